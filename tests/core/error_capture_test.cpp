@@ -1,0 +1,53 @@
+#include "support/fixtures.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "util/async.h"
+#include "util/file_util.h"
+#include "util/stack_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTimer>
+#include <QDate>
+#include <QTimer>
+
+// External linkage, so the function's name appears in the stack trace.
+QCoro::Task<int> failsLater();
+QCoro::Task<int> failsLater()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    throw AppError(QStringLiteral("request callback failed"));
+}
+
+TEST(ErrorCapture, DetachedTaskThatThrowsIsLoggedOnceAndProgramGoesOn)
+{
+    TempHome home;
+    int captured = 0;
+    ErrorCapture::setListener([&](const QString &, const QString &) { ++captured; });
+    fireAndForget(failsLater());
+    ASSERT_TRUE(waitUntil([&] { return captured == 1; }));
+    ErrorCapture::setListener({});
+    FileUtil::flushLog();
+
+    const QString log = QString::fromUtf8(fixtures::readFile(FileUtil::logFilePath(QDate::currentDate())));
+    EXPECT_EQ(log.count(QStringLiteral("request callback failed :\n")), 1);
+    // error, " :", line break, stack, three line breaks, then the writer's own.
+    EXPECT_TRUE(log.endsWith(QStringLiteral("\n\n\n\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\n#2 "))) << qPrintable(log);
+
+    // The event loop still runs after the failure.
+    bool ticked = false;
+    QTimer::singleShot(1, [&] { ticked = true; });
+    EXPECT_TRUE(waitUntil([&] { return ticked; }));
+}
+
+TEST(ErrorCapture, ExceptionFromEventHandlerIsCaughtByTheApplicationGuard)
+{
+    TempHome home;
+    QString error;
+    ErrorCapture::setListener([&](const QString &e, const QString &) { error = e; });
+    QTimer::singleShot(0, [] { throw std::runtime_error("handler exploded"); });
+    ASSERT_TRUE(waitUntil([&] { return !error.isEmpty(); }));
+    ErrorCapture::setListener({});
+    EXPECT_EQ(error, QStringLiteral("handler exploded"));
+}

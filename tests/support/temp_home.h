@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+#include "util/file_util.h"
+
+// Points every known folder of the program at a fresh temporary folder for
+// the life of a test, so tests run in parallel without touching each other.
+class TempHome {
+public:
+    TempHome()
+    {
+        _previous = qgetenv("FOLVANEX_HOME");
+        qputenv("FOLVANEX_HOME", _dir.path().toUtf8());
+        FileUtil::setAppDirectoryPathSync();
+    }
+    ~TempHome()
+    {
+        FileUtil::flushLog();
+        qputenv("FOLVANEX_HOME", _previous);
+    }
+    QString path() const { return _dir.path(); }
+
+private:
+    QTemporaryDir _dir;
+    QByteArray _previous;
+};
