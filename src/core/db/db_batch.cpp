@@ -1,0 +1,110 @@
+#include "db/db_batch.h"
+
+#include "db/sqlite_database.h"
+
+DbBatch::DbBatch(SqliteDatabase *db)
+    : _db(db)
+{
+}
+
+bool DbBatch::ownsCascadingRows(const QString &table)
+{
+    return table.compare(QLatin1String("Book"), Qt::CaseInsensitive) == 0
+        || table.compare(QLatin1String("Section"), Qt::CaseInsensitive) == 0;
+}
+
+QString DbBatch::insertSql(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
+{
+    const bool upsert = conflict == ConflictAlgorithm::Replace && ownsCascadingRows(table);
+    QString sql;
+    sql.reserve(64 + values.size() * 24);
+    sql += QStringLiteral("INSERT ");
+    if (conflict == ConflictAlgorithm::Ignore)
+        sql += QStringLiteral("OR IGNORE ");
+    else if (conflict == ConflictAlgorithm::Replace && !upsert)
+        sql += QStringLiteral("OR REPLACE ");
+    sql += QStringLiteral("INTO ") + SqliteDatabase::quoteIdentifier(table);
+    if (values.isEmpty()) {
+        sql += QStringLiteral(" DEFAULT VALUES");
+        return sql;
+    }
+    sql += QStringLiteral(" (");
+    bool first = true;
+    for (const auto &entry : values) {
+        if (!first)
+            sql += QStringLiteral(", ");
+        first = false;
+        sql += SqliteDatabase::quoteIdentifier(entry.first);
+    }
+    sql += QStringLiteral(") VALUES (") + SqliteDatabase::placeholders(values.size()) + QLatin1Char(')');
+    if (upsert) {
+        // REPLACE would delete the stored row first, and the cascades would
+        // take every section and item below it: update it in place instead.
+        QString set;
+        for (const auto &entry : values) {
+            if (entry.first == QLatin1String("id"))
+                continue;
+            if (!set.isEmpty())
+                set += QStringLiteral(", ");
+            const QString column = SqliteDatabase::quoteIdentifier(entry.first);
+            set += column + QStringLiteral(" = excluded.") + column;
+        }
+        sql += QStringLiteral(" ON CONFLICT(\"id\") DO ");
+        sql += set.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + set;
+    }
+    return sql;
+}
+
+QString DbBatch::updateSql(const QString &table, const DbRow &values, const QString &where)
+{
+    QString sql = QStringLiteral("UPDATE ") + SqliteDatabase::quoteIdentifier(table) + QStringLiteral(" SET ");
+    bool first = true;
+    for (const auto &entry : values) {
+        if (!first)
+            sql += QStringLiteral(", ");
+        first = false;
+        sql += SqliteDatabase::quoteIdentifier(entry.first) + QStringLiteral(" = ?");
+    }
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return sql;
+}
+
+void DbBatch::insert(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
+{
+    _ops.push_back({insertSql(table, values, conflict), values.values()});
+}
+
+void DbBatch::update(const QString &table, const DbRow &values, const QString &where, const QVariantList &whereArgs)
+{
+    if (values.isEmpty())
+        return; // nothing to set
+    QVariantList args = values.values();
+    args += whereArgs;
+    _ops.push_back({updateSql(table, values, where), std::move(args)});
+}
+
+void DbBatch::deleteRows(const QString &table, const QString &where, const QVariantList &whereArgs)
+{
+    QString sql = QStringLiteral("DELETE FROM ") + SqliteDatabase::quoteIdentifier(table);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    _ops.push_back({std::move(sql), whereArgs});
+}
+
+void DbBatch::execute(const QString &sql, const QVariantList &args) { _ops.push_back({sql, args}); }
+
+void DbBatch::commitNow()
+{
+    SqliteTransaction tx(*_db);
+    for (const Op &op : _ops)
+        _db->execute(op.sql, op.args);
+    tx.commit();
+    _ops.clear();
+}
+
+QCoro::Task<> DbBatch::commit()
+{
+    commitNow();
+    co_return;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/db_row.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+class SqliteDatabase;
+
+// What an insert does when a row with the same key exists.
+enum class ConflictAlgorithm {
+    None,    // fail
+    Ignore,  // keep the stored row
+    Replace, // replace the stored row (for a table whose rows own rows below
+             // them through ON DELETE CASCADE: update it in place instead, so
+             // the rows below stay)
+};
+
+// A list of writes run later, as one transaction, on one connection. Table
+// and column names are quoted as identifiers; every value is a bound
+// parameter. `where` clauses are fixed texts written by the caller with "?"
+// for each of their arguments.
+class DbBatch {
+public:
+    explicit DbBatch(SqliteDatabase *db);
+
+    void insert(const QString &table, const DbRow &values, ConflictAlgorithm conflict = ConflictAlgorithm::None);
+    void update(const QString &table, const DbRow &values, const QString &where = {},
+                const QVariantList &whereArgs = {});
+    void deleteRows(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {});
+    // Any one statement with its arguments (raw inserts, updates, deletes,
+    // schema changes).
+    void execute(const QString &sql, const QVariantList &args = {});
+
+    qsizetype size() const { return static_cast<qsizetype>(_ops.size()); }
+
+    // Runs every statement in order in one transaction; the first failure
+    // rolls all of them back and is thrown.
+    QCoro::Task<> commit();
+    // The same, at once (for callers already running on the connection).
+    void commitNow();
+
+    // The statements the operations above build (shared with SQLIteService).
+    static QString insertSql(const QString &table, const DbRow &values, ConflictAlgorithm conflict);
+    static QString updateSql(const QString &table, const DbRow &values, const QString &where);
+    // Whether rows of this table own rows of other tables via ON DELETE
+    // CASCADE, so that replacing one must not delete it first.
+    static bool ownsCascadingRows(const QString &table);
+
+private:
+    struct Op {
+        QString sql;
+        QVariantList args;
+    };
+    SqliteDatabase *_db;
+    std::vector<Op> _ops;
+};

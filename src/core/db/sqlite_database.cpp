@@ -1,0 +1,364 @@
+#include "db/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+QString lastError(sqlite3 *db, int rc)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+} // namespace
+
+SqliteError::SqliteError(const QString &message, int code)
+    : AppError(message)
+    , _code(code)
+{
+}
+
+// ---------------------------------------------------------------------------
+// SqliteStatement
+
+SqliteStatement::SqliteStatement(SqliteDatabase *db, sqlite3_stmt *stmt, bool cached)
+    : _db(db)
+    , _stmt(stmt)
+    , _cached(cached)
+{
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
+    : _db(other._db)
+    , _stmt(other._stmt)
+    , _cached(other._cached)
+{
+    other._stmt = nullptr;
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    if (!_stmt)
+        return;
+    if (_cached) {
+        sqlite3_reset(_stmt);
+        sqlite3_clear_bindings(_stmt);
+        _db->_inUse.remove(_stmt);
+    } else {
+        sqlite3_finalize(_stmt);
+    }
+}
+
+void SqliteStatement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        throw SqliteError(lastError(_db->_db, rc), rc);
+}
+
+void SqliteStatement::bind(int index, const QVariant &value)
+{
+    if (value.isNull()) {
+        check(sqlite3_bind_null(_stmt, index));
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        check(sqlite3_bind_int64(_stmt, index, value.toBool() ? 1 : 0));
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        check(sqlite3_bind_int64(_stmt, index, value.toLongLong()));
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        check(sqlite3_bind_int64(_stmt, index, static_cast<sqlite3_int64>(value.toULongLong())));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        check(sqlite3_bind_double(_stmt, index, value.toDouble()));
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        check(sqlite3_bind_blob64(_stmt, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                  SQLITE_TRANSIENT));
+        break;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        check(sqlite3_bind_text64(_stmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                  SQLITE_TRANSIENT, SQLITE_UTF8));
+        break;
+    }
+    }
+}
+
+void SqliteStatement::bindAll(const QVariantList &values)
+{
+    const int expected = sqlite3_bind_parameter_count(_stmt);
+    if (expected != values.size())
+        throw SqliteError(QStringLiteral("Statement takes %1 parameters, %2 given").arg(expected).arg(values.size()),
+                          SQLITE_RANGE);
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+}
+
+bool SqliteStatement::step()
+{
+    const int rc = sqlite3_step(_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString message = lastError(_db->_db, rc);
+    sqlite3_reset(_stmt);
+    throw SqliteError(message, rc);
+}
+
+int SqliteStatement::run()
+{
+    while (step()) {
+    }
+    return sqlite3_changes(_db->_db);
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(_stmt);
+    sqlite3_clear_bindings(_stmt);
+}
+
+int SqliteStatement::columnCount() const { return sqlite3_column_count(_stmt); }
+
+QString SqliteStatement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(_stmt, column));
+}
+
+QVariant SqliteStatement::value(int column) const
+{
+    switch (sqlite3_column_type(_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(_stmt, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(_stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(_stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(_stmt, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+DbRow SqliteStatement::row() const
+{
+    DbRow out;
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
+        out.insert(columnName(i), value(i));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// SqliteDatabase
+
+SqliteDatabase::SqliteDatabase(sqlite3 *db, const QString &path)
+    : _db(db)
+    , _path(path)
+{
+}
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = lastError(db, rc);
+        sqlite3_close_v2(db);
+        throw SqliteError(message, rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db, path));
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    clearCache();
+    sqlite3_close_v2(_db);
+}
+
+void SqliteDatabase::clearCache()
+{
+    for (sqlite3_stmt *stmt : std::as_const(_cache))
+        sqlite3_finalize(stmt);
+    _cache.clear();
+    _inUse.clear();
+}
+
+void SqliteDatabase::execScript(const QString &sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : lastError(_db, rc);
+        sqlite3_free(error);
+        throw SqliteError(message, rc);
+    }
+}
+
+SqliteStatement SqliteDatabase::prepare(const QString &sql)
+{
+    auto it = _cache.constFind(sql);
+    if (it != _cache.constEnd() && !_inUse.contains(it.value())) {
+        _inUse.insert(it.value());
+        return SqliteStatement(this, it.value(), true);
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(_db, text.constData(), static_cast<int>(text.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw SqliteError(lastError(_db, rc), rc);
+    if (it == _cache.constEnd()) {
+        _cache.insert(sql, stmt);
+        _inUse.insert(stmt);
+        return SqliteStatement(this, stmt, true);
+    }
+    // The cached copy is busy (a nested use of the same text): a private one.
+    return SqliteStatement(this, stmt, false);
+}
+
+int SqliteDatabase::execute(const QString &sql, const QVariantList &params)
+{
+    SqliteStatement stmt = prepare(sql);
+    stmt.bindAll(params);
+    return stmt.run();
+}
+
+QList<DbRow> SqliteDatabase::query(const QString &sql, const QVariantList &params)
+{
+    SqliteStatement stmt = prepare(sql);
+    stmt.bindAll(params);
+    QList<DbRow> rows;
+    while (stmt.step())
+        rows.append(stmt.row());
+    return rows;
+}
+
+std::optional<DbRow> SqliteDatabase::queryFirst(const QString &sql, const QVariantList &params)
+{
+    SqliteStatement stmt = prepare(sql);
+    stmt.bindAll(params);
+    if (!stmt.step())
+        return std::nullopt;
+    return stmt.row();
+}
+
+std::optional<QVariant> SqliteDatabase::queryValue(const QString &sql, const QVariantList &params)
+{
+    SqliteStatement stmt = prepare(sql);
+    stmt.bindAll(params);
+    if (!stmt.step() || stmt.columnCount() < 1)
+        return std::nullopt;
+    return stmt.value(0);
+}
+
+qint64 SqliteDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(_db); }
+
+bool SqliteDatabase::inTransaction() const { return sqlite3_get_autocommit(_db) == 0; }
+
+int SqliteDatabase::userVersion()
+{
+    return static_cast<int>(queryValue(QStringLiteral("PRAGMA user_version")).value_or(QVariant(0)).toLongLong());
+}
+
+void SqliteDatabase::setUserVersion(int version)
+{
+    // A pragma takes no bound parameter; the value is an integer we format.
+    execScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+bool SqliteDatabase::tableExists(const QString &name)
+{
+    return queryValue(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {name})
+        .has_value();
+}
+
+QString SqliteDatabase::quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString SqliteDatabase::placeholders(qsizetype n)
+{
+    QString out;
+    out.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i)
+            out += QStringLiteral(", ");
+        out += QLatin1Char('?');
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// SqliteTransaction
+
+SqliteTransaction::SqliteTransaction(SqliteDatabase &db)
+    : _db(db)
+{
+    if (db.inTransaction()) {
+        static quint64 counter = 0;
+        _savepoint = QStringLiteral("sp_%1").arg(++counter);
+        db.execScript(QStringLiteral("SAVEPOINT ") + _savepoint);
+    } else {
+        db.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (!_open)
+        return;
+    try {
+        if (_savepoint.isEmpty()) {
+            if (_db.inTransaction())
+                _db.execScript(QStringLiteral("ROLLBACK"));
+        } else {
+            _db.execScript(QStringLiteral("ROLLBACK TO ") + _savepoint);
+            _db.execScript(QStringLiteral("RELEASE ") + _savepoint);
+        }
+    } catch (...) {
+        // A failed rollback leaves nothing more to undo here.
+    }
+}
+
+void SqliteTransaction::commit()
+{
+    if (!_open)
+        return;
+    if (_savepoint.isEmpty())
+        _db.execScript(QStringLiteral("COMMIT"));
+    else
+        _db.execScript(QStringLiteral("RELEASE ") + _savepoint);
+    _open = false;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "model/db_row.h"
+#include "util/stack_trace.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class SqliteDatabase;
+
+// A failed SQLite call: the library's message and its result code.
+class SqliteError : public AppError {
+public:
+    SqliteError(const QString &message, int code);
+    int code() const { return _code; }
+
+private:
+    int _code;
+};
+
+// One prepared statement. Values are always bound as parameters (1-based
+// positions); a statement taken from the connection's cache is reset and its
+// bindings cleared when this handle goes away, so it can be used again.
+class SqliteStatement {
+public:
+    SqliteStatement(SqliteDatabase *db, sqlite3_stmt *stmt, bool cached);
+    SqliteStatement(SqliteStatement &&other) noexcept;
+    SqliteStatement &operator=(SqliteStatement &&) = delete;
+    SqliteStatement(const SqliteStatement &) = delete;
+    ~SqliteStatement();
+
+    // Null QVariant -> NULL, bool -> 1/0, integers -> INTEGER, floating
+    // point -> REAL, QByteArray -> BLOB, anything else -> its text.
+    void bind(int index, const QVariant &value);
+    void bindAll(const QVariantList &values);
+    // Runs to the next row: true when a row is ready, false when done.
+    bool step();
+    // Steps until done; the number of rows changed.
+    int run();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    // INTEGER -> qint64, REAL -> double, TEXT -> QString, BLOB -> QByteArray,
+    // NULL -> a null QVariant.
+    QVariant value(int column) const;
+    DbRow row() const;
+
+private:
+    void check(int rc) const;
+    SqliteDatabase *_db;
+    sqlite3_stmt *_stmt;
+    bool _cached;
+};
+
+// One open connection to an SQLite file, closed when destroyed. Used from one
+// thread at a time.
+class SqliteDatabase {
+public:
+    // Opens (creating when missing) the file; throws SqliteError.
+    static std::unique_ptr<SqliteDatabase> open(const QString &path);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase &) = delete;
+    SqliteDatabase &operator=(const SqliteDatabase &) = delete;
+
+    const QString &path() const { return _path; }
+    sqlite3 *handle() const { return _db; }
+
+    // Runs a script of one or more statements without parameters (schema
+    // scripts, pragmas).
+    void execScript(const QString &sql);
+    // A prepared statement, kept in the connection's cache for the next use
+    // of the same text.
+    SqliteStatement prepare(const QString &sql);
+    // Runs one statement with bound values; the number of rows changed.
+    int execute(const QString &sql, const QVariantList &params = {});
+    QList<DbRow> query(const QString &sql, const QVariantList &params = {});
+    std::optional<DbRow> queryFirst(const QString &sql, const QVariantList &params = {});
+    // The first column of the first row; none when there is no row.
+    std::optional<QVariant> queryValue(const QString &sql, const QVariantList &params = {});
+
+    qint64 lastInsertRowId() const;
+    bool inTransaction() const;
+    int userVersion();
+    void setUserVersion(int version);
+    bool tableExists(const QString &name);
+
+    // "name" with every '"' doubled: a name that can only ever be a name.
+    static QString quoteIdentifier(const QString &name);
+    // "?, ?, ?" for n parameters.
+    static QString placeholders(qsizetype n);
+
+private:
+    SqliteDatabase(sqlite3 *db, const QString &path);
+    void clearCache();
+    sqlite3 *_db;
+    QString _path;
+    QHash<QString, sqlite3_stmt *> _cache;
+    // Cached statements handed out and not yet given back.
+    QSet<sqlite3_stmt *> _inUse;
+    friend class SqliteStatement;
+};
+
+// A transaction for the life of the object: BEGIN IMMEDIATE at the outermost
+// level, a SAVEPOINT inside another transaction. Rolled back when destroyed
+// without commit().
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(SqliteDatabase &db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction &) = delete;
+    SqliteTransaction &operator=(const SqliteTransaction &) = delete;
+    void commit();
+
+private:
+    SqliteDatabase &_db;
+    QString _savepoint;
+    bool _open = true;
+};

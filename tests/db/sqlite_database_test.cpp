@@ -1,0 +1,126 @@
+#include "db/db_batch.h"
+#include "db/sqlite_database.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+class SqliteDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = SqliteDatabase::open(dir.filePath(QStringLiteral("t.db")));
+        db->execScript(QStringLiteral("PRAGMA foreign_keys = ON;"
+                                      "CREATE TABLE P (id TEXT PRIMARY KEY, name TEXT, n INTEGER);"
+                                      "CREATE TABLE C (id TEXT PRIMARY KEY, pid TEXT,"
+                                      " FOREIGN KEY(pid) REFERENCES P(id) ON DELETE CASCADE);"));
+    }
+    int count(const QString &table) { return db->queryValue("SELECT count(*) FROM " + table)->toInt(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SqliteDatabase> db;
+};
+
+TEST_F(SqliteDatabaseTest, ValuesRoundTripAsBoundParameters)
+{
+    // Quotes, a statement terminator and SQL comments stay data.
+    const QString hostile = QStringLiteral("O'Brien\"; DROP TABLE P; --");
+    db->execute("INSERT INTO P (id, name, n) VALUES (?, ?, ?)", {QStringLiteral("a"), hostile, qint64(1) << 40});
+    db->execute("INSERT INTO P (id, name, n) VALUES (?, ?, ?)", {QStringLiteral("b"), QVariant(), true});
+    const auto a = db->queryFirst("SELECT * FROM P WHERE name = ?", {hostile});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->value("id").toString(), "a");
+    EXPECT_EQ(a->value("n").toLongLong(), qint64(1) << 40);
+    const auto b = db->queryFirst("SELECT * FROM P WHERE id = ?", {QStringLiteral("b")});
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->isNull("name"));
+    EXPECT_EQ(b->value("n").toLongLong(), 1);
+    EXPECT_EQ(count("P"), 2);
+    EXPECT_FALSE(db->queryFirst("SELECT * FROM P WHERE id = ?", {QStringLiteral("x")}).has_value());
+}
+
+TEST_F(SqliteDatabaseTest, ErrorsAreThrownAndTheStatementCanBeUsedAgain)
+{
+    db->execute("INSERT INTO P (id) VALUES (?)", {QStringLiteral("a")});
+    EXPECT_THROW(db->execute("INSERT INTO P (id) VALUES (?)", {QStringLiteral("a")}), SqliteError);
+    EXPECT_THROW(db->execute("INSERT INTO P (id) VALUES (?)", {}), SqliteError); // wrong parameter count
+    EXPECT_THROW(db->query("SELECT nope FROM P"), SqliteError);
+    db->execute("INSERT INTO P (id) VALUES (?)", {QStringLiteral("b")});
+    EXPECT_EQ(count("P"), 2);
+}
+
+TEST_F(SqliteDatabaseTest, NestedUseOfTheSameStatementText)
+{
+    db->execute("INSERT INTO P (id) VALUES ('a')");
+    db->execute("INSERT INTO P (id) VALUES ('b')");
+    SqliteStatement outer = db->prepare("SELECT id FROM P ORDER BY id");
+    QStringList seen;
+    while (outer.step()) {
+        seen << outer.value(0).toString();
+        // The same text while the cached statement is busy: a second one.
+        EXPECT_EQ(db->query("SELECT id FROM P ORDER BY id").size(), 2);
+    }
+    EXPECT_EQ(seen, QStringList({"a", "b"}));
+}
+
+TEST_F(SqliteDatabaseTest, TransactionsRollBackUnlessCommittedAndNest)
+{
+    {
+        SqliteTransaction tx(*db);
+        db->execute("INSERT INTO P (id) VALUES ('a')");
+    }
+    EXPECT_EQ(count("P"), 0);
+    {
+        SqliteTransaction outer(*db);
+        db->execute("INSERT INTO P (id) VALUES ('a')");
+        {
+            SqliteTransaction inner(*db);
+            db->execute("INSERT INTO P (id) VALUES ('b')");
+        }
+        {
+            SqliteTransaction inner(*db);
+            db->execute("INSERT INTO P (id) VALUES ('c')");
+            inner.commit();
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(count("P"), 2);
+    EXPECT_FALSE(db->inTransaction());
+}
+
+TEST_F(SqliteDatabaseTest, BatchIsOneTransaction)
+{
+    DbBatch batch(db.get());
+    batch.insert("P", DbRow{{"id", "a"}, {"name", "x"}});
+    batch.insert("P", DbRow{{"id", "a"}}); // fails: the whole batch goes
+    EXPECT_THROW(batch.commitNow(), SqliteError);
+    EXPECT_EQ(count("P"), 0);
+
+    DbBatch ok(db.get());
+    ok.insert("P", DbRow{{"id", "a"}, {"name", "x"}});
+    ok.insert("P", DbRow{{"id", "a"}, {"name", "y"}}, ConflictAlgorithm::Ignore);
+    ok.update("P", DbRow{{"n", 5}}, "id = ?", {QStringLiteral("a")});
+    ok.insert("P", DbRow{{"id", "b"}});
+    ok.deleteRows("P", "id = ?", {QStringLiteral("b")});
+    ok.commitNow();
+    const auto a = db->queryFirst("SELECT * FROM P");
+    EXPECT_EQ(a->value("name").toString(), "x");
+    EXPECT_EQ(a->value("n").toInt(), 5);
+    EXPECT_EQ(count("P"), 1);
+}
+
+TEST_F(SqliteDatabaseTest, IdentifiersAreQuoted)
+{
+    EXPECT_EQ(SqliteDatabase::quoteIdentifier("TabV2abc"), "\"TabV2abc\"");
+    EXPECT_EQ(SqliteDatabase::quoteIdentifier("a\"b"), "\"a\"\"b\"");
+    // A column name cannot smuggle SQL into an insert: it is just an unknown
+    // column.
+    DbBatch batch(db.get());
+    batch.insert("P", DbRow{{"id", "a"}, {"name) VALUES ('x'); DROP TABLE P; --", "v"}});
+    EXPECT_THROW(batch.commitNow(), SqliteError);
+    EXPECT_TRUE(db->tableExists("P"));
+}
+
+} // namespace
