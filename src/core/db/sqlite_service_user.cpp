@@ -1,0 +1,2 @@
+#include "db/sqlite_service.h"
+QCoro::Task<> SQLIteService::_movePasswords(SqliteDatabase &) { co_return; }

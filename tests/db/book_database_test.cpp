@@ -1,0 +1,204 @@
+#include "db/books_schema.h"
+#include "old_books_db.h"
+#include "store_fixture.h"
+
+#include <QFile>
+
+#include <map>
+#include <set>
+
+namespace {
+
+// Tables with their column names, and indexes with their statements.
+struct Schema {
+    std::map<QString, std::set<QString>> tables;
+    std::map<QString, QString> indexes;
+    bool operator==(const Schema &) const = default;
+};
+
+Schema schemaOf(SqliteDatabase &db)
+{
+    Schema s;
+    for (const DbRow &t : db.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence'")) {
+        const QString name = t.value("name").toString();
+        for (const DbRow &c : db.query("SELECT name FROM pragma_table_info(?)", {name}))
+            s.tables[name].insert(c.value("name").toString());
+    }
+    for (const DbRow &i : db.query("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+        s.indexes[i.value("name").toString()] = i.value("sql").toString();
+    return s;
+}
+
+// A book with one section holding a file item and a headline item.
+void insertTree(SqliteDatabase &db, const QString &book, const QString &section, const QString &file,
+                const QString &headline)
+{
+    db.execute("INSERT INTO Book (id, title) VALUES (?, 't')", {book});
+    db.execute("INSERT INTO Section (id, bookId) VALUES (?, ?)", {section, book});
+    db.execute("INSERT INTO Attachment (id, bookId, sectionId) VALUES (?, ?, ?)", {file, book, section});
+    db.execute("INSERT INTO File (id, bookId, sectionId) VALUES (?, ?, ?)", {file, book, section});
+    db.execute("INSERT INTO Attachment (id, bookId, sectionId) VALUES (?, ?, ?)", {headline, book, section});
+    db.execute("INSERT INTO Headline (id, bookId, sectionId) VALUES (?, ?, ?)", {headline, book, section});
+}
+
+int count(SqliteDatabase &db, const QString &table)
+{
+    return db.queryValue("SELECT count(*) FROM " + SqliteDatabase::quoteIdentifier(table))->toInt();
+}
+
+using BookDatabaseTest = StoreTest;
+
+TEST_F(BookDatabaseTest, NewFileHasTheFullSchemaAtVersion7)
+{
+    SqliteDatabase &d = db();
+    const Schema s = schemaOf(d);
+    EXPECT_EQ(s.tables.size(), 10u);
+    for (const char *t : {"Config", "Encryption", "Log", "User", "Item", "Book", "Section", "Attachment", "File", "Headline"})
+        EXPECT_TRUE(s.tables.count(t)) << t;
+    EXPECT_EQ(s.tables.at("Book").size(), 20u);
+    EXPECT_EQ(s.tables.at("User").size(), 11u);
+    EXPECT_EQ(s.indexes.size(), 9u);
+    EXPECT_EQ(d.userVersion(), 7);
+    EXPECT_EQ(d.queryValue("PRAGMA foreign_keys")->toInt(), 1);
+    EXPECT_EQ(d.queryValue("PRAGMA journal_mode")->toString(), "wal");
+}
+
+class UpgradeTest : public StoreTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UpgradeTest, OlderFileEndsAtVersion7LikeANewOne)
+{
+    // The schema of a new file, for comparison.
+    Schema fresh;
+    {
+        SqliteDatabase &d = db();
+        fresh = schemaOf(d);
+        SQLIteService::resetInstanceForTests();
+        QFile::remove(dbPath());
+        QFile::remove(dbPath() + "-wal");
+        QFile::remove(dbPath() + "-shm");
+    }
+    const int version = GetParam();
+    {
+        OldBooksDb::create(dbPath(), version);
+        auto old = SqliteDatabase::open(dbPath());
+        old->execute("PRAGMA foreign_keys = ON");
+        insertTree(*old, uid(1), uid(2), uid(3), uid(4));
+    }
+    SqliteDatabase &d = db();
+    EXPECT_EQ(d.userVersion(), 7);
+    EXPECT_EQ(schemaOf(d), fresh);
+    // The rows survived; the column added in version 2 has its default.
+    EXPECT_EQ(count(d, "Attachment"), 2);
+    EXPECT_EQ(d.queryValue("SELECT download FROM Book")->toInt(), 1);
+    // Opening again changes nothing further.
+    SQLIteService::resetInstanceForTests();
+    EXPECT_EQ(schemaOf(db()), fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UpgradeTest, ::testing::Values(1, 2, 3, 4, 5, 6));
+
+TEST_F(BookDatabaseTest, FailedUpgradeLeavesTheOldFileAsItWas)
+{
+    OldBooksDb::create(dbPath(), 1);
+    {
+        // A column that version 5 would add is already there: its ALTER fails
+        // after those of versions 2 and 3 ran.
+        auto old = SqliteDatabase::open(dbPath());
+        old->execute("ALTER TABLE User ADD COLUMN ignoreTabs TEXT");
+    }
+    EXPECT_THROW(runTask(store().getConfig("x")), SqliteError);
+    // Every operation fails with the open, and nothing retries it.
+    EXPECT_THROW(runTask(store().getBatch()), SqliteError);
+    SQLIteService::resetInstanceForTests();
+    auto raw = SqliteDatabase::open(dbPath());
+    EXPECT_EQ(raw->userVersion(), 1);
+    // The version-2 and -3 columns of the rolled-back transaction are gone.
+    EXPECT_FALSE(raw->queryFirst("SELECT 1 FROM pragma_table_info('Book') WHERE name = 'download'"));
+    EXPECT_FALSE(raw->queryFirst("SELECT 1 FROM pragma_table_info('Section') WHERE name = 'reorderUpdateTime'"));
+}
+
+TEST_F(BookDatabaseTest, UnreadableFileFailsEveryOperation)
+{
+    QFile f(dbPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    EXPECT_THROW(runTask(store().getConfig("x")), SqliteError);
+    EXPECT_THROW(runTask(store().getSetting()), SqliteError);
+}
+
+TEST_F(BookDatabaseTest, OpenRemovesBooksWithoutIdAndEverythingBelowThem)
+{
+    {
+        SqliteDatabase &d = db();
+        insertTree(d, "", uid(2), uid(3), uid(4));
+        insertTree(d, uid(10), uid(11), uid(12), uid(13));
+        d.execute("INSERT INTO Book (id, title) VALUES (NULL, 'no id')");
+        SQLIteService::resetInstanceForTests();
+    }
+    SqliteDatabase &d = db();
+    EXPECT_EQ(count(d, "Book"), 1);
+    EXPECT_EQ(d.queryValue("SELECT id FROM Book")->toString(), uid(10));
+    for (const char *t : {"Section", "File", "Headline"})
+        EXPECT_EQ(count(d, t), 1) << t;
+    EXPECT_EQ(count(d, "Attachment"), 2);
+}
+
+TEST_F(BookDatabaseTest, DeletingABookOrSectionDeletesWhatIsBelow)
+{
+    SqliteDatabase &d = db();
+    insertTree(d, uid(1), uid(2), uid(3), uid(4));
+    insertTree(d, uid(10), uid(11), uid(12), uid(13));
+    d.execute("DELETE FROM Section WHERE id = ?", {uid(2)});
+    EXPECT_EQ(count(d, "Section"), 1);
+    EXPECT_EQ(count(d, "Attachment"), 2);
+    EXPECT_EQ(count(d, "File"), 1);
+    EXPECT_EQ(count(d, "Headline"), 1);
+    d.execute("DELETE FROM Book WHERE id = ?", {uid(10)});
+    EXPECT_EQ(count(d, "Book"), 1);
+    for (const char *t : {"Section", "Attachment", "File", "Headline"})
+        EXPECT_EQ(count(d, t), 0) << t;
+}
+
+TEST_F(BookDatabaseTest, DeletingAnItemDeletesItsFileAndHeadlineRows)
+{
+    SqliteDatabase &d = db();
+    insertTree(d, uid(1), uid(2), uid(3), uid(4));
+    DbBatch batch = runTask(store().getBatch());
+    batch.deleteRows("Attachment", "id IN (?, ?)", {uid(3), uid(4)});
+    runTask(batch.commit());
+    EXPECT_EQ(count(d, "Attachment"), 0);
+    EXPECT_EQ(count(d, "File"), 0);
+    EXPECT_EQ(count(d, "Headline"), 0);
+    EXPECT_EQ(count(d, "Section"), 1);
+}
+
+TEST_F(BookDatabaseTest, ReplacingABookOrSectionKeepsTheRowsBelow)
+{
+    SqliteDatabase &d = db();
+    insertTree(d, uid(1), uid(2), uid(3), uid(4));
+    DbBatch batch = runTask(store().getBatch());
+    batch.insert("Book", DbRow{{"id", uid(1)}, {"title", "new title"}}, ConflictAlgorithm::Replace);
+    batch.insert("Section", DbRow{{"id", uid(2)}, {"bookId", uid(1)}, {"title", "renamed"}}, ConflictAlgorithm::Replace);
+    runTask(batch.commit());
+    EXPECT_EQ(d.queryValue("SELECT title FROM Book")->toString(), "new title");
+    EXPECT_EQ(d.queryValue("SELECT title FROM Section")->toString(), "renamed");
+    EXPECT_EQ(count(d, "Attachment"), 2);
+    EXPECT_EQ(count(d, "File"), 1);
+    EXPECT_EQ(count(d, "Headline"), 1);
+}
+
+TEST_F(BookDatabaseTest, OneOpenForManyCallsAndEarlyOperationsWait)
+{
+    SQLIteService &a = SQLIteService::getInstance();
+    // Issued before anything awaited the open.
+    auto pending = a.insertConfig(DBConfigEntry("k", "v"));
+    SQLIteService &b = SQLIteService::getInstance();
+    EXPECT_EQ(&a, &b);
+    EXPECT_TRUE(a.initialised());
+    runTask(std::move(pending));
+    EXPECT_EQ(runTask(b.database()), runTask(a.database()));
+    EXPECT_EQ(runTask(b.getConfig("k"))->value, "v");
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "db/books_schema.h"
+#include "db/sqlite_database.h"
+
+#include <QString>
+
+// Builds books.db files as older versions of the program left them: the
+// current tables without the columns and indexes that later versions added.
+namespace OldBooksDb {
+
+inline QString without(QString statement, const QString &table, const QString &column)
+{
+    if (statement.startsWith(QStringLiteral("CREATE TABLE %1 (").arg(table))) {
+        const qsizetype at = statement.indexOf(column);
+        if (at >= 0)
+            statement.remove(at, column.size());
+    }
+    return statement;
+}
+
+// Writes a file at `version` (1 to 6) with its tables and no indexes.
+inline void create(const QString &path, int version)
+{
+    auto db = SqliteDatabase::open(path);
+    for (QString sql : BooksSchema::createTables()) {
+        if (version < 2) {
+            sql = without(sql, QStringLiteral("Book"), QStringLiteral(", download INTEGER DEFAULT 1"));
+            sql = without(sql, QStringLiteral("Attachment"), QStringLiteral(", status INTEGER"));
+            sql = without(sql, QStringLiteral("File"), QStringLiteral(", md5 TEXT"));
+        }
+        if (version < 3) {
+            sql = without(sql, QStringLiteral("Book"), QStringLiteral(", reorderUpdateTime TEXT"));
+            sql = without(sql, QStringLiteral("Section"), QStringLiteral(", reorderUpdateTime TEXT"));
+        }
+        if (version < 5)
+            sql = without(sql, QStringLiteral("User"), QStringLiteral(", ignoreTabs TEXT"));
+        db->execute(sql);
+    }
+    db->setUserVersion(version);
+}
+
+} // namespace OldBooksDb
