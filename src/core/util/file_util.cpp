@@ -2,6 +2,7 @@
 
 #include "platform/known_folders.h"
 #include "util/format_util.h"
+#include "util/path_safety.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,8 +10,20 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QRegularExpression>
 #include <QMetaObject>
 #include <QtConcurrent>
+
+#include <QCoroFuture>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipfileinfo.h>
+#include <quazipnewinfo.h>
+
+#include <zlib.h>
 
 #include <cstdio>
 
@@ -18,9 +31,191 @@ QString FileUtil::appSupportPath;
 QString FileUtil::tempPath;
 QString FileUtil::thumbnailPath;
 QString FileUtil::filesPath;
+qint64 FileUtil::unzipSizeCap = 16LL * 1024 * 1024 * 1024;
+std::function<void(const QString &)> FileUtil::beforeLogWrite;
 QMutex FileUtil::_logMutex;
 std::deque<QString> FileUtil::futures;
 std::optional<QString> FileUtil::currentLine;
+int FileUtil::_writerRuns = 0;
+
+namespace {
+FileUtil::UserIdProvider &userIdProvider()
+{
+    static FileUtil::UserIdProvider provider;
+    return provider;
+}
+
+// Streams one file into another; the error text, or none on success.
+// Runs on a worker so a large copy never stalls the event loop.
+std::optional<QString> streamCopy(const QString &source, const QString &destination)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot open file: %1 (%2)").arg(source, in.errorString());
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("Cannot create file: %1 (%2)").arg(destination, out.errorString());
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            out.flush();
+            return QStringLiteral("Cannot read file: %1 (%2)").arg(source, in.errorString());
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n) {
+            out.flush();
+            return QStringLiteral("Cannot write file: %1 (%2)").arg(destination, out.errorString());
+        }
+    }
+    if (!out.flush())
+        return QStringLiteral("Cannot write file: %1 (%2)").arg(destination, out.errorString());
+    return std::nullopt;
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+void makeParent(const QString &path)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent))
+        throw FileSystemException(QStringLiteral("Cannot create directory"), parent);
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw FileSystemException(QStringLiteral("Cannot create file"), path);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw FileSystemException(QStringLiteral("Cannot write file"), path);
+}
+
+QSizeF imageSize(QImageReader &reader)
+{
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid())
+        return QSizeF(size);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return QSizeF(1, 1);
+    return QSizeF(image.size());
+}
+
+// The extension of the file name (never of a folder name), lower case;
+// empty when the name has none.
+QString extensionOf(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    return name.mid(dot + 1).toLower();
+}
+
+// The common extension-to-MIME-type table. Our own, so that a file's type
+// never depends on what the machine's MIME database happens to hold.
+const QHash<QString, QString> &mimeTable()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpe"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("bmp"), QStringLiteral("image/bmp")},
+        {QStringLiteral("webp"), QStringLiteral("image/webp")},
+        {QStringLiteral("svg"), QStringLiteral("image/svg+xml")},
+        {QStringLiteral("tif"), QStringLiteral("image/tiff")},
+        {QStringLiteral("tiff"), QStringLiteral("image/tiff")},
+        {QStringLiteral("ico"), QStringLiteral("image/x-icon")},
+        {QStringLiteral("heic"), QStringLiteral("image/heic")},
+        {QStringLiteral("heif"), QStringLiteral("image/heif")},
+        {QStringLiteral("mp4"), QStringLiteral("video/mp4")},
+        {QStringLiteral("m4v"), QStringLiteral("video/x-m4v")},
+        {QStringLiteral("mov"), QStringLiteral("video/quicktime")},
+        {QStringLiteral("avi"), QStringLiteral("video/x-msvideo")},
+        {QStringLiteral("wmv"), QStringLiteral("video/x-ms-wmv")},
+        {QStringLiteral("mkv"), QStringLiteral("video/x-matroska")},
+        {QStringLiteral("webm"), QStringLiteral("video/webm")},
+        {QStringLiteral("mpeg"), QStringLiteral("video/mpeg")},
+        {QStringLiteral("mpg"), QStringLiteral("video/mpeg")},
+        {QStringLiteral("3gp"), QStringLiteral("video/3gpp")},
+        {QStringLiteral("flv"), QStringLiteral("video/x-flv")},
+        {QStringLiteral("mp3"), QStringLiteral("audio/mpeg")},
+        {QStringLiteral("wav"), QStringLiteral("audio/x-wav")},
+        {QStringLiteral("m4a"), QStringLiteral("audio/mp4")},
+        {QStringLiteral("aac"), QStringLiteral("audio/aac")},
+        {QStringLiteral("ogg"), QStringLiteral("audio/ogg")},
+        {QStringLiteral("oga"), QStringLiteral("audio/ogg")},
+        {QStringLiteral("flac"), QStringLiteral("audio/x-flac")},
+        {QStringLiteral("wma"), QStringLiteral("audio/x-ms-wma")},
+        {QStringLiteral("txt"), QStringLiteral("text/plain")},
+        {QStringLiteral("text"), QStringLiteral("text/plain")},
+        {QStringLiteral("log"), QStringLiteral("text/plain")},
+        {QStringLiteral("htm"), QStringLiteral("text/html")},
+        {QStringLiteral("html"), QStringLiteral("text/html")},
+        {QStringLiteral("css"), QStringLiteral("text/css")},
+        {QStringLiteral("csv"), QStringLiteral("text/csv")},
+        {QStringLiteral("md"), QStringLiteral("text/markdown")},
+        {QStringLiteral("js"), QStringLiteral("text/javascript")},
+        {QStringLiteral("xml"), QStringLiteral("application/xml")},
+        {QStringLiteral("json"), QStringLiteral("application/json")},
+        {QStringLiteral("rtf"), QStringLiteral("application/rtf")},
+        {QStringLiteral("doc"), QStringLiteral("application/msword")},
+        {QStringLiteral("dot"), QStringLiteral("application/msword")},
+        {QStringLiteral("docx"), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+        {QStringLiteral("xls"), QStringLiteral("application/vnd.ms-excel")},
+        {QStringLiteral("xlsx"), QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
+        {QStringLiteral("ppt"), QStringLiteral("application/vnd.ms-powerpoint")},
+        {QStringLiteral("pps"), QStringLiteral("application/vnd.ms-powerpoint")},
+        {QStringLiteral("pptx"), QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation")},
+        {QStringLiteral("ppsx"), QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.slideshow")},
+        {QStringLiteral("odt"), QStringLiteral("application/vnd.oasis.opendocument.text")},
+        {QStringLiteral("ods"), QStringLiteral("application/vnd.oasis.opendocument.spreadsheet")},
+        {QStringLiteral("odp"), QStringLiteral("application/vnd.oasis.opendocument.presentation")},
+        {QStringLiteral("zip"), QStringLiteral("application/zip")},
+        {QStringLiteral("gz"), QStringLiteral("application/gzip")},
+        {QStringLiteral("tar"), QStringLiteral("application/x-tar")},
+        {QStringLiteral("7z"), QStringLiteral("application/x-7z-compressed")},
+        {QStringLiteral("rar"), QStringLiteral("application/vnd.rar")},
+        {QStringLiteral("epub"), QStringLiteral("application/epub+zip")},
+        {QStringLiteral("swf"), QStringLiteral("application/x-shockwave-flash")},
+    };
+    return table;
+}
+
+QStringList list(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *i : items)
+        out << QString::fromLatin1(i);
+    return out;
+}
+} // namespace
+
+const std::map<std::optional<QString>, QStringList> FileUtil::allowance = {
+    {QStringLiteral("pdf"), list({"pdf"})},
+    {QStringLiteral("video"), list({"mp4"})},
+    {QStringLiteral("image"), list({"jpeg", "jpg", "png"})},
+    {QStringLiteral("import"), list({"fvz", "fvx"})},
+    {QStringLiteral("importSection"), list({"fvz", "fvs"})},
+    {QStringLiteral("media"), list({"mp4", "jpg", "jpeg", "png"})},
+    {QStringLiteral("importQuestion"), list({"fvz", "fvx", "qbz", "fqz"})},
+    {QStringLiteral("importQuestionBook"), list({"fqz"})},
+    {std::nullopt,
+     list({"jpeg", "jpg", "png", "mp4", "pdf", "doc", "xls", "docx", "xlsx", "ppt", "pptx", "mp3", "txt"})},
+};
+
+// ---------------------------------------------------------------- folders
 
 void FileUtil::setAppDirectoryPathSync()
 {
@@ -42,6 +237,493 @@ QCoro::Task<> FileUtil::setAppDirectoryPath()
     co_return;
 }
 
+void FileUtil::setCurrentUserIdProvider(UserIdProvider provider) { userIdProvider() = std::move(provider); }
+
+std::optional<QString> FileUtil::cacheFiles()
+{
+    if (filesPath.isEmpty())
+        return std::nullopt;
+    const QString userId = userIdProvider() ? userIdProvider()() : QStringLiteral("null");
+    // The id comes from the server: it must name exactly one folder.
+    if (!PathSafety::isSafeName(userId))
+        return std::nullopt;
+    return filesPath + QLatin1Char('/') + userId;
+}
+
+QCoro::Task<std::optional<QString>> FileUtil::getDirectoryPath()
+{
+    const std::shared_ptr<FilePicker> picker = FilePicker::installed();
+    if (!picker)
+        co_return std::nullopt;
+    co_return co_await picker->getDirectoryPath();
+}
+
+QFileInfoList FileUtil::getFiles(const QString &folderPath)
+{
+    if (!QFileInfo(folderPath).isDir())
+        return {};
+    return QDir(folderPath).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                          QDir::Unsorted);
+}
+
+QCoro::Task<bool> FileUtil::renameFolder(const QString &base, const QString &oldName, const QString &newName)
+{
+    const QString from = base + oldName;
+    const QString to = base + newName;
+    if (!QFileInfo(from).isDir())
+        co_return false;
+    if (!QDir().rename(from, to))
+        co_return false;
+    co_return QFileInfo(to).isDir();
+}
+
+QCoro::Task<> FileUtil::deleteDirectory(const QString &folderPath)
+{
+    const QFileInfo info(folderPath);
+    if (!info.isDir() || info.isSymLink())
+        co_return;
+    {
+        QDirIterator it(folderPath, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QFile::remove(it.next());
+    }
+    QDir(folderPath).removeRecursively();
+}
+
+void FileUtil::deleteDirectorySync(const QString &folderPath)
+{
+    const QFileInfo info(folderPath);
+    if (!info.isDir())
+        return;
+    if (info.isSymLink()) {
+        // Remove the link itself, never what it points to.
+        if (!QFile::remove(folderPath))
+            throw FileSystemException(QStringLiteral("Cannot delete directory"), folderPath);
+        return;
+    }
+    if (!QDir(folderPath).removeRecursively())
+        throw FileSystemException(QStringLiteral("Cannot delete directory"), folderPath);
+}
+
+QString FileUtil::getFormatPath(const QString &path)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = path.split(separators, Qt::SkipEmptyParts);
+    QString joined = parts.join(QDir::separator());
+    // Dropping the empty first piece would turn an absolute path into a
+    // relative one on this platform.
+    if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\')))
+        joined.prepend(QDir::separator());
+    return joined;
+}
+
+QString FileUtil::makeFileNamePathSafe(const QString &name)
+{
+    static const QString forbidden = QStringLiteral("\"\\/:*?<>|");
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        if (forbidden.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            continue;
+        out += c;
+    }
+    if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
+        return QStringLiteral("QRCode");
+    return out;
+}
+
+// ---------------------------------------------------------------- files
+
+bool FileUtil::fileExist(const QString &path) { return QFileInfo(path).isFile(); }
+
+QString FileUtil::getFile(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        makeParent(path);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw FileSystemException(QStringLiteral("Cannot create file"), path);
+    }
+    return path;
+}
+
+QByteArray FileUtil::getFileData(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemException(QStringLiteral("Cannot open file"), path);
+    return file.readAll();
+}
+
+qint64 FileUtil::getFileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        return info.size();
+    if (!info.isDir())
+        return 0;
+    qint64 sum = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.isSymLink())
+            continue;
+        sum += entry.size();
+    }
+    return sum;
+}
+
+void FileUtil::deleteFile(const QString &path)
+{
+    if (QFileInfo(path).isFile())
+        QFile::remove(path);
+}
+
+QString FileUtil::freeFileName(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    // A "." in a folder name is no extension: a.b/report becomes a.b/report(1).
+    if (dot <= slash)
+        dot = path.size();
+    const QString stem = path.left(dot);
+    const QString extension = path.mid(dot);
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + extension;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+QCoro::Task<QString> FileUtil::saveFile(const QString &destination, const QString &source, bool needRename)
+{
+    if (!QFileInfo(source).isFile())
+        co_return QString();
+    QString target = destination;
+    const QString folder = QFileInfo(destination).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        makeParent(destination);
+    } else if (needRename) {
+        target = freeFileName(destination);
+    }
+    // Copying a file onto itself would truncate it before it is read.
+    if (!samePath(source, target)) {
+        // The future is a named local: g++ 12 destroys a temporary that holds
+        // captures (the lambda) twice when it lives across a co_await.
+        QFuture<std::optional<QString>> copy =
+            QtConcurrent::run([source, target] { return streamCopy(source, target); });
+        const std::optional<QString> error = co_await copy;
+        if (error)
+            throw FileSystemException(*error, target);
+    }
+    co_return target;
+}
+
+QCoro::Task<QString> FileUtil::saveWithBytes(const QByteArray &bytes, const QString &path, bool needRename)
+{
+    QString target = path;
+    if (!QFileInfo::exists(path))
+        makeParent(path);
+    else if (needRename)
+        target = freeFileName(path);
+    writeBytes(target, bytes);
+    co_return target;
+}
+
+void FileUtil::saveFileSync(const QString &destination, const QString &source)
+{
+    if (!QFileInfo(source).isFile())
+        return;
+    if (samePath(source, destination))
+        return;
+    if (!QFileInfo::exists(destination))
+        makeParent(destination);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileSystemException(QStringLiteral("Cannot open file"), source);
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw FileSystemException(QStringLiteral("Cannot create file"), destination);
+    QByteArray buffer(copyChunkSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0)
+            throw FileSystemException(QStringLiteral("Cannot read file"), source);
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n)
+            throw FileSystemException(QStringLiteral("Cannot write file"), destination);
+    }
+    if (!out.flush())
+        throw FileSystemException(QStringLiteral("Cannot write file"), destination);
+}
+
+QCoro::Task<QSizeF> FileUtil::getImageFileSize(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        co_return QSizeF(1, 1);
+    QImageReader reader(path);
+    co_return imageSize(reader);
+}
+
+QCoro::Task<QSizeF> FileUtil::getImageAssetsSize(const QString &assetName)
+{
+    const QString resource = assetName.startsWith(QLatin1Char(':')) ? assetName : QStringLiteral(":/") + assetName;
+    if (!QFileInfo::exists(resource))
+        throw FileSystemException(QStringLiteral("No such asset"), assetName);
+    QImageReader reader(resource);
+    co_return imageSize(reader);
+}
+
+// ---------------------------------------------------------------- archives
+
+void FileUtil::zipFolderInFile(const QString &folder, const QString &archivePath)
+{
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir())
+        throw FileSystemException(QStringLiteral("No such directory"), folder);
+    const QString root = folderInfo.canonicalFilePath();
+    // The archive would otherwise be zipped into itself while it grows.
+    const QFileInfo archiveInfo(archivePath);
+    QString archiveParent = QFileInfo(archiveInfo.absolutePath()).canonicalFilePath();
+    if (archiveParent.isEmpty())
+        archiveParent = QDir::cleanPath(archiveInfo.absolutePath());
+    if (PathSafety::isInside(root, archiveParent + QLatin1Char('/') + archiveInfo.fileName()))
+        throw FileSystemException(QStringLiteral("The archive must not lie inside the folder it zips"), archivePath);
+
+    QuaZip zip(archivePath);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdCreate))
+        throw FileSystemException(QStringLiteral("Cannot create file"), archivePath);
+
+    auto fail = [&](const QString &message, const QString &path) {
+        zip.close();
+        QFile::remove(archivePath);
+        throw FileSystemException(message, path);
+    };
+
+    QDir rootDir(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        // Links are left out: they could pull in content from elsewhere.
+        if (info.isSymLink())
+            continue;
+        const QString relative = rootDir.relativeFilePath(path);
+        if (info.isDir()) {
+            QuaZipFile entry(&zip);
+            if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(relative + QLatin1Char('/'), path)))
+                fail(QStringLiteral("Cannot write archive"), archivePath);
+            entry.close();
+            continue;
+        }
+        if (!info.isFile())
+            continue;
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("Cannot open file"), path);
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(relative, path), nullptr, 0, Z_DEFLATED,
+                        Z_DEFAULT_COMPRESSION))
+            fail(QStringLiteral("Cannot write archive"), archivePath);
+        for (;;) {
+            const qint64 n = in.read(buffer.data(), buffer.size());
+            if (n < 0)
+                fail(QStringLiteral("Cannot read file"), path);
+            if (n == 0)
+                break;
+            if (entry.write(buffer.constData(), n) != n)
+                fail(QStringLiteral("Cannot write archive"), archivePath);
+        }
+        entry.close();
+        if (entry.getZipError() != ZIP_OK)
+            fail(QStringLiteral("Cannot write archive"), archivePath);
+    }
+    zip.close();
+    if (zip.getZipError() != ZIP_OK) {
+        QFile::remove(archivePath);
+        throw FileSystemException(QStringLiteral("Cannot write archive"), archivePath);
+    }
+}
+
+namespace {
+struct UnzipError {
+    QString message;
+    QString path;
+};
+
+// The extraction loop, run on a worker. Every entry name is resolved inside
+// the destination folder before anything is written.
+std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &prefix, qint64 cap)
+{
+    // The folder named by the prefix, and what the prefix adds to names.
+    QString folder;
+    QString namePrefix;
+    if (prefix.endsWith(QLatin1Char('/')) || prefix.endsWith(QLatin1Char('\\'))) {
+        folder = QDir::cleanPath(prefix);
+    } else {
+        const QFileInfo info(prefix);
+        folder = QDir::cleanPath(info.absolutePath());
+        namePrefix = info.fileName();
+    }
+    if (!QDir().mkpath(folder))
+        return UnzipError{QStringLiteral("Cannot create directory"), folder};
+
+    QuaZip zip(archivePath);
+    if (!zip.open(QuaZip::mdUnzip))
+        return UnzipError{QStringLiteral("Cannot open archive"), archivePath};
+
+    qint64 written = 0;
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            return UnzipError{QStringLiteral("Corrupt archive"), archivePath};
+        if (info.isSymbolicLink())
+            continue;
+        const QString name = info.name;
+        const std::optional<QString> target = PathSafety::resolveInside(folder, namePrefix + name);
+        if (!target)
+            continue;
+        if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'))) {
+            if (!QDir().mkpath(*target))
+                return UnzipError{QStringLiteral("Cannot create directory"), *target};
+            continue;
+        }
+        // A file entry naming the folder itself has nowhere to go.
+        if (*target == folder)
+            continue;
+        if (!QDir().mkpath(QFileInfo(*target).absolutePath()))
+            return UnzipError{QStringLiteral("Cannot create file"), *target};
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::ReadOnly))
+            return UnzipError{QStringLiteral("Cannot read archive entry"), name};
+        // Replace whatever is there, a link included, rather than write
+        // through it.
+        const QFileInfo existing(*target);
+        if (existing.isSymLink() || existing.isFile())
+            QFile::remove(*target);
+        QFile out(*target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return UnzipError{QStringLiteral("Cannot create file"), *target};
+        for (;;) {
+            const qint64 n = entry.read(buffer.data(), buffer.size());
+            if (n < 0) {
+                out.close();
+                QFile::remove(*target);
+                return UnzipError{QStringLiteral("Corrupt archive entry"), name};
+            }
+            if (n == 0)
+                break;
+            written += n;
+            if (written > cap) {
+                out.close();
+                QFile::remove(*target);
+                return UnzipError{QStringLiteral("Archive content exceeds the size limit"), archivePath};
+            }
+            if (out.write(buffer.constData(), n) != n)
+                return UnzipError{QStringLiteral("Cannot write file"), *target};
+        }
+        entry.close();
+        if (entry.getZipError() != UNZ_OK) {
+            out.close();
+            QFile::remove(*target);
+            return UnzipError{QStringLiteral("Corrupt archive entry"), name};
+        }
+        if (!out.flush())
+            return UnzipError{QStringLiteral("Cannot write file"), *target};
+    }
+    if (zip.getZipError() != UNZ_OK)
+        return UnzipError{QStringLiteral("Corrupt archive"), archivePath};
+    return std::nullopt;
+}
+} // namespace
+
+QCoro::Task<> FileUtil::unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix)
+{
+    if (!QFileInfo(archivePath).isFile())
+        throw FileSystemException(QStringLiteral("Cannot open archive"), archivePath);
+    const qint64 cap = unzipSizeCap;
+    QFuture<std::optional<UnzipError>> work = QtConcurrent::run(
+        [archivePath, destinationPrefix, cap] { return unzipInto(archivePath, destinationPrefix, cap); });
+    const std::optional<UnzipError> error = co_await work;
+    if (error)
+        throw FileSystemException(error->message, error->path);
+}
+
+// ---------------------------------------------------------------- types
+
+std::optional<QString> FileUtil::getMineType(const QString &path)
+{
+    const QString extension = extensionOf(path);
+    if (extension.isEmpty())
+        return std::nullopt;
+    const auto it = mimeTable().constFind(extension);
+    if (it == mimeTable().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> FileUtil::getAttachmentType(const QString &fileName)
+{
+    const std::optional<QString> mime = getMineType(fileName);
+    if (!mime)
+        return std::nullopt;
+    const qsizetype slash = mime->indexOf(QLatin1Char('/'));
+    const QString major = mime->left(slash);
+    const QString minor = mime->mid(slash + 1);
+    if (major == QLatin1String("image"))
+        return QStringLiteral("Image");
+    if (major == QLatin1String("video"))
+        return QStringLiteral("Video");
+    if (major == QLatin1String("audio"))
+        return QStringLiteral("Audio");
+    if (major == QLatin1String("text"))
+        return QStringLiteral("Text");
+    if (minor == QLatin1String("msword")
+        || minor == QLatin1String("vnd.openxmlformats-officedocument.wordprocessingml.document"))
+        return QStringLiteral("Word");
+    if (minor == QLatin1String("vnd.ms-excel")
+        || minor == QLatin1String("vnd.openxmlformats-officedocument.spreadsheetml.sheet"))
+        return QStringLiteral("Excel");
+    if (minor == QLatin1String("vnd.ms-powerpoint")
+        || minor == QLatin1String("vnd.openxmlformats-officedocument.presentationml.presentation"))
+        return QStringLiteral("PPT");
+    if (minor == QLatin1String("pdf"))
+        return QStringLiteral("PDF");
+    return QString();
+}
+
+QCoro::Task<QList<PickedFile>> FileUtil::pickFile(std::optional<QString> type, bool allowMultiple)
+{
+    std::optional<QStringList> extensions;
+    if (const auto it = allowance.find(type); it != allowance.end())
+        extensions = it->second;
+    const std::shared_ptr<FilePicker> picker = FilePicker::installed();
+    if (!picker)
+        co_return QList<PickedFile>();
+    const std::optional<QList<PickedFile>> picked = co_await picker->pickFiles(extensions, allowMultiple);
+    if (!picked)
+        co_return QList<PickedFile>();
+
+    if (!extensions)
+        co_return *picked;
+    QList<PickedFile> kept;
+    for (const PickedFile &file : *picked) {
+        const QString last = file.name.split(QLatin1Char('.')).last().toLower();
+        if (extensions->contains(last))
+            kept << file;
+    }
+    co_return kept;
+}
+
+// ---------------------------------------------------------------- daily log
+
 QString FileUtil::logFolderPath() { return appSupportPath + QStringLiteral("/log"); }
 
 QString FileUtil::logFilePath(const QDate &date)
@@ -60,6 +742,7 @@ void FileUtil::writeString(const QString &line)
         if (!currentLine) {
             // Mark the run before it starts so a second caller starts none.
             currentLine = QString();
+            ++_writerRuns;
             start = true;
         }
     }
@@ -69,6 +752,12 @@ void FileUtil::writeString(const QString &line)
         QMetaObject::invokeMethod(app, &FileUtil::_send, Qt::QueuedConnection);
     else
         _send();
+}
+
+int FileUtil::logWriterRuns()
+{
+    QMutexLocker lock(&_logMutex);
+    return _writerRuns;
 }
 
 void FileUtil::_send()
@@ -90,6 +779,8 @@ void FileUtil::_send()
             futures.pop_back();
             currentLine = text;
         }
+        if (beforeLogWrite)
+            beforeLogWrite(text);
         const QByteArray bytes = text.toUtf8();
         if (!opened || file.write(bytes) != bytes.size() || !file.flush()) {
             std::fprintf(stderr, "Error: %s\n", qPrintable(file.errorString()));
@@ -112,15 +803,15 @@ void FileUtil::flushLog()
     }
 }
 
-void FileUtil::checkLog()
+QFuture<void> FileUtil::checkLog()
 {
     const QString folder = logFolderPath();
     if (!QFileInfo(folder).isDir()) {
         QDir().mkpath(folder);
-        return;
+        return QtFuture::makeReadyFuture();
     }
     const QDateTime cutOff = QDateTime::currentDateTime().addSecs(-3 * 24 * 3600);
-    (void)QtConcurrent::run([folder, cutOff] {
+    return QtConcurrent::run([folder, cutOff] {
         QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                         QDirIterator::Subdirectories);
         QStringList stale;

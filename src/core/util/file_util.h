@@ -1,14 +1,38 @@
 #pragma once
 
+#include "platform/file_picker.h"
+#include "util/stack_trace.h"
+
 #include <QByteArray>
 #include <QDate>
-#include <deque>
+#include <QFileInfo>
+#include <QFuture>
+#include <QList>
 #include <QMutex>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
+#include <deque>
+#include <functional>
+#include <map>
 #include <optional>
+
+// A failure of the file system (a file that cannot be created, read or
+// written, an archive that cannot be opened...). The message names the path.
+class FileSystemException : public AppError {
+public:
+    FileSystemException(const QString &message, const QString &path)
+        : AppError(message + QStringLiteral(": ") + path), _path(path)
+    {
+    }
+    const QString &path() const { return _path; }
+
+private:
+    QString _path;
+};
 
 // Static helpers through which the program reaches the file system. The
 // folder paths are fixed once by setAppDirectoryPath at start-up.
@@ -25,21 +49,103 @@ public:
     static QCoro::Task<> setAppDirectoryPath();
     static void setAppDirectoryPathSync();
 
+    // The per-user cache of files fetched for viewing: filesPath + "/" + the
+    // signed-in user's id; none while filesPath is unset (or when the id
+    // could not name a folder).
+    static std::optional<QString> cacheFiles();
+    // The signed-in user's id as the global configuration reports it ("null"
+    // while nobody is signed in). The configuration installs it at start-up.
+    using UserIdProvider = std::function<QString()>;
+    static void setCurrentUserIdProvider(UserIdProvider provider);
+
+    // The system folder chooser; none when cancelled (or no chooser exists).
+    static QCoro::Task<std::optional<QString>> getDirectoryPath();
+    // The sub-folders directly inside the folder, in listing order.
+    static QFileInfoList getFiles(const QString &folderPath);
+    // Renames base + oldName to base + newName; true when the new folder
+    // exists afterwards. Never throws.
+    static QCoro::Task<bool> renameFolder(const QString &base, const QString &oldName, const QString &newName);
+    // Deletes the folder and everything below it; every error is swallowed.
+    static QCoro::Task<> deleteDirectory(const QString &folderPath);
+    // Deletes the folder and everything below it; throws FileSystemException.
+    static void deleteDirectorySync(const QString &folderPath);
+    // The path split at "/" and "\" and joined with the platform's separator.
+    static QString getFormatPath(const QString &path);
+    // A name that can be one path component: no "\/:*?<>| or control
+    // characters, never "", "." or ".." (those become "QRCode").
+    static QString makeFileNamePathSafe(const QString &name);
+
+    // ---- files ----
+    static bool fileExist(const QString &path);
+    // The path of the file, created empty (with its folders) when absent.
+    static QString getFile(const QString &path);
+    // The whole content; throws FileSystemException when it cannot be read.
+    static QByteArray getFileData(const QString &path);
+    // A file's length, or the sum of all files below a folder; 0 otherwise.
+    static qint64 getFileSize(const QString &path);
+    static void deleteFile(const QString &path);
+    // Streams source into destination; "" when the source does not exist.
+    // With needRename an existing destination is kept and a free name
+    // "name(n).ext" is chosen. Returns the path written.
+    static QCoro::Task<QString> saveFile(const QString &destination, const QString &source, bool needRename = false);
+    static QCoro::Task<QString> saveWithBytes(const QByteArray &bytes, const QString &path, bool needRename = false);
+    // Copies in 5 MiB chunks; does nothing when the source is missing.
+    static void saveFileSync(const QString &destination, const QString &source);
+    static constexpr qint64 copyChunkSize = 5 * 1024 * 1024;
+    // The first free path among path, name(1).ext, name(2).ext ... The
+    // extension is looked for in the file name only, never in a folder name.
+    static QString freeFileName(const QString &path);
+
+    // Pixel size of the picture; (1, 1) when the file is missing or cannot
+    // be decoded.
+    static QCoro::Task<QSizeF> getImageFileSize(const QString &path);
+    // Pixel size of one of the program's own picture assets ("assets/...").
+    static QCoro::Task<QSizeF> getImageAssetsSize(const QString &assetName);
+
+    // ---- archives ----
+    // Writes a deflate zip of everything below the folder (the folder itself
+    // is not an entry). Throws FileSystemException, also when the archive
+    // would lie inside the folder.
+    static void zipFolderInFile(const QString &folder, const QString &archivePath);
+    // Extracts the archive below destinationPrefix (which ends with a
+    // separator). Entries that would leave the destination (absolute names,
+    // "..", either slash) and symbolic links are skipped; extraction stops
+    // with an error once more than unzipSizeCap bytes were written.
+    static QCoro::Task<> unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix);
+    static qint64 unzipSizeCap;
+
+    // ---- types and picking ----
+    // "PDF", "Image", "Video", "Audio", "Text", "Word", "Excel", "PPT", ""
+    // for any other known type; none for an unknown extension.
+    static std::optional<QString> getAttachmentType(const QString &fileName);
+    // The MIME type by the extension of the file name; none when unknown.
+    static std::optional<QString> getMineType(const QString &path);
+    // Picker filters by purpose; the absent key is the general list.
+    static const std::map<std::optional<QString>, QStringList> allowance;
+    // The system file-open dialog filtered by purpose; empty when cancelled.
+    static QCoro::Task<QList<PickedFile>> pickFile(std::optional<QString> type = std::nullopt,
+                                                  bool allowMultiple = false);
+
     // ---- daily log ----
     // Appends one line to today's log file. Never waits: the line is queued
     // and written, in call order, by a single writer on the event loop.
     static void writeString(const QString &line);
     // Deletes log files (and folders) not accessed for three days; the
-    // listing runs in the background.
-    static void checkLog();
+    // listing runs in the background (the future tells when it is done).
+    static QFuture<void> checkLog();
     static QString logFolderPath();
     static QString logFilePath(const QDate &date);
     // Blocks until every queued line has been written (shutdown and tests).
     static void flushLog();
+    // Number of writer runs started so far, and a hook called before each
+    // line is written: both only let tests watch the single writer.
+    static int logWriterRuns();
+    static std::function<void(const QString &)> beforeLogWrite;
 
 private:
     static void _send();
     static QMutex _logMutex;
     static std::deque<QString> futures;
     static std::optional<QString> currentLine;
+    static int _writerRuns;
 };

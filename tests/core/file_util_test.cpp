@@ -1,0 +1,403 @@
+#include "support/fixtures.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "util/file_util.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+#include <zlib.h>
+
+using fixtures::readFile;
+using fixtures::writeFile;
+
+namespace {
+// A zip written entry by entry, hostile names included (QuaZip writes them
+// without complaint).
+struct ZipEntry {
+    QString name;
+    QByteArray data;
+    quint32 unixMode = 0; // e.g. 0120777 for a symbolic link
+};
+
+void writeZip(const QString &path, const QList<ZipEntry> &entries)
+{
+    QuaZip zip(path);
+    zip.setUtf8Enabled(true);
+    ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+    for (const ZipEntry &e : entries) {
+        QuaZipNewInfo info(e.name);
+        if (e.unixMode)
+            info.externalAttr = e.unixMode << 16;
+        QuaZipFile f(&zip);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION));
+        f.write(e.data);
+        f.close();
+    }
+    zip.close();
+}
+
+QStringList entryNames(const QString &archive)
+{
+    QuaZip zip(archive);
+    if (!zip.open(QuaZip::mdUnzip))
+        return {};
+    QStringList names = zip.getFileNameList();
+    names.sort();
+    return names;
+}
+
+QStringList treeOf(const QString &folder)
+{
+    QStringList out;
+    QDir dir(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out << dir.relativeFilePath(p) + (QFileInfo(p).isDir() ? QStringLiteral("/") : QString());
+    }
+    out.sort();
+    return out;
+}
+
+class FakePicker : public FilePicker {
+public:
+    std::optional<QList<PickedFile>> answer;
+    std::optional<QStringList> askedExtensions = QStringList{QStringLiteral("never asked")};
+    bool askedMultiple = false;
+    QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(std::optional<QStringList> extensions,
+                                                            bool allowMultiple) override
+    {
+        askedExtensions = extensions;
+        askedMultiple = allowMultiple;
+        co_return std::optional<QList<PickedFile>>(answer);
+    }
+    QCoro::Task<std::optional<QString>> getDirectoryPath() override { co_return QStringLiteral("/chosen"); }
+};
+} // namespace
+
+TEST(FileUtil, SavingWithRenameTakesTheNextFreeNameAndKeepsExistingFiles)
+{
+    TempHome home;
+    const QString dir = home.path() + QStringLiteral("/d");
+    writeFile(dir + QStringLiteral("/a.png"), "first");
+    writeFile(dir + QStringLiteral("/a(1).png"), "second");
+
+    EXPECT_EQ(runTask(FileUtil::saveWithBytes("third", dir + QStringLiteral("/a.png"), true)),
+              dir + QStringLiteral("/a(2).png"));
+    EXPECT_EQ(readFile(dir + QStringLiteral("/a(2).png")), "third");
+
+    const QString source = writeFile(home.path() + QStringLiteral("/src.bin"), "copied");
+    EXPECT_EQ(runTask(FileUtil::saveFile(dir + QStringLiteral("/a.png"), source, true)),
+              dir + QStringLiteral("/a(3).png"));
+    EXPECT_EQ(readFile(dir + QStringLiteral("/a(3).png")), "copied");
+    EXPECT_EQ(readFile(dir + QStringLiteral("/a.png")), "first");
+    EXPECT_EQ(readFile(dir + QStringLiteral("/a(1).png")), "second");
+
+    // Without renaming the destination is overwritten.
+    EXPECT_EQ(runTask(FileUtil::saveWithBytes("over", dir + QStringLiteral("/a.png"))), dir + QStringLiteral("/a.png"));
+    EXPECT_EQ(readFile(dir + QStringLiteral("/a.png")), "over");
+}
+
+TEST(FileUtil, FreeNameLooksForTheExtensionInTheFileNameOnly)
+{
+    TempHome home;
+    const QString dir = home.path() + QStringLiteral("/a.b");
+    writeFile(dir + QStringLiteral("/report"), "x");
+    EXPECT_EQ(runTask(FileUtil::saveWithBytes("y", dir + QStringLiteral("/report"), true)),
+              dir + QStringLiteral("/report(1)"));
+    EXPECT_EQ(FileUtil::freeFileName(dir + QStringLiteral("/report")), dir + QStringLiteral("/report(2)"));
+    EXPECT_EQ(FileUtil::freeFileName(dir + QStringLiteral("/new.txt")), dir + QStringLiteral("/new.txt"));
+}
+
+TEST(FileUtil, SaveFileWithMissingSourceWritesNothing)
+{
+    TempHome home;
+    const QString dest = home.path() + QStringLiteral("/not/yet/here.pdf");
+    EXPECT_EQ(runTask(FileUtil::saveFile(dest, home.path() + QStringLiteral("/missing.pdf"))), QString());
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/not")));
+}
+
+TEST(FileUtil, SaveFileCreatesMissingFoldersAlsoWithRename)
+{
+    TempHome home;
+    const QString source = writeFile(home.path() + QStringLiteral("/s.pdf"), QByteArray(300000, 'p'));
+    for (bool rename : {false, true}) {
+        const QString dest = home.path() + QStringLiteral("/x%1/y/z.pdf").arg(rename);
+        EXPECT_EQ(runTask(FileUtil::saveFile(dest, source, rename)), dest);
+        EXPECT_EQ(readFile(dest), readFile(source));
+    }
+}
+
+TEST(FileUtil, CopyingAFileOntoItselfKeepsItsContent)
+{
+    TempHome home;
+    const QString path = writeFile(home.path() + QStringLiteral("/same.txt"), "precious");
+    EXPECT_EQ(runTask(FileUtil::saveFile(path, path)), path);
+    FileUtil::saveFileSync(path, path);
+    EXPECT_EQ(readFile(path), "precious");
+}
+
+TEST(FileUtil, SaveFileSyncCopiesWholeFilesAndReplacesOldContent)
+{
+    TempHome home;
+    const QString empty = writeFile(home.path() + QStringLiteral("/empty"), QByteArray());
+    FileUtil::saveFileSync(home.path() + QStringLiteral("/out/empty"), empty);
+    EXPECT_TRUE(FileUtil::fileExist(home.path() + QStringLiteral("/out/empty")));
+    EXPECT_EQ(QFileInfo(home.path() + QStringLiteral("/out/empty")).size(), 0);
+
+    // 12 MiB: two full chunks and a partial one.
+    QByteArray big(12 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 131) >> 7);
+    const QString source = writeFile(home.path() + QStringLiteral("/big"), big);
+    const QString dest = writeFile(home.path() + QStringLiteral("/dest"), QByteArray(13 * 1024 * 1024, 'z'));
+    FileUtil::saveFileSync(dest, source);
+    EXPECT_EQ(readFile(dest), big);
+
+    FileUtil::saveFileSync(home.path() + QStringLiteral("/never"), home.path() + QStringLiteral("/missing"));
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/never")));
+}
+
+TEST(FileUtil, FileNamesAreMadeSafe)
+{
+    struct Case { const char *in; const char *out; };
+    for (const Case &c : std::initializer_list<Case>{
+             {"a/b:c?", "abc"},
+             {"?", "QRCode"},
+             {".", "QRCode"},
+             {"..", "QRCode"},
+             {"/..", "QRCode"},
+             {".\\.", "QRCode"},
+             {"", "QRCode"},
+             {"\"<q>|*", "q"},
+             {"line\nbreak\ttab\x01", "linebreaktab"},
+             {"card 日本.png", "card 日本.png"},
+             {"...", "..."},
+         })
+        EXPECT_EQ(FileUtil::makeFileNamePathSafe(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(FileUtil, AttachmentTypesComeFromTheExtension)
+{
+    struct Case { const char *name; const char *type; }; // nullptr: none
+    for (const Case &c : std::initializer_list<Case>{
+             {"a.pdf", "PDF"}, {"a.JPG", "Image"}, {"a.jpeg", "Image"}, {"a.png", "Image"},
+             {"a.mp4", "Video"}, {"a.mp3", "Audio"}, {"a.txt", "Text"}, {"page.html", "Text"},
+             {"t.csv", "Text"}, {"a.doc", "Word"}, {"REPORT.DOCX", "Word"}, {"a.xls", "Excel"},
+             {"a.xlsx", "Excel"}, {"a.ppt", "PPT"}, {"a.pptx", "PPT"}, {"a.zip", ""},
+             {"README", nullptr}, {"book.fvx", nullptr}, {"dir.pdf/README", nullptr}, {"trailing.", nullptr},
+         }) {
+        const auto type = FileUtil::getAttachmentType(QString::fromUtf8(c.name));
+        if (c.type) {
+            ASSERT_TRUE(type.has_value()) << c.name;
+            EXPECT_EQ(*type, QString::fromUtf8(c.type)) << c.name;
+        } else {
+            EXPECT_FALSE(type.has_value()) << c.name;
+        }
+    }
+    EXPECT_EQ(FileUtil::getMineType(QStringLiteral("/x/y.PPTX")),
+              QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation"));
+}
+
+TEST(FileUtil, PickingFiltersByPurpose)
+{
+    auto picker = std::make_shared<FakePicker>();
+    FilePicker::install(picker);
+    const QList<PickedFile> photos = {{QStringLiteral("photo.JPG.bak"), QStringLiteral("/p/photo.JPG.bak")},
+                                      {QStringLiteral("photo.JPG"), QStringLiteral("/p/photo.JPG")},
+                                      {QStringLiteral("png"), QStringLiteral("/p/png")}};
+    picker->answer = photos;
+
+    auto picked = runTask(FileUtil::pickFile(QStringLiteral("image"), true));
+    EXPECT_EQ(picked, (QList<PickedFile>{photos[1], photos[2]})); // a name without "." is compared whole
+    EXPECT_EQ(picker->askedExtensions, (QStringList{QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png")}));
+    EXPECT_TRUE(picker->askedMultiple);
+
+    // A purpose outside the table: unfiltered dialog, every file kept.
+    EXPECT_EQ(runTask(FileUtil::pickFile(QStringLiteral("spreadsheets"))), photos);
+    EXPECT_FALSE(picker->askedExtensions.has_value());
+
+    // No purpose: the general list.
+    runTask(FileUtil::pickFile());
+    ASSERT_TRUE(picker->askedExtensions.has_value());
+    EXPECT_EQ(picker->askedExtensions->size(), 13);
+    EXPECT_TRUE(picker->askedExtensions->contains(QStringLiteral("pptx")));
+
+    picker->answer.reset(); // cancelled
+    EXPECT_TRUE(runTask(FileUtil::pickFile(QStringLiteral("image"))).isEmpty());
+    EXPECT_EQ(runTask(FileUtil::getDirectoryPath()), QStringLiteral("/chosen"));
+
+    FilePicker::install(nullptr); // no dialog at all reads as cancelled
+    EXPECT_TRUE(runTask(FileUtil::pickFile()).isEmpty());
+    EXPECT_FALSE(runTask(FileUtil::getDirectoryPath()).has_value());
+}
+
+TEST(FileUtil, UnzipSkipsEntriesThatLeaveTheDestinationAndExtractsTheRest)
+{
+    TempHome home;
+    const QString archive = home.path() + QStringLiteral("/hostile.zip");
+    writeZip(archive, {
+                          {QStringLiteral("book/"), {}},
+                          {QStringLiteral("book/ok.txt"), "fine"},
+                          {QStringLiteral("../escape1.txt"), "bad"},
+                          {QStringLiteral("book/../../escape2.txt"), "bad"},
+                          {QStringLiteral("..\\escape3.txt"), "bad"},
+                          {QStringLiteral("book\\..\\..\\escape4.txt"), "bad"},
+                          {home.path() + QStringLiteral("/absolute.txt"), "bad"},
+                          {QStringLiteral("/tmp/absolute2.txt"), "bad"},
+                          {QStringLiteral("C:/Windows/evil.txt"), "bad"},
+                          {QStringLiteral("book/link"), "/etc/passwd", 0120777},
+                          {QStringLiteral("win\\style.txt"), "backslash"},
+                      });
+    const QString dest = home.path() + QStringLiteral("/out/dest/");
+    runTask(FileUtil::unZipFileInDirectory(archive, dest));
+
+    EXPECT_EQ(treeOf(home.path() + QStringLiteral("/out/dest")),
+              (QStringList{QStringLiteral("book/"), QStringLiteral("book/ok.txt"), QStringLiteral("win/"),
+                           QStringLiteral("win/style.txt")}));
+    EXPECT_EQ(readFile(dest + QStringLiteral("book/ok.txt")), "fine");
+    EXPECT_EQ(treeOf(home.path() + QStringLiteral("/out")), (QStringList{QStringLiteral("dest/"),
+                                                                          QStringLiteral("dest/book/"),
+                                                                          QStringLiteral("dest/book/ok.txt"),
+                                                                          QStringLiteral("dest/win/"),
+                                                                          QStringLiteral("dest/win/style.txt")}));
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/absolute.txt")));
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/escape1.txt")));
+}
+
+TEST(FileUtil, UnzipStopsAtTheSizeCap)
+{
+    TempHome home;
+    const QString archive = home.path() + QStringLiteral("/bomb.zip");
+    writeZip(archive, {{QStringLiteral("a.bin"), QByteArray(600, 'a')}, {QStringLiteral("b.bin"), QByteArray(600, 'b')}});
+    const qint64 previous = FileUtil::unzipSizeCap;
+    FileUtil::unzipSizeCap = 1000;
+    const QString dest = home.path() + QStringLiteral("/out/");
+    try {
+        runTask(FileUtil::unZipFileInDirectory(archive, dest));
+        ADD_FAILURE() << "no error past the cap";
+    } catch (const FileSystemException &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("size limit"))) << e.what();
+    }
+    FileUtil::unzipSizeCap = previous;
+    EXPECT_EQ(readFile(dest + QStringLiteral("a.bin")), QByteArray(600, 'a'));
+    EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("b.bin"))); // no half-written file stays
+}
+
+TEST(FileUtil, UnzipOfABrokenArchiveIsAClearError)
+{
+    TempHome home;
+    const QString archive = writeFile(home.path() + QStringLiteral("/broken.zip"), "PK\x03\x04 not really a zip");
+    EXPECT_THROW(runTask(FileUtil::unZipFileInDirectory(archive, home.path() + QStringLiteral("/o/"))),
+                 FileSystemException);
+    EXPECT_THROW(runTask(FileUtil::unZipFileInDirectory(home.path() + QStringLiteral("/none.zip"),
+                                                        home.path() + QStringLiteral("/o/"))),
+                 FileSystemException);
+}
+
+TEST(FileUtil, ZipThenUnzipRecreatesTheFolderContent)
+{
+    TempHome home;
+    const QString folder = home.path() + QStringLiteral("/book");
+    writeFile(folder + QStringLiteral("/Cover.png"), "cover");
+    writeFile(folder + QStringLiteral("/s1_section/f1_file/日本語.pdf"), QByteArray(200000, 'x'));
+    QDir().mkpath(folder + QStringLiteral("/empty_section"));
+
+    const QString archive = home.path() + QStringLiteral("/book.fvx");
+    FileUtil::zipFolderInFile(folder, archive);
+    EXPECT_EQ(entryNames(archive),
+              (QStringList{QStringLiteral("Cover.png"), QStringLiteral("empty_section/"), QStringLiteral("s1_section/"),
+                           QStringLiteral("s1_section/f1_file/"), QStringLiteral("s1_section/f1_file/日本語.pdf")}));
+
+    runTask(FileUtil::unZipFileInDirectory(archive, home.path() + QStringLiteral("/copy/")));
+    EXPECT_EQ(treeOf(home.path() + QStringLiteral("/copy")), treeOf(folder));
+    EXPECT_EQ(readFile(home.path() + QStringLiteral("/copy/s1_section/f1_file/日本語.pdf")), QByteArray(200000, 'x'));
+}
+
+TEST(FileUtil, ZipRefusesAnArchiveInsideTheFolderItZips)
+{
+    TempHome home;
+    const QString folder = home.path() + QStringLiteral("/logs");
+    writeFile(folder + QStringLiteral("/a.log"), "line");
+    EXPECT_THROW(FileUtil::zipFolderInFile(folder, folder + QStringLiteral("/logs.zip")), FileSystemException);
+    EXPECT_THROW(FileUtil::zipFolderInFile(folder, folder + QStringLiteral("/sub/../logs.zip")), FileSystemException);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/logs.zip")));
+    // Beside the folder (even with a name that starts the same) is fine.
+    FileUtil::zipFolderInFile(folder, home.path() + QStringLiteral("/logs2.zip"));
+    EXPECT_EQ(entryNames(home.path() + QStringLiteral("/logs2.zip")), QStringList{QStringLiteral("a.log")});
+}
+
+TEST(FileUtil, FoldersAndSizes)
+{
+    TempHome home;
+    const QString root = home.path() + QStringLiteral("/root");
+    writeFile(root + QStringLiteral("/one.txt"), "12345");
+    writeFile(root + QStringLiteral("/two.txt"), "123");
+    writeFile(root + QStringLiteral("/sub/deep/three.bin"), QByteArray(1000, 'x'));
+
+    const QFileInfoList dirs = FileUtil::getFiles(root);
+    ASSERT_EQ(dirs.size(), 1);
+    EXPECT_EQ(dirs.first().fileName(), QStringLiteral("sub"));
+    EXPECT_TRUE(FileUtil::getFiles(root + QStringLiteral("/missing")).isEmpty());
+
+    EXPECT_EQ(FileUtil::getFileSize(root), 1008);
+    EXPECT_EQ(FileUtil::getFileSize(root + QStringLiteral("/one.txt")), 5);
+    EXPECT_EQ(FileUtil::getFileSize(root + QStringLiteral("/missing")), 0);
+
+    EXPECT_TRUE(runTask(FileUtil::renameFolder(root + QStringLiteral("/"), QStringLiteral("sub"), QStringLiteral("moved"))));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/moved/deep/three.bin")).isFile());
+    EXPECT_FALSE(runTask(FileUtil::renameFolder(root + QStringLiteral("/"), QStringLiteral("sub"), QStringLiteral("x"))));
+
+    runTask(FileUtil::deleteDirectory(root + QStringLiteral("/moved")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/moved")));
+    runTask(FileUtil::deleteDirectory(root + QStringLiteral("/moved"))); // gone already: nothing happens
+    FileUtil::deleteDirectorySync(root);
+    EXPECT_FALSE(QFileInfo::exists(root));
+
+    const QString created = FileUtil::getFile(home.path() + QStringLiteral("/a/b/c.txt"));
+    EXPECT_TRUE(FileUtil::fileExist(created));
+    EXPECT_EQ(FileUtil::getFileData(created), QByteArray());
+    FileUtil::deleteFile(created);
+    EXPECT_FALSE(FileUtil::fileExist(created));
+    EXPECT_THROW(FileUtil::getFileData(created), FileSystemException);
+}
+
+TEST(FileUtil, PathsAreNormalised)
+{
+    EXPECT_EQ(FileUtil::getFormatPath(QStringLiteral("a\\b//c/")), QStringLiteral("a/b/c"));
+    EXPECT_EQ(FileUtil::getFormatPath(QStringLiteral("/home/u\\books")), QStringLiteral("/home/u/books"));
+}
+
+TEST(FileUtil, ImageSizes)
+{
+    TempHome home;
+    const QString png = home.path() + QStringLiteral("/p.png");
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(png));
+    EXPECT_EQ(runTask(FileUtil::getImageFileSize(png)), QSizeF(30, 20));
+    EXPECT_EQ(runTask(FileUtil::getImageFileSize(home.path() + QStringLiteral("/missing.png"))), QSizeF(1, 1));
+    const QString junk = writeFile(home.path() + QStringLiteral("/junk.png"), "not a picture");
+    EXPECT_EQ(runTask(FileUtil::getImageFileSize(junk)), QSizeF(1, 1));
+}
+
+TEST(FileUtil, CacheFollowsTheSignedInUser)
+{
+    TempHome home;
+    QString user = QStringLiteral("42");
+    FileUtil::setCurrentUserIdProvider([&] { return user; });
+    EXPECT_EQ(FileUtil::cacheFiles(), FileUtil::filesPath + QStringLiteral("/42"));
+    user = QStringLiteral("../../etc");
+    EXPECT_FALSE(FileUtil::cacheFiles().has_value());
+    FileUtil::setCurrentUserIdProvider({});
+    EXPECT_EQ(FileUtil::cacheFiles(), FileUtil::filesPath + QStringLiteral("/null"));
+}
