@@ -94,11 +94,26 @@ void DbBatch::deleteRows(const QString &table, const QString &where, const QVari
 
 void DbBatch::execute(const QString &sql, const QVariantList &args) { _ops.push_back({sql, args}); }
 
+namespace {
+std::function<void()> &commitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void DbBatch::setCommitHookForTests(std::function<void()> hook)
+{
+    commitHook() = std::move(hook);
+}
+
 void DbBatch::commitNow()
 {
     SqliteTransaction tx(*_db);
     for (const Op &op : _ops)
         _db->execute(op.sql, op.args);
+    if (commitHook())
+        commitHook()();
     tx.commit();
     _ops.clear();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 class SqliteDatabase;
@@ -42,6 +43,11 @@ public:
     QCoro::Task<> commit();
     // The same, at once (for callers already running on the connection).
     void commitNow();
+
+    // Tests: called by every commit after its statements ran and before the
+    // transaction ends. An exception it throws rolls the batch back and
+    // reaches the committer, as a failing statement would. Empty: no hook.
+    static void setCommitHookForTests(std::function<void()> hook);
 
     // The statements the operations above build (shared with SQLIteService).
     static QString insertSql(const QString &table, const DbRow &values, ConflictAlgorithm conflict);
