@@ -1,5 +1,7 @@
 #include "db/books_schema.h"
 
+#include "util/path_safety.h"
+
 namespace BooksSchema {
 
 const QStringList &createTables()
@@ -119,8 +121,15 @@ const QSet<QString> &attachmentColumns()
     return columns;
 }
 
-QString tabTableName(const QString &prefix, const QString &userId)
+bool isTableUserId(const QString &userId)
 {
+    return userId == QLatin1String("null") || (userId.size() == 36 && PathSafety::isUuid(userId));
+}
+
+std::optional<QString> tabTableName(const QString &prefix, const QString &userId)
+{
+    if (!isTableUserId(userId))
+        return std::nullopt;
     QString id = userId;
     id.remove(QLatin1Char('-'));
     return prefix + id;

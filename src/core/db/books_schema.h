@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The schema of books.db: table and column names, the statements that create
 // a new file, the steps that upgrade an older one.
 namespace BooksSchema {
@@ -29,9 +31,13 @@ QString attachmentCleanupTrigger();
 const QSet<QString> &bookColumns();
 const QSet<QString> &attachmentColumns();
 
+// Whether a user id may become part of a table name: a UUID, or the text
+// "null" that stands for nobody signed in.
+bool isTableUserId(const QString &userId);
 // The name of an account's workgroup-tab table, built from its user id with
 // every "-" removed: prefix "TabV2" for the current form, "Tab" for the old.
-QString tabTableName(const QString &prefix, const QString &userId);
+// None for a user id that isTableUserId refuses.
+std::optional<QString> tabTableName(const QString &prefix, const QString &userId);
 // The workgroup-tab table of the current form.
 QString createTabTable(const QString &quotedName);
 

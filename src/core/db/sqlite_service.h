@@ -3,6 +3,7 @@
 #include "db/db_batch.h"
 #include "db/db_config_entry.h"
 #include "db/sqlite_database.h"
+#include "bean/user_bean.h"
 #include "model/ordered_text_map.h"
 
 #include <QCoroTask>
@@ -83,6 +84,26 @@ public:
     QCoro::Task<> resetUserSectionClick();
     QCoro::Task<> setSearchHistory(QStringList entries);
     QCoro::Task<QString> getDeviceId();
+    // The login cookie lives in secure storage, never in a row.
+    QCoro::Task<QString> getCoordinatorAccessToken();
+    QCoro::Task<> setCoordinatorAccessToken(QString cookie);
+    QCoro::Task<> deleteCoordinatorAccessToken();
+
+    // ---- Users, stored passwords and last fetch ----
+    QCoro::Task<> insertUser(UserBean user);
+    // Fails when there is no row for the id.
+    QCoro::Task<UserBean> getUser(QString userId);
+    QCoro::Task<QList<UserBean>> getUsers();
+    QCoro::Task<std::optional<UserBean>> getUserByEmail(QString userName);
+    QCoro::Task<> deleteUser(QString userId);
+    QCoro::Task<> setUrl(QString url);
+    QCoro::Task<> setLastAPICall();
+    QCoro::Task<> setLastFetch();
+    QCoro::Task<std::optional<QString>> getLastFetch();
+    QCoro::Task<> setPassword(QString password, QString userId);
+    QCoro::Task<QString> getPassword(QString userId);
+    // The secure-storage key of an account's password.
+    QString passwordKey(const QString &userId) const { return keyPrefix + QLatin1Char('-') + userId; }
 
 private:
     SQLIteService();
@@ -96,6 +117,9 @@ private:
     QCoro::Task<qint64> _getIntConfig(QString id);
     QCoro::Task<> _writeConfig(QString id, QString value);
     QCoro::Task<> _incrementConfig(QString id);
+    // After a secret left a row: fold the write-ahead log into the file and
+    // empty it, so no copy of the old page stays behind.
+    static void _wipeFreedContent(SqliteDatabase &db);
 
     bool _initialised = false;
     std::unique_ptr<SqliteOpenState> _state;
