@@ -11,6 +11,7 @@ struct Providers {
     std::function<std::optional<QString>()> languageCode;
     std::function<std::optional<QString>()> deviceId;
     std::function<std::optional<UserBean>()> signedInUser;
+    std::function<QString()> publishedRoot;
 };
 
 QMutex &mutex()
@@ -68,6 +69,19 @@ QString RecordContext::signedInUserId()
     if (user && user->userId)
         return *user->userId;
     return QStringLiteral("-1");
+}
+
+QString RecordContext::publishedRoot()
+{
+    if (auto f = current(&Providers::publishedRoot))
+        return f();
+    return QString();
+}
+
+void RecordContext::setPublishedRootProvider(std::function<QString()> provider)
+{
+    QMutexLocker lock(&mutex());
+    providers().publishedRoot = std::move(provider);
 }
 
 void RecordContext::setPlatformInfoProvider(std::function<QString()> provider)

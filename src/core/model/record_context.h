@@ -28,11 +28,15 @@ public:
     static std::optional<UserBean> signedInUser();
     // The signed-in user's id, "-1" (the guest) while nobody is signed in.
     static QString signedInUserId();
+    // The root of the published question books' folders ("published" in the
+    // question folder tree); the empty text until that tree is set up.
+    static QString publishedRoot();
 
     static void setPlatformInfoProvider(std::function<QString()> provider);
     static void setLanguageCodeProvider(std::function<std::optional<QString>()> provider);
     static void setDeviceIdProvider(std::function<std::optional<QString>()> provider);
     static void setSignedInUserProvider(std::function<std::optional<UserBean>()> provider);
+    static void setPublishedRootProvider(std::function<QString()> provider);
     // Back to the defaults (tests).
     static void reset();
 };

@@ -1,0 +1,11 @@
+#include "bean/book_request_bean.h"
+
+#include "model/record_json.h"
+
+Json BookRequestBean::toJson() const
+{
+    Json out = Json::object();
+    out["since"] = RecordJson::text(since);
+    out["uuids"] = RecordJson::textList(uuids);
+    return out;
+}

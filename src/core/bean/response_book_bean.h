@@ -1,0 +1,59 @@
+#pragma once
+
+#include "model/book.h"
+#include "model/question/published_question_book.h"
+#include "util/json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class UserBean;
+
+// One repository item as the server lists it: a book (metatype 1 or none)
+// or a published question book (metatype 2).
+class ResponseBookBean {
+public:
+    struct Args {
+        std::optional<qint64> baseRevision{};
+        std::optional<QString> createTime{};
+        std::optional<QString> ownerId{};
+        std::optional<int> permission{};
+        std::optional<QString> updateTime{};
+    };
+
+    ResponseBookBean() = default;
+    // The entry of a deleted item or of an item known only from the Item
+    // table; children, metadata, metatype and questionBook stay null.
+    ResponseBookBean(std::optional<bool> deleted, std::optional<QString> uuid);
+    ResponseBookBean(std::optional<bool> deleted, std::optional<QString> uuid, const Args &args);
+
+    std::optional<QString> uuid;
+    std::optional<bool> deleted;
+    std::optional<QString> createTime;
+    std::optional<QString> updateTime;
+    std::optional<QString> ownerId;
+    // The signed-in user's permission bits on the item.
+    std::optional<int> permission;
+    std::optional<qint64> baseRevision;
+    std::optional<QStringList> children;
+    // The book of a book item.
+    BookPtr metadata;
+    std::optional<int> metatype;
+    // The published question book of a question-book item.
+    PublishedQuestionBookPtr questionBook;
+
+    // Reads a listed item whose "metadata" is a JSON text. `user` (the
+    // signed-in user, or none) gives the question book's user id and the
+    // book's default creator names. Reads no process-wide state, so it may
+    // run on a worker. Any wrong type, in the item or inside its metadata,
+    // fails the read (no record, the reason in *error).
+    static std::optional<ResponseBookBean> fromJson(const Json &json, const UserBean *user, QString *error = nullptr);
+    static ResponseBookBean readJson(const Json &json, const UserBean *user);
+
+    // uuid, deleted, createTime, updateTime, ownerId, children, metatype,
+    // metadata (the book's server form or null), permission, baseRevision;
+    // nulls included.
+    Json toJson() const;
+};

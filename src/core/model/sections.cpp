@@ -1,0 +1,147 @@
+#include "model/sections.h"
+
+#include "bean/user_bean.h"
+#include "model/record_context.h"
+#include "model/record_json.h"
+#include "model/record_times.h"
+#include "util/format_util.h"
+
+SectionsPtr Sections::create(const Args &args)
+{
+    const QString now = RecordTimes::now();
+    const auto user = RecordContext::signedInUser();
+    auto s = std::make_shared<Sections>();
+    s->bookTitle = args.bookTitle;
+    if (args.needId)
+        s->id = args.id ? args.id : std::optional<QString>(FormatUtil::getUUID());
+    s->title = args.title;
+    s->bookId = args.bookId;
+    s->manualOrder = args.manualOrder;
+    s->createTime = args.createTime.value_or(now);
+    s->updateTime = args.updateTime.value_or(now);
+    s->reorderUpdateTime = now;
+    if (user) {
+        s->creatorFirstName = user->firstName;
+        s->creatorLastName = user->lastName;
+    }
+    s->bookMarkText = args.bookMarkText;
+    return s;
+}
+
+Json Sections::toJson() const
+{
+    Json out = Json::object();
+    out["bookTitle"] = RecordJson::text(bookTitle);
+    out["id"] = RecordJson::text(id);
+    out["title"] = RecordJson::text(title);
+    out["sectionDescription"] = sectionDescription.value_or(QString()).toStdString();
+    out["createTime"] = RecordJson::text(createTime);
+    out["updateTime"] = RecordJson::text(updateTime);
+    out["reorderUpdateTime"] = RecordJson::text(reorderUpdateTime);
+    out["creator_firstName"] = RecordJson::text(creatorFirstName);
+    out["creator_lastName"] = RecordJson::text(creatorLastName);
+    out["bookMarkText"] = RecordJson::text(bookMarkText);
+    out["bookMarkColor"] = RecordJson::text(bookMarkColor);
+    out["webUrl"] = RecordJson::text(webUrl);
+    out["isWebSection"] = webUrl.has_value();
+    Json items = Json::array();
+    for (const auto &a : attachments) {
+        if (a)
+            items.push_back(a->toJson());
+    }
+    out["attachments"] = std::move(items);
+    out["bookId"] = RecordJson::text(bookId);
+    return out;
+}
+
+SectionsPtr Sections::readJson(const Json &json, const std::optional<QString> &firstName,
+                               const std::optional<QString> &lastName)
+{
+    RecordJson::requireObject(json, "section");
+    auto s = std::make_shared<Sections>();
+    s->bookTitle = RecordJson::optText(json, "bookTitle");
+    s->id = RecordJson::optText(json, "id");
+    s->title = RecordJson::optText(json, "title");
+    s->sectionDescription = RecordJson::optText(json, "sectionDescription");
+    s->createTime = RecordJson::optText(json, "createTime").value_or(RecordTimes::epoch());
+    s->updateTime = RecordJson::optText(json, "updateTime").value_or(RecordTimes::year2020());
+    s->reorderUpdateTime = RecordJson::optText(json, "reorderUpdateTime");
+    s->creatorFirstName = RecordJson::optText(json, "creator_firstName");
+    if (!s->creatorFirstName)
+        s->creatorFirstName = firstName;
+    s->creatorLastName = RecordJson::optText(json, "creator_lastName");
+    if (!s->creatorLastName)
+        s->creatorLastName = lastName;
+    s->bookMarkText = RecordJson::optText(json, "bookMarkText");
+    s->bookMarkColor = RecordJson::optText(json, "bookMarkColor");
+    s->webUrl = RecordJson::optText(json, "webUrl");
+    if (const auto it = json.find("attachments"); it != json.end() && !it->is_null()) {
+        if (!it->is_array())
+            throw RecordReadError(QStringLiteral("\"attachments\": expected an array"));
+        for (const Json &item : *it)
+            s->attachments.push_back(
+                std::make_shared<Attachments>(Attachments::readJson(item, firstName, lastName)));
+    }
+    s->bookId = RecordJson::optText(json, "bookId");
+    s->manualOrder = RecordJson::optInt(json, "manualOrder");
+    // Only the number 3 marks a section deleted on the other side; any other
+    // value, of whatever type, is "in step".
+    const auto state = json.find("modifyState");
+    s->status = (state != json.end() && state->is_number() && state->get<double>() == 3.0) ? -1 : 0;
+    return s;
+}
+
+SectionsPtr Sections::fromJson(const Json &json, const std::optional<QString> &firstName,
+                               const std::optional<QString> &lastName, QString *error)
+{
+    auto s = RecordJson::guarded([&] { return readJson(json, firstName, lastName); }, error);
+    return s ? *s : nullptr;
+}
+
+DbRow Sections::toDBJson() const
+{
+    return DbRow{{QStringLiteral("bookTitle"), RecordRow::value(bookTitle)},
+                 {QStringLiteral("id"), RecordRow::value(id)},
+                 {QStringLiteral("title"), RecordRow::value(title)},
+                 {QStringLiteral("sectionDescription"), RecordRow::value(sectionDescription)},
+                 {QStringLiteral("bookId"), RecordRow::value(bookId)},
+                 {QStringLiteral("manualOrder"), RecordRow::value(manualOrder)},
+                 {QStringLiteral("createTime"), RecordRow::value(createTime)},
+                 {QStringLiteral("updateTime"), RecordRow::value(updateTime)},
+                 {QStringLiteral("reorderUpdateTime"), RecordRow::value(reorderUpdateTime)},
+                 {QStringLiteral("creatorLastName"), RecordRow::value(creatorLastName)},
+                 {QStringLiteral("creatorFirstName"), RecordRow::value(creatorFirstName)},
+                 {QStringLiteral("bookMarkText"), RecordRow::value(bookMarkText)},
+                 {QStringLiteral("bookMarkColor"), RecordRow::value(bookMarkColor)},
+                 {QStringLiteral("url"), RecordRow::value(webUrl)},
+                 {QStringLiteral("status"), status}};
+}
+
+SectionsPtr Sections::fromDBJson(const DbRow &row)
+{
+    auto s = std::make_shared<Sections>();
+    s->bookTitle = RecordRow::text(row, QStringLiteral("bookTitle"));
+    s->id = RecordRow::text(row, QStringLiteral("id"));
+    s->title = RecordRow::text(row, QStringLiteral("title"));
+    s->sectionDescription = RecordRow::text(row, QStringLiteral("sectionDescription"));
+    s->bookId = RecordRow::text(row, QStringLiteral("bookId"));
+    s->manualOrder = RecordRow::integer(row, QStringLiteral("manualOrder"));
+    s->createTime = RecordRow::text(row, QStringLiteral("createTime")).value_or(RecordTimes::epoch());
+    s->updateTime = RecordRow::text(row, QStringLiteral("updateTime")).value_or(RecordTimes::epoch());
+    s->reorderUpdateTime = RecordRow::text(row, QStringLiteral("reorderUpdateTime"));
+    s->creatorLastName = RecordRow::text(row, QStringLiteral("creatorLastName"));
+    s->creatorFirstName = RecordRow::text(row, QStringLiteral("creatorFirstName"));
+    s->bookMarkText = RecordRow::text(row, QStringLiteral("bookMarkText"));
+    s->bookMarkColor = RecordRow::text(row, QStringLiteral("bookMarkColor"));
+    s->webUrl = RecordRow::text(row, QStringLiteral("url"));
+    s->status = RecordRow::integer(row, QStringLiteral("status")).value_or(0);
+    return s;
+}
+
+QString Sections::toString() const
+{
+    return title.value_or(QStringLiteral("null")) + QLatin1Char(' ')
+        + (manualOrder ? QString::number(*manualOrder) : QStringLiteral("null"));
+}
+
+SectionsPtr Sections::create() { return create(Args()); }
