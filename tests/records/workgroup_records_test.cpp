@@ -1,0 +1,88 @@
+#include "bean/managed_user_group.h"
+#include "model/record_context.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> keysOf(const Json &j)
+{
+    std::vector<std::string> out;
+    for (const auto &[k, v] : j.items())
+        out.push_back(k);
+    return out;
+}
+
+TEST(WorkgroupRecords, MemberForms)
+{
+    RecordContext::setLanguageCodeProvider([] { return std::optional<QString>(QStringLiteral("en")); });
+    ManagedUser only;
+    only.userName = "a@b.c";
+    only.ownerName = "never sent";
+    EXPECT_EQ(keysOf(only.toJson()), (std::vector<std::string>{"userName", "language"}));
+    EXPECT_EQ(only.toJson()["language"], "en");
+
+    const auto m = ManagedUser::fromJson(Json::parse(
+        R"({"userName": "u", "firstName": "f", "lastName": "l", "role": "admin", "state": "accepted",
+            "profileImage": "img", "workgroupId": "ignored"})"));
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->workgroupId);
+    EXPECT_EQ(keysOf(m->toJson()), (std::vector<std::string>{"userName", "firstName", "lastName", "role", "state",
+                                                             "profileImage", "language"}));
+    EXPECT_FALSE(ManagedUser::fromJson(Json::parse(R"({"role": 1})")));
+    RecordContext::reset();
+}
+
+TEST(WorkgroupRecords, GroupFromServer)
+{
+    const auto g = ManagedUserGroup::fromJson(Json::parse(R"({
+        "owner": {"userName": "boss@x"}, "isPublic": true, "autoApprove": null, "workgroupId": "W1",
+        "members": [{"userName": "m1", "state": "joining"}], "sharedBooks": ["B1", "B2"]})"));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->name, QStringLiteral("boss@x"));
+    EXPECT_EQ(g->owner->workgroupId, QStringLiteral("W1"));
+    ASSERT_EQ(g->members.size(), 1u);
+    EXPECT_EQ(g->members[0].workgroupId, QStringLiteral("W1"));
+    EXPECT_EQ(g->members[0].ownerName, QStringLiteral("boss@x"));
+    EXPECT_EQ(g->sharedBooks, QStringList({"B1", "B2"}));
+    EXPECT_FALSE(g->manualOrder);
+    EXPECT_EQ(g->toJson().dump(), R"({"name":"boss@x","workgroupId":"W1","isPublic":true})");
+
+    const auto bare = ManagedUserGroup::fromJson(Json::parse(R"({"owner": {}, "workgroupId": "W"})"));
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->members.empty());
+    EXPECT_TRUE(bare->sharedBooks.isEmpty());
+
+    for (const char *bad : {R"({"workgroupId": "W"})", R"({"owner": "o", "workgroupId": "W"})",
+                            R"({"owner": {}})", R"({"owner": {}, "workgroupId": 3})",
+                            R"({"owner": {}, "workgroupId": "W", "members": {}})",
+                            R"({"owner": {}, "workgroupId": "W", "sharedBooks": "B1"})",
+                            R"({"owner": {}, "workgroupId": "W", "isPublic": "yes"})"}) {
+        EXPECT_FALSE(ManagedUserGroup::fromJson(Json::parse(bad))) << bad;
+    }
+}
+
+TEST(WorkgroupRecords, TabRowRoundTrip)
+{
+    ManagedUserGroup g(QStringLiteral("ignored name"), QStringLiteral("W1"));
+    g.manualOrder = 2;
+    EXPECT_EQ(g.toDBJson().keys(), QStringList({"workgroupName", "manualOrder", "workgroupId", "sharedBooks"}));
+    EXPECT_TRUE(g.toDBJson().isNull("workgroupName"));
+    EXPECT_EQ(g.toDBJson().value("sharedBooks"), QVariant(QString("")));
+    EXPECT_TRUE(ManagedUserGroup::fromDBJson(g.toDBJson()).sharedBooks.isEmpty());
+
+    g.owner = ManagedUser();
+    g.owner->userName = "boss";
+    g.sharedBooks = {"B1", "B2"};
+    const DbRow row = g.toDBJson();
+    EXPECT_EQ(row.value("sharedBooks").toString(), QStringLiteral("B1,B2"));
+    const ManagedUserGroup back = ManagedUserGroup::fromDBJson(row);
+    EXPECT_EQ(back.owner->userName, QStringLiteral("boss"));
+    EXPECT_EQ(back.workgroupId, QStringLiteral("W1"));
+    EXPECT_EQ(back.sharedBooks, QStringList({"B1", "B2"}));
+    EXPECT_FALSE(back.name);
+    EXPECT_FALSE(back.manualOrder);
+    EXPECT_TRUE(ManagedUserGroup::fromDBJson(DbRow{{"sharedBooks", QVariant()}}).sharedBooks.isEmpty());
+}
+
+} // namespace
