@@ -1,11 +1,11 @@
 #include "bean/book_upload_request.h"
 
+#include "db/book_folder_tree.h"
 #include "model/book.h"
 #include "model/question/published_question_book.h"
 #include "model/record_context.h"
 #include "model/record_json.h"
 #include "util/file_util.h"
-#include "util/path_safety.h"
 
 BookUploadRequest::BookUploadRequest(bool deleted, std::optional<QString> metadata, std::optional<QString> updateTime,
                                      std::optional<QString> uuid, const Args &args)
@@ -23,9 +23,9 @@ qint64 folderSize(const QString &folder)
 
 QString bookFolder(const Book &book)
 {
-    if (!book.id || !PathSafety::isUuid(*book.id))
+    if (!book.id)
         return QString();
-    return FileUtil::appSupportPath + QLatin1Char('/') + *book.id + QStringLiteral("_book");
+    return BookFolderTree::bookFolder(*book.id).value_or(QString());
 }
 } // namespace
 

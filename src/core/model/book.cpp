@@ -4,9 +4,8 @@
 #include "model/record_context.h"
 #include "model/record_json.h"
 #include "model/record_times.h"
-#include "util/file_util.h"
 #include "util/format_util.h"
-#include "util/path_safety.h"
+#include "db/book_folder_tree.h"
 
 #include <QFileInfo>
 
@@ -50,9 +49,9 @@ QString Book::description() const
 
 QString Book::cover() const
 {
-    if (!id || !PathSafety::isUuid(*id))
+    if (!id)
         return QString();
-    return FileUtil::appSupportPath + QLatin1Char('/') + *id + QStringLiteral("_book/Cover.png");
+    return BookFolderTree::coverPath(*id).value_or(QString());
 }
 
 bool Book::hasCover() const

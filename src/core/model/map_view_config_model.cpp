@@ -1,11 +1,10 @@
 #include "model/map_view_config_model.h"
 
+#include "db/book_folder_tree.h"
 #include "model/record_json.h"
 #include "model/record_times.h"
 #include "model/sections.h"
-#include "util/file_util.h"
 #include "util/format_util.h"
-#include "util/path_safety.h"
 
 #include <QDir>
 #include <algorithm>
@@ -258,14 +257,13 @@ std::optional<MapViewConfig> MapViewConfig::duplicate(const QString &newBookId, 
 {
     // The picture name and both book ids become paths: refuse anything that
     // could leave the book folders.
-    if (!PathSafety::isUuid(oldBookId) || !PathSafety::isUuid(newBookId))
+    const auto oldFolder = BookFolderTree::bookFolder(oldBookId);
+    const auto newFolderPath = BookFolderTree::bookFolder(newBookId);
+    if (!oldFolder || !newFolderPath)
         throw std::runtime_error("map view: book id is not a UUID");
-    if (!PathSafety::isSafeName(mapViewFileName))
-        return std::nullopt;
-    const QString oldFolder = FileUtil::appSupportPath + QLatin1Char('/') + oldBookId + QStringLiteral("_book");
-    const QString newFolder = FileUtil::appSupportPath + QLatin1Char('/') + newBookId + QStringLiteral("_book");
-    const QString oldPicture = oldFolder + QLatin1Char('/') + mapViewFileName;
-    if (!QFileInfo(oldPicture).isFile())
+    const QString newFolder = *newFolderPath;
+    const auto oldPicture = BookFolderTree::mapViewPicturePath(oldBookId, mapViewFileName);
+    if (!oldPicture || !QFileInfo(*oldPicture).isFile())
         return std::nullopt;
 
     const QString now = RecordTimes::now();
@@ -285,7 +283,7 @@ std::optional<MapViewConfig> MapViewConfig::duplicate(const QString &newBookId, 
     }
     const QString suffix = QFileInfo(mapViewFileName).suffix();
     const QString newName = UuidUtil::newV4UuidString() + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-    if (!QDir().mkpath(newFolder) || !QFile::copy(oldPicture, newFolder + QLatin1Char('/') + newName))
+    if (!QDir().mkpath(newFolder) || !QFile::copy(*oldPicture, newFolder + QLatin1Char('/') + newName))
         throw std::runtime_error("map view: cannot copy the background picture");
     m.mapViewFileName = newName;
     return m;

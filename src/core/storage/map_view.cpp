@@ -1,10 +1,10 @@
 #include "storage/map_view.h"
 
+#include "db/book_folder_tree.h"
 #include "model/book.h"
 #include "model/record_json.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
-#include "util/path_safety.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +23,9 @@ void setError(QString *error, const QString &text)
 
 QString MapViewService::bookFolder(const Book &book)
 {
-    if (!book.id || !PathSafety::isUuid(*book.id))
+    if (!book.id)
         return QString();
-    return FileUtil::appSupportPath + QLatin1Char('/') + *book.id + QStringLiteral("_book");
+    return BookFolderTree::bookFolder(*book.id).value_or(QString());
 }
 
 std::optional<MapViewConfig> MapViewService::load(const Book &book, QString *error)
@@ -88,9 +88,10 @@ QCoro::Task<bool> MapViewService::save(const Book &book, const MapViewConfig &ma
 QString MapViewService::renameFile(const Book &book, const MapViewConfig &mapView)
 {
     const QString folder = bookFolder(book);
-    if (folder.isEmpty() || !PathSafety::isSafeName(mapView.mapViewFileName))
+    const auto picture = BookFolderTree::mapViewPicturePath(book.id.value_or(QString()), mapView.mapViewFileName);
+    if (folder.isEmpty() || !picture)
         return QString();
-    const QString oldPath = folder + QLatin1Char('/') + mapView.mapViewFileName;
+    const QString oldPath = *picture;
     if (!QFileInfo(oldPath).isFile())
         return QString();
     const QString suffix = QFileInfo(mapView.mapViewFileName).suffix();
