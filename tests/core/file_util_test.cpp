@@ -1,3 +1,4 @@
+#include "db/current_user.h"
 #include "support/fixtures.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
@@ -394,10 +395,10 @@ TEST(FileUtil, CacheFollowsTheSignedInUser)
 {
     TempHome home;
     QString user = QStringLiteral("42");
-    FileUtil::setCurrentUserIdProvider([&] { return user; });
+    CurrentUser::setProvider([&] { return std::optional<QString>(user); });
     EXPECT_EQ(FileUtil::cacheFiles(), FileUtil::filesPath + QStringLiteral("/42"));
     user = QStringLiteral("../../etc");
     EXPECT_FALSE(FileUtil::cacheFiles().has_value());
-    FileUtil::setCurrentUserIdProvider({});
+    CurrentUser::reset();
     EXPECT_EQ(FileUtil::cacheFiles(), FileUtil::filesPath + QStringLiteral("/null"));
 }

@@ -1,5 +1,6 @@
 #include "util/file_util.h"
 
+#include "db/current_user.h"
 #include "platform/known_folders.h"
 #include "util/format_util.h"
 #include "util/path_safety.h"
@@ -39,12 +40,6 @@ std::optional<QString> FileUtil::currentLine;
 int FileUtil::_writerRuns = 0;
 
 namespace {
-FileUtil::UserIdProvider &userIdProvider()
-{
-    static FileUtil::UserIdProvider provider;
-    return provider;
-}
-
 // Streams one file into another; the error text, or none on success.
 // Runs on a worker so a large copy never stalls the event loop.
 std::optional<QString> streamCopy(const QString &source, const QString &destination)
@@ -237,13 +232,11 @@ QCoro::Task<> FileUtil::setAppDirectoryPath()
     co_return;
 }
 
-void FileUtil::setCurrentUserIdProvider(UserIdProvider provider) { userIdProvider() = std::move(provider); }
-
 std::optional<QString> FileUtil::cacheFiles()
 {
     if (filesPath.isEmpty())
         return std::nullopt;
-    const QString userId = userIdProvider() ? userIdProvider()() : QStringLiteral("null");
+    const QString userId = CurrentUser::id();
     // The id comes from the server: it must name exactly one folder.
     if (!PathSafety::isSafeName(userId))
         return std::nullopt;

@@ -50,13 +50,9 @@ public:
     static void setAppDirectoryPathSync();
 
     // The per-user cache of files fetched for viewing: filesPath + "/" + the
-    // signed-in user's id; none while filesPath is unset (or when the id
-    // could not name a folder).
+    // signed-in user's id ("null" while nobody is signed in); none while
+    // filesPath is unset (or when the id could not name a folder).
     static std::optional<QString> cacheFiles();
-    // The signed-in user's id as the global configuration reports it ("null"
-    // while nobody is signed in). The configuration installs it at start-up.
-    using UserIdProvider = std::function<QString()>;
-    static void setCurrentUserIdProvider(UserIdProvider provider);
 
     // The system folder chooser; none when cancelled (or no chooser exists).
     static QCoro::Task<std::optional<QString>> getDirectoryPath();

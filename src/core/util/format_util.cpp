@@ -11,13 +11,17 @@ const QStringList FormatUtil::sizeList = {QStringLiteral("B"),  QStringLiteral("
                                           QStringLiteral("EB"), QStringLiteral("ZB"), QStringLiteral("YB")};
 
 namespace {
-// Unicode date patterns and Qt's agree on the letters we use; Qt reads an
-// unquoted "T" literally too, but quote it to be explicit.
+// Unicode date patterns and Qt's agree on the letters in use. A "T" between
+// date and time is a literal in the Unicode form; quote it so Qt keeps it a
+// literal too. Quoted parts are copied as they are.
 QString toQtPattern(const QString &pattern)
 {
     QString out;
+    bool quoted = false;
     for (const QChar c : pattern) {
-        if (c == QLatin1Char('T'))
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('T'))
             out += QStringLiteral("'T'");
         else
             out += c;

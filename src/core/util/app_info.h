@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+
+// The program's package information.
+struct PackageInfo {
+    QString appName = QStringLiteral("Unknown");
+    QString packageName = QStringLiteral("Unknown");
+    QString version = QStringLiteral("Unknown");
+    QString buildNumber = QStringLiteral("Unknown");
+    QString buildSignature;
+};
+
+// Name, version and build number of the running program. Made with
+// placeholders ("Unknown"); the real values arrive shortly after, once the
+// event loop has run.
+class AppInfo {
+public:
+    AppInfo();
+    PackageInfo packageInfo() const { return *_packageInfo; }
+
+    // The values this build reports.
+    static QString builtVersion();
+    static QString builtNumber();
+
+private:
+    static QCoro::Task<> _initPackage(std::weak_ptr<PackageInfo> target);
+    std::shared_ptr<PackageInfo> _packageInfo;
+};

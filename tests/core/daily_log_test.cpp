@@ -1,0 +1,111 @@
+#include "support/fixtures.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "util/file_util.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent>
+
+namespace {
+QString todaysLog() { return QString::fromUtf8(fixtures::readFile(FileUtil::logFilePath(QDate::currentDate()))); }
+
+void setLastAccess(const QString &path, const QDateTime &when)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(path);
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileAccessTime));
+}
+} // namespace
+
+TEST(DailyLog, LinesAreWrittenInCallOrderByOneRun)
+{
+    TempHome home;
+    const int runs = FileUtil::logWriterRuns();
+    FileUtil::writeString(QStringLiteral("first"));
+    FileUtil::writeString(QStringLiteral("second"));
+    FileUtil::writeString(QStringLiteral("error :\n#0 frame\n#1 frame\n\n\n"));
+    // writeString returned at once: nothing is on disk before the event loop runs.
+    EXPECT_EQ(todaysLog(), QString());
+    ASSERT_TRUE(waitUntil([] { return todaysLog().count(QLatin1Char('\n')) == 8; }));
+    EXPECT_EQ(todaysLog(), QStringLiteral("first\nsecond\nerror :\n#0 frame\n#1 frame\n\n\n\n"));
+    EXPECT_EQ(FileUtil::logWriterRuns(), runs + 1);
+    EXPECT_TRUE(FileUtil::logFilePath(QDate(2024, 5, 1)).endsWith(QStringLiteral("/log/folvaneXlog2024-05-01.log")));
+}
+
+TEST(DailyLog, ALineHandedOverWhileARunWritesJoinsThatRun)
+{
+    TempHome home;
+    const int runs = FileUtil::logWriterRuns();
+    bool handedOver = false;
+    FileUtil::beforeLogWrite = [&](const QString &) {
+        if (!handedOver) {
+            handedOver = true;
+            FileUtil::writeString(QStringLiteral("during"));
+        }
+    };
+    FileUtil::writeString(QStringLiteral("before"));
+    ASSERT_TRUE(waitUntil([] { return todaysLog() == QStringLiteral("before\nduring\n"); })) << qPrintable(todaysLog());
+    FileUtil::beforeLogWrite = nullptr;
+    EXPECT_EQ(FileUtil::logWriterRuns(), runs + 1);
+
+    FileUtil::writeString(QStringLiteral("after"));
+    ASSERT_TRUE(waitUntil([] { return todaysLog().endsWith(QStringLiteral("after\n")); }));
+    EXPECT_EQ(FileUtil::logWriterRuns(), runs + 2);
+}
+
+TEST(DailyLog, LinesFromOtherThreadsAreNeitherLostNorInterleaved)
+{
+    TempHome home;
+    constexpr int perThread = 300;
+    auto writer = [](char tag) {
+        return QtConcurrent::run([tag] {
+            for (int i = 0; i < perThread; ++i)
+                FileUtil::writeString(QStringLiteral("%1-%2").arg(QLatin1Char(tag)).arg(i));
+        });
+    };
+    QFuture<void> a = writer('a');
+    QFuture<void> b = writer('b');
+    ASSERT_TRUE(waitUntil([&] { return a.isFinished() && b.isFinished(); }));
+    ASSERT_TRUE(waitUntil([] { return todaysLog().count(QLatin1Char('\n')) == 2 * perThread; }));
+    const QStringList lines = todaysLog().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int nextA = 0, nextB = 0;
+    for (const QString &line : lines) {
+        int &next = line.startsWith(QLatin1Char('a')) ? nextA : nextB;
+        EXPECT_EQ(line.mid(2).toInt(), next) << qPrintable(line); // each thread's lines in order
+        ++next;
+    }
+    EXPECT_EQ(nextA, perThread);
+    EXPECT_EQ(nextB, perThread);
+}
+
+TEST(DailyLog, CleanUpDeletesWhatWasNotReadForThreeDays)
+{
+    TempHome home;
+    const QString folder = FileUtil::logFolderPath();
+    const QString recent = fixtures::writeFile(folder + QStringLiteral("/folvaneXlog-recent.log"), "recent");
+    const QString stale = fixtures::writeFile(folder + QStringLiteral("/folvaneXlog-stale.log"), "stale");
+    const QString staleInside = fixtures::writeFile(folder + QStringLiteral("/old/inner.log"), "inner");
+    const QDateTime now = QDateTime::currentDateTime();
+    setLastAccess(recent, now.addSecs(-71 * 3600));
+    setLastAccess(stale, now.addSecs(-73 * 3600));
+    setLastAccess(staleInside, now.addSecs(-73 * 3600));
+
+    FileUtil::checkLog().waitForFinished();
+    EXPECT_TRUE(QFileInfo::exists(recent));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(staleInside));
+}
+
+TEST(DailyLog, CleanUpWithoutALogFolderCreatesIt)
+{
+    TempHome home;
+    QDir(FileUtil::logFolderPath()).removeRecursively();
+    const QString neighbour = fixtures::writeFile(FileUtil::appSupportPath + QStringLiteral("/books.db"), "db");
+    FileUtil::checkLog().waitForFinished();
+    EXPECT_TRUE(QFileInfo(FileUtil::logFolderPath()).isDir());
+    EXPECT_TRUE(QFileInfo::exists(neighbour));
+}
