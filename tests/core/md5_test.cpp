@@ -134,20 +134,29 @@ TEST_F(MD5Queue, AtMostTwoRunAndTheRestStartInRequestOrder)
     for (const char *p : {"/1", "/2", "/3", "/4", "/5"})
         futures << manager().addTask(QString::fromLatin1(p));
     ASSERT_TRUE(waitUntil([&] { return gate.started().size() == 2; }));
-    EXPECT_EQ(gate.started(), (QStringList{QStringLiteral("/1"), QStringLiteral("/2")}));
+    // The two run side by side: which worker records first is open.
+    const QStringList firstTwo = gate.started();
+    EXPECT_EQ(QSet<QString>(firstTwo.begin(), firstTwo.end()), (QSet<QString>{QStringLiteral("/1"), QStringLiteral("/2")}));
     EXPECT_EQ(manager().waitingCount(), 3);
 
+    // Each place that frees up goes to the oldest waiting request.
     gate.release(QStringLiteral("/2"));
     ASSERT_TRUE(waitUntil([&] { return gate.started().size() == 3; }));
     EXPECT_EQ(gate.started().last(), QStringLiteral("/3"));
     EXPECT_EQ(futures[1].result(), QStringLiteral("digest of /2"));
     EXPECT_FALSE(futures[0].isFinished());
+    gate.release(QStringLiteral("/1"));
+    ASSERT_TRUE(waitUntil([&] { return gate.started().size() == 4; }));
+    EXPECT_EQ(gate.started().last(), QStringLiteral("/4"));
+    gate.release(QStringLiteral("/3"));
+    ASSERT_TRUE(waitUntil([&] { return gate.started().size() == 5; }));
+    EXPECT_EQ(gate.started().last(), QStringLiteral("/5"));
 
-    for (const char *p : {"/1", "/3", "/4", "/5"})
-        gate.release(QString::fromLatin1(p));
+    gate.release(QStringLiteral("/4"));
+    gate.release(QStringLiteral("/5"));
     ASSERT_TRUE(waitUntil([&] { return finished(futures); }));
-    EXPECT_EQ(gate.started(), (QStringList{QStringLiteral("/1"), QStringLiteral("/2"), QStringLiteral("/3"),
-                                           QStringLiteral("/4"), QStringLiteral("/5")}));
+    for (int i = 0; i < futures.size(); ++i)
+        EXPECT_EQ(futures[i].result(), QStringLiteral("digest of /%1").arg(i + 1));
     EXPECT_EQ(gate.maxRunning(), 2);
 }
 
