@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QtConcurrent>
 
 namespace {
@@ -108,4 +109,19 @@ TEST(DailyLog, CleanUpWithoutALogFolderCreatesIt)
     FileUtil::checkLog().waitForFinished();
     EXPECT_TRUE(QFileInfo(FileUtil::logFolderPath()).isDir());
     EXPECT_TRUE(QFileInfo::exists(neighbour));
+}
+
+TEST(DailyLog, LinesHandedOverBeforeTheFoldersAreKnownWaitForThem)
+{
+    FileUtil::appSupportPath.clear();
+    FileUtil::writeString(QStringLiteral("early"));
+    bool ticked = false;
+    QTimer::singleShot(10, [&] { ticked = true; });
+    ASSERT_TRUE(waitUntil([&] { return ticked; }));
+    FileUtil::flushLog(); // returns: nowhere to write yet
+
+    TempHome home; // start-up fixes the folders
+    ASSERT_TRUE(waitUntil([] { return todaysLog() == QStringLiteral("early\n"); })) << qPrintable(todaysLog());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/log/folvaneXlog") + QDate::currentDate().toString(Qt::ISODate)
+                                   + QStringLiteral(".log")));
 }

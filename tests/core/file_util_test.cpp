@@ -389,6 +389,7 @@ TEST(FileUtil, ImageSizes)
     EXPECT_EQ(runTask(FileUtil::getImageFileSize(home.path() + QStringLiteral("/missing.png"))), QSizeF(1, 1));
     const QString junk = writeFile(home.path() + QStringLiteral("/junk.png"), "not a picture");
     EXPECT_EQ(runTask(FileUtil::getImageFileSize(junk)), QSizeF(1, 1));
+    EXPECT_THROW(runTask(FileUtil::getImageAssetsSize(QStringLiteral("assets/no/such.png"))), FileSystemException);
 }
 
 TEST(FileUtil, CacheFollowsTheSignedInUser)

@@ -224,6 +224,18 @@ void FileUtil::setAppDirectoryPathSync()
         QDir().mkpath(filesPath);
     }
     checkLog();
+    // Lines handed over before the folders were known are written now.
+    bool start = false;
+    {
+        QMutexLocker lock(&_logMutex);
+        if (!futures.empty() && !currentLine) {
+            currentLine = QString();
+            ++_writerRuns;
+            start = true;
+        }
+    }
+    if (start)
+        _scheduleRun();
 }
 
 QCoro::Task<> FileUtil::setAppDirectoryPath()
@@ -739,8 +751,12 @@ void FileUtil::writeString(const QString &line)
             start = true;
         }
     }
-    if (!start)
-        return;
+    if (start)
+        _scheduleRun();
+}
+
+void FileUtil::_scheduleRun()
+{
     if (auto *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, &FileUtil::_send, Qt::QueuedConnection);
     else
@@ -755,6 +771,14 @@ int FileUtil::logWriterRuns()
 
 void FileUtil::_send()
 {
+    // Before start-up has fixed the folders there is no log folder yet (an
+    // empty path would put it at the root of the file system): the lines
+    // wait, and setAppDirectoryPath starts the run that writes them.
+    if (appSupportPath.isEmpty()) {
+        QMutexLocker lock(&_logMutex);
+        currentLine.reset();
+        return;
+    }
     // The file of the day on which this run started, even past midnight.
     const QString path = logFilePath(QDate::currentDate());
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -789,7 +813,7 @@ void FileUtil::flushLog()
     for (;;) {
         {
             QMutexLocker lock(&_logMutex);
-            if (futures.empty())
+            if (futures.empty() || appSupportPath.isEmpty())
                 return;
         }
         _send();

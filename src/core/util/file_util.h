@@ -140,6 +140,7 @@ public:
 
 private:
     static void _send();
+    static void _scheduleRun();
     static QMutex _logMutex;
     static std::deque<QString> futures;
     static std::optional<QString> currentLine;
