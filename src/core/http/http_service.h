@@ -1,0 +1,113 @@
+#pragma once
+
+#include "util/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QThreadPool;
+
+struct HttpPostOptions {
+    // A login: no Cookie header; on status 200 the reply's cookie becomes the
+    // login cookie; never renewed.
+    bool isLogin = false;
+    // The busy overlay is shown for the whole request.
+    bool loading = true;
+    // The request and reply are also printed to the debug console.
+    bool log = false;
+    // A reply {code 401, "Not logged in"} renews the login and repeats the
+    // request once.
+    bool repeat = true;
+    // Exceptions reach the caller instead of becoming an envelope.
+    bool throwError = false;
+};
+
+struct HttpGetOptions {
+    bool loading = true;
+    bool log = false;
+};
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// A raw HTTP reply, its body already decoded from the content encoding.
+struct HttpResponse {
+    int statusCode = 0;
+    HttpHeaders headers;
+    QByteArray body;
+    // The first value of a header, by case-insensitive name.
+    QByteArray header(const QByteArray &name) const;
+};
+
+// The one place through which the program talks JSON to the account and
+// repository server. Every operation and list is static.
+class HttpService {
+public:
+    // A POST whose URL contains an entry is never written to the daily log.
+    static const QStringList needNotLog;
+    // For a POST whose URL contains an entry, the pre-signed URLs are removed
+    // from the reply before it is logged.
+    static const QStringList needToHide;
+
+    // POSTs `body` (JSON text, sent unchanged in UTF-8) to `url` and gives the
+    // decoded reply object. Always completes with an object (a failure
+    // envelope when the request failed) unless options.throwError is set.
+    static QCoro::Task<Json> httpPost(QString url, QString body, HttpPostOptions options = {});
+    // GETs `url`: the decoded reply (any JSON value), nothing for a status
+    // other than 200, or the failure envelope when the request failed.
+    static QCoro::Task<std::optional<Json>> httpGet(QString url, HttpGetOptions options = {});
+    // The raw reply of a POST (for replies that are files). No overlay, no
+    // log; exceptions reach the caller.
+    static QCoro::Task<HttpResponse> httpPostResponse(QString url, QString body);
+
+    // The request headers, in order. The Cookie header is added only when
+    // asked for and when `url` has the scheme, host and port of the server.
+    static QCoro::Task<HttpHeaders> getHeaders(QString url, bool cookie, bool noContentType);
+    // Whether `url` is on the same origin (scheme, host, port) as `serverUrl`.
+    static bool sameOrigin(const QString &url, const QString &serverUrl);
+
+    // Single-shot GET into folder + "/" + name. True when saved, or when the
+    // file exists already (it is never replaced); false for another status,
+    // an unsafe name, or when the URL is being fetched already. Connection
+    // and file errors are thrown after the URL is released.
+    static QCoro::Task<bool> download(QString url, QString folder, QString name);
+    // PUT of a file to a pre-signed URL; true only with status 200 and an
+    // ETag equal to the file's quoted lower-case MD5.
+    static QCoro::Task<bool> upload(QString url, QString filePath);
+    // URLs being fetched by download().
+    static QStringList downloadingUrls;
+
+    // ---- seams filled by the shell; tests and standalone use get defaults ----
+    // The stored login cookie ("" when none), read anew for every request.
+    using CookieReader = std::function<QCoro::Task<QString>()>;
+    using CookieWriter = std::function<void(const QString &cookie)>;
+    // Milliseconds since the epoch of the last successful sign-in.
+    using LastApiCallWriter = std::function<void(qint64 msSinceEpoch)>;
+    // Silent re-login of the signed-in user; true when it yielded a user.
+    using LoginRenewer = std::function<QCoro::Task<bool>()>;
+    // Lower-case hexadecimal MD5 of a file's content.
+    using Md5Provider = std::function<QCoro::Task<QString>(QString path)>;
+    static void setCookieStore(CookieReader reader, CookieWriter writer);
+    static void setLastApiCallWriter(LastApiCallWriter writer);
+    static void setLoginRenewer(LoginRenewer renewer);
+    static void setMd5Provider(Md5Provider provider);
+    // Back to the defaults, with the in-memory cookie cleared (tests).
+    static void resetForTest();
+
+    // The one background worker that parses large replies and listings, so a
+    // big first synchronisation does not freeze the window.
+    static QThreadPool *parsePool();
+    // Replies larger than this are decoded, masked and parsed on parsePool.
+    static constexpr qsizetype inlineDecodeLimit = 256 * 1024;
+
+    // The shared client of the JSON requests.
+    static QNetworkAccessManager *client();
+};

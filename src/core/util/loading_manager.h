@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+// Counts the operations that need the busy overlay. The overlay comes up with
+// the first and goes with the last; a safety timer clears it when an
+// operation never reports its end. The widget side listens to the signals of
+// instance(); core code only calls the static functions.
+class LoadingManager : public QObject {
+    Q_OBJECT
+public:
+    static LoadingManager *instance();
+
+    // One more operation needs the overlay. Only the step from 0 to 1 shows
+    // it (with the status text, or the indicator alone when none is given).
+    static void show(const std::optional<QString> &status = std::nullopt);
+    // One operation no longer needs it; the step to 0 hides it.
+    static void dismiss();
+    // Count to 0, overlay hidden.
+    static void reset();
+    // Restarts the safety timer: it runs from the latest show.
+    static void _resetTimer();
+
+    // The error toast (an error mark with the message) for one second.
+    static void showErrorSync(const QString &message);
+    // The plain "Uneditable" toast.
+    static void toast();
+
+    static void start();
+    static void recordTime(const QString &label);
+
+    static int count();
+    static bool isShown();
+    static bool safetyTimerActive();
+    static int safetyTimerRemainingMs();
+
+    // The safety timeout is 90 seconds; tests shorten it.
+    static void setSafetyTimeout(std::chrono::milliseconds timeout);
+    // Back to the state at start (tests).
+    static void resetForTest();
+
+signals:
+    // status is empty when the indicator is shown alone.
+    void overlayShown(const QString &status);
+    void overlayHidden();
+    void errorToast(const QString &message, int durationMs);
+    void plainToast(const QString &text);
+
+private:
+    LoadingManager();
+    void _hide();
+
+    int _count = 0;
+    bool _shown = false;
+    QTimer _safetyTimer;
+    std::chrono::milliseconds _timeout{90000};
+    std::optional<QDateTime> _mark;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "http/api_service.h"
+#include "http/http_service.h"
+#include "platform/system_proxy.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "support/test_server.h"
+#include "util/file_util.h"
+#include "util/loading_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+
+// The "code" of a reply object, when it is an integer.
+inline std::optional<int> codeOf(const Json &reply)
+{
+    const auto it = reply.find("code");
+    if (it == reply.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<int>();
+}
+
+inline QString messageOf(const Json &reply)
+{
+    const auto it = reply.find("message");
+    return it != reply.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
+}
+
+// A fresh home folder, a running loopback server that the API client points
+// at, and the HTTP layer's process-wide state back at its defaults.
+class HttpFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
+        SystemProxy::set(false, QString());
+        HttpService::resetForTest();
+        ApiService::resetForTest();
+        LoadingManager::resetForTest();
+        ASSERT_TRUE(server.start());
+        ApiService::serverModel()->setUrl(server.baseUrl());
+    }
+
+    void TearDown() override
+    {
+        // Every request pairs its overlay show with a dismiss.
+        EXPECT_EQ(LoadingManager::count(), 0);
+        HttpService::resetForTest();
+        ApiService::resetForTest();
+        LoadingManager::resetForTest();
+    }
+
+    QString logText() const
+    {
+        FileUtil::flushLog();
+        QFile file(FileUtil::logFilePath(QDate::currentDate()));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll());
+    }
+
+    // Signs in as a fresh user through the real login request.
+    QString signIn(const QString &userName = QStringLiteral("ann@example.com"),
+                   const QString &password = QStringLiteral("secret"))
+    {
+        const QString userId = server.addUser(userName, password);
+        HttpPostOptions login;
+        login.isLogin = true;
+        const Json body = {{"userName", toStd(userName)}, {"password", toStd(password)}};
+        const Json reply = runTask(HttpService::httpPost(server.url("/api/login"), fromStd(body.dump()), login));
+        EXPECT_EQ(codeOf(reply), 200);
+        return userId;
+    }
+
+    TempHome home;
+    TestServer server;
+};

@@ -1,0 +1,874 @@
+#include "support/test_server.h"
+
+#include "http/content_decoding.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QPointer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QUuid>
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "OTHER";
+    }
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QString text(const Json &json, const char *key)
+{
+    const auto it = json.find(key);
+    return it != json.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
+}
+
+QByteArray randomToken()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    return bytes.toHex();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- records
+
+QByteArray TestServer::Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value.isNull() ? QByteArray("") : value;
+    return {};
+}
+
+bool TestServer::Request::hasHeader(const QByteArray &name) const { return !header(name).isNull(); }
+
+Json TestServer::Request::json() const
+{
+    return Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+}
+
+TestServer::Reply TestServer::Reply::json(const Json &value, int status)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = QByteArray::fromStdString(value.dump());
+    return reply;
+}
+
+TestServer::Reply TestServer::Reply::envelope(int code, const QString &message, const Json &response)
+{
+    Json body = Json::object();
+    body["code"] = code;
+    body["date"] = toStd(now());
+    body["message"] = toStd(message);
+    body["response"] = response;
+    return json(body);
+}
+
+TestServer::Reply TestServer::Reply::ok(const Json &response) { return envelope(200, QStringLiteral("success"), response); }
+
+Json TestServer::Item::toJson(const QString &userId) const
+{
+    Json json = Json::object();
+    json["uuid"] = toStd(uuid);
+    json["deleted"] = deleted;
+    json["createTime"] = toStd(createTime);
+    json["updateTime"] = toStd(updateTime);
+    json["ownerId"] = toStd(ownerId);
+    json["permission"] = permissions.value(userId, 0);
+    json["baseRevision"] = revision;
+    Json kids = Json::array();
+    for (const QString &child : children)
+        kids.push_back(toStd(child));
+    json["children"] = kids;
+    json["metadata"] = deleted ? Json(nullptr) : Json(toStd(metadata));
+    json["metatype"] = metatype;
+    json["accessCode"] = accessCode ? Json(toStd(*accessCode)) : Json(nullptr);
+    json["sharedUsers"] = Json::array();
+    json["sharedGroups"] = Json::array();
+    return json;
+}
+
+// ---------------------------------------------------------------- life
+
+TestServer::TestServer(QObject *parent) : QAbstractHttpServer(parent) { registerBuiltIns(); }
+
+TestServer::~TestServer() = default;
+
+bool TestServer::listenBoth()
+{
+    _apiPort = listen(QHostAddress::LocalHost, 0);
+    _storagePort = listen(QHostAddress::LocalHost, 0);
+    return _apiPort != 0 && _storagePort != 0;
+}
+
+bool TestServer::start() { return listenBoth(); }
+
+bool TestServer::startTls(const QSslCertificate &certificate, const QSslKey &key)
+{
+    sslSetup(certificate, key);
+    _tls = true;
+    return listenBoth();
+}
+
+QString TestServer::baseUrl() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2").arg(_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(_apiPort);
+}
+
+QString TestServer::now() { return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000Z"); }
+
+// ---------------------------------------------------------------- state
+
+void TestServer::route(const QString &path, Handler handler)
+{
+    std::lock_guard lock(_mutex);
+    _routes.insert(path, std::move(handler));
+}
+
+void TestServer::setReply(const QString &path, const Json &reply)
+{
+    route(path, [reply](const Request &, const std::optional<QString> &) { return Reply::json(reply); });
+}
+
+QString TestServer::addUser(const QString &userName, const QString &password, const QString &firstName, const QString &lastName)
+{
+    std::lock_guard lock(_mutex);
+    User user;
+    user.userId = QStringLiteral("user-%1").arg(_nextUser++);
+    user.userName = userName;
+    user.password = password;
+    user.firstName = firstName;
+    user.lastName = lastName;
+    _users.insert(user.userId, user);
+    return user.userId;
+}
+
+std::optional<TestServer::User> TestServer::user(const QString &userId) const
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _users.constFind(userId);
+    if (it == _users.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void TestServer::setUserDeleted(const QString &userName, bool deleted)
+{
+    std::lock_guard lock(_mutex);
+    for (User &user : _users)
+        if (user.userName == userName)
+            user.deleted = deleted;
+}
+
+void TestServer::expireSessions()
+{
+    std::lock_guard lock(_mutex);
+    _sessions.clear();
+}
+
+QByteArray TestServer::issueCookie(const QString &userId)
+{
+    std::lock_guard lock(_mutex);
+    const QByteArray token = randomToken();
+    _sessions.insert(token, userId);
+    return cookieName() + '=' + token;
+}
+
+Json TestServer::userJson(const User &user) const
+{
+    Json json = Json::object();
+    json["userId"] = toStd(user.userId);
+    json["userName"] = toStd(user.userName);
+    json["firstName"] = toStd(user.firstName);
+    json["lastName"] = toStd(user.lastName);
+    json["orgId"] = toStd(user.orgId);
+    json["orgName"] = toStd(user.orgName);
+    json["language"] = "en";
+    json["verified"] = true;
+    json["clientCertificateEnabled"] = false;
+    json["pwNeedsChanged"] = false;
+    json["groups"] = Json::array();
+    json["accessCodes"] = Json::array();
+    json["excludedDefaultBooks"] = Json::array();
+    json["property"] = user.property;
+    return json;
+}
+
+void TestServer::putItem(const Item &item)
+{
+    std::lock_guard lock(_mutex);
+    for (Item &existing : _items) {
+        if (existing.uuid == item.uuid) {
+            existing = item;
+            return;
+        }
+    }
+    _items.append(item);
+}
+
+std::optional<TestServer::Item> TestServer::item(const QString &uuid) const
+{
+    std::lock_guard lock(_mutex);
+    for (const Item &item : _items)
+        if (item.uuid == uuid)
+            return item;
+    return std::nullopt;
+}
+
+QList<TestServer::Item> TestServer::items() const
+{
+    std::lock_guard lock(_mutex);
+    return _items;
+}
+
+QString TestServer::storageKey(const QString &filePath, const QString &fileName)
+{
+    QString path = filePath;
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.isEmpty() ? fileName : path + QLatin1Char('/') + fileName;
+}
+
+QString TestServer::presign(const QString &key, const QByteArray &method)
+{
+    std::lock_guard lock(_mutex);
+    const QByteArray token = randomToken();
+    _signatures.insert(QString::fromLatin1(token), {key, method});
+    // Storage is on its own port: another origin than the API.
+    return QStringLiteral("%1://127.0.0.1:%2/storage/%3?X-Signature=%4")
+        .arg(_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(_storagePort)
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(key)), QString::fromLatin1(token));
+}
+
+void TestServer::putBlob(const QString &key, const QByteArray &bytes)
+{
+    std::lock_guard lock(_mutex);
+    _blobs.insert(key, bytes);
+}
+
+std::optional<QByteArray> TestServer::blob(const QString &key) const
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _blobs.constFind(key);
+    if (it == _blobs.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void TestServer::addFault(const QString &pathContains, const Fault &fault)
+{
+    std::lock_guard lock(_mutex);
+    _faults.append({pathContains, fault});
+}
+
+void TestServer::clearFaults()
+{
+    std::lock_guard lock(_mutex);
+    _faults.clear();
+}
+
+void TestServer::setReplyEncoding(const QByteArray &encoding)
+{
+    std::lock_guard lock(_mutex);
+    _replyEncoding = encoding;
+}
+
+QList<TestServer::Request> TestServer::requests() const
+{
+    std::lock_guard lock(_mutex);
+    return _requests;
+}
+
+QList<TestServer::Request> TestServer::requests(const QString &path) const
+{
+    std::lock_guard lock(_mutex);
+    QList<Request> found;
+    for (const Request &request : _requests)
+        if (request.path == path)
+            found.append(request);
+    return found;
+}
+
+std::optional<TestServer::Request> TestServer::lastRequest(const QString &path) const
+{
+    const QList<Request> found = requests(path);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.last();
+}
+
+int TestServer::requestCount(const QString &path) const { return int(requests(path).size()); }
+
+void TestServer::clearRequests()
+{
+    std::lock_guard lock(_mutex);
+    _requests.clear();
+}
+
+void TestServer::setRecordBodies(bool record)
+{
+    std::lock_guard lock(_mutex);
+    _recordBodies = record;
+}
+
+std::optional<QString> TestServer::sessionUser(const Request &request) const
+{
+    const QByteArray cookies = request.header("cookie");
+    if (cookies.isNull())
+        return std::nullopt;
+    for (const QByteArray &part : cookies.split(';')) {
+        const QByteArray pair = part.trimmed();
+        if (pair.startsWith(cookieName() + '=')) {
+            const auto it = _sessions.constFind(pair.mid(cookieName().size() + 1));
+            if (it != _sessions.constEnd())
+                return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TestServer::Fault> TestServer::takeFault(const QString &path)
+{
+    for (int i = 0; i < _faults.size(); ++i) {
+        if (!path.contains(_faults[i].first))
+            continue;
+        Fault fault = _faults[i].second;
+        if (--_faults[i].second.times <= 0)
+            _faults.removeAt(i);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- serving
+
+bool TestServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
+{
+    Request request;
+    request.method = methodName(httpRequest.method());
+    request.url = httpRequest.url();
+    request.path = httpRequest.url().path();
+    request.headers = httpRequest.headers();
+    request.body = httpRequest.body();
+
+    Fault fault;
+    Reply reply;
+    {
+        std::lock_guard lock(_mutex);
+        Request recorded = request;
+        if (!_recordBodies)
+            recorded.body.clear();
+        _requests.append(recorded);
+        if (auto found = takeFault(request.path))
+            fault = *found;
+        if (fault.drop) {
+            if (fault.delayMs > 0) {
+                QTimer::singleShot(fault.delayMs, this, [socket = QPointer<QTcpSocket>(socket)] {
+                    if (socket)
+                        socket->abort();
+                });
+            } else {
+                socket->abort();
+            }
+            return true;
+        }
+        if (request.path.startsWith(QLatin1String("/storage/"))) {
+            bool wrongEtag = fault.wrongEtag;
+            reply = handleStorage(request, wrongEtag);
+        } else {
+            reply = dispatch(request);
+        }
+    }
+    if (fault.body)
+        reply = Reply::json(*fault.body, reply.status);
+    if (fault.notJson) {
+        reply.status = 200;
+        reply.contentType = "text/html";
+        reply.body = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+    }
+    if (fault.status)
+        reply.status = fault.status;
+    writeReply(socket, request, std::move(reply), fault);
+    return true;
+}
+
+void TestServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket) { socket->abort(); }
+
+TestServer::Reply TestServer::dispatch(const Request &request)
+{
+    const auto it = _routes.constFind(request.path);
+    if (it == _routes.constEnd())
+        return Reply::json(Json{{"error", "no such endpoint"}}, 404);
+    return (*it)(request, sessionUser(request));
+}
+
+TestServer::Reply TestServer::handleStorage(const Request &request, bool &wrongEtag)
+{
+    const QString token = QUrlQuery(request.url).queryItemValue(QStringLiteral("X-Signature"));
+    const auto signature = _signatures.constFind(token);
+    const QString key = QUrl::fromPercentEncoding(request.path.mid(9).toUtf8());
+    Reply reply;
+    reply.contentType = "application/octet-stream";
+    if (signature == _signatures.constEnd() || signature->first != key || signature->second != request.method) {
+        reply.status = 403;
+        reply.contentType = "application/xml";
+        reply.body = "<Error><Code>SignatureDoesNotMatch</Code></Error>";
+        return reply;
+    }
+    if (request.method == "PUT") {
+        // Stores whatever arrived and answers its digest: the client checks it.
+        _blobs.insert(key, request.body);
+        QByteArray md5 = QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex();
+        if (wrongEtag)
+            md5 = QCryptographicHash::hash(request.body + "x", QCryptographicHash::Md5).toHex();
+        reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray('"' + md5 + '"')));
+        return reply;
+    }
+    const auto blob = _blobs.constFind(key);
+    if (blob == _blobs.constEnd()) {
+        reply.status = 404;
+        reply.contentType = "application/xml";
+        reply.body = "<Error><Code>NoSuchKey</Code></Error>";
+        return reply;
+    }
+    reply.body = *blob;
+    return reply;
+}
+
+void TestServer::writeReply(QTcpSocket *socket, const Request &request, Reply reply, const Fault &fault)
+{
+    QByteArray encoding = fault.encoding;
+    if (encoding.isEmpty()) {
+        std::lock_guard lock(_mutex);
+        if (!request.path.startsWith(QLatin1String("/storage/")))
+            encoding = _replyEncoding;
+    }
+    if (!encoding.isEmpty() && request.header("accept-encoding").contains(encoding)) {
+        if (encoding == "gzip")
+            reply.body = ContentDecoding::gzip(reply.body);
+        else if (encoding == "deflate")
+            reply.body = ContentDecoding::deflate(reply.body);
+        else if (encoding == "br")
+            reply.body = brotliStored(reply.body);
+        reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray(encoding)));
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    out += "Content-Type: " + reply.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        out += name + ": " + value + "\r\n";
+    out += "\r\n";
+    const bool truncate = fault.truncate;
+    out += truncate ? reply.body.left(reply.body.size() / 2) : reply.body;
+
+    auto send = [socket = QPointer<QTcpSocket>(socket), out, truncate] {
+        if (!socket)
+            return;
+        socket->write(out);
+        if (truncate) {
+            socket->flush();
+            socket->disconnectFromHost();
+        }
+    };
+    if (fault.delayMs > 0)
+        QTimer::singleShot(fault.delayMs, this, send);
+    else
+        send();
+}
+
+// ---------------------------------------------------------------- endpoints
+
+void TestServer::registerBuiltIns()
+{
+    using UserId = std::optional<QString>;
+    auto notLoggedIn = [] { return Reply::envelope(401, QStringLiteral("Not logged in"), nullptr); };
+    // Wraps a handler of a signed-in user: a missing or stale cookie gets
+    // "Not logged in".
+    auto authed = [this, notLoggedIn](std::function<Reply(const Request &, const QString &)> handler) -> Handler {
+        return [this, handler, notLoggedIn](const Request &request, const UserId &userId) {
+            if (!userId || !_users.contains(*userId))
+                return notLoggedIn();
+            return handler(request, *userId);
+        };
+    };
+    auto loginReply = [this](const User &user) {
+        Reply reply = Reply::ok(Json::array({userJson(user)}));
+        const QByteArray token = randomToken();
+        _sessions.insert(token, user.userId);
+        reply.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray(cookieName() + '=' + token + "; Path=/; HttpOnly; SameSite=Lax")));
+        return reply;
+    };
+
+    // ---- sign-in group ----
+    _routes.insert(QStringLiteral("/api/login"), [this, loginReply](const Request &request, const UserId &) {
+        const Json body = request.json();
+        const QString userName = text(body, "userName");
+        for (const User &user : std::as_const(_users)) {
+            if (user.userName != userName)
+                continue;
+            if (user.deleted)
+                return Reply::envelope(500, QStringLiteral("may be deleted"), nullptr);
+            if (user.password != text(body, "password"))
+                break;
+            return loginReply(user);
+        }
+        return Reply::envelope(500, QStringLiteral("Incorrect user name or password"), nullptr);
+    });
+    _routes.insert(QStringLiteral("/api/googleLogin"), [](const Request &, const UserId &) {
+        return Reply::envelope(500, QStringLiteral("Invalid token"), nullptr);
+    });
+    _routes.insert(QStringLiteral("/api/acceptManagedUserWithLogin"), [this, loginReply](const Request &request, const UserId &) {
+        const Json body = request.json();
+        if (text(body, "invitationCode") != QLatin1String("INVITE"))
+            return Reply::envelope(500, QStringLiteral("Invalid invitation code"), nullptr);
+        User user;
+        user.userId = QStringLiteral("user-%1").arg(_nextUser++);
+        user.userName = text(body, "userName");
+        user.password = text(body, "newPassword");
+        user.firstName = text(body, "firstName");
+        user.lastName = text(body, "lastName");
+        _users.insert(user.userId, user);
+        return loginReply(user);
+    });
+    _routes.insert(QStringLiteral("/api/signup"), [this](const Request &request, const UserId &) {
+        const Json body = request.json();
+        const QString userName = text(body, "userName");
+        for (const User &user : std::as_const(_users))
+            if (user.userName == userName)
+                return Reply::envelope(500, QStringLiteral("User already exists"), nullptr);
+        User user;
+        user.userId = QStringLiteral("user-%1").arg(_nextUser++);
+        user.userName = userName;
+        user.password = text(body, "password");
+        user.firstName = text(body, "firstName");
+        user.lastName = text(body, "lastName");
+        _users.insert(user.userId, user);
+        return Reply::ok(Json::array({userJson(user)}));
+    });
+    _routes.insert(QStringLiteral("/api/resetPassword"), [](const Request &, const UserId &) { return Reply::ok(); });
+    _routes.insert(QStringLiteral("/tapi/feedback"), [](const Request &, const UserId &) {
+        return Reply::json(Json{{"statusCode", 200}, {"body", "ok"}});
+    });
+
+    // ---- account ----
+    _routes.insert(QStringLiteral("/api/verifyCode"), authed([this](const Request &request, const QString &userId) {
+        if (text(request.json(), "digitalNumber") != QLatin1String("123456"))
+            return Reply::envelope(500, QStringLiteral("Invalid verification code"), nullptr);
+        return Reply::ok(Json::array({userJson(_users.value(userId))}));
+    }));
+    _routes.insert(QStringLiteral("/api/resendVerifyCode"), authed([](const Request &, const QString &) { return Reply::ok(); }));
+    _routes.insert(QStringLiteral("/api/logout"), authed([this](const Request &request, const QString &) {
+        const QByteArray cookies = request.header("cookie");
+        for (const QByteArray &part : cookies.split(';')) {
+            const QByteArray pair = part.trimmed();
+            if (pair.startsWith(cookieName() + '='))
+                _sessions.remove(pair.mid(cookieName().size() + 1));
+        }
+        return Reply::json(Json("success"));
+    }));
+    _routes.insert(QStringLiteral("/api/getUser"), authed([this](const Request &, const QString &userId) {
+        return Reply::ok(Json::array({userJson(_users.value(userId))}));
+    }));
+    _routes.insert(QStringLiteral("/api/getOrganization"), authed([this](const Request &, const QString &userId) {
+        const User user = _users.value(userId);
+        return Reply::ok(Json::array({Json{{"type", "business"}, {"orgName", toStd(user.orgName)}, {"orgId", toStd(user.orgId)}}}));
+    }));
+    _routes.insert(QStringLiteral("/api/modifyUser"), authed([this](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        User &user = _users[userId];
+        if (body.contains("firstName") && body["firstName"].is_string())
+            user.firstName = text(body, "firstName");
+        if (body.contains("lastName") && body["lastName"].is_string())
+            user.lastName = text(body, "lastName");
+        return Reply::ok(Json::array({userJson(user)}));
+    }));
+    _routes.insert(QStringLiteral("/api/deleteUser"), authed([this](const Request &, const QString &userId) {
+        User &user = _users[userId];
+        user.deleted = true;
+        return Reply::ok(Json::array({userJson(user)}));
+    }));
+    _routes.insert(QStringLiteral("/api/modifyProperty"), authed([this](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        if (!body.is_object() || !body.contains("property") || !body["property"].is_object())
+            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        User &user = _users[userId];
+        for (const auto &[key, value] : body["property"].items())
+            user.property[key] = value;
+        return Reply::ok();
+    }));
+    _routes.insert(QStringLiteral("/api/uploadWallpaper"), authed([this](const Request &request, const QString &userId) {
+        _users[userId].property["wallpaper"] = request.json().value("image", Json(nullptr));
+        return Reply::ok();
+    }));
+    _routes.insert(QStringLiteral("/api/getWallpaper"), authed([this](const Request &, const QString &userId) {
+        return Reply::ok(Json::array({Json{{"image", _users.value(userId).property.value("wallpaper", Json(nullptr))}}}));
+    }));
+    _routes.insert(QStringLiteral("/api/logFolvaneOperation"), authed([](const Request &, const QString &) { return Reply::ok(); }));
+
+    // ---- repository ----
+    _routes.insert(QStringLiteral("/api/downloadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        const QString since = text(body, "since");
+        QStringList uuids;
+        if (body.is_object() && body.contains("uuids") && body["uuids"].is_array())
+            for (const Json &id : body["uuids"])
+                if (id.is_string())
+                    uuids << fromStd(id.get<std::string>());
+        Json list = Json::array();
+        for (const Item &item : std::as_const(_items)) {
+            if (!item.permissions.contains(userId))
+                continue;
+            if (!uuids.isEmpty() && !uuids.contains(item.uuid))
+                continue;
+            if (!since.isEmpty() && item.updateTime <= since)
+                continue;
+            list.push_back(item.toJson(userId));
+        }
+        return Reply::ok(list);
+    }));
+    _routes.insert(QStringLiteral("/api/uploadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        if (!body.is_object() || !body.contains("items") || !body["items"].is_array())
+            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        Json accepted = Json::array();
+        Json conflict = Json::array();
+        Json refused = Json::array();
+        for (const Json &entry : body["items"]) {
+            const QString uuid = text(entry, "uuid");
+            const int base = entry.value("baseRevision", Json(0)).is_number_integer() ? entry.value("baseRevision", 0) : 0;
+            const bool deleted = entry.value("deleted", Json(false)).is_boolean() && entry.value("deleted", false);
+            Item *existing = nullptr;
+            for (Item &item : _items)
+                if (item.uuid == uuid)
+                    existing = &item;
+            if (existing) {
+                const int permission = existing->permissions.value(userId, 0);
+                if (!(permission & 2) || (deleted && existing->ownerId != userId && !(permission & 8))) {
+                    refused.push_back(existing->toJson(userId));
+                    continue;
+                }
+                if (base != existing->revision) {
+                    conflict.push_back(existing->toJson(userId));
+                    continue;
+                }
+                existing->revision += 1;
+            } else {
+                Item item;
+                item.uuid = uuid;
+                item.ownerId = userId;
+                item.permissions.insert(userId, 15);
+                item.createTime = now();
+                _items.append(item);
+                existing = &_items.last();
+            }
+            existing->deleted = deleted;
+            existing->metadata = text(entry, "metadata");
+            existing->metatype = entry.value("metatype", Json(1)).is_number_integer() ? entry.value("metatype", 1) : 1;
+            existing->updateTime = text(entry, "updateTime").isEmpty() ? now() : text(entry, "updateTime");
+            accepted.push_back(existing->toJson(userId));
+        }
+        Reply reply = Reply::ok(accepted);
+        Json envelope = Json::parse(reply.body.toStdString());
+        envelope["conflict"] = conflict;
+        envelope["permissionError"] = refused;
+        return Reply::json(envelope);
+    }));
+    auto contentUrl = [this](const QByteArray &method) {
+        return [this, method](const Request &request, const QString &userId) {
+            const Json body = request.json();
+            const QString filePath = text(body, "filePath");
+            const QString fileName = text(body, "fileName");
+            if (fileName.isEmpty())
+                return Reply::envelope(400, QStringLiteral("fileName missing"), nullptr);
+            const QString owner = text(body, "repoItemUUID");
+            for (const Item &item : std::as_const(_items))
+                if (item.uuid == owner && item.permissions.value(userId, 0) < (method == "PUT" ? 2 : 1))
+                    return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+            return Reply::ok(Json::array({Json{{"url", toStd(presign(storageKey(filePath, fileName), method))}}}));
+        };
+    };
+    _routes.insert(QStringLiteral("/api/getDownloadRepositoryContentUrl"), authed(contentUrl("GET")));
+    _routes.insert(QStringLiteral("/api/getUploadRepositoryContentUrl"), authed(contentUrl("PUT")));
+    _routes.insert(QStringLiteral("/api/deleteRepositoryContent"), authed([this](const Request &request, const QString &) {
+        const Json body = request.json();
+        _blobs.remove(storageKey(text(body, "filePath"), text(body, "fileName")));
+        return Reply::ok();
+    }));
+    _routes.insert(QStringLiteral("/api/listRepositoryContents"), authed([this](const Request &request, const QString &) {
+        QString prefix = text(request.json(), "filePath");
+        Json list = Json::array();
+        QStringList keys = _blobs.keys();
+        keys.sort();
+        for (const QString &key : keys) {
+            if (!key.startsWith(prefix))
+                continue;
+            const QByteArray md5 = QCryptographicHash::hash(_blobs.value(key), QCryptographicHash::Md5).toHex();
+            list.push_back(Json{{"filePath", toStd(key)}, {"etag", '"' + md5.toStdString() + '"'}});
+        }
+        return Reply::ok(list);
+    }));
+    _routes.insert(QStringLiteral("/api/updateBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
+    _routes.insert(QStringLiteral("/api/deleteBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
+
+    // ---- results export ----
+    _routes.insert(QStringLiteral("/api/downloadQAResultCSV"), authed([](const Request &, const QString &) {
+        Reply reply;
+        reply.contentType = "text/csv";
+        reply.body = "name,score\nTest User,80\n";
+        return reply;
+    }));
+    _routes.insert(QStringLiteral("/api/downloadQAResultXLSX"), authed([](const Request &, const QString &) {
+        Reply reply;
+        reply.contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+        reply.body = QByteArray("PK\x03\x04 spreadsheet", 18);
+        return reply;
+    }));
+
+    // ---- feature endpoints with no server-side state here: an empty success
+    // unless a test sets its reply ----
+    const QStringList plain = {
+        QStringLiteral("/api/listWorkgroup"),           QStringLiteral("/api/createWorkgroupEx"),
+        QStringLiteral("/api/modifyWorkgroup"),         QStringLiteral("/api/deleteWorkgroup"),
+        QStringLiteral("/api/addManagedUser"),          QStringLiteral("/api/modifyManagedUser"),
+        QStringLiteral("/api/deleteManagedUser"),       QStringLiteral("/api/approveManagedUserJoin"),
+        QStringLiteral("/api/rejectManagedUserJoin"),   QStringLiteral("/api/acceptManagedUser"),
+        QStringLiteral("/api/rejectManagedUser"),       QStringLiteral("/api/requestReinvitation"),
+        QStringLiteral("/api/getFolvaneSharing"),       QStringLiteral("/api/setFolvaneSharing"),
+        QStringLiteral("/api/sortFolvane"),             QStringLiteral("/api/getSharingCandidates"),
+        QStringLiteral("/api/getSharingCandidateGroups"), QStringLiteral("/api/getSharingProfileImage"),
+        QStringLiteral("/api/generateAccessCode"),      QStringLiteral("/api/listAccessCodes"),
+        QStringLiteral("/api/removeAccessCode"),        QStringLiteral("/api/getReceivedMessage"),
+        QStringLiteral("/api/getSentMessage"),          QStringLiteral("/api/sendMessage"),
+        QStringLiteral("/api/deleteSentMessage"),       QStringLiteral("/api/saveQAEXResult"),
+        QStringLiteral("/api/getLastExaminationResult"), QStringLiteral("/api/getLastQuestionnaireResult"),
+        QStringLiteral("/api/joinWorkgroup"),
+    };
+    for (const QString &path : plain)
+        _routes.insert(path, authed([](const Request &, const QString &) { return Reply::ok(); }));
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool TestServer::makeSelfSignedCertificate(const QString &folder, QSslCertificate *certificate, QSslKey *key)
+{
+    const QString certPath = QDir(folder).filePath(QStringLiteral("server.crt"));
+    const QString keyPath = QDir(folder).filePath(QStringLiteral("server.key"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                   QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+        return false;
+    QFile certFile(certPath);
+    QFile keyFile(keyPath);
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return false;
+    *certificate = QSslCertificate(certFile.readAll(), QSsl::Pem);
+    *key = QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+    return !certificate->isNull() && !key->isNull();
+}
+
+QByteArray TestServer::brotliStored(const QByteArray &data)
+{
+    // Bits are written least significant first.
+    QByteArray out;
+    quint32 bits = 0;
+    int count = 0;
+    auto put = [&](quint32 value, int n) {
+        for (int i = 0; i < n; ++i) {
+            bits |= ((value >> i) & 1u) << count;
+            if (++count == 8) {
+                out.append(char(bits));
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    auto align = [&] {
+        if (count > 0) {
+            out.append(char(bits));
+            bits = 0;
+            count = 0;
+        }
+    };
+    put(0, 1); // WBITS = 16
+    for (qsizetype offset = 0; offset < data.size(); offset += 65536) {
+        const qsizetype length = qMin<qsizetype>(65536, data.size() - offset);
+        put(0, 1); // ISLAST = 0
+        put(0, 2); // MNIBBLES = 4
+        put(quint32(length - 1), 16); // MLEN - 1
+        put(1, 1); // ISUNCOMPRESSED
+        align();
+        out.append(data.constData() + offset, length);
+    }
+    put(1, 1); // ISLAST
+    put(1, 1); // ISLASTEMPTY
+    align();
+    return out;
+}
+
+// ---------------------------------------------------------------- thread
+
+ServerThread::ServerThread() { _thread.setObjectName(QStringLiteral("TestServer")); }
+
+ServerThread::~ServerThread()
+{
+    if (_server)
+        QMetaObject::invokeMethod(_server, &QObject::deleteLater);
+    // The thread's end deletes what was scheduled for deletion.
+    _thread.quit();
+    _thread.wait();
+}
+
+bool ServerThread::start(const std::function<void(TestServer &)> &setup)
+{
+    _server = new TestServer();
+    if (setup)
+        setup(*_server);
+    _server->moveToThread(&_thread);
+    _thread.start();
+    bool ok = false;
+    QMetaObject::invokeMethod(_server, [&] { ok = _server->start(); }, Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+void ServerThread::run(const std::function<void(TestServer &)> &work)
+{
+    QMetaObject::invokeMethod(_server, [&] { work(*_server); }, Qt::BlockingQueuedConnection);
+}

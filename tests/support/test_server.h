@@ -1,0 +1,220 @@
+#pragma once
+
+#include "util/json.h"
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QUrl>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+class QTcpSocket;
+
+// The loopback stand-in for the account and repository server and its
+// pre-signed storage. It listens on 127.0.0.1 with random ports (one for the
+// API, one for storage, so storage is another origin), keeps users, login
+// cookies, repository items and stored content in memory, records every
+// request, and injects faults on request. It depends on Qt only, so it can
+// also run in a program of its own (see ServerThread).
+//
+// Extending it: add an endpoint with route(); the built-in endpoints are
+// registered the same way, in the constructor.
+class TestServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    struct Request {
+        QByteArray method;
+        QString path;
+        QUrl url;
+        Headers headers;
+        QByteArray body;
+        // The first value of a header, by case-insensitive name; null when absent.
+        QByteArray header(const QByteArray &name) const;
+        bool hasHeader(const QByteArray &name) const;
+        // The body decoded as JSON (null when it is not JSON).
+        Json json() const;
+    };
+
+    struct Reply {
+        int status = 200;
+        QByteArray contentType = "application/json; charset=utf-8";
+        Headers headers;
+        QByteArray body;
+        static Reply json(const Json &value, int status = 200);
+        // The server's envelope {code, date, message, response}.
+        static Reply envelope(int code, const QString &message, const Json &response = Json::array());
+        static Reply ok(const Json &response = Json::array());
+    };
+
+    // A handler gets the request and the id of the user its login cookie
+    // belongs to (none for a missing or stale cookie).
+    using Handler = std::function<Reply(const Request &request, const std::optional<QString> &userId)>;
+
+    // Faults, matched by a substring of the request path, applied in the order
+    // added; each is used `times` times.
+    struct Fault {
+        int status = 0; // an HTTP status instead of the normal reply (its body kept)
+        int delayMs = 0; // answer late
+        bool drop = false; // close the connection without answering
+        bool truncate = false; // announce the full length, send half, close
+        bool notJson = false; // status 200 with an HTML body
+        bool wrongEtag = false; // storage PUT answers a wrong ETag
+        std::optional<Json> body; // this JSON instead of the normal reply
+        QByteArray encoding; // "gzip", "deflate" or "br" for this reply
+        int times = 1;
+    };
+
+    struct User {
+        QString userId;
+        QString userName;
+        QString password;
+        QString firstName;
+        QString lastName;
+        QString orgId = QStringLiteral("org-1");
+        QString orgName = QStringLiteral("Test Organisation");
+        bool deleted = false;
+        Json property = Json::object();
+    };
+
+    struct Item {
+        QString uuid;
+        QString ownerId;
+        QMap<QString, int> permissions; // user id -> permission bits
+        int revision = 1;
+        bool deleted = false;
+        QString metadata; // JSON text
+        int metatype = 1;
+        QString createTime;
+        QString updateTime;
+        std::optional<QString> accessCode;
+        QStringList children;
+        Json toJson(const QString &userId) const;
+    };
+
+    explicit TestServer(QObject *parent = nullptr);
+    ~TestServer() override;
+
+    // Listens on 127.0.0.1 (API and storage ports); false when it cannot.
+    bool start();
+    // The same over TLS with the given certificate.
+    bool startTls(const QSslCertificate &certificate, const QSslKey &key);
+    quint16 port() const { return _apiPort; }
+    quint16 storagePort() const { return _storagePort; }
+    // "http://127.0.0.1:<port>" (https for the TLS variant).
+    QString baseUrl() const;
+    QString url(const QString &path) const { return baseUrl() + path; }
+
+    // ---- extension ----
+    void route(const QString &path, Handler handler);
+    // A fixed reply for a path (any method), replacing its handler.
+    void setReply(const QString &path, const Json &reply);
+
+    // ---- users and logins ----
+    QString addUser(const QString &userName, const QString &password, const QString &firstName = QStringLiteral("Test"),
+                    const QString &lastName = QStringLiteral("User"));
+    std::optional<User> user(const QString &userId) const;
+    void setUserDeleted(const QString &userName, bool deleted);
+    // Every cookie issued so far becomes stale.
+    void expireSessions();
+    // A valid login cookie ("name=value") for a user, without a login request.
+    QByteArray issueCookie(const QString &userId);
+    static QByteArray cookieName() { return "FVXSESSION"; }
+    Json userJson(const User &user) const;
+
+    // ---- repository ----
+    void putItem(const Item &item);
+    std::optional<Item> item(const QString &uuid) const;
+    QList<Item> items() const;
+
+    // ---- storage behind pre-signed URLs ----
+    QString presign(const QString &key, const QByteArray &method);
+    void putBlob(const QString &key, const QByteArray &bytes);
+    std::optional<QByteArray> blob(const QString &key) const;
+    static QString storageKey(const QString &filePath, const QString &fileName);
+
+    // ---- faults ----
+    void addFault(const QString &pathContains, const Fault &fault);
+    void clearFaults();
+    // Replies of the API are compressed with this encoding ("gzip", "deflate",
+    // "br", or empty for none) when the client accepts it.
+    void setReplyEncoding(const QByteArray &encoding);
+
+    // ---- what was asked ----
+    QList<Request> requests() const;
+    QList<Request> requests(const QString &path) const;
+    std::optional<Request> lastRequest(const QString &path) const;
+    int requestCount(const QString &path) const;
+    void clearRequests();
+    // Keeps request bodies out of the record (large benchmarks).
+    void setRecordBodies(bool record);
+
+    // The server's date form of now.
+    static QString now();
+
+    // A throw-away self-signed certificate for 127.0.0.1, made with openssl
+    // in `folder`; false when openssl is missing or fails.
+    static bool makeSelfSignedCertificate(const QString &folder, QSslCertificate *certificate, QSslKey *key);
+
+    // Brotli encoding with stored (uncompressed) meta-blocks: a valid stream
+    // for testing decoders without linking an encoder.
+    static QByteArray brotliStored(const QByteArray &data);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    void registerBuiltIns();
+    Reply dispatch(const Request &request);
+    Reply handleStorage(const Request &request, bool &wrongEtag);
+    std::optional<QString> sessionUser(const Request &request) const;
+    std::optional<Fault> takeFault(const QString &path);
+    void writeReply(QTcpSocket *socket, const Request &request, Reply reply, const Fault &fault);
+    bool listenBoth();
+
+    mutable std::recursive_mutex _mutex;
+    quint16 _apiPort = 0;
+    quint16 _storagePort = 0;
+    bool _tls = false;
+    QMap<QString, Handler> _routes;
+    QMap<QString, User> _users; // by user id
+    QHash<QByteArray, QString> _sessions; // cookie value -> user id
+    QList<Item> _items;
+    QHash<QString, QByteArray> _blobs;
+    QHash<QString, QPair<QString, QByteArray>> _signatures; // token -> (key, method)
+    QList<QPair<QString, Fault>> _faults;
+    QByteArray _replyEncoding;
+    QList<Request> _requests;
+    bool _recordBodies = true;
+    int _nextUser = 1;
+};
+
+// Runs a TestServer on a thread of its own, so a client on the calling
+// thread is measured without the server's work (benchmarks, tools).
+class ServerThread {
+public:
+    ServerThread();
+    ~ServerThread();
+    // Runs `setup` on the server's thread before it starts listening.
+    bool start(const std::function<void(TestServer &)> &setup = {});
+    TestServer &server() { return *_server; }
+    // Runs `work` on the server's thread and waits for it.
+    void run(const std::function<void(TestServer &)> &work);
+
+private:
+    QThread _thread;
+    TestServer *_server = nullptr;
+};
