@@ -5,6 +5,7 @@
 LoadingManager::LoadingManager()
 {
     _safetyTimer.setSingleShot(true);
+    _safetyTimer.setTimerType(Qt::PreciseTimer);
     connect(&_safetyTimer, &QTimer::timeout, this, [] { reset(); });
 }
 
