@@ -124,3 +124,18 @@ TEST_F(SqliteDatabaseTest, IdentifiersAreQuoted)
 }
 
 } // namespace
+
+namespace {
+TEST(SqliteRows, ColumnNamesInOrderAndARepeatedNameKeepsTheLastValue)
+{
+    QTemporaryDir dir;
+    auto db = SqliteDatabase::open(dir.filePath(QStringLiteral("t.db")));
+    const QList<DbRow> rows = db->query("SELECT 1 AS a, 'x' AS b, 3 AS a UNION ALL SELECT 4, NULL, 6");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].keys(), QStringList({"a", "b"}));
+    EXPECT_EQ(rows[0].value("a").toInt(), 3);
+    EXPECT_EQ(rows[0].value("b").toString(), "x");
+    EXPECT_EQ(rows[1].value("a").toInt(), 6);
+    EXPECT_TRUE(rows[1].isNull("b"));
+}
+} // namespace

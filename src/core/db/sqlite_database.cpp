@@ -34,6 +34,8 @@ SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     : _db(other._db)
     , _stmt(other._stmt)
     , _cached(other._cached)
+    , _rowTemplate(std::move(other._rowTemplate))
+    , _templateColumns(std::move(other._templateColumns))
 {
     other._stmt = nullptr;
 }
@@ -165,10 +167,23 @@ QVariant SqliteStatement::value(int column) const
 
 DbRow SqliteStatement::row() const
 {
-    DbRow out;
-    const int n = columnCount();
-    for (int i = 0; i < n; ++i)
-        out.insert(columnName(i), value(i));
+    if (!_rowTemplate) {
+        _rowTemplate.emplace();
+        const int n = columnCount();
+        for (int i = 0; i < n; ++i) {
+            // A name that comes twice (a join without aliases) keeps its
+            // first place and the last value, as inserting into a map would.
+            const QString name = columnName(i);
+            if (_rowTemplate->insertIfAbsent(name, QVariant()))
+                _templateColumns.push_back(i);
+            else
+                _templateColumns[static_cast<size_t>(_rowTemplate->keys().indexOf(name))] = i;
+        }
+    }
+    DbRow out = *_rowTemplate;
+    size_t k = 0;
+    for (auto &entry : out)
+        entry.second = value(_templateColumns[k++]);
     return out;
 }
 
@@ -229,6 +244,17 @@ SqliteStatement SqliteDatabase::prepare(const QString &sql)
     if (it != _cache.constEnd() && !_inUse.contains(it.value())) {
         _inUse.insert(it.value());
         return SqliteStatement(this, it.value(), true);
+    }
+    if (it == _cache.constEnd() && _cache.size() >= maxCached) {
+        for (auto c = _cache.begin(); c != _cache.end();) {
+            if (_inUse.contains(c.value())) {
+                ++c;
+            } else {
+                sqlite3_finalize(c.value());
+                c = _cache.erase(c);
+            }
+        }
+        it = _cache.constEnd();
     }
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -59,6 +60,11 @@ private:
     SqliteDatabase *_db;
     sqlite3_stmt *_stmt;
     bool _cached;
+    // The column names of the result, made once per use and copied into
+    // every row (names are shared, not built again per row).
+    mutable std::optional<DbRow> _rowTemplate;
+    // The result column of each template entry.
+    mutable std::vector<int> _templateColumns;
 };
 
 // One open connection to an SQLite file, closed when destroyed. Used from one
@@ -104,6 +110,10 @@ private:
     sqlite3 *_db;
     QString _path;
     QHash<QString, sqlite3_stmt *> _cache;
+    // Statements whose text has a parameter per list element vary in
+    // length; the cache is emptied of idle statements when it grows past
+    // this many.
+    static constexpr qsizetype maxCached = 256;
     // Cached statements handed out and not yet given back.
     QSet<sqlite3_stmt *> _inUse;
     friend class SqliteStatement;
