@@ -2,8 +2,16 @@
 
 #include "db/db_batch.h"
 #include "db/db_config_entry.h"
+#include "db/operation.h"
 #include "db/sqlite_database.h"
+#include "bean/managed_user_group.h"
+#include "bean/response_book_db_bean.h"
 #include "bean/user_bean.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/headline.h"
+#include "model/sections.h"
 #include "model/ordered_text_map.h"
 
 #include <QCoroTask>
@@ -25,6 +33,19 @@ public:
     std::unique_ptr<SqliteDatabase> db;
 signals:
     void finished();
+};
+
+// The stored operation-log entries in ascending id, and the largest id.
+struct OperationListing {
+    QList<Operation> operations;
+    qint64 maxId = 0;
+};
+
+// The stored manual order and download flag of a book.
+struct BookOrderAndDownload {
+    std::optional<qint64> manualOrder;
+    bool download = false;
+    bool operator==(const BookOrderAndDownload &) const = default;
 };
 
 // The book store: the one owner of the connection to books.db (accounts,
@@ -105,6 +126,81 @@ public:
     // The secure-storage key of an account's password.
     QString passwordKey(const QString &userId) const { return keyPrefix + QLatin1Char('-') + userId; }
 
+    // ---- Operation log ----
+    QCoro::Task<> logOperation(Operation operation);
+    QCoro::Task<OperationListing> listLogOperation();
+    // Deletes the rows up to the given id, so rows stored after a listing stay.
+    QCoro::Task<> deleteOperations(qint64 maxId);
+
+    // ---- Books ----
+    // Books without sections: of the given account, else of the signed-in
+    // one, else those without an account.
+    QCoro::Task<std::vector<BookPtr>> getBooks(std::optional<QString> userId = std::nullopt);
+    // Whole book trees of the given or signed-in account; none signed in and
+    // none given: an empty list.
+    QCoro::Task<std::vector<BookPtr>> getBookBeans(std::optional<QString> userId = std::nullopt);
+    // Whole book trees (sections, items with their file or headline, map
+    // view), ordered by book id, built from three queries and one walk.
+    QCoro::Task<std::vector<BookPtr>> getBookBeanByIds(QStringList ids);
+    QCoro::Task<BookPtr> getBookBean(QString bookId);
+    QCoro::Task<QMap<QString, BookOrderAndDownload>> getBooksManualOrderAndDownload(QStringList ids);
+    QCoro::Task<QMap<QString, int>> getBookPermission();
+    QCoro::Task<std::vector<BookPtr>> getBooksBySearch(QString text);
+
+    QCoro::Task<> insertBook(BookPtr book, int manualOrder = 0);
+    QCoro::Task<> updateBookManualOrder(BookPtr book, bool insert = false);
+    QCoro::Task<> updateBook(BookPtr book);
+    QCoro::Task<> updateBookTime(QString bookId, QString time);
+    // Only columns of the Book table are accepted; any other name fails the
+    // call before anything is written.
+    QCoro::Task<> updateBookWithValues(QString bookId, DbRow values);
+    QCoro::Task<> deleteBook(BookPtr book);
+    QCoro::Task<> deleteBooksById(QStringList ids);
+
+    // ---- Sections ----
+    QCoro::Task<> insertSection(SectionsPtr section);
+    QCoro::Task<> updateSection(SectionsPtr section);
+    QCoro::Task<std::vector<SectionsPtr>> getBookmarkSections();
+    QCoro::Task<std::vector<BookPtr>> deleteBookmarks(std::vector<SectionsPtr> sections);
+    QCoro::Task<std::vector<SectionsPtr>> getSectionsBySearch(QString text);
+
+    // ---- Items ----
+    QCoro::Task<> insertAttachment(AttachmentsPtr attachment);
+    QCoro::Task<> insertFile(FilePtr file);
+    QCoro::Task<> insertHeadline(HeadlinePtr headline);
+    QCoro::Task<> updateAttachment(AttachmentsPtr attachment);
+    QCoro::Task<> updateFile(FilePtr file);
+    QCoro::Task<> updateHeadline(HeadlinePtr headline);
+    // Only columns of the Attachment table are accepted.
+    QCoro::Task<> updateAttachmentWithValue(QString attachmentId, DbRow values);
+    QCoro::Task<> updateAttachmentStatus(int status, QStringList ids);
+    QCoro::Task<std::vector<AttachmentsPtr>> getAttachmentsFromSectionId(QString sectionId);
+    QCoro::Task<FilePtr> getFileFromId(QString id);
+    QCoro::Task<HeadlinePtr> getHeadlineFromId(QString id);
+    QCoro::Task<std::vector<FilePtr>> getFilesForUser();
+
+    // ---- Server item index ----
+    QCoro::Task<QMap<QString, ResponseBookDBBean>> getItems();
+    // Fails when there is no row.
+    QCoro::Task<ResponseBookDBBean> getItemById(QString uuid);
+    QCoro::Task<qint64> getBaseRevisionById(QString uuid);
+    QCoro::Task<> updateItem(ResponseBookDBBean item);
+    QCoro::Task<> setItemDelete(QString uuid);
+    QCoro::Task<> deleteItem(ResponseBookDBBean item);
+    QCoro::Task<> deleteItemsById(QStringList uuids);
+    // The current account's shared books (owned by someone else) whose ids
+    // are not in the list.
+    QCoro::Task<QStringList> getNotSharedItems(QStringList uuids);
+
+    // ---- Workgroup tabs (one table per account) ----
+    // "TabV2" and the current user id without "-". Fails for a user id that
+    // cannot name a table.
+    QString getTabName() const;
+    QCoro::Task<std::vector<ManagedUserGroup>> getTabs();
+    QCoro::Task<> updateTabs(std::vector<ManagedUserGroup> groups);
+    QCoro::Task<> updateTab(ManagedUserGroup group);
+    QCoro::Task<> dropTab(std::optional<QString> userId = std::nullopt);
+
 private:
     SQLIteService();
     QCoro::Task<> _open(QString path);
@@ -120,6 +216,11 @@ private:
     // After a secret left a row: fold the write-ahead log into the file and
     // empty it, so no copy of the old page stays behind.
     static void _wipeFreedContent(SqliteDatabase &db);
+    // Inserts a row, or (insert=false) writes it over the row whose `key`
+    // column equals `keyValue`; each in a transaction of its own.
+    QCoro::Task<> _insertRow(QString table, DbRow row, ConflictAlgorithm conflict);
+    QCoro::Task<> _updateRow(QString table, DbRow row, QString keyColumn, QVariant keyValue);
+    std::vector<BookPtr> _bookTrees(SqliteDatabase &db, const QStringList &ids);
 
     bool _initialised = false;
     std::unique_ptr<SqliteOpenState> _state;

@@ -1,0 +1,520 @@
+// The Book, Section, Attachment, File and Headline tables: writing book rows
+// and reading whole book trees back.
+#include "db/sqlite_service.h"
+
+#include "db/book_folder_tree.h"
+#include "db/books_schema.h"
+#include "db/current_user.h"
+#include "storage/map_view.h"
+#include "util/format_util.h"
+
+#include <QHash>
+
+namespace {
+
+QVariantList asParams(const QStringList &values)
+{
+    QVariantList out;
+    out.reserve(values.size());
+    for (const QString &v : values)
+        out << v;
+    return out;
+}
+
+QVariant optionalText(const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); }
+
+QString placeholders(qsizetype n) { return SqliteDatabase::placeholders(n); }
+
+// Rejects column names that are not columns of the table, so a map handed in
+// by a caller can only ever set values.
+void requireColumns(const DbRow &values, const QSet<QString> &columns, const char *table)
+{
+    for (const auto &entry : values) {
+        if (!columns.contains(entry.first))
+            throw AppError(QStringLiteral("\"%1\" is not a column of %2").arg(entry.first, QLatin1String(table)));
+    }
+}
+
+const QString kBooksOfUser = QStringLiteral("SELECT id FROM Book WHERE userId IS ?");
+
+} // namespace
+
+// ---- shared writers ----
+
+QCoro::Task<> SQLIteService::_insertRow(QString table, DbRow row, ConflictAlgorithm conflict)
+{
+    SqliteDatabase *db = co_await database();
+    SqliteTransaction tx(*db);
+    db->execute(DbBatch::insertSql(table, row, conflict), row.values());
+    tx.commit();
+}
+
+QCoro::Task<> SQLIteService::_updateRow(QString table, DbRow row, QString keyColumn, QVariant keyValue)
+{
+    SqliteDatabase *db = co_await database();
+    if (row.isEmpty())
+        co_return;
+    QVariantList args = row.values();
+    args << keyValue;
+    SqliteTransaction tx(*db);
+    db->execute(DbBatch::updateSql(table, row, SqliteDatabase::quoteIdentifier(keyColumn) + QStringLiteral(" = ?")),
+                args);
+    tx.commit();
+}
+
+// ---- reading books ----
+
+QCoro::Task<std::vector<BookPtr>> SQLIteService::getBooks(std::optional<QString> userId)
+{
+    SqliteDatabase *db = co_await database();
+    // Given id, else the signed-in user's; with neither, the rows without an
+    // account (a null parameter makes "IS ?" select them).
+    QVariant who;
+    if (userId)
+        who = *userId;
+    else if (const auto signedIn = CurrentUser::signedInId())
+        who = *signedIn;
+    std::vector<BookPtr> books;
+    for (const DbRow &row : db->query(QStringLiteral("SELECT * FROM Book WHERE userId IS ?"), {who}))
+        books.push_back(Book::fromDBJson(row));
+    co_return books;
+}
+
+QCoro::Task<std::vector<BookPtr>> SQLIteService::getBookBeans(std::optional<QString> userId)
+{
+    SqliteDatabase *db = co_await database();
+    const std::optional<QString> who = userId ? userId : CurrentUser::signedInId();
+    if (!who)
+        co_return std::vector<BookPtr>();
+    QStringList ids;
+    for (const DbRow &row : db->query(kBooksOfUser, {*who}))
+        ids << row.value(QStringLiteral("id")).toString();
+    co_return _bookTrees(*db, ids);
+}
+
+QCoro::Task<std::vector<BookPtr>> SQLIteService::getBookBeanByIds(QStringList ids)
+{
+    SqliteDatabase *db = co_await database();
+    co_return _bookTrees(*db, ids);
+}
+
+QCoro::Task<BookPtr> SQLIteService::getBookBean(QString bookId)
+{
+    const QStringList ids{bookId};
+    const std::vector<BookPtr> books = co_await getBookBeanByIds(ids);
+    BookPtr book;
+    if (!books.empty())
+        book = books.front();
+    co_return book;
+}
+
+std::vector<BookPtr> SQLIteService::_bookTrees(SqliteDatabase &db, const QStringList &ids)
+{
+    std::vector<BookPtr> books;
+    if (ids.isEmpty())
+        return books;
+    const QVariantList params = asParams(ids);
+    const QString in = placeholders(ids.size());
+
+    // 1. The books, 2. their sections, 3. the items of all of them: three
+    // queries sorted so that one walk can join them.
+    for (const DbRow &row : db.query(QStringLiteral("SELECT * FROM Book WHERE id IN (%1) ORDER BY id").arg(in), params))
+        books.push_back(Book::fromDBJson(row));
+    std::vector<SectionsPtr> sections;
+    for (const DbRow &row : db.query(
+             QStringLiteral("SELECT * FROM Section WHERE bookId IN (%1) ORDER BY bookId, manualOrder, id").arg(in),
+             params))
+        sections.push_back(Sections::fromDBJson(row));
+
+    static const QString attachmentColumns = QStringLiteral(
+        "a.id AS id, a.bookId AS bookId, a.sectionId AS sectionId, a.manualOrder AS manualOrder, "
+        "a.createTime AS createTime, a.updateTime AS updateTime, a.creatorFirstName AS creatorFirstName, "
+        "a.creatorLastName AS creatorLastName, a.sectionTitle AS sectionTitle, a.status AS status, "
+        "s.manualOrder AS sectionOrder, ");
+    const QString items = QStringLiteral(
+        "SELECT %1"
+        "f.originalFileName AS originalFileName, f.previewTitle AS previewTitle, f.attachmentPath AS attachmentPath, "
+        "f.isUploaded AS isUploaded, f.title AS title, f.attachmentType AS attachmentType, "
+        "f.fileUpdateTime AS fileUpdateTime, f.fileSize AS fileSize, f.md5 AS md5, "
+        "NULL AS headlineTitle, NULL AS headlineColor, NULL AS headlineDescription "
+        "FROM Attachment a JOIN File f ON f.id = a.id LEFT JOIN Section s ON s.id = a.sectionId "
+        "WHERE f.bookId IN (%2) "
+        "UNION ALL "
+        "SELECT %1"
+        "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+        "h.headlineTitle, h.headlineColor, h.headlineDescription "
+        "FROM Attachment a JOIN Headline h ON h.id = a.id LEFT JOIN Section s ON s.id = a.sectionId "
+        "WHERE h.bookId IN (%2) "
+        "ORDER BY bookId, sectionOrder, sectionId, manualOrder")
+                              .arg(attachmentColumns, in);
+    std::vector<AttachmentsPtr> attachments;
+    {
+        SqliteStatement stmt = db.prepare(items);
+        stmt.bindAll(params + params);
+        while (stmt.step()) {
+            const DbRow row = stmt.row();
+            AttachmentsPtr item = Attachments::fromDBJson(row);
+            if (!row.isNull(QStringLiteral("headlineTitle")))
+                item->headline = Headline::fromDBJson(row);
+            else if (!row.isNull(QStringLiteral("originalFileName")))
+                item->file = File::fromDBJson(row);
+            attachments.push_back(std::move(item));
+        }
+    }
+
+    // 4. The walk: each book takes the sections at the front while they are
+    // its own, each section the items at the front while they are its own.
+    size_t s = 0;
+    size_t a = 0;
+    for (const BookPtr &book : books) {
+        while (s < sections.size() && sections[s]->bookId == book->id) {
+            const SectionsPtr &section = sections[s++];
+            while (a < attachments.size() && attachments[a]->sectionId == section->id)
+                section->attachments.push_back(attachments[a++]);
+            book->sections->push_back(section);
+        }
+    }
+    // 5. What the walk passed over (sorted differently from the books) goes
+    // to its book or section when that is part of the result.
+    if (s < sections.size() || a < attachments.size()) {
+        QHash<QString, BookPtr> bookById;
+        QHash<QString, SectionsPtr> sectionById;
+        for (const BookPtr &book : books) {
+            if (book->id)
+                bookById.insert(*book->id, book);
+            for (const SectionsPtr &section : *book->sections) {
+                if (section->id)
+                    sectionById.insert(*section->id, section);
+            }
+        }
+        for (size_t i = s; i < sections.size(); ++i) {
+            const SectionsPtr &section = sections[i];
+            if (const BookPtr book = bookById.value(section->bookId.value_or(QString()))) {
+                book->sections->push_back(section);
+                if (section->id)
+                    sectionById.insert(*section->id, section);
+            }
+        }
+        for (size_t i = a; i < attachments.size(); ++i) {
+            if (const SectionsPtr section = sectionById.value(attachments[i]->sectionId.value_or(QString())))
+                section->attachments.push_back(attachments[i]);
+        }
+    }
+
+    // The map view of each book, from its folder. A book whose id names no
+    // folder has none; a map view file that cannot be read fails the load.
+    for (const BookPtr &book : books) {
+        if (!book->id || !BookFolderTree::bookFolder(*book->id))
+            continue;
+        QString error;
+        book->mapView = MapViewService::load(*book, &error);
+        if (!book->mapView && !error.isEmpty())
+            throw AppError(error);
+    }
+    return books;
+}
+
+QCoro::Task<QMap<QString, BookOrderAndDownload>> SQLIteService::getBooksManualOrderAndDownload(QStringList ids)
+{
+    QMap<QString, BookOrderAndDownload> out;
+    if (ids.isEmpty())
+        co_return out;
+    SqliteDatabase *db = co_await database();
+    const QList<DbRow> rows = db->query(
+        QStringLiteral("SELECT id, manualOrder, download FROM Book WHERE id IN (%1)").arg(placeholders(ids.size())),
+        asParams(ids));
+    for (const DbRow &row : rows) {
+        BookOrderAndDownload entry;
+        if (!row.isNull(QStringLiteral("manualOrder")))
+            entry.manualOrder = row.value(QStringLiteral("manualOrder")).toLongLong();
+        const QVariant download = row.value(QStringLiteral("download"));
+        entry.download = download.typeId() == QMetaType::LongLong && download.toLongLong() == 1;
+        out.insert(row.value(QStringLiteral("id")).toString(), entry);
+    }
+    co_return out;
+}
+
+QCoro::Task<QMap<QString, int>> SQLIteService::getBookPermission()
+{
+    SqliteDatabase *db = co_await database();
+    QMap<QString, int> out;
+    for (const DbRow &row :
+         db->query(QStringLiteral("SELECT id, permission FROM Book WHERE userId IS ?"), {_getUserId()})) {
+        const QVariant permission = row.value(QStringLiteral("permission"));
+        if (permission.typeId() != QMetaType::LongLong)
+            throw AppError(QStringLiteral("Book %1 has no permission").arg(row.value(QStringLiteral("id")).toString()));
+        out.insert(row.value(QStringLiteral("id")).toString(), static_cast<int>(permission.toLongLong()));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<BookPtr>> SQLIteService::getBooksBySearch(QString text)
+{
+    SqliteDatabase *db = co_await database();
+    const QString pattern = QLatin1Char('%') + text.toLower() + QLatin1Char('%');
+    QStringList ids;
+    for (const DbRow &row : db->query(QStringLiteral("SELECT id FROM Book WHERE userId IS ? AND "
+                                                     "(lower(bookDescription) LIKE ? OR lower(title) LIKE ?)"),
+                                      {_getUserId(), pattern, pattern}))
+        ids << row.value(QStringLiteral("id")).toString();
+    co_return _bookTrees(*db, ids);
+}
+
+// ---- writing books ----
+
+QCoro::Task<> SQLIteService::insertBook(BookPtr book, int manualOrder)
+{
+    book->manualOrder = manualOrder;
+    co_await updateBookManualOrder(book, true);
+    SqliteDatabase *db = co_await database();
+    const DbRow row = book->toDBJson();
+    SqliteTransaction tx(*db);
+    const bool ownRow = db->queryValue(QStringLiteral("SELECT 1 FROM Book WHERE id = ? AND userId IS ?"),
+                                       {optionalText(book->id), _getUserId()})
+                            .has_value();
+    if (!ownRow) {
+        // A row with this id may exist (under another account): it is
+        // updated in place, never deleted and re-inserted, which would take
+        // its sections and items with it.
+        db->execute(DbBatch::insertSql(QStringLiteral("Book"), row, ConflictAlgorithm::Replace), row.values());
+    } else {
+        QVariantList args = row.values();
+        args << optionalText(book->id);
+        db->execute(DbBatch::updateSql(QStringLiteral("Book"), row, QStringLiteral("id = ?")), args);
+    }
+    tx.commit();
+}
+
+QCoro::Task<> SQLIteService::updateBookManualOrder(BookPtr book, bool insert)
+{
+    SqliteDatabase *db = co_await database();
+    const QVariant order = book->manualOrder ? QVariant(*book->manualOrder) : QVariant();
+    if (insert) {
+        db->execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + 1 WHERE userId IS ? AND manualOrder >= ?"),
+                    {_getUserId(), order});
+    } else {
+        db->execute(QStringLiteral("UPDATE Book SET manualOrder = ? WHERE id = ?"), {order, optionalText(book->id)});
+    }
+}
+
+QCoro::Task<> SQLIteService::updateBook(BookPtr book)
+{
+    return _updateRow(QStringLiteral("Book"), book->toDBJson(), QStringLiteral("id"), optionalText(book->id));
+}
+
+QCoro::Task<> SQLIteService::updateBookTime(QString bookId, QString time)
+{
+    return _updateRow(QStringLiteral("Book"), DbRow{{QStringLiteral("updateTime"), time}}, QStringLiteral("id"),
+                      bookId);
+}
+
+QCoro::Task<> SQLIteService::updateBookWithValues(QString bookId, DbRow values)
+{
+    requireColumns(values, BooksSchema::bookColumns(), "Book");
+    co_await _updateRow(QStringLiteral("Book"), values, QStringLiteral("id"), bookId);
+}
+
+QCoro::Task<> SQLIteService::deleteBook(BookPtr book)
+{
+    SqliteDatabase *db = co_await database();
+    SqliteTransaction tx(*db);
+    db->execute(QStringLiteral("DELETE FROM Book WHERE id = ?"), {optionalText(book->id)});
+    tx.commit();
+}
+
+QCoro::Task<> SQLIteService::deleteBooksById(QStringList ids)
+{
+    SqliteDatabase *db = co_await database();
+    if (ids.isEmpty())
+        co_return;
+    SqliteTransaction tx(*db);
+    db->execute(QStringLiteral("DELETE FROM Book WHERE id IN (%1)").arg(placeholders(ids.size())), asParams(ids));
+    tx.commit();
+}
+
+// ---- sections ----
+
+QCoro::Task<> SQLIteService::insertSection(SectionsPtr section)
+{
+    SqliteDatabase *db = co_await database();
+    if (!section->manualOrder)
+        section->manualOrder = 0;
+    SqliteTransaction tx(*db);
+    db->execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ? AND manualOrder >= ?"),
+                {optionalText(section->bookId), *section->manualOrder});
+    const DbRow row = section->toDBJson();
+    const bool exists = db->queryValue(QStringLiteral("SELECT 1 FROM Section WHERE id = ?"), {optionalText(section->id)})
+                            .has_value();
+    if (!exists) {
+        db->execute(DbBatch::insertSql(QStringLiteral("Section"), row, ConflictAlgorithm::None), row.values());
+    } else {
+        QVariantList args = row.values();
+        args << optionalText(section->id);
+        db->execute(DbBatch::updateSql(QStringLiteral("Section"), row, QStringLiteral("id = ?")), args);
+    }
+    tx.commit();
+}
+
+QCoro::Task<> SQLIteService::updateSection(SectionsPtr section)
+{
+    return _updateRow(QStringLiteral("Section"), section->toDBJson(), QStringLiteral("id"), optionalText(section->id));
+}
+
+QCoro::Task<std::vector<SectionsPtr>> SQLIteService::getBookmarkSections()
+{
+    SqliteDatabase *db = co_await database();
+    std::vector<SectionsPtr> sections;
+    for (const DbRow &row : db->query(QStringLiteral("SELECT * FROM Section WHERE bookMarkColor IS NOT NULL AND "
+                                                     "bookId IN (SELECT id FROM Book WHERE userId IS ?)"),
+                                      {_getUserId()}))
+        sections.push_back(Sections::fromDBJson(row));
+    for (const SectionsPtr &section : sections) {
+        section->attachments = co_await getAttachmentsFromSectionId(section->id.value_or(QString()));
+        for (const AttachmentsPtr &item : section->attachments) {
+            const QString id = item->id.value_or(QString());
+            item->headline = co_await getHeadlineFromId(id);
+            if (!item->headline)
+                item->file = co_await getFileFromId(id);
+        }
+    }
+    co_return sections;
+}
+
+QCoro::Task<std::vector<BookPtr>> SQLIteService::deleteBookmarks(std::vector<SectionsPtr> sections)
+{
+    SqliteDatabase *db = co_await database();
+    const QString now = FormatUtil::getTimeFormat();
+    QStringList bookIds;
+    for (const SectionsPtr &section : sections) {
+        section->bookMarkText.reset();
+        section->bookMarkColor.reset();
+        section->updateTime = now;
+        const DbRow row = section->toDBJson();
+        QVariantList args = row.values();
+        args << optionalText(section->id);
+        db->execute(DbBatch::updateSql(QStringLiteral("Section"), row, QStringLiteral("id = ?")), args);
+        db->execute(QStringLiteral("UPDATE Book SET updateTime = ? WHERE id = ?"), {now, optionalText(section->bookId)});
+        if (section->bookId && !bookIds.contains(*section->bookId))
+            bookIds << *section->bookId;
+    }
+    std::vector<BookPtr> books;
+    for (const QString &id : bookIds) {
+        BookPtr book = co_await getBookBean(id);
+        if (book)
+            books.push_back(std::move(book));
+    }
+    co_return books;
+}
+
+QCoro::Task<std::vector<SectionsPtr>> SQLIteService::getSectionsBySearch(QString text)
+{
+    SqliteDatabase *db = co_await database();
+    const QString pattern = QLatin1Char('%') + text.toLower() + QLatin1Char('%');
+    const QList<DbRow> rows = db->query(
+        QStringLiteral("SELECT s.id AS id, s.title AS title, s.bookId AS bookId, s.bookTitle AS bookTitle, "
+                       "s.sectionDescription AS sectionDescription, s.manualOrder AS manualOrder, s.status AS status, "
+                       "s.createTime AS createTime, s.updateTime AS updateTime, "
+                       "s.creatorFirstName AS creatorFirstName, s.creatorLastName AS creatorLastName, "
+                       "s.bookMarkText AS bookMarkText, s.bookMarkColor AS bookMarkColor, s.url AS url "
+                       "FROM Section s LEFT JOIN Attachment a ON a.sectionId = s.id "
+                       "LEFT JOIN Headline h ON h.sectionId = s.id "
+                       "WHERE (s.title LIKE ? OR s.sectionDescription LIKE ? OR s.bookMarkText LIKE ? "
+                       "OR a.sectionTitle LIKE ? OR h.headlineDescription LIKE ? OR h.headlineTitle LIKE ?) "
+                       "AND s.bookId IN (SELECT id FROM Book WHERE userId IS ?) "
+                       "GROUP BY s.id"),
+        {pattern, pattern, pattern, pattern, pattern, pattern, _getUserId()});
+    std::vector<SectionsPtr> sections;
+    for (const DbRow &row : rows)
+        sections.push_back(Sections::fromDBJson(row));
+    co_return sections;
+}
+
+// ---- items ----
+
+QCoro::Task<> SQLIteService::insertAttachment(AttachmentsPtr attachment)
+{
+    return _insertRow(QStringLiteral("Attachment"), attachment->toDBJson(), ConflictAlgorithm::Replace);
+}
+
+QCoro::Task<> SQLIteService::insertFile(FilePtr file)
+{
+    return _insertRow(QStringLiteral("File"), file->toDBJson(), ConflictAlgorithm::Replace);
+}
+
+QCoro::Task<> SQLIteService::insertHeadline(HeadlinePtr headline)
+{
+    return _insertRow(QStringLiteral("Headline"), headline->toDBJson(), ConflictAlgorithm::Replace);
+}
+
+QCoro::Task<> SQLIteService::updateAttachment(AttachmentsPtr attachment)
+{
+    return _updateRow(QStringLiteral("Attachment"), attachment->toDBJson(), QStringLiteral("id"),
+                      optionalText(attachment->id));
+}
+
+QCoro::Task<> SQLIteService::updateFile(FilePtr file)
+{
+    return _updateRow(QStringLiteral("File"), file->toDBJson(), QStringLiteral("id"), optionalText(file->id));
+}
+
+QCoro::Task<> SQLIteService::updateHeadline(HeadlinePtr headline)
+{
+    return _updateRow(QStringLiteral("Headline"), headline->toDBJson(), QStringLiteral("id"),
+                      optionalText(headline->id));
+}
+
+QCoro::Task<> SQLIteService::updateAttachmentWithValue(QString attachmentId, DbRow values)
+{
+    requireColumns(values, BooksSchema::attachmentColumns(), "Attachment");
+    co_await _updateRow(QStringLiteral("Attachment"), values, QStringLiteral("id"), attachmentId);
+}
+
+QCoro::Task<> SQLIteService::updateAttachmentStatus(int status, QStringList ids)
+{
+    SqliteDatabase *db = co_await database();
+    if (ids.isEmpty())
+        co_return;
+    QVariantList args{status};
+    args += asParams(ids);
+    db->execute(QStringLiteral("UPDATE Attachment SET status = ? WHERE id IN (%1)").arg(placeholders(ids.size())), args);
+}
+
+QCoro::Task<std::vector<AttachmentsPtr>> SQLIteService::getAttachmentsFromSectionId(QString sectionId)
+{
+    SqliteDatabase *db = co_await database();
+    std::vector<AttachmentsPtr> out;
+    for (const DbRow &row :
+         db->query(QStringLiteral("SELECT * FROM Attachment WHERE sectionId = ? ORDER BY manualOrder"), {sectionId}))
+        out.push_back(Attachments::fromDBJson(row));
+    co_return out;
+}
+
+QCoro::Task<FilePtr> SQLIteService::getFileFromId(QString id)
+{
+    SqliteDatabase *db = co_await database();
+    const auto row = db->queryFirst(QStringLiteral("SELECT * FROM File WHERE id = ?"), {id});
+    FilePtr file;
+    if (row)
+        file = File::fromDBJson(*row);
+    co_return file;
+}
+
+QCoro::Task<HeadlinePtr> SQLIteService::getHeadlineFromId(QString id)
+{
+    SqliteDatabase *db = co_await database();
+    const auto row = db->queryFirst(QStringLiteral("SELECT * FROM Headline WHERE id = ?"), {id});
+    HeadlinePtr headline;
+    if (row)
+        headline = Headline::fromDBJson(*row);
+    co_return headline;
+}
+
+QCoro::Task<std::vector<FilePtr>> SQLIteService::getFilesForUser()
+{
+    SqliteDatabase *db = co_await database();
+    std::vector<FilePtr> out;
+    for (const DbRow &row : db->query(
+             QStringLiteral("SELECT * FROM File WHERE bookId IN (SELECT id FROM Book WHERE userId IS ?)"), {_getUserId()}))
+        out.push_back(File::fromDBJson(row));
+    co_return out;
+}
