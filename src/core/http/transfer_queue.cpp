@@ -1,0 +1,422 @@
+#include "http/transfer_queue.h"
+
+#include "db/book_folder_tree.h"
+#include "db/sqlite_database.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "http/http_service.h"
+#include "http/download_layer.h"
+#include "http/response_bean.h"
+#include "util/async.h"
+#include "util/common_util.h"
+#include "util/error_capture.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+#include "util/path_safety.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+TransferQueue *theInstance = nullptr;
+
+const QString coverFileName = QStringLiteral("Cover.png");
+
+void logLine(const QString &text)
+{
+    FileUtil::writeString(FormatUtil::getTimeFormat() + QStringLiteral("\t\t") + text);
+}
+
+void callSafely(const TransferCallback &callback, int received, int total)
+{
+    if (!callback)
+        return;
+    try {
+        callback(received, total);
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+    }
+}
+
+// The local folder of a storage address, or none when the address (server
+// data) would lead outside the application-support folder.
+std::optional<QString> localFolder(const QString &filePath)
+{
+    if (filePath.isEmpty())
+        return std::nullopt;
+    if (!PathSafety::resolveInside(FileUtil::appSupportPath, filePath))
+        return std::nullopt;
+    return FileUtil::appSupportPath + QLatin1Char('/') + filePath;
+}
+
+// The content file of a file item, or none when its stored path does not
+// name a file folder of the book tree.
+std::optional<QString> contentPath(const File &file)
+{
+    return BookFolderTree::filePath(file.attachmentPath.value_or(QString()), file.originalFileName.value_or(QString()));
+}
+
+// A content-URL reply: whether the server granted it (code 200) and the
+// pre-signed URL, "url" of the first element of "response".
+struct UrlReply {
+    bool granted = false;
+    std::optional<QString> url;
+};
+
+UrlReply readUrlReply(const Json &reply)
+{
+    UrlReply out;
+    const ResponseBean bean = ResponseBean::fromJson(reply);
+    out.granted = bean.code == 200;
+    if (!out.granted || !bean.response || bean.response->empty())
+        return out;
+    const Json &first = bean.response->front();
+    if (first.is_object() && first.contains("url") && first["url"].is_string())
+        out.url = fromStd(first["url"].get<std::string>());
+    return out;
+}
+
+// Asks the server for a pre-signed URL (no busy overlay).
+QCoro::Task<UrlReply> requestContentUrl(QString path, Json body)
+{
+    const QString url = co_await ApiService::getServerUrl() + path;
+    HttpPostOptions options;
+    options.loading = false;
+    co_return readUrlReply(co_await HttpService::httpPost(url, fromStd(body.dump()), options));
+}
+
+QCoro::Task<UrlReply> requestUploadUrl(const FileUploadRequest &request)
+{
+    return requestContentUrl(QStringLiteral("/api/getUploadRepositoryContentUrl"), request.toJson());
+}
+
+QCoro::Task<UrlReply> requestDownloadUrl(const FileDownloadRequest &request)
+{
+    return requestContentUrl(QStringLiteral("/api/getDownloadRepositoryContentUrl"), request.toJson());
+}
+
+// Reports a new cover to the server (the reply is not looked at).
+QCoro::Task<> updateBookCoverCache(QString bookId, QString path, QString name)
+{
+    const QString url = co_await ApiService::getServerUrl() + QStringLiteral("/api/updateBookCoverImageCache");
+    HttpPostOptions options;
+    options.loading = false;
+    const Json body{{"bookId", toStd(bookId)}, {"path", toStd(path)}, {"name", toStd(name)}};
+    co_await HttpService::httpPost(url, fromStd(body.dump()), options);
+}
+
+} // namespace
+
+TransferQueue::TransferQueue(QObject *parent) : QObject(parent)
+{
+    scheduleRetry = [](std::chrono::milliseconds delay, std::function<void()> action) {
+        QTimer::singleShot(delay, QCoreApplication::instance(), std::move(action));
+    };
+}
+
+TransferQueue *TransferQueue::_getInstance()
+{
+    if (!theInstance)
+        theInstance = new TransferQueue(QCoreApplication::instance());
+    return theInstance;
+}
+
+void TransferQueue::resetForTests()
+{
+    // Chains still running hold no reference to the old instance's lists
+    // past their next step, so it is left to its parent.
+    theInstance = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// File downloads
+
+void TransferQueue::downloadFile(const FileDownloadRequest &request, TransferCallback callback)
+{
+    waitingDownloads.append(std::make_shared<FileDownloadRequest>(request));
+    const QString path = request.filePath.value_or(QString());
+    if (callback && !transferCallbacks.contains(path))
+        transferCallbacks.insert(path, std::move(callback));
+    if (runningDownloads.size() < maxRunningDownloads)
+        fireAndForget(runDownload());
+}
+
+QCoro::Task<> TransferQueue::runDownload()
+{
+    if (waitingDownloads.isEmpty())
+        co_return;
+    const auto request = waitingDownloads.takeFirst();
+    runningDownloads.append(request);
+    // Holds the instance across the wait: a reset for tests must not leave
+    // this chain writing into a deleted object.
+    QPointer<TransferQueue> self(this);
+    const int generation = _generation;
+
+    std::optional<QString> url;
+    try {
+        const UrlReply reply = co_await requestDownloadUrl(*request);
+        url = reply.url;
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+
+    if (url && runningDownloads.contains(request)) {
+        const QString path = request->filePath.value_or(QString());
+        const QString name = request->fileName.value_or(QString());
+        const TransferCallback callback = transferCallbacks.take(path);
+        const auto folder = localFolder(path);
+        if (folder && PathSafety::isSafeName(name))
+            DownloadLayer::httpDownload(*url, *folder, name, callback);
+        else
+            callSafely(callback, 0, 1);
+    }
+
+    if (generation != _generation)
+        co_return;
+    runningDownloads.removeOne(request);
+    if (!waitingDownloads.isEmpty())
+        fireAndForget(runDownload());
+}
+
+void TransferQueue::cancelDownload(const QString &attachmentPath)
+{
+    auto matches = [&](const std::shared_ptr<FileDownloadRequest> &r) {
+        return r->filePath.value_or(QString()) == attachmentPath;
+    };
+    waitingDownloads.removeIf(matches);
+    runningDownloads.removeIf(matches);
+    transferCallbacks.remove(attachmentPath);
+}
+
+QCoro::Task<bool> TransferQueue::downloadFileDirectly(QString url, QString folder, QString name)
+{
+    co_return co_await HttpService::download(url, folder, name);
+}
+
+// ---------------------------------------------------------------------------
+// Cover downloads
+
+void TransferQueue::downloadCover(BookPtr book, const FileDownloadRequest &request)
+{
+    waitingCoverDownloads.append(std::make_shared<CoverDownloadRequest>(CoverDownloadRequest{std::move(book), request}));
+    if (runningCoverDownloads.size() < maxRunningCoverDownloads)
+        fireAndForget(runCoverDownload());
+}
+
+QCoro::Task<> TransferQueue::runCoverDownload()
+{
+    if (waitingCoverDownloads.isEmpty())
+        co_return;
+    const auto cover = waitingCoverDownloads.takeFirst();
+    runningCoverDownloads.append(cover);
+    QPointer<TransferQueue> self(this);
+    const QString bookId = cover->book ? cover->book->id.value_or(QString()) : QString();
+
+    try {
+        const UrlReply reply = co_await requestDownloadUrl(cover->request);
+        const std::optional<QString> url = reply.url;
+        const auto folder = BookFolderTree::bookFolder(bookId);
+        if (url && folder) {
+            const bool saved = co_await HttpService::download(*url, *folder, coverFileName);
+            if (saved && self)
+                emit coverDownloaded(bookId);
+        }
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("封面下载失败: ") + bookId + QStringLiteral(" - ") + QString::fromUtf8(error.what());
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("封面下载失败: ") + bookId + QStringLiteral(" - unknown error");
+    }
+    if (!self)
+        co_return;
+
+    runningCoverDownloads.removeOne(cover);
+    if (!waitingCoverDownloads.isEmpty())
+        fireAndForget(runCoverDownload());
+}
+
+// ---------------------------------------------------------------------------
+// Uploads
+
+void TransferQueue::uploadFile(FilePtr file, TransferCallback onDone)
+{
+    if (!file)
+        return;
+    const auto content = contentPath(*file);
+    if (!content || !QFileInfo(*content).isFile())
+        return;
+    const QString path = file->attachmentPath.value_or(QString());
+    waitingUploads.append(file);
+    logLine(path + QStringLiteral(" Added to WaitingQueue"));
+    if (onDone && !transferCallbacks.contains(path))
+        transferCallbacks.insert(path, std::move(onDone));
+    if (runningUploads.size() < maxRunningUploads)
+        fireAndForget(runUpload());
+}
+
+QCoro::Task<> TransferQueue::runUpload()
+{
+    if (waitingUploads.isEmpty())
+        co_return;
+    const auto file = waitingUploads.takeFirst();
+    runningUploads.append(file);
+    QPointer<TransferQueue> self(this);
+    const int generation = _generation;
+    const QString path = file->attachmentPath.value_or(QString());
+    const QString name = file->originalFileName.value_or(QString());
+    logLine(path + QStringLiteral(" Added to RunningQueue"));
+
+    FileUploadRequest request;
+    request.filePath = path;
+    request.fileName = name;
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (mime.isValid() && !mime.isDefault())
+        request.mimeType = mime.name();
+
+    UrlReply reply;
+    try {
+        reply = co_await requestUploadUrl(request);
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    // False when the lists were emptied meanwhile (another user signed in):
+    // this upload then touches nothing of theirs.
+    const bool current = generation == _generation && runningUploads.contains(file);
+
+    if (reply.granted) {
+        TransferCallback callback;
+        if (current) {
+            callback = transferCallbacks.take(path);
+            uploadRetries.remove(path);
+        }
+        bool ok = false;
+        const auto content = contentPath(*file);
+        if (content && reply.url)
+            ok = co_await HttpService::upload(*reply.url, *content);
+        if (ok) {
+            try {
+                co_await markUploaded(file);
+            } catch (...) {
+                // The content is on the server all the same; the next merge
+                // sees the flag unset and uploads it again.
+                ErrorCapture::report(std::current_exception());
+            }
+        }
+        callSafely(callback, ok ? 1 : 0, 1);
+        logLine(path + QStringLiteral(" Uploaded  ") + (ok ? QStringLiteral("Success") : QStringLiteral("Failed"))
+                + QStringLiteral("  "));
+        if (self)
+            emit uploadFinished(path, ok);
+    } else if (current) {
+        const int count = uploadRetries.value(path, 0);
+        if (count >= maxUploadRetries) {
+            uploadRetries.remove(path);
+            transferCallbacks.remove(path);
+        } else {
+            waitingUploads.append(file);
+            uploadRetries.insert(path, count + 1);
+        }
+    }
+    if (!self || generation != _generation || !runningUploads.contains(file))
+        co_return;
+
+    runningUploads.removeOne(file);
+    if (!waitingUploads.isEmpty())
+        fireAndForget(runUpload());
+}
+
+QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest request)
+{
+    if (!book)
+        co_return false;
+    QPointer<TransferQueue> self(this);
+    const QString bookId = book->id.value_or(QString());
+    UrlReply reply;
+    try {
+        reply = co_await requestUploadUrl(request);
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+    }
+    if (!self)
+        co_return false;
+
+    if (reply.granted) {
+        uploadRetries.remove(bookId);
+        if (!reply.url || !BookFolderTree::bookFolder(bookId))
+            co_return false;
+        const bool ok = co_await HttpService::upload(*reply.url, book->cover());
+        if (ok) {
+            fireAndForget(updateBookCoverCache(
+                bookId, request.filePath.value_or(QString()), request.fileName.value_or(QString())));
+        }
+        co_return ok;
+    }
+
+    const int count = uploadRetries.value(bookId, 0);
+    if (count >= maxUploadRetries) {
+        uploadRetries.remove(bookId);
+        co_return false;
+    }
+    uploadRetries.insert(bookId, count + 1);
+    scheduleRetry(coverRetryUnit * (count + 1), [self, book, request] {
+        if (self)
+            fireAndForget(self->uploadCover(book, request));
+    });
+    co_return false;
+}
+
+// ---------------------------------------------------------------------------
+// Write-back
+
+QCoro::Task<> TransferQueue::markUploaded(FilePtr file)
+{
+    if (!file)
+        co_return;
+    file->isUploaded = true;
+    if (!file->id)
+        co_return;
+    SqliteDatabase *db = co_await SQLIteService::getInstance().database();
+    SqliteTransaction transaction(*db);
+    db->execute(QStringLiteral("UPDATE File SET isUploaded = 1 WHERE id = ?"), {*file->id});
+    transaction.commit();
+}
+
+QCoro::Task<std::optional<QString>> TransferQueue::storeDownloadedMd5(FilePtr file)
+{
+    if (!file || file->md5)
+        co_return std::nullopt;
+    const auto content = contentPath(*file);
+    if (!content || !QFileInfo(*content).isFile())
+        co_return std::nullopt;
+    const QString md5 = co_await CommonUtil::getFileMD5(*content);
+    file->md5 = md5;
+    if (file->id) {
+        SqliteDatabase *db = co_await SQLIteService::getInstance().database();
+        SqliteTransaction transaction(*db);
+        db->execute(QStringLiteral("UPDATE File SET md5 = ? WHERE id = ?"), {md5, *file->id});
+        transaction.commit();
+    }
+    co_return md5;
+}
+
+// ---------------------------------------------------------------------------
+
+void TransferQueue::clearApiQueues()
+{
+    ++_generation;
+    runningDownloads.clear();
+    waitingDownloads.clear();
+    transferCallbacks.clear();
+    runningUploads.clear();
+    waitingUploads.clear();
+    uploadRetries.clear();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "db/current_user.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "http/download_layer.h"
+#include "http/http_service.h"
+#include "http/transfer_queue.h"
+#include "platform/system_proxy.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "support/test_server.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+// A fresh home folder, a running loopback server that the API client points
+// at with a valid login cookie, and every transfer list empty.
+class TransferFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
+        SystemProxy::set(false, QString());
+        HttpService::resetForTest();
+        ApiService::resetForTest();
+        DownloadLayer::resetForTests();
+        TransferQueue::resetForTests();
+        SQLIteService::resetInstanceForTests();
+        CurrentUser::reset();
+        ASSERT_TRUE(server.start());
+        ApiService::serverModel()->setUrl(server.baseUrl());
+        userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+        const QString cookie = QString::fromLatin1(server.issueCookie(userId));
+        HttpService::setCookieStore([cookie]() -> QCoro::Task<QString> { co_return cookie; },
+                                    [](const QString &) {});
+    }
+
+    void TearDown() override
+    {
+        DownloadLayer::resetForTests();
+        TransferQueue::resetForTests();
+        SQLIteService::resetInstanceForTests();
+        CurrentUser::reset();
+        HttpService::resetForTest();
+        ApiService::resetForTest();
+    }
+
+    // Stores content on the server and gives a pre-signed GET URL for it.
+    QString storedUrl(const QString &key, const QByteArray &bytes)
+    {
+        server.putBlob(key, bytes);
+        return server.presign(key, "GET");
+    }
+
+    QString appPath(const QString &relative) const { return FileUtil::appSupportPath + QLatin1Char('/') + relative; }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    // Files below a folder whose names end in ".download".
+    static QStringList leftovers(const QString &folder)
+    {
+        QStringList out;
+        const auto entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+        for (const QFileInfo &info : entries)
+            if (info.fileName().endsWith(QLatin1String(".download")))
+                out << info.fileName();
+        return out;
+    }
+
+    QString logText() const
+    {
+        FileUtil::flushLog();
+        return QString::fromUtf8(readFile(FileUtil::logFilePath(QDate::currentDate())));
+    }
+
+    TempHome home;
+    TestServer server;
+    QString userId;
+};
