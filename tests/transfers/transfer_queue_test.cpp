@@ -479,8 +479,12 @@ TEST_F(TransferQueueTest, ClearingEmptiesFileDownloadsUploadsCallbacksAndRetries
     EXPECT_TRUE(queue().transferCallbacks.isEmpty());
     EXPECT_TRUE(queue().uploadRetries.isEmpty());
 
-    QTest::qWait(600);
-    // The requests already sent got their replies; nothing waiting started.
+    // The requests already under way get their replies; nothing waiting
+    // starts.
+    EXPECT_TRUE(waitUntil([&] {
+        return server.requestCount(uploadUrlPath) == 10 && server.requestCount(downloadUrlPath) == 5;
+    }));
+    QTest::qWait(500);
     EXPECT_EQ(server.requestCount(uploadUrlPath), 10);
     EXPECT_EQ(server.requestCount(downloadUrlPath), 5);
     EXPECT_EQ(upload.calls, 0);
