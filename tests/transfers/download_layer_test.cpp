@@ -221,6 +221,16 @@ TEST_F(DownloadLayerTest, StreamedDownloadReportsProgressAndCancellationRemovesT
     EXPECT_EQ(lastReceived, content.size());
     EXPECT_EQ(lastTotal, content.size());
 
+    // A body the storage compressed is saved as the content itself.
+    TestServer::Fault gzip;
+    gzip.encoding = "gzip";
+    server.addFault(QStringLiteral("/storage/packed.pdf"), gzip);
+    const QString packed = appPath(QStringLiteral("viewer/packed.pdf"));
+    EXPECT_TRUE(runTask(DownloadLayer::downloadFile(storedUrl(QStringLiteral("packed.pdf"), content), packed)));
+    EXPECT_EQ(readFile(packed), content);
+    ASSERT_TRUE(server.lastRequest(QStringLiteral("/storage/packed.pdf")));
+    EXPECT_TRUE(server.lastRequest(QStringLiteral("/storage/packed.pdf"))->header("accept-encoding").contains("gzip"));
+
     // The viewer closes while the server is still thinking.
     TestServer::Fault slow;
     slow.delayMs = 2000;
