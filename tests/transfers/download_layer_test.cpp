@@ -265,7 +265,9 @@ TEST_F(DownloadLayerTest, ClearingEmptiesTheListsButARunningDownloadStillFinishe
         DownloadLayer::httpDownload(storedUrl(QStringLiteral("clear/") + name, "data"), folder, name,
                                     recorder(reports[i]));
     }
+    HttpService::downloadingUrls.append(QStringLiteral("http://127.0.0.1/single-shot"));
     DownloadLayer::clearHttpDownloadQueues();
+    EXPECT_TRUE(HttpService::downloadingUrls.isEmpty());
     EXPECT_TRUE(DownloadLayer::waitingDownloadQueue.isEmpty());
     EXPECT_TRUE(DownloadLayer::runningDownloadQueue.isEmpty());
     EXPECT_TRUE(DownloadLayer::filePathMap.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "http/cancel_token.h"
 #include "http/http_certificate_overrides.h"
+#include "http/http_service.h"
 #include "util/async.h"
 #include "util/error_capture.h"
 #include "util/path_safety.h"
@@ -294,6 +295,8 @@ void DownloadLayer::clearHttpDownloadQueues()
     waitingDownloadQueue.clear();
     callbackMap.clear();
     filePathMap.clear();
+    // The single-shot downloads' list belongs to the same layer.
+    HttpService::downloadingUrls.clear();
 }
 
 void DownloadLayer::resetForTests()

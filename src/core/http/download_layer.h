@@ -60,9 +60,10 @@ public:
     static QCoro::Task<bool> downloadFile(QString url, QString savePath, QPointer<CancelToken> cancelToken = {},
                                           ProgressCallback onReceiveProgress = {});
 
-    // Empties the waiting and running lists and both maps (when the signed-in
-    // user changes). Downloads already running go on; their targets stay
-    // guarded until they end.
+    // Empties the waiting and running lists, both maps and the single-shot
+    // downloads' URL list (HttpService::downloadingUrls), in that order,
+    // when the signed-in user changes. Downloads already running go on;
+    // their targets stay guarded until they end.
     static void clearHttpDownloadQueues();
 
     // The object that carries the layer's signals.
