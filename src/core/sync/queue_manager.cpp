@@ -1,0 +1,51 @@
+#include "sync/queue_manager.h"
+
+#include "http/download_layer.h"
+#include "http/transfer_queue.h"
+#include "sync/synchronization_service.h"
+#include "util/md5_queue_manager.h"
+
+#include <QDebug>
+
+#include <exception>
+
+QueueManager &QueueManager::instance()
+{
+    static QueueManager manager;
+    return manager;
+}
+
+void QueueManager::clearAllQueues()
+{
+    qDebug() << "clearing all transfer queues";
+    _clearHttpDownloadQueues();
+    _clearApiQueues();
+    _clearSynchronizationQueues();
+    _clearMD5Queue();
+    qDebug() << "transfer queues cleared";
+}
+
+void QueueManager::_clearHttpDownloadQueues()
+{
+    DownloadLayer::clearHttpDownloadQueues();
+}
+
+void QueueManager::_clearApiQueues()
+{
+    // Cover downloads already queued are left to run.
+    TransferQueue::_getInstance()->clearApiQueues();
+}
+
+void QueueManager::_clearSynchronizationQueues()
+{
+    SynchronizationService::getInstance().clearQueues();
+}
+
+void QueueManager::_clearMD5Queue()
+{
+    try {
+        MD5QueueManager::instance().clearQueue();
+    } catch (const std::exception &e) {
+        qDebug() << "clearing the digest queue failed:" << e.what();
+    }
+}

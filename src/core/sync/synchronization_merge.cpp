@@ -1,0 +1,433 @@
+#include "sync/synchronization_service.h"
+
+#include "db/book_folder_tree.h"
+#include "db/current_user.h"
+#include "db/db_batch.h"
+#include "db/sqlite_service.h"
+#include "model/attachments.h"
+#include "model/file.h"
+#include "model/headline.h"
+#include "model/sections.h"
+#include "util/format_util.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// Stands for any missing time the merge compares.
+const QString kDefaultTime = QStringLiteral("2020-01-01T00:00:00.000000Z");
+
+QDateTime instant(const std::optional<QString> &time, const char *what)
+{
+    if (!time)
+        throw std::runtime_error(std::string("merge: missing ") + what);
+    const QDateTime t = FormatUtil::parseServerTime(*time);
+    if (!t.isValid())
+        throw std::runtime_error(std::string("merge: unreadable ") + what + ": " + time->toStdString());
+    return t;
+}
+
+bool earlier(const std::optional<QString> &a, const std::optional<QString> &b, const char *what)
+{
+    return instant(a, what) < instant(b, what);
+}
+
+bool fileExists(const std::optional<QString> &path)
+{
+    return path && QFileInfo::exists(*path);
+}
+
+// Sort by manualOrder ascending; equal orders: the later createTime first.
+template <class Ptr>
+void sortByOrder(std::vector<Ptr> &list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const Ptr &a, const Ptr &b) {
+        const int oa = a->manualOrder.value_or(0), ob = b->manualOrder.value_or(0);
+        if (oa != ob)
+            return oa < ob;
+        const QDateTime ca = a->createTime ? FormatUtil::parseServerTime(*a->createTime) : QDateTime();
+        const QDateTime cb = b->createTime ? FormatUtil::parseServerTime(*b->createTime) : QDateTime();
+        return ca > cb;
+    });
+}
+
+void writeFileOrHeadline(DbBatch &batch, const Attachments &item)
+{
+    if (item.file)
+        batch.insert(QStringLiteral("File"), item.file->toDBJson(), ConflictAlgorithm::Replace);
+    if (item.headline)
+        batch.insert(QStringLiteral("Headline"), item.headline->toDBJson(), ConflictAlgorithm::Replace);
+}
+
+void setItemIds(Attachments &item, const QString &bookId, const QString &sectionId)
+{
+    item.bookId = bookId;
+    item.sectionId = sectionId;
+    if (item.file) {
+        item.file->bookId = bookId;
+        item.file->sectionId = sectionId;
+    }
+    if (item.headline) {
+        item.headline->bookId = bookId;
+        item.headline->sectionId = sectionId;
+    }
+}
+
+void deleteItemRows(DbBatch &batch, const QString &id)
+{
+    batch.deleteRows(QStringLiteral("File"), QStringLiteral("id = ?"), {id});
+    batch.deleteRows(QStringLiteral("Headline"), QStringLiteral("id = ?"), {id});
+    batch.deleteRows(QStringLiteral("Attachment"), QStringLiteral("id = ?"), {id});
+}
+
+} // namespace
+
+bool SynchronizationService::hasPendingChanges(const Book &book)
+{
+    if (!book.sections)
+        return false;
+    for (const auto &s : *book.sections) {
+        if (s->status == 1 || s->status == -1)
+            return true;
+        for (const auto &a : s->attachments)
+            if (a->status == 1 || a->status == -1)
+                return true;
+    }
+    return false;
+}
+
+QCoro::Task<BookPtr> SynchronizationService::mergeBook(BookPtr local, BookPtr server)
+{
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    BookPtr merged = co_await _mergeBook(local, server, batch);
+    co_await batch.commit();
+    co_return merged;
+}
+
+QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
+{
+    const QString bookId = book->id.value_or(QString());
+    const bool coverExists = fileExists(BookFolderTree::coverPath(bookId));
+    if (book->isCanSync) {
+        if (coverExists && book->coverUpdateTime)
+            queueCoverUpload(*book);
+        if (book->mapView)
+            uploadMapViewPicture(*book);
+    }
+    if (!coverExists && book->coverUpdateTime)
+        queueCoverDownload(*book);
+
+    if (book->sections) {
+        std::vector<SectionsPtr> kept;
+        for (const auto &section : *book->sections) {
+            if (section->status == -1) {
+                if (book->isCanSync) {
+                    BookFolderTree::removeSectionFolder(bookId, section->id.value_or(QString()));
+                    for (const auto &item : section->attachments)
+                        if (item->file)
+                            deleteServerFile(*item->file);
+                }
+                continue;
+            }
+            std::vector<AttachmentsPtr> items;
+            for (const auto &item : section->attachments) {
+                if (item->status == -1) {
+                    if (book->isCanSync && item->file && item->file->isUploaded.value_or(false)) {
+                        BookFolderTree::removeFileFolder(item->file->attachmentPath.value_or(QString()));
+                        deleteServerFile(*item->file);
+                    }
+                    continue;
+                }
+                if (item->file) {
+                    if (!item->file->isUploaded.value_or(false))
+                        uploadFile(item);
+                    else if (book->download
+                             && !fileExists(BookFolderTree::filePath(item->file->attachmentPath.value_or(QString()),
+                                                                     item->file->originalFileName.value_or(QString()))))
+                        downloadFile(item->file);
+                }
+                items.push_back(item);
+            }
+            section->attachments = std::move(items);
+            kept.push_back(section);
+        }
+        book->sections = std::move(kept);
+    }
+    co_return book;
+}
+
+QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr server, DbBatch &batch)
+{
+    if (!server) {
+        if (local)
+            co_return co_await _mergeLocalOnlyBook(local);
+        co_return std::make_shared<Book>();
+    }
+    const bool hasLocal = local != nullptr;
+    if (!hasLocal) {
+        // The local side stands for an empty book older than any server change.
+        local = std::make_shared<Book>();
+        local->id = server->id;
+        local->userId = server->userId;
+        local->updateTime = kDefaultTime;
+        local->sections = std::vector<SectionsPtr>{};
+        local->newBook = 0;
+    }
+    if (!server->sections)
+        server->sections = std::vector<SectionsPtr>{};
+    if (!local->sections)
+        local->sections = std::vector<SectionsPtr>{};
+
+    const bool mayEdit = (server->permission & 2) != 0;
+    const bool localWins = mayEdit && !earlier(local->updateTime, server->updateTime, "book updateTime");
+    if (!local->reorderUpdateTime)
+        local->reorderUpdateTime = kDefaultTime;
+    if (!server->reorderUpdateTime)
+        server->reorderUpdateTime = server->updateTime;
+    const bool serverOrderWins = !(mayEdit && hasLocal
+                                   && earlier(server->reorderUpdateTime, local->reorderUpdateTime,
+                                              "book reorderUpdateTime"));
+
+    BookPtr merged = localWins ? local : server;
+    if (hasLocal)
+        merged->download = local->download;
+    else
+        merged->download = server->ownerId && server->ownerId == server->userId ? true : autoDownload();
+    merged->permission = server->permission;
+
+    const QString bookId = merged->id.value_or(QString());
+    if (localWins) {
+        const bool coverExists = fileExists(BookFolderTree::coverPath(bookId));
+        if (local->isCanSync) {
+            if (coverExists && local->coverUpdateTime && local->coverUpdateTime != server->coverUpdateTime)
+                queueCoverUpload(*local);
+            if (local->mapView
+                && (!server->mapView || local->mapView->toJson().dump() != server->mapView->toJson().dump()))
+                uploadMapViewPicture(*local);
+        }
+        if (!coverExists)
+            queueCoverDownload(*local);
+    } else {
+        if (server->coverUpdateTime && server->coverUpdateTime != local->coverUpdateTime) {
+            if (auto cover = BookFolderTree::coverPath(bookId))
+                QFile::remove(*cover);
+            queueCoverDownload(*server);
+        }
+        if (!server->mapView) {
+            if (auto path = BookFolderTree::mapViewFilePath(bookId))
+                QFile::remove(*path);
+        } else {
+            saveMapView(*server);
+            if (server->mapView->defaultImage == 0)
+                downloadMapViewPicture(*server);
+        }
+        merged->newBook = server->newBook | local->newBook | 1;
+    }
+
+    // The Book row.
+    if (!hasLocal) {
+        batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + 1 WHERE userId IS ?"),
+                      {CurrentUser::id()});
+        merged->manualOrder = 0;
+        batch.insert(QStringLiteral("Book"), merged->toDBJson(), ConflictAlgorithm::Replace);
+    } else {
+        merged->manualOrder = local->manualOrder;
+        batch.update(QStringLiteral("Book"), merged->toDBJson(), QStringLiteral("id = ?"),
+                     {local->id.value_or(QString())});
+    }
+
+    // Sections: the server's live sections by id, in the server's order.
+    std::vector<SectionsPtr> serverOrder;
+    std::map<QString, SectionsPtr> index;
+    int position = 0;
+    for (const auto &s : *server->sections) {
+        if (s->status < 0)
+            continue;
+        s->manualOrder = position++;
+        serverOrder.push_back(s);
+        index[s->id.value_or(QString())] = s;
+    }
+
+    std::vector<SectionsPtr> sections;
+    for (const auto &ls : *local->sections) {
+        const QString sid = ls->id.value_or(QString());
+        auto found = index.find(sid);
+        SectionsPtr ss = found == index.end() ? nullptr : found->second;
+        if (!mayEdit) {
+            index.erase(sid);
+            if (!ss) {
+                batch.deleteRows(QStringLiteral("Section"), QStringLiteral("id = ?"), {sid});
+                BookFolderTree::removeSectionFolder(bookId, sid);
+            } else {
+                writeSectionAsNew(*merged, *ss, batch);
+                sections.push_back(ss);
+            }
+            continue;
+        }
+        if (ls->status == 0) {
+            if (!ss) {
+                BookFolderTree::removeSectionFolder(bookId, sid);
+                batch.deleteRows(QStringLiteral("Section"), QStringLiteral("id = ?"), {sid});
+                continue;
+            }
+            index.erase(sid);
+            if (serverOrderWins)
+                ls->manualOrder = ss->manualOrder;
+            else
+                ss->manualOrder = ls->manualOrder;
+            SectionsPtr chosen;
+            if (!earlier(ss->updateTime, ls->updateTime, "section updateTime")) {
+                batch.update(QStringLiteral("Section"), ss->toDBJson(), QStringLiteral("id = ?"), {sid});
+                chosen = ss;
+            } else {
+                chosen = ls;
+            }
+            mergeSectionItems(*merged, *ls, *ss, *chosen, local->isCanSync, batch);
+            sections.push_back(chosen);
+        } else if (ls->status == -1) {
+            index.erase(sid);
+            if (local->isCanSync) {
+                BookFolderTree::removeSectionFolder(bookId, sid);
+                for (const auto &item : ls->attachments)
+                    if (item->file)
+                        deleteServerFile(*item->file);
+            }
+        } else if (ls->status == 1) {
+            index.erase(sid);
+            sections.push_back(ls);
+            for (const auto &item : ls->attachments)
+                if (item->file && !item->file->isUploaded.value_or(false))
+                    uploadFile(item);
+        }
+    }
+    for (const auto &ss : serverOrder) {
+        if (!index.count(ss->id.value_or(QString())))
+            continue;
+        writeSectionAsNew(*merged, *ss, batch);
+        sections.push_back(ss);
+    }
+
+    sortByOrder(sections);
+    for (size_t i = 0; i < sections.size(); ++i)
+        batch.execute(QStringLiteral("UPDATE Section SET manualOrder = ? WHERE id = ?"),
+                      {qint64(i), sections[i]->id.value_or(QString())});
+    merged->sections = std::move(sections);
+    co_return merged;
+}
+
+void SynchronizationService::mergeSectionItems(const Book &merged, const Sections &local, Sections &server,
+                                               Sections &chosen, bool localCanSync, DbBatch &batch)
+{
+    const std::optional<QString> localReorder = local.reorderUpdateTime ? local.reorderUpdateTime
+                                                                        : std::optional<QString>(kDefaultTime);
+    const std::optional<QString> serverReorder = server.reorderUpdateTime ? server.reorderUpdateTime
+                                                                          : server.updateTime;
+    const bool localOrderWins = earlier(serverReorder, localReorder, "section reorderUpdateTime");
+    const QString bookId = server.bookId.value_or(merged.id.value_or(QString()));
+    const QString sectionId = server.id.value_or(QString());
+
+    std::vector<AttachmentsPtr> serverOrder = server.attachments;
+    std::map<QString, AttachmentsPtr> index;
+    int position = 0;
+    for (const auto &si : serverOrder) {
+        si->manualOrder = position++;
+        index[si->id.value_or(QString())] = si;
+    }
+
+    std::vector<AttachmentsPtr> items;
+    for (const auto &li : local.attachments) {
+        const QString iid = li->id.value_or(QString());
+        auto found = index.find(iid);
+        AttachmentsPtr si = found == index.end() ? nullptr : found->second;
+        if (li->status == 0) {
+            if (!si) {
+                if (li->file)
+                    BookFolderTree::removeFileFolder(li->file->attachmentPath.value_or(QString()));
+                deleteItemRows(batch, iid);
+                continue;
+            }
+            index.erase(iid);
+            if (localOrderWins)
+                si->manualOrder = li->manualOrder;
+            else
+                li->manualOrder = si->manualOrder;
+            if (earlier(si->updateTime, li->updateTime, "item updateTime")) {
+                if (li->file) {
+                    if (!li->file->isUploaded.value_or(false))
+                        uploadFile(li);
+                    else if (merged.download)
+                        downloadFile(li->file);
+                }
+                items.push_back(li);
+            } else {
+                setItemIds(*si, bookId, sectionId);
+                batch.update(QStringLiteral("Attachment"), si->toDBJson(), QStringLiteral("id = ?"), {iid});
+                if (si->file) {
+                    if (li->file && li->file->isUploaded)
+                        si->file->isUploaded = li->file->isUploaded;
+                    if (li->file && li->file->md5 && li->file->originalFileName == si->file->originalFileName
+                        && li->file->fileUpdateTime == si->file->fileUpdateTime)
+                        si->file->md5 = li->file->md5;
+                }
+                writeFileOrHeadline(batch, *si);
+                if (si->file) {
+                    if (!si->file->isUploaded.value_or(false)) {
+                        if (li->file)
+                            uploadFile(li);
+                    } else if (merged.download) {
+                        downloadFile(si->file);
+                    }
+                }
+                items.push_back(si);
+            }
+        } else if (li->status == -1) {
+            index.erase(iid);
+            if (localCanSync && li->file) {
+                BookFolderTree::removeFileFolder(li->file->attachmentPath.value_or(QString()));
+                if (li->file->isUploaded.value_or(false))
+                    deleteServerFile(*li->file);
+            }
+        } else if (li->status == 1) {
+            index.erase(iid);
+            items.push_back(li);
+            if (li->file && !li->file->isUploaded.value_or(false))
+                uploadFile(li);
+        }
+    }
+    for (const auto &si : serverOrder) {
+        if (!index.count(si->id.value_or(QString())))
+            continue;
+        setItemIds(*si, bookId, sectionId);
+        batch.insert(QStringLiteral("Attachment"), si->toDBJson(), ConflictAlgorithm::Replace);
+        writeFileOrHeadline(batch, *si);
+        if (si->file && merged.download)
+            downloadFile(si->file);
+        items.push_back(si);
+    }
+    sortByOrder(items);
+    for (size_t i = 0; i < items.size(); ++i)
+        batch.execute(QStringLiteral("UPDATE Attachment SET manualOrder = ? WHERE id = ?"),
+                      {qint64(i), items[i]->id.value_or(QString())});
+    chosen.attachments = std::move(items);
+}
+
+void SynchronizationService::writeSectionAsNew(const Book &merged, Sections &section, DbBatch &batch)
+{
+    const QString bookId = merged.id.value_or(QString());
+    section.bookId = bookId;
+    batch.insert(QStringLiteral("Section"), section.toDBJson(), ConflictAlgorithm::Replace);
+    const QString sectionId = section.id.value_or(QString());
+    int position = 0;
+    for (const auto &item : section.attachments) {
+        setItemIds(*item, bookId, sectionId);
+        item->manualOrder = position++;
+        batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+        writeFileOrHeadline(batch, *item);
+        if (item->file && merged.download)
+            downloadFile(item->file);
+    }
+}

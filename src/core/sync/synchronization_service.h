@@ -1,0 +1,176 @@
+#pragma once
+
+#include "sync/error_state.h"
+#include "sync/round_completer.h"
+
+#include "model/book.h"
+#include "model/record_ptr.h"
+#include "bean/book_upload_request.h"
+#include "bean/response_book_bean.h"
+#include "bean/response_book_db_bean.h"
+#include "bean/book_request_bean.h"
+#include "bean/file_download_request.h"
+#include "bean/file_upload_request.h"
+#include "util/json.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DbBatch;
+
+// Two-way synchronisation of the signed-in user's books with the server's
+// repository: the run, the merge of one book, the serialised upload runs and
+// the file, cover and Office transfers they queue.
+//
+// Nothing a user edits may be lost, whatever fails on the way. The rules that
+// make a run safe to stop at any point:
+// - a book's Item row (the server revision its local copy is based on) is
+//   written in the same batch as the merge of that book, and the user's last
+//   fetch only after every merge of the run has been committed, so a stopped
+//   run is redone in full by the next one;
+// - rows a merge kept as changed (status 1) or deleted (status -1) stay so
+//   until the server has accepted them, and a book holding such rows is sent
+//   again by every later run until then.
+class SynchronizationService : public QObject {
+    Q_OBJECT
+public:
+    static SynchronizationService &getInstance();
+    // A fresh instance for the next getInstance (tests).
+    static void resetInstanceForTests();
+
+    // ---- state (see the header comment of each part) ----
+    bool initialised = false;
+    // Attempts made per Office PDF rendition URL.
+    std::map<QString, int> officePdfRetries;
+    // Book uploads requested while an upload run is active, by book uuid, in
+    // the order they were first put in.
+    std::vector<std::pair<QString, BookUploadRequest>> pendingUploads;
+    std::shared_ptr<RoundCompleter> currentRound;
+    std::shared_ptr<RoundCompleter> nextRound;
+    bool uploading = false;
+
+    // Conflict passes nested in one upload run; what is still in conflict
+    // after that many passes is left for the next synchronisation.
+    int maxConflictPasses = 5;
+    // Pause between chunks of a run, and between Office rendition attempts.
+    std::chrono::milliseconds chunkPause{5};
+    std::chrono::milliseconds officeRetryDelay{120000};
+    static constexpr int kChunkSize = 30;
+
+    // ---- seams to parts built elsewhere ----
+    // Question-book side of a run: removal of deleted question books, and the
+    // synchronisation of published question books (which ends by resending
+    // stored results). Unset: nothing is done.
+    std::function<QCoro::Task<>(QStringList)> deleteLocalQuestionBooks;
+    std::function<QCoro::Task<>(std::vector<ResponseBookBean>, std::optional<QString>)>
+        syncQuestionBooks;
+    // Starts the background PDF text index; not awaited.
+    std::function<void()> startSearchIndexForPdfs;
+    // The "automatic download" setting for books shared with the user.
+    std::function<bool()> autoDownload = [] { return false; };
+    // The books loaded for navigation, whose files are marked uploaded in
+    // place after an upload.
+    std::function<std::vector<BookPtr>()> loadedBooks;
+
+    // ---- the run ----
+    QCoro::Task<> synchronizeWithServer();
+
+    // One entry of the server map: the server's item (with its book when the
+    // server's revision differs from the indexed one) and what the merge of
+    // that book must write into the Item table with it.
+    struct ServerEntry {
+        ResponseBookBean item;
+        // The reply named the item: its permission is current.
+        bool fromReply = false;
+        // The server's revision is new to the index: the Item row is written
+        // in the batch that merges the book.
+        bool writeIndex = false;
+    };
+    using ServerMap = std::map<QString, ServerEntry>;
+    // Builds the server map; writes nothing (the merges write the index).
+    QCoro::Task<ServerMap> getServerBooks(std::map<QString, ResponseBookDBBean> items,
+                                          std::vector<ResponseBookBean> serverBooks);
+    QCoro::Task<std::vector<BookUploadRequest>> getUploadList(ServerMap &serverMap, std::vector<BookPtr> localBooks);
+    // Writes a book known only to the server at the given manual order.
+    void _insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder);
+    QCoro::Task<> _handleServerBookFiles(BookPtr book);
+    QCoro::Task<> deleteBooks(QStringList ids);
+
+    // ---- merge ----
+    QCoro::Task<BookPtr> mergeBook(BookPtr local, BookPtr server);
+    QCoro::Task<BookPtr> _mergeBook(BookPtr local, BookPtr server, DbBatch &batch);
+    QCoro::Task<BookPtr> _mergeLocalOnlyBook(BookPtr book);
+    // True when the book holds a section or item changed (1) or deleted (-1)
+    // locally that the server has not accepted yet.
+    static bool hasPendingChanges(const Book &book);
+
+    // ---- uploads ----
+    QCoro::Task<UploadResult> uploadBooks(std::vector<BookUploadRequest> requests);
+    QCoro::Task<UploadResult> _uploadBooks(std::vector<BookUploadRequest> requests, int depth = 0);
+    QCoro::Task<> _handleSuccessResponse(std::vector<Json> items);
+    QCoro::Task<> _handlePermissionError(std::vector<Json> items);
+    void _handleRevertBook(const BookPtr &book, DbBatch &batch);
+    QCoro::Task<std::vector<BookUploadRequest>> _handleConflictResponse(std::vector<Json> items);
+    // The upload request of a merged book.
+    static BookUploadRequest requestFor(const Book &merged, qint64 baseRevision,
+                                        const std::optional<QString> &updateTime);
+
+    // ---- transfers ----
+    static FileDownloadRequest getAttachementDownloadFilePath(const File &file);
+    static FileUploadRequest getAttachementUploadFilePath(const File &file);
+    static FileDownloadRequest getCoverDownloadFilePath(const Book &book);
+    static FileUploadRequest getCoverUploadFilePath(const Book &book);
+    void downloadFile(FilePtr file);
+    void uploadFile(AttachmentsPtr attachment);
+    QCoro::Task<> syncOffice(FilePtr file);
+    QCoro::Task<> periodicDownload(QString url, QString folder, QString name);
+
+    // Empties what the synchronisation holds for the signed-in user: the
+    // rendition retries (their loops stop), the pending uploads, and the
+    // completers of an active upload run (their callers resume with nothing).
+    void clearQueues();
+
+signals:
+    // A transfer of the book's (or section's) content finished: its tile on
+    // the book list (or the open section page) should redraw.
+    void bookTileChanged(const QString &bookId);
+    void sectionTileChanged(const QString &sectionId);
+
+private:
+    SynchronizationService() = default;
+
+    // Transfers queued by the merge.
+    void queueCoverUpload(const Book &book);
+    void queueCoverDownload(const Book &book);
+    void uploadMapViewPicture(const Book &book);
+    void downloadMapViewPicture(const Book &book);
+    void deleteServerFile(const File &file);
+    void saveMapView(const Book &book);
+
+    void mergeSectionItems(const Book &merged, const Sections &local, Sections &server, Sections &chosen,
+                           bool localCanSync, DbBatch &batch);
+    void writeSectionAsNew(const Book &merged, Sections &section, DbBatch &batch);
+
+    // One upload run (depth 0) with its end steps, which happen whatever
+    // fails while it runs.
+    QCoro::Task<> _uploadRun(std::vector<BookUploadRequest> requests);
+    void writeItemRow(DbBatch &batch, const ResponseBookBean &entry);
+    void clearPendingStatuses(DbBatch &batch, const QString &bookId);
+    void dropPending(const QString &uuid);
+    bool isPending(const QString &uuid) const;
+
+    // Bumped whenever the queues are cleared: rendition loops of an earlier
+    // generation stop.
+    quint64 _generation = 0;
+};

@@ -1,0 +1,224 @@
+#include "sync/synchronization_service.h"
+
+#include "db/book_folder_tree.h"
+#include "db/sqlite_service.h"
+#include "sync/sync_server_calls.h"
+#include "http/transfer_queue.h"
+#include "model/attachments.h"
+#include "model/file.h"
+#include "storage/map_view.h"
+#include "util/async.h"
+#include "util/file_util.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPointer>
+
+namespace {
+std::optional<QString> mimeTypeOf(const QString &name)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return std::nullopt;
+    return type.name();
+}
+
+bool isOffice(const std::optional<QString> &type)
+{
+    return type && (*type == QLatin1String("Word") || *type == QLatin1String("PPT") || *type == QLatin1String("Excel"));
+}
+} // namespace
+
+FileDownloadRequest SynchronizationService::getAttachementDownloadFilePath(const File &file)
+{
+    FileDownloadRequest request;
+    request.filePath = file.attachmentPath;
+    request.fileName = file.originalFileName;
+    return request;
+}
+
+FileUploadRequest SynchronizationService::getAttachementUploadFilePath(const File &file)
+{
+    FileUploadRequest request;
+    request.filePath = file.attachmentPath;
+    request.fileName = file.originalFileName;
+    request.mimeType = mimeTypeOf(file.originalFileName.value_or(QString()));
+    return request;
+}
+
+FileDownloadRequest SynchronizationService::getCoverDownloadFilePath(const Book &book)
+{
+    FileDownloadRequest request;
+    request.filePath = book.id;
+    request.fileName = QStringLiteral("Cover.png");
+    return request;
+}
+
+FileUploadRequest SynchronizationService::getCoverUploadFilePath(const Book &book)
+{
+    FileUploadRequest request;
+    request.filePath = book.id;
+    request.fileName = QStringLiteral("Cover.png");
+    request.mimeType = QStringLiteral("image/png");
+    return request;
+}
+
+void SynchronizationService::queueCoverUpload(const Book &book)
+{
+    fireAndForget(TransferQueue::_getInstance()->uploadCover(std::make_shared<Book>(book), getCoverUploadFilePath(book)));
+}
+
+void SynchronizationService::queueCoverDownload(const Book &book)
+{
+    TransferQueue::_getInstance()->downloadCover(std::make_shared<Book>(book), getCoverDownloadFilePath(book));
+}
+
+void SynchronizationService::uploadMapViewPicture(const Book &book)
+{
+    if (!book.mapView || book.mapView->mapViewFileName.isEmpty())
+        return;
+    const QString bookId = book.id.value_or(QString());
+    const auto folder = BookFolderTree::bookFolder(bookId);
+    if (!folder)
+        return;
+    FileUploadRequest request;
+    request.filePath = BookFolderTree::bookFolderName(bookId);
+    request.fileName = book.mapView->mapViewFileName;
+    request.mimeType = mimeTypeOf(book.mapView->mapViewFileName);
+    request.setRepoItemUUID(bookId);
+    fireAndForget(SyncServerCalls::uploadMapViewFile(book.mapView->mapViewFileName, request, *folder));
+}
+
+void SynchronizationService::downloadMapViewPicture(const Book &book)
+{
+    if (!book.mapView || book.mapView->mapViewFileName.isEmpty())
+        return;
+    const QString bookId = book.id.value_or(QString());
+    const auto folder = BookFolderTree::bookFolder(bookId);
+    if (!folder)
+        return;
+    FileDownloadRequest request;
+    request.filePath = BookFolderTree::bookFolderName(bookId);
+    request.fileName = book.mapView->mapViewFileName;
+    request.setRepoItemUUID(bookId);
+    fireAndForget(SyncServerCalls::downloadMapViewFile(book.mapView->mapViewFileName, request, *folder));
+}
+
+void SynchronizationService::saveMapView(const Book &book)
+{
+    if (book.mapView)
+        MapViewService::saveSync(book, *book.mapView);
+}
+
+void SynchronizationService::deleteServerFile(const File &file)
+{
+    fireAndForget(SyncServerCalls::deleteFile(getAttachementUploadFilePath(file)));
+}
+
+void SynchronizationService::downloadFile(FilePtr file)
+{
+    const auto path = BookFolderTree::filePath(file->attachmentPath.value_or(QString()),
+                                               file->originalFileName.value_or(QString()));
+    if (!path || QFileInfo::exists(*path))
+        return;
+    fireAndForget(syncOffice(file));
+    QPointer<SynchronizationService> self(this);
+    TransferQueue::_getInstance()->downloadFile(
+        getAttachementDownloadFilePath(*file), [self, file, path = *path](int received, int total) {
+            if (total == 0 || received != total || !self)
+                return;
+            emit self->bookTileChanged(file->bookId.value_or(QString()));
+            emit self->sectionTileChanged(file->sectionId.value_or(QString()));
+            // Only the digest column is written: the item may have been
+            // edited while its content was on the way.
+            if (!file->md5 && QFileInfo::exists(path))
+                fireAndForget(TransferQueue::storeDownloadedMd5(file));
+        });
+}
+
+void SynchronizationService::uploadFile(AttachmentsPtr attachment)
+{
+    if (!attachment->file)
+        return;
+    FilePtr file = attachment->file;
+    QPointer<SynchronizationService> self(this);
+    TransferQueue::_getInstance()->uploadFile(file, [self, attachment, file](int received, int total) {
+        if (total == 0 || received != total || !self)
+            return;
+        // The upload queue has already marked the record and its File row.
+        file->isUploaded = true;
+        if (self->loadedBooks) {
+            for (const BookPtr &book : self->loadedBooks()) {
+                if (book->id != file->bookId || !book->sections)
+                    continue;
+                for (const auto &section : *book->sections) {
+                    if (section->id != file->sectionId)
+                        continue;
+                    for (const auto &item : section->attachments)
+                        if (item->id == attachment->id && item->file)
+                            item->file->isUploaded = true;
+                }
+            }
+        }
+        emit self->bookTileChanged(file->bookId.value_or(QString()));
+        emit self->sectionTileChanged(file->sectionId.value_or(QString()));
+    });
+}
+
+QCoro::Task<> SynchronizationService::syncOffice(FilePtr file)
+{
+    if (!isOffice(file->attachmentType))
+        co_return;
+    const QString original = file->originalFileName.value_or(QString());
+    if (!original.contains('.'))
+        co_return; // no stem, no rendition name
+    const QString name = BookFolderTree::pdfRenditionName(original);
+    const auto folder = BookFolderTree::fileFolder(file->attachmentPath.value_or(QString()));
+    if (!folder || QFileInfo::exists(QDir(*folder).filePath(name)))
+        co_return;
+    FileDownloadRequest request;
+    request.filePath = file->attachmentPath;
+    request.fileName = name;
+    const QString url = co_await SyncServerCalls::getFileUrl(request);
+    if (url.isEmpty())
+        co_return;
+    if (auto it = officePdfRetries.find(url); it != officePdfRetries.end()) {
+        it->second = 0;
+        co_return;
+    }
+    officePdfRetries[url] = 0;
+    fireAndForget(periodicDownload(url, *folder, name));
+}
+
+QCoro::Task<> SynchronizationService::periodicDownload(QString url, QString folder, QString name)
+{
+    const quint64 generation = _generation;
+    QPointer<SynchronizationService> self(this);
+    while (self && generation == _generation) {
+        auto it = officePdfRetries.find(url);
+        if (it == officePdfRetries.end() || it->second >= 3)
+            break;
+        bool ok = false;
+        try {
+            ok = co_await TransferQueue::_getInstance()->downloadFileDirectly(url, folder, name);
+        } catch (const std::exception &) {
+            ok = false;
+        }
+        if (ok || !self || generation != _generation)
+            break;
+        co_await QCoro::sleepFor(officeRetryDelay);
+        // Cleared queues (a change of user) end the attempts: the URL is not
+        // put back.
+        if (!self || generation != _generation)
+            co_return;
+        auto again = officePdfRetries.find(url);
+        if (again == officePdfRetries.end())
+            co_return;
+        again->second += 1;
+    }
+    if (self && generation == _generation)
+        officePdfRetries.erase(url);
+}

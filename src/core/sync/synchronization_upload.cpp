@@ -1,0 +1,324 @@
+#include "sync/synchronization_service.h"
+
+#include "db/current_user.h"
+#include "db/db_batch.h"
+#include "db/sqlite_service.h"
+#include "sync/sync_server_calls.h"
+#include "model/attachments.h"
+#include "model/file.h"
+#include "model/headline.h"
+#include "model/sections.h"
+#include "util/async.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+
+#include <QDebug>
+
+namespace {
+void logLine(const QString &line)
+{
+    FileUtil::writeString(FormatUtil::getTimeFormat() + QStringLiteral("\t\tupload: ") + line);
+}
+
+std::optional<QString> jsonText(const Json &j, const char *key)
+{
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<qint64> jsonInt(const Json &j, const char *key)
+{
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<qint64>();
+}
+
+bool jsonBool(const Json &j, const char *key)
+{
+    auto it = j.find(key);
+    return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
+// An item of an upload reply, read field by field: refused items of books
+// deleted on the server carry no book, so the whole-record reader would
+// refuse them.
+ResponseBookBean readItem(const Json &j)
+{
+    ResponseBookBean item;
+    item.uuid = jsonText(j, "uuid");
+    item.deleted = jsonBool(j, "deleted");
+    item.createTime = jsonText(j, "createTime");
+    item.updateTime = jsonText(j, "updateTime");
+    item.ownerId = jsonText(j, "ownerId");
+    if (auto p = jsonInt(j, "permission"))
+        item.permission = int(*p);
+    item.baseRevision = jsonInt(j, "baseRevision");
+    if (auto m = jsonInt(j, "metatype"))
+        item.metatype = int(*m);
+    if (auto metadata = jsonText(j, "metadata"); metadata && !item.deleted.value_or(false)) {
+        const Json doc = Json::parse(metadata->toStdString(), nullptr, false);
+        if (doc.is_object())
+            item.metadata = Book::fromJson(doc);
+    }
+    return item;
+}
+} // namespace
+
+bool SynchronizationService::isPending(const QString &uuid) const
+{
+    for (const auto &p : pendingUploads)
+        if (p.first == uuid)
+            return true;
+    return false;
+}
+
+void SynchronizationService::dropPending(const QString &uuid)
+{
+    std::erase_if(pendingUploads, [&](const auto &p) { return p.first == uuid; });
+}
+
+QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUploadRequest> requests)
+{
+    if (requests.empty())
+        co_return std::nullopt;
+    if (uploading) {
+        for (auto &request : requests) {
+            const QString uuid = request.uuid.value_or(QString());
+            bool replaced = false;
+            for (auto &p : pendingUploads) {
+                if (p.first == uuid) {
+                    p.second = request;
+                    replaced = true;
+                }
+            }
+            if (!replaced)
+                pendingUploads.emplace_back(uuid, request);
+        }
+        if (!nextRound)
+            nextRound = std::make_shared<RoundCompleter>();
+        auto round = nextRound;
+        co_return co_await RoundCompleter::wait(round);
+    }
+    if (!currentRound)
+        currentRound = std::make_shared<RoundCompleter>();
+    auto round = currentRound;
+    uploading = true;
+    fireAndForget(_uploadRun(std::move(requests)));
+    co_return co_await RoundCompleter::wait(round);
+}
+
+QCoro::Task<> SynchronizationService::_uploadRun(std::vector<BookUploadRequest> requests)
+{
+    const quint64 generation = _generation;
+    uploading = true;
+    UploadResult result;
+    try {
+        result = co_await _uploadBooks(std::move(requests), 0);
+    } catch (const std::exception &e) {
+        // The run's end steps below still happen: nobody waits for ever.
+        logLine(QStringLiteral("run failed: ") + QString::fromUtf8(e.what()));
+        result = std::nullopt;
+    }
+    if (generation != _generation)
+        co_return; // the queues were cleared meanwhile: this run's state is gone
+    if (auto round = currentRound) {
+        currentRound = nullptr;
+        round->complete(result);
+    }
+    if (pendingUploads.empty()) {
+        uploading = false;
+        co_return;
+    }
+    currentRound = nextRound;
+    nextRound = nullptr;
+    std::vector<BookUploadRequest> next;
+    for (auto &p : pendingUploads)
+        next.push_back(std::move(p.second));
+    pendingUploads.clear();
+    fireAndForget(_uploadRun(std::move(next)));
+}
+
+QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookUploadRequest> requests, int depth)
+{
+    const quint64 generation = _generation;
+    ResponseBean reply = co_await SyncServerCalls::uploadBooks(requests);
+    // A reply that arrives after the signed-in user changed belongs to the
+    // previous user's books: applying it would write the index under the new
+    // user. The previous user's next run sends the books again.
+    if (generation != _generation)
+        co_return std::nullopt;
+    if (!reply.ok())
+        co_return std::nullopt;
+
+    const std::vector<Json> accepted = reply.response.value_or(std::vector<Json>{});
+    const std::vector<Json> refused = reply.permissionError();
+    const std::vector<Json> conflicts = reply.conflict();
+    if (!accepted.empty())
+        co_await _handleSuccessResponse(accepted);
+    if (!refused.empty())
+        co_await _handlePermissionError(refused);
+    if (!conflicts.empty()) {
+        std::vector<BookUploadRequest> again = co_await _handleConflictResponse(conflicts);
+        if (!again.empty()) {
+            if (depth + 1 < maxConflictPasses)
+                co_await _uploadBooks(std::move(again), depth + 1);
+            else
+                logLine(QStringLiteral("%1 book(s) still in conflict; left for the next synchronisation")
+                            .arg(again.size()));
+        }
+    }
+    if (depth != 0 || refused.empty())
+        co_return std::nullopt;
+    const Json &first = refused.front();
+    if (jsonBool(first, "deleted"))
+        co_return ErrorState::deleted;
+    const auto permission = jsonInt(first, "permission");
+    if (permission == 1)
+        co_return ErrorState::uneditable;
+    if (permission == 0)
+        co_return ErrorState::unsharable;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> SynchronizationService::_handleSuccessResponse(std::vector<Json> items)
+{
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    for (const Json &j : items) {
+        const ResponseBookBean item = readItem(j);
+        const QString uuid = item.uuid.value_or(QString());
+        // Insert or replace: a book new to the server has no Item row yet.
+        writeItemRow(batch, item);
+        if (isPending(uuid))
+            continue; // a newer upload of the book waits: its rows stay marked
+        clearPendingStatuses(batch, uuid);
+    }
+    co_await batch.commit();
+}
+
+QCoro::Task<> SynchronizationService::_handlePermissionError(std::vector<Json> items)
+{
+    auto &db = SQLIteService::getInstance();
+    QStringList ids;
+    std::vector<ResponseBookBean> read;
+    for (const Json &j : items) {
+        read.push_back(readItem(j));
+        ids << read.back().uuid.value_or(QString());
+    }
+    const auto local = co_await db.getBooksManualOrderAndDownload(ids);
+    QStringList remove;
+    DbBatch batch = co_await db.getBatch();
+    for (ResponseBookBean &item : read) {
+        const QString uuid = item.uuid.value_or(QString());
+        const int permission = item.permission.value_or(0);
+        if (!(permission & 1) || item.deleted.value_or(false)) {
+            remove << uuid;
+            continue;
+        }
+        writeItemRow(batch, item);
+        if (item.metadata) {
+            BookPtr book = item.metadata;
+            book->ownerId = item.ownerId;
+            book->userId = CurrentUser::id();
+            book->permission = permission;
+            if (auto it = local.constFind(uuid); it != local.constEnd()) {
+                if (it->manualOrder)
+                    book->manualOrder = int(*it->manualOrder);
+                else
+                    book->manualOrder.reset();
+                book->download = it->download;
+            }
+            _handleRevertBook(book, batch);
+        }
+        dropPending(uuid);
+    }
+    co_await batch.commit();
+    co_await deleteBooks(remove);
+}
+
+void SynchronizationService::_handleRevertBook(const BookPtr &book, DbBatch &batch)
+{
+    batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
+    const QString bookId = book->id.value_or(QString());
+    if (book->sections) {
+        int sectionPosition = 0;
+        for (const auto &section : *book->sections) {
+            section->manualOrder = sectionPosition++;
+            section->bookId = bookId;
+            batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
+            const QString sectionId = section->id.value_or(QString());
+            int itemPosition = 0;
+            for (const auto &item : section->attachments) {
+                item->manualOrder = itemPosition++;
+                item->bookId = bookId;
+                item->sectionId = sectionId;
+                batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+                if (item->file) {
+                    item->file->bookId = bookId;
+                    item->file->sectionId = sectionId;
+                    batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+                    if (book->download)
+                        downloadFile(item->file);
+                }
+                if (item->headline) {
+                    item->headline->bookId = bookId;
+                    item->headline->sectionId = sectionId;
+                    batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
+                }
+            }
+        }
+    }
+    fireAndForget(_handleServerBookFiles(book));
+}
+
+QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::_handleConflictResponse(std::vector<Json> items)
+{
+    auto &db = SQLIteService::getInstance();
+    std::vector<BookUploadRequest> again;
+    QStringList remove;
+    for (const Json &j : items) {
+        ResponseBookBean item = readItem(j);
+        const QString uuid = item.uuid.value_or(QString());
+        if (item.deleted.value_or(false)) {
+            remove << uuid;
+            continue;
+        }
+        if (!item.metadata)
+            continue;
+        BookPtr server = item.metadata;
+        server->ownerId = item.ownerId;
+        server->userId = CurrentUser::id();
+        server->permission = item.permission.value_or(server->permission);
+        BookPtr local = co_await db.getBookBean(uuid);
+        // The new base revision and the merge it belongs to are committed
+        // together.
+        DbBatch batch = co_await db.getBatch();
+        writeItemRow(batch, item);
+        BookPtr merged = co_await _mergeBook(local, server, batch);
+        co_await batch.commit();
+        dropPending(uuid);
+        again.push_back(requestFor(*merged, item.baseRevision.value_or(0), item.updateTime));
+    }
+    co_await deleteBooks(remove);
+    co_return again;
+}
+
+void SynchronizationService::clearQueues()
+{
+    ++_generation;
+    officePdfRetries.clear();
+    pendingUploads.clear();
+    if (uploading) {
+        uploading = false;
+        if (auto round = currentRound) {
+            currentRound = nullptr;
+            round->complete(std::nullopt);
+        }
+        if (auto round = nextRound) {
+            nextRound = nullptr;
+            round->complete(std::nullopt);
+        }
+    }
+}
