@@ -1,0 +1,323 @@
+#pragma once
+
+// One signed-in user, a fresh books.db and folder tree, and the loopback
+// test server with the synchronisation repository: the ground of every
+// synchronisation scenario. Books are built on either side, a run is made,
+// and both sides are compared.
+
+#include "support/run_task.h"
+#include "support/sync_repository.h"
+#include "support/temp_home.h"
+#include "support/test_server.h"
+
+#include "bean/user_bean.h"
+#include "db/book_folder_tree.h"
+#include "db/current_user.h"
+#include "db/db_batch.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "http/download_layer.h"
+#include "http/http_service.h"
+#include "http/transfer_queue.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/headline.h"
+#include "model/record_context.h"
+#include "model/sections.h"
+#include "sync/synchronization_service.h"
+#include "util/format_util.h"
+#include "util/md5_queue_manager.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+class SyncEnv {
+public:
+    TempHome home;
+    TestServer server;
+    SyncRepository repo;
+    QString userId;
+    QString otherId;
+    QByteArray cookie;
+
+    SyncEnv()
+    {
+        if (!server.start())
+            throw std::runtime_error("test server did not start");
+        repo.install(server);
+        userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"), QStringLiteral("Ann"),
+                                QStringLiteral("Lee"));
+        otherId = server.addUser(QStringLiteral("bob@example.com"), QStringLiteral("pw"), QStringLiteral("Bob"),
+                                 QStringLiteral("Ray"));
+        cookie = server.issueCookie(userId);
+        resetSingletons();
+        const QString cookieText = QString::fromLatin1(cookie);
+        HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; },
+                                    [](const QString &) {});
+        ApiService::setDefaultServerUrl(server.baseUrl());
+        const QString id = userId;
+        CurrentUser::setProvider([id] { return std::optional<QString>(id); });
+        UserBean user;
+        user.userId = userId;
+        user.userName = QStringLiteral("ann@example.com");
+        user.firstName = QStringLiteral("Ann");
+        user.lastName = QStringLiteral("Lee");
+        RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+        runTask(SQLIteService::getInstance().insertUser(user));
+        sync().chunkPause = std::chrono::milliseconds(0);
+        sync().officeRetryDelay = std::chrono::milliseconds(20);
+    }
+
+    ~SyncEnv()
+    {
+        settle();
+        DbBatch::setCommitHookForTests({});
+        resetSingletons();
+        CurrentUser::reset();
+        RecordContext::reset();
+    }
+
+    static void resetSingletons()
+    {
+        SynchronizationService::resetInstanceForTests();
+        TransferQueue::resetForTests();
+        DownloadLayer::resetForTests();
+        MD5QueueManager::resetInstanceForTesting();
+        ApiService::resetForTest();
+        HttpService::resetForTest();
+        SQLIteService::resetInstanceForTests();
+    }
+
+    SynchronizationService &sync() { return SynchronizationService::getInstance(); }
+
+    // ---- times ----
+    static QString t(int seconds)
+    {
+        static const QDateTime base = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+        return FormatUtil::getTimeFormat(base.addSecs(seconds));
+    }
+
+    // ---- building books ----
+    BookPtr makeBook(const QString &title, int time, const QString &owner = {})
+    {
+        Book::Args args;
+        args.title = title;
+        args.updateTime = t(time);
+        args.userId = userId;
+        BookPtr book = Book::create(args);
+        book->ownerId = owner.isEmpty() ? userId : owner;
+        book->createTime = t(time);
+        book->reorderUpdateTime = t(time);
+        book->sections = std::vector<SectionsPtr>{};
+        return book;
+    }
+    SectionsPtr addSection(const BookPtr &book, const QString &title, int time, int status = 0)
+    {
+        Sections::Args args;
+        args.bookId = book->id;
+        args.title = title;
+        args.createTime = t(time);
+        args.updateTime = t(time);
+        args.manualOrder = int(book->sections->size());
+        SectionsPtr section = Sections::create(args);
+        section->reorderUpdateTime = t(time);
+        section->status = status;
+        book->sections->push_back(section);
+        return section;
+    }
+    // A file item whose content is written into the folder tree.
+    AttachmentsPtr addFile(const BookPtr &book, const SectionsPtr &section, const QString &name,
+                           const QByteArray &content, int time, int status = 0, bool uploaded = false)
+    {
+        const QString id = FormatUtil::getUUID();
+        const QString path = *BookFolderTree::attachmentPath(*book->id, *section->id, id);
+        File::Args fileArgs;
+        fileArgs.id = id;
+        fileArgs.attachmentPath = path;
+        fileArgs.originalFileName = name;
+        fileArgs.bookId = book->id;
+        fileArgs.sectionId = section->id;
+        fileArgs.title = name;
+        fileArgs.fileUpdateTime = t(time);
+        fileArgs.isUploaded = uploaded;
+        Attachments::Args args;
+        args.id = id;
+        args.bookId = book->id;
+        args.sectionId = section->id;
+        args.file = File::create(fileArgs);
+        args.createTime = t(time);
+        args.updateTime = t(time);
+        args.manualOrder = int(section->attachments.size());
+        AttachmentsPtr item = Attachments::create(args);
+        item->status = status;
+        section->attachments.push_back(item);
+        const QString local = *BookFolderTree::filePath(path, name);
+        QDir().mkpath(QFileInfo(local).absolutePath());
+        QFile f(local);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            throw std::runtime_error("cannot write item file");
+        return item;
+    }
+    AttachmentsPtr addHeadline(const BookPtr &book, const SectionsPtr &section, const QString &title, int time,
+                               int status = 0)
+    {
+        const QString id = FormatUtil::getUUID();
+        Headline::Args headlineArgs;
+        headlineArgs.id = id;
+        headlineArgs.bookId = book->id;
+        headlineArgs.sectionId = section->id;
+        headlineArgs.headlineTitle = title;
+        Attachments::Args args;
+        args.id = id;
+        args.bookId = book->id;
+        args.sectionId = section->id;
+        args.headline = Headline::create(headlineArgs);
+        args.createTime = t(time);
+        args.updateTime = t(time);
+        args.manualOrder = int(section->attachments.size());
+        AttachmentsPtr item = Attachments::create(args);
+        item->status = status;
+        section->attachments.push_back(item);
+        return item;
+    }
+
+    // ---- the local side ----
+    void storeLocal(const BookPtr &book)
+    {
+        DbBatch batch = runTask(SQLIteService::getInstance().getBatch());
+        batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
+        for (const auto &section : *book->sections) {
+            batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
+            for (const auto &item : section->attachments) {
+                batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+                if (item->file)
+                    batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+                if (item->headline)
+                    batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
+            }
+        }
+        runTask(batch.commit());
+    }
+    BookPtr local(const QString &id) { return runTask(SQLIteService::getInstance().getBookBean(id)); }
+    std::vector<BookPtr> localBooks() { return runTask(SQLIteService::getInstance().getBookBeans()); }
+    void execLocal(const QString &sql, const QVariantList &args = {})
+    {
+        DbBatch batch = runTask(SQLIteService::getInstance().getBatch());
+        batch.execute(sql, args);
+        runTask(batch.commit());
+    }
+
+    // ---- the server side ----
+    // Stores the book as the server's next revision, owned by `owner`.
+    void serverPut(const BookPtr &book, const QString &owner = {})
+    {
+        repo.putBook(owner.isEmpty() ? userId : owner, book->toJson());
+    }
+    // Puts every file of the book into the server's storage.
+    void serverFiles(const BookPtr &book)
+    {
+        for (const auto &section : *book->sections)
+            for (const auto &item : section->attachments)
+                if (item->file)
+                    server.putBlob(TestServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName),
+                                   readLocal(*item->file));
+    }
+    static QByteArray readLocal(const File &file)
+    {
+        QFile f(*BookFolderTree::filePath(*file.attachmentPath, *file.originalFileName));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // ---- running ----
+    bool idle()
+    {
+        auto *queue = TransferQueue::_getInstance();
+        return !sync().uploading && queue->waitingUploads.isEmpty() && queue->runningUploads.isEmpty()
+            && queue->waitingDownloads.isEmpty() && queue->runningDownloads.isEmpty()
+            && queue->waitingCoverDownloads.isEmpty() && queue->runningCoverDownloads.isEmpty()
+            && DownloadLayer::waitingDownloadQueue.isEmpty() && DownloadLayer::runningDownloadQueue.isEmpty();
+    }
+    // Waits until the upload run and every transfer the run queued are done.
+    void settle()
+    {
+        waitUntil([this] { return idle(); }, 20000);
+        // Completion actions (File rows, digests) run right after.
+        QTest::qWait(30);
+        waitUntil([this] { return idle(); }, 20000);
+    }
+    void runSync()
+    {
+        runTask(sync().synchronizeWithServer());
+        settle();
+    }
+
+    // ---- comparing both sides ----
+    // The server form of a local book as the server should hold it: rows
+    // deleted locally left out.
+    static Json visibleForm(const BookPtr &book)
+    {
+        Json json = book->toJson();
+        Json sections = Json::array();
+        for (const auto &section : *book->sections) {
+            if (section->status == -1)
+                continue;
+            Json s = section->toJson();
+            Json items = Json::array();
+            for (const auto &item : section->attachments)
+                if (item->status != -1)
+                    items.push_back(item->toJson());
+            s["attachments"] = items;
+            sections.push_back(s);
+        }
+        json["sections"] = sections;
+        return json;
+    }
+    // What both sides must agree on: the owner is the item's (not the
+    // document's), and a file's kind is derived from its name when missing.
+    static Json comparable(Json book)
+    {
+        book.erase("ownerId");
+        if (book.contains("bookDescription") && book["bookDescription"].is_null())
+            book["bookDescription"] = ""; // the Book row reads a missing one as ""
+        if (book.contains("sections") && book["sections"].is_array())
+            for (auto &s : book["sections"])
+                for (auto &a : s["attachments"])
+                    if (a.contains("file") && a["file"].is_object())
+                        a["file"].erase("attachmentType");
+        return book;
+    }
+    // Every local book is on the server with the same content, every file of
+    // it is stored with the local file's MD5, and the server holds no other
+    // live book of the user.
+    void expectBothSidesAgree()
+    {
+        std::set<QString> localIds;
+        for (const BookPtr &book : localBooks()) {
+            localIds.insert(*book->id);
+            const Json onServer = repo.book(*book->id);
+            ASSERT_FALSE(onServer.is_null()) << "not on the server: " << book->title().toStdString();
+            EXPECT_EQ(comparable(visibleForm(book)).dump(), comparable(onServer).dump());
+            for (const auto &section : *book->sections)
+                for (const auto &item : section->attachments) {
+                    if (!item->file || item->status == -1 || section->status == -1)
+                        continue;
+                    const auto blob = server.blob(
+                        TestServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName));
+                    ASSERT_TRUE(blob.has_value()) << "file not stored: " << item->file->originalFileName->toStdString();
+                    EXPECT_EQ(*blob, readLocal(*item->file));
+                    EXPECT_TRUE(item->file->isUploaded.value_or(false));
+                }
+        }
+        for (const auto &[uuid, item] : repo.items())
+            if (!item.deleted && repo.permissionOf(item, userId) >= 1)
+                EXPECT_TRUE(localIds.count(uuid)) << "server book missing locally: " << uuid.toStdString();
+    }
+};

@@ -1,0 +1,193 @@
+// Upload runs: one at a time, later requests waiting and replacing each
+// other, conflict passes (bounded), permission errors, and clearing.
+
+#include "sync/sync_env.h"
+#include "sync/queue_manager.h"
+
+#include <QTest>
+
+namespace {
+
+struct Outcome {
+    bool done = false;
+    UploadResult result;
+};
+
+QCoro::Task<> collect(QCoro::Task<UploadResult> task, std::shared_ptr<Outcome> out)
+{
+    out->result = co_await std::move(task);
+    out->done = true;
+}
+
+std::shared_ptr<Outcome> start(SynchronizationService &sync, std::vector<BookUploadRequest> requests)
+{
+    auto out = std::make_shared<Outcome>();
+    collect(sync.uploadBooks(std::move(requests)), out);
+    return out;
+}
+
+BookUploadRequest requestOf(const BookPtr &book, qint64 base)
+{
+    return SynchronizationService::requestFor(*book, base, book->updateTime);
+}
+
+QString uploadedTitle(const TestServer::Request &request, int index = 0)
+{
+    const Json body = request.json();
+    const Json metadata = Json::parse(body["items"][index]["metadata"].get<std::string>());
+    return QString::fromStdString(metadata["title"].get<std::string>());
+}
+
+} // namespace
+
+TEST(UploadRuns, RequestsDuringARunWaitAndTheLastOneForABookGoesOut)
+{
+    SyncEnv env;
+    BookPtr first = env.makeBook("First", 10);
+    BookPtr book = env.makeBook("v1", 10);
+    env.storeLocal(first);
+    env.storeLocal(book);
+    TestServer::Fault slow;
+    slow.delayMs = 200;
+    env.server.addFault("/api/uploadRepositoryItem", slow);
+
+    auto running = start(env.sync(), {requestOf(first, 0)});
+    ASSERT_TRUE(env.sync().uploading);
+    std::vector<std::shared_ptr<Outcome>> waiting;
+    for (const char *title : {"v1", "v2", "v3"}) {
+        book->setTitle(QString::fromLatin1(title));
+        waiting.push_back(start(env.sync(), {requestOf(book, 0)}));
+    }
+    ASSERT_EQ(env.sync().pendingUploads.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return waiting.back()->done; }));
+    EXPECT_TRUE(running->done);
+    for (const auto &w : waiting) {
+        EXPECT_TRUE(w->done);
+        EXPECT_FALSE(w->result.has_value());
+    }
+    const auto uploads = env.server.requests("/api/uploadRepositoryItem");
+    ASSERT_EQ(uploads.size(), 2);
+    EXPECT_EQ(uploads[1].json()["items"].size(), 1u);
+    EXPECT_EQ(uploadedTitle(uploads[1]), "v3");
+    EXPECT_FALSE(env.sync().uploading);
+}
+
+TEST(UploadRuns, AcceptedWhileANewerUploadWaitsKeepsThePendingStatuses)
+{
+    SyncEnv env;
+    BookPtr book = env.makeBook("Book", 10);
+    SectionsPtr s = env.addSection(book, "New", 10, 1);
+    env.storeLocal(book);
+    TestServer::Fault slow;
+    slow.delayMs = 200;
+    env.server.addFault("/api/uploadRepositoryItem", slow);
+    auto first = start(env.sync(), {requestOf(book, 0)});
+    // A newer edit's upload waits while the first one is under way.
+    auto second = start(env.sync(), {requestOf(book, 1)});
+    ASSERT_TRUE(waitUntil([&] { return first->done; }));
+    // The first was accepted: new base revision, but the section is still
+    // marked for the waiting upload.
+    EXPECT_EQ(runTask(SQLIteService::getInstance().getItems())[*book->id].baseRevision, 1);
+    ASSERT_TRUE(waitUntil([&] { return second->done; }));
+    EXPECT_EQ(env.local(*book->id)->sections->front()->status, 0);
+    EXPECT_EQ(env.repo.item(*book->id)->baseRevision, 2);
+    (void)s;
+}
+
+// A server whose revision moves on before every upload: the conflict passes
+// stop after a bounded number and the caller is answered.
+TEST(UploadRuns, AConflictLoopStopsAfterBoundedPassesAndLeavesTheRestToTheNextRun)
+{
+    SyncEnv env;
+    BookPtr book = env.makeBook("Book", 10);
+    env.storeLocal(book);
+    env.runSync();
+    BookPtr local = env.local(*book->id);
+    local->setTitle(QStringLiteral("Edited"));
+    local->updateTime = SyncEnv::t(50);
+    env.storeLocal(local);
+
+    env.sync().maxConflictPasses = 3;
+    int uploads = 0;
+    env.server.route("/api/uploadRepositoryItem",
+                     [&](const TestServer::Request &request, const std::optional<QString> &user) {
+                         ++uploads;
+                         // Someone else saved a new revision just before.
+                         BookPtr other = Book::fromJson(env.repo.book(*book->id));
+                         env.repo.putBook(env.userId, other->toJson());
+                         return TestServer::Reply::json(env.repo.uploadRepositoryItem(*user, request.json()));
+                     });
+    env.server.clearRequests();
+    env.runSync();
+    EXPECT_EQ(uploads, 3);
+    EXPECT_FALSE(env.sync().uploading);
+
+    // The server calms down: the next run sends the edit.
+    env.repo.install(env.server);
+    env.runSync();
+    EXPECT_EQ(env.repo.book(*book->id)["title"], "Edited");
+    env.expectBothSidesAgree();
+}
+
+TEST(UploadRuns, PermissionErrorsRevertOrRemoveAndReportTheFirst)
+{
+    SyncEnv env;
+    BookPtr readOnly = env.makeBook("Read only", 10, env.otherId);
+    BookPtr deleted = env.makeBook("Deleted", 10, env.otherId);
+    env.serverPut(readOnly, env.otherId);
+    env.serverPut(deleted, env.otherId);
+    env.repo.share(*readOnly->id, env.userId, 3);
+    env.repo.share(*deleted->id, env.userId, 3);
+    env.runSync();
+
+    // The user loses edit rights and changes the book anyway; the other book
+    // is deleted on the server.
+    env.repo.share(*readOnly->id, env.userId, SyncRepository::kRead);
+    BookPtr local = env.local(*readOnly->id);
+    local->setTitle(QStringLiteral("Changed locally"));
+    local->updateTime = SyncEnv::t(50);
+    env.storeLocal(local);
+    env.repo.deleteItem(*deleted->id);
+
+    const auto items = runTask(SQLIteService::getInstance().getItems());
+    BookUploadRequest a = requestOf(env.local(*deleted->id), items.value(*deleted->id).baseRevision.value_or(0));
+    BookUploadRequest b = requestOf(env.local(*readOnly->id), items.value(*readOnly->id).baseRevision.value_or(0));
+    std::vector<BookUploadRequest> both{a, b};
+    UploadResult result = runTask(env.sync().uploadBooks(both));
+    // The first refusal decides the result; both books are handled.
+    EXPECT_EQ(result, ErrorState::deleted);
+    EXPECT_EQ(env.local(*deleted->id), nullptr);
+    EXPECT_EQ(env.local(*readOnly->id)->title(), "Read only");
+
+    std::vector<BookUploadRequest> again{requestOf(local, items.value(*readOnly->id).baseRevision.value_or(0))};
+    result = runTask(env.sync().uploadBooks(again));
+    EXPECT_EQ(result, ErrorState::uneditable);
+}
+
+TEST(UploadRuns, ClearingTheQueuesAnswersWaitingCallersAndForgetsPendingUploads)
+{
+    SyncEnv env;
+    BookPtr a = env.makeBook("A", 10);
+    BookPtr b = env.makeBook("B", 10);
+    env.storeLocal(a);
+    env.storeLocal(b);
+    TestServer::Fault slow;
+    slow.delayMs = 300;
+    env.server.addFault("/api/uploadRepositoryItem", slow);
+    auto running = start(env.sync(), {requestOf(a, 0)});
+    auto waiting = start(env.sync(), {requestOf(b, 0)});
+    ASSERT_FALSE(running->done);
+
+    QueueManager::instance().clearAllQueues();
+    // Both callers resume (on the next turn of the event loop) with no error
+    // state, long before the reply of the request already sent.
+    ASSERT_TRUE(waitUntil([&] { return running->done && waiting->done; }, 150));
+    EXPECT_FALSE(running->result.has_value());
+    EXPECT_FALSE(env.sync().uploading);
+    EXPECT_TRUE(env.sync().pendingUploads.empty());
+    // The reply of the request already sent arrives for a user who is gone:
+    // nothing of it is applied, and no waiting upload follows.
+    QTest::qWait(400);
+    EXPECT_EQ(env.server.requestCount("/api/uploadRepositoryItem"), 1);
+    EXPECT_TRUE(runTask(SQLIteService::getInstance().getItems()).empty());
+}
