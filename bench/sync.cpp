@@ -1,0 +1,208 @@
+// Synchronisation against the loopback test server (on a thread of its own):
+// a first sync of 2,000 books (20,000 sections, 100,000 items, no file
+// contents) and a second sync with nothing changed. Prints both times, the
+// longest stretch the event loop was blocked (largest gap of a 1-ms timer),
+// and how many files were hashed.
+//
+// Two set-ups:
+// - own books (default): the user's own books, made on another device; each
+//   item file is present locally and empty, so nothing is downloaded, and
+//   the second listing is empty (nothing changed since the last fetch);
+// - "--shared": the books are shared with the user by another account (edit
+//   permission), so the server names every one of them, with its whole
+//   book, in each listing, and their files are not downloaded automatically.
+
+#include "support/run_task.h"
+#include "support/sync_repository.h"
+#include "support/temp_home.h"
+#include "support/test_server.h"
+
+#include "bean/user_bean.h"
+#include "db/book_folder_tree.h"
+#include "db/current_user.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "http/http_service.h"
+#include "http/transfer_queue.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/record_context.h"
+#include "model/sections.h"
+#include "sync/synchronization_service.h"
+#include "util/format_util.h"
+#include "util/md5_queue_manager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+struct LoopWatch {
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    LoopWatch()
+    {
+        timer.setInterval(1);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            worst = std::max(worst, now - last);
+            last = now;
+        });
+    }
+    void start()
+    {
+        worst = 0;
+        clock.start();
+        last = 0;
+        timer.start();
+    }
+    qint64 stop()
+    {
+        timer.stop();
+        return std::max(worst, clock.elapsed() - last);
+    }
+};
+
+Json makeBook(const QString &owner, int index, const QString &time, bool createFiles)
+{
+    Book::Args args;
+    args.title = QStringLiteral("Book %1").arg(index);
+    args.updateTime = time;
+    args.userId = owner;
+    BookPtr book = Book::create(args);
+    book->ownerId = owner;
+    book->createTime = time;
+    book->reorderUpdateTime = time;
+    std::vector<SectionsPtr> sections;
+    for (int s = 0; s < 10; ++s) {
+        Sections::Args sa;
+        sa.bookId = book->id;
+        sa.title = QStringLiteral("Section %1").arg(s);
+        sa.createTime = time;
+        sa.updateTime = time;
+        SectionsPtr section = Sections::create(sa);
+        section->reorderUpdateTime = time;
+        for (int i = 0; i < 5; ++i) {
+            const QString id = FormatUtil::getUUID();
+            File::Args fa;
+            fa.id = id;
+            fa.bookId = book->id;
+            fa.sectionId = section->id;
+            fa.attachmentPath = BookFolderTree::attachmentPath(*book->id, *section->id, id);
+            fa.originalFileName = QStringLiteral("file%1.pdf").arg(i);
+            fa.title = fa.originalFileName;
+            fa.fileSize = QStringLiteral("1 KB");
+            fa.fileUpdateTime = time;
+            fa.attachmentType = QStringLiteral("PDF");
+            Attachments::Args aa;
+            aa.id = id;
+            aa.bookId = book->id;
+            aa.sectionId = section->id;
+            aa.file = File::create(fa);
+            aa.createTime = time;
+            aa.updateTime = time;
+            section->attachments.push_back(Attachments::create(aa));
+            if (createFiles) {
+                const QString path = *BookFolderTree::filePath(*fa.attachmentPath, *fa.originalFileName);
+                QDir().mkpath(QFileInfo(path).absolutePath());
+                QFile(path).open(QIODevice::WriteOnly);
+            }
+        }
+        sections.push_back(section);
+    }
+    book->sections = std::move(sections);
+    return book->toJson();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const bool shared = app.arguments().contains(QStringLiteral("--shared"));
+    TempHome home;
+    SyncRepository repo;
+    ServerThread serverThread;
+    QString userId, otherId;
+    QByteArray cookie;
+    if (!serverThread.start([&](TestServer &server) {
+            repo.install(server);
+            userId = server.addUser("ann@example.com", "pw", "Ann", "Lee");
+            otherId = server.addUser("bob@example.com", "pw", "Bob", "Ray");
+            cookie = server.issueCookie(userId);
+            server.setRecordBodies(false);
+        })) {
+        std::fprintf(stderr, "test server did not start\n");
+        return 1;
+    }
+    UserBean creator;
+    creator.userId = otherId;
+    creator.firstName = QStringLiteral("Bob");
+    creator.lastName = QStringLiteral("Ray");
+    RecordContext::setSignedInUserProvider([creator] { return std::optional<UserBean>(creator); });
+    const QString time = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc().addDays(-1));
+    std::vector<Json> books;
+    const QString owner = shared ? otherId : userId;
+    for (int i = 0; i < 2000; ++i)
+        books.push_back(makeBook(owner, i, time, !shared));
+    serverThread.run([&](TestServer &) {
+        for (const Json &book : books) {
+            const auto &item = repo.putBook(owner, book);
+            if (shared)
+                repo.share(item.uuid, userId, 15);
+        }
+    });
+    books.clear();
+
+    UserBean user;
+    user.userId = userId;
+    user.userName = QStringLiteral("ann@example.com");
+    user.firstName = QStringLiteral("Ann");
+    user.lastName = QStringLiteral("Lee");
+    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+    CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
+    const QString cookieText = QString::fromLatin1(cookie);
+    HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; }, [](const QString &) {});
+    ApiService::setDefaultServerUrl(serverThread.server().baseUrl());
+    runTask(SQLIteService::getInstance().insertUser(user), 600000);
+
+    auto &sync = SynchronizationService::getInstance();
+    LoopWatch watch;
+    auto timed = [&](const char *label) {
+        watch.start();
+        QElapsedTimer clock;
+        clock.start();
+        runTask(sync.synchronizeWithServer(), 600000);
+        waitUntil([&] { return !sync.uploading; }, 600000);
+        const qint64 ms = clock.elapsed();
+        const qint64 blocked = watch.stop();
+        std::printf("%-28s %8lld ms   longest event-loop block %6lld ms\n", label, (long long)ms, (long long)blocked);
+    };
+    std::printf("%s books\n", shared ? "shared" : "own");
+    timed("first sync (2,000 books)");
+    const auto local = runTask(SQLIteService::getInstance().getBookBeans(), 600000);
+    size_t sections = 0, items = 0;
+    for (const auto &b : local) {
+        sections += b->sections ? b->sections->size() : 0;
+        for (const auto &s : *b->sections)
+            items += s->attachments.size();
+    }
+    std::printf("local store: %zu books, %zu sections, %zu items\n", local.size(), sections, items);
+    timed("second sync (no change)");
+    std::printf("uploads queued: %lld, downloads queued: %lld\n",
+                (long long)(TransferQueue::_getInstance()->waitingUploads.size()
+                            + TransferQueue::_getInstance()->runningUploads.size()),
+                (long long)(TransferQueue::_getInstance()->waitingDownloads.size()
+                            + TransferQueue::_getInstance()->runningDownloads.size()));
+    return 0;
+}
