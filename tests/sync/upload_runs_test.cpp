@@ -80,6 +80,7 @@ TEST(UploadRuns, AcceptedWhileANewerUploadWaitsKeepsThePendingStatuses)
     env.storeLocal(book);
     TestServer::Fault slow;
     slow.delayMs = 200;
+    slow.times = 2; // the waiting upload is still on its way when the first is checked
     env.server.addFault("/api/uploadRepositoryItem", slow);
     auto first = start(env.sync(), {requestOf(book, 0)});
     // A newer edit's upload waits while the first one is under way.
