@@ -1,6 +1,31 @@
 #include "http/api_service.h"
 
+#include "bean/background_file.h"
+#include "bean/message_response_bean.h"
+#include "util/async.h"
+#include "util/file_util.h"
+#include "util/loading_manager.h"
+#include "util/path_safety.h"
+
+#include <QCoroFuture>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QThread>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QtConcurrent>
+
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcApi, "folvanex.api")
+
+// Every co_await below takes named locals or trivial values as arguments:
+// g++ 12 destroys class-type temporaries made inside a co_await expression
+// twice.
 
 namespace {
 
@@ -10,6 +35,9 @@ const QString exampleFeedbackUrl = QStringLiteral("https://feedback.folvanex.exa
 
 std::function<ServerModel *()> serverModelProvider;
 std::function<QCoro::Task<QString>()> storedServerUrlReader;
+std::function<std::optional<UserBean>()> signedInUserProvider;
+std::function<void()> userRemovedHandler;
+std::function<QString()> languageProvider;
 QString defaultServer = exampleServerUrl;
 QString feedbackEndpoint = exampleFeedbackUrl;
 
@@ -21,7 +49,127 @@ ServerModel *fallbackServerModel()
     return model;
 }
 
+void debugPrint(const QString &text) { qCDebug(lcApi).noquote() << text; }
+
+QString dump(const Json &json) { return fromStd(json.dump()); }
+
+// A malformed reply object becomes a failure envelope.
+ResponseBean envelopeOf(const Json &json)
+{
+    try {
+        return ResponseBean::fromJson(json);
+    } catch (const std::exception &e) {
+        return ResponseBean::failure(QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<ResponseBean> postTo(QString url, QString body, HttpPostOptions options)
+{
+    const Json reply = co_await HttpService::httpPost(url, body, options);
+    co_return envelopeOf(reply);
+}
+
+QCoro::Task<ResponseBean> post(const char *path, QString body, HttpPostOptions options = {})
+{
+    const QString base = co_await ApiService::getServerUrl();
+    const QString url = base + QLatin1String(path);
+    const Json reply = co_await HttpService::httpPost(url, body, options);
+    co_return envelopeOf(reply);
+}
+
+QCoro::Task<ResponseBean> get(const char *path, HttpGetOptions options = {})
+{
+    const QString base = co_await ApiService::getServerUrl();
+    const QString url = base + QLatin1String(path);
+    const std::optional<Json> reply = co_await HttpService::httpGet(url, options);
+    // No reply (a status other than 200) counts as an envelope without code
+    // and message.
+    co_return reply ? envelopeOf(*reply) : ResponseBean();
+}
+
+HttpPostOptions quiet()
+{
+    HttpPostOptions options;
+    options.loading = false;
+    return options;
+}
+
+HttpPostOptions console(bool loading = true)
+{
+    HttpPostOptions options;
+    options.loading = loading;
+    options.log = true;
+    return options;
+}
+
+// The first record converted, on code 200; nothing otherwise or when the
+// record is missing or malformed.
+template <typename T>
+std::optional<T> recordOf(const ResponseBean &bean)
+{
+    if (!bean.ok())
+        return std::nullopt;
+    const Json *first = bean.firstRecord();
+    if (!first)
+        return std::nullopt;
+    return T::fromJson(*first);
+}
+
+// Each element converted, on code 200 (an absent list is empty); nothing
+// otherwise or when an element is malformed.
+template <typename T>
+std::optional<std::vector<T>> listOf(const ResponseBean &bean)
+{
+    if (!bean.ok())
+        return std::nullopt;
+    std::vector<T> list;
+    if (!bean.response)
+        return list;
+    list.reserve(bean.response->size());
+    for (const Json &element : *bean.response) {
+        if (!element.is_object())
+            return std::nullopt;
+        auto record = T::fromJson(element);
+        if (!record)
+            return std::nullopt;
+        list.push_back(std::move(*record));
+    }
+    return list;
+}
+
+void errorToast(const ResponseBean &bean) { LoadingManager::showErrorSync(bean.messageText()); }
+
+// The "url" text of the first record, when there is one.
+std::optional<QString> firstUrl(const ResponseBean &bean)
+{
+    const Json *first = bean.firstRecord();
+    if (!first)
+        return std::nullopt;
+    const auto it = first->find("url");
+    if (it == first->end() || !it->is_string())
+        return std::nullopt;
+    return fromStd(it->get<std::string>());
+}
+
+// Language codes the IANA registry marks deprecated, by their preferred value.
+QString preferredLanguage(const QString &code)
+{
+    static const QMap<QString, QString> replaced = {
+        {QStringLiteral("iw"), QStringLiteral("he")}, {QStringLiteral("in"), QStringLiteral("id")},
+        {QStringLiteral("ji"), QStringLiteral("yi")}, {QStringLiteral("jw"), QStringLiteral("jv")},
+        {QStringLiteral("mo"), QStringLiteral("ro")},
+    };
+    return replaced.value(code, code);
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 } // namespace
+
+// ================================================================ singleton and seams
 
 ApiService &ApiService::_getInstance()
 {
@@ -44,6 +192,13 @@ void ApiService::setStoredServerUrlReader(std::function<QCoro::Task<QString>()> 
     storedServerUrlReader = std::move(reader);
 }
 
+void ApiService::setSignedInUserProvider(std::function<std::optional<UserBean>()> provider)
+{
+    signedInUserProvider = std::move(provider);
+}
+
+void ApiService::setUserRemovedHandler(std::function<void()> handler) { userRemovedHandler = std::move(handler); }
+void ApiService::setLanguageProvider(std::function<QString()> provider) { languageProvider = std::move(provider); }
 void ApiService::setDefaultServerUrl(const QString &url) { defaultServer = url; }
 QString ApiService::defaultServerUrl() { return defaultServer; }
 void ApiService::setFeedbackUrl(const QString &url) { feedbackEndpoint = url; }
@@ -53,6 +208,9 @@ void ApiService::resetForTest()
 {
     serverModelProvider = nullptr;
     storedServerUrlReader = nullptr;
+    signedInUserProvider = nullptr;
+    userRemovedHandler = nullptr;
+    languageProvider = nullptr;
     defaultServer = exampleServerUrl;
     feedbackEndpoint = exampleFeedbackUrl;
     fallbackServerModel()->setUrl(QString());
@@ -70,4 +228,724 @@ QCoro::Task<QString> ApiService::getServerUrl()
     if (holder->url().isEmpty())
         holder->setUrl(stored.isEmpty() ? defaultServer : stored);
     co_return holder->url();
+}
+
+// ================================================================ account
+
+QCoro::Task<std::optional<UserBean>> ApiService::login(QString baseUrl, UserBean user, bool loading)
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    const QString url = baseUrl + QStringLiteral("/api/login");
+    const QString body = dump(user.toJson());
+    HttpPostOptions options = console(loading);
+    options.isLogin = true;
+    const ResponseBean reply = co_await postTo(url, body, options);
+    if (reply.ok()) {
+        if (auto record = recordOf<UserBean>(reply)) {
+            serverModel()->setUrl(baseUrl);
+            const QDateTime end = QDateTime::currentDateTime();
+            debugPrint(QStringLiteral("login : ") + start.toString(Qt::ISODateWithMs) + QStringLiteral(" - ")
+                       + end.toString(Qt::ISODateWithMs) + QStringLiteral(" cost ") + QString::number(start.msecsTo(end))
+                       + QStringLiteral("ms"));
+            co_return record;
+        }
+        co_return std::nullopt;
+    }
+    if (reply.message == QStringLiteral("may be deleted")) {
+        if (userRemovedHandler)
+            userRemovedHandler();
+    } else {
+        errorToast(reply);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<UserBean>> ApiService::googleLogin(QString baseUrl, UserBean user)
+{
+    const QString url = baseUrl + QStringLiteral("/api/googleLogin");
+    const QString body = dump(user.toJson());
+    HttpPostOptions options = quiet();
+    options.isLogin = true;
+    const ResponseBean reply = co_await postTo(url, body, options);
+    auto record = recordOf<UserBean>(reply);
+    if (record)
+        serverModel()->setUrl(baseUrl);
+    co_return record;
+}
+
+QCoro::Task<std::optional<UserBean>> ApiService::invitationLogin(QString baseUrl, Json invite)
+{
+    const QString url = baseUrl + QStringLiteral("/api/acceptManagedUserWithLogin");
+    const QString body = dump(invite);
+    HttpPostOptions options;
+    options.isLogin = true;
+    const ResponseBean reply = co_await postTo(url, body, options);
+    auto record = recordOf<UserBean>(reply);
+    if (record)
+        serverModel()->setUrl(baseUrl);
+    else if (reply.code == 500)
+        errorToast(reply);
+    co_return record;
+}
+
+QCoro::Task<std::optional<UserBean>> ApiService::signUp(QString baseUrl, UserBean user)
+{
+    const QString url = baseUrl + QStringLiteral("/api/signup");
+    const QString body = dump(user.toJson());
+    const HttpPostOptions options;
+    const ResponseBean reply = co_await postTo(url, body, options);
+    auto record = recordOf<UserBean>(reply);
+    if (!record)
+        errorToast(reply);
+    co_return record;
+}
+
+QCoro::Task<> ApiService::forgotPassword(QString baseUrl, QString userName)
+{
+    debugPrint(baseUrl);
+    const QString language = preferredLanguage(languageProvider ? languageProvider()
+                                                                : QLocale().name().section(QLatin1Char('_'), 0, 0));
+    Json json = Json::object();
+    json["userName"] = toStd(userName);
+    json["language"] = toStd(language);
+    const QString url = baseUrl + QStringLiteral("/api/resetPassword");
+    const QString body = dump(json);
+    const HttpPostOptions options;
+    co_await postTo(url, body, options);
+}
+
+QCoro::Task<std::optional<UserBean>> ApiService::verified(UserBean user)
+{
+    const QString body = dump(user.toJson());
+    const ResponseBean reply = co_await post("/api/verifyCode", body);
+    auto record = recordOf<UserBean>(reply);
+    if (!record && reply.code == 500)
+        errorToast(reply);
+    co_return record;
+}
+
+QCoro::Task<> ApiService::reVerified()
+{
+    const QString body;
+    co_await post("/api/resendVerifyCode", body);
+}
+
+QCoro::Task<bool> ApiService::logout()
+{
+    const QString base = co_await getServerUrl();
+    const QString url = base + QStringLiteral("/api/logout");
+    const HttpGetOptions options;
+    const std::optional<Json> reply = co_await HttpService::httpGet(url, options);
+    co_return reply && reply->is_string() && reply->get<std::string>() == "success";
+}
+
+QCoro::Task<std::optional<UserBean>> ApiService::getUser()
+{
+    HttpGetOptions options;
+    options.loading = false;
+    options.log = true;
+    const ResponseBean reply = co_await get("/api/getUser", options);
+    co_return recordOf<UserBean>(reply);
+}
+
+QCoro::Task<std::optional<Organization>> ApiService::getOrganization()
+{
+    HttpGetOptions options;
+    options.loading = false;
+    const ResponseBean reply = co_await get("/api/getOrganization", options);
+    co_return recordOf<Organization>(reply);
+}
+
+QCoro::Task<std::optional<UserBean>> ApiService::modifyUser(UserBean user)
+{
+    const QString body = dump(user.toJson());
+    const ResponseBean reply = co_await post("/api/modifyUser", body);
+    co_return recordOf<UserBean>(reply);
+}
+
+QCoro::Task<std::optional<UserBean>> ApiService::deleteAccount(UserBean user)
+{
+    const QString body = dump(user.toJson());
+    const ResponseBean reply = co_await post("/api/deleteUser", body);
+    co_return recordOf<UserBean>(reply);
+}
+
+QCoro::Task<bool> ApiService::modifyProperty(QMap<QString, Json> playlists)
+{
+    Json map = Json::object();
+    for (auto it = playlists.cbegin(); it != playlists.cend(); ++it)
+        map[toStd(it.key())] = it.value();
+    std::optional<UserBean> user = signedInUserProvider ? signedInUserProvider() : std::nullopt;
+    Json json = Json::object();
+    json["userName"] = user && user->userName ? Json(toStd(*user->userName)) : Json(nullptr);
+    // The server keeps the play lists as one JSON text inside "property".
+    json["property"] = Json{{"playlists", map.dump()}};
+    const QString body = dump(json);
+    const ResponseBean reply = co_await post("/api/modifyProperty", body, console());
+    co_return reply.ok();
+}
+
+QCoro::Task<std::optional<QString>> ApiService::downloadBackground()
+{
+    HttpGetOptions options;
+    options.loading = false;
+    const ResponseBean reply = co_await get("/api/getWallpaper", options);
+    const Json *first = reply.firstRecord();
+    if (!first)
+        co_return std::nullopt;
+    const auto image = first->find("image");
+    if (image == first->end() || !image->is_string())
+        co_return std::nullopt;
+    co_return fromStd(image->get<std::string>());
+}
+
+QCoro::Task<> ApiService::uploadBackground(std::optional<QString> picturePath)
+{
+    QString error;
+    const std::optional<Json> json = BackgroundFile(picturePath).toJson(&error);
+    if (!json) {
+        // An unreadable picture is never sent as an empty one.
+        debugPrint(QStringLiteral("uploadBackground: ") + error);
+        co_return;
+    }
+    const QString body = dump(*json);
+    co_await post("/api/uploadWallpaper", body, console(false));
+}
+
+QCoro::Task<bool> ApiService::sendFeedBack(QString text, QString userAgent)
+{
+    Json json = Json::object();
+    json["requestContext"] = Json{{"identity", Json{{"userAgent", toStd(userAgent)}}}};
+    json["body"] = toStd(text);
+    const QString url = feedbackEndpoint;
+    const QString body = dump(json);
+    const Json reply = co_await HttpService::httpPost(url, body, quiet());
+    const auto status = reply.find("statusCode");
+    co_return status != reply.end() && status->is_number_integer() && status->get<qint64>() == 200;
+}
+
+QCoro::Task<ResponseBean> ApiService::logFolvaneOperation(QString operationsJson)
+{
+    co_return co_await post("/api/logFolvaneOperation", operationsJson, quiet());
+}
+
+// ================================================================ workgroups
+
+QCoro::Task<std::optional<std::vector<ManagedUserGroup>>> ApiService::getManagedUserGroups(bool users, bool joined,
+                                                                                            bool books, bool loading)
+{
+    Json json = Json::object();
+    json["orderBy"] = "state";
+    json["orderRule"] = "asc";
+    json["listUsers"] = users;
+    json["listJoined"] = joined;
+    json["listSharedBooks"] = books;
+    const QString body = dump(json);
+    HttpPostOptions options;
+    options.loading = loading;
+    const ResponseBean reply = co_await post("/api/listWorkgroup", body, options);
+    co_return listOf<ManagedUserGroup>(reply);
+}
+
+QCoro::Task<ResponseBean> ApiService::addWorkgroup(ManagedUserGroup group)
+{
+    const QString body = dump(group.toJson());
+    co_return co_await post("/api/createWorkgroupEx", body);
+}
+
+QCoro::Task<ResponseBean> ApiService::modifyWorkgroup(ManagedUserGroup group)
+{
+    const QString body = dump(group.toJson());
+    co_return co_await post("/api/modifyWorkgroup", body);
+}
+
+QCoro::Task<ResponseBean> ApiService::deleteWorkgroup(ManagedUserGroup group)
+{
+    const QString body = dump(group.toJson());
+    co_return co_await post("/api/deleteWorkgroup", body);
+}
+
+QCoro::Task<std::optional<ManagedUser>> ApiService::addManagedUser(ManagedUser member)
+{
+    const QString body = dump(member.toJson());
+    const ResponseBean reply = co_await post("/api/addManagedUser", body);
+    auto record = recordOf<ManagedUser>(reply);
+    if (!record)
+        errorToast(reply);
+    co_return record;
+}
+
+QCoro::Task<std::optional<ManagedUser>> ApiService::modifyManagedUser(ManagedUser member)
+{
+    const QString body = dump(member.toJson());
+    const ResponseBean reply = co_await post("/api/modifyManagedUser", body);
+    auto record = recordOf<ManagedUser>(reply);
+    if (!record)
+        errorToast(reply);
+    co_return record;
+}
+
+QCoro::Task<bool> ApiService::deleteManagedUser(ManagedUser member)
+{
+    const QString body = dump(member.toJson());
+    const ResponseBean reply = co_await post("/api/deleteManagedUser", body);
+    if (!reply.ok())
+        errorToast(reply);
+    co_return reply.ok();
+}
+
+QCoro::Task<std::optional<ManagedUser>> ApiService::approveManagedUserJoin(ManagedUser member)
+{
+    const QString body = dump(member.toJson());
+    const ResponseBean reply = co_await post("/api/approveManagedUserJoin", body);
+    co_return recordOf<ManagedUser>(reply);
+}
+
+QCoro::Task<std::optional<ManagedUser>> ApiService::rejectManagedUserJoin(ManagedUser member)
+{
+    const QString body = dump(member.toJson());
+    const ResponseBean reply = co_await post("/api/rejectManagedUserJoin", body);
+    co_return recordOf<ManagedUser>(reply);
+}
+
+QCoro::Task<bool> ApiService::acceptInvitation(QString invitationCode)
+{
+    const QString body = dump(Json{{"invitationCode", toStd(invitationCode)}});
+    const ResponseBean reply = co_await post("/api/acceptManagedUser", body);
+    if (!reply.ok() && reply.code == 500)
+        errorToast(reply);
+    co_return reply.ok();
+}
+
+QCoro::Task<bool> ApiService::rejectInvitation()
+{
+    const QString body;
+    const ResponseBean reply = co_await post("/api/rejectManagedUser", body);
+    co_return reply.ok();
+}
+
+QCoro::Task<ResponseBean> ApiService::requestWorkgroupInvite(QString workgroupId)
+{
+    const QString body = dump(Json{{"workgroupId", toStd(workgroupId)}});
+    co_return co_await post("/api/requestReinvitation", body);
+}
+
+QCoro::Task<bool> ApiService::joinWorkgroup(QString joinUrl)
+{
+    // The login cookie goes along only when the link points to the server.
+    const HttpGetOptions options;
+    const std::optional<Json> reply = co_await HttpService::httpGet(joinUrl, options);
+    const ResponseBean bean = reply ? envelopeOf(*reply) : ResponseBean();
+    if (!bean.ok())
+        errorToast(bean);
+    co_return bean.ok();
+}
+
+// ================================================================ sharing
+
+QCoro::Task<QStringList> ApiService::getSharingCandidates(QString text)
+{
+    Json json = Json::object();
+    json["containsText"] = toStd(text);
+    json["maxCandidates"] = 20;
+    const QString body = dump(json);
+    const ResponseBean reply = co_await post("/api/getSharingCandidates", body);
+    QStringList list;
+    if (!reply.ok() || !reply.response)
+        co_return list;
+    for (const Json &element : *reply.response) {
+        if (!element.is_string())
+            co_return QStringList();
+        list << fromStd(element.get<std::string>());
+    }
+    co_return list;
+}
+
+QCoro::Task<std::optional<QString>> ApiService::getAccessCode()
+{
+    const ResponseBean reply = co_await get("/api/generateAccessCode");
+    if (reply.ok() && reply.response && !reply.response->empty() && reply.response->front().is_string())
+        co_return fromStd(reply.response->front().get<std::string>());
+    errorToast(reply);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::vector<AccessCodeBean>> ApiService::getAccessCodeList()
+{
+    const ResponseBean reply = co_await get("/api/listAccessCodes");
+    auto list = listOf<AccessCodeBean>(reply);
+    if (!list) {
+        errorToast(reply);
+        co_return std::vector<AccessCodeBean>();
+    }
+    co_return std::move(*list);
+}
+
+QCoro::Task<bool> ApiService::removeAccessCode(QString code)
+{
+    const QString body = dump(Json{{"code", toStd(code)}});
+    const ResponseBean reply = co_await post("/api/removeAccessCode", body);
+    co_return reply.ok();
+}
+
+// ================================================================ messages
+
+QCoro::Task<QString> ApiService::sendMessage(QString title, QString content, QStringList receivers)
+{
+    Json json = Json::object();
+    json["title"] = toStd(title);
+    json["content"] = toStd(content);
+    Json list = Json::array();
+    for (const QString &receiver : receivers)
+        list.push_back(toStd(receiver));
+    json["receivers"] = list;
+    const QString base = co_await getServerUrl();
+    const QString url = base + QStringLiteral("/api/sendMessage");
+    const QString body = dump(json);
+    const HttpPostOptions options;
+    const Json reply = co_await HttpService::httpPost(url, body, options);
+    const auto bean = MessageResponseBean::fromJson(reply);
+    if (!bean || !bean->isSuccess())
+        throw std::runtime_error((bean && bean->message ? *bean->message : QString()).toStdString());
+    co_return QString();
+}
+
+QCoro::Task<bool> ApiService::deleteSentMessage(QStringList messageIds)
+{
+    Json ids = Json::array();
+    for (const QString &id : messageIds)
+        ids.push_back(toStd(id));
+    const QString body = dump(Json{{"messageIds", ids}});
+    const ResponseBean reply = co_await post("/api/deleteSentMessage", body);
+    if (!reply.ok())
+        throw std::runtime_error(reply.messageText().toStdString());
+    co_return true;
+}
+
+// ================================================================ question results
+
+QCoro::Task<ResponseBean> ApiService::sendQuestionResult(Json result)
+{
+    const QString body = dump(result);
+    co_return co_await post("/api/saveQAEXResult", body);
+}
+
+QCoro::Task<std::pair<bool, QString>> ApiService::downloadQuestionBookResult(QString from, QString to, QString bookId,
+                                                                            QString fileName, QString folder, bool csv)
+{
+    if (!PathSafety::isSafeName(fileName))
+        co_return std::make_pair(false, QStringLiteral("Invalid file name"));
+    Json json = Json::object();
+    json["from"] = toStd(from);
+    json["to"] = toStd(to);
+    json["filename"] = toStd(fileName);
+    json["bookId"] = toStd(bookId);
+    json["includeDetails"] = true;
+    const QString base = co_await getServerUrl();
+    const QString url = base + (csv ? QStringLiteral("/api/downloadQAResultCSV") : QStringLiteral("/api/downloadQAResultXLSX"));
+    const QString body = dump(json);
+    const HttpResponse response = co_await HttpService::httpPostResponse(url, body);
+    if (response.statusCode != 200)
+        co_return std::make_pair(false, QString::fromUtf8(response.body));
+    const QByteArray expected = csv ? QByteArray("text/csv")
+                                    : QByteArray("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    if (response.header("content-type") != expected) {
+        // Not the file: the body is the server's envelope.
+        const Json reply = Json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+        if (reply.is_discarded() || !reply.is_object())
+            co_return std::make_pair(false, QStringLiteral("The reply is neither the file nor a JSON envelope"));
+        co_return std::make_pair(false, envelopeOf(reply).messageText());
+    }
+    const QString target = joinPath(folder, fileName);
+    const QString saved = co_await FileUtil::saveWithBytes(response.body, target, true);
+    if (saved.isEmpty())
+        co_return std::make_pair(false, QStringLiteral("Cannot write ") + target);
+    co_return std::make_pair(true, saved);
+}
+
+// ================================================================ repository
+
+std::optional<std::vector<ResponseBookBean>> ApiService::parseRepositoryItems(const Json &items, const UserBean *user,
+                                                                              QString *error)
+{
+    auto fail = [&](const QString &reason) -> std::optional<std::vector<ResponseBookBean>> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    if (!items.is_array())
+        return fail(QStringLiteral("\"response\" is not a list"));
+    std::vector<ResponseBookBean> list;
+    list.reserve(items.size());
+    for (const Json &element : items) {
+        if (!element.is_object())
+            return fail(QStringLiteral("an item is not an object"));
+        const auto permission = element.find("permission");
+        if (permission == element.end() || !permission->is_number_integer())
+            return fail(QStringLiteral("an item has no integer \"permission\""));
+        if (permission->get<qint64>() < 1)
+            continue;
+        const auto deleted = element.find("deleted");
+        if (deleted == element.end() || !deleted->is_boolean())
+            return fail(QStringLiteral("an item has no boolean \"deleted\""));
+        if (deleted->get<bool>()) {
+            const auto uuid = element.find("uuid");
+            const auto metatype = element.find("metatype");
+            if (uuid == element.end() || !uuid->is_string())
+                return fail(QStringLiteral("a deleted item has no \"uuid\" text"));
+            if (metatype != element.end() && !metatype->is_null() && !metatype->is_number_integer())
+                return fail(QStringLiteral("a deleted item's \"metatype\" is not an integer"));
+            ResponseBookBean bean(true, fromStd(uuid->get<std::string>()));
+            if (metatype != element.end() && metatype->is_number_integer())
+                bean.metatype = metatype->get<int>();
+            list.push_back(std::move(bean));
+            continue;
+        }
+        QString reason;
+        auto bean = ResponseBookBean::fromJson(element, user, &reason);
+        if (!bean)
+            return fail(reason);
+        list.push_back(std::move(*bean));
+    }
+    return list;
+}
+
+namespace {
+
+struct ParsedItems {
+    std::optional<std::vector<ResponseBookBean>> items;
+    QString error;
+    bool offThread = false;
+};
+
+bool lastParseOffThread = false;
+
+} // namespace
+
+bool ApiService::lastListingParsedOffThread() { return lastParseOffThread; }
+
+QCoro::Task<std::optional<std::vector<ResponseBookBean>>> ApiService::getAllBooksOptimized(BookRequestBean request)
+{
+    try {
+        const QString body = dump(request.toJson());
+        HttpPostOptions options;
+        options.throwError = true;
+        const QString base = co_await getServerUrl();
+        const QString url = base + QStringLiteral("/api/downloadRepositoryItem");
+        Json reply = co_await HttpService::httpPost(url, body, options);
+        const auto code = reply.find("code");
+        auto response = reply.find("response");
+        const bool hasList = response != reply.end() && response->is_array();
+        debugPrint(QStringLiteral("Request: ") + body);
+        debugPrint(QStringLiteral("Response count: ")
+                   + (hasList ? QString::number(response->size()) : QStringLiteral("null")));
+        const bool ok = code != reply.end() && code->is_number_integer() && code->get<qint64>() == 200;
+        if (!ok || !hasList)
+            co_return std::nullopt;
+        Json items = std::move(*response);
+        std::optional<UserBean> user = signedInUserProvider ? signedInUserProvider() : std::nullopt;
+        ParsedItems parsed;
+        if (items.size() <= inlineParseLimit) {
+            parsed.items = parseRepositoryItems(items, user ? &*user : nullptr, &parsed.error);
+        } else {
+            // A large listing (a first synchronisation) is parsed on the one
+            // worker, on copies of the list and the user.
+            auto work = [items = std::move(items), user = std::move(user)]() {
+                ParsedItems result;
+                result.items = parseRepositoryItems(items, user ? &*user : nullptr, &result.error);
+                result.offThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+                return result;
+            };
+            QFuture<ParsedItems> future = QtConcurrent::run(HttpService::parsePool(), std::move(work));
+            parsed = co_await future;
+        }
+        lastParseOffThread = parsed.offThread;
+        if (!parsed.items)
+            debugPrint(QStringLiteral("getAllBooksOptimized error: ") + parsed.error);
+        co_return std::move(parsed.items);
+    } catch (const std::exception &e) {
+        debugPrint(QStringLiteral("getAllBooksOptimized error: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+namespace {
+
+QString itemsBody(const std::vector<BookUploadRequest> &requests)
+{
+    ItemsWrapper wrapper;
+    wrapper.items = requests;
+    return fromStd(wrapper.toJson().dump());
+}
+
+} // namespace
+
+QCoro::Task<bool> ApiService::uploadBook(BookUploadRequest request)
+{
+    const std::vector<BookUploadRequest> one{request};
+    const QString body = itemsBody(one);
+    const ResponseBean reply = co_await post("/api/uploadRepositoryItem", body, quiet());
+    co_return reply.ok();
+}
+
+QCoro::Task<ResponseBean> ApiService::uploadBooks(std::vector<BookUploadRequest> requests)
+{
+    const QString body = itemsBody(requests);
+    co_return co_await post("/api/uploadRepositoryItem", body, console(false));
+}
+
+QCoro::Task<ResponseBean> ApiService::uploadBookReturnResponseBean(BookUploadRequest request)
+{
+    const std::vector<BookUploadRequest> one{request};
+    const QString body = itemsBody(one);
+    co_return co_await post("/api/uploadRepositoryItem", body, quiet());
+}
+
+QCoro::Task<std::optional<QString>> ApiService::getDownloadRepositoryContentUrl(FileDownloadRequest request)
+{
+    const QString body = dump(request.toJson());
+    const ResponseBean reply = co_await post("/api/getDownloadRepositoryContentUrl", body, quiet());
+    if (!reply.ok())
+        co_return std::nullopt;
+    co_return firstUrl(reply);
+}
+
+QCoro::Task<QString> ApiService::getFileUrl(FileDownloadRequest request)
+{
+    const QString body = dump(request.toJson());
+    const ResponseBean reply = co_await post("/api/getDownloadRepositoryContentUrl", body, quiet());
+    // Whatever the code: the URL when the reply holds one.
+    co_return firstUrl(reply).value_or(QString());
+}
+
+QCoro::Task<bool> ApiService::deleteFile(FileUploadRequest request)
+{
+    const QString body = dump(request.toJson());
+    const ResponseBean reply = co_await post("/api/deleteRepositoryContent", body, console(false));
+    co_return reply.ok();
+}
+
+QCoro::Task<QMap<QString, QString>> ApiService::getFileMap(QString folderPath)
+{
+    Json json = Json::object();
+    json["filePath"] = toStd(folderPath);
+    json["includeSubfolders"] = true;
+    json["forOrganization"] = false;
+    const QString body = dump(json);
+    const ResponseBean reply = co_await post("/api/listRepositoryContents", body, quiet());
+    QMap<QString, QString> map;
+    if (!reply.ok() || !reply.response)
+        co_return map;
+    for (const Json &element : *reply.response) {
+        if (!element.is_object())
+            co_return QMap<QString, QString>();
+        const auto path = element.find("filePath");
+        const auto etag = element.find("etag");
+        if (path == element.end() || !path->is_string() || etag == element.end() || !etag->is_string())
+            co_return QMap<QString, QString>();
+        const QString key = fromStd(path->get<std::string>());
+        if (!map.contains(key))
+            map.insert(key, fromStd(etag->get<std::string>()));
+    }
+    co_return map;
+}
+
+QCoro::Task<> ApiService::updateBookCoverCache(QString bookId, QString path, QString name)
+{
+    Json json = Json::object();
+    json["bookId"] = toStd(bookId);
+    json["path"] = toStd(path);
+    json["name"] = toStd(name);
+    const QString body = dump(json);
+    co_await post("/api/updateBookCoverImageCache", body, quiet());
+}
+
+QCoro::Task<ResponseBean> ApiService::deleteBookCoverCache(QString bookId)
+{
+    const QString body = dump(Json{{"bookId", toStd(bookId)}});
+    co_return co_await post("/api/deleteBookCoverImageCache", body);
+}
+
+namespace {
+
+// Asks for a pre-signed download URL and fetches it into folder/name.
+QCoro::Task<bool> downloadThrough(FileDownloadRequest request, QString folder, QString name, const char *failurePrefix)
+{
+    if (!PathSafety::isSafeName(name))
+        co_return false;
+    // An existing copy is never replaced, so it is not fetched again either.
+    if (QFileInfo::exists(joinPath(folder, name)))
+        co_return true;
+    const QString body = dump(request.toJson());
+    const ResponseBean reply = co_await post("/api/getDownloadRepositoryContentUrl", body, quiet());
+    const std::optional<QString> url = reply.ok() ? firstUrl(reply) : std::nullopt;
+    if (!url) {
+        debugPrint(QLatin1String(failurePrefix) + body + QStringLiteral(" : res = ") + dump(reply.toJson()));
+        co_return false;
+    }
+    const QString target = *url;
+    co_return co_await HttpService::download(target, folder, name);
+}
+
+// Asks for a pre-signed upload URL and PUTs folder/name to it.
+QCoro::Task<bool> uploadThrough(FileUploadRequest request, QString folder, QString name, const char *failurePrefix)
+{
+    if (!PathSafety::isSafeName(name))
+        co_return false;
+    const QString body = dump(request.toJson());
+    const ResponseBean reply = co_await post("/api/getUploadRepositoryContentUrl", body, quiet());
+    const std::optional<QString> url = reply.ok() ? firstUrl(reply) : std::nullopt;
+    if (!url) {
+        debugPrint(QLatin1String(failurePrefix) + body + QStringLiteral(" : res = ") + dump(reply.toJson()));
+        co_return false;
+    }
+    const QString target = *url;
+    const QString file = joinPath(folder, name);
+    co_return co_await HttpService::upload(target, file);
+}
+
+} // namespace
+
+QCoro::Task<bool> ApiService::downloadMapViewFile(QString fileName, FileDownloadRequest request, QString folder)
+{
+    co_return co_await downloadThrough(request, folder, fileName,
+                                       "Failed to getDownloadRepositoryContentUrl for map view file image. req = ");
+}
+
+QCoro::Task<bool> ApiService::uploadMapViewFile(QString fileName, FileUploadRequest request, QString folder)
+{
+    co_return co_await uploadThrough(request, folder, fileName,
+                                     "Failed to getUploadRepositoryContentUrl for map view file image. req = ");
+}
+
+QCoro::Task<bool> ApiService::downloadQuestionBookFile(QString fileName, FileDownloadRequest request, QString folder)
+{
+    co_return co_await downloadThrough(request, folder, fileName,
+                                       "Failed to getDownloadRepositoryContentUrl for question/answer image. req = ");
+}
+
+QCoro::Task<bool> ApiService::downloadQuestionBookCover(PublishedQuestionBook book, FileDownloadRequest request, QString folder)
+{
+    const QString name = book.coverFileName().value_or(QString());
+    co_return co_await downloadThrough(request, folder, name,
+                                       "Failed to getDownloadRepositoryContent for QuestionBook cover. req = ");
+}
+
+QCoro::Task<bool> ApiService::uploadQuestionBookFile(QString fileName, FileUploadRequest request, QString folder)
+{
+    co_return co_await uploadThrough(request, folder, fileName,
+                                     "Failed to getUploadRepositoryContentUrl for question/answer image. req = ");
+}
+
+QCoro::Task<bool> ApiService::uploadQuestionBookCover(PublishedQuestionBook book, FileUploadRequest request, QString folder)
+{
+    const QString name = book.coverFileName().value_or(QString());
+    const bool stored = co_await uploadThrough(request, folder, name,
+                                               "Failed to getUploadRepositoryContentUrl for QuestionBook cover. req = ");
+    if (stored) {
+        const QString id = book.id.value_or(QString());
+        const QString path;
+        fireAndForget(updateBookCoverCache(id, path, name));
+    }
+    co_return stored;
 }

@@ -1,19 +1,36 @@
 #pragma once
 
+#include "bean/access_code_bean.h"
+#include "bean/book_request_bean.h"
+#include "bean/book_upload_request.h"
+#include "bean/file_download_request.h"
+#include "bean/file_upload_request.h"
+#include "bean/managed_user.h"
+#include "bean/managed_user_group.h"
+#include "bean/organization.h"
+#include "bean/response_book_bean.h"
+#include "bean/user_bean.h"
 #include "http/http_service.h"
 #include "http/response_bean.h"
 #include "http/server_model.h"
+#include "model/question/published_question_book.h"
 #include "util/json.h"
 
 #include <QCoroTask>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The program's client of the account and repository server: one
 // asynchronous operation per endpoint, built on HttpService. Screens, logic
-// and the synchronisation never build a server request themselves.
+// and the synchronisation never build a server request themselves. Failures
+// across the server boundary are values: a wrapper gives its failure result
+// (nothing, false, an empty list or the envelope) instead of throwing.
 class ApiService {
 public:
     static ApiService &_getInstance();
@@ -22,12 +39,105 @@ public:
     // default server (a setting); whichever is found stays in the holder.
     static QCoro::Task<QString> getServerUrl();
 
+    // Listings of more than this many items are parsed on the one worker.
+    static constexpr std::size_t inlineParseLimit = 30;
+
+    // ---- account, profile and service ----
+    QCoro::Task<std::optional<UserBean>> login(QString baseUrl, UserBean user, bool loading = true);
+    QCoro::Task<std::optional<UserBean>> googleLogin(QString baseUrl, UserBean user);
+    // `invite` is the InviteUser JSON (user name, names, invitation code,
+    // new password).
+    QCoro::Task<std::optional<UserBean>> invitationLogin(QString baseUrl, Json invite);
+    QCoro::Task<std::optional<UserBean>> signUp(QString baseUrl, UserBean user);
+    QCoro::Task<> forgotPassword(QString baseUrl, QString userName);
+    QCoro::Task<std::optional<UserBean>> verified(UserBean user);
+    QCoro::Task<> reVerified();
+    QCoro::Task<bool> logout();
+    QCoro::Task<std::optional<UserBean>> getUser();
+    QCoro::Task<std::optional<Organization>> getOrganization();
+    QCoro::Task<std::optional<UserBean>> modifyUser(UserBean user);
+    QCoro::Task<std::optional<UserBean>> deleteAccount(UserBean user);
+    // Play lists by book id, each the JSON of the book's saved play list.
+    QCoro::Task<bool> modifyProperty(QMap<QString, Json> playlists);
+    QCoro::Task<std::optional<QString>> downloadBackground();
+    QCoro::Task<> uploadBackground(std::optional<QString> picturePath);
+    QCoro::Task<bool> sendFeedBack(QString text, QString userAgent);
+    QCoro::Task<ResponseBean> logFolvaneOperation(QString operationsJson);
+
+    // ---- workgroups ----
+    QCoro::Task<std::optional<std::vector<ManagedUserGroup>>> getManagedUserGroups(bool users = true, bool joined = false,
+                                                                                    bool books = false, bool loading = true);
+    QCoro::Task<ResponseBean> addWorkgroup(ManagedUserGroup group);
+    QCoro::Task<ResponseBean> modifyWorkgroup(ManagedUserGroup group);
+    QCoro::Task<ResponseBean> deleteWorkgroup(ManagedUserGroup group);
+    QCoro::Task<std::optional<ManagedUser>> addManagedUser(ManagedUser member);
+    QCoro::Task<std::optional<ManagedUser>> modifyManagedUser(ManagedUser member);
+    QCoro::Task<bool> deleteManagedUser(ManagedUser member);
+    QCoro::Task<std::optional<ManagedUser>> approveManagedUserJoin(ManagedUser member);
+    QCoro::Task<std::optional<ManagedUser>> rejectManagedUserJoin(ManagedUser member);
+    QCoro::Task<bool> acceptInvitation(QString invitationCode);
+    QCoro::Task<bool> rejectInvitation();
+    QCoro::Task<ResponseBean> requestWorkgroupInvite(QString workgroupId);
+    QCoro::Task<bool> joinWorkgroup(QString joinUrl);
+
+    // ---- sharing and access codes (the records of the sharing screens come
+    // with them) ----
+    QCoro::Task<QStringList> getSharingCandidates(QString text);
+    QCoro::Task<std::optional<QString>> getAccessCode();
+    QCoro::Task<std::vector<AccessCodeBean>> getAccessCodeList();
+    QCoro::Task<bool> removeAccessCode(QString code);
+
+    // ---- messages ----
+    // "" on success; throws std::runtime_error with the server's message.
+    QCoro::Task<QString> sendMessage(QString title, QString content, QStringList receivers);
+    QCoro::Task<bool> deleteSentMessage(QStringList messageIds);
+
+    // ---- question results ----
+    QCoro::Task<ResponseBean> sendQuestionResult(Json result);
+    // (true, saved path) or (false, the reason).
+    QCoro::Task<std::pair<bool, QString>> downloadQuestionBookResult(QString from, QString to, QString bookId,
+                                                                    QString fileName, QString folder, bool csv);
+
+    // ---- repository ----
+    QCoro::Task<std::optional<std::vector<ResponseBookBean>>> getAllBooksOptimized(BookRequestBean request);
+    QCoro::Task<bool> uploadBook(BookUploadRequest request);
+    QCoro::Task<ResponseBean> uploadBooks(std::vector<BookUploadRequest> requests);
+    QCoro::Task<ResponseBean> uploadBookReturnResponseBean(BookUploadRequest request);
+    QCoro::Task<std::optional<QString>> getDownloadRepositoryContentUrl(FileDownloadRequest request);
+    QCoro::Task<QString> getFileUrl(FileDownloadRequest request);
+    QCoro::Task<bool> deleteFile(FileUploadRequest request);
+    QCoro::Task<QMap<QString, QString>> getFileMap(QString folderPath);
+    QCoro::Task<> updateBookCoverCache(QString bookId, QString path, QString name);
+    QCoro::Task<ResponseBean> deleteBookCoverCache(QString bookId);
+    QCoro::Task<bool> downloadMapViewFile(QString fileName, FileDownloadRequest request, QString folder);
+    QCoro::Task<bool> uploadMapViewFile(QString fileName, FileUploadRequest request, QString folder);
+    QCoro::Task<bool> downloadQuestionBookFile(QString fileName, FileDownloadRequest request, QString folder);
+    QCoro::Task<bool> downloadQuestionBookCover(PublishedQuestionBook book, FileDownloadRequest request, QString folder);
+    QCoro::Task<bool> uploadQuestionBookFile(QString fileName, FileUploadRequest request, QString folder);
+    QCoro::Task<bool> uploadQuestionBookCover(PublishedQuestionBook book, FileUploadRequest request, QString folder);
+
+    // Parses listed repository items: items below permission 1 are left out,
+    // deleted ones keep only their id, metatype and mark. Any malformed item
+    // fails the whole list (none, the reason in *error). Pure: runs on a worker.
+    static std::optional<std::vector<ResponseBookBean>> parseRepositoryItems(const Json &items, const UserBean *user,
+                                                                             QString *error = nullptr);
+
+    // Whether the last listing that reached the parse ran off the event
+    // loop's thread (tests and benchmarks).
+    static bool lastListingParsedOffThread();
+
     // ---- seams filled by the shell (defaults serve tests and tools) ----
     // The process-wide server URL holder (the global configuration's).
     static void setServerModelProvider(std::function<ServerModel *()> provider);
     static ServerModel *serverModel();
     // The stored server URL row ("" when none).
     static void setStoredServerUrlReader(std::function<QCoro::Task<QString>()> reader);
+    // The signed-in user (none when nobody is signed in).
+    static void setSignedInUserProvider(std::function<std::optional<UserBean>()> provider);
+    // The server reported the signed-in user as deleted.
+    static void setUserRemovedHandler(std::function<void()> handler);
+    // The language code of the current locale ("en", "ja", ...).
+    static void setLanguageProvider(std::function<QString()> provider);
     // Settings: the public service's base URL and the feedback endpoint.
     static void setDefaultServerUrl(const QString &url);
     static QString defaultServerUrl();
