@@ -750,14 +750,17 @@ QCoro::Task<std::optional<std::vector<ResponseBookBean>>> ApiService::getAllBook
         } else {
             // A large listing (a first synchronisation) is parsed on the one
             // worker, on copies of the list and the user.
-            auto work = [items = std::move(items), user = std::move(user)]() {
-                ParsedItems result;
-                result.items = parseRepositoryItems(items, user ? &*user : nullptr, &result.error);
-                result.offThread = QThread::currentThread() != QCoreApplication::instance()->thread();
-                return result;
+            // The list is freed on the worker too, and the result moved out
+            // of a holder (QFuture's result() would copy it).
+            auto holder = std::make_shared<ParsedItems>();
+            auto work = [items = std::move(items), user = std::move(user), holder]() mutable {
+                holder->items = parseRepositoryItems(items, user ? &*user : nullptr, &holder->error);
+                holder->offThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+                items = Json();
             };
-            QFuture<ParsedItems> future = QtConcurrent::run(HttpService::parsePool(), std::move(work));
-            parsed = co_await future;
+            QFuture<void> future = QtConcurrent::run(HttpService::parsePool(), std::move(work));
+            co_await future;
+            parsed = std::move(*holder);
         }
         lastParseOffThread = parsed.offThread;
         if (!parsed.items)

@@ -99,8 +99,29 @@ QByteArray headerValue(const HttpHeaders &headers, const QByteArray &name)
 struct RawReply {
     int status = 0;
     HttpHeaders headers;
-    QByteArray body;
+    QList<QByteArray> body; // in the chunks it arrived in
 };
+
+qsizetype totalSize(const QList<QByteArray> &chunks)
+{
+    qsizetype size = 0;
+    for (const QByteArray &chunk : chunks)
+        size += chunk.size();
+    return size;
+}
+
+QByteArray joined(QList<QByteArray> chunks)
+{
+    if (chunks.size() == 1)
+        return chunks.first();
+    QByteArray all;
+    all.reserve(totalSize(chunks));
+    for (QByteArray &chunk : chunks) {
+        all.append(chunk);
+        chunk = QByteArray();
+    }
+    return all;
+}
 
 bool isHttpStatusError(QNetworkReply::NetworkError error)
 {
@@ -153,6 +174,12 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
     QNetworkReply *reply = device ? client->sendCustomRequest(request, verb, device)
                                   : client->sendCustomRequest(request, verb, body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    // The body is taken as it arrives, chunk by chunk as the client hands
+    // them over (usually without a copy); they are joined later, on the parse
+    // worker for large replies. Touching a large body at once here would
+    // stall the event loop.
+    auto received = std::make_shared<QList<QByteArray>>();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received] { received->append(reply->readAll()); });
     co_await reply;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -168,7 +195,8 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
     RawReply raw;
     raw.status = status.toInt();
     raw.headers = reply->rawHeaderPairs();
-    raw.body = reply->readAll();
+    received->append(reply->readAll());
+    raw.body = std::move(*received);
     co_return raw;
 }
 
@@ -185,7 +213,7 @@ struct ProcessedBody {
 };
 
 struct BodyJob {
-    QByteArray body;
+    QList<QByteArray> body;
     QByteArray contentEncoding;
     QByteArray contentType;
     bool parse = false;
@@ -212,12 +240,12 @@ ProcessedBody processBody(BodyJob job)
 {
     ProcessedBody out;
     try {
-        out.bytes = ContentDecoding::decode(job.body, job.contentEncoding);
+        out.bytes = ContentDecoding::decode(joined(std::move(job.body)), job.contentEncoding);
     } catch (const std::exception &e) {
         out.decodeError = QString::fromUtf8(e.what());
         return out;
     }
-    job.body = QByteArray();
+    job.body.clear();
     const QString charset = charsetOf(job.contentType);
     const bool utf8 = charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8");
     QString text;
@@ -264,11 +292,15 @@ ProcessedBody processBody(BodyJob job)
 // so that the event loop keeps running.
 QCoro::Task<ProcessedBody> process(BodyJob job)
 {
-    if (job.body.size() <= HttpService::inlineDecodeLimit && job.requestBody.size() <= HttpService::inlineDecodeLimit)
+    if (totalSize(job.body) <= HttpService::inlineDecodeLimit && job.requestBody.size() <= HttpService::inlineDecodeLimit)
         co_return processBody(std::move(job));
-    auto work = [job = std::move(job)]() mutable { return processBody(std::move(job)); };
-    QFuture<ProcessedBody> future = QtConcurrent::run(HttpService::parsePool(), std::move(work));
-    co_return co_await future;
+    // The result is handed over through a holder and moved out: QFuture's
+    // result() would deep-copy a large JSON tree on the event loop.
+    auto holder = std::make_shared<ProcessedBody>();
+    auto work = [job = std::move(job), holder]() mutable { *holder = processBody(std::move(job)); };
+    QFuture<void> future = QtConcurrent::run(HttpService::parsePool(), std::move(work));
+    co_await future;
+    co_return std::move(*holder);
 }
 
 BodyJob jobFor(const RawReply &reply)
