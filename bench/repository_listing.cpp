@@ -5,6 +5,7 @@
 // ticks of a 1 ms timer. Goal: never blocked for more than 50 ms.
 
 #include "http/api_service.h"
+#include "model/record_context.h"
 #include "http/http_service.h"
 #include "support/run_task.h"
 #include "support/test_server.h"
@@ -85,7 +86,7 @@ int main(int argc, char **argv)
     }
     const QString base = serverThread.server().baseUrl();
     ApiService::serverModel()->setUrl(base);
-    ApiService::setSignedInUserProvider([userId] {
+    RecordContext::setSignedInUserProvider([userId] {
         UserBean::Args args;
         args.userId = userId;
         args.firstName = QStringLiteral("Bench");

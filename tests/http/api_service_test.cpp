@@ -1,6 +1,10 @@
 #include "http_fixture.h"
+
+#include "model/record_context.h"
 #include "repository_items.h"
 
+#include "db/memory_secure_storage.h"
+#include "db/sqlite_service.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -83,7 +87,7 @@ protected:
     {
         HttpFixture::SetUp();
         userId = signIn();
-        ApiService::setSignedInUserProvider([this]() -> std::optional<UserBean> {
+        RecordContext::setSignedInUserProvider([this]() -> std::optional<UserBean> {
             UserBean::Args args;
             args.userId = userId;
             args.firstName = QStringLiteral("Ann");
@@ -256,7 +260,7 @@ TEST_F(HttpFixture, FeatureRequestsHaveTheirFixedForms)
 
     QMap<QString, Json> playlists;
     playlists.insert(QStringLiteral("BOOK1"), Json::array({"a", "b"}));
-    ApiService::setSignedInUserProvider([] {
+    RecordContext::setSignedInUserProvider([] {
         UserBean::Args args;
         args.userName = QStringLiteral("ann@example.com");
         return std::optional<UserBean>(UserBean(args));
@@ -279,7 +283,7 @@ TEST_F(HttpFixture, FeatureRequestsHaveTheirFixedForms)
     ASSERT_TRUE(groups);
     EXPECT_TRUE(groups->empty());
 
-    ApiService::setLanguageProvider([] { return QStringLiteral("iw"); });
+    RecordContext::setLanguageCodeProvider([] { return std::optional<QString>(QStringLiteral("iw")); });
     runTask(api().forgotPassword(server.baseUrl(), QStringLiteral("ann@example.com")));
     EXPECT_EQ(server.lastRequest("/api/resetPassword")->json()["language"], "he");
 }
@@ -340,4 +344,30 @@ TEST_F(HttpFixture, ResultExportSavesTheFileUnderAFreeName)
                                                                    QStringLiteral("again.csv"), folder, true));
     EXPECT_FALSE(refused.first);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/again.csv")));
+}
+
+// ------------------------------------------------------------------ book store
+
+TEST_F(HttpFixture, WithTheBookStoreTheCookieLivesInSecureStorageAndTheServerUrlInItsRow)
+{
+    MemorySecureStorage *storage = MemorySecureStorage::install();
+    SQLIteService::resetInstanceForTests();
+    HttpService::useBookStore();
+    runTask(SQLIteService::getInstance().setCoordinatorUrl(server.baseUrl()));
+    ApiService::serverModel()->setUrl(QString());
+    EXPECT_EQ(runTask(ApiService::getServerUrl()), server.baseUrl());
+
+    server.addUser(QStringLiteral("gus@example.com"), QStringLiteral("pw"));
+    ASSERT_TRUE(runTask(api().login(server.baseUrl(), credentials(QStringLiteral("gus@example.com"), QStringLiteral("pw")))));
+    EXPECT_TRUE(waitUntil([&] { return storage->values.contains(QStringLiteral("coordinatorAccessTokenKey")); }));
+    const QString cookie = storage->values.value(QStringLiteral("coordinatorAccessTokenKey"));
+    EXPECT_TRUE(cookie.startsWith(QString::fromLatin1(TestServer::cookieName()) + QLatin1Char('=')));
+    EXPECT_FALSE(cookie.contains(QLatin1Char(';')));
+    EXPECT_TRUE(waitUntil([] { return runTask(SQLIteService::getInstance().getCoordinatorLastAPICall()) > 0; }));
+    // The stored cookie is read for the next request.
+    EXPECT_TRUE(runTask(api().getUser()));
+    EXPECT_EQ(server.lastRequest("/api/getUser")->header("Cookie"), cookie.toUtf8());
+
+    SQLIteService::resetInstanceForTests();
+    SecureStorage::setStorageForTesting(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "http/api_service.h"
 #include "http/http_service.h"
+#include "model/record_context.h"
 #include "platform/system_proxy.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
@@ -40,6 +41,7 @@ protected:
         SystemProxy::set(false, QString());
         HttpService::resetForTest();
         ApiService::resetForTest();
+        RecordContext::reset();
         LoadingManager::resetForTest();
         ASSERT_TRUE(server.start());
         ApiService::serverModel()->setUrl(server.baseUrl());
@@ -51,6 +53,7 @@ protected:
         EXPECT_EQ(LoadingManager::count(), 0);
         HttpService::resetForTest();
         ApiService::resetForTest();
+        RecordContext::reset();
         LoadingManager::resetForTest();
     }
 

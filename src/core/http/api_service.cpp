@@ -2,6 +2,7 @@
 
 #include "bean/background_file.h"
 #include "bean/message_response_bean.h"
+#include "model/record_context.h"
 #include "util/async.h"
 #include "util/file_util.h"
 #include "util/loading_manager.h"
@@ -35,9 +36,7 @@ const QString exampleFeedbackUrl = QStringLiteral("https://feedback.folvanex.exa
 
 std::function<ServerModel *()> serverModelProvider;
 std::function<QCoro::Task<QString>()> storedServerUrlReader;
-std::function<std::optional<UserBean>()> signedInUserProvider;
 std::function<void()> userRemovedHandler;
-std::function<QString()> languageProvider;
 QString defaultServer = exampleServerUrl;
 QString feedbackEndpoint = exampleFeedbackUrl;
 
@@ -192,13 +191,7 @@ void ApiService::setStoredServerUrlReader(std::function<QCoro::Task<QString>()> 
     storedServerUrlReader = std::move(reader);
 }
 
-void ApiService::setSignedInUserProvider(std::function<std::optional<UserBean>()> provider)
-{
-    signedInUserProvider = std::move(provider);
-}
-
 void ApiService::setUserRemovedHandler(std::function<void()> handler) { userRemovedHandler = std::move(handler); }
-void ApiService::setLanguageProvider(std::function<QString()> provider) { languageProvider = std::move(provider); }
 void ApiService::setDefaultServerUrl(const QString &url) { defaultServer = url; }
 QString ApiService::defaultServerUrl() { return defaultServer; }
 void ApiService::setFeedbackUrl(const QString &url) { feedbackEndpoint = url; }
@@ -208,9 +201,7 @@ void ApiService::resetForTest()
 {
     serverModelProvider = nullptr;
     storedServerUrlReader = nullptr;
-    signedInUserProvider = nullptr;
     userRemovedHandler = nullptr;
-    languageProvider = nullptr;
     defaultServer = exampleServerUrl;
     feedbackEndpoint = exampleFeedbackUrl;
     fallbackServerModel()->setUrl(QString());
@@ -303,8 +294,8 @@ QCoro::Task<std::optional<UserBean>> ApiService::signUp(QString baseUrl, UserBea
 QCoro::Task<> ApiService::forgotPassword(QString baseUrl, QString userName)
 {
     debugPrint(baseUrl);
-    const QString language = preferredLanguage(languageProvider ? languageProvider()
-                                                                : QLocale().name().section(QLatin1Char('_'), 0, 0));
+    const QString language = preferredLanguage(
+        RecordContext::languageCode().value_or(QLocale().name().section(QLatin1Char('_'), 0, 0)));
     Json json = Json::object();
     json["userName"] = toStd(userName);
     json["language"] = toStd(language);
@@ -375,7 +366,7 @@ QCoro::Task<bool> ApiService::modifyProperty(QMap<QString, Json> playlists)
     Json map = Json::object();
     for (auto it = playlists.cbegin(); it != playlists.cend(); ++it)
         map[toStd(it.key())] = it.value();
-    std::optional<UserBean> user = signedInUserProvider ? signedInUserProvider() : std::nullopt;
+    const std::optional<UserBean> user = RecordContext::signedInUser();
     Json json = Json::object();
     json["userName"] = user && user->userName ? Json(toStd(*user->userName)) : Json(nullptr);
     // The server keeps the play lists as one JSON text inside "property".
@@ -743,7 +734,7 @@ QCoro::Task<std::optional<std::vector<ResponseBookBean>>> ApiService::getAllBook
         if (!ok || !hasList)
             co_return std::nullopt;
         Json items = std::move(*response);
-        std::optional<UserBean> user = signedInUserProvider ? signedInUserProvider() : std::nullopt;
+        std::optional<UserBean> user = RecordContext::signedInUser();
         ParsedItems parsed;
         if (items.size() <= inlineParseLimit) {
             parsed.items = parseRepositoryItems(items, user ? &*user : nullptr, &parsed.error);

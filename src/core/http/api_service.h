@@ -126,18 +126,15 @@ public:
     // loop's thread (tests and benchmarks).
     static bool lastListingParsedOffThread();
 
-    // ---- seams filled by the shell (defaults serve tests and tools) ----
+    // ---- seams filled by the shell (defaults serve tests and tools). The
+    // signed-in user and the locale's language come from RecordContext. ----
     // The process-wide server URL holder (the global configuration's).
     static void setServerModelProvider(std::function<ServerModel *()> provider);
     static ServerModel *serverModel();
     // The stored server URL row ("" when none).
     static void setStoredServerUrlReader(std::function<QCoro::Task<QString>()> reader);
-    // The signed-in user (none when nobody is signed in).
-    static void setSignedInUserProvider(std::function<std::optional<UserBean>()> provider);
     // The server reported the signed-in user as deleted.
     static void setUserRemovedHandler(std::function<void()> handler);
-    // The language code of the current locale ("en", "ja", ...).
-    static void setLanguageProvider(std::function<QString()> provider);
     // Settings: the public service's base URL and the feedback endpoint.
     static void setDefaultServerUrl(const QString &url);
     static QString defaultServerUrl();

@@ -99,6 +99,10 @@ public:
     static void setLastApiCallWriter(LastApiCallWriter writer);
     static void setLoginRenewer(LoginRenewer renewer);
     static void setMd5Provider(Md5Provider provider);
+    // Fills the seams from the book store: the login cookie in secure
+    // storage, the last-API-call row, the stored server URL, and digests
+    // through the MD5 queue. Called once at start-up.
+    static void useBookStore();
     // Back to the defaults, with the in-memory cookie cleared (tests).
     static void resetForTest();
 
