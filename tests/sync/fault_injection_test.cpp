@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <cstdio>
+
 namespace {
 
 enum class FaultKind {
@@ -141,8 +143,12 @@ TEST(SyncFaults, EveryFailingStepIsRedoneByTheNextRun)
                 : env.server.requests().size() - requestsBefore >= i;
             DbBatch::setCommitHookForTests({});
             env.server.clearFaults();
-            if (!hit)
-                break; // the run made fewer than i steps: every step was tried
+            if (!hit) {
+                // The run made fewer than i steps: every step was tried.
+                EXPECT_GT(i, 3) << "the scenario should make several steps";
+                std::printf("[          ] %s: %d faulty runs\n", name(kind), i - 1);
+                break;
+            }
 
             env.runSync();
             scenario.expectApplied(env);
