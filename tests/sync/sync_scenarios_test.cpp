@@ -256,3 +256,13 @@ TEST(SyncScenarios, ALocalBookThatDoesNotSyncIsMergedButNeverSent)
     EXPECT_EQ(env.repo.item(*book->id), nullptr);
     EXPECT_EQ(env.server.requestCount("/api/uploadRepositoryItem"), 0);
 }
+
+TEST(SyncScenarios, ALongListingIsReadOffTheEventLoopAndGivesTheSameBooks)
+{
+    SyncEnv env;
+    for (int i = 0; i < 31; ++i)
+        env.serverPut(env.makeBook(QStringLiteral("Remote %1").arg(i), 20));
+    env.runSync();
+    EXPECT_EQ(env.localBooks().size(), 31u);
+    env.expectBothSidesAgree();
+}

@@ -16,8 +16,11 @@ QCoro::Task<Json> post(QString path, Json body, bool log = false)
     HttpPostOptions options;
     options.loading = false;
     options.log = log;
-    const QString url = co_await ApiService::getServerUrl() + path;
-    co_return co_await HttpService::httpPost(url, QString::fromStdString(body.dump()), options);
+    const QString base = co_await ApiService::getServerUrl();
+    const QString url = base + path;
+    const QString text = QString::fromStdString(body.dump());
+    Json reply = co_await HttpService::httpPost(url, text, options);
+    co_return reply;
 }
 
 std::vector<ResponseBookBean> parseItems(const Json &list, const std::optional<UserBean> &user)
@@ -72,18 +75,25 @@ QCoro::Task<std::optional<std::vector<ResponseBookBean>>> getAllBooks(BookReques
         HttpPostOptions options;
         options.throwError = true;
         options.loading = false;
-        const QString url = co_await ApiService::getServerUrl() + QStringLiteral("/api/downloadRepositoryItem");
-        const Json reply = co_await HttpService::httpPost(url, QString::fromStdString(request.toJson().dump()), options);
+        const QString base = co_await ApiService::getServerUrl();
+        const QString url = base + QStringLiteral("/api/downloadRepositoryItem");
+        const QString text = QString::fromStdString(request.toJson().dump());
+        const Json reply = co_await HttpService::httpPost(url, text, options);
         if (!reply.is_object() || !reply.contains("code") || reply["code"] != 200 || !reply.contains("response")
             || !reply["response"].is_array())
             co_return std::nullopt;
         const Json list = reply["response"];
         const std::optional<UserBean> user = RecordContext::signedInUser();
-        if (list.size() <= 30)
-            co_return parseItems(list, user);
-        // Long listings are read off the event loop.
-        auto items = co_await QtConcurrent::run([list, user] { return parseItems(list, user); });
-        co_return items;
+        if (list.size() <= 30) {
+            std::vector<ResponseBookBean> items = parseItems(list, user);
+            co_return std::optional<std::vector<ResponseBookBean>>(std::move(items));
+        }
+        // Long listings are read off the event loop. (The future is held in
+        // a local: g++ 12 mishandles temporaries inside a co_await.)
+        auto worker = [list, user] { return parseItems(list, user); };
+        QFuture<std::vector<ResponseBookBean>> future = QtConcurrent::run(worker);
+        std::vector<ResponseBookBean> items = co_await future;
+        co_return std::optional<std::vector<ResponseBookBean>>(std::move(items));
     } catch (const std::exception &e) {
         qDebug() << "getAllBooksOptimized error:" << e.what();
         co_return std::nullopt;
@@ -94,35 +104,53 @@ QCoro::Task<ResponseBean> uploadBooks(std::vector<BookUploadRequest> requests)
 {
     ItemsWrapper wrapper;
     wrapper.items = std::move(requests);
-    co_return envelope(co_await post(QStringLiteral("/api/uploadRepositoryItem"), wrapper.toJson(), true));
+    const QString path = QStringLiteral("/api/uploadRepositoryItem");
+    const Json body = wrapper.toJson();
+    const Json reply = co_await post(path, body, true);
+    co_return envelope(reply);
 }
 
 QCoro::Task<QString> getFileUrl(FileDownloadRequest request)
 {
-    co_return firstUrl(envelope(co_await post(QStringLiteral("/api/getDownloadRepositoryContentUrl"), request.toJson())));
+    const QString path = QStringLiteral("/api/getDownloadRepositoryContentUrl");
+    const Json body = request.toJson();
+    const Json reply = co_await post(path, body);
+    co_return firstUrl(envelope(reply));
 }
 
 QCoro::Task<bool> deleteFile(FileUploadRequest request)
 {
-    co_return envelope(co_await post(QStringLiteral("/api/deleteRepositoryContent"), request.toJson(), true)).ok();
+    const QString path = QStringLiteral("/api/deleteRepositoryContent");
+    const Json body = request.toJson();
+    const Json reply = co_await post(path, body, true);
+    co_return envelope(reply).ok();
 }
 
 QCoro::Task<bool> downloadMapViewFile(QString fileName, FileDownloadRequest request, QString folder)
 {
-    const ResponseBean reply = envelope(co_await post(QStringLiteral("/api/getDownloadRepositoryContentUrl"), request.toJson()));
+    const QString path = QStringLiteral("/api/getDownloadRepositoryContentUrl");
+    const Json body = request.toJson();
+    const Json raw = co_await post(path, body);
+    const ResponseBean reply = envelope(raw);
     const QString url = firstUrl(reply);
     if (!reply.ok() || url.isEmpty())
         co_return false;
-    co_return co_await HttpService::download(url, folder, fileName);
+    const bool saved = co_await HttpService::download(url, folder, fileName);
+    co_return saved;
 }
 
 QCoro::Task<bool> uploadMapViewFile(QString fileName, FileUploadRequest request, QString folder)
 {
-    const ResponseBean reply = envelope(co_await post(QStringLiteral("/api/getUploadRepositoryContentUrl"), request.toJson()));
+    const QString path = QStringLiteral("/api/getUploadRepositoryContentUrl");
+    const Json body = request.toJson();
+    const Json raw = co_await post(path, body);
+    const ResponseBean reply = envelope(raw);
     const QString url = firstUrl(reply);
     if (!reply.ok() || url.isEmpty())
         co_return false;
-    co_return co_await HttpService::upload(url, folder + QLatin1Char('/') + fileName);
+    const QString source = folder + QLatin1Char('/') + fileName;
+    const bool stored = co_await HttpService::upload(url, source);
+    co_return stored;
 }
 
 } // namespace SyncServerCalls
