@@ -4,7 +4,7 @@
 #include "db/current_user.h"
 #include "db/db_batch.h"
 #include "db/sqlite_service.h"
-#include "sync/sync_server_calls.h"
+#include "http/api_service.h"
 #include "model/attachments.h"
 #include "model/file.h"
 #include "model/headline.h"
@@ -61,7 +61,7 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         BookRequestBean query;
         query.since = since;
         std::optional<std::vector<ResponseBookBean>> reply =
-            co_await SyncServerCalls::getAllBooks(query);
+            co_await ApiService::_getInstance().getAllBooksOptimized(query);
         qDebug() << "sync checkpoint getBook" << timer.elapsed();
         if (!reply)
             co_return;

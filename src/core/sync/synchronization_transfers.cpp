@@ -2,7 +2,7 @@
 
 #include "db/book_folder_tree.h"
 #include "db/sqlite_service.h"
-#include "sync/sync_server_calls.h"
+#include "http/api_service.h"
 #include "http/transfer_queue.h"
 #include "model/attachments.h"
 #include "model/file.h"
@@ -89,7 +89,7 @@ void SynchronizationService::uploadMapViewPicture(const Book &book)
     request.fileName = book.mapView->mapViewFileName;
     request.mimeType = mimeTypeOf(book.mapView->mapViewFileName);
     request.setRepoItemUUID(bookId);
-    fireAndForget(SyncServerCalls::uploadMapViewFile(book.mapView->mapViewFileName, request, *folder));
+    fireAndForget(ApiService::_getInstance().uploadMapViewFile(book.mapView->mapViewFileName, request, *folder));
 }
 
 void SynchronizationService::downloadMapViewPicture(const Book &book)
@@ -104,7 +104,7 @@ void SynchronizationService::downloadMapViewPicture(const Book &book)
     request.filePath = BookFolderTree::bookFolderName(bookId);
     request.fileName = book.mapView->mapViewFileName;
     request.setRepoItemUUID(bookId);
-    fireAndForget(SyncServerCalls::downloadMapViewFile(book.mapView->mapViewFileName, request, *folder));
+    fireAndForget(ApiService::_getInstance().downloadMapViewFile(book.mapView->mapViewFileName, request, *folder));
 }
 
 void SynchronizationService::saveMapView(const Book &book)
@@ -115,7 +115,7 @@ void SynchronizationService::saveMapView(const Book &book)
 
 void SynchronizationService::deleteServerFile(const File &file)
 {
-    fireAndForget(SyncServerCalls::deleteFile(getAttachementUploadFilePath(file)));
+    fireAndForget(ApiService::_getInstance().deleteFile(getAttachementUploadFilePath(file)));
 }
 
 void SynchronizationService::downloadFile(FilePtr file)
@@ -182,7 +182,7 @@ QCoro::Task<> SynchronizationService::syncOffice(FilePtr file)
     FileDownloadRequest request;
     request.filePath = file->attachmentPath;
     request.fileName = name;
-    const QString url = co_await SyncServerCalls::getFileUrl(request);
+    const QString url = co_await ApiService::_getInstance().getFileUrl(request);
     if (url.isEmpty())
         co_return;
     if (auto it = officePdfRetries.find(url); it != officePdfRetries.end()) {

@@ -3,7 +3,7 @@
 #include "db/current_user.h"
 #include "db/db_batch.h"
 #include "db/sqlite_service.h"
-#include "sync/sync_server_calls.h"
+#include "http/api_service.h"
 #include "model/attachments.h"
 #include "model/file.h"
 #include "model/headline.h"
@@ -144,7 +144,7 @@ QCoro::Task<> SynchronizationService::_uploadRun(std::vector<BookUploadRequest> 
 QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookUploadRequest> requests, int depth)
 {
     const quint64 generation = _generation;
-    ResponseBean reply = co_await SyncServerCalls::uploadBooks(requests);
+    ResponseBean reply = co_await ApiService::_getInstance().uploadBooks(requests);
     // A reply that arrives after the signed-in user changed belongs to the
     // previous user's books: applying it would write the index under the new
     // user. The previous user's next run sends the books again.
