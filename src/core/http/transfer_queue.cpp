@@ -82,33 +82,15 @@ UrlReply readUrlReply(const Json &reply)
     return out;
 }
 
-// Asks the server for a pre-signed URL (no busy overlay).
-QCoro::Task<UrlReply> requestContentUrl(QString path, Json body)
+// Asks the server for a pre-signed upload URL (no busy overlay).
+QCoro::Task<UrlReply> requestUploadUrl(FileUploadRequest request)
 {
-    const QString url = co_await ApiService::getServerUrl() + path;
+    const QString server = co_await ApiService::getServerUrl();
+    const QString url = server + QStringLiteral("/api/getUploadRepositoryContentUrl");
     HttpPostOptions options;
     options.loading = false;
-    co_return readUrlReply(co_await HttpService::httpPost(url, fromStd(body.dump()), options));
-}
-
-QCoro::Task<UrlReply> requestUploadUrl(const FileUploadRequest &request)
-{
-    return requestContentUrl(QStringLiteral("/api/getUploadRepositoryContentUrl"), request.toJson());
-}
-
-QCoro::Task<UrlReply> requestDownloadUrl(const FileDownloadRequest &request)
-{
-    return requestContentUrl(QStringLiteral("/api/getDownloadRepositoryContentUrl"), request.toJson());
-}
-
-// Reports a new cover to the server (the reply is not looked at).
-QCoro::Task<> updateBookCoverCache(QString bookId, QString path, QString name)
-{
-    const QString url = co_await ApiService::getServerUrl() + QStringLiteral("/api/updateBookCoverImageCache");
-    HttpPostOptions options;
-    options.loading = false;
-    const Json body{{"bookId", toStd(bookId)}, {"path", toStd(path)}, {"name", toStd(name)}};
-    co_await HttpService::httpPost(url, fromStd(body.dump()), options);
+    const Json reply = co_await HttpService::httpPost(url, fromStd(request.toJson().dump()), options);
+    co_return readUrlReply(reply);
 }
 
 } // namespace
@@ -160,8 +142,8 @@ QCoro::Task<> TransferQueue::runDownload()
 
     std::optional<QString> url;
     try {
-        const UrlReply reply = co_await requestDownloadUrl(*request);
-        url = reply.url;
+        const FileDownloadRequest address = *request;
+        url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(address);
     } catch (...) {
         ErrorCapture::report(std::current_exception());
     }
@@ -221,8 +203,8 @@ QCoro::Task<> TransferQueue::runCoverDownload()
     const QString bookId = cover->book ? cover->book->id.value_or(QString()) : QString();
 
     try {
-        const UrlReply reply = co_await requestDownloadUrl(cover->request);
-        const std::optional<QString> url = reply.url;
+        const std::optional<QString> url =
+            co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(cover->request);
         const auto folder = BookFolderTree::bookFolder(bookId);
         if (url && folder) {
             const bool saved = co_await HttpService::download(*url, *folder, coverFileName);
@@ -282,7 +264,8 @@ QCoro::Task<> TransferQueue::runUpload()
 
     UrlReply reply;
     try {
-        reply = co_await requestUploadUrl(request);
+        const UrlReply granted = co_await requestUploadUrl(request);
+        reply = granted;
     } catch (...) {
         ErrorCapture::report(std::current_exception());
     }
@@ -342,7 +325,8 @@ QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest req
     const QString bookId = book->id.value_or(QString());
     UrlReply reply;
     try {
-        reply = co_await requestUploadUrl(request);
+        const UrlReply granted = co_await requestUploadUrl(request);
+        reply = granted;
     } catch (...) {
         ErrorCapture::report(std::current_exception());
     }
@@ -355,7 +339,7 @@ QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest req
             co_return false;
         const bool ok = co_await HttpService::upload(*reply.url, book->cover());
         if (ok) {
-            fireAndForget(updateBookCoverCache(
+            fireAndForget(ApiService::_getInstance().updateBookCoverCache(
                 bookId, request.filePath.value_or(QString()), request.fileName.value_or(QString())));
         }
         co_return ok;
