@@ -21,11 +21,9 @@ QString text(const Json &j, const char *key)
 
 void SyncRepository::touch(Item &item)
 {
-    QDateTime now = QDateTime::currentDateTimeUtc();
-    if (_lastChange.isValid() && now <= _lastChange)
-        now = _lastChange.addMSecs(1);
-    _lastChange = now;
-    item.changedAt = now;
+    // The server clock as it is: a listing asks for changes at or after its
+    // "since", so changes within one millisecond are never missed.
+    item.changedAt = QDateTime::currentDateTimeUtc();
 }
 
 int SyncRepository::permissionOf(const Item &item, const QString &user) const

@@ -63,5 +63,4 @@ private:
     void touch(Item &item);
 
     std::map<QString, Item> _items;
-    QDateTime _lastChange;
 };
