@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -26,12 +28,17 @@ TEST(DailyLog, LinesAreWrittenInCallOrderByOneRun)
 {
     TempHome home;
     const int runs = FileUtil::logWriterRuns();
+    // The writer is held before its first write: writeString still returns
+    // at once, so no caller ever waits for the disk.
+    QSemaphore release;
+    FileUtil::beforeLogWrite = [&](const QString &) { release.acquire(); };
     FileUtil::writeString(QStringLiteral("first"));
     FileUtil::writeString(QStringLiteral("second"));
     FileUtil::writeString(QStringLiteral("error :\n#0 frame\n#1 frame\n\n\n"));
-    // writeString returned at once: nothing is on disk before the event loop runs.
     EXPECT_EQ(todaysLog(), QString());
+    release.release(3);
     ASSERT_TRUE(waitUntil([] { return todaysLog().count(QLatin1Char('\n')) == 8; }));
+    FileUtil::beforeLogWrite = nullptr;
     EXPECT_EQ(todaysLog(), QStringLiteral("first\nsecond\nerror :\n#0 frame\n#1 frame\n\n\n\n"));
     EXPECT_EQ(FileUtil::logWriterRuns(), runs + 1);
     EXPECT_TRUE(FileUtil::logFilePath(QDate(2024, 5, 1)).endsWith(QStringLiteral("/log/folvaneXlog2024-05-01.log")));

@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <QCoroFuture>
@@ -755,13 +756,22 @@ void FileUtil::writeString(const QString &line)
         _scheduleRun();
 }
 
-void FileUtil::_scheduleRun()
+namespace {
+// The one thread the log writer runs on: turning a large line (a whole
+// server reply) into bytes and writing it never holds up the event loop,
+// and a single thread keeps the single-writer rule and the call order.
+QThreadPool &logWriterPool()
 {
-    if (auto *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &FileUtil::_send, Qt::QueuedConnection);
-    else
-        _send();
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
 }
+} // namespace
+
+void FileUtil::_scheduleRun() { logWriterPool().start(&FileUtil::_send); }
 
 int FileUtil::logWriterRuns()
 {
@@ -811,12 +821,16 @@ void FileUtil::_send()
 void FileUtil::flushLog()
 {
     for (;;) {
-        {
-            QMutexLocker lock(&_logMutex);
-            if (futures.empty() || appSupportPath.isEmpty())
-                return;
+        logWriterPool().waitForDone();
+        QMutexLocker lock(&_logMutex);
+        if (futures.empty() || appSupportPath.isEmpty())
+            return;
+        if (!currentLine) {
+            currentLine = QString();
+            ++_writerRuns;
+            lock.unlock();
+            _scheduleRun();
         }
-        _send();
     }
 }
 
