@@ -5,6 +5,11 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-QString RecordTimes::epoch() { return FormatUtil::getTimeFormat(QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc())); }
+QString RecordTimes::epoch()
+{
+    // A fixed text; row readers ask for it twice per row.
+    static const QString text = FormatUtil::getTimeFormat(QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc()));
+    return text;
+}
 
 QString RecordTimes::now() { return FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc()); }
