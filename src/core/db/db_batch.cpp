@@ -2,6 +2,8 @@
 
 #include "db/sqlite_database.h"
 
+#include <algorithm>
+
 DbBatch::DbBatch(SqliteDatabase *db)
     : _db(db)
 {
@@ -70,16 +72,51 @@ QString DbBatch::updateSql(const QString &table, const DbRow &values, const QStr
     return sql;
 }
 
+namespace {
+QVariantList valuesOf(const DbRow &row, qsizetype extra = 0)
+{
+    QVariantList out;
+    out.reserve(row.size() + extra);
+    for (const auto &entry : row)
+        out.append(entry.second);
+    return out;
+}
+
+bool sameColumns(const QStringList &columns, const DbRow &row)
+{
+    if (columns.size() != row.size())
+        return false;
+    qsizetype i = 0;
+    for (const auto &entry : row) {
+        if (columns.at(i++) != entry.first)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+const QString &DbBatch::insertShape(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
+{
+    for (const Shape &shape : _shapes) {
+        if (shape.conflict == conflict && shape.table == table && sameColumns(shape.columns, values))
+            return shape.sql;
+    }
+    if (_shapes.size() >= 16)
+        _shapes.erase(_shapes.begin());
+    _shapes.push_back({table, conflict, values.keys(), insertSql(table, values, conflict)});
+    return _shapes.back().sql;
+}
+
 void DbBatch::insert(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
 {
-    _ops.push_back({insertSql(table, values, conflict), values.values()});
+    _ops.push_back({insertShape(table, values, conflict), valuesOf(values)});
 }
 
 void DbBatch::update(const QString &table, const DbRow &values, const QString &where, const QVariantList &whereArgs)
 {
     if (values.isEmpty())
         return; // nothing to set
-    QVariantList args = values.values();
+    QVariantList args = valuesOf(values, whereArgs.size());
     args += whereArgs;
     _ops.push_back({updateSql(table, values, where), std::move(args)});
 }
@@ -110,8 +147,24 @@ void DbBatch::setCommitHookForTests(std::function<void()> hook)
 void DbBatch::commitNow()
 {
     SqliteTransaction tx(*_db);
-    for (const Op &op : _ops)
-        _db->execute(op.sql, op.args);
+    // Ops of one form share their text: keep a prepared statement for each
+    // of the last few texts, found by the text's storage.
+    std::vector<std::pair<const QChar *, SqliteStatement>> statements;
+    for (const Op &op : _ops) {
+        auto it = std::find_if(statements.begin(), statements.end(),
+                               [&op](const auto &entry) { return entry.first == op.sql.constData(); });
+        if (it == statements.end()) {
+            if (statements.size() >= 8)
+                statements.erase(statements.begin());
+            statements.emplace_back(op.sql.constData(), _db->prepare(op.sql));
+            it = statements.end() - 1;
+        }
+        SqliteStatement &stmt = it->second;
+        stmt.reset();
+        stmt.bindAll(op.args);
+        stmt.run();
+    }
+    statements.clear();
     if (commitHook())
         commitHook()();
     tx.commit();

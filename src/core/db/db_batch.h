@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -61,6 +62,18 @@ private:
         QString sql;
         QVariantList args;
     };
+    // The statement text of recent inserts by table, conflict and columns,
+    // so rows of the same form share one text (and one prepared statement
+    // at commit) instead of each building its own.
+    struct Shape {
+        QString table;
+        ConflictAlgorithm conflict;
+        QStringList columns;
+        QString sql;
+    };
+    const QString &insertShape(const QString &table, const DbRow &values, ConflictAlgorithm conflict);
+
     SqliteDatabase *_db;
     std::vector<Op> _ops;
+    std::vector<Shape> _shapes;
 };

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
+#include <QStringEncoder>
+#include <QVarLengthArray>
+
 namespace {
 QString lastError(sqlite3 *db, int rc)
 {
@@ -36,11 +40,33 @@ SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     , _cached(other._cached)
     , _rowTemplate(std::move(other._rowTemplate))
     , _templateColumns(std::move(other._templateColumns))
+    , _reuseTexts(other._reuseTexts)
+    , _lastTexts(std::move(other._lastTexts))
+    , _current(std::move(other._current))
 {
     other._stmt = nullptr;
 }
 
-SqliteStatement::~SqliteStatement()
+SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        _db = other._db;
+        _stmt = other._stmt;
+        _cached = other._cached;
+        _rowTemplate = std::move(other._rowTemplate);
+        _templateColumns = std::move(other._templateColumns);
+        _reuseTexts = other._reuseTexts;
+        _lastTexts = std::move(other._lastTexts);
+        _current = std::move(other._current);
+        other._stmt = nullptr;
+    }
+    return *this;
+}
+
+SqliteStatement::~SqliteStatement() { release(); }
+
+void SqliteStatement::release() noexcept
 {
     if (!_stmt)
         return;
@@ -51,6 +77,7 @@ SqliteStatement::~SqliteStatement()
     } else {
         sqlite3_finalize(_stmt);
     }
+    _stmt = nullptr;
 }
 
 void SqliteStatement::check(int rc) const
@@ -94,13 +121,23 @@ void SqliteStatement::bind(int index, const QVariant &value)
                                   SQLITE_TRANSIENT));
         break;
     }
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        check(sqlite3_bind_text64(_stmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
-                                  SQLITE_TRANSIENT, SQLITE_UTF8));
+    case QMetaType::QString:
+        bindText(index, *static_cast<const QString *>(value.constData()));
+        break;
+    default:
+        bindText(index, value.toString());
         break;
     }
-    }
+}
+
+void SqliteStatement::bindText(int index, const QString &text)
+{
+    // Encoded on the stack for the usual short texts; SQLite takes a copy.
+    QVarLengthArray<char, 512> utf8(text.size() * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const char *end = encoder.appendToBuffer(utf8.data(), text);
+    check(sqlite3_bind_text64(_stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(end - utf8.constData()),
+                              SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 void SqliteStatement::bindAll(const QVariantList &values)
@@ -115,6 +152,7 @@ void SqliteStatement::bindAll(const QVariantList &values)
 
 bool SqliteStatement::step()
 {
+    _current.clear();
     const int rc = sqlite3_step(_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -134,8 +172,28 @@ int SqliteStatement::run()
 
 void SqliteStatement::reset()
 {
+    _current.clear();
     sqlite3_reset(_stmt);
     sqlite3_clear_bindings(_stmt);
+}
+
+DbRow SqliteStatement::row(const DbRow &names, const std::vector<int> &columns) const
+{
+    DbRow out = names;
+    size_t k = 0;
+    for (auto &entry : out)
+        entry.second = value(columns[k++]);
+    return out;
+}
+
+int SqliteStatement::columnIndex(const QString &name) const
+{
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        if (columnName(i) == name)
+            return i;
+    }
+    return -1;
 }
 
 int SqliteStatement::columnCount() const { return sqlite3_column_count(_stmt); }
@@ -147,6 +205,24 @@ QString SqliteStatement::columnName(int column) const
 
 QVariant SqliteStatement::value(int column) const
 {
+    if (column < 0)
+        return QVariant();
+    const auto index = static_cast<size_t>(column);
+    if (_current.size() <= index)
+        _current.resize(static_cast<size_t>(columnCount()) > index ? static_cast<size_t>(columnCount()) : index + 1);
+    std::optional<QVariant> &slot = _current[index];
+    if (!slot)
+        slot = readValue(column);
+    return *slot;
+}
+
+bool SqliteStatement::isNull(int column) const
+{
+    return column < 0 || sqlite3_column_type(_stmt, column) == SQLITE_NULL;
+}
+
+QVariant SqliteStatement::readValue(int column) const
+{
     switch (sqlite3_column_type(_stmt, column)) {
     case SQLITE_INTEGER:
         return QVariant(static_cast<qint64>(sqlite3_column_int64(_stmt, column)));
@@ -154,7 +230,23 @@ QVariant SqliteStatement::value(int column) const
         return QVariant(sqlite3_column_double(_stmt, column));
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(_stmt, column)));
+        const int size = sqlite3_column_bytes(_stmt, column);
+        if (!_reuseTexts)
+            return QVariant(QString::fromUtf8(text, size));
+        if (_lastTexts.size() <= static_cast<size_t>(column))
+            _lastTexts.resize(static_cast<size_t>(column) + 1);
+        LastText &last = _lastTexts[static_cast<size_t>(column)];
+        if (last.misses > 16 && last.hits * 4 < last.misses)
+            return QVariant(QString::fromUtf8(text, size));
+        if (last.raw.size() == size && std::memcmp(last.raw.constData(), text, static_cast<size_t>(size)) == 0) {
+            ++last.hits;
+            return QVariant(last.text);
+        }
+        ++last.misses;
+        last.raw.resize(size);
+        std::memcpy(last.raw.data(), text, static_cast<size_t>(size));
+        last.text = QString::fromUtf8(text, size);
+        return QVariant(last.text);
     }
     case SQLITE_BLOB: {
         const auto *data = static_cast<const char *>(sqlite3_column_blob(_stmt, column));

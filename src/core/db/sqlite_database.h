@@ -34,7 +34,7 @@ class SqliteStatement {
 public:
     SqliteStatement(SqliteDatabase *db, sqlite3_stmt *stmt, bool cached);
     SqliteStatement(SqliteStatement &&other) noexcept;
-    SqliteStatement &operator=(SqliteStatement &&) = delete;
+    SqliteStatement &operator=(SqliteStatement &&other) noexcept;
     SqliteStatement(const SqliteStatement &) = delete;
     ~SqliteStatement();
 
@@ -53,10 +53,22 @@ public:
     // INTEGER -> qint64, REAL -> double, TEXT -> QString, BLOB -> QByteArray,
     // NULL -> a null QVariant.
     QVariant value(int column) const;
+    bool isNull(int column) const;
     DbRow row() const;
+    // A row of some of the result's columns: `names` holds the column names
+    // (values ignored), `columns` the result column of each.
+    DbRow row(const DbRow &names, const std::vector<int> &columns) const;
+    // The index of a result column by name, -1 when there is none.
+    int columnIndex(const QString &name) const;
+    // Texts equal to the same column's text in the row before share one
+    // string instead of being decoded again (long reads of repetitive
+    // columns: ids of the parent, names, times).
+    void setReuseRepeatedTexts(bool reuse) { _reuseTexts = reuse; }
 
 private:
     void check(int rc) const;
+    void bindText(int index, const QString &text);
+    void release() noexcept;
     SqliteDatabase *_db;
     sqlite3_stmt *_stmt;
     bool _cached;
@@ -65,6 +77,20 @@ private:
     mutable std::optional<DbRow> _rowTemplate;
     // The result column of each template entry.
     mutable std::vector<int> _templateColumns;
+    bool _reuseTexts = false;
+    // The last text seen per column, raw and decoded, and how often reusing
+    // it paid off; a column whose texts keep changing is left alone.
+    struct LastText {
+        QByteArray raw;
+        QString text;
+        int hits = 0;
+        int misses = 0;
+    };
+    mutable std::vector<LastText> _lastTexts;
+    // The values of the current row read so far, so a column read twice
+    // (by two row maps cut from one result row) is decoded once.
+    mutable std::vector<std::optional<QVariant>> _current;
+    QVariant readValue(int column) const;
 };
 
 // One open connection to an SQLite file, closed when destroyed. Used from one

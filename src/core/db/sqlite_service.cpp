@@ -73,7 +73,7 @@ QCoro::Task<> SQLIteService::_open(QString path)
         // per connection. Deleted content is overwritten, so secrets moved
         // out of a row do not linger in free pages of the file.
         db->execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; "
-                                      "PRAGMA synchronous = NORMAL; PRAGMA secure_delete = ON"));
+                                      "PRAGMA synchronous = NORMAL; PRAGMA secure_delete = ON; PRAGMA cache_size = -32768"));
         const int oldVersion = db->userVersion();
         if (oldVersion < BooksSchema::version) {
             // Creation or upgrade as one transaction with the new version

@@ -10,6 +10,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 QVariantList asParams(const QStringList &values)
@@ -116,88 +118,125 @@ std::vector<BookPtr> SQLIteService::_bookTrees(SqliteDatabase &db, const QString
     const QVariantList params = asParams(ids);
     const QString in = placeholders(ids.size());
 
-    // 1. The books, 2. their sections, 3. the items of all of them: three
-    // queries sorted so that one walk can join them.
+    // Three queries: 1. the books, 2. their sections, both sorted so that
+    // one walk joins them, 3. the items of all of them, joined to their
+    // sections by id.
     for (const DbRow &row : db.query(QStringLiteral("SELECT * FROM Book WHERE id IN (%1) ORDER BY id").arg(in), params))
         books.push_back(Book::fromDBJson(row));
     std::vector<SectionsPtr> sections;
-    for (const DbRow &row : db.query(
-             QStringLiteral("SELECT * FROM Section WHERE bookId IN (%1) ORDER BY bookId, manualOrder, id").arg(in),
-             params))
-        sections.push_back(Sections::fromDBJson(row));
+    {
+        SqliteStatement stmt = db.prepare(
+            QStringLiteral("SELECT * FROM Section WHERE bookId IN (%1) ORDER BY bookId, manualOrder, id").arg(in));
+        stmt.bindAll(params);
+        stmt.setReuseRepeatedTexts(true);
+        while (stmt.step())
+            sections.push_back(Sections::fromDBJson(stmt.row()));
+    }
 
+    // The items of all these books, a file item or a headline item per row.
     static const QString attachmentColumns = QStringLiteral(
         "a.id AS id, a.bookId AS bookId, a.sectionId AS sectionId, a.manualOrder AS manualOrder, "
         "a.createTime AS createTime, a.updateTime AS updateTime, a.creatorFirstName AS creatorFirstName, "
-        "a.creatorLastName AS creatorLastName, a.sectionTitle AS sectionTitle, a.status AS status, "
-        "s.manualOrder AS sectionOrder, ");
+        "a.creatorLastName AS creatorLastName, a.sectionTitle AS sectionTitle, a.status AS status, ");
     const QString items = QStringLiteral(
         "SELECT %1"
         "f.originalFileName AS originalFileName, f.previewTitle AS previewTitle, f.attachmentPath AS attachmentPath, "
         "f.isUploaded AS isUploaded, f.title AS title, f.attachmentType AS attachmentType, "
         "f.fileUpdateTime AS fileUpdateTime, f.fileSize AS fileSize, f.md5 AS md5, "
         "NULL AS headlineTitle, NULL AS headlineColor, NULL AS headlineDescription "
-        "FROM Attachment a JOIN File f ON f.id = a.id LEFT JOIN Section s ON s.id = a.sectionId "
-        "WHERE f.bookId IN (%2) "
+        "FROM File f JOIN Attachment a ON a.id = f.id WHERE f.bookId IN (%2) "
         "UNION ALL "
         "SELECT %1"
         "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
         "h.headlineTitle, h.headlineColor, h.headlineDescription "
-        "FROM Attachment a JOIN Headline h ON h.id = a.id LEFT JOIN Section s ON s.id = a.sectionId "
-        "WHERE h.bookId IN (%2) "
-        "ORDER BY bookId, sectionOrder, sectionId, manualOrder")
+        "FROM Headline h JOIN Attachment a ON a.id = h.id WHERE h.bookId IN (%2)")
                               .arg(attachmentColumns, in);
+    // The row of each record is cut from the result by column name.
+    static const QStringList itemNames = {
+        QStringLiteral("bookId"), QStringLiteral("id"), QStringLiteral("sectionTitle"), QStringLiteral("sectionId"),
+        QStringLiteral("manualOrder"), QStringLiteral("createTime"), QStringLiteral("updateTime"),
+        QStringLiteral("creatorFirstName"), QStringLiteral("creatorLastName"), QStringLiteral("status")};
+    static const QStringList fileNames = {
+        QStringLiteral("originalFileName"), QStringLiteral("previewTitle"), QStringLiteral("sectionId"),
+        QStringLiteral("bookId"), QStringLiteral("id"), QStringLiteral("attachmentPath"), QStringLiteral("fileSize"),
+        QStringLiteral("isUploaded"), QStringLiteral("title"), QStringLiteral("attachmentType"),
+        QStringLiteral("fileUpdateTime"), QStringLiteral("md5")};
+    static const QStringList headlineNames = {
+        QStringLiteral("headlineDescription"), QStringLiteral("id"), QStringLiteral("headlineColor"),
+        QStringLiteral("headlineTitle"), QStringLiteral("sectionId"), QStringLiteral("bookId")};
     std::vector<AttachmentsPtr> attachments;
     {
         SqliteStatement stmt = db.prepare(items);
         stmt.bindAll(params + params);
+        stmt.setReuseRepeatedTexts(true);
+        const auto layout = [&stmt](const QStringList &names, DbRow &row, std::vector<int> &columns) {
+            for (const QString &name : names) {
+                row.insert(name, QVariant());
+                columns.push_back(stmt.columnIndex(name));
+            }
+        };
+        DbRow itemRow, fileRow, headlineRow;
+        std::vector<int> itemColumns, fileColumns, headlineColumns;
+        layout(itemNames, itemRow, itemColumns);
+        layout(fileNames, fileRow, fileColumns);
+        layout(headlineNames, headlineRow, headlineColumns);
+        const int headlineTitle = stmt.columnIndex(QStringLiteral("headlineTitle"));
+        const int originalFileName = stmt.columnIndex(QStringLiteral("originalFileName"));
         while (stmt.step()) {
-            const DbRow row = stmt.row();
-            AttachmentsPtr item = Attachments::fromDBJson(row);
-            if (!row.isNull(QStringLiteral("headlineTitle")))
-                item->headline = Headline::fromDBJson(row);
-            else if (!row.isNull(QStringLiteral("originalFileName")))
-                item->file = File::fromDBJson(row);
+            AttachmentsPtr item = Attachments::fromDBJson(stmt.row(itemRow, itemColumns));
+            if (!stmt.isNull(headlineTitle))
+                item->headline = Headline::fromDBJson(stmt.row(headlineRow, headlineColumns));
+            else if (!stmt.isNull(originalFileName))
+                item->file = File::fromDBJson(stmt.row(fileRow, fileColumns));
             attachments.push_back(std::move(item));
         }
     }
 
     // 4. The walk: each book takes the sections at the front while they are
-    // its own, each section the items at the front while they are its own.
+    // its own.
     size_t s = 0;
-    size_t a = 0;
     for (const BookPtr &book : books) {
-        while (s < sections.size() && sections[s]->bookId == book->id) {
-            const SectionsPtr &section = sections[s++];
-            while (a < attachments.size() && attachments[a]->sectionId == section->id)
-                section->attachments.push_back(attachments[a++]);
-            book->sections->push_back(section);
+        while (s < sections.size() && sections[s]->bookId == book->id)
+            book->sections->push_back(sections[s++]);
+    }
+    // 5. Sections the walk passed over (sorted differently from the books)
+    // go to their book when it is part of the result; others are dropped.
+    if (s < sections.size()) {
+        QHash<QString, Book *> bookById;
+        for (const BookPtr &book : books)
+            bookById.insert(book->id.value_or(QString()), book.get());
+        for (size_t i = s; i < sections.size(); ++i) {
+            if (Book *book = bookById.value(sections[i]->bookId.value_or(QString())))
+                book->sections->push_back(sections[i]);
         }
     }
-    // 5. What the walk passed over (sorted differently from the books) goes
-    // to its book or section when that is part of the result.
-    if (s < sections.size() || a < attachments.size()) {
-        QHash<QString, BookPtr> bookById;
-        QHash<QString, SectionsPtr> sectionById;
-        for (const BookPtr &book : books) {
-            if (book->id)
-                bookById.insert(*book->id, book);
-            for (const SectionsPtr &section : *book->sections) {
-                if (section->id)
-                    sectionById.insert(*section->id, section);
-            }
+    // Each item goes to its section when that is part of the result, then
+    // each section's items are put in their order.
+    QHash<QString, Sections *> sectionById;
+    sectionById.reserve(static_cast<qsizetype>(sections.size()));
+    for (const BookPtr &book : books) {
+        for (const SectionsPtr &section : *book->sections) {
+            if (section->id)
+                sectionById.insert(*section->id, section.get());
         }
-        for (size_t i = s; i < sections.size(); ++i) {
-            const SectionsPtr &section = sections[i];
-            if (const BookPtr book = bookById.value(section->bookId.value_or(QString()))) {
-                book->sections->push_back(section);
-                if (section->id)
-                    sectionById.insert(*section->id, section);
-            }
-        }
-        for (size_t i = a; i < attachments.size(); ++i) {
-            if (const SectionsPtr section = sectionById.value(attachments[i]->sectionId.value_or(QString())))
-                section->attachments.push_back(attachments[i]);
+    }
+    Sections *last = nullptr;
+    for (AttachmentsPtr &item : attachments) {
+        if (!item->sectionId)
+            continue;
+        const QString &sectionId = *item->sectionId;
+        if (!last || *last->id != sectionId)
+            last = sectionById.value(sectionId);
+        if (last)
+            last->attachments.push_back(std::move(item));
+    }
+    for (const BookPtr &book : books) {
+        for (const SectionsPtr &section : *book->sections) {
+            // No order sorts first, as SQLite sorts NULL.
+            std::stable_sort(section->attachments.begin(), section->attachments.end(),
+                             [](const AttachmentsPtr &a, const AttachmentsPtr &b) {
+                                 return a->manualOrder < b->manualOrder;
+                             });
         }
     }
 
