@@ -133,7 +133,36 @@ std::vector<BookPtr> SQLIteService::_bookTrees(SqliteDatabase &db, const QString
             sections.push_back(Sections::fromDBJson(stmt.row()));
     }
 
-    // The items of all these books, a file item or a headline item per row.
+    // The walk: each book takes the sections at the front while they are its
+    // own.
+    size_t s = 0;
+    for (const BookPtr &book : books) {
+        while (s < sections.size() && sections[s]->bookId == book->id)
+            book->sections->push_back(sections[s++]);
+    }
+    // Sections the walk passed over (sorted differently from the books)
+    // go to their book when it is part of the result; others are dropped.
+    if (s < sections.size()) {
+        QHash<QString, Book *> bookById;
+        for (const BookPtr &book : books)
+            bookById.insert(book->id.value_or(QString()), book.get());
+        for (size_t i = s; i < sections.size(); ++i) {
+            if (Book *book = bookById.value(sections[i]->bookId.value_or(QString())))
+                book->sections->push_back(sections[i]);
+        }
+    }
+    // The items go to their section when that is part of the result (others
+    // are dropped), then each section's items are put in their order.
+    QHash<QString, Sections *> sectionById;
+    sectionById.reserve(static_cast<qsizetype>(sections.size()));
+    for (const BookPtr &book : books) {
+        for (const SectionsPtr &section : *book->sections) {
+            if (section->id)
+                sectionById.insert(*section->id, section.get());
+        }
+    }
+    // The items of all these books: a file item or a headline item per row;
+    // an Attachment row with neither is part of no tree.
     static const QString attachmentColumns = QStringLiteral(
         "a.id AS id, a.bookId AS bookId, a.sectionId AS sectionId, a.manualOrder AS manualOrder, "
         "a.createTime AS createTime, a.updateTime AS updateTime, a.creatorFirstName AS creatorFirstName, "
@@ -164,7 +193,6 @@ std::vector<BookPtr> SQLIteService::_bookTrees(SqliteDatabase &db, const QString
     static const QStringList headlineNames = {
         QStringLiteral("headlineDescription"), QStringLiteral("id"), QStringLiteral("headlineColor"),
         QStringLiteral("headlineTitle"), QStringLiteral("sectionId"), QStringLiteral("bookId")};
-    std::vector<AttachmentsPtr> attachments;
     {
         SqliteStatement stmt = db.prepare(items);
         stmt.bindAll(params + params);
@@ -182,54 +210,22 @@ std::vector<BookPtr> SQLIteService::_bookTrees(SqliteDatabase &db, const QString
         layout(headlineNames, headlineRow, headlineColumns);
         const int headlineTitle = stmt.columnIndex(QStringLiteral("headlineTitle"));
         const int originalFileName = stmt.columnIndex(QStringLiteral("originalFileName"));
+        Sections *last = nullptr;
         while (stmt.step()) {
             AttachmentsPtr item = Attachments::fromDBJson(stmt.row(itemRow, itemColumns));
             if (!stmt.isNull(headlineTitle))
                 item->headline = Headline::fromDBJson(stmt.row(headlineRow, headlineColumns));
             else if (!stmt.isNull(originalFileName))
                 item->file = File::fromDBJson(stmt.row(fileRow, fileColumns));
-            attachments.push_back(std::move(item));
+            if (!item->sectionId)
+                continue;
+            if (!last || *last->id != *item->sectionId)
+                last = sectionById.value(*item->sectionId);
+            if (last)
+                last->attachments.push_back(std::move(item));
         }
     }
 
-    // 4. The walk: each book takes the sections at the front while they are
-    // its own.
-    size_t s = 0;
-    for (const BookPtr &book : books) {
-        while (s < sections.size() && sections[s]->bookId == book->id)
-            book->sections->push_back(sections[s++]);
-    }
-    // 5. Sections the walk passed over (sorted differently from the books)
-    // go to their book when it is part of the result; others are dropped.
-    if (s < sections.size()) {
-        QHash<QString, Book *> bookById;
-        for (const BookPtr &book : books)
-            bookById.insert(book->id.value_or(QString()), book.get());
-        for (size_t i = s; i < sections.size(); ++i) {
-            if (Book *book = bookById.value(sections[i]->bookId.value_or(QString())))
-                book->sections->push_back(sections[i]);
-        }
-    }
-    // Each item goes to its section when that is part of the result, then
-    // each section's items are put in their order.
-    QHash<QString, Sections *> sectionById;
-    sectionById.reserve(static_cast<qsizetype>(sections.size()));
-    for (const BookPtr &book : books) {
-        for (const SectionsPtr &section : *book->sections) {
-            if (section->id)
-                sectionById.insert(*section->id, section.get());
-        }
-    }
-    Sections *last = nullptr;
-    for (AttachmentsPtr &item : attachments) {
-        if (!item->sectionId)
-            continue;
-        const QString &sectionId = *item->sectionId;
-        if (!last || *last->id != sectionId)
-            last = sectionById.value(sectionId);
-        if (last)
-            last->attachments.push_back(std::move(item));
-    }
     for (const BookPtr &book : books) {
         for (const SectionsPtr &section : *book->sections) {
             // No order sorts first, as SQLite sorts NULL.
