@@ -332,3 +332,24 @@ TEST_F(BookQueriesTest, DeletingBooks)
 }
 
 } // namespace
+
+namespace {
+TEST_F(BookQueriesTest, ListsLongerThanSQLitesParameterLimit)
+{
+    signIn(uid(100));
+    storeBook(book(uid(1), uid(100)));
+    storeBook(book(uid(2), uid(100)));
+    QStringList many;
+    for (int i = 0; i < 40000; ++i)
+        many << uid(1000 + i);
+    many << uid(2);
+    EXPECT_EQ(ids(runTask(store().getBookBeanByIds(many))), QStringList({uid(2)}));
+    EXPECT_EQ(runTask(store().getBooksManualOrderAndDownload(many)).keys(), QStringList({uid(2)}));
+    many << "x\"');--";
+    runTask(store().updateAttachmentStatus(0, many));
+    EXPECT_TRUE(runTask(store().getNotSharedItems(many)).empty());
+    runTask(store().deleteItemsById(many));
+    runTask(store().deleteBooksById(many));
+    EXPECT_EQ(ids(runTask(store().getBookBeans())), QStringList({uid(1)}));
+}
+} // namespace

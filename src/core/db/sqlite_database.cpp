@@ -1,5 +1,7 @@
 #include "db/sqlite_database.h"
 
+#include "util/json.h"
+
 #include <sqlite3.h>
 
 #include <QDir>
@@ -435,6 +437,24 @@ QString SqliteDatabase::placeholders(qsizetype n)
             out += QStringLiteral(", ");
         out += QLatin1Char('?');
     }
+    return out;
+}
+
+SqliteDatabase::InList SqliteDatabase::inList(const QStringList &values)
+{
+    InList out;
+    if (values.size() <= maxListedParameters) {
+        out.sql = placeholders(values.size());
+        out.params.reserve(values.size());
+        for (const QString &v : values)
+            out.params << v;
+        return out;
+    }
+    Json array = Json::array();
+    for (const QString &v : values)
+        array.push_back(v.toStdString());
+    out.sql = QStringLiteral("SELECT value FROM json_each(?)");
+    out.params << QString::fromStdString(array.dump());
     return out;
 }
 

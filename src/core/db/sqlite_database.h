@@ -130,6 +130,17 @@ public:
     // "?, ?, ?" for n parameters.
     static QString placeholders(qsizetype n);
 
+    // What goes between the parentheses of "x IN (...)" for a list of texts,
+    // with its bound values: one parameter per text for short lists; past
+    // that one parameter holding them all as a JSON array, since SQLite caps
+    // the number of parameters of a statement.
+    struct InList {
+        QString sql;
+        QVariantList params;
+    };
+    static InList inList(const QStringList &values);
+    static constexpr qsizetype maxListedParameters = 999;
+
 private:
     SqliteDatabase(sqlite3 *db, const QString &path);
     void clearCache();

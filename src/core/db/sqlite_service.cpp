@@ -67,6 +67,8 @@ QCoro::Task<> SQLIteService::_open(QString path)
 {
     SqliteOpenState *state = _state.get();
     try {
+        if (FileUtil::appSupportPath.isEmpty())
+            throw AppError(QStringLiteral("The application-support folder is not known yet"));
         std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(path);
         // Configure, on every open before anything else. The cascades of the
         // book tables rest on foreign keys, which are off unless turned on

@@ -14,18 +14,7 @@
 
 namespace {
 
-QVariantList asParams(const QStringList &values)
-{
-    QVariantList out;
-    out.reserve(values.size());
-    for (const QString &v : values)
-        out << v;
-    return out;
-}
-
 QVariant optionalText(const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); }
-
-QString placeholders(qsizetype n) { return SqliteDatabase::placeholders(n); }
 
 // Rejects column names that are not columns of the table, so a map handed in
 // by a caller can only ever set values.
@@ -115,8 +104,9 @@ std::vector<BookPtr> SQLIteService::_bookTrees(SqliteDatabase &db, const QString
     std::vector<BookPtr> books;
     if (ids.isEmpty())
         return books;
-    const QVariantList params = asParams(ids);
-    const QString in = placeholders(ids.size());
+    const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
+    const QVariantList &params = list.params;
+    const QString &in = list.sql;
 
     // Three queries: 1. the books, 2. their sections, both sorted so that
     // one walk joins them, 3. the items of all of them, joined to their
@@ -255,9 +245,9 @@ QCoro::Task<QMap<QString, BookOrderAndDownload>> SQLIteService::getBooksManualOr
     if (ids.isEmpty())
         co_return out;
     SqliteDatabase *db = co_await database();
-    const QList<DbRow> rows = db->query(
-        QStringLiteral("SELECT id, manualOrder, download FROM Book WHERE id IN (%1)").arg(placeholders(ids.size())),
-        asParams(ids));
+    const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
+    const QList<DbRow> rows =
+        db->query(QStringLiteral("SELECT id, manualOrder, download FROM Book WHERE id IN (%1)").arg(list.sql), list.params);
     for (const DbRow &row : rows) {
         BookOrderAndDownload entry;
         if (!row.isNull(QStringLiteral("manualOrder")))
@@ -363,7 +353,8 @@ QCoro::Task<> SQLIteService::deleteBooksById(QStringList ids)
     if (ids.isEmpty())
         co_return;
     SqliteTransaction tx(*db);
-    db->execute(QStringLiteral("DELETE FROM Book WHERE id IN (%1)").arg(placeholders(ids.size())), asParams(ids));
+    const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
+    db->execute(QStringLiteral("DELETE FROM Book WHERE id IN (%1)").arg(list.sql), list.params);
     tx.commit();
 }
 
@@ -509,9 +500,10 @@ QCoro::Task<> SQLIteService::updateAttachmentStatus(int status, QStringList ids)
     SqliteDatabase *db = co_await database();
     if (ids.isEmpty())
         co_return;
+    const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
     QVariantList args{status};
-    args += asParams(ids);
-    db->execute(QStringLiteral("UPDATE Attachment SET status = ? WHERE id IN (%1)").arg(placeholders(ids.size())), args);
+    args += list.params;
+    db->execute(QStringLiteral("UPDATE Attachment SET status = ? WHERE id IN (%1)").arg(list.sql), args);
 }
 
 QCoro::Task<std::vector<AttachmentsPtr>> SQLIteService::getAttachmentsFromSectionId(QString sectionId)

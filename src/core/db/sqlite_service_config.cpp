@@ -68,12 +68,9 @@ QCoro::Task<SQLIteService::ConfigMap> SQLIteService::getConfigs(QStringList ids)
     ConfigMap out;
     if (ids.isEmpty())
         co_return out;
-    QVariantList args;
-    for (const QString &id : ids)
-        args << id;
-    const QList<DbRow> rows = db->query(
-        QStringLiteral("SELECT id, value FROM Config WHERE id IN (%1)").arg(SqliteDatabase::placeholders(ids.size())),
-        args);
+    const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
+    const QList<DbRow> rows =
+        db->query(QStringLiteral("SELECT id, value FROM Config WHERE id IN (%1)").arg(list.sql), list.params);
     for (const DbRow &row : rows) {
         const DBConfigEntry entry = DBConfigEntry::fromDBJson(row);
         if (entry.id)

@@ -5,14 +5,6 @@
 #include "db/books_schema.h"
 
 namespace {
-QVariantList asParams(const QStringList &values)
-{
-    QVariantList out;
-    for (const QString &v : values)
-        out << v;
-    return out;
-}
-
 QVariant optionalText(const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); }
 
 // The table name; statements quote it as an identifier.
@@ -84,8 +76,8 @@ QCoro::Task<> SQLIteService::deleteItemsById(QStringList uuids)
     if (uuids.isEmpty())
         co_return;
     SqliteTransaction tx(*db);
-    db->execute(QStringLiteral("DELETE FROM Item WHERE uuid IN (%1)").arg(SqliteDatabase::placeholders(uuids.size())),
-                asParams(uuids));
+    const SqliteDatabase::InList list = SqliteDatabase::inList(uuids);
+    db->execute(QStringLiteral("DELETE FROM Item WHERE uuid IN (%1)").arg(list.sql), list.params);
     tx.commit();
 }
 
@@ -96,8 +88,9 @@ QCoro::Task<QStringList> SQLIteService::getNotSharedItems(QStringList uuids)
     QString sql = QStringLiteral("SELECT uuid FROM Item WHERE userId = ? AND ownerId IS NOT NULL AND ownerId != ?");
     QVariantList args{me, me};
     if (!uuids.isEmpty()) {
-        sql += QStringLiteral(" AND uuid NOT IN (%1)").arg(SqliteDatabase::placeholders(uuids.size()));
-        args += asParams(uuids);
+        const SqliteDatabase::InList list = SqliteDatabase::inList(uuids);
+        sql += QStringLiteral(" AND uuid NOT IN (%1)").arg(list.sql);
+        args += list.params;
     }
     QStringList out;
     for (const DbRow &row : db->query(sql, args))
