@@ -353,3 +353,17 @@ TEST_F(BookQueriesTest, ListsLongerThanSQLitesParameterLimit)
     EXPECT_EQ(ids(runTask(store().getBookBeans())), QStringList({uid(1)}));
 }
 } // namespace
+
+namespace {
+TEST_F(BookQueriesTest, WithoutAProviderTheRecordsSignedInUserCounts)
+{
+    storeBook(book(uid(1), uid(100)));
+    UserBean user;
+    user.userId = uid(100);
+    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+    EXPECT_EQ(store()._getUserId(), uid(100));
+    EXPECT_EQ(ids(runTask(store().getBookBeans())), QStringList({uid(1)}));
+    signIn(uid(200)); // a provider of the store's own wins
+    EXPECT_EQ(store()._getUserId(), uid(200));
+}
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "db/current_user.h"
 #include "db/sqlite_service.h"
+#include "model/record_context.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
@@ -17,11 +18,13 @@ protected:
     {
         SQLIteService::resetInstanceForTests();
         CurrentUser::reset();
+        RecordContext::reset();
     }
     void TearDown() override
     {
         SQLIteService::resetInstanceForTests();
         CurrentUser::reset();
+        RecordContext::reset();
     }
 
     SQLIteService &store() { return SQLIteService::getInstance(); }

@@ -1,5 +1,8 @@
 #include "db/current_user.h"
 
+#include "bean/user_bean.h"
+#include "model/record_context.h"
+
 namespace {
 CurrentUser::Provider &provider()
 {
@@ -14,9 +17,14 @@ void CurrentUser::reset() { provider() = nullptr; }
 
 std::optional<QString> CurrentUser::signedInId()
 {
-    if (!provider())
-        return std::nullopt;
-    std::optional<QString> id = provider()();
+    std::optional<QString> id;
+    if (provider()) {
+        id = provider()();
+    } else if (const std::optional<UserBean> user = RecordContext::signedInUser()) {
+        // Without a provider of its own, the signed-in user that the records
+        // see is the one the store acts for.
+        id = user->userId;
+    }
     if (id && id->isNull())
         return std::nullopt;
     return id;

@@ -8,7 +8,8 @@
 // The id of the signed-in user, read at the time of each call by the book
 // store's operations that act for the current user. The application shell
 // installs the provider (the signed-in user of its global configuration);
-// until then, and whenever the provider gives none, nobody is signed in.
+// without one, the signed-in user of RecordContext counts. Whenever neither
+// gives an id, nobody is signed in.
 class CurrentUser {
 public:
     using Provider = std::function<std::optional<QString>()>;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstring>
 #include <QStringEncoder>
 #include <QVarLengthArray>
@@ -465,7 +466,7 @@ SqliteTransaction::SqliteTransaction(SqliteDatabase &db)
     : _db(db)
 {
     if (db.inTransaction()) {
-        static quint64 counter = 0;
+        static std::atomic<quint64> counter = 0;
         _savepoint = QStringLiteral("sp_%1").arg(++counter);
         db.execScript(QStringLiteral("SAVEPOINT ") + _savepoint);
     } else {
