@@ -125,6 +125,8 @@ TEST_F(BookDatabaseTest, UnreadableFileFailsEveryOperation)
     f.close();
     EXPECT_THROW(runTask(store().getConfig("x")), SqliteError);
     EXPECT_THROW(runTask(store().getSetting()), SqliteError);
+    // The device id is the one read that turns any error into "".
+    EXPECT_EQ(runTask(store().getDeviceId()), "");
 }
 
 TEST_F(BookDatabaseTest, OpenRemovesBooksWithoutIdAndEverythingBelowThem)
