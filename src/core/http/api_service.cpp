@@ -2,6 +2,7 @@
 
 #include "bean/background_file.h"
 #include "bean/message_response_bean.h"
+#include "http/transfer_support.h"
 #include "model/record_context.h"
 #include "util/async.h"
 #include "util/file_util.h"
@@ -29,6 +30,8 @@ Q_LOGGING_CATEGORY(lcApi, "folvanex.api")
 // twice.
 
 namespace {
+
+using TransferSupport::joinPath;
 
 // Example defaults of the two address settings; the shell sets the real ones.
 const QString exampleServerUrl = QStringLiteral("https://api.folvanex.example");
@@ -159,11 +162,6 @@ QString preferredLanguage(const QString &code)
         {QStringLiteral("mo"), QStringLiteral("ro")},
     };
     return replaced.value(code, code);
-}
-
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "http/cancel_token.h"
 #include "http/http_certificate_overrides.h"
 #include "http/http_service.h"
+#include "http/transfer_support.h"
 #include "util/async.h"
 #include "util/error_capture.h"
 #include "util/path_safety.h"
@@ -32,6 +33,10 @@ QSet<QString> DownloadLayer::writingPaths;
 int DownloadLayer::generation = 0;
 
 namespace {
+
+using TransferSupport::callSafely;
+using TransferSupport::joinPath;
+using TransferSupport::takeNextToRun;
 
 QNetworkAccessManager *sharedClient = nullptr;
 
@@ -63,13 +68,6 @@ QByteArray firstHeaderValue(const QNetworkReply *reply, const QByteArray &name)
     return {};
 }
 
-// Joins a folder and a file name with exactly one "/" (callers pass folders
-// that end in "/").
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 // Moves a complete temporary file to its target. A target that appeared
 // meanwhile is kept (an existing copy is never replaced) and the temporary
 // file dropped.
@@ -83,17 +81,6 @@ bool moveIntoPlace(const QString &temporary, const QString &target)
         return true;
     QFile::remove(temporary);
     return false;
-}
-
-void callSafely(const TransferCallback &callback, int received, int total)
-{
-    if (!callback)
-        return;
-    try {
-        callback(received, total);
-    } catch (...) {
-        ErrorCapture::report(std::current_exception());
-    }
 }
 
 } // namespace
@@ -166,10 +153,10 @@ void DownloadLayer::httpDownload(const QString &url, const QString &folder, cons
 
 QCoro::Task<> DownloadLayer::runDownload()
 {
-    if (waitingDownloadQueue.isEmpty())
+    const std::optional<QString> next = takeNextToRun(waitingDownloadQueue, runningDownloadQueue);
+    if (!next)
         co_return;
-    const QString url = waitingDownloadQueue.takeFirst();
-    runningDownloadQueue.append(url);
+    const QString url = *next;
     const int started = generation;
     const QString target = filePathMap.take(url);
     const TransferCallback callback = callbackMap.take(url);

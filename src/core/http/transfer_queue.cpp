@@ -7,6 +7,7 @@
 #include "http/http_service.h"
 #include "http/download_layer.h"
 #include "http/response_bean.h"
+#include "http/transfer_support.h"
 #include "util/async.h"
 #include "util/common_util.h"
 #include "util/error_capture.h"
@@ -33,16 +34,8 @@ void logLine(const QString &text)
     FileUtil::writeString(FormatUtil::getTimeFormat() + QStringLiteral("\t\t") + text);
 }
 
-void callSafely(const TransferCallback &callback, int received, int total)
-{
-    if (!callback)
-        return;
-    try {
-        callback(received, total);
-    } catch (...) {
-        ErrorCapture::report(std::current_exception());
-    }
-}
+using TransferSupport::callSafely;
+using TransferSupport::takeNextToRun;
 
 // The local folder of a storage address, or none when the address (server
 // data) would lead outside the application-support folder.
@@ -116,25 +109,31 @@ void TransferQueue::resetForTests()
     theInstance = nullptr;
 }
 
+// The first listener for a path is the one that hears the end of its
+// transfer; one queued again for the same path keeps it.
+void TransferQueue::keepCallback(const QString &path, TransferCallback callback)
+{
+    if (callback && !transferCallbacks.contains(path))
+        transferCallbacks.insert(path, std::move(callback));
+}
+
 // ---------------------------------------------------------------------------
 // File downloads
 
 void TransferQueue::downloadFile(const FileDownloadRequest &request, TransferCallback callback)
 {
     waitingDownloads.append(std::make_shared<FileDownloadRequest>(request));
-    const QString path = request.filePath.value_or(QString());
-    if (callback && !transferCallbacks.contains(path))
-        transferCallbacks.insert(path, std::move(callback));
+    keepCallback(request.filePath.value_or(QString()), std::move(callback));
     if (runningDownloads.size() < maxRunningDownloads)
         fireAndForget(runDownload());
 }
 
 QCoro::Task<> TransferQueue::runDownload()
 {
-    if (waitingDownloads.isEmpty())
+    const auto next = takeNextToRun(waitingDownloads, runningDownloads);
+    if (!next)
         co_return;
-    const auto request = waitingDownloads.takeFirst();
-    runningDownloads.append(request);
+    const auto request = *next;
     // Holds the instance across the wait: a reset for tests must not leave
     // this chain writing into a deleted object.
     QPointer<TransferQueue> self(this);
@@ -195,10 +194,10 @@ void TransferQueue::downloadCover(BookPtr book, const FileDownloadRequest &reque
 
 QCoro::Task<> TransferQueue::runCoverDownload()
 {
-    if (waitingCoverDownloads.isEmpty())
+    const auto next = takeNextToRun(waitingCoverDownloads, runningCoverDownloads);
+    if (!next)
         co_return;
-    const auto cover = waitingCoverDownloads.takeFirst();
-    runningCoverDownloads.append(cover);
+    const auto cover = *next;
     QPointer<TransferQueue> self(this);
     const QString bookId = cover->book ? cover->book->id.value_or(QString()) : QString();
 
@@ -237,18 +236,17 @@ void TransferQueue::uploadFile(FilePtr file, TransferCallback onDone)
     const QString path = file->attachmentPath.value_or(QString());
     waitingUploads.append(file);
     logLine(path + QStringLiteral(" Added to WaitingQueue"));
-    if (onDone && !transferCallbacks.contains(path))
-        transferCallbacks.insert(path, std::move(onDone));
+    keepCallback(path, std::move(onDone));
     if (runningUploads.size() < maxRunningUploads)
         fireAndForget(runUpload());
 }
 
 QCoro::Task<> TransferQueue::runUpload()
 {
-    if (waitingUploads.isEmpty())
+    const auto next = takeNextToRun(waitingUploads, runningUploads);
+    if (!next)
         co_return;
-    const auto file = waitingUploads.takeFirst();
-    runningUploads.append(file);
+    const auto file = *next;
     QPointer<TransferQueue> self(this);
     const int generation = _generation;
     const QString path = file->attachmentPath.value_or(QString());

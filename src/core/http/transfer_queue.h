@@ -122,6 +122,9 @@ signals:
 private:
     explicit TransferQueue(QObject *parent = nullptr);
 
+    // Keeps `callback` as the listener for `path` unless one is kept already.
+    void keepCallback(const QString &path, TransferCallback callback);
+
     // Counts the clearings: a chain that was running when its lists were
     // emptied finishes its own element but neither re-queues it nor starts
     // another, so no work of the previous user goes on under the next.
