@@ -8,25 +8,6 @@
 
 #include <vector>
 
-namespace {
-
-struct Report {
-    int calls = 0;
-    int received = -1;
-    int total = -1;
-};
-
-TransferCallback recorder(Report &report)
-{
-    return [&report](int received, int total) {
-        ++report.calls;
-        report.received = received;
-        report.total = total;
-    };
-}
-
-} // namespace
-
 using DownloadLayerTest = TransferFixture;
 
 TEST_F(DownloadLayerTest, TwelveDownloadsRunTenAtOnceAndEachEndStartsAWaitingOne)

@@ -22,6 +22,23 @@
 #include <QTest>
 #include <QTimer>
 
+// What a transfer callback heard: how often it was called and its last
+// (received, total).
+struct Report {
+    int calls = 0;
+    int received = -1;
+    int total = -1;
+};
+
+inline TransferCallback recorder(Report &report)
+{
+    return [&report](int received, int total) {
+        ++report.calls;
+        report.received = received;
+        report.total = total;
+    };
+}
+
 // A fresh home folder, a running loopback server that the API client points
 // at with a valid login cookie, and every transfer list empty.
 class TransferFixture : public ::testing::Test {

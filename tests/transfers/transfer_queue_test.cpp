@@ -11,21 +11,6 @@
 
 namespace {
 
-struct Report {
-    int calls = 0;
-    int received = -1;
-    int total = -1;
-};
-
-TransferCallback recorder(Report &report)
-{
-    return [&report](int received, int total) {
-        ++report.calls;
-        report.received = received;
-        report.total = total;
-    };
-}
-
 const QString uploadUrlPath = QStringLiteral("/api/getUploadRepositoryContentUrl");
 const QString downloadUrlPath = QStringLiteral("/api/getDownloadRepositoryContentUrl");
 
