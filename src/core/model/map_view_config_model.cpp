@@ -17,6 +17,28 @@ namespace {
 Json real(double v) { return Json(static_cast<double>(v)); }
 
 QString textOrEmpty(const Json &json, const char *key) { return RecordJson::optText(json, key).value_or(QString()); }
+
+// The text `key` of a `what` object, which a record cannot do without.
+QString requiredText(const Json &json, const char *what, const char *key)
+{
+    const auto value = RecordJson::optText(json, key);
+    if (!value)
+        throw RecordReadError(QLatin1String(what) + QStringLiteral(": \"") + QLatin1String(key)
+                              + QStringLiteral("\" is required"));
+    return *value;
+}
+
+// An area written with its exit flag set as its place in the map demands;
+// the corner the writing works out is kept in `area` as well.
+Json areaJson(const AreaItem &area, bool isExitArea)
+{
+    AreaItem written = area;
+    written.isExitArea = isExitArea;
+    Json out = written.toJson();
+    area.location.x = written.location.x;
+    area.location.y = written.location.y;
+    return out;
+}
 } // namespace
 
 // ---- ItemLocation ----
@@ -140,22 +162,16 @@ Json MapViewItem::toJson() const
     out["id"] = id.toStdString();
     out["isShowTitle"] = isShowTitle;
     out["sectionId"] = sectionId.toStdString();
-    AreaItem area = areaItem;
-    area.isExitArea = false;
-    out["shapeModel"] = area.toJson();
-    areaItem.location.x = area.location.x;
-    areaItem.location.y = area.location.y;
+    out["shapeModel"] = areaJson(areaItem, false);
     return out;
 }
 
 MapViewItem MapViewItem::readJson(const Json &json)
 {
     RecordJson::requireObject(json, "map item");
-    const auto id = RecordJson::optText(json, "id");
-    if (!id)
-        throw RecordReadError(QStringLiteral("map item: \"id\" is required"));
+    const QString id = requiredText(json, "map item", "id");
     MapViewItem item;
-    item.id = *id;
+    item.id = id;
     item.sectionId = textOrEmpty(json, "sectionId");
     item.isShowTitle = RecordJson::optBool(json, "isShowTitle").value_or(true);
     if (const auto it = json.find("shapeModel"); it != json.end() && !it->is_null())
@@ -191,11 +207,7 @@ Json MapViewConfig::toJson() const
     out["updateTime"] = updateTime.toStdString();
     out["defaultImage"] = defaultImage;
     out["exitCode"] = exitCode.toStdString();
-    AreaItem exit = exitArea;
-    exit.isExitArea = true;
-    out["exitArea"] = exit.toJson();
-    exitArea.location.x = exit.location.x;
-    exitArea.location.y = exit.location.y;
+    out["exitArea"] = areaJson(exitArea, true);
     Json list = Json::array();
     for (const MapViewItem &item : items)
         list.push_back(item.toJson());
@@ -206,10 +218,8 @@ Json MapViewConfig::toJson() const
 MapViewConfig MapViewConfig::readJson(const Json &json)
 {
     RecordJson::requireObject(json, "map view");
-    const auto id = RecordJson::optText(json, "id");
-    if (!id)
-        throw RecordReadError(QStringLiteral("map view: \"id\" is required"));
-    MapViewConfig m(Args{.id = *id});
+    const QString id = requiredText(json, "map view", "id");
+    MapViewConfig m(Args{.id = id});
     const auto defaultImage = RecordJson::optInt(json, "defaultImage");
     m.defaultImage = defaultImage.value_or(0);
     m.bookId = textOrEmpty(json, "bookId");
