@@ -860,6 +860,18 @@ QCoro::Task<ResponseBean> ApiService::deleteBookCoverCache(QString bookId)
 
 namespace {
 
+// Asks `endpoint` for the pre-signed URL of the request in `body` (no busy
+// overlay); a refusal or a reply without a URL is logged after
+// `failurePrefix` and gives none.
+QCoro::Task<std::optional<QString>> presignedUrl(const char *endpoint, QString body, const char *failurePrefix)
+{
+    const ResponseBean reply = co_await post(endpoint, body, quiet());
+    const std::optional<QString> url = reply.ok() ? firstUrl(reply) : std::nullopt;
+    if (!url)
+        debugPrint(QLatin1String(failurePrefix) + body + QStringLiteral(" : res = ") + dump(reply.toJson()));
+    co_return url;
+}
+
 // Asks for a pre-signed download URL and fetches it into folder/name.
 QCoro::Task<bool> downloadThrough(FileDownloadRequest request, QString folder, QString name, const char *failurePrefix)
 {
@@ -869,12 +881,9 @@ QCoro::Task<bool> downloadThrough(FileDownloadRequest request, QString folder, Q
     if (QFileInfo::exists(joinPath(folder, name)))
         co_return true;
     const QString body = dump(request.toJson());
-    const ResponseBean reply = co_await post("/api/getDownloadRepositoryContentUrl", body, quiet());
-    const std::optional<QString> url = reply.ok() ? firstUrl(reply) : std::nullopt;
-    if (!url) {
-        debugPrint(QLatin1String(failurePrefix) + body + QStringLiteral(" : res = ") + dump(reply.toJson()));
+    const std::optional<QString> url = co_await presignedUrl("/api/getDownloadRepositoryContentUrl", body, failurePrefix);
+    if (!url)
         co_return false;
-    }
     const QString target = *url;
     co_return co_await HttpService::download(target, folder, name);
 }
@@ -885,12 +894,9 @@ QCoro::Task<bool> uploadThrough(FileUploadRequest request, QString folder, QStri
     if (!PathSafety::isSafeName(name))
         co_return false;
     const QString body = dump(request.toJson());
-    const ResponseBean reply = co_await post("/api/getUploadRepositoryContentUrl", body, quiet());
-    const std::optional<QString> url = reply.ok() ? firstUrl(reply) : std::nullopt;
-    if (!url) {
-        debugPrint(QLatin1String(failurePrefix) + body + QStringLiteral(" : res = ") + dump(reply.toJson()));
+    const std::optional<QString> url = co_await presignedUrl("/api/getUploadRepositoryContentUrl", body, failurePrefix);
+    if (!url)
         co_return false;
-    }
     const QString target = *url;
     const QString file = joinPath(folder, name);
     co_return co_await HttpService::upload(target, file);
