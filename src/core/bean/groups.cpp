@@ -21,11 +21,5 @@ Groups Groups::readJson(const Json &json)
 
 std::optional<Groups> Groups::fromJson(const Json &json, QString *error)
 {
-    try {
-        return readJson(json);
-    } catch (const RecordReadError &e) {
-        if (error)
-            *error = e.message();
-        return std::nullopt;
-    }
+    return RecordJson::guarded([&] { return readJson(json); }, error);
 }

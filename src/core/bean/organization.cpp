@@ -26,11 +26,5 @@ Organization Organization::readJson(const Json &json)
 
 std::optional<Organization> Organization::fromJson(const Json &json, QString *error)
 {
-    try {
-        return readJson(json);
-    } catch (const RecordReadError &e) {
-        if (error)
-            *error = e.message();
-        return std::nullopt;
-    }
+    return RecordJson::guarded([&] { return readJson(json); }, error);
 }

@@ -38,13 +38,7 @@ StoragePlayList StoragePlayList::readJson(const Json &json)
 
 std::optional<StoragePlayList> StoragePlayList::fromJson(const Json &json, QString *error)
 {
-    try {
-        return readJson(json);
-    } catch (const RecordReadError &e) {
-        if (error)
-            *error = e.message();
-        return std::nullopt;
-    }
+    return RecordJson::guarded([&] { return readJson(json); }, error);
 }
 
 QString StoragePlayList::toString() const { return RecordJson::dump(toJson()); }
@@ -68,11 +62,5 @@ StoragePlayListMap StoragePlayList::readMapJson(const Json &json)
 
 std::optional<StoragePlayListMap> StoragePlayList::mapFromJsonText(const QString &text, QString *error)
 {
-    try {
-        return readMapJson(RecordJson::parse(text));
-    } catch (const RecordReadError &e) {
-        if (error)
-            *error = e.message();
-        return std::nullopt;
-    }
+    return RecordJson::guarded([&] { return readMapJson(RecordJson::parse(text)); }, error);
 }
