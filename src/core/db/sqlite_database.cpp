@@ -183,10 +183,15 @@ void SqliteStatement::reset()
 DbRow SqliteStatement::row(const DbRow &names, const std::vector<int> &columns) const
 {
     DbRow out = names;
-    size_t k = 0;
-    for (auto &entry : out)
-        entry.second = value(columns[k++]);
+    fillRow(out, columns);
     return out;
+}
+
+void SqliteStatement::fillRow(DbRow &row, const std::vector<int> &columns) const
+{
+    size_t k = 0;
+    for (auto &entry : row)
+        entry.second = value(columns[k++]);
 }
 
 int SqliteStatement::columnIndex(const QString &name) const

@@ -58,6 +58,8 @@ public:
     // A row of some of the result's columns: `names` holds the column names
     // (values ignored), `columns` the result column of each.
     DbRow row(const DbRow &names, const std::vector<int> &columns) const;
+    // The same into an existing row of those names, reusing its storage.
+    void fillRow(DbRow &row, const std::vector<int> &columns) const;
     // The index of a result column by name, -1 when there is none.
     int columnIndex(const QString &name) const;
     // Texts equal to the same column's text in the row before share one

@@ -202,11 +202,16 @@ std::vector<BookPtr> SQLIteService::_bookTrees(SqliteDatabase &db, const QString
         const int originalFileName = stmt.columnIndex(QStringLiteral("originalFileName"));
         Sections *last = nullptr;
         while (stmt.step()) {
-            AttachmentsPtr item = Attachments::fromDBJson(stmt.row(itemRow, itemColumns));
-            if (!stmt.isNull(headlineTitle))
-                item->headline = Headline::fromDBJson(stmt.row(headlineRow, headlineColumns));
-            else if (!stmt.isNull(originalFileName))
-                item->file = File::fromDBJson(stmt.row(fileRow, fileColumns));
+            // The row maps are filled in place for every result row.
+            stmt.fillRow(itemRow, itemColumns);
+            AttachmentsPtr item = Attachments::fromDBJson(itemRow);
+            if (!stmt.isNull(headlineTitle)) {
+                stmt.fillRow(headlineRow, headlineColumns);
+                item->headline = Headline::fromDBJson(headlineRow);
+            } else if (!stmt.isNull(originalFileName)) {
+                stmt.fillRow(fileRow, fileColumns);
+                item->file = File::fromDBJson(fileRow);
+            }
             if (!item->sectionId)
                 continue;
             if (!last || *last->id != *item->sectionId)
