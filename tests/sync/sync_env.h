@@ -148,22 +148,30 @@ public:
         fileArgs.title = name;
         fileArgs.fileUpdateTime = t(time);
         fileArgs.isUploaded = uploaded;
+        AttachmentsPtr item = appendItem(book, section, id, File::create(fileArgs), nullptr, time, status);
+        const QString local = *BookFolderTree::filePath(path, name);
+        QDir().mkpath(QFileInfo(local).absolutePath());
+        QFile f(local);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            throw std::runtime_error("cannot write item file");
+        return item;
+    }
+    // An item at the end of the section, holding a file or a headline.
+    AttachmentsPtr appendItem(const BookPtr &book, const SectionsPtr &section, const QString &id, FilePtr file,
+                              HeadlinePtr headline, int time, int status)
+    {
         Attachments::Args args;
         args.id = id;
         args.bookId = book->id;
         args.sectionId = section->id;
-        args.file = File::create(fileArgs);
+        args.file = std::move(file);
+        args.headline = std::move(headline);
         args.createTime = t(time);
         args.updateTime = t(time);
         args.manualOrder = int(section->attachments.size());
         AttachmentsPtr item = Attachments::create(args);
         item->status = status;
         section->attachments.push_back(item);
-        const QString local = *BookFolderTree::filePath(path, name);
-        QDir().mkpath(QFileInfo(local).absolutePath());
-        QFile f(local);
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-            throw std::runtime_error("cannot write item file");
         return item;
     }
     AttachmentsPtr addHeadline(const BookPtr &book, const SectionsPtr &section, const QString &title, int time,
@@ -175,18 +183,7 @@ public:
         headlineArgs.bookId = book->id;
         headlineArgs.sectionId = section->id;
         headlineArgs.headlineTitle = title;
-        Attachments::Args args;
-        args.id = id;
-        args.bookId = book->id;
-        args.sectionId = section->id;
-        args.headline = Headline::create(headlineArgs);
-        args.createTime = t(time);
-        args.updateTime = t(time);
-        args.manualOrder = int(section->attachments.size());
-        AttachmentsPtr item = Attachments::create(args);
-        item->status = status;
-        section->attachments.push_back(item);
-        return item;
+        return appendItem(book, section, id, nullptr, Headline::create(headlineArgs), time, status);
     }
 
     // ---- the local side ----

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <stdexcept>
 
 namespace {
@@ -36,9 +37,14 @@ bool earlier(const std::optional<QString> &a, const std::optional<QString> &b, c
     return instant(a, what) < instant(b, what);
 }
 
+// A bare stat: a sync checks every item of every downloaded book, and
+// QFileInfo's own bookkeeping costs more than the system call itself.
 bool fileExists(const std::optional<QString> &path)
 {
-    return path && QFileInfo::exists(*path);
+    if (!path)
+        return false;
+    struct stat info;
+    return ::stat(QFile::encodeName(*path).constData(), &info) == 0;
 }
 
 // Sort by manualOrder ascending; equal orders: the later createTime first.
@@ -417,17 +423,5 @@ void SynchronizationService::mergeSectionItems(const Book &merged, const Section
 
 void SynchronizationService::writeSectionAsNew(const Book &merged, Sections &section, DbBatch &batch)
 {
-    const QString bookId = merged.id.value_or(QString());
-    section.bookId = bookId;
-    batch.insert(QStringLiteral("Section"), section.toDBJson(), ConflictAlgorithm::Replace);
-    const QString sectionId = section.id.value_or(QString());
-    int position = 0;
-    for (const auto &item : section.attachments) {
-        setItemIds(*item, bookId, sectionId);
-        item->manualOrder = position++;
-        batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
-        writeFileOrHeadline(batch, *item);
-        if (item->file && merged.download)
-            downloadFile(item->file);
-    }
+    writeSectionTree(merged.id.value_or(QString()), merged.download, section, batch);
 }

@@ -308,33 +308,38 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
             if (section->status < 0)
                 continue;
             section->manualOrder = sectionPosition++;
-            section->bookId = bookId;
-            batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
-            const QString sectionId = section->id.value_or(QString());
-            int itemPosition = 0;
-            for (const auto &item : section->attachments) {
-                item->bookId = bookId;
-                item->sectionId = sectionId;
-                item->manualOrder = itemPosition++;
-                batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
-                if (item->file) {
-                    item->file->bookId = bookId;
-                    item->file->sectionId = sectionId;
-                    batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
-                    if (book->download)
-                        downloadFile(item->file);
-                }
-                if (item->headline) {
-                    item->headline->bookId = bookId;
-                    item->headline->sectionId = sectionId;
-                    batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
-                }
-            }
+            writeSectionTree(bookId, book->download, *section, batch);
             kept.push_back(section);
         }
         book->sections = std::move(kept);
     }
     fireAndForget(_handleServerBookFiles(book));
+}
+
+void SynchronizationService::writeSectionTree(const QString &bookId, bool download, Sections &section, DbBatch &batch)
+{
+    section.bookId = bookId;
+    batch.insert(QStringLiteral("Section"), section.toDBJson(), ConflictAlgorithm::Replace);
+    const QString sectionId = section.id.value_or(QString());
+    int itemPosition = 0;
+    for (const auto &item : section.attachments) {
+        item->bookId = bookId;
+        item->sectionId = sectionId;
+        item->manualOrder = itemPosition++;
+        batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+        if (item->file) {
+            item->file->bookId = bookId;
+            item->file->sectionId = sectionId;
+            batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+            if (download)
+                downloadFile(item->file);
+        }
+        if (item->headline) {
+            item->headline->bookId = bookId;
+            item->headline->sectionId = sectionId;
+            batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
+        }
+    }
 }
 
 QCoro::Task<> SynchronizationService::_handleServerBookFiles(BookPtr book)

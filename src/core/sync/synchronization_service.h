@@ -166,6 +166,10 @@ private:
     // fails while it runs.
     QCoro::Task<> _uploadRun(std::vector<BookUploadRequest> requests);
     void writeItemRow(DbBatch &batch, const ResponseBookBean &entry);
+    // A section the server's copy brings in whole: its row and every item's
+    // rows, in the section's order; item files are fetched when the book is
+    // downloaded.
+    void writeSectionTree(const QString &bookId, bool download, Sections &section, DbBatch &batch);
     void clearPendingStatuses(DbBatch &batch, const QString &bookId);
     void dropPending(const QString &uuid);
     bool isPending(const QString &uuid) const;

@@ -76,35 +76,44 @@ void SynchronizationService::queueCoverDownload(const Book &book)
     TransferQueue::_getInstance()->downloadCover(std::make_shared<Book>(book), getCoverDownloadFilePath(book));
 }
 
-void SynchronizationService::uploadMapViewPicture(const Book &book)
+namespace {
+// The map-view picture's address on the server: the book's folder name and
+// the picture's own name, under the book's id. None when the book has no
+// picture or no folder of its own.
+template <class Request>
+std::optional<std::pair<Request, QString>> mapViewRequest(const Book &book)
 {
     if (!book.mapView || book.mapView->mapViewFileName.isEmpty())
-        return;
+        return std::nullopt;
     const QString bookId = book.id.value_or(QString());
     const auto folder = BookFolderTree::bookFolder(bookId);
     if (!folder)
-        return;
-    FileUploadRequest request;
+        return std::nullopt;
+    Request request;
     request.filePath = BookFolderTree::bookFolderName(bookId);
     request.fileName = book.mapView->mapViewFileName;
-    request.mimeType = mimeTypeOf(book.mapView->mapViewFileName);
     request.setRepoItemUUID(bookId);
-    fireAndForget(ApiService::_getInstance().uploadMapViewFile(book.mapView->mapViewFileName, request, *folder));
+    return std::make_pair(std::move(request), *folder);
+}
+} // namespace
+
+void SynchronizationService::uploadMapViewPicture(const Book &book)
+{
+    auto target = mapViewRequest<FileUploadRequest>(book);
+    if (!target)
+        return;
+    target->first.mimeType = mimeTypeOf(book.mapView->mapViewFileName);
+    fireAndForget(
+        ApiService::_getInstance().uploadMapViewFile(book.mapView->mapViewFileName, target->first, target->second));
 }
 
 void SynchronizationService::downloadMapViewPicture(const Book &book)
 {
-    if (!book.mapView || book.mapView->mapViewFileName.isEmpty())
+    auto target = mapViewRequest<FileDownloadRequest>(book);
+    if (!target)
         return;
-    const QString bookId = book.id.value_or(QString());
-    const auto folder = BookFolderTree::bookFolder(bookId);
-    if (!folder)
-        return;
-    FileDownloadRequest request;
-    request.filePath = BookFolderTree::bookFolderName(bookId);
-    request.fileName = book.mapView->mapViewFileName;
-    request.setRepoItemUUID(bookId);
-    fireAndForget(ApiService::_getInstance().downloadMapViewFile(book.mapView->mapViewFileName, request, *folder));
+    fireAndForget(
+        ApiService::_getInstance().downloadMapViewFile(book.mapView->mapViewFileName, target->first, target->second));
 }
 
 void SynchronizationService::saveMapView(const Book &book)

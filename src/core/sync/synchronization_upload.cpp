@@ -246,28 +246,7 @@ void SynchronizationService::_handleRevertBook(const BookPtr &book, DbBatch &bat
         int sectionPosition = 0;
         for (const auto &section : *book->sections) {
             section->manualOrder = sectionPosition++;
-            section->bookId = bookId;
-            batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
-            const QString sectionId = section->id.value_or(QString());
-            int itemPosition = 0;
-            for (const auto &item : section->attachments) {
-                item->manualOrder = itemPosition++;
-                item->bookId = bookId;
-                item->sectionId = sectionId;
-                batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
-                if (item->file) {
-                    item->file->bookId = bookId;
-                    item->file->sectionId = sectionId;
-                    batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
-                    if (book->download)
-                        downloadFile(item->file);
-                }
-                if (item->headline) {
-                    item->headline->bookId = bookId;
-                    item->headline->sectionId = sectionId;
-                    batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
-                }
-            }
+            writeSectionTree(bookId, book->download, *section, batch);
         }
     }
     fireAndForget(_handleServerBookFiles(book));
