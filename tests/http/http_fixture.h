@@ -4,6 +4,7 @@
 #include "http/http_service.h"
 #include "model/record_context.h"
 #include "platform/system_proxy.h"
+#include "support/http_test_env.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "support/test_server.h"
@@ -36,11 +37,7 @@ class HttpFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
-            qunsetenv(name);
-        SystemProxy::set(false, QString());
-        HttpService::resetForTest();
-        ApiService::resetForTest();
+        resetHttpForTests();
         RecordContext::reset();
         LoadingManager::resetForTest();
         ASSERT_TRUE(server.start());

@@ -7,6 +7,7 @@
 #include "http/http_service.h"
 #include "http/transfer_queue.h"
 #include "platform/system_proxy.h"
+#include "support/http_test_env.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "support/test_server.h"
@@ -45,11 +46,7 @@ class TransferFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
-            qunsetenv(name);
-        SystemProxy::set(false, QString());
-        HttpService::resetForTest();
-        ApiService::resetForTest();
+        resetHttpForTests();
         DownloadLayer::resetForTests();
         TransferQueue::resetForTests();
         SQLIteService::resetInstanceForTests();

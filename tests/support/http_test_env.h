@@ -1,0 +1,18 @@
+#pragma once
+
+#include "http/api_service.h"
+#include "http/http_service.h"
+#include "platform/system_proxy.h"
+
+#include <QtGlobal>
+
+// Connections go direct (no proxy from the environment or the system
+// switch), and the HTTP layer's process-wide state is back at its defaults.
+inline void resetHttpForTests()
+{
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"})
+        qunsetenv(name);
+    SystemProxy::set(false, QString());
+    HttpService::resetForTest();
+    ApiService::resetForTest();
+}
