@@ -79,7 +79,8 @@ Json SyncRepository::downloadRepositoryItem(const QString &user, const Json &bod
             uuids.push_back(fromStd(u.get<std::string>()));
 
     Json list = Json::array();
-    for (const auto &[uuid, item] : _items) {
+    for (const QString &uuid : _created) {
+        const Item &item = _items.at(uuid);
         if (!uuids.empty() && std::find(uuids.begin(), uuids.end(), uuid) == uuids.end())
             continue;
         const int permission = permissionOf(item, user);
@@ -103,6 +104,7 @@ SyncRepository::Item &SyncRepository::putBook(const QString &ownerId, const Json
     const QString uuid = fromStd(book.at("id").get<std::string>());
     Item &item = _items[uuid];
     if (item.uuid.isEmpty()) {
+        _created.push_back(uuid);
         item.uuid = uuid;
         item.ownerId = ownerId;
         item.createTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
@@ -170,6 +172,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
                 continue;
             }
             Item &created = _items[uuid];
+            _created.push_back(uuid);
             created.uuid = uuid;
             created.ownerId = user;
             created.metatype = req.value("metatype", 1);

@@ -9,13 +9,15 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class TestServer;
 
 // The repository of the loopback test server as synchronisation needs it:
 // items with server revisions and server change times (what "since" asks
 // about, not the client's edit times), sharing by permission bits, shared
-// items named in every listing, deletions reported to everyone who could see
+// items named in every listing, listings in the order the items were
+// created (not in id order), deletions reported to everyone who could see
 // the item. install() routes the two item endpoints of a TestServer here;
 // content URLs and storage stay the server's own.
 class SyncRepository {
@@ -63,4 +65,5 @@ private:
     void touch(Item &item);
 
     std::map<QString, Item> _items;
+    std::vector<QString> _created; // item ids in the order they were created
 };
