@@ -457,10 +457,10 @@ TEST(SyncScenarios, AFailedStorageDeletionIsRetriedByTheNextRun)
     ASSERT_TRUE(env.server.blob(key).has_value());
 
     env.execLocal("UPDATE Attachment SET status = -1 WHERE id = ?", {*item->id});
-    TestServer::Fault down;
-    down.status = 500;
-    down.body = Json{{"code", 500}, {"message", "down"}};
-    env.server.addFault("/api/deleteRepositoryContent", down);
+    TestServer::Fault dropped; // the server never acts on it (nor on the network layer's one resend)
+    dropped.drop = true;
+    dropped.times = 2;
+    env.server.addFault("/api/deleteRepositoryContent", dropped);
     env.runSync();
     EXPECT_TRUE(env.server.blob(key).has_value());
     EXPECT_TRUE(env.repo.book(*book->id)["sections"][0]["attachments"].empty());

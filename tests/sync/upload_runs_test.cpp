@@ -249,6 +249,6 @@ TEST(UploadRuns, AWaitingRequestThatTheRunDropsIsAnsweredByThatRun)
         EXPECT_EQ(waiting->result, c.expected);
         EXPECT_NE(env.repo.item(*b->id), nullptr);
         EXPECT_FALSE(env.sync().uploading);
-        EXPECT_EQ(env.sync().nextRound, nullptr);
+        EXPECT_EQ(env.sync().waitingCallers(), 0u);
     }
 }

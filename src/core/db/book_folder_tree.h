@@ -37,6 +37,8 @@ public:
     // The file folder named by a stored attachmentPath (which must have the
     // form above).
     static std::optional<QString> fileFolder(const QString &attachmentPath);
+    // The file folder of an item by its own ids.
+    static std::optional<QString> fileFolder(const QString &bookId, const QString &sectionId, const QString &fileId);
 
     // Absolute files.
     static std::optional<QString> filePath(const QString &attachmentPath, const QString &originalFileName);
@@ -61,6 +63,7 @@ public:
     static bool removeBookFolder(const QString &bookId);
     static bool removeSectionFolder(const QString &bookId, const QString &sectionId);
     static bool removeFileFolder(const QString &attachmentPath);
+    static bool removeFileFolder(const QString &bookId, const QString &sectionId, const QString &fileId);
 
 private:
     static std::optional<QString> inside(const QString &relative);

@@ -379,6 +379,9 @@ QCoro::Task<std::optional<QString>> ApiService::downloadBackground()
     HttpGetOptions options;
     options.loading = false;
     const ResponseBean reply = co_await get("/api/getWallpaper", options);
+    // A failed reply may still carry an old or partial picture: never shown.
+    if (!reply.ok())
+        co_return std::nullopt;
     const Json *first = reply.firstRecord();
     if (!first)
         co_return std::nullopt;

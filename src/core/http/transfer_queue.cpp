@@ -1,7 +1,6 @@
 #include "http/transfer_queue.h"
 
 #include "db/book_folder_tree.h"
-#include "db/sqlite_database.h"
 #include "db/sqlite_service.h"
 #include "http/api_service.h"
 #include "http/http_service.h"
@@ -29,10 +28,7 @@ TransferQueue *theInstance = nullptr;
 
 const QString coverFileName = QStringLiteral("Cover.png");
 
-void logLine(const QString &text)
-{
-    FileUtil::writeString(FormatUtil::getTimeFormat() + QStringLiteral("\t\t") + text);
-}
+void logLine(const QString &text) { FileUtil::writeLogLine(text); }
 
 using TransferSupport::callSafely;
 using TransferSupport::takeNextToRun;
@@ -366,10 +362,7 @@ QCoro::Task<> TransferQueue::markUploaded(FilePtr file)
     file->isUploaded = true;
     if (!file->id)
         co_return;
-    SqliteDatabase *db = co_await SQLIteService::getInstance().database();
-    SqliteTransaction transaction(*db);
-    db->execute(QStringLiteral("UPDATE File SET isUploaded = 1 WHERE id = ?"), {*file->id});
-    transaction.commit();
+    co_await SQLIteService::getInstance().setFileUploaded(*file->id);
 }
 
 QCoro::Task<std::optional<QString>> TransferQueue::storeDownloadedMd5(FilePtr file)
@@ -381,12 +374,8 @@ QCoro::Task<std::optional<QString>> TransferQueue::storeDownloadedMd5(FilePtr fi
         co_return std::nullopt;
     const QString md5 = co_await CommonUtil::getFileMD5(*content);
     file->md5 = md5;
-    if (file->id) {
-        SqliteDatabase *db = co_await SQLIteService::getInstance().database();
-        SqliteTransaction transaction(*db);
-        db->execute(QStringLiteral("UPDATE File SET md5 = ? WHERE id = ?"), {md5, *file->id});
-        transaction.commit();
-    }
+    if (file->id)
+        co_await SQLIteService::getInstance().setFileMd5(*file->id, md5);
     co_return md5;
 }
 

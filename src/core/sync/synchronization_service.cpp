@@ -17,12 +17,15 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace {
 SynchronizationService *g_instance = nullptr;
 
 void logLine(const QString &line)
 {
-    FileUtil::writeString(FormatUtil::getTimeFormat() + QStringLiteral("\t\tsync: ") + line);
+    FileUtil::writeLogLine(QStringLiteral("sync: ") + line);
 }
 } // namespace
 
@@ -48,13 +51,17 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
 {
     QElapsedTimer timer;
     timer.start();
-    const std::optional<QString> userId = CurrentUser::signedInId();
-    if (!userId)
+    const std::optional<QString> signedIn = CurrentUser::signedInId();
+    if (!signedIn)
         co_return;
+    // Everything this run writes is for this account, and it stops before
+    // its next write once another account has signed in.
+    const QString userId = *signedIn;
     auto &db = SQLIteService::getInstance();
     std::vector<BookUploadRequest> requests;
     try {
-        const std::optional<QString> since = co_await db.getLastFetch();
+        fireAndForget(retryStorageDeletions(userId));
+        const std::optional<QString> since = co_await db.getLastFetch(userId);
         // The next run asks from the moment before this request, so a change
         // the server makes while this run is under way is fetched again.
         const QString fetchTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
@@ -65,6 +72,7 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         qDebug() << "sync checkpoint getBook" << timer.elapsed();
         if (!reply)
             co_return;
+        requireUser(userId);
 
         QStringList questionBooksToDelete, booksToDelete, sharedUuids;
         std::vector<ResponseBookBean> serverQuestionBooks, serverBooks;
@@ -85,40 +93,40 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
             }
             if (!item.metadata)
                 continue;
-            item.metadata->userId = *userId;
+            item.metadata->userId = userId;
             item.metadata->ownerId = item.ownerId;
             item.metadata->permission = item.permission.value_or(15);
             serverBooks.push_back(item);
-            if (item.ownerId != *userId)
+            if (item.ownerId != userId)
                 sharedUuids << uuid;
         }
 
         if (deleteLocalQuestionBooks)
             co_await deleteLocalQuestionBooks(questionBooksToDelete);
-        const QStringList notShared = co_await db.getNotSharedItems(sharedUuids);
+        const QStringList notShared = co_await db.getNotSharedItems(sharedUuids, userId);
         for (const QString &id : notShared)
             if (!booksToDelete.contains(id))
                 booksToDelete << id;
-        co_await deleteBooks(booksToDelete);
+        requireUser(userId);
+        co_await deleteBooks(booksToDelete, userId);
         if (syncQuestionBooks)
             co_await syncQuestionBooks(serverQuestionBooks, since);
         qDebug() << "sync checkpoint delete" << timer.elapsed();
 
-        const QMap<QString, ResponseBookDBBean> indexed = co_await db.getItems();
+        const QMap<QString, ResponseBookDBBean> indexed = co_await db.getItems(userId);
         std::map<QString, ResponseBookDBBean> items(indexed.toStdMap());
-        std::vector<BookPtr> localBooks = co_await db.getBookBeans();
+        std::vector<BookPtr> localBooks = co_await db.getBookBeans(userId);
         ServerMap serverMap = co_await getServerBooks(std::move(items), std::move(serverBooks));
         qDebug() << "sync checkpoint getserverbooks" << timer.elapsed();
 
-        requests = co_await getUploadList(serverMap, std::move(localBooks));
+        requests = co_await getUploadList(serverMap, std::move(localBooks), userId);
         qDebug() << "sync checkpoint mergeBooks" << timer.elapsed();
 
         // Written last: every merge this fetch asked for is committed, so a
         // run stopped before this point is redone in full by the next one.
         if (!reply->empty()) {
-            DbBatch batch = co_await db.getBatch();
-            batch.execute(QStringLiteral("UPDATE User SET lastFetch = ? WHERE userId IS ?"), {fetchTime, *userId});
-            co_await batch.commit();
+            requireUser(userId);
+            co_await db.setLastFetch(fetchTime, userId);
         }
     } catch (const std::exception &e) {
         logLine(QStringLiteral("run stopped: ") + QString::fromUtf8(e.what()));
@@ -129,15 +137,23 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         startSearchIndexForPdfs();
 }
 
+void SynchronizationService::requireUser(const QString &userId)
+{
+    if (CurrentUser::signedInId() != userId)
+        throw std::runtime_error("another account signed in; the run of the previous one stops");
+}
+
 QCoro::Task<SynchronizationService::ServerMap> SynchronizationService::getServerBooks(
     std::map<QString, ResponseBookDBBean> items, std::vector<ResponseBookBean> serverBooks)
 {
     ServerMap map;
+    std::size_t position = 0;
     for (ResponseBookBean &item : serverBooks) {
         const QString uuid = item.uuid.value_or(QString());
         auto row = items.find(uuid);
         ServerEntry entry;
         entry.fromReply = true;
+        entry.replyIndex = position++;
         if (row != items.end() && row->second.baseRevision == item.baseRevision) {
             // Unchanged since the last merge: only the permission is fresh.
             const ResponseBookDBBean &r = row->second;
@@ -171,7 +187,7 @@ QCoro::Task<SynchronizationService::ServerMap> SynchronizationService::getServer
     co_return map;
 }
 
-void SynchronizationService::writeItemRow(DbBatch &batch, const ResponseBookBean &item)
+void SynchronizationService::writeItemRow(DbBatch &batch, const ResponseBookBean &item, const QString &userId)
 {
     ResponseBookDBBean row;
     row.uuid = item.uuid;
@@ -179,7 +195,7 @@ void SynchronizationService::writeItemRow(DbBatch &batch, const ResponseBookBean
     row.createTime = item.createTime;
     row.updateTime = item.updateTime;
     row.ownerId = item.ownerId;
-    row.userId = CurrentUser::id();
+    row.userId = userId;
     row.baseRevision = item.baseRevision;
     batch.insert(QStringLiteral("Item"), row.toDBJson(), ConflictAlgorithm::Replace);
 }
@@ -194,10 +210,14 @@ BookUploadRequest SynchronizationService::requestFor(const Book &merged, qint64 
 }
 
 QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadList(ServerMap &serverMap,
-                                                                                 std::vector<BookPtr> localBooks)
+                                                                                 std::vector<BookPtr> localBooks,
+                                                                                 std::optional<QString> runUser)
 {
     auto &db = SQLIteService::getInstance();
+    const QString userId = runUser.value_or(CurrentUser::id());
     std::vector<BookUploadRequest> requests;
+    // Section and item ids written by server books of this run, by book.
+    std::map<QString, QString> claimed;
 
     // Phase one: every local book, merged in chunks.
     for (size_t start = 0; start < localBooks.size(); start += kChunkSize) {
@@ -211,19 +231,36 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
                 entry = std::move(it->second);
                 serverMap.erase(it);
             }
+            BookPtr serverBook = entry ? entry->item.metadata : nullptr;
+            if (serverBook) {
+                // A server copy that cannot be merged is left for a later
+                // run; its index row is not written, so it is fetched again.
+                std::optional<QString> refusal;
+                try {
+                    checkMergeTimes(local.get(), *serverBook);
+                    refusal = co_await foreignRowOf(*serverBook, claimed);
+                } catch (const std::exception &e) {
+                    refusal = QString::fromUtf8(e.what());
+                }
+                if (refusal) {
+                    logLine(QStringLiteral("server copy of book %1 left out: %2").arg(id, *refusal));
+                    continue;
+                }
+                claimIds(*serverBook, claimed);
+            }
             // Read before the merge, which drops deleted rows and may hand
             // back the server's record.
             const bool pending = hasPendingChanges(*local);
             const std::optional<QString> localUpdate = local->updateTime;
-            BookPtr serverBook = entry ? entry->item.metadata : nullptr;
             if (entry) {
                 if (entry->writeIndex)
-                    writeItemRow(batch, entry->item);
+                    writeItemRow(batch, entry->item, userId);
                 else if (entry->fromReply && entry->item.permission)
                     batch.update(QStringLiteral("Book"), DbRow{{QStringLiteral("permission"), *entry->item.permission}},
                                  QStringLiteral("id = ?"), {id});
             }
-            BookPtr merged = co_await _mergeBook(local, serverBook, batch);
+            MergeReport report;
+            BookPtr merged = co_await _mergeBook(local, serverBook, batch, &report);
             if (!local->isCanSync)
                 continue;
             if (!entry) {
@@ -245,8 +282,14 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             if (!(entry->item.permission.value_or(serverBook->permission) & 2))
                 continue;
             if (localUpdate && serverBook->updateTime
-                && FormatUtil::parseServerTime(*localUpdate) < FormatUtil::parseServerTime(*serverBook->updateTime))
+                && FormatUtil::parseServerTime(*localUpdate) < FormatUtil::parseServerTime(*serverBook->updateTime)) {
+                // The server's record won; local content the merge kept over
+                // it goes up now (rows still marked changed wait for the
+                // next run, which sends them in any case).
+                if (report.keptLocal)
+                    requests.push_back(requestFor(*merged, base, merged->updateTime));
                 continue;
+            }
             if (merged->toJson().dump() == serverBook->toJson().dump()) {
                 // The server already holds exactly what the local side has.
                 if (pending)
@@ -255,27 +298,40 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             }
             requests.push_back(requestFor(*merged, base, merged->updateTime));
         }
+        requireUser(userId);
         co_await batch.commit();
         if (end < localBooks.size())
             co_await QCoro::sleepFor(chunkPause);
     }
 
-    // Phase two: books only the server has. The manual order of the user's
-    // books is shifted once per chunk; the book inserted last comes first.
+    // Phase two: books only the server has, in the order of the reply. The
+    // manual order of the account's books is shifted once per chunk; the
+    // book inserted last comes first.
     std::vector<ServerEntry *> serverOnly;
-    for (auto &[uuid, entry] : serverMap)
-        if (entry.item.metadata)
-            serverOnly.push_back(&entry);
+    for (auto &[uuid, entry] : serverMap) {
+        if (!entry.item.metadata)
+            continue;
+        std::optional<QString> refusal = co_await foreignRowOf(*entry.item.metadata, claimed);
+        if (refusal) {
+            logLine(QStringLiteral("server book %1 left out: %2").arg(uuid, *refusal));
+            continue;
+        }
+        claimIds(*entry.item.metadata, claimed);
+        serverOnly.push_back(&entry);
+    }
+    std::stable_sort(serverOnly.begin(), serverOnly.end(),
+                     [](const ServerEntry *a, const ServerEntry *b) { return a->replyIndex < b->replyIndex; });
     for (size_t start = 0; start < serverOnly.size(); start += kChunkSize) {
         DbBatch batch = co_await db.getBatch();
         const size_t end = std::min(serverOnly.size(), start + kChunkSize);
         const int count = int(end - start);
         batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + ? WHERE userId IS ?"),
-                      {count, CurrentUser::id()});
+                      {count, userId});
         for (size_t i = start; i < end; ++i) {
-            writeItemRow(batch, serverOnly[i]->item);
+            writeItemRow(batch, serverOnly[i]->item, userId);
             _insertServerBookToBatch(serverOnly[i]->item.metadata, batch, int(end - 1 - i));
         }
+        requireUser(userId);
         co_await batch.commit();
         if (end < serverOnly.size())
             co_await QCoro::sleepFor(chunkPause);
@@ -292,6 +348,70 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
                               entry.item.uuid, args);
     }
     co_return requests;
+}
+
+namespace {
+// The ids a server book would write: its live sections, and every item of
+// them (whose file and headline rows take the item's id).
+void idsOf(const Book &book, QStringList &sections, QStringList &items)
+{
+    if (!book.sections)
+        return;
+    for (const auto &section : *book.sections) {
+        if (section->status < 0)
+            continue;
+        sections << section->id.value_or(QString());
+        for (const auto &item : section->attachments)
+            items << item->id.value_or(QString());
+    }
+}
+} // namespace
+
+void SynchronizationService::claimIds(const Book &server, std::map<QString, QString> &claimed)
+{
+    QStringList sections, items;
+    idsOf(server, sections, items);
+    const QString bookId = server.id.value_or(QString());
+    for (const QString &id : sections + items)
+        claimed.emplace(id, bookId);
+}
+
+QCoro::Task<std::optional<QString>> SynchronizationService::foreignRowOf(const Book &server,
+                                                                         const std::map<QString, QString> &claimed)
+{
+    QStringList sections, items;
+    idsOf(server, sections, items);
+    const QString bookId = server.id.value_or(QString());
+    for (const QString &id : sections + items) {
+        auto it = claimed.find(id);
+        if (it != claimed.end() && it->second != bookId)
+            co_return QStringLiteral("id %1 is taken by server book %2").arg(id, it->second);
+    }
+    if (sections.isEmpty() && items.isEmpty())
+        co_return std::nullopt;
+    SqliteDatabase *db = co_await SQLIteService::getInstance().database();
+    const auto check = [&](const char *table, const QStringList &ids) -> std::optional<QString> {
+        if (ids.isEmpty())
+            return std::nullopt;
+        const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
+        QVariantList args = list.params;
+        args << bookId;
+        const auto row = db->queryFirst(
+            QStringLiteral("SELECT id, bookId FROM %1 WHERE id IN (%2) AND bookId IS NOT ?")
+                .arg(SqliteDatabase::quoteIdentifier(QLatin1String(table)), list.sql),
+            args);
+        if (!row)
+            return std::nullopt;
+        return QStringLiteral("%1 %2 belongs to book %3")
+            .arg(QLatin1String(table), row->value(QStringLiteral("id")).toString(),
+                 row->value(QStringLiteral("bookId")).toString());
+    };
+    for (const auto &[table, ids] : {std::pair<const char *, const QStringList &>{"Section", sections},
+                                     {"Attachment", items}, {"File", items}, {"Headline", items}}) {
+        if (auto clash = check(table, ids))
+            co_return clash;
+    }
+    co_return std::nullopt;
 }
 
 void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder)
@@ -323,22 +443,16 @@ void SynchronizationService::writeSectionTree(const QString &bookId, bool downlo
     const QString sectionId = section.id.value_or(QString());
     int itemPosition = 0;
     for (const auto &item : section.attachments) {
-        item->bookId = bookId;
-        item->sectionId = sectionId;
+        setItemIds(*item, bookId, sectionId);
         item->manualOrder = itemPosition++;
         batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
         if (item->file) {
-            item->file->bookId = bookId;
-            item->file->sectionId = sectionId;
             batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
             if (download)
                 downloadFile(item->file);
         }
-        if (item->headline) {
-            item->headline->bookId = bookId;
-            item->headline->sectionId = sectionId;
+        if (item->headline)
             batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
-        }
     }
 }
 
@@ -354,22 +468,30 @@ QCoro::Task<> SynchronizationService::_handleServerBookFiles(BookPtr book)
     co_return;
 }
 
-QCoro::Task<> SynchronizationService::deleteBooks(QStringList ids)
+QCoro::Task<> SynchronizationService::deleteBooks(QStringList ids, std::optional<QString> userId)
 {
     if (ids.isEmpty())
         co_return;
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    QVariantList args;
-    for (const QString &id : ids)
-        args << id;
-    const QString in = QStringLiteral("(") + SqliteDatabase::placeholders(ids.size()) + QStringLiteral(")");
-    batch.deleteRows(QStringLiteral("Item"), QStringLiteral("uuid IN ") + in, args);
-    batch.deleteRows(QStringLiteral("Book"), QStringLiteral("id IN ") + in, args);
+    const QString owner = userId.value_or(CurrentUser::id());
+    auto &store = SQLIteService::getInstance();
+    const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
+    QVariantList args = list.params;
+    args << owner;
+    // A book kept on this machine by another account keeps its folder.
+    QStringList kept;
+    SqliteDatabase *db = co_await store.database();
+    for (const DbRow &row : db->query(
+             QStringLiteral("SELECT id FROM Book WHERE id IN (%1) AND userId IS NOT ?").arg(list.sql), args))
+        kept << row.value(QStringLiteral("id")).toString();
+    DbBatch batch = co_await store.getBatch();
+    batch.deleteRows(QStringLiteral("Item"), QStringLiteral("uuid IN (%1) AND userId IS ?").arg(list.sql), args);
+    batch.deleteRows(QStringLiteral("Book"), QStringLiteral("id IN (%1) AND userId IS ?").arg(list.sql), args);
     co_await batch.commit();
     // Folders go once the rows are gone: a stop in between leaves at worst
     // an unused folder, never a book whose files are missing.
     for (const QString &id : ids)
-        BookFolderTree::removeBookFolder(id);
+        if (!kept.contains(id))
+            BookFolderTree::removeBookFolder(id);
 }
 
 void SynchronizationService::clearPendingStatuses(DbBatch &batch, const QString &bookId)

@@ -739,6 +739,11 @@ QString FileUtil::logFilePath(const QDate &date)
         + QStringLiteral(".log");
 }
 
+void FileUtil::writeLogLine(const QString &text)
+{
+    writeString(FormatUtil::getTimeFormat() + QStringLiteral("\t\t") + text);
+}
+
 void FileUtil::writeString(const QString &line)
 {
     bool start = false;

@@ -126,6 +126,8 @@ public:
     // Appends one line to today's log file. Never waits: the line is queued
     // and written, in call order, by a single writer on the event loop.
     static void writeString(const QString &line);
+    // One line of the core's own events: the time, two tabs and the text.
+    static void writeLogLine(const QString &text);
     // Deletes log files (and folders) not accessed for three days; the
     // listing runs in the background (the future tells when it is done).
     static QFuture<void> checkLog();
