@@ -49,7 +49,7 @@ public:
     // A fresh instance for the next getInstance (tests).
     static void resetInstanceForTests();
 
-    // ---- state (see the header comment of each part) ----
+    // ---- state ----
     bool initialised = false;
     // Attempts made per Office PDF rendition URL.
     std::map<QString, int> officePdfRetries;
@@ -72,7 +72,8 @@ public:
     std::chrono::milliseconds officeRetryDelay{120000};
     static constexpr int kChunkSize = 30;
 
-    // ---- seams to parts built elsewhere ----
+    // ---- hooks the rest of the program fills (question books, the PDF
+    // text index, settings, the books loaded for navigation) ----
     // Question-book side of a run: removal of deleted question books, and the
     // synchronisation of published question books (which ends by resending
     // stored results). Unset: nothing is done.
