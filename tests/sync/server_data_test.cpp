@@ -111,6 +111,17 @@ TEST(ServerData, IdsOfAnotherLocalBooksRowsAreRefusedForThatBook)
             EXPECT_EQ(local->sections->front()->id, es->id);
         }
         EXPECT_TRUE(SyncEnv::logText().contains(*clashing->id));
+
+        // Once the local rows are gone the next run is sent the refused copy
+        // again and takes it, though the server did not change it since.
+        env.execLocal("DELETE FROM Book WHERE id = ?", {*work.book->id});
+        env.runSync();
+        if (sectionClash) {
+            ASSERT_NE(env.local(*clashing->id), nullptr);
+            EXPECT_EQ(env.local(*clashing->id)->sections->front()->id, work.section->id);
+        } else {
+            EXPECT_EQ(env.local(*existing->id)->sections->front()->attachments.size(), 1u);
+        }
     }
 }
 

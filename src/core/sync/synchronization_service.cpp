@@ -119,12 +119,15 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         ServerMap serverMap = co_await getServerBooks(std::move(items), std::move(serverBooks));
         qDebug() << "sync checkpoint getserverbooks" << timer.elapsed();
 
+        _leftOutInRun = 0;
         requests = co_await getUploadList(serverMap, std::move(localBooks), userId);
         qDebug() << "sync checkpoint mergeBooks" << timer.elapsed();
 
         // Written last: every merge this fetch asked for is committed, so a
         // run stopped before this point is redone in full by the next one.
-        if (!reply->empty()) {
+        // A run that left a server copy out keeps the time too, so the next
+        // run is sent that copy again.
+        if (!reply->empty() && _leftOutInRun == 0) {
             requireUser(userId);
             co_await db.setLastFetch(fetchTime, userId);
         }
@@ -244,6 +247,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
                 }
                 if (refusal) {
                     logLine(QStringLiteral("server copy of book %1 left out: %2").arg(id, *refusal));
+                    ++_leftOutInRun;
                     continue;
                 }
                 claimIds(*serverBook, claimed);
@@ -308,28 +312,32 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
     // manual order of the account's books is shifted once per chunk; the
     // book inserted last comes first.
     std::vector<ServerEntry *> serverOnly;
-    for (auto &[uuid, entry] : serverMap) {
-        if (!entry.item.metadata)
-            continue;
-        std::optional<QString> refusal = co_await foreignRowOf(*entry.item.metadata, claimed);
-        if (refusal) {
-            logLine(QStringLiteral("server book %1 left out: %2").arg(uuid, *refusal));
-            continue;
-        }
-        claimIds(*entry.item.metadata, claimed);
-        serverOnly.push_back(&entry);
-    }
+    for (auto &[uuid, entry] : serverMap)
+        if (entry.item.metadata)
+            serverOnly.push_back(&entry);
     std::stable_sort(serverOnly.begin(), serverOnly.end(),
                      [](const ServerEntry *a, const ServerEntry *b) { return a->replyIndex < b->replyIndex; });
     for (size_t start = 0; start < serverOnly.size(); start += kChunkSize) {
         DbBatch batch = co_await db.getBatch();
         const size_t end = std::min(serverOnly.size(), start + kChunkSize);
-        const int count = int(end - start);
+        std::vector<ServerEntry *> accepted;
+        for (size_t i = start; i < end; ++i) {
+            const BookPtr &book = serverOnly[i]->item.metadata;
+            const std::optional<QString> refusal = co_await foreignRowOf(*book, claimed);
+            if (refusal) {
+                logLine(QStringLiteral("server book %1 left out: %2").arg(book->id.value_or(QString()), *refusal));
+                ++_leftOutInRun;
+                continue;
+            }
+            claimIds(*book, claimed);
+            accepted.push_back(serverOnly[i]);
+        }
+        const int count = int(accepted.size());
         batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + ? WHERE userId IS ?"),
                       {count, userId});
-        for (size_t i = start; i < end; ++i) {
-            writeItemRow(batch, serverOnly[i]->item, userId);
-            _insertServerBookToBatch(serverOnly[i]->item.metadata, batch, int(end - 1 - i));
+        for (int i = 0; i < count; ++i) {
+            writeItemRow(batch, accepted[i]->item, userId);
+            _insertServerBookToBatch(accepted[i]->item.metadata, batch, count - 1 - i);
         }
         requireUser(userId);
         co_await batch.commit();

@@ -236,4 +236,7 @@ private:
     std::vector<Waiter> _waiters;
     // Waiters whose requests the active run sends: answered when it ends.
     std::vector<std::shared_ptr<RoundCompleter>> _carried;
+    // Server copies the current run left out (unreadable times, ids of
+    // another book's rows).
+    int _leftOutInRun = 0;
 };
