@@ -99,6 +99,7 @@ TEST(ServerData, IdsOfAnotherLocalBooksRowsAreRefusedForThatBook)
         env.serverPut(clashing);
         BookPtr innocent = env.makeBook("Innocent", 30);
         env.serverPut(innocent);
+        QTest::qWait(5); // the run's listing time lies after these changes
         env.runSync();
 
         work.expectIntact(env);
