@@ -1,0 +1,19 @@
+#include "app/widget/control_icon.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+QPixmap controlIcon(const QString &resource, int size, const QColor &color, qreal devicePixelRatio)
+{
+    const int px = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap(px, px);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(resource);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(0, 0, px, px));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
