@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QWidget>
 
 QPixmap controlIcon(const QString &resource, int size, const QColor &color, qreal devicePixelRatio)
 {
@@ -16,4 +17,9 @@ QPixmap controlIcon(const QString &resource, int size, const QColor &color, qrea
     painter.end();
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
+}
+
+bool showsFocusRing(const QWidget *widget)
+{
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }

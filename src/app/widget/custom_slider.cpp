@@ -1,4 +1,5 @@
 #include "app/widget/custom_slider.h"
+#include "app/widget/control_icon.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -165,7 +166,7 @@ void CustomSlider::paintEvent(QPaintEvent *)
         }
     }
     thumbShape.paint(p, thumb, enable_, activation_, QColor(0x9E, 0x9E, 0x9E), Qt::white);
-    if (hasFocus()) {
+    if (showsFocusRing(this)) {
         p.setPen(QPen(QColor(0, 0x7A, 0xFF, 120), 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(thumb, thumbShape.thumbRadius + 4, thumbShape.thumbRadius + 4);

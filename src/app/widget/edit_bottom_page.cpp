@@ -63,18 +63,20 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor c = color();
         const QFontMetrics fm(labelFont());
-        const int contentH = iconSize_ + (labelShown ? 8 + fm.height() : 0);
+        // Every icon gets the box of the largest, so the labels line up.
+        const int box = 28;
+        const int contentH = box + (labelShown ? 8 + fm.height() : 0);
         int y = (height() - contentH) / 2;
         const QPixmap pm = controlIcon(icon_, iconSize_, c, devicePixelRatioF());
-        p.drawPixmap((width() - iconSize_) / 2, y, pm);
-        y += iconSize_ + 8;
+        p.drawPixmap((width() - iconSize_) / 2, y + (box - iconSize_) / 2, pm);
+        y += box + 8;
         if (labelShown) {
             p.setFont(labelFont());
             p.setPen(c);
             p.drawText(QRect(0, y, width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop,
                        fm.elidedText(text(), Qt::ElideRight, width()));
         }
-        if (hasFocus()) {
+        if (showsFocusRing(this)) {
             QPen pen(EditBottomPage::enabledColor);
             pen.setWidthF(1.5);
             p.setPen(pen);
@@ -202,6 +204,8 @@ void EditBottomPage::build()
     }
     for (EditBottomButton *b : buttons_) {
         b->flag = b->alwaysEnabled || bottom_->flag(b->code);
+        // Actions the selection does not allow are skipped by Tab too.
+        b->setEnabled(b->flag);
         b->update();
     }
 }

@@ -4,6 +4,7 @@
 #include "app/widget/control_icon.h"
 
 #include <QEasingCurve>
+#include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -49,7 +50,7 @@ protected:
         p.rotate(360.0 * owner.iconTurns());
         p.drawPixmap(QPointF(-12, -12), chevron);
         p.resetTransform();
-        if (hasFocus()) {
+        if (showsFocusRing(this)) {
             p.setPen(QPen(QColor(0, 0x7A, 0xFF), 1.5));
             p.drawRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
         }
@@ -85,6 +86,8 @@ ExpansionWidget::ExpansionWidget(int durationMs, bool initiallyExpanded, std::fu
     column->setSpacing(0);
     for (QWidget *child : children)
         column->addWidget(child);
+    // Rows that change size (a new font, a longer text) move the block's end.
+    body_->installEventFilter(this);
 
     const QVariant stored = storage_ ? storage_->readState(storageKey_) : QVariant();
     isExpanded_ = stored.isValid() ? stored.toBool() : initiallyExpanded;
@@ -150,6 +153,8 @@ QSize ExpansionWidget::minimumSizeHint() const
 
 void ExpansionWidget::layoutBody()
 {
+    inLayout_ = true;
+    const auto done = qScopeGuard([this] { inLayout_ = false; });
     // Closed and at rest, the rows are not laid out at all.
     const bool built = rowsBuilt();
     const int shown = built ? qRound(body_->sizeHint().height() * heightFactor()) : 0;
@@ -164,6 +169,13 @@ void ExpansionWidget::layoutBody()
         body_->setGeometry(0, headerHeight, width(), body_->sizeHint().height());
         body_->setMask(QRegion(0, 0, width(), shown));
     }
+}
+
+bool ExpansionWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == body_ && event->type() == QEvent::LayoutRequest && !inLayout_)
+        QMetaObject::invokeMethod(this, [this] { layoutBody(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void ExpansionWidget::resizeEvent(QResizeEvent *event)

@@ -35,6 +35,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class ExpansionHeader;
@@ -50,4 +51,5 @@ private:
     QVariantAnimation *animation_;
     QWidget *headerRow_;
     QWidget *body_;
+    bool inLayout_ = false;
 };

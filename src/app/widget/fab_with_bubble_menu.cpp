@@ -1,4 +1,5 @@
 #include "app/widget/fab_with_bubble_menu.h"
+#include "app/widget/control_icon.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -64,7 +65,7 @@ protected:
         }
         p.setBrush(isDown() ? fabGreen.darker(115) : fabGreen);
         p.drawEllipse(QRectF(4, 4, 40, 40));
-        if (hasFocus()) {
+        if (showsFocusRing(this)) {
             p.setPen(QPen(QColor(0, 0x7A, 0xFF), 2));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(QRectF(2, 2, 44, 44));

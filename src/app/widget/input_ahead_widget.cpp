@@ -60,9 +60,6 @@ SuggestionBox::SuggestionBox(QWidget *window) : QFrame(window)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    // A surface lifted above the page (elevation 4).
-    setStyleSheet(QStringLiteral("SuggestionBox { background: white; border: 1px solid rgba(0,0,0,40);"
-                                 " border-bottom: 2px solid rgba(0,0,0,60); }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 2);
     scroll_ = new QScrollArea(this);
@@ -70,8 +67,12 @@ SuggestionBox::SuggestionBox(QWidget *window) : QFrame(window)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(true);
+    scroll_->viewport()->setPalette(pal);
     content_ = new QWidget;
     content_->setFocusPolicy(Qt::NoFocus);
+    content_->setAutoFillBackground(true);
+    content_->setPalette(pal);
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
@@ -154,9 +155,15 @@ void SuggestionBox::relayout()
     resize(width(), boxHeight());
 }
 
-bool SuggestionBox::eventFilter(QObject *watched, QEvent *event)
+void SuggestionBox::paintEvent(QPaintEvent *)
 {
-    return QFrame::eventFilter(watched, event);
+    // A surface lifted above the page (elevation 4): a hairline all round,
+    // a darker edge below.
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setPen(QColor(0, 0, 0, 40));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.fillRect(QRect(0, height() - 2, width(), 2), QColor(0, 0, 0, 50));
 }
 
 InputAheadWidgetBase::InputAheadWidgetBase(QPointF offset, QWidget *parent) : QWidget(parent), offset_(offset)

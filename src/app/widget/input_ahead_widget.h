@@ -44,7 +44,7 @@ signals:
     void rowClicked(int index);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void relayout();

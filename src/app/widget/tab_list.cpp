@@ -83,7 +83,7 @@ void TabList::paintEvent(QPaintEvent *)
                    QFontMetrics(titleFont).elidedText(logic_.title(row, signedInUserName_), Qt::ElideRight,
                                                       textRect.width()));
         p.drawPixmap(r.right() - 56 + 16, r.top() + (r.height() - 24) / 2, handle);
-        if (row == current_ && hasFocus()) {
+        if (row == current_ && showsFocusRing(this)) {
             p.setPen(QPen(QColor(0, 0x7A, 0xFF), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRect(QRectF(r).adjusted(1, 1, -1, -1));

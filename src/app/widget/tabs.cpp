@@ -1,4 +1,5 @@
 #include "app/widget/tabs.h"
+#include "app/widget/control_icon.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -93,7 +94,7 @@ protected:
                 // The indicator is as wide as the label.
                 const int w = labelWidth(i);
                 p.fillRect(QRect(r.center().x() - w / 2, r.bottom() - 1, w, 2), Qt::black);
-                if (hasFocus()) {
+                if (showsFocusRing(this)) {
                     QPen pen(QColor(0, 0x7A, 0xFF));
                     p.setPen(pen);
                     p.drawRoundedRect(r.adjusted(2, 6, -3, -8), 4, 4);
