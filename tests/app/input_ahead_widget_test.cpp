@@ -31,7 +31,7 @@ struct TypeAhead : ::testing::Test {
     {
         layout->setContentsMargins(20, 20, 20, 20);
         field = new InputAheadWidget<QString>(
-            [](const QString &s) { return new QLabel(s); },
+            plainTextSuggestionRow,
             [](const QString &) {
                 auto *line = new QFrame;
                 line->setFixedHeight(1);

@@ -168,11 +168,7 @@ TEST(GalleryControls, TypeAheadWithSuggestions)
             column->setContentsMargins(24, 24, 24, 24);
             column->addWidget(new QLabel(tr2("Share with", "共有先")));
             auto *field = new InputAheadWidget<QString>(
-                [](const QString &s) {
-                    auto *row = new QLabel(s);
-                    row->setContentsMargins(12, 10, 12, 10);
-                    return row;
-                },
+                plainTextSuggestionRow,
                 [](const QString &) {
                     auto *line = new QFrame;
                     line->setFixedHeight(1);

@@ -274,6 +274,8 @@ void FabWithBubbleMenu::updateMask()
 void FabWithBubbleMenu::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The control covers the page, so this is the window changing size too.
+    updateMenuWidthIfNeeded();
     button_->move(width() - buttonSize, height() - buttonSize);
     updateMask();
 }

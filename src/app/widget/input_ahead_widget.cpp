@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -358,6 +359,14 @@ bool InputAheadWidgetBase::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget *plainTextSuggestionRow(const QString &text)
+{
+    auto *row = new QLabel(text);
+    row->setTextFormat(Qt::PlainText);
+    row->setContentsMargins(12, 10, 12, 10);
+    return row;
 }
 
 void writeSuggestionIntoField(const QString &suggestion, QLineEdit *field)

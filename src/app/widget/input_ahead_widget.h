@@ -161,6 +161,10 @@ private:
     InputAheadSearch<T> search_;
 };
 
+// A suggestion row showing the text as it is: never read as rich text, since
+// suggestions come from the server.
+QWidget *plainTextSuggestionRow(const QString &text);
+
 // What both sharing dialogs do with a chosen text suggestion: write it into
 // the field, put the cursor at its end and give up the focus.
 void writeSuggestionIntoField(const QString &suggestion, QLineEdit *field);
