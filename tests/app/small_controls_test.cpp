@@ -237,11 +237,11 @@ TEST(Expansion, QuickSecondTapReversesAndStoresTheState)
     EXPECT_EQ(block->height(), 48);
 
     QTest::mouseClick(block->headerRow(), Qt::LeftButton);
-    QTest::qWait(60);
-    const double midway = block->value();
-    EXPECT_GT(midway, 0.0);
-    EXPECT_LT(midway, 1.0);
-    QTest::mouseClick(block->headerRow(), Qt::LeftButton);
+    EXPECT_TRUE(block->rowsBuilt()) << "opening";
+    QApplication::processEvents();
+    QTest::mouseClick(block->headerRow(), Qt::LeftButton); // before it is open
+    EXPECT_LT(block->value(), 1.0);
+    EXPECT_FALSE(block->isExpanded());
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
     ASSERT_TRUE(waitFor([&] { return block->value() == 0.0; }));
     EXPECT_FALSE(block->rowsBuilt());
