@@ -164,7 +164,7 @@ void EditBottomPage::build()
         while (QLayoutItem *item = row_->takeAt(0))
             delete item;
 
-        struct Spec {
+        struct ButtonDef {
             int code;
             const char *icon;
             int iconSize;
@@ -172,22 +172,22 @@ void EditBottomPage::build()
             bool red = false;
             bool always = false;
         };
-        std::vector<Spec> specs;
-        specs.push_back({1, "Button_Rename.svg", 24, tr2("Editor", "編集")});
+        std::vector<ButtonDef> defs;
+        defs.push_back({1, "Button_Rename.svg", 24, tr2("Editor", "編集")});
         if (icons_ == bookIcons)
-            specs.push_back({2, "Button_Duplicate.svg", 24, tr2("Duplicate", "複製")});
+            defs.push_back({2, "Button_Duplicate.svg", 24, tr2("Duplicate", "複製")});
         else
-            specs.push_back({2, "Button_Copy.svg", 24, tr2("Copy", "コピー")});
+            defs.push_back({2, "Button_Copy.svg", 24, tr2("Copy", "コピー")});
         if (icons_ == bookIcons)
-            specs.push_back({6, "Button_Share.svg", 24, tr2("Sharing", "共有")});
+            defs.push_back({6, "Button_Share.svg", 24, tr2("Sharing", "共有")});
         if (mapping)
-            specs.push_back({6, "mapping_view_config.svg", 28, tr2("Mapping View", "マップビュー"), false, true});
-        specs.push_back({3, "icon_button_export.svg", 28, tr2("Export", "書き出し")});
-        specs.push_back({4, "Button_Info.svg", 24, tr2("Info", "詳細")});
-        specs.push_back({5, "Button_Delete.svg", 24, tr2("Delete", "削除"), true});
+            defs.push_back({6, "mapping_view_config.svg", 28, tr2("Mapping View", "マップビュー"), false, true});
+        defs.push_back({3, "icon_button_export.svg", 28, tr2("Export", "書き出し")});
+        defs.push_back({4, "Button_Info.svg", 24, tr2("Info", "詳細")});
+        defs.push_back({5, "Button_Delete.svg", 24, tr2("Delete", "削除"), true});
 
         row_->addStretch(1);
-        for (const Spec &s : specs) {
+        for (const ButtonDef &s : defs) {
             auto *b = new EditBottomButton(s.code, iconPath(s.icon), s.iconSize, s.label, s.red, s.always, this);
             b->labelShown = labels;
             const int code = s.code;
