@@ -149,6 +149,8 @@ TEST(UploadRuns, PermissionErrorsRevertOrRemoveAndReportTheFirst)
     BookPtr local = env.local(*readOnly->id);
     local->setTitle(QStringLiteral("Changed locally"));
     local->updateTime = SyncEnv::t(50);
+    SectionsPtr added = env.addSection(local, "Added locally", 50, 1);
+    env.addFile(local, added, "added.txt", "added", 50, 1);
     env.storeLocal(local);
     env.repo.deleteItem(*deleted->id);
 
@@ -161,6 +163,10 @@ TEST(UploadRuns, PermissionErrorsRevertOrRemoveAndReportTheFirst)
     EXPECT_EQ(result, ErrorState::deleted);
     EXPECT_EQ(env.local(*deleted->id), nullptr);
     EXPECT_EQ(env.local(*readOnly->id)->title(), "Read only");
+    // The server's copy replaces the local one whole: what only the local
+    // copy had goes, with its files.
+    EXPECT_TRUE(env.local(*readOnly->id)->sections->empty());
+    EXPECT_FALSE(QFileInfo::exists(*BookFolderTree::sectionFolder(*readOnly->id, *added->id)));
 
     std::vector<BookUploadRequest> again{requestOf(local, items.value(*readOnly->id).baseRevision.value_or(0))};
     result = runTask(env.sync().uploadBooks(again));

@@ -148,6 +148,10 @@ public:
     QCoro::Task<> _handleSuccessResponse(std::vector<Json> items, QString userId);
     QCoro::Task<> _handlePermissionError(std::vector<Json> items, QString userId);
     void _handleRevertBook(const BookPtr &book, DbBatch &batch);
+    // Before a revert: the local sections and items of the book that its
+    // server copy does not hold are removed, with their folders (the user
+    // may not change the book, so they could never be sent).
+    QCoro::Task<> dropLocalOnlyRows(const Book &server, DbBatch &batch);
     QCoro::Task<std::vector<BookUploadRequest>> _handleConflictResponse(std::vector<Json> items, QString userId);
     // The upload request of a merged book.
     static BookUploadRequest requestFor(const Book &merged, qint64 baseRevision,

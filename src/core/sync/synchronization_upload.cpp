@@ -1,5 +1,6 @@
 #include "sync/synchronization_service.h"
 
+#include "db/book_folder_tree.h"
 #include "db/current_user.h"
 #include "db/db_batch.h"
 #include "db/sqlite_service.h"
@@ -14,6 +15,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 void logLine(const QString &line)
@@ -263,6 +265,7 @@ QCoro::Task<> SynchronizationService::_handlePermissionError(std::vector<Json> i
                     book->manualOrder.reset();
                 book->download = it->download;
             }
+            co_await dropLocalOnlyRows(*book, batch);
             _handleRevertBook(book, batch);
         }
         dropPending(uuid);
@@ -270,6 +273,38 @@ QCoro::Task<> SynchronizationService::_handlePermissionError(std::vector<Json> i
     requireUser(userId);
     co_await batch.commit();
     co_await deleteBooks(remove, userId);
+}
+
+QCoro::Task<> SynchronizationService::dropLocalOnlyRows(const Book &server, DbBatch &batch)
+{
+    const QString bookId = server.id.value_or(QString());
+    std::set<QString> sections, items;
+    if (server.sections) {
+        for (const auto &section : *server.sections) {
+            sections.insert(section->id.value_or(QString()));
+            for (const auto &item : section->attachments)
+                items.insert(item->id.value_or(QString()));
+        }
+    }
+    SqliteDatabase *db = co_await SQLIteService::getInstance().database();
+    for (const DbRow &row : db->query(QStringLiteral("SELECT id FROM Section WHERE bookId = ?"), {bookId})) {
+        const QString id = row.value(QStringLiteral("id")).toString();
+        if (sections.count(id))
+            continue;
+        BookFolderTree::removeSectionFolder(bookId, id);
+        batch.deleteRows(QStringLiteral("Section"), QStringLiteral("id = ?"), {id});
+    }
+    for (const DbRow &row :
+         db->query(QStringLiteral("SELECT id, sectionId FROM Attachment WHERE bookId = ?"), {bookId})) {
+        const QString id = row.value(QStringLiteral("id")).toString();
+        const QString sectionId = row.value(QStringLiteral("sectionId")).toString();
+        if (items.count(id) || !sections.count(sectionId))
+            continue;
+        BookFolderTree::removeFileFolder(bookId, sectionId, id);
+        batch.deleteRows(QStringLiteral("File"), QStringLiteral("id = ?"), {id});
+        batch.deleteRows(QStringLiteral("Headline"), QStringLiteral("id = ?"), {id});
+        batch.deleteRows(QStringLiteral("Attachment"), QStringLiteral("id = ?"), {id});
+    }
 }
 
 void SynchronizationService::_handleRevertBook(const BookPtr &book, DbBatch &batch)
