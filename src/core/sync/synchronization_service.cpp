@@ -226,6 +226,23 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
     for (size_t start = 0; start < localBooks.size(); start += kChunkSize) {
         DbBatch batch = co_await db.getBatch();
         const size_t end = std::min(localBooks.size(), start + kChunkSize);
+        // Server copies that cannot be merged are left for a later run: their
+        // index rows are not written, and the run keeps its listing time.
+        std::map<QString, QString> refused;
+        std::vector<BookPtr> copies;
+        for (size_t i = start; i < end; ++i) {
+            auto it = serverMap.find(localBooks[i]->id.value_or(QString()));
+            if (it == serverMap.end() || !it->second.item.metadata)
+                continue;
+            try {
+                checkMergeTimes(localBooks[i].get(), *it->second.item.metadata);
+                copies.push_back(it->second.item.metadata);
+            } catch (const std::exception &e) {
+                refused.emplace(it->first, QString::fromUtf8(e.what()));
+            }
+        }
+        std::map<QString, QString> clashes = co_await refuseForeignRows(copies, claimed);
+        refused.merge(clashes);
         for (size_t i = start; i < end; ++i) {
             BookPtr local = localBooks[i];
             const QString id = local->id.value_or(QString());
@@ -234,24 +251,12 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
                 entry = std::move(it->second);
                 serverMap.erase(it);
             }
-            BookPtr serverBook = entry ? entry->item.metadata : nullptr;
-            if (serverBook) {
-                // A server copy that cannot be merged is left for a later
-                // run; its index row is not written, so it is fetched again.
-                std::optional<QString> refusal;
-                try {
-                    checkMergeTimes(local.get(), *serverBook);
-                    refusal = co_await foreignRowOf(*serverBook, claimed);
-                } catch (const std::exception &e) {
-                    refusal = QString::fromUtf8(e.what());
-                }
-                if (refusal) {
-                    logLine(QStringLiteral("server copy of book %1 left out: %2").arg(id, *refusal));
-                    ++_leftOutInRun;
-                    continue;
-                }
-                claimIds(*serverBook, claimed);
+            if (auto why = refused.find(id); why != refused.end()) {
+                logLine(QStringLiteral("server copy of book %1 left out: %2").arg(id, why->second));
+                ++_leftOutInRun;
+                continue;
             }
+            BookPtr serverBook = entry ? entry->item.metadata : nullptr;
             // Read before the merge, which drops deleted rows and may hand
             // back the server's record.
             const bool pending = hasPendingChanges(*local);
@@ -320,16 +325,18 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
     for (size_t start = 0; start < serverOnly.size(); start += kChunkSize) {
         DbBatch batch = co_await db.getBatch();
         const size_t end = std::min(serverOnly.size(), start + kChunkSize);
+        std::vector<BookPtr> books;
+        for (size_t i = start; i < end; ++i)
+            books.push_back(serverOnly[i]->item.metadata);
+        const std::map<QString, QString> refused = co_await refuseForeignRows(books, claimed);
         std::vector<ServerEntry *> accepted;
         for (size_t i = start; i < end; ++i) {
-            const BookPtr &book = serverOnly[i]->item.metadata;
-            const std::optional<QString> refusal = co_await foreignRowOf(*book, claimed);
-            if (refusal) {
-                logLine(QStringLiteral("server book %1 left out: %2").arg(book->id.value_or(QString()), *refusal));
+            const QString bookId = serverOnly[i]->item.metadata->id.value_or(QString());
+            if (auto why = refused.find(bookId); why != refused.end()) {
+                logLine(QStringLiteral("server book %1 left out: %2").arg(bookId, why->second));
                 ++_leftOutInRun;
                 continue;
             }
-            claimIds(*book, claimed);
             accepted.push_back(serverOnly[i]);
         }
         const int count = int(accepted.size());
@@ -375,51 +382,59 @@ void idsOf(const Book &book, QStringList &sections, QStringList &items)
 }
 } // namespace
 
-void SynchronizationService::claimIds(const Book &server, std::map<QString, QString> &claimed)
+QCoro::Task<std::map<QString, QString>> SynchronizationService::refuseForeignRows(std::vector<BookPtr> books,
+                                                                                  std::map<QString, QString> &claimed)
 {
-    QStringList sections, items;
-    idsOf(server, sections, items);
-    const QString bookId = server.id.value_or(QString());
-    for (const QString &id : sections + items)
-        claimed.emplace(id, bookId);
-}
-
-QCoro::Task<std::optional<QString>> SynchronizationService::foreignRowOf(const Book &server,
-                                                                         const std::map<QString, QString> &claimed)
-{
-    QStringList sections, items;
-    idsOf(server, sections, items);
-    const QString bookId = server.id.value_or(QString());
-    for (const QString &id : sections + items) {
-        auto it = claimed.find(id);
-        if (it != claimed.end() && it->second != bookId)
-            co_return QStringLiteral("id %1 is taken by server book %2").arg(id, it->second);
+    std::map<QString, QString> refused;
+    std::vector<std::pair<QStringList, QStringList>> ids(books.size());
+    QStringList allSections, allItems;
+    for (size_t i = 0; i < books.size(); ++i) {
+        idsOf(*books[i], ids[i].first, ids[i].second);
+        allSections += ids[i].first;
+        allItems += ids[i].second;
     }
-    if (sections.isEmpty() && items.isEmpty())
-        co_return std::nullopt;
-    SqliteDatabase *db = co_await SQLIteService::getInstance().database();
-    const auto check = [&](const char *table, const QStringList &ids) -> std::optional<QString> {
-        if (ids.isEmpty())
-            return std::nullopt;
-        const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
-        QVariantList args = list.params;
-        args << bookId;
-        const auto row = db->queryFirst(
-            QStringLiteral("SELECT id, bookId FROM %1 WHERE id IN (%2) AND bookId IS NOT ?")
-                .arg(SqliteDatabase::quoteIdentifier(QLatin1String(table)), list.sql),
-            args);
-        if (!row)
-            return std::nullopt;
-        return QStringLiteral("%1 %2 belongs to book %3")
-            .arg(QLatin1String(table), row->value(QStringLiteral("id")).toString(),
-                 row->value(QStringLiteral("bookId")).toString());
-    };
-    for (const auto &[table, ids] : {std::pair<const char *, const QStringList &>{"Section", sections},
-                                     {"Attachment", items}, {"File", items}, {"Headline", items}}) {
-        if (auto clash = check(table, ids))
-            co_return clash;
+    // Stored rows with these ids: id -> (table, book).
+    std::multimap<QString, std::pair<QString, QString>> stored;
+    if (!allSections.isEmpty() || !allItems.isEmpty()) {
+        SqliteDatabase *db = co_await SQLIteService::getInstance().database();
+        const auto collect = [&](const QString &table, const QStringList &list) {
+            if (list.isEmpty())
+                return;
+            const SqliteDatabase::InList in = SqliteDatabase::inList(list);
+            const QList<DbRow> rows = db->query(QStringLiteral("SELECT id, bookId FROM %1 WHERE id IN (%2)")
+                                                    .arg(SqliteDatabase::quoteIdentifier(table), in.sql),
+                                                in.params);
+            for (const DbRow &row : rows)
+                stored.emplace(row.value(QStringLiteral("id")).toString(),
+                               std::make_pair(table, row.value(QStringLiteral("bookId")).toString()));
+        };
+        collect(QStringLiteral("Section"), allSections);
+        for (const char *table : {"Attachment", "File", "Headline"})
+            collect(QLatin1String(table), allItems);
     }
-    co_return std::nullopt;
+    for (size_t i = 0; i < books.size(); ++i) {
+        const QString bookId = books[i]->id.value_or(QString());
+        std::optional<QString> reason;
+        for (const QString &id : ids[i].first + ids[i].second) {
+            if (auto it = claimed.find(id); it != claimed.end() && it->second != bookId) {
+                reason = QStringLiteral("id %1 is taken by server book %2").arg(id, it->second);
+                break;
+            }
+            const auto [from, to] = stored.equal_range(id);
+            for (auto it = from; it != to && !reason; ++it)
+                if (it->second.second != bookId)
+                    reason = QStringLiteral("%1 %2 belongs to book %3").arg(it->second.first, id, it->second.second);
+            if (reason)
+                break;
+        }
+        if (reason) {
+            refused.emplace(bookId, *reason);
+            continue;
+        }
+        for (const QString &id : ids[i].first + ids[i].second)
+            claimed.emplace(id, bookId);
+    }
+    co_return refused;
 }
 
 void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder)

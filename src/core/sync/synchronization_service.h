@@ -205,12 +205,13 @@ private:
     // Throws when another account than `userId` is signed in by now: a run
     // stops before its next write.
     static void requireUser(const QString &userId);
-    // A row of another local book (a section, or an item with its file or
-    // headline) that the server's copy of a book would take over, described
-    // for the log; none when there is none. `claimed` holds the ids written
-    // by other server books earlier in the run.
-    QCoro::Task<std::optional<QString>> foreignRowOf(const Book &server, const std::map<QString, QString> &claimed);
-    static void claimIds(const Book &server, std::map<QString, QString> &claimed);
+    // The server books (by id, with the reason for the log) that would take
+    // over a row of another local book (a section, or an item with its file
+    // or headline), or an id that an earlier server book of the run already
+    // wrote. `claimed` holds those ids (id -> book); each book not refused
+    // adds its own. One query per table for all the books.
+    QCoro::Task<std::map<QString, QString>> refuseForeignRows(std::vector<BookPtr> books,
+                                                              std::map<QString, QString> &claimed);
     // Deletions from the server's storage: one that fails is kept in the
     // book store and asked for again at the next run of its account.
     QCoro::Task<> _deleteServerFile(FileUploadRequest request, QString userId);

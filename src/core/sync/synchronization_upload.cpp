@@ -244,10 +244,11 @@ QCoro::Task<> SynchronizationService::_handlePermissionError(std::vector<Json> i
             continue;
         }
         if (item.metadata) {
-            const std::map<QString, QString> noClaims;
-            const std::optional<QString> clash = co_await foreignRowOf(*item.metadata, noClaims);
-            if (clash) {
-                logLine(QStringLiteral("server copy of book %1 left out: %2").arg(uuid, *clash));
+            std::map<QString, QString> noClaims;
+            const std::vector<BookPtr> one{item.metadata};
+            const std::map<QString, QString> clash = co_await refuseForeignRows(one, noClaims);
+            if (!clash.empty()) {
+                logLine(QStringLiteral("server copy of book %1 left out: %2").arg(uuid, clash.begin()->second));
                 dropPending(uuid);
                 continue;
             }
@@ -346,8 +347,11 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::_handleConfl
         std::optional<QString> refusal;
         try {
             checkMergeTimes(local.get(), *server);
-            const std::map<QString, QString> noClaims;
-            refusal = co_await foreignRowOf(*server, noClaims);
+            std::map<QString, QString> noClaims;
+            const std::vector<BookPtr> one{server};
+            const std::map<QString, QString> clash = co_await refuseForeignRows(one, noClaims);
+            if (!clash.empty())
+                refusal = clash.begin()->second;
         } catch (const std::exception &e) {
             refusal = QString::fromUtf8(e.what());
         }
