@@ -30,6 +30,13 @@ public:
     // "<book id>_book/<section id>_section/<file id>_file/".
     static std::optional<QString> attachmentPath(const QString &bookId, const QString &sectionId,
                                                  const QString &fileId);
+    // The same text without checking the ids (every path built from it is
+    // checked when it is used).
+    static QString attachmentPathText(const QString &bookId, const QString &sectionId, const QString &fileId)
+    {
+        return bookFolderName(bookId) + QLatin1Char('/') + sectionFolderName(sectionId) + QLatin1Char('/')
+            + fileFolderName(fileId) + QLatin1Char('/');
+    }
 
     // Absolute folders.
     static std::optional<QString> bookFolder(const QString &bookId);

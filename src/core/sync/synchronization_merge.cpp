@@ -102,7 +102,7 @@ void SynchronizationService::setItemIds(Attachments &item, const QString &bookId
         item.file->id = item.id;
         item.file->bookId = bookId;
         item.file->sectionId = sectionId;
-        item.file->attachmentPath = BookFolderTree::attachmentPath(bookId, sectionId, id);
+        item.file->attachmentPath = BookFolderTree::attachmentPathText(bookId, sectionId, id);
     }
     if (item.headline) {
         item.headline->id = item.id;

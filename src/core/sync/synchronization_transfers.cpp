@@ -187,11 +187,11 @@ namespace {
 // server sent) is never followed.
 std::optional<QString> ownFilePath(const File &file)
 {
-    const auto own = BookFolderTree::attachmentPath(file.bookId.value_or(QString()), file.sectionId.value_or(QString()),
-                                                    file.id.value_or(QString()));
-    if (!own || file.attachmentPath != own)
+    const QString own = BookFolderTree::attachmentPathText(
+        file.bookId.value_or(QString()), file.sectionId.value_or(QString()), file.id.value_or(QString()));
+    if (file.attachmentPath != own)
         return std::nullopt;
-    return BookFolderTree::filePath(*own, file.originalFileName.value_or(QString()));
+    return BookFolderTree::filePath(own, file.originalFileName.value_or(QString()));
 }
 } // namespace
 
