@@ -367,7 +367,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
 
 namespace {
 // The ids a server book would write: its live sections, and every item of
-// them (whose file and headline rows take the item's id).
+// them (whose file and headline rows take the item's id when written).
 void idsOf(const Book &book, QStringList &sections, QStringList &items)
 {
     if (!book.sections)
@@ -408,9 +408,10 @@ QCoro::Task<std::map<QString, QString>> SynchronizationService::refuseForeignRow
                 stored.emplace(row.value(QStringLiteral("id")).toString(),
                                std::make_pair(table, row.value(QStringLiteral("bookId")).toString()));
         };
+        // File and headline rows carry their item's id: the item rows
+        // answer for them.
         collect(QStringLiteral("Section"), allSections);
-        for (const char *table : {"Attachment", "File", "Headline"})
-            collect(QLatin1String(table), allItems);
+        collect(QStringLiteral("Attachment"), allItems);
     }
     for (size_t i = 0; i < books.size(); ++i) {
         const QString bookId = books[i]->id.value_or(QString());

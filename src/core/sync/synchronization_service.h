@@ -209,7 +209,7 @@ private:
     // over a row of another local book (a section, or an item with its file
     // or headline), or an id that an earlier server book of the run already
     // wrote. `claimed` holds those ids (id -> book); each book not refused
-    // adds its own. One query per table for all the books.
+    // adds its own. One query each for sections and items for all the books.
     QCoro::Task<std::map<QString, QString>> refuseForeignRows(std::vector<BookPtr> books,
                                                               std::map<QString, QString> &claimed);
     // Deletions from the server's storage: one that fails is kept in the
