@@ -1,6 +1,6 @@
-#include "support/sync_repository.h"
+#include "server/sync_repository.h"
 
-#include "support/test_server.h"
+#include "server/test_server.h"
 #include "util/format_util.h"
 
 

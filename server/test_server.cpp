@@ -1,4 +1,4 @@
-#include "support/test_server.h"
+#include "server/test_server.h"
 
 #include "http/content_decoding.h"
 
