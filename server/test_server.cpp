@@ -1,6 +1,7 @@
 #include "server/test_server.h"
 
 #include "http/content_decoding.h"
+#include "server/server_store.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -9,8 +10,10 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QPointer>
+#include <QPasswordDigestor>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -40,6 +43,7 @@ QByteArray reasonPhrase(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 413: return "Payload Too Large";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
@@ -59,6 +63,167 @@ QByteArray randomToken()
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
     return bytes.toHex();
 }
+
+Json userStoreForm(const TestServer::User &user)
+{
+    return Json{{"userId", toStd(user.userId)},
+                {"userName", toStd(user.userName)},
+                {"passwordHash", user.passwordHash.toStdString()},
+                {"verified", user.verified},
+                {"pwNeedsChanged", user.pwNeedsChanged},
+                {"firstName", toStd(user.firstName)},
+                {"lastName", toStd(user.lastName)},
+                {"orgId", toStd(user.orgId)},
+                {"orgName", toStd(user.orgName)},
+                {"deleted", user.deleted},
+                {"property", user.property}};
+}
+
+std::optional<TestServer::User> userFromStoreForm(const Json &json)
+{
+    try {
+        TestServer::User user;
+        user.userId = fromStd(json.at("userId").get<std::string>());
+        user.userName = fromStd(json.at("userName").get<std::string>());
+        user.passwordHash = QByteArray::fromStdString(json.at("passwordHash").get<std::string>());
+        user.verified = json.at("verified").get<bool>();
+        user.pwNeedsChanged = json.at("pwNeedsChanged").get<bool>();
+        user.firstName = fromStd(json.at("firstName").get<std::string>());
+        user.lastName = fromStd(json.at("lastName").get<std::string>());
+        user.orgId = fromStd(json.at("orgId").get<std::string>());
+        user.orgName = fromStd(json.at("orgName").get<std::string>());
+        user.deleted = json.at("deleted").get<bool>();
+        user.property = json.at("property");
+        return user;
+    } catch (const Json::exception &) {
+        return std::nullopt;
+    }
+}
+
+// The reply of a request that is refused before any handler sees it.
+QByteArray plainEnvelope(int status, const QString &message)
+{
+    const QByteArray body = TestServer::Reply::envelope(status, message, nullptr).body;
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+        + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+constexpr int kPasswordIterations = 20000;
+
+// Watches the bytes of one connection before the HTTP layer reads them (its
+// handler is connected first) and refuses a request whose declared body is
+// over the cap, or whose body has no declared length, before the body is
+// read into memory. Refused connections have the rest of their input thrown
+// away until they close.
+class BodyCap : public QObject {
+public:
+    BodyCap(QTcpSocket *socket, std::function<qint64(const QByteArray &path)> cap)
+        : QObject(socket), _socket(socket), _cap(std::move(cap))
+    {
+        connect(socket, &QTcpSocket::readyRead, this, &BodyCap::inspect);
+    }
+
+private:
+    void inspect()
+    {
+        if (_refused) {
+            _socket->readAll();
+            return;
+        }
+        const QByteArray data = _socket->peek(_socket->bytesAvailable());
+        qsizetype pos = 0;
+        while (pos < data.size()) {
+            if (_remaining > 0) {
+                const qint64 take = qMin<qint64>(_remaining, data.size() - pos);
+                _remaining -= take;
+                pos += take;
+                continue;
+            }
+            const qsizetype before = _head.size();
+            _head += data.mid(pos);
+            const qsizetype end = _head.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (_head.size() > kMaxHead)
+                    refuse(431, QStringLiteral("Request header too large"));
+                return;
+            }
+            pos += end + 4 - before;
+            const QByteArray head = _head.left(end);
+            _head.clear();
+            const QList<QByteArray> lines = head.split('\n');
+            const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+            const QByteArray path = requestLine.value(1);
+            qint64 length = 0;
+            for (const QByteArray &line : lines.mid(1)) {
+                const qsizetype colon = line.indexOf(':');
+                if (colon < 0)
+                    continue;
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed();
+                if (name == "content-length") {
+                    bool ok = false;
+                    length = value.toLongLong(&ok);
+                    if (!ok || length < 0) {
+                        refuse(400, QStringLiteral("Bad Content-Length"));
+                        return;
+                    }
+                } else if (name == "transfer-encoding" && value.toLower() != "identity") {
+                    refuse(411, QStringLiteral("Length required"));
+                    return;
+                }
+            }
+            if (length > _cap(path)) {
+                refuse(413, QStringLiteral("Request body too large"));
+                return;
+            }
+            _remaining = length;
+        }
+    }
+
+    void refuse(int status, const QString &message)
+    {
+        _refused = true;
+        _socket->readAll();
+        _socket->write(plainEnvelope(status, message));
+        // Closing at once while the client still sends would reset the
+        // connection before it reads the answer: keep draining a little.
+        QTimer::singleShot(2000, _socket, [socket = QPointer<QTcpSocket>(_socket)] {
+            if (socket)
+                socket->disconnectFromHost();
+        });
+    }
+
+    static constexpr qsizetype kMaxHead = 64 * 1024;
+    QTcpSocket *_socket;
+    std::function<qint64(const QByteArray &)> _cap;
+    QByteArray _head;
+    qint64 _remaining = 0;
+    bool _refused = false;
+};
+
+class CappedTcpServer : public QTcpServer {
+public:
+    CappedTcpServer(std::function<qint64(const QByteArray &)> cap, QObject *parent)
+        : QTcpServer(parent), _cap(std::move(cap))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        new BodyCap(socket, _cap);
+        addPendingConnection(socket);
+    }
+
+private:
+    std::function<qint64(const QByteArray &)> _cap;
+};
 
 } // namespace
 
@@ -123,18 +288,52 @@ Json TestServer::Item::toJson(const QString &userId) const
 
 // ---------------------------------------------------------------- life
 
-TestServer::TestServer(QObject *parent) : QAbstractHttpServer(parent) { registerBuiltIns(); }
+TestServer::TestServer(QObject *parent) : QAbstractHttpServer(parent)
+{
+    registerBuiltIns();
+    _ownRepo.onChanged = [this](const QString &uuid) { persistItem(uuid); };
+}
 
 TestServer::~TestServer() = default;
 
 bool TestServer::listenBoth()
 {
-    _apiPort = listen(QHostAddress::LocalHost, 0);
-    _storagePort = listen(QHostAddress::LocalHost, 0);
-    return _apiPort != 0 && _storagePort != 0;
+    if (_tls) {
+        _apiPort = listen(QHostAddress::LocalHost, _apiPort);
+        _storagePort = listen(QHostAddress::LocalHost, 0);
+        return _apiPort != 0 && _storagePort != 0;
+    }
+    auto cap = [this](const QByteArray &path) {
+        std::lock_guard lock(_mutex);
+        return path.startsWith("/storage/") ? _maxStorageBody : _maxApiBody;
+    };
+    for (quint16 *port : {&_apiPort, &_storagePort}) {
+        auto *server = new CappedTcpServer(cap, this);
+        if (!server->listen(QHostAddress::LocalHost, port == &_apiPort ? _apiPort : 0)) {
+            delete server;
+            *port = 0;
+            return false;
+        }
+        *port = server->serverPort();
+        bind(server);
+    }
+    return true;
 }
 
-bool TestServer::start() { return listenBoth(); }
+bool TestServer::start() { return start(0); }
+
+bool TestServer::start(quint16 apiPort)
+{
+    _apiPort = apiPort;
+    return listenBoth();
+}
+
+void TestServer::setMaxBodySizes(qint64 api, qint64 storage)
+{
+    std::lock_guard lock(_mutex);
+    _maxApiBody = api;
+    _maxStorageBody = storage;
+}
 
 bool TestServer::startTls(const QSslCertificate &certificate, const QSslKey &key)
 {
@@ -156,6 +355,7 @@ void TestServer::route(const QString &path, Handler handler)
 {
     std::lock_guard lock(_mutex);
     _routes.insert(path, std::move(handler));
+    _jsonRoutes.remove(path);
 }
 
 void TestServer::setReply(const QString &path, const Json &reply)
@@ -172,8 +372,170 @@ QString TestServer::addUser(const QString &userName, const QString &password, co
     user.password = password;
     user.firstName = firstName;
     user.lastName = lastName;
+    persistUser(user);
     _users.insert(user.userId, user);
     return user.userId;
+}
+
+void TestServer::putUser(const User &user)
+{
+    std::lock_guard lock(_mutex);
+    User copy = user;
+    persistUser(copy);
+    _users.insert(copy.userId, copy);
+}
+
+QByteArray TestServer::hashPassword(const QString &password)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                                              kPasswordIterations, 32);
+    return "pbkdf2-sha256$" + QByteArray::number(kPasswordIterations) + '$' + salt.toHex() + '$' + key.toHex();
+}
+
+bool TestServer::checkPassword(const User &user, const QString &password)
+{
+    if (user.passwordHash.isEmpty())
+        return !user.password.isEmpty() && user.password == password;
+    const QList<QByteArray> parts = user.passwordHash.split('$');
+    if (parts.size() != 4 || parts[0] != "pbkdf2-sha256")
+        return false;
+    const int iterations = parts[1].toInt();
+    const QByteArray salt = QByteArray::fromHex(parts[2]);
+    const QByteArray expected = QByteArray::fromHex(parts[3]);
+    if (iterations < 1 || expected.isEmpty())
+        return false;
+    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                                              iterations, quint64(expected.size()));
+    // Compared in full whatever the first difference.
+    int diff = 0;
+    for (qsizetype i = 0; i < key.size(); ++i)
+        diff |= key[i] ^ expected[i];
+    return key.size() == expected.size() && diff == 0;
+}
+
+void TestServer::persistUser(User &user)
+{
+    if (!_store)
+        return;
+    // Only a digest of the password is kept at rest.
+    if (!user.password.isEmpty()) {
+        user.passwordHash = hashPassword(user.password);
+        user.password.clear();
+    }
+    _store->putUser(user.userId, userStoreForm(user));
+    _store->setNextUser(_nextUser);
+}
+
+void TestServer::persistItem(const QString &uuid)
+{
+    if (!_store)
+        return;
+    if (const SyncRepository::Item *item = _repo->item(uuid))
+        _store->putItem(uuid, SyncRepository::storeForm(*item));
+}
+
+QByteArray TestServer::sessionDigest(const QByteArray &token)
+{
+    return QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex();
+}
+
+void TestServer::rememberSession(const QByteArray &token, const QString &userId)
+{
+    const QByteArray digest = sessionDigest(token);
+    _sessions.insert(digest, userId);
+    if (_store)
+        _store->putSession(digest, userId);
+}
+
+bool TestServer::openStore(const QString &folder, QString *error)
+{
+    std::lock_guard lock(_mutex);
+    auto store = ServerStore::open(folder, error);
+    if (!store)
+        return false;
+    ServerStore::State state;
+    try {
+        state = store->load();
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    _users.clear();
+    for (const Json &form : std::as_const(state.users))
+        if (auto user = userFromStoreForm(form))
+            _users.insert(user->userId, *user);
+    _ownRepo = SyncRepository();
+    _ownRepo.onChanged = [this](const QString &uuid) { persistItem(uuid); };
+    _repo = &_ownRepo;
+    for (const Json &form : std::as_const(state.items))
+        if (auto item = SyncRepository::fromStoreForm(form))
+            _ownRepo.putItem(*item);
+    _workgroups.clear();
+    for (const Json &form : std::as_const(state.workgroups))
+        if (form.contains("workgroupId") && form["workgroupId"].is_string())
+            _workgroups.insert(fromStd(form["workgroupId"].get<std::string>()), form);
+    _sessions = state.sessions;
+    _invitationCodes = state.invitationCodes;
+    _nextUser = state.nextUser;
+    _seeded = state.seeded;
+    _blobs.clear();
+    // From here on every change is written through.
+    _store = std::move(store);
+    return true;
+}
+
+bool TestServer::isSeeded() const
+{
+    std::lock_guard lock(_mutex);
+    return _seeded;
+}
+
+void TestServer::markSeeded()
+{
+    std::lock_guard lock(_mutex);
+    _seeded = true;
+    if (_store)
+        _store->setSeeded();
+}
+
+void TestServer::putWorkgroup(const Json &group)
+{
+    std::lock_guard lock(_mutex);
+    const QString id = fromStd(group.at("workgroupId").get<std::string>());
+    _workgroups.insert(id, group);
+    if (_store)
+        _store->putWorkgroup(id, group);
+}
+
+QList<Json> TestServer::workgroups() const
+{
+    std::lock_guard lock(_mutex);
+    return _workgroups.values();
+}
+
+void TestServer::addInvitationCode(const QString &code)
+{
+    std::lock_guard lock(_mutex);
+    if (!_invitationCodes.contains(code))
+        _invitationCodes << code;
+    if (_store)
+        _store->setInvitationCodes(_invitationCodes);
+}
+
+void TestServer::setRepository(SyncRepository *repository)
+{
+    std::lock_guard lock(_mutex);
+    _repo = repository ? repository : &_ownRepo;
+    _repo->onChanged = [this](const QString &uuid) { persistItem(uuid); };
+    // The item endpoints answer from the repository again, whatever a test
+    // routed there before.
+    for (const QString &path : {QStringLiteral("/api/downloadRepositoryItem"), QStringLiteral("/api/uploadRepositoryItem")}) {
+        _routes.insert(path, _builtInRoutes.value(path));
+        _jsonRoutes.insert(path);
+    }
 }
 
 std::optional<TestServer::User> TestServer::user(const QString &userId) const
@@ -189,21 +551,25 @@ void TestServer::setUserDeleted(const QString &userName, bool deleted)
 {
     std::lock_guard lock(_mutex);
     for (User &user : _users)
-        if (user.userName == userName)
+        if (user.userName == userName) {
             user.deleted = deleted;
+            persistUser(user);
+        }
 }
 
 void TestServer::expireSessions()
 {
     std::lock_guard lock(_mutex);
     _sessions.clear();
+    if (_store)
+        _store->clearSessions();
 }
 
 QByteArray TestServer::issueCookie(const QString &userId)
 {
     std::lock_guard lock(_mutex);
     const QByteArray token = randomToken();
-    _sessions.insert(token, userId);
+    rememberSession(token, userId);
     return cookieName() + '=' + token;
 }
 
@@ -217,9 +583,9 @@ Json TestServer::userJson(const User &user) const
     json["orgId"] = toStd(user.orgId);
     json["orgName"] = toStd(user.orgName);
     json["language"] = "en";
-    json["verified"] = true;
+    json["verified"] = user.verified;
     json["clientCertificateEnabled"] = false;
-    json["pwNeedsChanged"] = false;
+    json["pwNeedsChanged"] = user.pwNeedsChanged;
     json["groups"] = Json::array();
     json["accessCodes"] = Json::array();
     json["excludedDefaultBooks"] = Json::array();
@@ -227,31 +593,69 @@ Json TestServer::userJson(const User &user) const
     return json;
 }
 
+namespace {
+
+SyncRepository::Item toRepositoryItem(const TestServer::Item &item)
+{
+    SyncRepository::Item out;
+    out.uuid = item.uuid;
+    out.ownerId = item.ownerId;
+    for (auto it = item.permissions.constBegin(); it != item.permissions.constEnd(); ++it)
+        out.permissions[it.key()] = it.value();
+    out.baseRevision = item.revision;
+    out.deleted = item.deleted;
+    out.metadata = item.metadata.toStdString();
+    out.metatype = item.metatype;
+    out.createTime = item.createTime;
+    out.updateTime = item.updateTime;
+    out.accessCode = item.accessCode.value_or(QString());
+    out.children = item.children;
+    out.changedAt = QDateTime::currentDateTimeUtc();
+    return out;
+}
+
+TestServer::Item fromRepositoryItem(const SyncRepository::Item &item)
+{
+    TestServer::Item out;
+    out.uuid = item.uuid;
+    out.ownerId = item.ownerId;
+    for (const auto &[user, bits] : item.permissions)
+        out.permissions.insert(user, bits);
+    out.revision = int(item.baseRevision);
+    out.deleted = item.deleted;
+    out.metadata = QString::fromStdString(item.metadata);
+    out.metatype = item.metatype;
+    out.createTime = item.createTime;
+    out.updateTime = item.updateTime;
+    if (!item.accessCode.isEmpty())
+        out.accessCode = item.accessCode;
+    out.children = item.children;
+    return out;
+}
+
+} // namespace
+
 void TestServer::putItem(const Item &item)
 {
     std::lock_guard lock(_mutex);
-    for (Item &existing : _items) {
-        if (existing.uuid == item.uuid) {
-            existing = item;
-            return;
-        }
-    }
-    _items.append(item);
+    _repo->putItem(toRepositoryItem(item));
 }
 
 std::optional<TestServer::Item> TestServer::item(const QString &uuid) const
 {
     std::lock_guard lock(_mutex);
-    for (const Item &item : _items)
-        if (item.uuid == uuid)
-            return item;
+    if (const SyncRepository::Item *found = _repo->item(uuid))
+        return fromRepositoryItem(*found);
     return std::nullopt;
 }
 
 QList<TestServer::Item> TestServer::items() const
 {
     std::lock_guard lock(_mutex);
-    return _items;
+    QList<Item> list;
+    for (const auto &[uuid, item] : _repo->items())
+        list.append(fromRepositoryItem(item));
+    return list;
 }
 
 QString TestServer::storageKey(const QString &filePath, const QString &fileName)
@@ -277,16 +681,55 @@ QString TestServer::presign(const QString &key, const QByteArray &method)
 void TestServer::putBlob(const QString &key, const QByteArray &bytes)
 {
     std::lock_guard lock(_mutex);
-    _blobs.insert(key, bytes);
+    storeBlob(key, bytes);
 }
 
 std::optional<QByteArray> TestServer::blob(const QString &key) const
 {
     std::lock_guard lock(_mutex);
+    return readBlob(key);
+}
+
+void TestServer::storeBlob(const QString &key, const QByteArray &bytes)
+{
+    if (_store)
+        _store->putBlob(key, bytes);
+    else
+        _blobs.insert(key, bytes);
+}
+
+std::optional<QByteArray> TestServer::readBlob(const QString &key) const
+{
+    if (_store)
+        return _store->blob(key);
     const auto it = _blobs.constFind(key);
     if (it == _blobs.constEnd())
         return std::nullopt;
     return *it;
+}
+
+void TestServer::removeBlob(const QString &key)
+{
+    if (_store)
+        _store->removeBlob(key);
+    else
+        _blobs.remove(key);
+}
+
+QStringList TestServer::blobKeys() const
+{
+    if (_store)
+        return _store->blobKeys();
+    QStringList keys = _blobs.keys();
+    keys.sort();
+    return keys;
+}
+
+QByteArray TestServer::blobMd5(const QString &key) const
+{
+    if (_store)
+        return _store->blobMd5(key).value_or(QByteArray());
+    return QCryptographicHash::hash(_blobs.value(key), QCryptographicHash::Md5).toHex();
 }
 
 void TestServer::addFault(const QString &pathContains, const Fault &fault)
@@ -353,7 +796,7 @@ std::optional<QString> TestServer::sessionUser(const Request &request) const
     for (const QByteArray &part : cookies.split(';')) {
         const QByteArray pair = part.trimmed();
         if (pair.startsWith(cookieName() + '=')) {
-            const auto it = _sessions.constFind(pair.mid(cookieName().size() + 1));
+            const auto it = _sessions.constFind(sessionDigest(pair.mid(cookieName().size() + 1)));
             if (it != _sessions.constEnd())
                 return *it;
         }
@@ -406,12 +849,7 @@ bool TestServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket
             }
             return true;
         }
-        if (request.path.startsWith(QLatin1String("/storage/"))) {
-            bool wrongEtag = fault.wrongEtag;
-            reply = handleStorage(request, wrongEtag);
-        } else {
-            reply = dispatch(request);
-        }
+        reply = guardedDispatch(request, fault.wrongEtag);
     }
     if (fault.body)
         reply = Reply::json(*fault.body, reply.status);
@@ -428,11 +866,56 @@ bool TestServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket
 
 void TestServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket) { socket->abort(); }
 
+TestServer::Reply TestServer::guardedDispatch(const Request &request, bool wrongEtag)
+{
+    // A request's changes are one transaction, committed before the reply
+    // is sent; a handler that fails leaves the state folder as it was.
+    const qint64 cap = request.path.startsWith(QLatin1String("/storage/")) ? _maxStorageBody : _maxApiBody;
+    if (request.body.size() > cap) {
+        Reply reply = Reply::envelope(413, QStringLiteral("Request body too large"), nullptr);
+        reply.status = 413;
+        return reply;
+    }
+    try {
+        if (_store)
+            _store->begin();
+        Reply reply = request.path.startsWith(QLatin1String("/storage/")) ? handleStorage(request, wrongEtag)
+                                                                          : dispatch(request);
+        if (_store)
+            _store->commit();
+        return reply;
+    } catch (const Json::exception &) {
+        if (_store)
+            _store->rollback();
+        Reply reply = Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        reply.status = 400;
+        return reply;
+    } catch (const std::exception &e) {
+        if (_store)
+            _store->rollback();
+        qWarning("folvanex-server: %s %s failed: %s", request.method.constData(), qPrintable(request.path), e.what());
+        Reply reply = Reply::envelope(500, QStringLiteral("Server error"), nullptr);
+        reply.status = 500;
+        return reply;
+    }
+}
+
 TestServer::Reply TestServer::dispatch(const Request &request)
 {
     const auto it = _routes.constFind(request.path);
-    if (it == _routes.constEnd())
-        return Reply::json(Json{{"error", "no such endpoint"}}, 404);
+    if (it == _routes.constEnd()) {
+        Reply reply = Reply::envelope(404, QStringLiteral("No such endpoint"), nullptr);
+        reply.status = 404;
+        return reply;
+    }
+    // The built-in endpoints read JSON bodies: anything else is refused
+    // before a handler sees it.
+    if (_jsonRoutes.contains(request.path) && !request.body.trimmed().isEmpty()
+        && !Json::accept(request.body.constBegin(), request.body.constEnd())) {
+        Reply reply = Reply::envelope(400, QStringLiteral("Malformed JSON"), nullptr);
+        reply.status = 400;
+        return reply;
+    }
     return (*it)(request, sessionUser(request));
 }
 
@@ -451,15 +934,15 @@ TestServer::Reply TestServer::handleStorage(const Request &request, bool &wrongE
     }
     if (request.method == "PUT") {
         // Stores whatever arrived and answers its digest: the client checks it.
-        _blobs.insert(key, request.body);
+        storeBlob(key, request.body);
         QByteArray md5 = QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex();
         if (wrongEtag)
             md5 = QCryptographicHash::hash(request.body + "x", QCryptographicHash::Md5).toHex();
         reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray('"' + md5 + '"')));
         return reply;
     }
-    const auto blob = _blobs.constFind(key);
-    if (blob == _blobs.constEnd()) {
+    const auto blob = readBlob(key);
+    if (!blob) {
         reply.status = 404;
         reply.contentType = "application/xml";
         reply.body = "<Error><Code>NoSuchKey</Code></Error>";
@@ -528,7 +1011,7 @@ void TestServer::registerBuiltIns()
     auto loginReply = [this](const User &user) {
         Reply reply = Reply::ok(Json::array({userJson(user)}));
         const QByteArray token = randomToken();
-        _sessions.insert(token, user.userId);
+        rememberSession(token, user.userId);
         reply.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray(cookieName() + '=' + token + "; Path=/; HttpOnly; SameSite=Lax")));
         return reply;
     };
@@ -542,7 +1025,7 @@ void TestServer::registerBuiltIns()
                 continue;
             if (user.deleted)
                 return Reply::envelope(500, QStringLiteral("may be deleted"), nullptr);
-            if (user.password != text(body, "password"))
+            if (!checkPassword(user, text(body, "password")))
                 break;
             return loginReply(user);
         }
@@ -553,20 +1036,29 @@ void TestServer::registerBuiltIns()
     });
     _routes.insert(QStringLiteral("/api/acceptManagedUserWithLogin"), [this, loginReply](const Request &request, const UserId &) {
         const Json body = request.json();
-        if (text(body, "invitationCode") != QLatin1String("INVITE"))
+        if (!_invitationCodes.contains(text(body, "invitationCode")))
             return Reply::envelope(500, QStringLiteral("Invalid invitation code"), nullptr);
+        const QString userName = text(body, "userName");
+        if (userName.isEmpty() || text(body, "newPassword").isEmpty())
+            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        for (const User &existing : std::as_const(_users))
+            if (existing.userName == userName)
+                return Reply::envelope(500, QStringLiteral("User already exists"), nullptr);
         User user;
         user.userId = QStringLiteral("user-%1").arg(_nextUser++);
         user.userName = text(body, "userName");
         user.password = text(body, "newPassword");
         user.firstName = text(body, "firstName");
         user.lastName = text(body, "lastName");
+        persistUser(user);
         _users.insert(user.userId, user);
         return loginReply(user);
     });
     _routes.insert(QStringLiteral("/api/signup"), [this](const Request &request, const UserId &) {
         const Json body = request.json();
         const QString userName = text(body, "userName");
+        if (userName.isEmpty() || text(body, "password").isEmpty())
+            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
         for (const User &user : std::as_const(_users))
             if (user.userName == userName)
                 return Reply::envelope(500, QStringLiteral("User already exists"), nullptr);
@@ -576,6 +1068,7 @@ void TestServer::registerBuiltIns()
         user.password = text(body, "password");
         user.firstName = text(body, "firstName");
         user.lastName = text(body, "lastName");
+        persistUser(user);
         _users.insert(user.userId, user);
         return Reply::ok(Json::array({userJson(user)}));
     });
@@ -588,15 +1081,22 @@ void TestServer::registerBuiltIns()
     _routes.insert(QStringLiteral("/api/verifyCode"), authed([this](const Request &request, const QString &userId) {
         if (text(request.json(), "digitalNumber") != QLatin1String("123456"))
             return Reply::envelope(500, QStringLiteral("Invalid verification code"), nullptr);
-        return Reply::ok(Json::array({userJson(_users.value(userId))}));
+        User &user = _users[userId];
+        user.verified = true;
+        persistUser(user);
+        return Reply::ok(Json::array({userJson(user)}));
     }));
     _routes.insert(QStringLiteral("/api/resendVerifyCode"), authed([](const Request &, const QString &) { return Reply::ok(); }));
     _routes.insert(QStringLiteral("/api/logout"), authed([this](const Request &request, const QString &) {
         const QByteArray cookies = request.header("cookie");
         for (const QByteArray &part : cookies.split(';')) {
             const QByteArray pair = part.trimmed();
-            if (pair.startsWith(cookieName() + '='))
-                _sessions.remove(pair.mid(cookieName().size() + 1));
+            if (pair.startsWith(cookieName() + '=')) {
+                const QByteArray digest = sessionDigest(pair.mid(cookieName().size() + 1));
+                _sessions.remove(digest);
+                if (_store)
+                    _store->removeSession(digest);
+            }
         }
         return Reply::json(Json("success"));
     }));
@@ -614,11 +1114,21 @@ void TestServer::registerBuiltIns()
             user.firstName = text(body, "firstName");
         if (body.contains("lastName") && body["lastName"].is_string())
             user.lastName = text(body, "lastName");
+        // A password change names the current password and the new one.
+        if (!text(body, "newPassword").isEmpty()) {
+            if (!checkPassword(user, text(body, "password")))
+                return Reply::envelope(500, QStringLiteral("Incorrect password"), nullptr);
+            user.password = text(body, "newPassword");
+            user.passwordHash.clear();
+            user.pwNeedsChanged = false;
+        }
+        persistUser(user);
         return Reply::ok(Json::array({userJson(user)}));
     }));
     _routes.insert(QStringLiteral("/api/deleteUser"), authed([this](const Request &, const QString &userId) {
         User &user = _users[userId];
         user.deleted = true;
+        persistUser(user);
         return Reply::ok(Json::array({userJson(user)}));
     }));
     _routes.insert(QStringLiteral("/api/modifyProperty"), authed([this](const Request &request, const QString &userId) {
@@ -628,10 +1138,17 @@ void TestServer::registerBuiltIns()
         User &user = _users[userId];
         for (const auto &[key, value] : body["property"].items())
             user.property[key] = value;
+        persistUser(user);
         return Reply::ok();
     }));
     _routes.insert(QStringLiteral("/api/uploadWallpaper"), authed([this](const Request &request, const QString &userId) {
-        _users[userId].property["wallpaper"] = request.json().value("image", Json(nullptr));
+        const Json body = request.json();
+        const Json image = body.is_object() ? body.value("image", Json(nullptr)) : Json(nullptr);
+        if (!image.is_null() && !image.is_string())
+            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        User &user = _users[userId];
+        user.property["wallpaper"] = image;
+        persistUser(user);
         return Reply::ok();
     }));
     _routes.insert(QStringLiteral("/api/getWallpaper"), authed([this](const Request &, const QString &userId) {
@@ -641,102 +1158,56 @@ void TestServer::registerBuiltIns()
 
     // ---- repository ----
     _routes.insert(QStringLiteral("/api/downloadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
-        const Json body = request.json();
-        const QString since = text(body, "since");
-        QStringList uuids;
-        if (body.is_object() && body.contains("uuids") && body["uuids"].is_array())
-            for (const Json &id : body["uuids"])
-                if (id.is_string())
-                    uuids << fromStd(id.get<std::string>());
-        Json list = Json::array();
-        for (const Item &item : std::as_const(_items)) {
-            if (!item.permissions.contains(userId))
-                continue;
-            if (!uuids.isEmpty() && !uuids.contains(item.uuid))
-                continue;
-            if (!since.isEmpty() && item.updateTime <= since)
-                continue;
-            list.push_back(item.toJson(userId));
-        }
-        return Reply::ok(list);
+        return Reply::json(_repo->downloadRepositoryItem(userId, request.json()));
     }));
     _routes.insert(QStringLiteral("/api/uploadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
-        const Json body = request.json();
-        if (!body.is_object() || !body.contains("items") || !body["items"].is_array())
-            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
-        Json accepted = Json::array();
-        Json conflict = Json::array();
-        Json refused = Json::array();
-        for (const Json &entry : body["items"]) {
-            const QString uuid = text(entry, "uuid");
-            const int base = entry.value("baseRevision", Json(0)).is_number_integer() ? entry.value("baseRevision", 0) : 0;
-            const bool deleted = entry.value("deleted", Json(false)).is_boolean() && entry.value("deleted", false);
-            Item *existing = nullptr;
-            for (Item &item : _items)
-                if (item.uuid == uuid)
-                    existing = &item;
-            if (existing) {
-                const int permission = existing->permissions.value(userId, 0);
-                if (!(permission & 2) || (deleted && existing->ownerId != userId && !(permission & 8))) {
-                    refused.push_back(existing->toJson(userId));
-                    continue;
-                }
-                if (base != existing->revision) {
-                    conflict.push_back(existing->toJson(userId));
-                    continue;
-                }
-                existing->revision += 1;
-            } else {
-                Item item;
-                item.uuid = uuid;
-                item.ownerId = userId;
-                item.permissions.insert(userId, 15);
-                item.createTime = now();
-                _items.append(item);
-                existing = &_items.last();
-            }
-            existing->deleted = deleted;
-            existing->metadata = text(entry, "metadata");
-            existing->metatype = entry.value("metatype", Json(1)).is_number_integer() ? entry.value("metatype", 1) : 1;
-            existing->updateTime = text(entry, "updateTime").isEmpty() ? now() : text(entry, "updateTime");
-            accepted.push_back(existing->toJson(userId));
-        }
-        Reply reply = Reply::ok(accepted);
-        Json envelope = Json::parse(reply.body.toStdString());
-        envelope["conflict"] = conflict;
-        envelope["permissionError"] = refused;
-        return Reply::json(envelope);
+        return Reply::json(_repo->uploadRepositoryItem(userId, request.json()));
     }));
-    auto contentUrl = [this](const QByteArray &method) {
-        return [this, method](const Request &request, const QString &userId) {
+    // The repository item a stored file belongs to: named by the request, or
+    // the part of its path before "_book" (or the whole path: a cover).
+    auto owningItem = [this](const Json &body) -> const SyncRepository::Item * {
+        QString uuid = text(body, "repoItemUUID");
+        if (uuid.isEmpty()) {
+            const QString path = text(body, "filePath");
+            const qsizetype book = path.indexOf(QLatin1String("_book"));
+            uuid = book >= 0 ? path.left(book) : path;
+        }
+        return uuid.isEmpty() ? nullptr : _repo->item(uuid);
+    };
+    auto contentUrl = [this, owningItem](const QByteArray &method) {
+        return [this, method, owningItem](const Request &request, const QString &userId) {
             const Json body = request.json();
             const QString filePath = text(body, "filePath");
             const QString fileName = text(body, "fileName");
             if (fileName.isEmpty())
                 return Reply::envelope(400, QStringLiteral("fileName missing"), nullptr);
-            const QString owner = text(body, "repoItemUUID");
-            for (const Item &item : std::as_const(_items))
-                if (item.uuid == owner && item.permissions.value(userId, 0) < (method == "PUT" ? 2 : 1))
-                    return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+            const int needed = method == "PUT" ? SyncRepository::kEdit : SyncRepository::kRead;
+            if (const SyncRepository::Item *item = owningItem(body); item && !(_repo->permissionOf(*item, userId) & needed))
+                return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
             return Reply::ok(Json::array({Json{{"url", toStd(presign(storageKey(filePath, fileName), method))}}}));
         };
     };
     _routes.insert(QStringLiteral("/api/getDownloadRepositoryContentUrl"), authed(contentUrl("GET")));
     _routes.insert(QStringLiteral("/api/getUploadRepositoryContentUrl"), authed(contentUrl("PUT")));
-    _routes.insert(QStringLiteral("/api/deleteRepositoryContent"), authed([this](const Request &request, const QString &) {
+    // Stored files of an item are removed and listed by those who may edit
+    // and read it.
+    _routes.insert(QStringLiteral("/api/deleteRepositoryContent"), authed([this, owningItem](const Request &request, const QString &userId) {
         const Json body = request.json();
-        _blobs.remove(storageKey(text(body, "filePath"), text(body, "fileName")));
+        if (const SyncRepository::Item *item = owningItem(body); item && !(_repo->permissionOf(*item, userId) & SyncRepository::kEdit))
+            return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+        removeBlob(storageKey(text(body, "filePath"), text(body, "fileName")));
         return Reply::ok();
     }));
-    _routes.insert(QStringLiteral("/api/listRepositoryContents"), authed([this](const Request &request, const QString &) {
-        QString prefix = text(request.json(), "filePath");
+    _routes.insert(QStringLiteral("/api/listRepositoryContents"), authed([this, owningItem](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        if (const SyncRepository::Item *item = owningItem(body); item && !(_repo->permissionOf(*item, userId) & SyncRepository::kRead))
+            return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+        const QString prefix = text(body, "filePath");
         Json list = Json::array();
-        QStringList keys = _blobs.keys();
-        keys.sort();
-        for (const QString &key : keys) {
+        for (const QString &key : blobKeys()) {
             if (!key.startsWith(prefix))
                 continue;
-            const QByteArray md5 = QCryptographicHash::hash(_blobs.value(key), QCryptographicHash::Md5).toHex();
+            const QByteArray md5 = blobMd5(key);
             list.push_back(Json{{"filePath", toStd(key)}, {"etag", '"' + md5.toStdString() + '"'}});
         }
         return Reply::ok(list);
@@ -761,8 +1232,6 @@ void TestServer::registerBuiltIns()
     // ---- feature endpoints with no server-side state here: an empty success
     // unless a test sets its reply ----
     const QStringList plain = {
-        QStringLiteral("/api/listWorkgroup"),           QStringLiteral("/api/createWorkgroupEx"),
-        QStringLiteral("/api/modifyWorkgroup"),         QStringLiteral("/api/deleteWorkgroup"),
         QStringLiteral("/api/addManagedUser"),          QStringLiteral("/api/modifyManagedUser"),
         QStringLiteral("/api/deleteManagedUser"),       QStringLiteral("/api/approveManagedUserJoin"),
         QStringLiteral("/api/rejectManagedUserJoin"),   QStringLiteral("/api/acceptManagedUser"),
@@ -779,6 +1248,74 @@ void TestServer::registerBuiltIns()
     };
     for (const QString &path : plain)
         _routes.insert(path, authed([](const Request &, const QString &) { return Reply::ok(); }));
+
+    // ---- workgroups: those the user owns or is a member of ----
+    auto memberOf = [](const Json &group, const QString &userName) {
+        if (group.contains("owner") && group["owner"].is_object() && text(group["owner"], "userName") == userName)
+            return true;
+        if (group.contains("members") && group["members"].is_array())
+            for (const Json &member : group["members"])
+                if (member.is_object() && text(member, "userName") == userName)
+                    return true;
+        return false;
+    };
+    auto ownedGroup = [this](const Request &request, const QString &userId) -> Json * {
+        const QString id = text(request.json(), "workgroupId");
+        auto it = _workgroups.find(id);
+        if (it == _workgroups.end() || text((*it)["owner"], "userName") != _users.value(userId).userName)
+            return nullptr;
+        return &*it;
+    };
+    _routes.insert(QStringLiteral("/api/listWorkgroup"), authed([this, memberOf](const Request &, const QString &userId) {
+        const QString userName = _users.value(userId).userName;
+        Json list = Json::array();
+        for (const Json &group : std::as_const(_workgroups))
+            if (memberOf(group, userName))
+                list.push_back(group);
+        return Reply::ok(list);
+    }));
+    _routes.insert(QStringLiteral("/api/createWorkgroupEx"), authed([this](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        const User owner = _users.value(userId);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Json group{{"workgroupId", toStd(id)},
+                   {"owner", Json{{"userName", toStd(owner.userName)}, {"firstName", toStd(owner.firstName)},
+                                  {"lastName", toStd(owner.lastName)}, {"role", "owner"}, {"state", "accepted"}}},
+                   {"isPublic", body.is_object() && body.value("isPublic", Json(false)).is_boolean() ? body.value("isPublic", false) : false},
+                   {"autoApprove", body.is_object() && body.value("autoApprove", Json(false)).is_boolean() ? body.value("autoApprove", false) : false},
+                   {"members", Json::array()},
+                   {"sharedBooks", Json::array()}};
+        _workgroups.insert(id, group);
+        if (_store)
+            _store->putWorkgroup(id, group);
+        return Reply::ok(Json::array({group}));
+    }));
+    _routes.insert(QStringLiteral("/api/modifyWorkgroup"), authed([this, ownedGroup](const Request &request, const QString &userId) {
+        Json *group = ownedGroup(request, userId);
+        if (!group)
+            return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+        const Json body = request.json();
+        for (const char *flag : {"isPublic", "autoApprove"})
+            if (body.contains(flag) && body[flag].is_boolean())
+                (*group)[flag] = body[flag];
+        if (_store)
+            _store->putWorkgroup(text(*group, "workgroupId"), *group);
+        return Reply::ok(Json::array({*group}));
+    }));
+    _routes.insert(QStringLiteral("/api/deleteWorkgroup"), authed([this, ownedGroup](const Request &request, const QString &userId) {
+        Json *group = ownedGroup(request, userId);
+        if (!group)
+            return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+        const QString id = text(*group, "workgroupId");
+        _workgroups.remove(id);
+        if (_store)
+            _store->removeWorkgroup(id);
+        return Reply::ok();
+    }));
+
+    const QList<QString> builtIns = _routes.keys();
+    _jsonRoutes = QSet<QString>(builtIns.begin(), builtIns.end());
+    _builtInRoutes = _routes;
 }
 
 // ---------------------------------------------------------------- helpers
