@@ -547,6 +547,12 @@ std::optional<TestServer::User> TestServer::user(const QString &userId) const
     return *it;
 }
 
+QList<TestServer::User> TestServer::users() const
+{
+    std::lock_guard lock(_mutex);
+    return _users.values();
+}
+
 void TestServer::setUserDeleted(const QString &userName, bool deleted)
 {
     std::lock_guard lock(_mutex);

@@ -152,6 +152,7 @@ public:
     QString addUser(const QString &userName, const QString &password, const QString &firstName = QStringLiteral("Test"),
                     const QString &lastName = QStringLiteral("User"));
     std::optional<User> user(const QString &userId) const;
+    QList<User> users() const;
     void setUserDeleted(const QString &userName, bool deleted);
     // Every cookie issued so far becomes stale.
     void expireSessions();
