@@ -5,6 +5,7 @@
 #include "support/http_test_env.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "server/test_server.h"
 
 #include "bean/book_request_bean.h"
 #include "bean/user_bean.h"
@@ -401,6 +402,23 @@ TEST(ServerProgram, BadRequestsGetTheErrorEnvelopeAndTheServerGoesOn)
     static const QRegularExpression setCookie(QStringLiteral("(?i)set-cookie:\\s*([^;\\r\\n]+)"));
     const QByteArray cookie = setCookie.match(QString::fromLatin1(answer)).captured(1).toLatin1();
     ASSERT_FALSE(cookie.isEmpty()) << answer.toStdString();
+    // Neither the password nor the login cookie is kept in clear at rest.
+    for (const QFileInfo &file : QDir(state.path()).entryInfoList(QDir::Files)) {
+        if (file.fileName() == QLatin1String("demo-credentials.txt"))
+            continue;
+        QFile f(file.filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains(server.password(kAnn).toUtf8())) << file.fileName().toStdString();
+        EXPECT_FALSE(bytes.contains(cookie.mid(cookie.indexOf('=') + 1))) << file.fileName().toStdString();
+    }
+    // The user who must change the password is told so, and the change holds.
+    const QString carol = QStringLiteral("carol@demo.folvanex.test");
+    const QByteArray carolLogin = QByteArray::fromStdString(
+        Json{{"userName", toStd(carol)}, {"password", toStd(server.password(carol))}}.dump());
+    const RawReply first = rawRequest(port, post(QStringLiteral("/api/login"), "", carolLogin.size()), carolLogin);
+    ASSERT_EQ(first.body.value("code", 0), 200);
+    EXPECT_EQ(first.body["response"][0]["pwNeedsChanged"], true);
 
     struct Case {
         const char *name;
@@ -451,4 +469,44 @@ TEST(ServerProgram, BadRequestsGetTheErrorEnvelopeAndTheServerGoesOn)
     const RawReply after = rawRequest(port, post(QStringLiteral("/api/downloadRepositoryItem"), cookie, listing.size()), listing);
     EXPECT_EQ(after.body.value("code", 0), 200);
     EXPECT_EQ(after.body.value("response", Json::array()).size(), 0u);
+}
+
+TEST(ServerProgram, StoredFilesOfAnItemAreForThoseWhoMayReadOrEditIt)
+{
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    const QString ann = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    const QString bob = server.addUser(QStringLiteral("bob@example.com"), QStringLiteral("pw"));
+    const QByteArray annCookie = server.issueCookie(ann);
+    const QByteArray bobCookie = server.issueCookie(bob);
+    Json book{{"id", "BOOK"}, {"title", "Ann's"}};
+    server.repository().putBook(ann, book);
+    const QString key = TestServer::storageKey(QStringLiteral("BOOK_book/S_section/F_file/"), QStringLiteral("a.txt"));
+    server.putBlob(key, "content");
+
+    const QByteArray file = R"({"filePath": "BOOK_book/S_section/F_file/", "fileName": "a.txt"})";
+    const QByteArray folder = R"({"filePath": "BOOK_book"})";
+    auto code = [&](const char *path, const QByteArray &cookie, const QByteArray &body) {
+        return rawRequest(server.port(), post(QString::fromLatin1(path), cookie, body.size()), body).body.value("code", 0);
+    };
+    struct Case {
+        const char *path;
+        const QByteArray &body;
+        int stranger; // Bob with no share
+        int reader; // Bob with a read share
+    };
+    const Case cases[] = {
+        {"/api/getDownloadRepositoryContentUrl", file, 403, 200},
+        {"/api/getUploadRepositoryContentUrl", file, 403, 403},
+        {"/api/listRepositoryContents", folder, 403, 200},
+        {"/api/deleteRepositoryContent", file, 403, 403},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(code(c.path, bobCookie, c.body), c.stranger) << c.path;
+    server.repository().share(QStringLiteral("BOOK"), bob, SyncRepository::kRead);
+    for (const Case &c : cases)
+        EXPECT_EQ(code(c.path, bobCookie, c.body), c.reader) << c.path;
+    EXPECT_TRUE(server.blob(key).has_value());
+    EXPECT_EQ(code("/api/deleteRepositoryContent", annCookie, file), 200);
+    EXPECT_FALSE(server.blob(key).has_value());
 }
