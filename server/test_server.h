@@ -221,6 +221,7 @@ protected:
 
 private:
     void registerBuiltIns();
+    void registerWorkgroups();
     Reply dispatch(const Request &request);
     Reply guardedDispatch(const Request &request, bool wrongEtag);
     void persistUser(User &user);
