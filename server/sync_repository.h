@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-
 #include <QStringList>
 
 #include <functional>
@@ -14,13 +13,13 @@
 
 class TestServer;
 
-// The one repository of the local server: items with server revisions and
-// server change times (what "since" asks about, not the client's edit
-// times), sharing by permission bits, shared items named in every listing,
-// deletions reported to everyone who could see the item. A TestServer owns
-// one; install() makes a server use this one instead, so a test can change
-// the server side directly. Every change of an item is reported through
-// onChanged (the server keeps its state folder up to date with it).
+// The repository of the loopback test server as synchronisation needs it:
+// items with server revisions and server change times (what "since" asks
+// about, not the client's edit times), sharing by permission bits, shared
+// items named in every listing, deletions reported to everyone who could see
+// the item. The server's one repository model: a TestServer owns one, and
+// install() makes it use this one instead (its item endpoints and the
+// permission checks of its content URLs and storage).
 class SyncRepository {
 public:
     struct Item {
@@ -34,24 +33,23 @@ public:
         QString accessCode;
         bool deleted = false;
         QDateTime changedAt; // server clock of the last change, for "since"
-        // user id -> permission bits; the owner has 15 unless listed
-        std::map<QString, int> permissions;
+        std::map<QString, int> permissions; // user id -> permission bits (owner: 15)
         QStringList children;
     };
 
-    // Permission bits: 1 read, 2 edit, 8 delete another's item.
+    // Permission bits: 1 read, 2 edit.
     static constexpr int kRead = 1;
     static constexpr int kEdit = 2;
+    // 8: may delete an item of someone else.
     static constexpr int kDelete = 8;
 
     // ---- endpoint bodies (user = the signed-in user of the request) ----
-    // Both answer the server's envelope; a body of the wrong shape gets code
-    // 400 and changes nothing.
     Json downloadRepositoryItem(const QString &user, const Json &body);
     Json uploadRepositoryItem(const QString &user, const Json &body);
-    // Makes the server use this repository (which must outlive it) for its
-    // item and content endpoints.
+    // Routes "/api/downloadRepositoryItem" and "/api/uploadRepositoryItem"
+    // of the server to this repository (which must outlive it).
     void install(TestServer &server);
+    // (A body of the wrong shape gets code 400 and changes nothing.)
 
     // Called with the uuid of every item created or changed.
     std::function<void(const QString &uuid)> onChanged;
@@ -75,9 +73,9 @@ public:
     int permissionOf(const Item &item, const QString &user) const;
     // The user may see the item at all: the owner, or anyone it names.
     static bool visibleTo(const Item &item, const QString &user);
-    Json itemJson(const Item &item, const QString &user) const;
 
 private:
+    Json itemJson(const Item &item, const QString &user) const;
     void touch(Item &item);
 
     std::map<QString, Item> _items;
