@@ -56,7 +56,7 @@ ServerStore::State ServerStore::load()
     State state;
     auto forms = [this](const char *table) {
         QList<Json> list;
-        for (const DbRow &row : _db->query(QStringLiteral("SELECT form FROM %1 ORDER BY id").arg(QLatin1String(table)))) {
+        for (const DbRow &row : _db->query(QStringLiteral("SELECT form FROM %1 ORDER BY rowid").arg(QLatin1String(table)))) {
             Json form = Json::parse(row.value(QStringLiteral("form")).toString().toStdString(), nullptr, false);
             if (form.is_object())
                 list.append(form);
@@ -121,7 +121,10 @@ void ServerStore::finishRemovals()
 
 void ServerStore::putJson(const char *table, const QString &id, const Json &form)
 {
-    _db->execute(QStringLiteral("INSERT OR REPLACE INTO %1 (id, form) VALUES (?, ?)").arg(QLatin1String(table)),
+    // An update keeps the row (and its rowid): rows load in the order they
+    // were first written, which is the order the items were created.
+    _db->execute(QStringLiteral("INSERT INTO %1 (id, form) VALUES (?, ?) ON CONFLICT(id) DO UPDATE SET form = excluded.form")
+                     .arg(QLatin1String(table)),
                  {id, QString::fromStdString(form.dump())});
 }
 
