@@ -73,6 +73,7 @@ int main(int argc, char *argv[])
 
     say(QStringLiteral("folvanex-server: a development and demo peer for Folvane X, not a product server."));
     TestServer server;
+    server.setRecordRequests(false);
     QString error;
     if (!server.openStore(data.absolutePath(), &error)) {
         std::fprintf(stderr, "folvanex-server: cannot use %s: %s\n", qPrintable(data.absolutePath()), qPrintable(error));

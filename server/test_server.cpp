@@ -358,6 +358,12 @@ void TestServer::setRecordBodies(bool record)
     _recordBodies = record;
 }
 
+void TestServer::setRecordRequests(bool record)
+{
+    std::lock_guard lock(_mutex);
+    _recordRequests = record;
+}
+
 std::optional<QString> TestServer::sessionUser(const Request &request) const
 {
     const QByteArray cookies = request.header("cookie");
@@ -402,10 +408,12 @@ bool TestServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket
     Reply reply;
     {
         std::lock_guard lock(_mutex);
-        Request recorded = request;
-        if (!_recordBodies)
-            recorded.body.clear();
-        _requests.append(recorded);
+        if (_recordRequests) {
+            Request recorded = request;
+            if (!_recordBodies)
+                recorded.body.clear();
+            _requests.append(recorded);
+        }
         if (auto found = takeFault(request.path))
             fault = *found;
         if (fault.drop) {

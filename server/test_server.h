@@ -203,6 +203,8 @@ public:
     void clearRequests();
     // Keeps request bodies out of the record (large benchmarks).
     void setRecordBodies(bool record);
+    // Keeps no record of requests at all (a long-running server program).
+    void setRecordRequests(bool record);
 
     // The server's date form of now.
     static QString now();
@@ -265,6 +267,7 @@ private:
     QByteArray _replyEncoding;
     QList<Request> _requests;
     bool _recordBodies = true;
+    bool _recordRequests = true;
     int _nextUser = 1;
 };
 
