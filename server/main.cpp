@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -72,6 +73,14 @@ int main(int argc, char *argv[])
     const QDir data(parser.value(dataOption));
 
     say(QStringLiteral("folvanex-server: a development and demo peer for Folvane X, not a product server."));
+    // One server per state folder: a second one would write over the first.
+    QDir().mkpath(data.absolutePath());
+    QLockFile lock(data.filePath(QStringLiteral("server.lock")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        std::fprintf(stderr, "folvanex-server: %s is in use by another folvanex-server\n", qPrintable(data.absolutePath()));
+        return 1;
+    }
     TestServer server;
     server.setRecordRequests(false);
     QString error;
