@@ -38,7 +38,12 @@ void writePdf(const QString &path, const QSizeF &points, const QColor &ink, cons
         painter.fillRect(QRectF(points.width() / 2 - side / 2, points.height() / 2 - side / 2, side, side), ink);
         if (!text.isEmpty()) {
             painter.setPen(Qt::black);
-            painter.drawText(QRectF(10, 10, points.width() - 20, points.height() / 4), text);
+            QFont font = painter.font();
+            font.setPixelSize(int(std::max<qreal>(12, std::min(points.width(), points.height()) / 12)));
+            painter.setFont(font);
+            const qreal margin = points.width() / 12;
+            painter.drawText(QRectF(margin, margin, points.width() - 2 * margin, points.height() / 3),
+                             Qt::TextWordWrap, text);
         }
     }
     painter.end();
