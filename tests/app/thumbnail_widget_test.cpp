@@ -1,6 +1,9 @@
 #include "app/widget/thumbnail_previews.h"
 #include "app/widget/thumbnail_widget.h"
 #include "db/book_folder_tree.h"
+#include "db/current_user.h"
+#include "db/sqlite_service.h"
+#include "model/record_context.h"
 #include "model/file.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
@@ -227,6 +230,27 @@ TEST_F(FilePreviews, EachTypeGetsItsPreview)
     const FilePtr withRendition = record("r.docx", "Word", "PK");
     writeBytes(*BookFolderTree::pdfRenditionPath(*withRendition->attachmentPath, "r.docx"), pdfBytes);
     EXPECT_TRUE(is<ThumbnailWidget>(ThumbnailPreviews::getFileImage(withRendition, h)));
+}
+
+// A record without digest gets one in the background, kept in its row so the
+// next preview finds the thumbnail by it.
+TEST_F(FilePreviews, AMissingDigestIsComputedAndStored)
+{
+    SQLIteService::resetInstanceForTests();
+    CurrentUser::reset();
+    RecordContext::reset();
+    const FilePtr pdf = record("a.pdf", "PDF", jpegBytes({10, 10}));
+    pdf->md5.reset();
+    runTask(SQLIteService::getInstance().insertFile(pdf));
+    std::unique_ptr<QWidget> preview(ThumbnailPreviews::getFileImage(pdf));
+    const QString expected = md5Of(*BookFolderTree::filePath(*pdf->attachmentPath, "a.pdf"));
+    ASSERT_TRUE(waitUntil([&] { return pdf->md5.has_value(); }));
+    EXPECT_EQ(*pdf->md5, expected);
+    ASSERT_TRUE(waitUntil([&] {
+        const FilePtr row = runTask(SQLIteService::getInstance().getFileFromId(*pdf->id));
+        return row && row->md5 == expected;
+    }));
+    SQLIteService::resetInstanceForTests();
 }
 
 TEST_F(FilePreviews, OfficeWithoutRenditionShowsThePdfIconUnlessAUrlComes)

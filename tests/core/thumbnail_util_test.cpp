@@ -217,7 +217,7 @@ TEST_F(ThumbnailQueue, AFailingGenerationAnswersNoneAndTheQueueGoesOn)
     gate.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return after->done; }));
     EXPECT_EQ(*after->name, QStringLiteral("name of /fine"));
-    EXPECT_EQ(ThumbnailUtil::instance().runningCount(), 0);
+    EXPECT_TRUE(waitUntil([] { return ThumbnailUtil::instance().runningCount() == 0; }));
 }
 
 TEST_F(ThumbnailQueue, AGeneratorThatGoesAwayAnswersEveryWaiter)

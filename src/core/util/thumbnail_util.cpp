@@ -30,9 +30,6 @@ ThumbnailUtil::ThumbnailUtil()
     // counting at once but still finishes on its thread.
     _pool.setMaxThreadCount(2 * maxRunning);
     _pool.setExpiryTimeout(30000);
-    const QString thumbnails = FileUtil::thumbnailPath;
-    const QString temp = FileUtil::tempPath;
-    _make = [thumbnails, temp](const QString &path) { return makeThumbnail(path, thumbnails, temp); };
 }
 
 ThumbnailUtil::~ThumbnailUtil()
@@ -53,16 +50,7 @@ ThumbnailUtil &ThumbnailUtil::instance()
 
 void ThumbnailUtil::resetInstanceForTesting() { slot().reset(); }
 
-void ThumbnailUtil::setMakeForTesting(Make make)
-{
-    if (make) {
-        _make = std::move(make);
-    } else {
-        const QString thumbnails = FileUtil::thumbnailPath;
-        const QString temp = FileUtil::tempPath;
-        _make = [thumbnails, temp](const QString &path) { return makeThumbnail(path, thumbnails, temp); };
-    }
-}
+void ThumbnailUtil::setMakeForTesting(Make make) { _make = std::move(make); }
 
 void ThumbnailUtil::answer(std::vector<Waiter> &waiters, const std::optional<QString> &name)
 {
@@ -114,7 +102,12 @@ QCoro::Task<> ThumbnailUtil::generateFile()
         _queue.pop_front();
         _running.insert(path);
 
-        const Make make = _make;
+        // The folders as they are now, read here on the event loop.
+        const QString thumbnails = FileUtil::thumbnailPath;
+        const QString temp = FileUtil::tempPath;
+        const Make make = _make ? _make : Make([thumbnails, temp](const QString &p) {
+            return makeThumbnail(p, thumbnails, temp);
+        });
         QFuture<std::optional<QString>> work = QtConcurrent::run(&_pool, [make, path] {
             try {
                 return make(path);

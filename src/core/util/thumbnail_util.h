@@ -46,7 +46,7 @@ public:
     static std::optional<QString> thumbnailFile(const QString &digest);
 
     // What a worker does for one path: make the thumbnail file and return
-    // its digest, or none. Runs on a worker thread.
+    // its digest, or none. Runs on a worker thread. Empty: makeThumbnail.
     using Make = std::function<std::optional<QString>(const QString &path)>;
     void setMakeForTesting(Make make);
 
