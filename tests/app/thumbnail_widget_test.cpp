@@ -159,6 +159,25 @@ TEST_F(ThumbnailControl, AControlThatGoesAwayReleasesItsRequest)
     ASSERT_TRUE(waitUntil([&] { return !ThumbnailUtil::instance().isPending(pdf); }));
 }
 
+// Two controls show one file; the first goes away before the thumbnail is
+// made: the one still on screen gets it.
+TEST_F(ThumbnailControl, TheControlThatStaysGetsTheSharedThumbnail)
+{
+    const QString pdf = file(QStringLiteral("shared.pdf"));
+    writePdf(pdf, QSizeF(400, 400), Qt::red);
+    ThumbnailUtil::instance().setMakeForTesting([](const QString &path) {
+        QThread::msleep(200);
+        return ThumbnailUtil::makeThumbnail(path, FileUtil::thumbnailPath, FileUtil::tempPath);
+    });
+    auto first = std::make_unique<ThumbnailWidget>(pdf);
+    ThumbnailWidget second(pdf);
+    second.resize(100, 100);
+    second.show();
+    first.reset();
+    ASSERT_TRUE(waitUntil([&] { return second.showsPicture(); }, 30000));
+    EXPECT_EQ(second.thumbnailPath(), ThumbnailUtil::thumbnailFile(md5Of(pdf)));
+}
+
 // ---------------------------------------------------------------- records
 
 class FilePreviews : public ThumbnailControl {

@@ -172,19 +172,24 @@ TEST_F(ThumbnailQueue, ARequestWhileGeneratingWaitsForThatGeneration)
     EXPECT_EQ(gate.started(), QStringList{"/p"});
 }
 
-TEST_F(ThumbnailQueue, AReleasedQueuedPathIsAnsweredAtOnceAndStillGenerated)
+// A released path is still generated when its turn comes, and nobody who
+// asked for it waits for ever.
+TEST_F(ThumbnailQueue, AReleasedQueuedPathIsStillGeneratedAndAnswered)
 {
     for (int i = 1; i <= 5; ++i)
         request(QStringLiteral("/busy%1").arg(i));
     const auto queued = request(QStringLiteral("/later"));
     ThumbnailUtil::instance().dispose(QStringLiteral("/later"));
-    ASSERT_TRUE(waitUntil([&] { return queued->done; }));
-    EXPECT_FALSE(queued->name);
     EXPECT_TRUE(ThumbnailUtil::instance().isPending(QStringLiteral("/later")));
+    // A later request attaches to the same entry.
+    const auto again = request(QStringLiteral("/later"));
+    EXPECT_EQ(ThumbnailUtil::instance().waitingCount(), 1);
 
     gate.releaseAll();
-    ASSERT_TRUE(waitUntil([&] { return !ThumbnailUtil::instance().isPending(QStringLiteral("/later")); }));
-    EXPECT_TRUE(gate.started().contains(QStringLiteral("/later")));
+    ASSERT_TRUE(waitUntil([&] { return queued->done && again->done; }));
+    EXPECT_EQ(*again->name, QStringLiteral("name of /later"));
+    EXPECT_FALSE(ThumbnailUtil::instance().isPending(QStringLiteral("/later")));
+    EXPECT_EQ(gate.started().count(QStringLiteral("/later")), 1);
 }
 
 TEST_F(ThumbnailQueue, AReleaseOfAnUnknownPathLeavesNoTrace)

@@ -89,8 +89,10 @@ QCoro::Task<std::optional<QString>> ThumbnailUtil::addFile(QString path)
 
 void ThumbnailUtil::dispose(const QString &path)
 {
-    if (auto it = _pending.find(path); it != _pending.end())
-        answer(it->second, std::nullopt);
+    // The waiters stay: each requester holds a guard and ignores an answer
+    // that comes after it went away, while another control showing the same
+    // file still gets its thumbnail. Every waiter is answered when the
+    // generation ends.
     _running.erase(path);
 }
 

@@ -35,9 +35,9 @@ public:
     // no thumbnail can be made. A path already queued or being generated is
     // not queued again: every caller waiting for it gets the same answer.
     QCoro::Task<std::optional<QString>> addFile(QString path);
-    // The requesters of the path no longer wait: they are answered with none
-    // now, and the path stops counting against the limit at once. A queued
-    // path is still generated when its turn comes.
+    // A requester of the path went away: the path stops counting against the
+    // limit at once. A queued path is still generated when its turn comes,
+    // and its waiters are answered then.
     void dispose(const QString &path);
 
     // The thumbnail file named by a digest; none unless the digest is 32
