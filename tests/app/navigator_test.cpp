@@ -147,11 +147,17 @@ TEST_F(NavigatorTest, GuardedDialogsRefuseEscapeTapsAndPopRequests)
         bool tapBesideCloses;
         bool popRequestCloses;
     };
+    auto options = [](bool dismissible, bool canPop) {
+        Navigator::DialogOptions o;
+        o.barrierDismissible = dismissible;
+        o.canPop = canPop;
+        return o;
+    };
     const Case cases[] = {
-        {{true, true, false, true}, true, true, true},
-        {{false, true, false, true}, false, false, true},
-        {{true, false, false, true}, false, true, false},
-        {{false, false, false, true}, false, false, false},
+        {options(true, true), true, true, true},
+        {options(false, true), false, false, true},
+        {options(true, false), false, true, false},
+        {options(false, false), false, false, false},
     };
     for (const Case &c : cases) {
         auto *dialog = new TestDialog;

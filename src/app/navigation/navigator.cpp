@@ -24,7 +24,9 @@ public:
         , _dialog(dialog)
         , _options(options)
     {
-        setFocusPolicy(dialog ? Qt::StrongFocus : Qt::NoFocus);
+        // A press on the backdrop must not take focus out of the dialog; the
+        // layer is focused by code only, when its dialog has no field.
+        setFocusPolicy(Qt::NoFocus);
         if (dialog)
             content->setParent(this, Qt::Widget);
         else
@@ -81,7 +83,9 @@ protected:
         // takes focus.
         if (_dialog && event->matches(QKeySequence::Cancel)) {
             event->accept();
-            if (_options.barrierDismissible && _options.canPop)
+            if (_options.canPop && _options.escapeResult)
+                _dialog->done(*_options.escapeResult);
+            else if (_options.barrierDismissible && _options.canPop)
                 _dialog->done(Navigator::Dismissed);
             return;
         }
@@ -437,7 +441,7 @@ void Navigator::focusInto(QWidget *layer)
         }
     }
     if (target)
-        target->setFocus(Qt::TabFocusReason);
+        target->setFocus(Qt::OtherFocusReason); // no select-all of a text field
     else if (route->isDialog())
         route->setFocus(Qt::OtherFocusReason);
 }
@@ -470,7 +474,9 @@ bool Navigator::eventFilter(QObject *watched, QEvent *event)
                 key->accept();
                 // Escape is a pop request: it closes a dismissible dialog
                 // that may be popped, and nothing else.
-                if (it->options.barrierDismissible && it->options.canPop)
+                if (it->options.canPop && it->options.escapeResult)
+                    it->dialog->done(*it->options.escapeResult);
+                else if (it->options.barrierDismissible && it->options.canPop)
                     it->dialog->done(Dismissed);
                 return true;
             }

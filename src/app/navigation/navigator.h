@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class RouteLayer;
@@ -38,9 +39,9 @@ class RouteLayer;
 //     loop: the dialog is deleted later on.
 //   - openDialog() shows a dialog without awaiting it.
 //   - Escape closes the top dialog when its route is dismissible and may be
-//     popped; keyboard focus moves into the top layer when it opens and
-//     stays there (Tab cannot leave it), and returns where it was when the
-//     layer closes.
+//     popped (or with its escapeResult when one is set); keyboard focus
+//     moves into the top layer when it opens and stays there (Tab cannot
+//     leave it), and returns where it was when the layer closes.
 //   - Overlays (the busy overlay, the toasts) are added with addOverlay():
 //     they fill the host and always stay above every route.
 class Navigator : public QWidget {
@@ -61,6 +62,9 @@ public:
         bool fillHost = false;
         // Dim the page beneath the dialog.
         bool dimBackdrop = true;
+        // When set, Escape closes the dialog with this result even where a
+        // tap beside it does not (e.g. Cancel of a choice). Needs canPop.
+        std::optional<int> escapeResult;
     };
 
     // What a route predicate sees.
