@@ -94,6 +94,8 @@ void BaseDialog::build(QColor color)
     column->addWidget(_box, 0, Qt::AlignHCenter);
     column->addStretch(1);
     _scroll->setWidget(holder);
+    // setWidget() turns the holder's background on: keep the page see-through.
+    holder->setAutoFillBackground(false);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
