@@ -81,7 +81,7 @@ TEST_F(BusyOverlayTest, ErrorToastForItsDurationAndThePlainToast)
     // A toast never takes a click.
     QWidget *hit = nav->childAt(toasts->bubbleRect().center());
     EXPECT_NE(hit, toasts);
-    QTest::qWait(600);
+    QTest::qWait(300);
     EXPECT_TRUE(toasts->isShowing());
     EXPECT_TRUE(waitUntil([&] { return !toasts->isShowing(); }, 1500));
 

@@ -61,6 +61,8 @@ TEST_F(DialogFrame, CanPopFalseRefusesEscapeAndPopRequestsButNotItsOwnButtons)
         QObject::connect(child->findChild<QPushButton *>(QStringLiteral("close")), &QPushButton::clicked,
                          dialog, [dialog] { dialog->done(3); });
         auto result = start(openFrame(nav, dialog));
+        EXPECT_EQ(QApplication::focusWidget(), child->findChild<QPushButton *>(QStringLiteral("close")))
+            << "focus goes to the content's first control";
         // A press beside the box lands on the frame's page: nothing closes.
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         QApplication::processEvents();
@@ -117,6 +119,8 @@ TEST_F(DialogFrame, TwoPaneSwitchesForwardAndBack)
     ASSERT_TRUE(waitUntil([&] { return !dialog->isAnimating(); }, 2000));
     EXPECT_EQ(after->geometry(), dialog->contentArea()->rect());
     EXPECT_FALSE(before->isVisible());
+    EXPECT_FALSE(dialog->isContentOpaque(QStringLiteral("before")));
+    EXPECT_TRUE(dialog->isContentOpaque(QStringLiteral("after")));
 
     // Back: the old pane slides out to the right above the new one.
     controller.setState(true);
@@ -127,6 +131,7 @@ TEST_F(DialogFrame, TwoPaneSwitchesForwardAndBack)
     ASSERT_TRUE(waitUntil([&] { return !dialog->isAnimating(); }, 2000));
     EXPECT_TRUE(before->isVisible());
     EXPECT_FALSE(after->isVisible());
+    EXPECT_FALSE(dialog->isContentOpaque(QStringLiteral("before")));
 
     nav->pop();
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));

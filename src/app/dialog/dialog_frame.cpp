@@ -79,6 +79,8 @@ void BaseDialog::build(QColor color)
 
     _scroll = new QScrollArea(this);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // Focus goes to the content's first field, not to the scroll area.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(true);
     _scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
@@ -322,6 +324,11 @@ QWidget *SwitchMultiBaseDialog::slotFor(const std::vector<std::pair<QString, QWi
 QWidget *SwitchMultiBaseDialog::contentSlot(const QString &name) const
 {
     return slotFor(_contentSlots, _emptyContent, name);
+}
+
+bool SwitchMultiBaseDialog::isContentOpaque(const QString &name) const
+{
+    return static_cast<PaneSlot *>(contentSlot(name))->isOpaque();
 }
 
 QWidget *SwitchMultiBaseDialog::titleSlot(const QString &name) const

@@ -107,6 +107,9 @@ public:
     // `name` in the content or title area; the empty slot for a missing name.
     QWidget *contentSlot(const QString &name) const;
     QWidget *titleSlot(const QString &name) const;
+    // Whether the pane is drawn on the opaque pane colour (after a forward
+    // switch) or shows the box through (at the start, after a back switch).
+    bool isContentOpaque(const QString &name) const;
     QWidget *contentArea() const { return _contentArea; }
     QWidget *titleArea() const { return _titleArea; }
 

@@ -218,7 +218,7 @@ void Navigator::openDialog(QDialog *dialog, DialogOptions options, const QString
     pushEntry(std::move(entry));
 }
 
-QCoro::Task<int> Navigator::showDialog(QDialog *dialog, DialogOptions options, const QString &name)
+QCoro::Task<int> Navigator::showDialog(QDialog *dialog, DialogOptions options, QString name)
 {
     QPointer<QDialog> guard(dialog);
     openDialog(dialog, options, name);

@@ -23,7 +23,13 @@ class RouteLayer;
 //
 // Use:
 //   - Put the navigator in the window as the widget that holds everything the
-//     dialogs and the busy overlay must cover (normally the central widget).
+//     dialogs and the busy overlay must cover (normally the central widget),
+//     and install the overlay on it once:
+//         auto *nav = new Navigator(window);   // becomes Navigator::instance()
+//         window->setCentralWidget(nav);
+//         BusyOverlay::install(nav);            // app/widget/busy_overlay.h
+//         nav->registerRoute(Navigator::homeRoute(), [] { return new MainPage; });
+//         nav->pushNamed(Navigator::homeRoute());
 //   - Register the page factories of the named routes ("/" and "/login") with
 //     registerRoute(), then pushNamed("/").
 //   - push(page, name) / pop() / popUntil(predicate) move through the stack;
@@ -50,7 +56,8 @@ public:
     // The result of a dialog closed without one of its own buttons.
     static constexpr int Dismissed = -1;
 
-    // How a dialog route behaves.
+    // How a dialog route behaves. Set the fields by name (o.canPop = false):
+    // a partial brace list draws -Wmissing-field-initializers.
     struct DialogOptions {
         // A tap beside the dialog, and Escape, dismiss it.
         bool barrierDismissible = true;
@@ -114,8 +121,7 @@ public:
     // Dialogs. The navigator takes ownership of the dialog.
     void openDialog(QDialog *dialog, DialogOptions options, const QString &name = QString());
     void openDialog(QDialog *dialog) { openDialog(dialog, DialogOptions{}); }
-    QCoro::Task<int> showDialog(QDialog *dialog, DialogOptions options,
-                                const QString &name = QString());
+    QCoro::Task<int> showDialog(QDialog *dialog, DialogOptions options, QString name = QString());
     QCoro::Task<int> showDialog(QDialog *dialog) { return showDialog(dialog, DialogOptions{}); }
 
     // Widgets that stay above every route and fill the host.
