@@ -102,28 +102,6 @@ TestServer::Reply TestServer::Reply::envelope(int code, const QString &message, 
 
 TestServer::Reply TestServer::Reply::ok(const Json &response) { return envelope(200, QStringLiteral("success"), response); }
 
-Json TestServer::Item::toJson(const QString &userId) const
-{
-    Json json = Json::object();
-    json["uuid"] = toStd(uuid);
-    json["deleted"] = deleted;
-    json["createTime"] = toStd(createTime);
-    json["updateTime"] = toStd(updateTime);
-    json["ownerId"] = toStd(ownerId);
-    json["permission"] = permissions.value(userId, 0);
-    json["baseRevision"] = revision;
-    Json kids = Json::array();
-    for (const QString &child : children)
-        kids.push_back(toStd(child));
-    json["children"] = kids;
-    json["metadata"] = deleted ? Json(nullptr) : Json(toStd(metadata));
-    json["metatype"] = metatype;
-    json["accessCode"] = accessCode ? Json(toStd(*accessCode)) : Json(nullptr);
-    json["sharedUsers"] = Json::array();
-    json["sharedGroups"] = Json::array();
-    return json;
-}
-
 // ---------------------------------------------------------------- life
 
 TestServer::TestServer(QObject *parent) : QAbstractHttpServer(parent)

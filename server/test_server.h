@@ -99,6 +99,7 @@ public:
         Json property = Json::object();
     };
 
+    // A repository item as tests build it: a view of the repository's item.
     struct Item {
         QString uuid;
         QString ownerId;
@@ -111,7 +112,6 @@ public:
         QString updateTime;
         std::optional<QString> accessCode;
         QStringList children;
-        Json toJson(const QString &userId) const;
     };
 
     explicit TestServer(QObject *parent = nullptr);
