@@ -302,7 +302,13 @@ TEST(ServerProgram, ASynchronisationAcrossAKilledAndRestartedServerLosesAndDupli
             continue;
         EXPECT_EQ(book->permission, 15);
         int files = 0;
-        for (const auto &section : *book->sections)
+        int links = 0;
+        for (const auto &section : *book->sections) {
+            // The web link points at a page of this server.
+            if (section->webUrl) {
+                ++links;
+                EXPECT_TRUE(section->webUrl->startsWith(server.url() + QLatin1Char('/'))) << section->webUrl->toStdString();
+            }
             for (const auto &item : section->attachments)
                 if (item->file) {
                     ++files;
@@ -310,7 +316,9 @@ TEST(ServerProgram, ASynchronisationAcrossAKilledAndRestartedServerLosesAndDupli
                                                                             *item->file->originalFileName)))
                         << item->file->originalFileName->toStdString();
                 }
+        }
         EXPECT_EQ(files, 7);
+        EXPECT_EQ(links, 1);
     }
 
     // A book made here goes up; the server is killed right after answering.
@@ -462,6 +470,9 @@ TEST(ServerProgram, BadRequestsGetTheErrorEnvelopeAndTheServerGoesOn)
             + "\r\n\r\n",
         "5\r\nhello\r\n0\r\n\r\n");
     EXPECT_EQ(chunked.status, 411);
+
+    // The page of the demo web link is served.
+    EXPECT_EQ(rawRequest(port, "GET /demo/welcome.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", {}).status, 200);
 
     // Nothing was changed by the refused uploads, and the server still answers.
     ASSERT_TRUE(server.running());
