@@ -74,7 +74,10 @@ int main(int argc, char *argv[])
 
     say(QStringLiteral("folvanex-server: a development and demo peer for Folvane X, not a product server."));
     // One server per state folder: a second one would write over the first.
-    QDir().mkpath(data.absolutePath());
+    // A folder made here is for its owner only: it holds password digests
+    // and everyone's stored files.
+    if (!data.exists() && QDir().mkpath(data.absolutePath()))
+        QFile::setPermissions(data.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QLockFile lock(data.filePath(QStringLiteral("server.lock")));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {

@@ -32,6 +32,10 @@ ServerStore::~ServerStore() = default;
 std::unique_ptr<ServerStore> ServerStore::open(const QString &folder, QString *error)
 {
     const QDir dir(folder);
+    // A folder made here is for its owner only: it holds password digests
+    // and everyone's stored files.
+    if (!dir.exists() && QDir().mkpath(dir.absolutePath()))
+        QFile::setPermissions(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!QDir().mkpath(dir.filePath(QStringLiteral("files")))) {
         if (error)
             *error = QStringLiteral("cannot create the folder %1").arg(dir.filePath(QStringLiteral("files")));
