@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QUrlQuery>
 
-#include <qcorotimer.h>
 
 namespace {
 QString &domainSetting()
