@@ -8,7 +8,8 @@
 #include <functional>
 #include <memory>
 
-class MainWindow;
+#include "page/main_window.h"
+
 class SingleInstance;
 
 // The program's start-up, in its fixed order: proxy settings, the HTTP

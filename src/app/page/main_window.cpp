@@ -21,6 +21,8 @@ MainWindow::MainWindow(GlobalModel *model, QWidget *parent) : QMainWindow(parent
     _navigator->pushNamed(Navigator::homeRoute());
 }
 
+MainPage *MainWindow::mainPage() const { return _mainPage.data(); }
+
 bool MainWindow::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);

@@ -16,7 +16,7 @@ public:
     explicit MainWindow(GlobalModel *model, QWidget *parent = nullptr);
 
     Navigator *navigator() const { return _navigator; }
-    MainPage *mainPage() const { return _mainPage; }
+    MainPage *mainPage() const;
 
 signals:
     // The first frame has been painted (start-up measurement).
