@@ -120,6 +120,7 @@ QCoro::Task<> AppStartup::body()
     GlobalModel &model = config.getGlobal();
     _window = new MainWindow(&model);
     _window->setAttribute(Qt::WA_DeleteOnClose);
+    emit windowCreated(_window);
     if (showWindow)
         _window->show();
     MainPage *page = _window->mainPage();

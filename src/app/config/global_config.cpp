@@ -300,7 +300,9 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
     const QString userId = user->userId.value_or(QString());
     const QString password = userId.isEmpty() ? QString() : co_await SQLIteService::getInstance().getPassword(userId);
     std::optional<UserBean> result;
-    const QString url = user->url.value_or(QString());
+    QString url = user->url.value_or(QString());
+    if (url.isEmpty())
+        url = co_await ApiService::getServerUrl();
     if (!password.isEmpty()) {
         UserBean login;
         login.userName = user->userName;
