@@ -220,3 +220,28 @@ TEST_F(DeepLinks, VerificationLinkOnlyForTheServerOfThisRun)
 }
 
 } // namespace
+
+#include "provider/state_scope.h"
+
+namespace {
+
+TEST_F(DeepLinks, QuestionBookStartsFromTheNamedStateHolders)
+{
+    startSignedIn();
+    StateScope scope;
+    navigation->setStateScope(&scope);
+    EXPECT_TRUE(scope.resumeWithSavedDataProvider.value());
+    EXPECT_FALSE(scope.currentPublishedQuestionBookProvider.value());
+    auto book = std::make_shared<PublishedQuestionBook>();
+    book->id = QStringLiteral("q1");
+    auto entry = std::make_shared<QuestionBookWrapper>(book);
+    for (int i = 0; i < 2; ++i) {
+        runTask(navigation->navigatorToBook(entry));
+        EXPECT_TRUE(scope.resumeWithSavedDataProvider.value());
+        scope.resumeWithSavedDataProvider.set(false); // the start page used it
+    }
+    EXPECT_EQ(scope.currentPublishedQuestionBookProvider.value(), book);
+    EXPECT_EQ(opener.opened, (QStringList{"question", "question"}));
+}
+
+} // namespace

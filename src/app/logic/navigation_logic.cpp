@@ -6,6 +6,7 @@
 #include "logic/global_model.h"
 #include "logic/log_util.h"
 #include "logic/shell_ui.h"
+#include "provider/state_scope.h"
 #include "util/async.h"
 #include "util/loading_manager.h"
 
@@ -109,6 +110,10 @@ QCoro::Task<> NavigationLogic::navigatorToBook(BookWrapperPtr entry)
     if (auto *question = dynamic_cast<QuestionBookWrapper *>(entry.get())) {
         const QString title = question->book ? question->book->title() : QString();
         fireAndForget(LogUtil::recordOperation(id, title, true));
+        if (_scope) {
+            _scope->currentPublishedQuestionBookProvider.set(question->book);
+            _scope->resumeWithSavedDataProvider.set(true);
+        }
         co_await _opener->openQuestionBook(question->book);
         fireAndForget(LogUtil::recordOperation(id, title, false));
         co_return;

@@ -10,6 +10,7 @@
 #include <optional>
 
 class GlobalModel;
+class StateScope;
 
 // What navigation needs of the window's pages. Each open completes when the
 // opened page or viewer has been closed.
@@ -40,6 +41,9 @@ class NavigationLogic {
 public:
     NavigationLogic(GlobalModel *model, PageOpener *opener) : _model(model), _opener(opener) {}
 
+    // The named state holders a question book is started with.
+    void setStateScope(StateScope *scope) { _scope = scope; }
+
     // The toast texts of a target that is not there.
     static QString bookIdMissing() { return QStringLiteral("Book ID is null"); }
     static QString bookMissing() { return QStringLiteral("Book is not in local DB"); }
@@ -60,4 +64,5 @@ public:
 private:
     GlobalModel *_model;
     PageOpener *_opener;
+    StateScope *_scope = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "logic/login_resume_check.h"
 #include "page/burger_menu.h"
 #include "page/placeholder_page.h"
+#include "provider/state_scope.h"
 #include "util/async.h"
 
 #include <QKeyEvent>
@@ -76,6 +77,8 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
     _navigation = std::make_unique<NavigationLogic>(model, this);
+    // The named state holders live as long as the window.
+    _navigation->setStateScope(new StateScope(this));
     _links = std::make_unique<DeepLinkHandler>(model, _navigation.get());
 
     _backdrop = new QWidget(this);
