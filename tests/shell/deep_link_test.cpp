@@ -20,14 +20,17 @@ public:
         opened << QStringLiteral("book:") + *book->id;
         co_return;
     }
-    QCoro::Task<> openSection(BookPtr, SectionsPtr section) override
+    QCoro::Task<> openItemPage(BookPtr, SectionsPtr section) override
     {
-        opened << QStringLiteral("section:") + *section->id;
+        opened << QStringLiteral("items:") + *section->id;
         co_return;
     }
-    QCoro::Task<> openFile(BookPtr, AttachmentsPtr item) override
+    QCoro::Task<> openViewer(BookPtr, std::vector<FileOrWebSection> items, int initial) override
     {
-        opened << QStringLiteral("file:") + *item->id;
+        QStringList pages;
+        for (const FileOrWebSection &item : items)
+            pages << (item.isFile ? item.file->originalFileName.value_or(QString()) : item.url.value_or(QString()));
+        opened << QStringLiteral("viewer:") + pages.join(QLatin1Char(',')) + QStringLiteral("@") + QString::number(initial);
         co_return;
     }
 };
@@ -92,7 +95,7 @@ TEST_F(DeepLinks, NavigationResolvesBeforeClosingAnything)
         {base + "/app-section?bookId=" + id + "&sectionId=S9", "Section is not in local DB", {}},
         {base + "/app-file?bookId=" + id + "&sectionId=S1&attachmentId=F9", "File is not in local DB", {}},
         {"folvanex://app-book?id=" + id, "", {"book:" + id}},
-        {base + "/app-section?bookId=" + id + "&sectionId=S2", "", {"book:" + id, "section:S2"}},
+        {base + "/app-section?bookId=" + id + "&sectionId=S2", "", {"book:" + id}},
         {base + "/unknown?id=" + id, "", {}},
         {base + "/", "", {}},
     };
