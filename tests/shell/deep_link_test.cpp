@@ -218,8 +218,25 @@ TEST_F(DeepLinks, VerificationLinkOnlyForTheServerOfThisRun)
 {
     start();
     wire();
-    deal(server.baseUrl() + "/app-login?verificationcode=123456&email=ann@example.com");
+    const QString link = "/app-login?verificationcode=123456&email=ann@example.com";
+    deal(server.baseUrl() + link);
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/getUser")), 0);
+
+    ann = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    const int asked = server.requestCount(QStringLiteral("/api/getUser"));
+    // Another host, even one that ends like the server's, is not this run's.
+    deal(QStringLiteral("http://x127.0.0.1") + link);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/getUser")), asked);
+
+    Json unverified{{"userId", toStd(ann)}, {"userName", "ann@example.com"}, {"verified", false}};
+    server.addFault(QStringLiteral("/api/getUser"), bodyFault(Json{{"code", 200}, {"response", Json::array({unverified})}}));
+    ui.logins.clear();
+    deal(server.baseUrl() + link);
+    ASSERT_EQ(ui.logins.size(), 1u);
+    EXPECT_EQ(ui.logins[0].state, LoginState::verify_code);
+    EXPECT_EQ(ui.logins[0].verificationCode, QStringLiteral("123456"));
+    EXPECT_EQ(ui.logins[0].email, QStringLiteral("ann@example.com"));
 }
 
 } // namespace
