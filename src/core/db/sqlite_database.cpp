@@ -12,11 +12,26 @@
 
 #include <atomic>
 #include <cerrno>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <cstring>
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
 namespace {
+// Whether this process may write `path`, judged with the rights it runs
+// with (not the user who started it).
+bool mayWrite(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+#else
+    return QFileInfo(path).isWritable();
+#endif
+}
+
 QString lastError(sqlite3 *db, int rc)
 {
     if (db)
@@ -342,9 +357,9 @@ QString SqliteDatabase::describeFileError(const QString &message, int rc, sqlite
     const QFileInfo folder(file.absolutePath());
     if (!folder.exists())
         reason = QStringLiteral("the folder %1 does not exist").arg(folder.absoluteFilePath());
-    else if (!folder.isWritable())
+    else if (!mayWrite(folder.absoluteFilePath()))
         reason = QStringLiteral("the folder %1 is read-only").arg(folder.absoluteFilePath());
-    else if (file.exists() && !file.isWritable())
+    else if (file.exists() && !mayWrite(path))
         reason = QStringLiteral("the file is read-only");
     else if (reason.isEmpty())
         reason = QStringLiteral("error code %1").arg(rc);
