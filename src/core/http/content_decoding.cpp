@@ -214,15 +214,20 @@ ContentDecoder::ContentDecoder(const QByteArray &contentEncoding, qint64 limit, 
 
 ContentDecoder::~ContentDecoder() = default;
 
+void ContentDecoder::count(qsizetype size)
+{
+    _decoded += size;
+    if (_limit >= 0 && _decoded > _limit)
+        throw std::runtime_error("The reply is larger than the limit of " + std::to_string(_limit)
+                                 + " bytes; it was refused");
+}
+
 void ContentDecoder::feed(const char *data, qsizetype size)
 {
     // Each stage hands its output to the next; the last one to the sink.
     std::function<void(size_t, const char *, qsizetype)> at = [&](size_t index, const char *d, qsizetype n) {
         if (index == _stages.size()) {
-            _decoded += n;
-            if (_limit >= 0 && _decoded > _limit)
-                throw std::runtime_error("The reply is larger than the limit of " + std::to_string(_limit)
-                                         + " bytes; it was refused");
+            count(n);
             _sink(d, n);
             return;
         }

@@ -38,6 +38,11 @@ public:
     void finish();
 
     qint64 decodedSize() const { return _decoded; }
+    // No coding to undo: the body may be kept as it comes, its size
+    // counted with count() instead of being fed.
+    bool isIdentity() const { return _stages.empty(); }
+    // Counts `size` more decoded bytes; throws past the limit.
+    void count(qsizetype size);
 
     class Stage;
 

@@ -170,6 +170,7 @@ struct ReceiveState {
     QByteArray current;
     QString error;       // a body refused or undecodable
     QString fileError;   // the target file could not be written
+    bool toFile = false; // the body goes to the target file
     void keep(const char *data, qsizetype size)
     {
         // Pieces of about a mebibyte: no growing buffer is copied over and
@@ -233,6 +234,7 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
             if (!state->decoder) {
                 const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 QSaveFile *file = status == 200 ? receive.file : nullptr;
+                state->toFile = file != nullptr;
                 ContentDecoder::Sink sink;
                 if (file) {
                     if (!file->open(QIODevice::WriteOnly)) {
@@ -252,7 +254,14 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
                                                                   file ? -1 : receive.limit, std::move(sink));
             }
             const QByteArray data = reply->readAll();
-            state->decoder->feed(data);
+            if (state->decoder->isIdentity() && !state->toFile) {
+                // Kept as the client hands it over, without a copy.
+                state->decoder->count(data.size());
+                if (!data.isEmpty())
+                    state->chunks.append(data);
+            } else {
+                state->decoder->feed(data);
+            }
         } catch (const FileSystemException &e) {
             state->fileError = e.message();
             reply->abort();

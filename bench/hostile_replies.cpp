@@ -1,0 +1,148 @@
+// What refusing a compressed reply bomb costs: a 1 MB gzip body and a small
+// brotli body that each decode to gigabytes, sent by the loopback server (on
+// its own thread) to HttpService::httpPost with the default reply limit.
+// Prints the bomb's size, the time to refuse it, the error and the process's
+// peak memory. Run one case per process so the peak is that case's alone:
+//   bench_hostile_replies gzip | br | none
+// and compare with /usr/bin/time -v ("Maximum resident set size").
+
+#include "http/content_decoding.h"
+#include "http/http_service.h"
+#include "support/run_task.h"
+#include "support/test_server.h"
+#include "util/file_util.h"
+
+#include <brotli/encode.h>
+#include <zlib.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// `size` zero bytes, gzip-compressed at the best level without holding them.
+QByteArray gzipOfZeros(qint64 size)
+{
+    z_stream s{};
+    deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    QByteArray in(1 << 20, '\0');
+    QByteArray out;
+    char buffer[1 << 16];
+    for (qint64 done = 0; done < size;) {
+        const qint64 n = std::min<qint64>(in.size(), size - done);
+        done += n;
+        s.next_in = reinterpret_cast<Bytef *>(in.data());
+        s.avail_in = uInt(n);
+        const int flush = done == size ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            s.next_out = reinterpret_cast<Bytef *>(buffer);
+            s.avail_out = sizeof buffer;
+            deflate(&s, flush);
+            out.append(buffer, qsizetype(sizeof buffer - s.avail_out));
+        } while (s.avail_out == 0);
+    }
+    deflateEnd(&s);
+    return out;
+}
+
+QByteArray brotliOfZeros(qint64 size)
+{
+    BrotliEncoderState *state = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+    BrotliEncoderSetParameter(state, BROTLI_PARAM_QUALITY, 5);
+    BrotliEncoderSetParameter(state, BROTLI_PARAM_LGWIN, 24);
+    QByteArray in(1 << 20, '\0');
+    QByteArray out;
+    for (qint64 done = 0; done < size;) {
+        const qint64 n = std::min<qint64>(in.size(), size - done);
+        done += n;
+        size_t availableIn = size_t(n);
+        const uint8_t *nextIn = reinterpret_cast<const uint8_t *>(in.constData());
+        const BrotliEncoderOperation op = done == size ? BROTLI_OPERATION_FINISH : BROTLI_OPERATION_PROCESS;
+        while (availableIn > 0 || BrotliEncoderHasMoreOutput(state) || (op == BROTLI_OPERATION_FINISH && !BrotliEncoderIsFinished(state))) {
+            size_t availableOut = 0;
+            BrotliEncoderCompressStream(state, op, &availableIn, &nextIn, &availableOut, nullptr, nullptr);
+            size_t produced = 0;
+            const uint8_t *bytes = BrotliEncoderTakeOutput(state, &produced);
+            out.append(reinterpret_cast<const char *>(bytes), qsizetype(produced));
+            if (op == BROTLI_OPERATION_PROCESS && availableIn == 0 && !BrotliEncoderHasMoreOutput(state))
+                break;
+        }
+    }
+    BrotliEncoderDestroyInstance(state);
+    return out;
+}
+
+long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("folvanex.*=false"));
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("gzip");
+    QTemporaryDir home;
+    qputenv("FOLVANEX_HOME", home.path().toUtf8());
+    FileUtil::setAppDirectoryPathSync();
+
+    QByteArray body;
+    QByteArray encoding;
+    qint64 decoded = 0;
+    if (mode == "gzip") {
+        decoded = qint64(1) << 30;
+        body = gzipOfZeros(decoded);
+        encoding = "gzip";
+    } else if (mode == "br") {
+        decoded = qint64(4) << 30;
+        body = brotliOfZeros(decoded);
+        encoding = "br";
+    }
+    const long before = peakKiB();
+
+    ServerThread serverThread;
+    const bool started = serverThread.start([&](TestServer &server) {
+        server.setRecordBodies(false);
+        server.route(QStringLiteral("/api/bomb"), [body, encoding](const TestServer::Request &, const std::optional<QString> &) {
+            TestServer::Reply reply;
+            reply.body = body;
+            if (!encoding.isEmpty())
+                reply.headers.append(qMakePair(QByteArray("Content-Encoding"), encoding));
+            return reply;
+        });
+    });
+    if (!started) {
+        std::fprintf(stderr, "cannot start the loopback server\n");
+        return 1;
+    }
+    const QString url = serverThread.server().baseUrl() + QStringLiteral("/api/bomb");
+    HttpPostOptions options;
+    options.loading = false;
+    QElapsedTimer clock;
+    clock.start();
+    const Json reply = runTask(HttpService::httpPost(url, QStringLiteral("{}"), options), 600000);
+    const qint64 elapsed = clock.elapsed();
+    FileUtil::flushLog();
+    const auto message = reply.find("message");
+    std::printf("%s reply of %lld bytes (decodes to %lld MiB); limit %lld MiB\n", mode.constData(),
+                static_cast<long long>(body.size()), static_cast<long long>(decoded >> 20),
+                static_cast<long long>(HttpService::maxReplySize() >> 20));
+    std::printf("  answered in %lld ms: %s\n", static_cast<long long>(elapsed),
+                message != reply.end() && message->is_string() ? message->get<std::string>().c_str() : reply.dump().c_str());
+    std::printf("  peak memory: %.1f MiB (%.1f MiB before the request)\n", double(peakKiB()) / 1024,
+                double(before) / 1024);
+    return 0;
+}
