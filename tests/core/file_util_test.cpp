@@ -12,8 +12,6 @@
 #include <QImage>
 
 #include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
 
 #include <zlib.h>
 
@@ -21,31 +19,6 @@ using fixtures::readFile;
 using fixtures::writeFile;
 
 namespace {
-// A zip written entry by entry, hostile names included (QuaZip writes them
-// without complaint).
-struct ZipEntry {
-    QString name;
-    QByteArray data;
-    quint32 unixMode = 0; // e.g. 0120777 for a symbolic link
-};
-
-void writeZip(const QString &path, const QList<ZipEntry> &entries)
-{
-    QuaZip zip(path);
-    zip.setUtf8Enabled(true);
-    ASSERT_TRUE(zip.open(QuaZip::mdCreate));
-    for (const ZipEntry &e : entries) {
-        QuaZipNewInfo info(e.name);
-        if (e.unixMode)
-            info.externalAttr = e.unixMode << 16;
-        QuaZipFile f(&zip);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION));
-        f.write(e.data);
-        f.close();
-    }
-    zip.close();
-}
-
 QStringList entryNames(const QString &archive)
 {
     QuaZip zip(archive);
