@@ -3,7 +3,7 @@
 // its own thread) to HttpService::httpPost with the default reply limit.
 // Prints the bomb's size, the time to refuse it, the error and the process's
 // peak memory. Run one case per process so the peak is that case's alone:
-//   bench_hostile_replies gzip | br | none
+//   bench_hostile_replies gzip | br [quality [GiB]] | none
 // and compare with /usr/bin/time -v ("Maximum resident set size").
 
 #include "http/content_decoding.h"
@@ -50,10 +50,10 @@ QByteArray gzipOfZeros(qint64 size)
     return out;
 }
 
-QByteArray brotliOfZeros(qint64 size)
+QByteArray brotliOfZeros(qint64 size, int quality)
 {
     BrotliEncoderState *state = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
-    BrotliEncoderSetParameter(state, BROTLI_PARAM_QUALITY, 5);
+    BrotliEncoderSetParameter(state, BROTLI_PARAM_QUALITY, uint32_t(quality));
     BrotliEncoderSetParameter(state, BROTLI_PARAM_LGWIN, 24);
     QByteArray in(1 << 20, '\0');
     QByteArray out;
@@ -107,8 +107,9 @@ int main(int argc, char **argv)
         body = gzipOfZeros(decoded);
         encoding = "gzip";
     } else if (mode == "br") {
-        decoded = qint64(4) << 30;
-        body = brotliOfZeros(decoded);
+        // The best quality makes the smallest bomb but takes a while to build.
+        decoded = qint64(argc > 3 ? QByteArray(argv[3]).toLongLong() : 4) << 30;
+        body = brotliOfZeros(decoded, argc > 2 ? QByteArray(argv[2]).toInt() : 5);
         encoding = "br";
     }
     const long before = peakKiB();
