@@ -3,7 +3,10 @@
 // its own thread) to HttpService::httpPost with the default reply limit.
 // Prints the bomb's size, the time to refuse it, the error and the process's
 // peak memory. Run one case per process so the peak is that case's alone:
-//   bench_hostile_replies gzip | br [quality [GiB]] | none
+//   bench_hostile_replies gzip | br [quality [GiB]] | listing [MiB [plain]] | none
+// "listing" sends a valid gzip-compressed JSON reply of the given size (60
+// MiB by default, about the 10,000-book listing) and also prints the
+// longest stretch the event loop was blocked while it was decoded.
 // and compare with /usr/bin/time -v ("Maximum resident set size").
 
 #include "http/content_decoding.h"
@@ -20,6 +23,9 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -112,6 +118,22 @@ int main(int argc, char **argv)
         body = brotliOfZeros(decoded, argc > 2 ? QByteArray(argv[2]).toInt() : 5);
         encoding = "br";
     }
+    if (mode == "listing") {
+        // Varied records, so the body compresses about as much as real JSON.
+        const qint64 size = qint64(argc > 2 ? QByteArray(argv[2]).toLongLong() : 60) << 20;
+        QByteArray json = R"({"code":200,"response":[)";
+        for (int i = 0; json.size() < size; ++i) {
+            json += i ? "," : "";
+            json += R"({"uuid":")" + QByteArray::number(i * 2654435761u, 16) + R"(","title":"Book )"
+                + QByteArray::number(i) + R"(","text":")" + QByteArray::number(qint64(i) * 40503 * 40503, 36).repeated(20)
+                + R"("})";
+        }
+        json += "]}";
+        decoded = json.size();
+        const bool plain = argc > 3 && QByteArray(argv[3]) == "plain";
+        body = plain ? json : ContentDecoding::gzip(json);
+        encoding = plain ? QByteArray() : QByteArray("gzip");
+    }
     const long before = peakKiB();
 
     ServerThread serverThread;
@@ -133,16 +155,34 @@ int main(int argc, char **argv)
     HttpPostOptions options;
     options.loading = false;
     QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
     clock.start();
+    ticker.start();
     const Json reply = runTask(HttpService::httpPost(url, QStringLiteral("{}"), options), 600000);
     const qint64 elapsed = clock.elapsed();
+    ticker.stop();
     FileUtil::flushLog();
     const auto message = reply.find("message");
     std::printf("%s reply of %lld bytes (decodes to %lld MiB); limit %lld MiB\n", mode.constData(),
                 static_cast<long long>(body.size()), static_cast<long long>(decoded >> 20),
                 static_cast<long long>(HttpService::maxReplySize() >> 20));
-    std::printf("  answered in %lld ms: %s\n", static_cast<long long>(elapsed),
-                message != reply.end() && message->is_string() ? message->get<std::string>().c_str() : reply.dump().c_str());
+    const auto code = reply.find("code");
+    const auto response = reply.find("response");
+    const std::string outcome = message != reply.end() && message->is_string() ? message->get<std::string>()
+        : code != reply.end() && response != reply.end() && response->is_array()
+        ? "code " + code->dump() + ", " + std::to_string(response->size()) + " records"
+        : reply.dump();
+    std::printf("  answered in %lld ms: %s\n", static_cast<long long>(elapsed), outcome.c_str());
+    std::printf("  longest event-loop block: %.1f ms\n", double(longestGap) / 1e6);
     std::printf("  peak memory: %.1f MiB (%.1f MiB before the request)\n", double(peakKiB()) / 1024,
                 double(before) / 1024);
     return 0;

@@ -14,6 +14,7 @@
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -27,6 +28,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -225,10 +227,13 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
     const std::chrono::milliseconds timeout = HttpService::receiveTimeout();
     const std::shared_ptr<bool> silent = ReplyWatchdog::watch(reply, timeout);
     auto state = std::make_shared<ReceiveState>();
-    auto take = [reply, state, receive] {
+    // Takes what has arrived: a plain body whole, an encoded one a slice at
+    // a time (a slice of a compressed body can expand a thousandfold, and
+    // the event loop must keep running). True when more is waiting.
+    auto take = [reply, state, receive]() -> bool {
         if (!state->error.isNull() || !state->fileError.isNull()) {
             reply->readAll();
-            return;
+            return false;
         }
         try {
             if (!state->decoder) {
@@ -241,7 +246,7 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
                         state->fileError = QStringLiteral("Cannot write ") + file->fileName() + QStringLiteral(": ")
                             + file->errorString();
                         reply->abort();
-                        return;
+                        return false;
                     }
                     sink = [file](const char *data, qsizetype size) {
                         if (file->write(data, size) != size)
@@ -253,15 +258,18 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
                 state->decoder = std::make_unique<ContentDecoder>(reply->rawHeader("content-encoding"),
                                                                   file ? -1 : receive.limit, std::move(sink));
             }
-            const QByteArray data = reply->readAll();
             if (state->decoder->isIdentity() && !state->toFile) {
                 // Kept as the client hands it over, without a copy.
+                const QByteArray data = reply->readAll();
                 state->decoder->count(data.size());
                 if (!data.isEmpty())
                     state->chunks.append(data);
-            } else {
-                state->decoder->feed(data);
+                return false;
             }
+            constexpr qint64 slice = 16 * 1024;
+            const QByteArray data = reply->read(slice);
+            state->decoder->feed(data);
+            return reply->bytesAvailable() > 0;
         } catch (const FileSystemException &e) {
             state->fileError = e.message();
             reply->abort();
@@ -271,8 +279,17 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
             state->current = QByteArray();
             reply->abort();
         }
+        return false;
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    auto *next = new QTimer(reply);
+    next->setSingleShot(true);
+    next->setInterval(0);
+    const auto step = [take, next] {
+        if (take())
+            next->start();
+    };
+    QObject::connect(next, &QTimer::timeout, reply, step);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, step);
     co_await reply;
 
     if (*silent)
@@ -291,7 +308,9 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
     }
     if (!status.isValid())
         throw HttpException("No HTTP status in the reply");
-    take();
+    next->stop();
+    while (take())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!state->fileError.isNull())
         throw std::runtime_error(state->fileError.toStdString());
     if (!state->error.isNull())
