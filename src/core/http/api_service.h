@@ -127,8 +127,10 @@ public:
     QCoro::Task<bool> uploadQuestionBookCover(PublishedQuestionBook book, FileUploadRequest request, QString folder);
 
     // Parses listed repository items: items below permission 1 are left out,
-    // deleted ones keep only their id, metatype and mark. Any malformed item
-    // fails the whole list (none, the reason in *error). Pure: runs on a worker.
+    // deleted ones keep only their id, metatype and mark. A malformed item is
+    // left out with a line in the daily log (its id alone stays when it can
+    // be read); only a "response" that is not a list fails (none, the reason
+    // in *error). Runs on a worker.
     static std::optional<std::vector<ResponseBookBean>> parseRepositoryItems(const Json &items, const UserBean *user,
                                                                              QString *error = nullptr);
 
@@ -143,8 +145,11 @@ public:
     static ServerModel *serverModel();
     // The stored server URL row ("" when none).
     static void setStoredServerUrlReader(std::function<QCoro::Task<QString>()> reader);
-    // The server reported the signed-in user as deleted.
-    static void setUserRemovedHandler(std::function<void()> handler);
+    // The server refused a sign-in with "may be deleted": the handler gets
+    // the account that was refused (which need not be the signed-in one) and
+    // the server it was tried against.
+    using UserRemovedHandler = std::function<void(const UserBean &refused, const QString &baseUrl)>;
+    static void setUserRemovedHandler(UserRemovedHandler handler);
     // Settings: the public service's base URL and the feedback endpoint.
     static void setDefaultServerUrl(const QString &url);
     static QString defaultServerUrl();
