@@ -263,12 +263,7 @@ ProcessedBody processBody(BodyJob job)
     }
     if (job.parse) {
         try {
-            if (utf8) {
-                out.json = Json::parse(out.bytes.constBegin(), out.bytes.constEnd());
-            } else {
-                const QByteArray utf8Bytes = text.toUtf8();
-                out.json = Json::parse(utf8Bytes.constBegin(), utf8Bytes.constEnd());
-            }
+            out.json = utf8 ? JsonText::parse(out.bytes) : JsonText::parse(text.toUtf8());
             out.parsed = true;
         } catch (const std::exception &e) {
             out.parseError = QString::fromUtf8(e.what());
