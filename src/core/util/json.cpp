@@ -13,6 +13,11 @@ namespace {
 // holds on to buffers sized for the largest reply it ever saw.
 constexpr size_t keptParserCapacity = 1 << 20;
 
+// simdjson counts an object's members one level deeper than an array's
+// elements; with one level more, objects and arrays alike are read up to
+// maxDepth (arrays one level further).
+constexpr size_t readerDepth = maxDepth + 1;
+
 [[noreturn]] void tooDeep()
 {
     throw JsonParseError("JSON text nested deeper than " + std::to_string(maxDepth) + " levels");
@@ -73,7 +78,7 @@ simdjson::dom::parser &keptParser()
     thread_local simdjson::dom::parser parser;
     thread_local bool ready = false;
     if (!ready) {
-        if (parser.allocate(keptParserCapacity, maxDepth) != simdjson::SUCCESS)
+        if (parser.allocate(keptParserCapacity, readerDepth) != simdjson::SUCCESS)
             throw JsonParseError("cannot allocate the JSON reader");
         ready = true;
     }
@@ -88,7 +93,7 @@ Json parse(std::string_view text)
     simdjson::dom::parser *parser = &own;
     if (text.size() <= keptParserCapacity) {
         parser = &keptParser();
-    } else if (own.allocate(text.size(), maxDepth) != simdjson::SUCCESS) {
+    } else if (own.allocate(text.size(), readerDepth) != simdjson::SUCCESS) {
         throw JsonParseError("cannot allocate the JSON reader");
     }
     const auto result = parser->parse(text.data(), text.size(), true);

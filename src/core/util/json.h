@@ -28,7 +28,8 @@ public:
 // Copying, comparing and destroying a JSON value recurse once per level of
 // nesting, so a small hostile text nested tens of thousands of levels deep
 // would overflow the stack long after it was read. Texts nested deeper than
-// maxDepth are refused before any value is built. No real document comes
+// maxDepth are refused before any value is built (arrays may reach one level
+// further). No real document comes
 // near it (a book with its sections and items is under ten levels).
 namespace JsonText {
 
