@@ -11,6 +11,12 @@
 // - "--shared": the books are shared with the user by another account (edit
 //   permission), so the server names every one of them, with its whole
 //   book, in each listing, and their files are not downloaded automatically.
+//
+// The home folder goes to /dev/shm when there is one: on a disk mounted with
+// online discard, making and removing the 100,000 item folders of the own
+// set-up took over 90 of the bench's 110 s. "--disk" keeps it in the usual
+// temporary folder, where the database's write-ahead-log checkpoints (an
+// fsync on the event loop at a commit) show in the longest blocks.
 
 #include "support/run_task.h"
 #include "support/sync_repository.h"
@@ -161,7 +167,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Steps steps;
     const bool shared = app.arguments().contains(QStringLiteral("--shared"));
+    const bool disk = app.arguments().contains(QStringLiteral("--disk"));
+    if (!disk && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     TempHome home;
+    std::printf("home folder in %s\n", qPrintable(QFileInfo(home.path()).absolutePath()));
     SyncRepository repo;
     ServerThread serverThread;
     QString userId, otherId;
