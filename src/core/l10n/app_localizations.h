@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <memory>
+
+// The program speaks English and Japanese. Most texts are written at the call
+// site as an English/Japanese pair and picked with L10n::text(); the few
+// parameterised messages live here. A Chinese locale is accepted and gets the
+// English texts.
+class AppLocalizations {
+public:
+    explicit AppLocalizations(QString localeName) : localeName(std::move(localeName)) {}
+    virtual ~AppLocalizations() = default;
+
+    const QString localeName;
+
+    virtual bool isJapanese() const { return false; }
+
+    QString item_select(int n) const;
+    QString book_select(int n) const;
+    QString section_select(int n) const;
+    QString sort_list(const QString &key) const;
+    QString questionType(const QString &type) const;
+
+private:
+    QString selected(int n, const char *one, const char *other, const char *jaNone,
+                     const char *jaSome) const;
+};
+
+class AppLocalizationsEn : public AppLocalizations {
+public:
+    AppLocalizationsEn() : AppLocalizations(QStringLiteral("en")) {}
+};
+
+class AppLocalizationsJa : public AppLocalizations {
+public:
+    AppLocalizationsJa() : AppLocalizations(QStringLiteral("ja")) {}
+    bool isJapanese() const override { return true; }
+};
+
+class AppLocalizationsZh : public AppLocalizations {
+public:
+    AppLocalizationsZh() : AppLocalizations(QStringLiteral("zh")) {}
+};
+
+// By the locale's language code; throws std::invalid_argument for a language
+// the program does not support.
+std::shared_ptr<AppLocalizations> lookupAppLocalizations(const QLocale &locale);
+
+// The program's localisation delegate.
+struct AppLocalizationsDelegate {
+    static bool isSupported(const QLocale &locale);
+    static std::shared_ptr<AppLocalizations> load(const QLocale &locale);
+    static bool shouldReload() { return false; }
+};
+
+class L10n {
+public:
+    // The active localisation; null until the first load().
+    static std::shared_ptr<AppLocalizations> current();
+    // The active localisation, English when none was loaded yet.
+    static const AppLocalizations &get();
+    static void load(const QLocale &locale);
+    // The supported locales, in order: "en", "ja", "zh".
+    static QStringList supportedLocales();
+    // Resolves the device locale to one the program supports ("en" when the
+    // language is not supported), loads it and returns its name.
+    static QString resolve(const QLocale &deviceLocale);
+
+    // Picks the Japanese text when the active localisation is Japanese.
+    static QString text(const QString &en, const QString &ja);
+    static bool isJapanese();
+
+    // Tests only.
+    static void resetForTest();
+};
+
+// Shorthand for the English/Japanese pair of a shown text.
+inline QString tr2(const char *en, const char *ja)
+{
+    return L10n::text(QString::fromUtf8(en), QString::fromUtf8(ja));
+}
