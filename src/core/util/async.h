@@ -40,5 +40,6 @@ void releaseOffLoop(T &&...values)
 {
     static_assert((!std::is_lvalue_reference_v<T> && ...), "pass the values with std::move");
     auto holder = std::make_shared<std::tuple<std::decay_t<T>...>>(std::move(values)...);
-    QThreadPool::globalInstance()->start([holder]() mutable { holder.reset(); });
+    // Moved in, so the worker holds the only reference and frees it there.
+    QThreadPool::globalInstance()->start([holder = std::move(holder)]() mutable { holder.reset(); });
 }
