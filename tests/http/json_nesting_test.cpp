@@ -73,7 +73,7 @@ TEST_F(HttpFixture, DeeplyNestedGzipRepliesAreRefusedWithAClearError)
     EXPECT_TRUE(mentionsNesting(bean.messageText()));
 }
 
-TEST_F(HttpFixture, RepositoryListingWithDeepNestingGivesNothingOnBothParsePaths)
+TEST_F(HttpFixture, DeepNestingInAListingFailsItOrLeavesOutItsItemOnBothParsePaths)
 {
     const QString userId = signIn();
     RecordContext::setSignedInUserProvider([userId]() -> std::optional<UserBean> {
@@ -84,7 +84,7 @@ TEST_F(HttpFixture, RepositoryListingWithDeepNestingGivesNothingOnBothParsePaths
     auto items = [&](int count) {
         Json list = Json::array();
         for (int i = 0; i < count; ++i)
-            list.push_back(bookItem(QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), userId).toJson(userId));
+            list.push_back(listedJson(bookItem(QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), userId), userId));
         return list;
     };
     for (const int count : {3, 40}) { // inline, and on the listing worker
@@ -95,13 +95,19 @@ TEST_F(HttpFixture, RepositoryListingWithDeepNestingGivesNothingOnBothParsePaths
         routeGzip(server, QStringLiteral("/api/downloadRepositoryItem"), body);
         EXPECT_FALSE(runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()))) << count;
 
-        // Nesting inside one item's metadata text.
+        // Nesting inside one item's metadata text: that item is a malformed
+        // record, left out; the others are read.
         Json list = items(count);
         list[1]["metadata"] = R"({"id":"x","sections":)" + nested(hostileDepth) + "}";
         envelope["response"] = list;
         routeGzip(server, QStringLiteral("/api/downloadRepositoryItem"),
                   QByteArray::fromStdString(envelope.dump()));
-        EXPECT_FALSE(runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()))) << count;
+        const auto kept = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()));
+        ASSERT_TRUE(kept) << count;
+        int withBook = 0;
+        for (const ResponseBookBean &item : *kept)
+            withBook += item.metadata ? 1 : 0;
+        EXPECT_EQ(withBook, count - 1) << count;
 
         // The same listing without the nesting is read in full.
         envelope["response"] = items(count);
