@@ -178,21 +178,7 @@ TEST_F(ListingTest, AMalformedItemIsSkippedWithALogLineAndTheRestKept)
     // Each malformed item sits between two good ones; the listing still
     // gives the good ones (and the malformed one's id, so its local copy is
     // known to be listed).
-    const TestServer::Item goodItem = bookItem(QStringLiteral("GOOD"), userId);
-    Json good = Json::object();
-    good["uuid"] = toStd(goodItem.uuid);
-    good["deleted"] = false;
-    good["createTime"] = toStd(goodItem.createTime);
-    good["updateTime"] = toStd(goodItem.updateTime);
-    good["ownerId"] = toStd(goodItem.ownerId);
-    good["permission"] = goodItem.permissions.value(userId, 0);
-    good["baseRevision"] = goodItem.revision;
-    good["children"] = Json::array();
-    good["metadata"] = toStd(goodItem.metadata);
-    good["metatype"] = goodItem.metatype;
-    good["accessCode"] = nullptr;
-    good["sharedUsers"] = Json::array();
-    good["sharedGroups"] = Json::array();
+    const Json good = listedJson(bookItem(QStringLiteral("GOOD"), userId), userId);
     auto with = [&](const char *uuid, auto change) {
         Json item = good;
         item["uuid"] = uuid;
