@@ -178,13 +178,7 @@ TEST_F(ListingTest, AMalformedItemIsSkippedWithALogLineAndTheRestKept)
     // Each malformed item sits between two good ones; the listing still
     // gives the good ones (and the malformed one's id, so its local copy is
     // known to be listed).
-    const TestServer::Item stored = bookItem(QStringLiteral("GOOD"), userId);
-    const Json good{{"uuid", toStd(stored.uuid)},         {"deleted", false},
-                    {"createTime", toStd(stored.createTime)}, {"updateTime", toStd(stored.updateTime)},
-                    {"ownerId", toStd(stored.ownerId)},   {"permission", 15},
-                    {"baseRevision", stored.revision},    {"metatype", 1},
-                    {"children", Json::array()},          {"accessCode", nullptr},
-                    {"metadata", toStd(stored.metadata)}};
+    const Json good = listedJson(bookItem(QStringLiteral("GOOD"), userId), userId);
     auto with = [&](const char *uuid, auto change) {
         Json item = good;
         item["uuid"] = uuid;

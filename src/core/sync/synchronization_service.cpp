@@ -136,6 +136,7 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
             requireUser(userId);
             co_await db.setLastFetch(fetchTime, userId);
         }
+        releaseOffLoop(std::move(reply), std::move(serverMap));
     } catch (const std::exception &e) {
         logLine(QStringLiteral("run stopped: ") + QString::fromUtf8(e.what()));
         co_return;
@@ -367,6 +368,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         requests.emplace_back(true, QString::fromStdString(entry.item.toJson().dump()), entry.item.updateTime,
                               entry.item.uuid, args);
     }
+    releaseOffLoop(std::move(localBooks));
     co_return requests;
 }
 
