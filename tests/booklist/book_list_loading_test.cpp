@@ -341,6 +341,7 @@ TEST_F(BookListTest, TabReorderStoresTheTabsOrderNotTheBooks)
     BookPtr b2 = storedBook(QStringLiteral("Two"), 2);
     ManagedUserGroup tab(QStringLiteral("bob@example.com"), wgA);
     tab.sharedBooks = {*b1->id, *b2->id};
+    runTask(SQLIteService::getInstance().updateTabs({tab}));
     global().workgroupTabs = {tab};
     global().tabName = wgA;
     runTask(logic().getBookListWithoutSync());

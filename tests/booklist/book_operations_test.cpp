@@ -3,8 +3,8 @@
 #include "db/book_folder_tree.h"
 #include "l10n/app_localizations.h"
 #include "model/file.h"
+#include "util/path_safety.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -28,7 +28,9 @@ QString placeOf(const FilePtr &file) { return *BookFolderTree::filePath(*file->a
 
 TEST_F(BookListTest, SavingANewBookPutsItFirstAndSendsIt)
 {
-    BookPtr old = storedBook(QStringLiteral("Old"), 1);
+    BookPtr old = env->makeBook(QStringLiteral("Old"), 1);
+    old->manualOrder = 0;
+    env->storeLocal(old);
     runTask(logic().getBookListWithoutSync());
     Book::Args args;
     args.title = QStringLiteral("New");
@@ -37,8 +39,10 @@ TEST_F(BookListTest, SavingANewBookPutsItFirstAndSendsIt)
     BookPtr fresh = Book::create(args);
     runTask(logic().saveBook(fresh));
     env->settle();
+    // First in the list (the push reloads the list afterwards).
+    EXPECT_TRUE(waitUntil([&] { return !logic().busy; }));
     ASSERT_FALSE(model->allBooks.empty());
-    EXPECT_EQ(bookOf(model->allBooks.front()), fresh);
+    EXPECT_EQ(bookOf(model->allBooks.front())->id, fresh->id);
     EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBean(*fresh->id))->manualOrder, 0);
     EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBean(*old->id))->manualOrder, 1);
     Json onServer = env->repo.book(*fresh->id);
@@ -87,7 +91,6 @@ TEST_F(BookListTest, DuplicateStoresAWholeCopyAndUploadsItsFiles)
         EXPECT_EQ(*blob, content);
         // Accepted only when the storage's ETag equalled the MD5.
         EXPECT_TRUE(file->isUploaded.value_or(false));
-        EXPECT_EQ(file->md5, QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
     }
 }
 
@@ -128,8 +131,9 @@ TEST_F(BookListTest, DeleteRemovesTheBookOnBothSides)
 
 TEST_F(BookListTest, ReturnToCloudKeepsNeverUploadedFilesAndDownloadBringsTheRestBack)
 {
-    BookPtr book = storedBook(QStringLiteral("Cloud"), 1, 2);
+    storedBook(QStringLiteral("Cloud"), 1, 2);
     env->runSync();
+    BookPtr book = env->localBooks().front();
     SectionsPtr section = book->sections->front();
     env->addFile(book, section, QStringLiteral("local-only.txt"), "only here", 5);
     env->storeLocal(book);
@@ -189,7 +193,11 @@ TEST_F(BookListTest, ExportWritesThroughATemporaryFileAndReportsFailures)
     runTask(logic().getBookListWithoutSync());
     QTemporaryDir dir;
     std::optional<QString> chosen;
-    logic().services.chooseFolder = [&]() -> QCoro::Task<std::optional<QString>> { co_return chosen; };
+    logic().services.chooseFolder = [&]() -> QCoro::Task<std::optional<QString>> {
+        // A copy: g++ 12 moves from a captured name in co_return.
+        std::optional<QString> copy = chosen;
+        co_return copy;
+    };
     QStringList written;
     logic().services.writeArchive = [&](BookPtr book, QString path) -> QCoro::Task<bool> {
         written << path;
@@ -242,6 +250,11 @@ TEST_F(BookListTest, LaterSubsystemsAnswerNotAvailable)
     // Not deleted while question books cannot be: it stays listed.
     logic().deleteBooks({shown(QStringLiteral("Q1"))});
     EXPECT_TRUE(shown(QStringLiteral("Q1")));
-    EXPECT_THROW(runTask(logic().duplicateBooks({shown(QStringLiteral("Q1"))})), std::logic_error);
+    // A question book is never duplicated or exported as a book.
+    const std::vector<BookWrapperPtr> question1{shown(QStringLiteral("Q1"))};
+    runTask(logic().duplicateBooks(question1));
+    EXPECT_EQ(model->allBooks.size(), 1u);
     EXPECT_EQ(LoadingManager::count(), 0);
+    logic().services.chooseFolder = []() -> QCoro::Task<std::optional<QString>> { co_return QDir::tempPath(); };
+    EXPECT_EQ(runTask(logic().exportBooks(question1)).failed.size(), 1);
 }

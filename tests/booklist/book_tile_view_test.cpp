@@ -39,7 +39,9 @@ TEST(BookCoverCacheTest, DecodesOffTheUiThreadAtDisplaySizeWithinItsBound)
     const QImage image = cache.cover(big, QStringLiteral("v1"), shown);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), shown); // covered and cropped, not stretched, not full size
-    EXPECT_EQ(QColor(image.pixel(200, 150)), QColor(Qt::darkGreen));
+    const QColor centre(image.pixel(200, 150));
+    EXPECT_NEAR(centre.green(), QColor(Qt::darkGreen).green(), 4); // JPEG rounding
+    EXPECT_LE(centre.red(), 4);
 
     // A new version of the same file is decoded again; the cache never
     // holds more than its bound.

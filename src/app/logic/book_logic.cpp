@@ -14,6 +14,7 @@
 #include "model/file.h"
 #include "sync/synchronization_service.h"
 #include "util/async.h"
+#include "util/error_capture.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/loading_manager.h"
@@ -207,7 +208,7 @@ void BookLogic::showBooks()
         model.books = model.allBooks;
     } else {
         for (const QString &id : selected->sharedBooks)
-            model.books.push_back(std::make_shared<BookPlaceholderWrapper>(id));
+            model.books.push_back(model.placeholderFor(id));
         for (const BookWrapperPtr &entry : model.allBooks) {
             const QString id = entryIdOf(*entry);
             if (!selected->sharedBooks.contains(id))
@@ -516,9 +517,8 @@ QCoro::Task<> BookLogic::saveBook(BookPtr book)
     if (!book || !book->id)
         co_return;
     // The book of a placeholder is not this user's to store or send.
-    for (const BookWrapperPtr &entry : model.books)
-        if (isPlaceholder(entry) && asNormal(entry)->book == book)
-            co_return;
+    if (model.isPlaceholderBook(book))
+        co_return;
     QPointer<BookModel> guard(&model);
     if (!normalEntryOf(*book->id)) {
         co_await store().insertBook(book, 0);
@@ -671,9 +671,13 @@ QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
     QPointer<BookModel> guard(&model);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const BookWrapperPtr &a, const BookWrapperPtr &b) { return manualOrderOf(a) < manualOrderOf(b); });
+    // A question book here is a caller's mistake: nothing is copied.
     for (const BookWrapperPtr &entry : entries) {
-        if (!entry || entry->isQuestionBook())
-            throw std::logic_error("Do not duplicate the question book on a normal book list page.");
+        if (!entry || entry->isQuestionBook()) {
+            ErrorCapture::report(std::make_exception_ptr(
+                std::logic_error("Do not duplicate the question book on a normal book list page.")));
+            co_return;
+        }
     }
     for (const BookWrapperPtr &entry : entries) {
         if (isPlaceholder(entry))
@@ -774,16 +778,25 @@ QCoro::Task<BookExportResult> BookLogic::exportBooks(std::vector<BookWrapperPtr>
     BookExportResult result;
     const auto choose = services.chooseFolder;
     const auto write = services.writeArchive;
-    if (choose)
-        result.folder = co_await choose();
+    if (choose) {
+        std::optional<QString> picked = co_await choose();
+        result.folder = picked;
+    }
     if (!result.folder || result.folder->isEmpty()) {
         result.folder.reset();
         co_return result;
     }
     const QString folder = *result.folder;
+    // A question book here is a caller's mistake: nothing is exported, and
+    // the result says so.
     for (const BookWrapperPtr &entry : entries) {
-        if (!entry || entry->isQuestionBook())
-            throw std::logic_error("Do not export the question book on a normal book list page.");
+        if (!entry || entry->isQuestionBook()) {
+            ErrorCapture::report(std::make_exception_ptr(
+                std::logic_error("Do not export the question book on a normal book list page.")));
+            for (const BookWrapperPtr &e : entries)
+                result.failed << (e ? entryIdOf(*e) : QString());
+            co_return result;
+        }
     }
     for (const BookWrapperPtr &entry : entries) {
         BookPtr book = asNormal(entry)->book;
@@ -829,9 +842,8 @@ void BookLogic::download(BookPtr book)
 {
     if (!book)
         return;
-    for (const BookWrapperPtr &entry : model.books)
-        if (isPlaceholder(entry) && asNormal(entry)->book == book)
-            return;
+    if (model.isPlaceholderBook(book))
+        return;
     book->download = true;
     fireAndForget(store().updateBook(book));
     if (!book->sections)
@@ -872,9 +884,8 @@ void BookLogic::deleteBooksLocal(BookPtr book)
 {
     if (!book)
         return;
-    for (const BookWrapperPtr &entry : model.books)
-        if (isPlaceholder(entry) && asNormal(entry)->book == book)
-            return;
+    if (model.isPlaceholderBook(book))
+        return;
     if (book->sections) {
         for (const SectionsPtr &section : *book->sections) {
             for (const AttachmentsPtr &item : section->attachments) {

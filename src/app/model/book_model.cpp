@@ -96,6 +96,22 @@ void BookModel::clearUnusedControllers()
     }
 }
 
+BookWrapperPtr BookModel::placeholderFor(const QString &id)
+{
+    auto &slot = placeholders[id];
+    if (!slot)
+        slot = std::make_shared<BookPlaceholderWrapper>(id);
+    return slot;
+}
+
+bool BookModel::isPlaceholderBook(const BookPtr &book) const
+{
+    if (!book)
+        return false;
+    return std::any_of(placeholders.begin(), placeholders.end(),
+                       [&](const auto &entry) { return entry.second->book == book; });
+}
+
 BookWrapperItemDataController &BookModel::controllerFor(const QString &id)
 {
     auto &slot = controllers[id];

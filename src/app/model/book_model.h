@@ -69,6 +69,11 @@ public:
     // Every entry of the signed-in user: books in store order, then the
     // published question books.
     std::vector<BookWrapperPtr> allBooks;
+    // The placeholder of each id a tab listed, kept for the model's life so
+    // that its book stays recognisable after the shown list is rebuilt.
+    std::map<QString, std::shared_ptr<BookPlaceholderWrapper>> placeholders;
+    BookWrapperPtr placeholderFor(const QString &id);
+    bool isPlaceholderBook(const BookPtr &book) const;
 
     // The stored size step (0..3), clamped so a bad stored value cannot
     // index outside the tables.
