@@ -246,3 +246,15 @@ TEST_F(NavigatorTest, AGrabOfTheHostShowsTheDialogOverTheDimmedPage)
     nav->pop();
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
 }
+
+TEST_F(NavigatorTest, ReplacingEveryRouteDismissesDialogsAndKeepsOnlyTheNewPage)
+{
+    nav->pushNamed(Navigator::loginRoute());
+    auto result = open(new TestDialog);
+    nav->pushAndRemoveAll(makePage(QStringLiteral("home2")), Navigator::homeRoute());
+    ASSERT_EQ(nav->routeCount(), 1);
+    EXPECT_EQ(nav->currentPage()->objectName(), QStringLiteral("home2"));
+    EXPECT_TRUE(nav->currentPage()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(**result, Navigator::Dismissed);
+}

@@ -71,7 +71,9 @@ QCoro::Task<std::optional<QString>> InputDialog::ask(QString title, QString init
     // The text is kept outside the dialog: the dialog is deleted once closed.
     auto text = std::make_shared<std::optional<QString>>();
     QObject::connect(dialog, &InputDialog::saved, dialog, [text](const QString &t) { *text = t; });
-    const int code = co_await nav->showDialog(dialog, Navigator::DialogOptions{});
+    Navigator::DialogOptions options;
+    options.margin = 0; // it may reach the window's edges on a narrow window
+    const int code = co_await nav->showDialog(dialog, options);
     if (code == QDialog::Accepted && text->has_value())
         co_return **text;
     co_return std::nullopt;

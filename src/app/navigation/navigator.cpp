@@ -45,6 +45,7 @@ public:
             _content->setGeometry(rect());
             return;
         }
+        const int margin = std::max(0, _options.margin);
         const QSize room = size() - QSize(2 * margin, 2 * margin);
         QSize want = _content->sizeHint().expandedTo(_content->minimumSizeHint());
         want = want.expandedTo(_content->minimumSize()).boundedTo(_content->maximumSize());
@@ -93,7 +94,6 @@ protected:
     }
 
 private:
-    static constexpr int margin = 24;
     QPointer<QWidget> _content;
     QDialog *_dialog;
     Navigator::DialogOptions _options;

@@ -72,6 +72,8 @@ public:
         // When set, Escape closes the dialog with this result even where a
         // tap beside it does not (e.g. Cancel of a choice). Needs canPop.
         std::optional<int> escapeResult;
+        // The least room kept between a centred dialog and the host's edges.
+        int margin = 24;
     };
 
     // What a route predicate sees.
