@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 QCoro::Task<> start(AppStartup *startup)
 {
@@ -22,6 +24,15 @@ int main(int argc, char *argv[])
     QGuiApplication::setQuitOnLastWindowClosed(true);
 
     AppStartup startup(QCoreApplication::arguments());
+    // bench/startup: report the first painted window and end.
+    if (qEnvironmentVariableIsSet("FOLVANEX_BENCH_FIRST_PAINT"))
+        QObject::connect(&startup, &AppStartup::windowCreated, &app, [](MainWindow *window) {
+            QObject::connect(window, &MainWindow::firstPaint, qApp, [] {
+                std::fputs("painted\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        });
     QTimer::singleShot(0, &app, [&startup] { fireAndForget(start(&startup)); });
     const int rc = app.exec();
     FileUtil::flushLog();

@@ -11,6 +11,7 @@
 #include "platform/connectivity.h"
 #include "platform/device_info.h"
 #include "platform/dialog_pickers.h"
+#include "platform/media_playback.h"
 #include "platform/single_instance.h"
 #include "platform/system_proxy.h"
 #include "storage/folder/question_dirs.h"
@@ -27,10 +28,9 @@
 
 AppStartup::AppStartup(QStringList arguments, QObject *parent) : QObject(parent), _arguments(std::move(arguments))
 {
-    // libVLC is started by the player when media playback is built in; a
-    // failure to start it, like the web view's, leaves only those features
-    // unavailable.
-    initMediaPlayback = [] {};
+    // A failure to start libVLC, like the web view's, leaves only the
+    // features that need it unavailable.
+    initMediaPlayback = [] { MediaPlayback::init(); };
     initWebView = [] {};
     showError = [](QString message) -> QCoro::Task<> {
         auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Folvane X"),
@@ -120,6 +120,7 @@ QCoro::Task<> AppStartup::body()
     GlobalModel &model = config.getGlobal();
     _window = new MainWindow(&model);
     _window->setAttribute(Qt::WA_DeleteOnClose);
+    emit windowCreated(_window);
     if (showWindow)
         _window->show();
     MainPage *page = _window->mainPage();

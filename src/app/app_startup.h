@@ -45,6 +45,10 @@ public:
     int exitCode() const { return _exitCode; }
     MainWindow *window() const { return _window; }
 
+signals:
+    // The window exists (before it is shown).
+    void windowCreated(MainWindow *window);
+
 private:
     QCoro::Task<> body();
 

@@ -11,6 +11,7 @@
 #include "db/sqlite_service.h"
 #include "logic/global_logic.h"
 #include "logic/global_model.h"
+#include "page/burger_menu.h"
 #include "page/main_page.h"
 #include "page/main_window.h"
 #include "platform/connectivity.h"

@@ -198,3 +198,29 @@ TEST_F(AccountActions, UpdateBooksGoesThroughTheUploadRun)
 }
 
 } // namespace
+
+namespace {
+
+// An expired login met by a request is renewed once with the stored password
+// and the request repeated; a renewal that fails is not retried.
+TEST_F(AccountActions, ExpiredLoginRenewedSilentlyOnce)
+{
+    start();
+    server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    UserBean change;
+    change.userName = QStringLiteral("ann@example.com");
+    change.firstName = QStringLiteral("Anne");
+    const int logins = server.requestCount(QStringLiteral("/api/login"));
+
+    server.expireSessions();
+    EXPECT_TRUE(runTask(api().modifyUser(change)));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/login")), logins + 1);
+
+    server.expireSessions();
+    runTask(store().setPassword(QStringLiteral("changed elsewhere"), *config().user()->userId));
+    EXPECT_FALSE(runTask(api().modifyUser(change)));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/login")), logins + 2);
+}
+
+} // namespace

@@ -183,6 +183,13 @@ void GlobalConfig::refresh()
         _globalModel->refresh();
 }
 
+QCoro::Task<bool> GlobalConfig::feedback(QString text)
+{
+    if (!_globalModel)
+        co_return false;
+    co_return co_await _globalModel->logic().feedback(text);
+}
+
 // ---------------------------------------------------------------- user
 
 void GlobalConfig::assignUser(std::optional<UserBean> user)
@@ -300,7 +307,9 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
     const QString userId = user->userId.value_or(QString());
     const QString password = userId.isEmpty() ? QString() : co_await SQLIteService::getInstance().getPassword(userId);
     std::optional<UserBean> result;
-    const QString url = user->url.value_or(QString());
+    QString url = user->url.value_or(QString());
+    if (url.isEmpty())
+        url = co_await ApiService::getServerUrl();
     if (!password.isEmpty()) {
         UserBean login;
         login.userName = user->userName;

@@ -2,6 +2,7 @@
 
 #include "model/book.h"
 #include "model/book_wrapper.h"
+#include "model/file_or_web_section.h"
 #include "model/sections.h"
 
 #include <QCoroTask>
@@ -10,6 +11,7 @@
 #include <optional>
 
 class GlobalModel;
+class StateScope;
 
 // What navigation needs of the window's pages. Each open completes when the
 // opened page or viewer has been closed.
@@ -19,9 +21,12 @@ public:
     // The book list is the shown page (its model exists).
     virtual bool bookListShown() = 0;
     virtual QCoro::Task<> openQuestionBook(PublishedQuestionBookPtr book) = 0;
+    // The book's section page.
     virtual QCoro::Task<> openBook(BookPtr book) = 0;
-    virtual QCoro::Task<> openSection(BookPtr book, SectionsPtr section) = 0;
-    virtual QCoro::Task<> openFile(BookPtr book, AttachmentsPtr attachment) = 0;
+    // A section's item page.
+    virtual QCoro::Task<> openItemPage(BookPtr book, SectionsPtr section) = 0;
+    // The file viewer over these pages, starting at `initial`.
+    virtual QCoro::Task<> openViewer(BookPtr book, std::vector<FileOrWebSection> items, int initial) = 0;
 };
 
 // What a link or the bookmark list asked for, found in the local books.
@@ -40,6 +45,9 @@ class NavigationLogic {
 public:
     NavigationLogic(GlobalModel *model, PageOpener *opener) : _model(model), _opener(opener) {}
 
+    // The named state holders a question book is started with.
+    void setStateScope(StateScope *scope) { _scope = scope; }
+
     // The toast texts of a target that is not there.
     static QString bookIdMissing() { return QStringLiteral("Book ID is null"); }
     static QString bookMissing() { return QStringLiteral("Book is not in local DB"); }
@@ -57,7 +65,16 @@ public:
     QCoro::Task<> navigatorToSection(BookPtr book, SectionsPtr section);
     QCoro::Task<> navigatorToFile(BookPtr book, AttachmentsPtr attachment);
 
+    // Whether an item's file is in the book folder tree (a record whose path
+    // would leave the tree counts as absent).
+    static bool filePresent(const File &file);
+    // The viewer pages of a whole book for opening one section: its live,
+    // present files, and web sections as links. *initial: the last page made
+    // for `section`, -1 when none.
+    static std::vector<FileOrWebSection> sectionViewerItems(const Book &book, const Sections &section, int *initial);
+
 private:
     GlobalModel *_model;
     PageOpener *_opener;
+    StateScope *_scope = nullptr;
 };

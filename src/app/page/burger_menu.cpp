@@ -42,8 +42,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (!_user || !_user->userName) {
-            const QPixmap logo(QStringLiteral(":/logo.svg"));
-            p.drawPixmap(rect(), logo.isNull() ? QPixmap(QStringLiteral(":/logo/logo.png")) : logo);
+            p.drawPixmap(rect(), QIcon(QStringLiteral(":/logo.svg")).pixmap(size()));
             return;
         }
         static const QColor colours[] = {QColor(0xC8, 0xD8, 0xE8), QColor(0xE8, 0xD8, 0xC8), QColor(0xD0, 0xE4, 0xD0),
@@ -158,6 +157,10 @@ void BurgerMenu::rebuild()
 {
     const int generation = ++_generation;
     if (_content) {
+        // Deleted later: the rebuild may come from a click on one of its
+        // entries.
+        _layout->removeWidget(_content);
+        _content->hide();
         _content->deleteLater();
         _content = nullptr;
     }

@@ -11,6 +11,7 @@
 #include "logic/login_resume_check.h"
 #include "page/burger_menu.h"
 #include "page/placeholder_page.h"
+#include "provider/state_scope.h"
 #include "util/async.h"
 
 #include <QKeyEvent>
@@ -76,6 +77,8 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
     _navigation = std::make_unique<NavigationLogic>(model, this);
+    // The named state holders live as long as the window.
+    _navigation->setStateScope(new StateScope(this));
     _links = std::make_unique<DeepLinkHandler>(model, _navigation.get());
 
     _backdrop = new QWidget(this);
@@ -291,7 +294,7 @@ QCoro::Task<> MainPage::openBook(BookPtr book)
                                              tr2("The book's sections will be listed here.", "ここにブックのセクションが表示されます。")));
 }
 
-QCoro::Task<> MainPage::openSection(BookPtr book, SectionsPtr section)
+QCoro::Task<> MainPage::openItemPage(BookPtr book, SectionsPtr section)
 {
     if (GlobalConfig::exists() && book && section) {
         GlobalConfig::getInitilazedInstance().currentBookId = book->id;
@@ -301,10 +304,10 @@ QCoro::Task<> MainPage::openSection(BookPtr book, SectionsPtr section)
                                              tr2("The section's items will be listed here.", "ここにセクションのアイテムが表示されます。")));
 }
 
-QCoro::Task<> MainPage::openFile(BookPtr, AttachmentsPtr attachment)
+QCoro::Task<> MainPage::openViewer(BookPtr, std::vector<FileOrWebSection> items, int initial)
 {
     QString title;
-    if (attachment && attachment->file && attachment->file->originalFileName)
-        title = *attachment->file->originalFileName;
+    if (initial >= 0 && initial < int(items.size()))
+        title = items[std::size_t(initial)].title.value_or(QString());
     co_await pushAndWait(new PlaceholderPage(title, tr2("The file is shown here.", "ここにファイルが表示されます。")));
 }
