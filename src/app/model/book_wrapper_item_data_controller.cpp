@@ -43,35 +43,37 @@ int permissionOf(const BookWrapper &entry)
 }
 } // namespace
 
-bool BookWrapperItemDataController::readOnly() const { return permissionOf(*book()) == 1; }
+bool BookWrapperItemDataController::readOnly() const { return readOnly(*book()); }
+bool BookWrapperItemDataController::showExam() const { return showExam(*book()); }
+bool BookWrapperItemDataController::showCreator() const { return showCreator(*book()); }
 
-bool BookWrapperItemDataController::showExam() const
+bool BookWrapperItemDataController::readOnly(const BookWrapper &entry) { return permissionOf(entry) == 1; }
+
+bool BookWrapperItemDataController::showExam(const BookWrapper &entry)
 {
-    const BookWrapperPtr entry = book();
-    if (!entry->isQuestionBook())
+    if (!entry.isQuestionBook())
         return false;
-    const auto &question = static_cast<const QuestionBookWrapper &>(*entry).book;
+    const auto &question = static_cast<const QuestionBookWrapper &>(entry).book;
     return question && question->type.has_value();
 }
 
-bool BookWrapperItemDataController::showCreator() const
+bool BookWrapperItemDataController::showCreator(const BookWrapper &entry) const
 {
     if (!GlobalConfig::exists() || !GlobalConfig::getInitilazedInstance().showCreator)
         return false;
-    const BookWrapperPtr entry = book();
     std::optional<QString> userId, owner;
-    if (entry->isQuestionBook()) {
-        const auto &question = static_cast<const QuestionBookWrapper &>(*entry).book;
+    if (entry.isQuestionBook()) {
+        const auto &question = static_cast<const QuestionBookWrapper &>(entry).book;
         userId = question->userId;
         owner = question->owner;
     } else {
-        const auto &normal = static_cast<const NormalBookWrapper &>(*entry).book;
+        const auto &normal = static_cast<const NormalBookWrapper &>(entry).book;
         userId = normal->userId;
         owner = normal->ownerId;
     }
     if (userId == owner)
         return false;
-    return !showExam() || model.bookWidth > 210;
+    return !showExam(entry) || model.bookWidth > 210;
 }
 
 double BookWrapperItemDataController::creatorWidth() const { return std::min(model.bookWidth - 16, 188.0); }

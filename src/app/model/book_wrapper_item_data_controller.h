@@ -31,6 +31,11 @@ public:
     bool readOnly() const;
     bool showExam() const;
     bool showCreator() const;
+    // The same for an entry already at hand (a paint has its row's entry;
+    // finding it by id in a long list on every paint would cost too much).
+    static bool readOnly(const BookWrapper &entry);
+    static bool showExam(const BookWrapper &entry);
+    bool showCreator(const BookWrapper &entry) const;
     double creatorWidth() const;
 
     double fontSize() const;

@@ -245,21 +245,35 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
     p.setPen(Qt::NoPen);
     p.setBrush(black(0x14));
     p.drawRoundedRect(tile.translated(0, 3), 12, 12);
+    // Shapes are filled, not clipped to: an antialiased clip path costs
+    // more than the whole rest of the tile.
     QPainterPath card;
     card.addRoundedRect(tile, 12, 12);
-    p.save();
-    p.setClipPath(card);
-    p.fillRect(tile, QColor(0xDD, 0xE3, 0xEA));
+    p.fillPath(card, QColor(0xDD, 0xE3, 0xEA));
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QSize pixels = (tile.size() * dpr).toSize();
     const QImage cover = _covers.cover(coverPath(*entry), coverVersion(*entry), pixels);
-    if (!cover.isNull())
-        p.drawImage(tile, cover);
+    if (!cover.isNull()) {
+        QBrush picture(cover);
+        QTransform place;
+        place.translate(tile.left(), tile.top());
+        place.scale(1 / dpr, 1 / dpr);
+        picture.setTransform(place);
+        p.fillPath(card, picture);
+    }
 
     // The title band along the bottom.
     const double bandHeight = tile.width() / 5.71875;
     const QRectF band(tile.left(), tile.bottom() - bandHeight, tile.width(), bandHeight);
-    p.fillRect(band, black(0x50));
+    QPainterPath bandShape;
+    bandShape.moveTo(band.topLeft());
+    bandShape.lineTo(band.topRight());
+    bandShape.lineTo(band.right(), band.bottom() - 12);
+    bandShape.arcTo(QRectF(band.right() - 24, band.bottom() - 24, 24, 24), 0, -90);
+    bandShape.lineTo(band.left() + 12, band.bottom());
+    bandShape.arcTo(QRectF(band.left(), band.bottom() - 24, 24, 24), 270, -90);
+    bandShape.closeSubpath();
+    p.fillPath(bandShape, black(0x50));
     const double padding = controller.padding();
     const QRectF text = band.adjusted(padding, 0, -16, 0);
     const QFont titleFont = font(controller.fontSize(), 500, -0.27);
@@ -292,7 +306,7 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
     }
 
     // Above the band: the exam label on the left, the creator on the right.
-    if (controller.showExam()) {
+    if (BookWrapperItemDataController::showExam(*entry)) {
         const QString label = question->type == QStringLiteral("Exam") ? tr2("EXAMINATION", "試験")
                                                                         : tr2("QUESTIONNAIRE", "アンケート");
         const QFont f = font(controller.questionFont(), 500, 1.7);
@@ -312,7 +326,7 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
         p.setFont(f);
         p.drawText(box.adjusted(controller.padding(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
-    if (controller.showCreator()) {
+    if (controller.showCreator(*entry)) {
         const QString first = book ? book->creatorFirstName.value_or(QString())
                                    : question->creatorFirstName();
         const QString last = book ? book->creatorLastName.value_or(QString())
@@ -333,8 +347,7 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
     }
 
     if (edit && !selected)
-        p.fillRect(tile, QColor(255, 255, 255, 0x1F));
-    p.restore();
+        p.fillPath(card, QColor(255, 255, 255, 0x1F));
 
     // Marks.
     if (edit) {
@@ -354,7 +367,7 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
             paintPill(p, QPointF(x, y + 3.5), pill);
             x += QFontMetricsF(font(12, 500)).horizontalAdvance(pill) + 16 + 8;
         }
-        if (controller.readOnly())
+        if (BookWrapperItemDataController::readOnly(*entry))
             paintPill(p, QPointF(x, y + 3.5), tr2("Read Only", "閲覧のみ"));
     }
     if (book && !edit && !isPlaceholder(entry))
