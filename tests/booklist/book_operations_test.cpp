@@ -39,10 +39,14 @@ TEST_F(BookListTest, SavingANewBookPutsItFirstAndSendsIt)
     BookPtr fresh = Book::create(args);
     runTask(logic().saveBook(fresh));
     env->settle();
-    // First in the list (the push reloads the list afterwards).
+    // Shown first: the push reloads the list in store order, and the page
+    // sorts it by manual order.
     EXPECT_TRUE(waitUntil([&] { return !logic().busy; }));
-    ASSERT_FALSE(model->allBooks.empty());
-    EXPECT_EQ(bookOf(model->allBooks.front())->id, fresh->id);
+    global().sort = QStringLiteral("Manually");
+    global().asc = true;
+    logic().sort();
+    ASSERT_FALSE(model->books.empty());
+    EXPECT_EQ(bookOf(model->books.front())->id, fresh->id);
     EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBean(*fresh->id))->manualOrder, 0);
     EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBean(*old->id))->manualOrder, 1);
     Json onServer = env->repo.book(*fresh->id);
@@ -55,6 +59,8 @@ TEST_F(BookListTest, SavingANewBookPutsItFirstAndSendsIt)
     fresh->setTitle(QStringLiteral("Renamed"));
     runTask(logic().saveBook(fresh));
     env->settle();
+    EXPECT_TRUE(waitUntil([&] { return !logic().busy; }));
+    logic().sort();
     EXPECT_EQ(shownIds(), order);
     EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBean(*fresh->id))->title(), QStringLiteral("Renamed"));
     EXPECT_EQ(env->repo.book(*fresh->id)["title"], "Renamed");
