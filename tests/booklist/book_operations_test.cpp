@@ -264,3 +264,28 @@ TEST_F(BookListTest, LaterSubsystemsAnswerNotAvailable)
     logic().services.chooseFolder = []() -> QCoro::Task<std::optional<QString>> { co_return QDir::tempPath(); };
     EXPECT_EQ(runTask(logic().exportBooks(question1)).failed.size(), 1);
 }
+
+TEST_F(BookListTest, ImportedBooksAreUploadedOnlyWhenShown)
+{
+    BookPtr listed = storedBook(QStringLiteral("Listed"), 1);
+    ManagedUserGroup tab(QStringLiteral("bob@example.com"), QStringLiteral("WG-A"));
+    tab.sharedBooks = {*listed->id};
+    global().workgroupTabs = {tab};
+    global().tabName = QStringLiteral("WG-A");
+    runTask(logic().getBookListWithoutSync());
+    // An archive import stores a book; the tab does not list it.
+    BookPtr hidden = storedBook(QStringLiteral("Imported in a tab"), 2);
+    runTask(logic().syncImportBooks());
+    env->settle();
+    EXPECT_TRUE(env->repo.book(*hidden->id).is_null());
+
+    global().tabName = QStringLiteral("all");
+    runTask(logic().getBookListWithoutSync());
+    BookPtr shownImport = storedBook(QStringLiteral("Imported"), 3, 1);
+    runTask(logic().syncImportBooks());
+    env->settle();
+    const Json onServer = env->repo.book(*shownImport->id);
+    ASSERT_FALSE(onServer.is_null());
+    EXPECT_EQ(onServer["title"], "Imported");
+    EXPECT_TRUE(env->repo.book(*hidden->id).is_null());
+}

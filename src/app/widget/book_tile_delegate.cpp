@@ -28,7 +28,7 @@ const PublishedQuestionBook *questionBook(const BookWrapper &entry)
     return entry.isQuestionBook() ? static_cast<const QuestionBookWrapper &>(entry).book.get() : nullptr;
 }
 
-QFont font(double pixelSize, int weight = 400, double spacing = 0)
+QFont makeFont(double pixelSize, int weight, double spacing)
 {
     QFont f;
     f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
@@ -36,6 +36,18 @@ QFont font(double pixelSize, int weight = 400, double spacing = 0)
     if (spacing != 0)
         f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     return f;
+}
+
+// The few fonts of the tiles, made once (a paint asks for them per tile).
+QFont font(double pixelSize, int weight = 400, double spacing = 0)
+{
+    static QHash<QString, QFont> fonts;
+    const QString key = QString::number(pixelSize) + QLatin1Char('/') + QString::number(weight) + QLatin1Char('/')
+                        + QString::number(spacing);
+    auto it = fonts.find(key);
+    if (it == fonts.end())
+        it = fonts.insert(key, makeFont(pixelSize, weight, spacing));
+    return *it;
 }
 
 // The built-in cover of a name like "DefaultCover3": one of our drawings.
