@@ -4,7 +4,10 @@
 // grid cards and list rows, in English and Japanese, at 600 and 601 wide.
 #include "app/logic/book_logic.h"
 #include "app/model/book_model.h"
+#include "app/navigation/navigator.h"
 #include "app/widget/book_cover_cache.h"
+#include "app/widget/book_delete_dialog.h"
+#include "util/async.h"
 #include "app/widget/book_list_view.h"
 #include "db/book_folder_tree.h"
 #include "model/attachments.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPainter>
 
 namespace {
@@ -171,6 +175,30 @@ TEST_F(BookListGallery, TileStatesAsGridAndListInBothLanguages)
             shootSettled(view, QStringLiteral("booklist-grid-edit"), width, 900);
             model.logic().changeView();
             shootSettled(view, QStringLiteral("booklist-list-edit"), width, 900);
+        }
+    });
+}
+
+TEST_F(BookListGallery, DeleteDialogInBothLanguages)
+{
+    Gallery::inEachLanguage([&] {
+        for (int width : {600, 601}) {
+            Navigator::resetForTest();
+            Navigator *nav = Navigator::instance();
+            nav->resize(width, 720);
+            BookModel model;
+            fillModel(model);
+            auto *page = new BookListView(model);
+            nav->push(page, Navigator::homeRoute());
+            nav->show();
+            std::vector<BookWrapperPtr> chosen(model.books.begin(), model.books.begin() + 3);
+            fireAndForget(BookDeleteDialog::ask(chosen, nav));
+            QApplication::processEvents();
+            if (auto *dialog = nav->findChild<BookDeleteDialog *>())
+                dialog->field()->setText(BookDeleteDialog::confirmationWord());
+            QApplication::processEvents();
+            Gallery::shoot(*nav, QStringLiteral("book-delete-dialog"), width, 720);
+            Navigator::resetForTest();
         }
     });
 }
