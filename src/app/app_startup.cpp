@@ -80,11 +80,6 @@ QCoro::Task<> AppStartup::body()
 {
     HttpCertificateOverrides::install();
     try {
-        initMediaPlayback();
-    } catch (...) {
-        ErrorCapture::report(std::current_exception());
-    }
-    try {
         initWebView();
     } catch (...) {
         ErrorCapture::report(std::current_exception());
@@ -121,8 +116,23 @@ QCoro::Task<> AppStartup::body()
     _window = new MainWindow(&model);
     _window->setAttribute(Qt::WA_DeleteOnClose);
     emit windowCreated(_window);
-    if (showWindow)
+    // Playback starts once the window has painted: loading VLC's plugins
+    // competes with the first frame for the processor.
+    auto startPlayback = [self = QPointer<AppStartup>(this)] {
+        if (!self || !self->initMediaPlayback)
+            return;
+        try {
+            self->initMediaPlayback();
+        } catch (...) {
+            ErrorCapture::report(std::current_exception());
+        }
+    };
+    if (showWindow) {
+        connect(_window, &MainWindow::firstPaint, this, startPlayback, Qt::SingleShotConnection);
         _window->show();
+    } else {
+        startPlayback();
+    }
     MainPage *page = _window->mainPage();
     if (page) {
         connect(_instance.get(), &SingleInstance::linkReceived, page, [page, window = _window](const QUrl &link) {
