@@ -139,7 +139,10 @@ TEST(ItemLogic, DeleteKeepsTheEntryInPlaceAndReorderAroundItKeepsIt)
     ItemModel &model = page.model;
     model.logic().reorder();
     model.logic().moveItem(2, 0); // shown: F0 F2 F3 -> F3 F0 F2
-    EXPECT_EQ(page.names(), QStringList({"F3", "F1(x)", "F0", "F2"}));
+    EXPECT_EQ(page.names(), QStringList({"F3", "F0", "F1(x)", "F2"}));
+    model.logic().moveItem(0, 2); // to the end: after the last shown entry
+    EXPECT_EQ(page.names(), QStringList({"F0", "F1(x)", "F2", "F3"}));
+    model.logic().moveItem(2, 0);
     model.logic().reorderDone();
     env.settle();
     ASSERT_TRUE(waitUntil([&] { return env.loaded(*page.book->id) != page.book; }));

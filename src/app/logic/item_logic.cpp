@@ -137,24 +137,31 @@ void ItemLogic::moveItem(int from, int to)
 {
     if (!model.isReorder())
         return;
-    // Positions count the shown entries; an entry deleted locally keeps its
-    // slot in the list while the others move around it.
+    // Positions count the shown entries (to: after the moved one is taken
+    // out). The entry goes just before the shown entry then at that
+    // position, or just after the last shown one; entries deleted locally
+    // are not shown and keep their places.
     auto &list = model.section()->attachments;
-    std::vector<size_t> places;
-    std::vector<AttachmentsPtr> shown;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->status != -1) {
-            places.push_back(i);
-            shown.push_back(list[i]);
-        }
-    const int size = int(shown.size());
-    if (from < 0 || from >= size || to < 0 || to >= size || from == to)
+    auto shownOf = [&list] {
+        std::vector<size_t> out;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]->status != -1)
+                out.push_back(i);
+        return out;
+    };
+    std::vector<size_t> shown = shownOf();
+    if (from < 0 || from >= int(shown.size()) || to < 0 || from == to)
         return;
-    AttachmentsPtr moved = shown[from];
-    shown.erase(shown.begin() + from);
-    shown.insert(shown.begin() + to, moved);
-    for (size_t k = 0; k < places.size(); ++k)
-        list[places[k]] = shown[k];
+    AttachmentsPtr moved = list[shown[size_t(from)]];
+    list.erase(list.begin() + qsizetype(shown[size_t(from)]));
+    shown = shownOf();
+    size_t at = list.size();
+    if (size_t(to) < shown.size())
+        at = shown[size_t(to)];
+    else if (!shown.empty())
+        at = shown.back() + 1;
+    list.insert(list.begin() + qsizetype(at), moved);
+    model.dragging = false;
     model.refresh();
 }
 

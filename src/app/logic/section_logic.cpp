@@ -189,26 +189,22 @@ void SectionLogic::reorder()
 
 void SectionLogic::moveSection(int from, int to)
 {
-    if (!model.isReorder())
-        return;
-    // Positions count the listed sections; one deleted locally keeps its
-    // slot while the others move around it.
-    auto &list = model.sections();
-    std::vector<size_t> places;
-    std::vector<SectionsPtr> shown;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->status != -1) {
-            places.push_back(i);
-            shown.push_back(list[i]);
-        }
+    auto &shown = model.shownSections;
     const int size = int(shown.size());
-    if (from < 0 || from >= size || to < 0 || to >= size || from == to)
+    if (!model.isReorder() || from < 0 || from >= size || to < 0 || to >= size || from == to)
         return;
-    SectionsPtr moved = shown[from];
-    shown.erase(shown.begin() + from);
-    shown.insert(shown.begin() + to, moved);
-    for (size_t k = 0; k < places.size(); ++k)
-        list[places[k]] = shown[k];
+    // The dragged section takes the list position of the target (taken
+    // before the removal), so sections deleted locally stay where they are
+    // among the others.
+    auto &list = model.sections();
+    const auto target = std::find(list.begin(), list.end(), shown[size_t(to)]);
+    const auto source = std::find(list.begin(), list.end(), shown[size_t(from)]);
+    if (target == list.end() || source == list.end())
+        return;
+    const auto at = target - list.begin();
+    SectionsPtr moved = *source;
+    list.erase(source);
+    list.insert(list.begin() + std::min<qsizetype>(at, qsizetype(list.size())), moved);
     setList();
     refresh();
 }

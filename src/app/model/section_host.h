@@ -42,6 +42,9 @@ public:
         int sectionSize = 3;
     };
     std::function<SectionSettings &()> settings = [this]() -> SectionSettings & { return ownSettings; };
+    // The default title of a section made from one photo or video:
+    // "filename", "untitled", "gps" or "Time".
+    std::function<QString()> defaultTitle = [] { return QStringLiteral("filename"); };
 
     // The entry of books() with the current book id; none when absent.
     BookPtr book();
