@@ -7,6 +7,9 @@
 #include "app/model/section_model.h"
 #include "app/logic/section_logic.h"
 #include "app/page/section/section_page.h"
+#include "app/page/item/item_page.h"
+#include "app/model/item_model.h"
+#include "app/logic/item_logic.h"
 #include "db/book_folder_tree.h"
 #include "model/attachments.h"
 #include "model/book.h"
@@ -133,4 +136,54 @@ TEST_F(GallerySections, SectionPageList)
         SectionHost::get().settings().sectionGridView = false;
         model.refresh();
     });
+}
+
+namespace {
+void shootItems(GalleryTest &test, const QString &name, bool edit)
+{
+    (void)test;
+    TempHome home;
+    Gallery::inEachLanguage([&] {
+        for (int width : galleryWidths) {
+            LoadingManager::resetForTest();
+            Navigator::resetForTest();
+            SectionHost::resetForTests();
+            BookPtr book = galleryBook();
+            SectionsPtr s = (*book->sections)[0];
+            headline(s, tr2("Before you start", "始める前に"), tr2("Wear the badge at all times.\r\nSign in at the gate.", "常に入館証を着用してください。\r\nゲートで受付をしてください。"),
+                     QStringLiteral("blue"));
+            file(book, s, "first-day.pdf", "PDF", true);
+            SectionHost::get().ownBooks = {book};
+            SectionHost::get().ownBookId = book->id;
+            SectionHost::get().ownSectionId = s->id;
+            Navigator *nav = Navigator::instance();
+            nav->resize(width, galleryHeight);
+            nav->push(galleryPage(), Navigator::homeRoute());
+            auto *model = new ItemModel;
+            auto *page = new ItemPage(model);
+            model->setParent(page);
+            nav->push(page, QStringLiteral("/item"));
+            nav->show();
+            QApplication::processEvents();
+            if (edit) {
+                model->logic().edit();
+                model->selection.push_back(s->attachments[1]);
+                model->refresh();
+            }
+            QApplication::processEvents();
+            Gallery::shoot(*nav, name, width, galleryHeight);
+        }
+    });
+    SectionHost::resetForTests();
+}
+} // namespace
+
+TEST_F(GallerySections, ItemPageNormal)
+{
+    shootItems(*this, QStringLiteral("item-page"), false);
+}
+
+TEST_F(GallerySections, ItemPageEdit)
+{
+    shootItems(*this, QStringLiteral("item-page-edit"), true);
 }
