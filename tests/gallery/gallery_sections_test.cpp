@@ -7,6 +7,7 @@
 #include "app/model/section_model.h"
 #include "app/logic/section_logic.h"
 #include "app/page/section/section_page.h"
+#include "app/dialog/headline_dialog.h"
 #include "app/page/item/item_page.h"
 #include "app/model/item_model.h"
 #include "app/logic/item_logic.h"
@@ -186,4 +187,16 @@ TEST_F(GallerySections, ItemPageNormal)
 TEST_F(GallerySections, ItemPageEdit)
 {
     shootItems(*this, QStringLiteral("item-page-edit"), true);
+}
+
+TEST_F(GallerySections, HeadlineDialog)
+{
+    shootHost(QStringLiteral("headline-dialog"), [](Navigator *) {
+        Headline::Args args;
+        args.headlineTitle = tr2("Before you start", "始める前に");
+        args.headlineDescription = tr2("Wear the badge at all times.", "常に入館証を着用してください。");
+        HeadlinePtr headline = Headline::create(args);
+        headline->headlineColor = QStringLiteral("blue");
+        fireAndForget(HeadlineDialog::open(headline));
+    });
 }

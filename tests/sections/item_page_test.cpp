@@ -5,6 +5,11 @@
 
 #include "app/page/item/item_list_model.h"
 #include "app/page/item/item_page.h"
+#include "app/dialog/headline_dialog.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <QListView>
 #include <QTest>
@@ -112,4 +117,30 @@ TEST(ItemPage, TapsSelectInEditModeAndTheErrorPageWhenTheBookGoes)
     model->refresh();
     page.rebuild();
     EXPECT_TRUE(page.showsError());
+}
+
+TEST(HeadlineDialog, DoneWritesTheRecordCancelLeavesIt)
+{
+    TempHome home;
+    Headline::Args args;
+    args.headlineTitle = QStringLiteral("Old");
+    args.headlineDescription = QStringLiteral("one\r\ntwo\rthree");
+    HeadlinePtr headline = Headline::create(args);
+    {
+        HeadlineDialog dialog(headline);
+        EXPECT_EQ(dialog.color(), "black"); // none stored: black chosen
+        EXPECT_EQ(dialog.descriptionField()->toPlainText(), "one\ntwo\nthree");
+        dialog.titleField()->setText(" ");
+        dialog.chooseColor("teal");
+        dialog.cancelButton()->click();
+        EXPECT_EQ(headline->headlineTitle, "Old"); // nothing copied before Done
+        EXPECT_FALSE(headline->headlineColor.has_value());
+    }
+    HeadlineDialog dialog(headline);
+    dialog.titleField()->setText(" ");
+    runTask(dialog.save());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(headline->headlineTitle, " "); // a single space is a title
+    EXPECT_EQ(headline->headlineColor, "black");
+    EXPECT_EQ(headline->headlineDescription, "one\ntwo\nthree");
 }

@@ -1,6 +1,7 @@
 #include "app/page/item/item_page.h"
 
 #include "app/dialog/alert_util.h"
+#include "app/dialog/headline_dialog.h"
 #include "app/dialog/input_dialog.h"
 #include "app/logic/item_logic.h"
 #include "app/model/item_model.h"
@@ -59,7 +60,11 @@ void popPage()
 
 ItemPage::Dialogs &ItemPage::dialogs()
 {
-    static Dialogs hooks;
+    static Dialogs hooks = [] {
+        Dialogs made;
+        made.headlineDialog = [](HeadlinePtr headline) { return HeadlineDialog::open(std::move(headline)); };
+        return made;
+    }();
     return hooks;
 }
 
