@@ -1,5 +1,6 @@
 #include "app/logic/item_logic.h"
 
+#include "app/logic/book_json_snapshot.h"
 #include "app/model/item_model.h"
 #include "app/model/section_host.h"
 #include "app/model/section_model.h"
@@ -194,12 +195,13 @@ void ItemLogic::resize(double width, double height)
 
 void ItemLogic::writeOrder(DbBatch &batch, const QString &time)
 {
+    // One statement text for every row, so the batch prepares it once.
+    static const QString sql = QStringLiteral("UPDATE Attachment SET manualOrder = ? WHERE id = ?");
     int i = 0;
     const SectionsPtr section = model.section();
     for (const auto &item : section->attachments) {
         item->manualOrder = i++;
-        batch.update(QStringLiteral("Attachment"), DbRow{{QStringLiteral("manualOrder"), *item->manualOrder}},
-                     QStringLiteral("id = ?"), {text(item->id)});
+        batch.execute(sql, {*item->manualOrder, text(item->id)});
     }
     section->reorderUpdateTime = time;
 }
@@ -456,10 +458,11 @@ void ItemLogic::updateBook()
 QCoro::Task<> ItemLogic::uploadBook(BookPtr book)
 {
     QPointer<ItemModel> guard(&model);
-    // The book as this change left it, before anything else can run.
-    const QString metadata = QString::fromStdString(book->toJson().dump());
+    // The book as this change left it: copied before anything else can run,
+    // its text built on a worker.
     const QString id = book->id.value_or(QString());
     const auto updateTime = book->updateTime;
+    const QString metadata = co_await BookJsonSnapshot::toJsonText(*book);
     const qint64 revision = co_await SQLIteService::getInstance().getBaseRevisionById(id);
     BookUploadRequest::Args args;
     args.metatype = 1;

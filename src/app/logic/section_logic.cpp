@@ -237,10 +237,11 @@ QCoro::Task<> SectionLogic::refreshOrder()
     book->updateTime = now;
     book->reorderUpdateTime = now;
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    // One statement text for every row, so the batch prepares it once.
+    static const QString sql = QStringLiteral("UPDATE Section SET manualOrder = ? WHERE id = ?");
     i = 0;
     for (const auto &section : *book->sections)
-        batch.update(QStringLiteral("Section"), DbRow{{QStringLiteral("manualOrder"), i++}}, QStringLiteral("id = ?"),
-                     {text(section->id)});
+        batch.execute(sql, {i++, text(section->id)});
     stampBook(batch, *book, now, true);
     co_await batch.commit();
     if (guard)
