@@ -51,6 +51,15 @@ public:
     // The picture decoded and resized to exactly 132 x 132, as PNG; none
     // when it cannot be decoded. Throws when the file cannot be read.
     static std::optional<QByteArray> resizeImage(const QString &path);
+    // Thumbnail pictures as JPEG bytes, made on worker threads; none when
+    // the file cannot be made into one (thumbnail_common_util.cpp).
+    // The first page of a PDF, on white, at most 500 pixels on a side.
+    static QCoro::Task<std::optional<QByteArray>> getPdf(QString path);
+    // A picture reduced to at most 500 pixels on a side, upright.
+    static QCoro::Task<std::optional<QByteArray>> getImageThumb(QString path);
+    static std::optional<QByteArray> getImageThumbBackground(const QString &path);
+    // A frame of a video, fitted inside 500 x 500.
+    static QCoro::Task<std::optional<QByteArray>> getVideoThumb(QString path);
     // Renders a screen part off-screen (through the installed renderer).
     static QCoro::Task<QImage> widgetToUiImage(QObject *part);
 
