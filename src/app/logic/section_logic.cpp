@@ -69,7 +69,7 @@ void stampBook(DbBatch &batch, const Book &book, const QString &now, bool reorde
 
 void SectionLogic::setList()
 {
-    auto &settings = SectionHost::get().settings();
+    auto settings = SectionHost::get().settings();
     auto &list = model.sections();
     if (model.isNormal()) {
         const QString key = settings.sectionSort;
@@ -117,7 +117,7 @@ qint64 SectionLogic::sectionSize(const QString &bookId, const QString &sectionId
 
 void SectionLogic::sort(const QString &key)
 {
-    auto &settings = SectionHost::get().settings();
+    auto settings = SectionHost::get().settings();
     if (key == settings.sectionSort) {
         settings.sectionAsc = !settings.sectionAsc;
     } else {
@@ -250,7 +250,7 @@ QCoro::Task<> SectionLogic::refreshOrder()
 
 void SectionLogic::changeView()
 {
-    auto &settings = SectionHost::get().settings();
+    auto settings = SectionHost::get().settings();
     settings.sectionGridView = !settings.sectionGridView;
     refresh();
 }
@@ -280,7 +280,7 @@ void SectionLogic::setSectionSize(int index)
 
 void SectionLogic::save()
 {
-    auto &settings = SectionHost::get().settings();
+    auto settings = SectionHost::get().settings();
     if (model.sectionSize != settings.sectionSize) {
         settings.sectionSize = model.sectionSize;
         fireAndForget(SQLIteService::getInstance().insertConfig(

@@ -36,12 +36,14 @@ public:
     // The section display settings, shared by every section page for the
     // life of the program; only the size is stored.
     struct SectionSettings {
-        QString sectionSort = QStringLiteral("Manually");
-        bool sectionAsc = true;
-        bool sectionGridView = true;
-        int sectionSize = 3;
+        QString &sectionSort;
+        bool &sectionAsc;
+        bool &sectionGridView;
+        int &sectionSize;
     };
-    std::function<SectionSettings &()> settings = [this]() -> SectionSettings & { return ownSettings; };
+    std::function<SectionSettings()> settings = [this] {
+        return SectionSettings{ownSort, ownAsc, ownGridView, ownSize};
+    };
     // The default title of a section made from one photo or video:
     // "filename", "untitled", "gps" or "Time".
     std::function<QString()> defaultTitle = [] { return QStringLiteral("filename"); };
@@ -74,7 +76,10 @@ public:
     std::vector<BookPtr> ownBooks;
     std::optional<QString> ownBookId;
     std::optional<QString> ownSectionId;
-    SectionSettings ownSettings;
+    QString ownSort = QStringLiteral("Manually");
+    bool ownAsc = true;
+    bool ownGridView = true;
+    int ownSize = 3;
 
 private:
     SectionHost();

@@ -8,6 +8,7 @@
 #include "app/navigation/navigator.h"
 #include "app/page/item/item_list_model.h"
 #include "app/page/item/item_tile_delegate.h"
+#include "app/page/section/tile_thumbnails.h"
 #include "app/widget/common_app_bar.h"
 #include "app/widget/control_icon.h"
 #include "app/widget/edit_bottom_page.h"
@@ -122,6 +123,8 @@ ItemPage::ItemPage(ItemModel *model, QWidget *parent) : QWidget(parent), model_(
     }, this);
     list_->setModel(listModel_);
     list_->setItemDelegate(delegate_);
+    auto *thumbnails = new TileThumbnails([this] { list_->viewport()->update(); }, this);
+    delegate_->setThumbnailSource([thumbnails](const File &file, const QSize &size) { return thumbnails->picture(file, size); });
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
     error_ = new QWidget(body_);

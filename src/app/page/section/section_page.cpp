@@ -7,6 +7,7 @@
 #include "app/navigation/navigator.h"
 #include "app/page/section/section_list_model.h"
 #include "app/page/section/section_tile_delegate.h"
+#include "app/page/section/tile_thumbnails.h"
 #include "app/widget/common_app_bar.h"
 #include "app/widget/control_icon.h"
 #include "app/widget/edit_bottom_page.h"
@@ -120,6 +121,8 @@ SectionPage::SectionPage(SectionModel *model, QWidget *parent) : QWidget(parent)
     delegate_ = new SectionTileDelegate(listModel_, this);
     list_->setModel(listModel_);
     list_->setItemDelegate(delegate_);
+    auto *thumbnails = new TileThumbnails([this] { list_->viewport()->update(); }, this);
+    delegate_->setThumbnailSource([thumbnails](const File &file, const QSize &size) { return thumbnails->picture(file, size); });
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
     connect(list_, &QListView::clicked, this, &SectionPage::activate);
@@ -194,7 +197,7 @@ void SectionPage::buildActions()
     sortButton_ = actionButton(QStringLiteral(":/icons/sort.svg"), tr2("Sort", "並べ替え"));
     connect(sortButton_, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
-        const auto &settings = SectionHost::get().settings();
+        const auto settings = SectionHost::get().settings();
         for (const QString &key : sortKeys) {
             QString label = L10n::get().sort_list(key);
             if (key == settings.sectionSort)
@@ -254,7 +257,7 @@ void SectionPage::rebuild()
     logic.setList();
     listModel_->reload();
 
-    const auto &settings = SectionHost::get().settings();
+    const auto settings = SectionHost::get().settings();
     if (settings.sectionGridView) {
         list_->setViewMode(QListView::IconMode);
         list_->setFlow(QListView::LeftToRight);

@@ -295,9 +295,10 @@ void SectionTileDelegate::paintPreview(QPainter *p, const QRect &r, int row, boo
                 const File &file = *st.files[size_t(index)];
                 QPixmap picture = thumbnails_ ? thumbnails_(file, cell.size()) : QPixmap();
                 if (!picture.isNull()) {
-                    const QPixmap scaled = picture.scaled(cell.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-                    p->drawPixmap(cell, scaled, QRect((scaled.width() - cell.width()) / 2,
-                                                      (scaled.height() - cell.height()) / 2, cell.width(), cell.height()));
+                    // Whole, centred in its cell.
+                    const QRect inner = cell.adjusted(4, 4, -4, -4);
+                    const QPixmap scaled = picture.scaled(inner.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                    p->drawPixmap(inner.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
                     continue;
                 }
                 // Until a picture exists: the file's kind on a plain card.
