@@ -8,6 +8,7 @@
 #include "app/logic/section_logic.h"
 #include "app/page/section/section_page.h"
 #include "app/dialog/headline_dialog.h"
+#include "app/dialog/section_copy_dialog.h"
 #include "app/page/item/item_page.h"
 #include "app/model/item_model.h"
 #include "app/logic/item_logic.h"
@@ -198,5 +199,25 @@ TEST_F(GallerySections, HeadlineDialog)
         HeadlinePtr headline = Headline::create(args);
         headline->headlineColor = QStringLiteral("blue");
         fireAndForget(HeadlineDialog::open(headline));
+    });
+}
+
+TEST_F(GallerySections, SectionCopyDialog)
+{
+    shootHost(QStringLiteral("section-copy-dialog"), [](Navigator *) {
+        std::vector<BookPtr> books;
+        int n = 0;
+        for (const auto &[en, ja] : {std::pair{"Safety manual 2026", "安全マニュアル 2026"},
+                                     std::pair{"Product catalogue", "製品カタログ"},
+                                     std::pair{"Training: first week", "研修：最初の一週間"}}) {
+            Book::Args args;
+            args.title = tr2(en, ja);
+            args.subtitle = tr2("Shared with the plant team", "工場チームと共有");
+            args.defaultCover = QStringLiteral("DefaultCover%1").arg(++n);
+            books.push_back(Book::create(args));
+        }
+        auto *dialog = new SectionCopyDialog(*books[0]->id, books);
+        dialog->toggle(1);
+        fireAndForget(Navigator::instance()->showDialog(dialog, dialog->routeOptions()));
     });
 }

@@ -5,6 +5,10 @@
 
 #include "app/page/section/section_list_model.h"
 #include "app/page/section/section_page.h"
+#include "app/dialog/section_copy_dialog.h"
+#include "support/temp_home.h"
+
+#include <QPushButton>
 #include "app/page/section/section_tile_delegate.h"
 #include "app/widget/edit_bottom_page.h"
 #include "app/widget/fab_with_bubble_menu.h"
@@ -129,4 +133,36 @@ TEST(SectionPage, DropOnThePageMakesOneSectionTitledAfterTheFirstFile)
     env.settle();
     EXPECT_EQ(env.local(*book->id)->sections->size(), 2u);
     env.expectBothSidesAgree();
+}
+
+TEST(SectionCopyDialog, OffersTheCurrentAndEditableBooksAndReturnsTheChoiceInOrder)
+{
+    TempHome home;
+    auto book = [](const char *title, int permission) {
+        Book::Args args;
+        args.title = QString::fromUtf8(title);
+        BookPtr b = Book::create(args);
+        b->permission = permission;
+        return b;
+    };
+    BookPtr readOnly = book("Read only", 1);
+    BookPtr current = book("Current", 1); // listed whatever its permission
+    BookPtr other = book("Other", 3);
+    const std::vector<BookPtr> loaded{readOnly, current, other};
+    EXPECT_EQ(SectionCopyDialog::offeredBooks(*current->id, loaded), (std::vector<BookPtr>{current, other}));
+    EXPECT_EQ(SectionCopyDialog::offeredBooks(*current->id, {readOnly, current}), (std::vector<BookPtr>{current}));
+
+    SectionCopyDialog dialog(*current->id, loaded);
+    EXPECT_FALSE(dialog.copyButton()->isEnabled());
+    dialog.toggle(1); // Other
+    dialog.toggle(0); // Current
+    EXPECT_EQ(dialog.selectedBooks(), (std::vector<BookPtr>{other, current}));
+    dialog.toggle(1);
+    dialog.toggle(0);
+    EXPECT_FALSE(dialog.copyButton()->isEnabled());
+    dialog.listView()->setCurrentIndex(dialog.listView()->model()->index(1, 0));
+    QTest::keyClick(dialog.listView(), Qt::Key_Space);
+    EXPECT_EQ(dialog.selectedBooks(), (std::vector<BookPtr>{other}));
+    dialog.copyButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }

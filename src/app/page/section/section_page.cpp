@@ -1,6 +1,7 @@
 #include "app/page/section/section_page.h"
 
 #include "app/dialog/alert_util.h"
+#include "app/dialog/section_copy_dialog.h"
 #include "app/logic/section_logic.h"
 #include "app/model/section_host.h"
 #include "app/model/section_model.h"
@@ -77,7 +78,13 @@ const QStringList SectionPage::sortKeys{QStringLiteral("Manually"), QStringLiter
 
 SectionPage::Dialogs &SectionPage::dialogs()
 {
-    static Dialogs hooks;
+    static Dialogs hooks = [] {
+        Dialogs made;
+        made.copyDialog = [](QString bookId) {
+            return SectionCopyDialog::open(std::move(bookId), SectionHost::get().books());
+        };
+        return made;
+    }();
     return hooks;
 }
 
