@@ -9,6 +9,7 @@
 // longest stretch the event loop was blocked while it was decoded.
 // and compare with /usr/bin/time -v ("Maximum resident set size").
 
+#include "event_loop_meter.h"
 #include "http/content_decoding.h"
 #include "http/http_service.h"
 #include "support/run_task.h"
@@ -19,11 +20,9 @@
 #include <zlib.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -154,22 +153,11 @@ int main(int argc, char **argv)
     const QString url = serverThread.server().baseUrl() + QStringLiteral("/api/bomb");
     HttpPostOptions options;
     options.loading = false;
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
-    clock.start();
-    ticker.start();
+    EventLoopMeter meter;
+    meter.start();
     const Json reply = runTask(HttpService::httpPost(url, QStringLiteral("{}"), options), 600000);
-    const qint64 elapsed = clock.elapsed();
-    ticker.stop();
+    const qint64 elapsed = meter.elapsedNs() / 1000000;
+    const qint64 longestGap = meter.stop();
     FileUtil::flushLog();
     const auto message = reply.find("message");
     std::printf("%s reply of %lld bytes (decodes to %lld MiB); limit %lld MiB\n", mode.constData(),

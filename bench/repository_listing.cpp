@@ -10,6 +10,7 @@
 // json.loads does the same parse of the same bytes beside it, when python3
 // is there. Goal: the parse within 1.5 times Python's.
 
+#include "event_loop_meter.h"
 #include "http/api_service.h"
 #include "model/record_context.h"
 #include "http/content_decoding.h"
@@ -25,7 +26,6 @@
 #include <QProcess>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -150,24 +150,13 @@ int main(int argc, char **argv)
     std::printf("repository listing: %d items, %.1f MB of metadata%s\n", itemCount, double(metadataBytes) / 1e6,
                 gzip ? ", gzip" : "");
     for (int run = 1; run <= 3; ++run) {
-        QElapsedTimer clock;
-        qint64 lastTick = 0;
-        qint64 longestGap = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longestGap = std::max(longestGap, now - lastTick);
-            lastTick = now;
-        });
-        clock.start();
-        ticker.start();
+        EventLoopMeter meter;
+        meter.start();
         const auto items = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()), 300000);
-        const qint64 total = clock.nsecsElapsed();
+        const qint64 total = meter.elapsedNs();
         // The gap up to the moment the result is handed over counts too.
-        longestGap = std::max(longestGap, total - lastTick);
-        ticker.stop();
+        meter.countGapUpTo(total);
+        const qint64 longestGap = meter.stop();
         FileUtil::flushLog();
         std::printf("run %d: %zu items parsed in %.0f ms (off the event loop: %s); longest event-loop block %.1f ms\n",
                     run, items ? items->size() : std::size_t(0), double(total) / 1e6,

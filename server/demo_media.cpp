@@ -144,7 +144,6 @@ QByteArray wav(double seconds)
 QByteArray avi(int width, int height, int frames, int fps)
 {
     QList<QByteArray> jpegs;
-    quint32 largest = 0;
     for (int i = 0; i < frames; ++i) {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(QColor(0x20, 0x30, 0x50));
@@ -156,8 +155,17 @@ QByteArray avi(int width, int height, int frames, int fps)
                          QStringLiteral("%1").arg(i + 1));
         painter.end();
         jpegs << encode(image, "JPG", 80);
-        largest = qMax<quint32>(largest, quint32(jpegs.last().size()));
     }
+
+    return mjpegAvi(width, height, jpegs, fps);
+}
+
+QByteArray mjpegAvi(int width, int height, const QList<QByteArray> &jpegs, int fps)
+{
+    const int frames = int(jpegs.size());
+    quint32 largest = 0;
+    for (const QByteArray &frame : jpegs)
+        largest = qMax<quint32>(largest, quint32(frame.size()));
 
     QByteArray avih;
     putLe32(avih, quint32(1000000 / fps)); // microseconds per frame

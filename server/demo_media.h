@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,9 @@ QByteArray jpeg(int width, int height, const QColor &colour, const QString &capt
 QByteArray wav(double seconds);
 // A Motion-JPEG AVI clip of `frames` frames at `fps`: a moving bar.
 QByteArray avi(int width, int height, int frames, int fps);
+// The AVI container around ready JPEG frames of the given size, shown at
+// `fps`, with an index.
+QByteArray mjpegAvi(int width, int height, const QList<QByteArray> &jpegs, int fps);
 // A minimal Word document (.docx: a zip of three XML parts) with one
 // paragraph per entry.
 QByteArray docx(const QStringList &paragraphs);

@@ -7,6 +7,7 @@
 #include "model/file.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "support/thumbnail_test.h"
 #include "support/thumbnail_fixtures.h"
 #include "util/file_util.h"
 #include "util/md5_queue_manager.h"
@@ -42,19 +43,8 @@ QString md5Of(const QString &path)
 
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-class ThumbnailControl : public ::testing::Test {
+class ThumbnailControl : public ThumbnailTest {
 protected:
-    void SetUp() override
-    {
-        ThumbnailUtil::resetInstanceForTesting();
-        ThumbnailWidget::clearCacheForTesting();
-    }
-    void TearDown() override
-    {
-        ThumbnailUtil::resetInstanceForTesting();
-        MD5QueueManager::resetInstanceForTesting();
-    }
-    QString file(const QString &name) const { return QDir(home.path()).filePath(QStringLiteral("in/") + name); }
     // Stores a picture of one colour as the thumbnail of a digest.
     void storeThumbnail(const QString &digest, const QColor &colour)
     {
@@ -63,12 +53,11 @@ protected:
         QDir().mkpath(FileUtil::thumbnailPath);
         ASSERT_TRUE(image.save(*ThumbnailUtil::thumbnailFile(digest), "JPG"));
     }
-    TempHome home;
 };
 
 TEST_F(ThumbnailControl, AStoredThumbnailIsShownWithoutAsking)
 {
-    const QString pdf = file(QStringLiteral("doc.pdf"));
+    const QString pdf = inputPath(QStringLiteral("doc.pdf"));
     writePdf(pdf, QSizeF(595, 842));
     storeThumbnail(md5Of(pdf), Qt::blue);
     ThumbnailWidget control(pdf, md5Of(pdf));
@@ -82,7 +71,7 @@ TEST_F(ThumbnailControl, AStoredThumbnailIsShownWithoutAsking)
 
 TEST_F(ThumbnailControl, AMissingFileShowsItsPlaceholderAndAsksNothing)
 {
-    ThumbnailWidget control(file(QStringLiteral("gone.mp4")));
+    ThumbnailWidget control(inputPath(QStringLiteral("gone.mp4")));
     EXPECT_FALSE(control.askedForThumbnail());
     EXPECT_FALSE(control.showsPicture());
     const QImage shot = control.grab().toImage();
@@ -101,7 +90,7 @@ TEST_F(ThumbnailControl, AMissingFileShowsItsPlaceholderAndAsksNothing)
 
 TEST_F(ThumbnailControl, APictureShowsItselfEvenWithAThumbnail)
 {
-    const QString photo = file(QStringLiteral("photo.jpg"));
+    const QString photo = inputPath(QStringLiteral("photo.jpg"));
     writeJpeg(photo, QSize(400, 300), Qt::red);
     storeThumbnail(md5Of(photo), Qt::blue);
     ThumbnailWidget control(photo, md5Of(photo));
@@ -115,7 +104,7 @@ TEST_F(ThumbnailControl, APictureShowsItselfEvenWithAThumbnail)
 
 TEST_F(ThumbnailControl, WithoutThumbnailItAsksAndShowsTheAnswer)
 {
-    const QString pdf = file(QStringLiteral("wide.pdf"));
+    const QString pdf = inputPath(QStringLiteral("wide.pdf"));
     writePdf(pdf, QSizeF(1000, 500), Qt::red);
     ThumbnailWidget control(pdf);
     control.resize(250, 125);
@@ -132,7 +121,7 @@ TEST_F(ThumbnailControl, WithoutThumbnailItAsksAndShowsTheAnswer)
 // A 12-megapixel photo in a small tile is never decoded at full size.
 TEST_F(ThumbnailControl, BigPicturesAreDecodedAtDisplaySize)
 {
-    const QString photo = file(QStringLiteral("big.jpg"));
+    const QString photo = inputPath(QStringLiteral("big.jpg"));
     writeJpeg(photo, QSize(4000, 3000), Qt::red, 6);
     ThumbnailWidget control(photo);
     control.resize(200, 200);
@@ -148,7 +137,7 @@ TEST_F(ThumbnailControl, AControlThatGoesAwayReleasesItsRequest)
         QThread::msleep(300);
         return std::optional<QString>();
     });
-    const QString pdf = file(QStringLiteral("slow.pdf"));
+    const QString pdf = inputPath(QStringLiteral("slow.pdf"));
     writePdf(pdf, QSizeF(100, 100));
     {
         ThumbnailWidget control(pdf);
@@ -163,7 +152,7 @@ TEST_F(ThumbnailControl, AControlThatGoesAwayReleasesItsRequest)
 // made: the one still on screen gets it.
 TEST_F(ThumbnailControl, TheControlThatStaysGetsTheSharedThumbnail)
 {
-    const QString pdf = file(QStringLiteral("shared.pdf"));
+    const QString pdf = inputPath(QStringLiteral("shared.pdf"));
     writePdf(pdf, QSizeF(400, 400), Qt::red);
     ThumbnailUtil::instance().setMakeForTesting([](const QString &path) {
         QThread::msleep(200);
@@ -232,7 +221,7 @@ TEST_F(FilePreviews, EachTypeGetsItsPreview)
     EXPECT_TRUE(is<QLabel>(ThumbnailPreviews::getFileImage(record("../../x.pdf", "PDF"), h)));
 
     const QByteArray pdfBytes = [&] {
-        const QString tmp = file(QStringLiteral("p.pdf"));
+        const QString tmp = inputPath(QStringLiteral("p.pdf"));
         writePdf(tmp, QSizeF(200, 100));
         QFile f(tmp);
         f.open(QIODevice::ReadOnly);

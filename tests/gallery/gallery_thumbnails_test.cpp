@@ -6,6 +6,7 @@
 #include "support/gallery.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "support/thumbnail_test.h"
 #include "support/thumbnail_fixtures.h"
 #include "util/md5_queue_manager.h"
 #include "util/thumbnail_util.h"
@@ -24,20 +25,8 @@ namespace {
 
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-class ThumbnailGallery : public ::testing::Test {
+class ThumbnailGallery : public ThumbnailTest {
 protected:
-    void SetUp() override
-    {
-        ThumbnailUtil::resetInstanceForTesting();
-        ThumbnailWidget::clearCacheForTesting();
-    }
-    void TearDown() override
-    {
-        ThumbnailUtil::resetInstanceForTesting();
-        MD5QueueManager::resetInstanceForTesting();
-    }
-    QString path(const QString &name) const { return QDir(home.path()).filePath(QStringLiteral("in/") + name); }
-
     // A record whose file is in the book folder tree.
     FilePtr record(const QString &name, const QString &type, const std::function<void(const QString &)> &write)
     {
@@ -77,17 +66,15 @@ protected:
             },
             30000));
     }
-
-    TempHome home;
 };
 
 TEST_F(ThumbnailGallery, ThumbnailWidget)
 {
     Gallery::inEachLanguage([&] {
         const QString title = L10n::text(QStringLiteral("Quarterly report"), QStringLiteral("四半期報告書"));
-        const QString pdf = path(Gallery::language() + QStringLiteral("/report.pdf"));
+        const QString pdf = inputPath(Gallery::language() + QStringLiteral("/report.pdf"));
         writePdf(pdf, QSizeF(595, 842), QColor(0x2b, 0x5c, 0xb8), title);
-        const QString photo = path(Gallery::language() + QStringLiteral("/photo.jpg"));
+        const QString photo = inputPath(Gallery::language() + QStringLiteral("/photo.jpg"));
         writeJpeg(photo, QSize(4000, 3000), QColor(0xe0, 0x8a, 0x1e), 6);
 
         for (int width : {160, 320}) {
@@ -101,7 +88,7 @@ TEST_F(ThumbnailGallery, ThumbnailWidget)
             Gallery::shoot(picture, QStringLiteral("thumbnail-picture"), width, height);
 
             // Not on the machine: the placeholder of its type.
-            ThumbnailWidget missing(path(QStringLiteral("gone.mp4")));
+            ThumbnailWidget missing(inputPath(QStringLiteral("gone.mp4")));
             missing.setAutoFillBackground(true);
             Gallery::shoot(missing, QStringLiteral("thumbnail-placeholder"), width, height);
         }

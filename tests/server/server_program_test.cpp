@@ -4,7 +4,9 @@
 
 #include "support/http_test_env.h"
 #include "support/run_task.h"
+#include "support/local_books.h"
 #include "support/temp_home.h"
+#include "support/transfer_idle.h"
 #include "server/test_server.h"
 
 #include "bean/book_request_bean.h"
@@ -146,20 +148,7 @@ public:
     SynchronizationService &sync() { return SynchronizationService::getInstance(); }
     QString userId() const { return _user.userId.value_or(QString()); }
 
-    bool idle()
-    {
-        auto *queue = TransferQueue::_getInstance();
-        return !sync().uploading && queue->waitingUploads.isEmpty() && queue->runningUploads.isEmpty()
-            && queue->waitingDownloads.isEmpty() && queue->runningDownloads.isEmpty()
-            && queue->waitingCoverDownloads.isEmpty() && queue->runningCoverDownloads.isEmpty()
-            && DownloadLayer::waitingDownloadQueue.isEmpty() && DownloadLayer::runningDownloadQueue.isEmpty();
-    }
-    void settle()
-    {
-        waitUntil([this] { return idle(); }, 30000);
-        QTest::qWait(50);
-        waitUntil([this] { return idle(); }, 30000);
-    }
+    void settle() { settleTransfers(30000, 50); }
     void runSync()
     {
         runTask(sync().synchronizeWithServer());
@@ -182,20 +171,7 @@ public:
         return found;
     }
 
-    void storeLocal(const BookPtr &book)
-    {
-        DbBatch batch = runTask(SQLIteService::getInstance().getBatch());
-        batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
-        for (const auto &section : *book->sections) {
-            batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
-            for (const auto &item : section->attachments) {
-                batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
-                if (item->file)
-                    batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
-            }
-        }
-        runTask(batch.commit());
-    }
+    void storeLocal(const BookPtr &book) { storeBookLocally(book); }
 
     // A new local book with one section holding one file, marked changed.
     BookPtr newBookWithFile(const QString &title, const QByteArray &content)

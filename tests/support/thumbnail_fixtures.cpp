@@ -1,5 +1,7 @@
 #include "support/thumbnail_fixtures.h"
 
+#include "server/demo_media.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -11,7 +13,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QtEndian>
 
 namespace ThumbnailFixtures {
 
@@ -99,34 +100,6 @@ void writeJpeg(const QString &path, const QSize &size, const QColor &ink, int or
     writeBytes(path, jpegBytes(size, ink, orientation));
 }
 
-namespace {
-void put32(QByteArray &out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
-void put16(QByteArray &out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
-}
-QByteArray chunk(const char *fourcc, const QByteArray &data)
-{
-    QByteArray out(fourcc, 4);
-    put32(out, quint32(data.size()));
-    out += data;
-    if (data.size() % 2)
-        out += char(0);
-    return out;
-}
-QByteArray list(const char *type, const QByteArray &data)
-{
-    return chunk("LIST", QByteArray(type, 4) + data);
-}
-} // namespace
-
 void writeMjpegAvi(const QString &path, const QSize &size, const QColor &colour, int frames)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -135,64 +108,7 @@ void writeMjpegAvi(const QString &path, const QSize &size, const QColor &colour,
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG", 90);
-    const quint32 w = quint32(size.width());
-    const quint32 h = quint32(size.height());
-
-    QByteArray avih;
-    put32(avih, 100000);                 // microseconds per frame
-    put32(avih, quint32(jpeg.size() * 10));
-    put32(avih, 0);
-    put32(avih, 0x10);                   // has an index
-    put32(avih, quint32(frames));
-    put32(avih, 0);
-    put32(avih, 1);                      // one stream
-    put32(avih, quint32(jpeg.size() + 8));
-    put32(avih, w);
-    put32(avih, h);
-    for (int i = 0; i < 4; ++i)
-        put32(avih, 0);
-
-    QByteArray strh("vidsMJPG", 8);
-    put32(strh, 0);
-    put16(strh, 0);
-    put16(strh, 0);
-    put32(strh, 0);
-    put32(strh, 1);                      // scale
-    put32(strh, 10);                     // rate: 10 frames a second
-    put32(strh, 0);
-    put32(strh, quint32(frames));
-    put32(strh, quint32(jpeg.size() + 8));
-    put32(strh, 0xffffffff);
-    put32(strh, 0);
-    put16(strh, 0);
-    put16(strh, 0);
-    put16(strh, quint16(w));
-    put16(strh, quint16(h));
-
-    QByteArray strf;
-    put32(strf, 40);
-    put32(strf, w);
-    put32(strf, h);
-    put16(strf, 1);
-    put16(strf, 24);
-    strf += QByteArray("MJPG", 4);
-    put32(strf, w * h * 3);
-    for (int i = 0; i < 4; ++i)
-        put32(strf, 0);
-
-    const QByteArray hdrl = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
-    QByteArray movi;
-    QByteArray idx1;
-    for (int i = 0; i < frames; ++i) {
-        const quint32 offset = quint32(4 + movi.size());
-        movi += chunk("00dc", jpeg);
-        idx1 += QByteArray("00dc", 4);
-        put32(idx1, 0x10);
-        put32(idx1, offset);
-        put32(idx1, quint32(jpeg.size()));
-    }
-    const QByteArray body = QByteArray("AVI ", 4) + hdrl + list("movi", movi) + chunk("idx1", idx1);
-    writeBytes(path, chunk("RIFF", body));
+    writeBytes(path, DemoMedia::mjpegAvi(size.width(), size.height(), QList<QByteArray>(frames, jpeg), 10));
 }
 
 QColor centreColour(const QByteArray &jpeg)

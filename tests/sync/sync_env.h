@@ -7,7 +7,9 @@
 
 #include "support/run_task.h"
 #include "server/sync_repository.h"
+#include "support/local_books.h"
 #include "support/temp_home.h"
+#include "support/transfer_idle.h"
 #include "server/test_server.h"
 
 #include "bean/user_bean.h"
@@ -188,22 +190,7 @@ public:
     }
 
     // ---- the local side ----
-    void storeLocal(const BookPtr &book)
-    {
-        DbBatch batch = runTask(SQLIteService::getInstance().getBatch());
-        batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
-        for (const auto &section : *book->sections) {
-            batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
-            for (const auto &item : section->attachments) {
-                batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
-                if (item->file)
-                    batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
-                if (item->headline)
-                    batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
-            }
-        }
-        runTask(batch.commit());
-    }
+    void storeLocal(const BookPtr &book) { storeBookLocally(book); }
     BookPtr local(const QString &id) { return runTask(SQLIteService::getInstance().getBookBean(id)); }
     std::vector<BookPtr> localBooks() { return runTask(SQLIteService::getInstance().getBookBeans()); }
     void execLocal(const QString &sql, const QVariantList &args = {})
@@ -264,22 +251,8 @@ public:
     }
 
     // ---- running ----
-    bool idle()
-    {
-        auto *queue = TransferQueue::_getInstance();
-        return !sync().uploading && queue->waitingUploads.isEmpty() && queue->runningUploads.isEmpty()
-            && queue->waitingDownloads.isEmpty() && queue->runningDownloads.isEmpty()
-            && queue->waitingCoverDownloads.isEmpty() && queue->runningCoverDownloads.isEmpty()
-            && DownloadLayer::waitingDownloadQueue.isEmpty() && DownloadLayer::runningDownloadQueue.isEmpty();
-    }
     // Waits until the upload run and every transfer the run queued are done.
-    void settle()
-    {
-        waitUntil([this] { return idle(); }, 20000);
-        // Completion actions (File rows, digests) run right after.
-        QTest::qWait(30);
-        waitUntil([this] { return idle(); }, 20000);
-    }
+    void settle() { settleTransfers(20000, 30); }
     void runSync()
     {
         runTask(sync().synchronizeWithServer());

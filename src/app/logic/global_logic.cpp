@@ -26,6 +26,15 @@ GlobalConfig *config() { return GlobalConfig::exists() ? &GlobalConfig::getIniti
 SQLIteService &store() { return SQLIteService::getInstance(); }
 ApiService &api() { return ApiService::_getInstance(); }
 
+// Keeps the busy overlay up while it lives: an account call shows it until
+// it ends, whether it returns or throws.
+struct LoadingScope {
+    LoadingScope() { LoadingManager::show(); }
+    ~LoadingScope() { LoadingManager::dismiss(); }
+    LoadingScope(const LoadingScope &) = delete;
+    LoadingScope &operator=(const LoadingScope &) = delete;
+};
+
 // The Config rows a sign-out removes, and the click counters it resets.
 QCoro::Task<> forgetSignIn(bool awaitCounters)
 {
@@ -142,23 +151,15 @@ void GlobalLogic::forgetPassword(QString url, QString userName) { fireAndForget(
 
 QCoro::Task<bool> GlobalLogic::invitationLogin(QString url, Json invite)
 {
-    LoadingManager::show();
-    bool ok = false;
-    try {
-        const auto user = co_await api().invitationLogin(url, invite);
-        if (user && user->verified == true) {
-            const auto password = invite.find("newPassword");
-            if (user->userId && password != invite.end() && password->is_string())
-                fireAndForget(store().setPassword(fromStd(password->get<std::string>()), *user->userId));
-            co_await setUser(*user);
-            ok = true;
-        }
-    } catch (...) {
-        LoadingManager::dismiss();
-        throw;
-    }
-    LoadingManager::dismiss();
-    co_return ok;
+    const LoadingScope busy;
+    const auto user = co_await api().invitationLogin(url, invite);
+    if (!user || user->verified != true)
+        co_return false;
+    const auto password = invite.find("newPassword");
+    if (user->userId && password != invite.end() && password->is_string())
+        fireAndForget(store().setPassword(fromStd(password->get<std::string>()), *user->userId));
+    co_await setUser(*user);
+    co_return true;
 }
 
 QCoro::Task<bool> GlobalLogic::changePassword(QString userName, QString password, QString newPassword)
@@ -179,20 +180,12 @@ QCoro::Task<bool> GlobalLogic::changePassword(QString userName, QString password
 
 QCoro::Task<bool> GlobalLogic::modifyUser(UserBean user)
 {
-    LoadingManager::show();
-    bool ok = false;
-    try {
-        const auto reply = co_await api().modifyUser(user);
-        if (reply) {
-            co_await setUser(user);
-            ok = true;
-        }
-    } catch (...) {
-        LoadingManager::dismiss();
-        throw;
-    }
-    LoadingManager::dismiss();
-    co_return ok;
+    const LoadingScope busy;
+    const auto reply = co_await api().modifyUser(user);
+    if (!reply)
+        co_return false;
+    co_await setUser(user);
+    co_return true;
 }
 
 QCoro::Task<> GlobalLogic::changeAccess()

@@ -238,12 +238,7 @@ bool CommonAppBar::event(QEvent *event)
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::ParentChange:
-        if (window() != this && watchedWindow_ != window()) {
-            if (watchedWindow_)
-                watchedWindow_->removeEventFilter(this);
-            watchedWindow_ = window();
-            watchedWindow_->installEventFilter(this);
-        }
+        windowWatch_.follow();
         build();
         break;
     case QEvent::Resize:
@@ -261,7 +256,7 @@ bool CommonAppBar::event(QEvent *event)
 
 bool CommonAppBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == watchedWindow_ && event->type() == QEvent::Resize)
+    if (windowWatch_.isWindowResize(watched, event))
         build();
     return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/common_app_bar_model.h"
+#include "app/widget/window_resize_watch.h"
 
 #include <QList>
 #include <QPointer>
@@ -87,5 +88,5 @@ private:
     QPushButton *modeLeading_ = nullptr;
     QPushButton *done_ = nullptr;
     QWidget *gap_ = nullptr;
-    QPointer<QWidget> watchedWindow_;
+    WindowResizeWatch windowWatch_{this};
 };

@@ -219,12 +219,7 @@ void EditBottomPage::resizeEvent(QResizeEvent *event)
 bool EditBottomPage::event(QEvent *event)
 {
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
-        if (window() != this && watchedWindow_ != window()) {
-            if (watchedWindow_)
-                watchedWindow_->removeEventFilter(this);
-            watchedWindow_ = window();
-            watchedWindow_->installEventFilter(this);
-        }
+        windowWatch_.follow();
         build();
     } else if (event->type() == QEvent::LanguageChange) {
         built_ = false;
@@ -235,7 +230,7 @@ bool EditBottomPage::event(QEvent *event)
 
 bool EditBottomPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == watchedWindow_ && event->type() == QEvent::Resize)
+    if (windowWatch_.isWindowResize(watched, event))
         build();
     return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/edit_bottom_model.h"
+#include "app/widget/window_resize_watch.h"
 
 #include <QColor>
 #include <QPointer>
@@ -64,5 +65,5 @@ private:
     bool labelsShown_ = false;
     bool mappingShown_ = false;
     bool built_ = false;
-    QPointer<QWidget> watchedWindow_;
+    WindowResizeWatch windowWatch_{this};
 };

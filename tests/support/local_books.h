@@ -1,0 +1,36 @@
+#pragma once
+
+#include "support/run_task.h"
+
+#include "db/db_batch.h"
+#include "db/sqlite_service.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/headline.h"
+#include "model/sections.h"
+
+namespace testing_support {
+
+// Writes a book with its sections and their items (files, headlines) to the
+// local database in one batch, replacing rows with the same ids.
+inline void storeBookLocally(const BookPtr &book)
+{
+    DbBatch batch = runTask(SQLIteService::getInstance().getBatch());
+    batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
+    for (const auto &section : *book->sections) {
+        batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
+        for (const auto &item : section->attachments) {
+            batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+            if (item->file)
+                batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+            if (item->headline)
+                batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
+        }
+    }
+    runTask(batch.commit());
+}
+
+} // namespace testing_support
+
+using testing_support::storeBookLocally;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "support/run_task.h"
+
+#include "http/download_layer.h"
+#include "http/transfer_queue.h"
+#include "sync/synchronization_service.h"
+
+#include <QTest>
+
+namespace testing_support {
+
+// True when no upload run is going and no transfer waits or runs in any queue.
+inline bool transfersIdle()
+{
+    auto *queue = TransferQueue::_getInstance();
+    return !SynchronizationService::getInstance().uploading && queue->waitingUploads.isEmpty()
+        && queue->runningUploads.isEmpty() && queue->waitingDownloads.isEmpty() && queue->runningDownloads.isEmpty()
+        && queue->waitingCoverDownloads.isEmpty() && queue->runningCoverDownloads.isEmpty()
+        && DownloadLayer::waitingDownloadQueue.isEmpty() && DownloadLayer::runningDownloadQueue.isEmpty();
+}
+
+// Waits until the upload run and every transfer it queued are done. The
+// completion actions (File rows, digests) run right after the queues empty
+// and may queue more, hence the short pause and the second wait.
+inline void settleTransfers(int timeoutMs, int pauseMs)
+{
+    waitUntil([] { return transfersIdle(); }, timeoutMs);
+    QTest::qWait(pauseMs);
+    waitUntil([] { return transfersIdle(); }, timeoutMs);
+}
+
+} // namespace testing_support
+
+using testing_support::settleTransfers;
+using testing_support::transfersIdle;
