@@ -66,7 +66,11 @@ TEST_F(HttpFixture, RefusedLoginToastsOrRemovesTheDeletedUser)
     server.addUser(QStringLiteral("eve@example.com"), QStringLiteral("pw"));
     QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::errorToast);
     int removed = 0;
-    ApiService::setUserRemovedHandler([&] { ++removed; });
+    QString refusedName;
+    ApiService::setUserRemovedHandler([&](const UserBean &refused, const QString &) {
+        ++removed;
+        refusedName = refused.userName.value_or(QString());
+    });
 
     EXPECT_FALSE(runTask(api().login(server.baseUrl(), credentials(QStringLiteral("eve@example.com"), QStringLiteral("no")))));
     ASSERT_EQ(toasts.count(), 1);
@@ -76,6 +80,7 @@ TEST_F(HttpFixture, RefusedLoginToastsOrRemovesTheDeletedUser)
     server.setUserDeleted(QStringLiteral("eve@example.com"), true);
     EXPECT_FALSE(runTask(api().login(server.baseUrl(), credentials(QStringLiteral("eve@example.com"), QStringLiteral("pw")))));
     EXPECT_EQ(removed, 1);
+    EXPECT_EQ(refusedName, QStringLiteral("eve@example.com"));
     EXPECT_EQ(toasts.count(), 1);
 }
 

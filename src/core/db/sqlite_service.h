@@ -35,9 +35,11 @@ signals:
     void finished();
 };
 
-// The stored operation-log entries in ascending id, and the largest id.
+// The stored operation-log entries in ascending id, their ids, and the
+// largest id.
 struct OperationListing {
     QList<Operation> operations;
+    QList<qint64> ids;
     qint64 maxId = 0;
 };
 
@@ -127,10 +129,14 @@ public:
     QString passwordKey(const QString &userId) const { return keyPrefix + QLatin1Char('-') + userId; }
 
     // ---- Operation log ----
+    // Entries are kept per account: each is stored with the signed-in
+    // user's id (none while nobody is) and listed and deleted only for it.
     QCoro::Task<> logOperation(Operation operation);
     QCoro::Task<OperationListing> listLogOperation();
     // Deletes the rows up to the given id, so rows stored after a listing stay.
     QCoro::Task<> deleteOperations(qint64 maxId);
+    // Deletes exactly these rows (what one upload carried).
+    QCoro::Task<> deleteOperationIds(QList<qint64> ids);
 
     // ---- Books ----
     // Books without sections: of the given account, else of the signed-in

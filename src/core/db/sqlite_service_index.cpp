@@ -134,6 +134,8 @@ QCoro::Task<> SQLIteService::updateTab(ManagedUserGroup group)
     SqliteDatabase *db = co_await database();
     const QString table = getTabName();
     DbBatch batch(db);
+    // The table is made on first use, by a write as by a read.
+    batch.execute(BooksSchema::createTabTable(SqliteDatabase::quoteIdentifier(table)));
     batch.update(table, group.toDBJson(), QStringLiteral("workgroupId = ?"), {optionalText(group.workgroupId)});
     co_await batch.commit();
 }

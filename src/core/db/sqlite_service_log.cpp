@@ -1,4 +1,5 @@
 // The Log table: operation-log entries waiting for upload.
+#include "db/current_user.h"
 #include "db/sqlite_service.h"
 
 namespace {
@@ -18,6 +19,23 @@ Json text(const DbRow &row, const QString &name)
         throw AppError(QStringLiteral("Log row column \"%1\" is not text").arg(name));
     return toStd(v->toString());
 }
+
+// The account an entry was recorded under, so it is sent with that account's
+// login only. The column is added to older files on first use; entries
+// stored before it have none and belong to nobody signed in.
+void ensureUserColumn(SqliteDatabase &db)
+{
+    for (const DbRow &row : db.query(QStringLiteral("PRAGMA table_info(Log)")))
+        if (row.value(QStringLiteral("name")).toString() == QLatin1String("userId"))
+            return;
+    db.execute(QStringLiteral("ALTER TABLE Log ADD COLUMN userId TEXT"));
+}
+
+QVariant currentUserValue()
+{
+    const std::optional<QString> id = CurrentUser::signedInId();
+    return id ? QVariant(*id) : QVariant();
+}
 } // namespace
 
 QCoro::Task<> SQLIteService::logOperation(Operation operation)
@@ -27,7 +45,9 @@ QCoro::Task<> SQLIteService::logOperation(Operation operation)
     DbRow row;
     for (const char *key : {"operation", "operationTime", "targetId", "targetName", "platform"})
         row.insert(QString::fromLatin1(key), column(json[key]));
+    row.insert(QStringLiteral("userId"), currentUserValue());
     SqliteTransaction tx(*db);
+    ensureUserColumn(*db);
     db->execute(DbBatch::insertSql(QStringLiteral("Log"), row, ConflictAlgorithm::None), row.values());
     tx.commit();
 }
@@ -36,8 +56,11 @@ QCoro::Task<OperationListing> SQLIteService::listLogOperation()
 {
     SqliteDatabase *db = co_await database();
     OperationListing listing;
-    const QList<DbRow> rows = db->query(QStringLiteral(
-        "SELECT id, operation, operationTime, targetId, targetName, platform FROM Log ORDER BY id ASC"));
+    ensureUserColumn(*db);
+    const QList<DbRow> rows = db->query(
+        QStringLiteral("SELECT id, operation, operationTime, targetId, targetName, platform FROM Log "
+                       "WHERE userId IS ? ORDER BY id ASC"),
+        {currentUserValue()});
     for (const DbRow &row : rows) {
         Json json = Json::object();
         for (const char *key : {"operation", "operationTime", "targetId", "targetName"})
@@ -47,6 +70,7 @@ QCoro::Task<OperationListing> SQLIteService::listLogOperation()
         if (!operation)
             throw AppError(error);
         listing.operations.append(*operation);
+        listing.ids.append(row.value(QStringLiteral("id")).toLongLong());
         listing.maxId = std::max(listing.maxId, row.value(QStringLiteral("id")).toLongLong());
     }
     co_return listing;
@@ -55,7 +79,17 @@ QCoro::Task<OperationListing> SQLIteService::listLogOperation()
 QCoro::Task<> SQLIteService::deleteOperations(qint64 maxId)
 {
     SqliteDatabase *db = co_await database();
+    ensureUserColumn(*db);
     SqliteTransaction tx(*db);
-    db->execute(QStringLiteral("DELETE FROM Log WHERE id <= ?"), {maxId});
+    db->execute(QStringLiteral("DELETE FROM Log WHERE id <= ? AND userId IS ?"), {maxId, currentUserValue()});
+    tx.commit();
+}
+
+QCoro::Task<> SQLIteService::deleteOperationIds(QList<qint64> ids)
+{
+    SqliteDatabase *db = co_await database();
+    SqliteTransaction tx(*db);
+    for (const qint64 id : ids)
+        db->execute(QStringLiteral("DELETE FROM Log WHERE id = ?"), {id});
     tx.commit();
 }

@@ -39,7 +39,7 @@ const QString exampleFeedbackUrl = QStringLiteral("https://feedback.folvanex.exa
 
 std::function<ServerModel *()> serverModelProvider;
 std::function<QCoro::Task<QString>()> storedServerUrlReader;
-std::function<void()> userRemovedHandler;
+ApiService::UserRemovedHandler userRemovedHandler;
 QString defaultServer = exampleServerUrl;
 QString feedbackEndpoint = exampleFeedbackUrl;
 
@@ -189,7 +189,7 @@ void ApiService::setStoredServerUrlReader(std::function<QCoro::Task<QString>()> 
     storedServerUrlReader = std::move(reader);
 }
 
-void ApiService::setUserRemovedHandler(std::function<void()> handler) { userRemovedHandler = std::move(handler); }
+void ApiService::setUserRemovedHandler(UserRemovedHandler handler) { userRemovedHandler = std::move(handler); }
 void ApiService::setDefaultServerUrl(const QString &url) { defaultServer = url; }
 QString ApiService::defaultServerUrl() { return defaultServer; }
 void ApiService::setFeedbackUrl(const QString &url) { feedbackEndpoint = url; }
@@ -242,7 +242,7 @@ QCoro::Task<std::optional<UserBean>> ApiService::login(QString baseUrl, UserBean
     }
     if (reply.message == QStringLiteral("may be deleted")) {
         if (userRemovedHandler)
-            userRemovedHandler();
+            userRemovedHandler(user, baseUrl);
     } else {
         errorToast(reply);
     }

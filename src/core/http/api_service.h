@@ -133,8 +133,11 @@ public:
     static ServerModel *serverModel();
     // The stored server URL row ("" when none).
     static void setStoredServerUrlReader(std::function<QCoro::Task<QString>()> reader);
-    // The server reported the signed-in user as deleted.
-    static void setUserRemovedHandler(std::function<void()> handler);
+    // The server refused a sign-in with "may be deleted": the handler gets
+    // the account that was refused (which need not be the signed-in one) and
+    // the server it was tried against.
+    using UserRemovedHandler = std::function<void(const UserBean &refused, const QString &baseUrl)>;
+    static void setUserRemovedHandler(UserRemovedHandler handler);
     // Settings: the public service's base URL and the feedback endpoint.
     static void setDefaultServerUrl(const QString &url);
     static QString defaultServerUrl();

@@ -1,6 +1,7 @@
 #include "model/record_context.h"
 
 #include "bean/user_bean.h"
+#include "platform/device_info.h"
 
 #include <QMutex>
 #include <QSysInfo>
@@ -53,6 +54,10 @@ std::optional<QString> RecordContext::deviceId()
 {
     if (auto f = current(&Providers::deviceId))
         return f();
+    // Without a provider, the id that start-up loaded from books.db.
+    const QString loaded = DeviceInfo::deviceId();
+    if (!loaded.isEmpty())
+        return loaded;
     return std::nullopt;
 }
 

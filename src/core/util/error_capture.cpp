@@ -1,9 +1,12 @@
 #include "util/error_capture.h"
 
+#include "http/log_masking.h"
+
 #include "util/file_util.h"
 #include "util/stack_trace.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 namespace {
 ErrorCapture::Listener &listener()
@@ -13,8 +16,21 @@ ErrorCapture::Listener &listener()
 }
 } // namespace
 
-void ErrorCapture::report(const QString &error, const QString &stackTrace)
+QString ErrorCapture::mask(const QString &text)
 {
+    // Query strings of URLs carry signatures and codes (pre-signed storage
+    // URLs, links with access codes): only scheme, host and path stay.
+    static const QRegularExpression query(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://[^\s?#"'<>]*)[?#][^\s"'<>]*)"));
+    QString out = LogMasking::mask(text);
+    out.replace(query, QStringLiteral("\\1"));
+    return out;
+}
+
+void ErrorCapture::report(const QString &rawError, const QString &stackTrace)
+{
+    // Exception texts may quote a request body or a URL: they get the same
+    // masking as the request log.
+    const QString error = mask(rawError);
     qWarning().noquote() << error;
     qWarning().noquote() << stackTrace;
     FileUtil::writeString(error + QStringLiteral(" :\n") + stackTrace + QStringLiteral("\n\n\n"));

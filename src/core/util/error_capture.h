@@ -16,6 +16,10 @@ public:
     // The text of an exception; "Unknown error" for types we cannot read.
     static QString describe(std::exception_ptr error);
 
+    // Passwords, tokens and codes removed as in the request log, and the
+    // query string of every URL cut off.
+    static QString mask(const QString &text);
+
     // Tests and the UI may observe captured errors (for example to show them).
     using Listener = std::function<void(const QString &error, const QString &stackTrace)>;
     static void setListener(Listener listener);

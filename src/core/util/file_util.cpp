@@ -215,7 +215,12 @@ const std::map<std::optional<QString>, QStringList> FileUtil::allowance = {
 
 void FileUtil::setAppDirectoryPathSync()
 {
-    appSupportPath = KnownFolders::applicationSupport();
+    {
+        // The log writer thread reads the folder while start-up assigns it.
+        const QString folder = KnownFolders::applicationSupport();
+        QMutexLocker lock(&_logMutex);
+        appSupportPath = folder;
+    }
     tempPath = KnownFolders::temporary();
     QDir().mkpath(appSupportPath);
     if (!tempPath.isEmpty()) {
@@ -784,13 +789,19 @@ void FileUtil::_send()
     // Before start-up has fixed the folders there is no log folder yet (an
     // empty path would put it at the root of the file system): the lines
     // wait, and setAppDirectoryPath starts the run that writes them.
-    if (appSupportPath.isEmpty()) {
+    QString root;
+    {
         QMutexLocker lock(&_logMutex);
-        currentLine.reset();
-        return;
+        root = appSupportPath;
+        if (root.isEmpty()) {
+            currentLine.reset();
+            return;
+        }
     }
     // The file of the day on which this run started, even past midnight.
-    const QString path = logFilePath(QDate::currentDate());
+    const QString path = root + QStringLiteral("/log/folvaneXlog")
+        + FormatUtil::getTime(QStringLiteral("yyyy-MM-dd"), QDateTime(QDate::currentDate(), QTime(12, 0)))
+        + QStringLiteral(".log");
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append);

@@ -32,7 +32,9 @@ QString toQtPattern(const QString &pattern)
 
 QString FormatUtil::getTime(const QString &pattern, const QDateTime &date)
 {
-    return QLocale().toString(date.toLocalTime(), toQtPattern(pattern));
+    // Digits of the C locale: these texts name log files and go to the
+    // server, which expects ASCII digits whatever the user's language.
+    return QLocale::c().toString(date.toLocalTime(), toQtPattern(pattern));
 }
 
 QString FormatUtil::getTimeFormat(const QDateTime &time)

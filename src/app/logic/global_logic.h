@@ -1,0 +1,59 @@
+#pragma once
+
+#include "bean/user_bean.h"
+#include "model/book.h"
+#include "util/json.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class GlobalModel;
+
+// The account actions of the program: sign-in and sign-up, verification,
+// password changes, signing out, removing accounts, profile, wallpaper,
+// feedback, the main window's page and its drawer.
+class GlobalLogic {
+public:
+    explicit GlobalLogic(GlobalModel *model) : _model(model) {}
+
+    // 0 signed in, 1 not verified yet, 2 failed, 3 password must change.
+    QCoro::Task<int> login(QString url, QString userName, QString password);
+    QCoro::Task<> setUser(UserBean user);
+    QCoro::Task<> getUser();
+    QCoro::Task<bool> signUp(QString url, UserBean user);
+    QCoro::Task<bool> verify(UserBean user);
+    void reVerified();
+    void forgetPassword(QString url, QString userName);
+    // `invite`: the InviteUser JSON (userName, names, invitationCode,
+    // newPassword).
+    QCoro::Task<bool> invitationLogin(QString url, Json invite);
+    QCoro::Task<bool> changePassword(QString userName, QString password, QString newPassword);
+    QCoro::Task<bool> modifyUser(UserBean user);
+    QCoro::Task<> changeAccess();
+    QCoro::Task<> uploadBackground(std::optional<QString> path);
+    QCoro::Task<> downloadBackground();
+    QCoro::Task<> logout();
+    // Removes the signed-in account on the server and, once the server has
+    // confirmed, its data on this machine. True when it was removed.
+    QCoro::Task<bool> removeAccount();
+    QCoro::Task<> deleteUser(UserBean user);
+    QCoro::Task<bool> feedback(QString comment);
+    void showLogin();
+    void setSelection(const QString &page);
+    void openDrawer();
+    // Books whose bookmarks changed: their sections are marked changed and
+    // the books go through the synchronisation's upload run.
+    QCoro::Task<> updateBooks(std::vector<BookPtr> books);
+
+    // The texts of the feedback request.
+    static QString feedbackUserAgent(const QString &version, const QString &buildNumber);
+    static QString feedbackBody(const QString &comment);
+    // The wallpaper file of an account.
+    static QString backgroundPath(const QString &userId);
+
+private:
+    GlobalModel *_model;
+};

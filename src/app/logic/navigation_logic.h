@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/book.h"
+#include "model/book_wrapper.h"
+#include "model/sections.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class GlobalModel;
+class StateScope;
+
+// What navigation needs of the window's pages. Each open completes when the
+// opened page or viewer has been closed.
+class PageOpener {
+public:
+    virtual ~PageOpener() = default;
+    // The book list is the shown page (its model exists).
+    virtual bool bookListShown() = 0;
+    virtual QCoro::Task<> openQuestionBook(PublishedQuestionBookPtr book) = 0;
+    virtual QCoro::Task<> openBook(BookPtr book) = 0;
+    virtual QCoro::Task<> openSection(BookPtr book, SectionsPtr section) = 0;
+    virtual QCoro::Task<> openFile(BookPtr book, AttachmentsPtr attachment) = 0;
+};
+
+// What a link or the bookmark list asked for, found in the local books.
+struct NavigationTarget {
+    BookWrapperPtr entry;
+    SectionsPtr section;
+    AttachmentsPtr attachment;
+    // The section has one attachment: it opens that file itself.
+    bool sectionOpensFile = false;
+};
+
+// Opens a book, section or file by id. The target is looked up first; only
+// when it exists are the open pages and dialogs closed, so a bad link never
+// discards an open editor.
+class NavigationLogic {
+public:
+    NavigationLogic(GlobalModel *model, PageOpener *opener) : _model(model), _opener(opener) {}
+
+    // The named state holders a question book is started with.
+    void setStateScope(StateScope *scope) { _scope = scope; }
+
+    // The toast texts of a target that is not there.
+    static QString bookIdMissing() { return QStringLiteral("Book ID is null"); }
+    static QString bookMissing() { return QStringLiteral("Book is not in local DB"); }
+    static QString sectionMissing() { return QStringLiteral("Section is not in local DB"); }
+    static QString fileMissing() { return QStringLiteral("File is not in local DB"); }
+
+    // Finds the target; none (and the reason in *error) when missing.
+    static QCoro::Task<std::optional<NavigationTarget>> resolve(std::optional<QString> bookId,
+                                                                std::optional<QString> sectionId,
+                                                                std::optional<QString> attachmentId, QString *error);
+
+    QCoro::Task<> navigatorTo(std::optional<QString> bookId, std::optional<QString> sectionId = std::nullopt,
+                              std::optional<QString> attachmentId = std::nullopt);
+    QCoro::Task<> navigatorToBook(BookWrapperPtr entry);
+    QCoro::Task<> navigatorToSection(BookPtr book, SectionsPtr section);
+    QCoro::Task<> navigatorToFile(BookPtr book, AttachmentsPtr attachment);
+
+private:
+    GlobalModel *_model;
+    PageOpener *_opener;
+    StateScope *_scope = nullptr;
+};

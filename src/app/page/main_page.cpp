@@ -1,0 +1,313 @@
+#include "page/main_page.h"
+
+#include "app/dialog/alert_util.h"
+#include "app/dialog/common_alert_dialog.h"
+#include "app/navigation/navigator.h"
+#include "config/global_config.h"
+#include "l10n/app_localizations.h"
+#include "logic/deep_link_handler.h"
+#include "logic/global_logic.h"
+#include "logic/global_model.h"
+#include "logic/login_resume_check.h"
+#include "page/burger_menu.h"
+#include "page/placeholder_page.h"
+#include "provider/state_scope.h"
+#include "util/async.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <qcorosignal.h>
+
+namespace {
+const QString bookList = QStringLiteral("Folvane");
+
+QString pageTitle(const QString &page)
+{
+    if (page == QLatin1String("Questions Studio"))
+        return tr2("Question Studio", "クエスチョン スタジオ");
+    if (page == QLatin1String("Workgroup"))
+        return tr2("Workgroup", "ワークグループ");
+    if (page == QLatin1String("Sharing"))
+        return tr2("Sharing", "共有");
+    if (page == QLatin1String("Messages"))
+        return tr2("Messages", "メッセージ");
+    return tr2("Folvane", "フォルヴェイン");
+}
+
+QString pageNote(const QString &page)
+{
+    if (page == QLatin1String("Questions Studio"))
+        return tr2("Questions, question books and results will be listed here.",
+                   "ここに質問、クエスチョンブック、結果が表示されます。");
+    if (page == QLatin1String("Workgroup"))
+        return tr2("Your workgroups and their members will be listed here.", "ここにワークグループとメンバーが表示されます。");
+    if (page == QLatin1String("Sharing"))
+        return tr2("Books you share and books shared with you will be listed here.",
+                   "ここに共有しているブックと共有されたブックが表示されます。");
+    if (page == QLatin1String("Messages"))
+        return tr2("Received and sent messages will be listed here.", "ここに受信・送信メッセージが表示されます。");
+    return tr2("Your books will be listed here.", "ここにブックが表示されます。");
+}
+
+QString loginScreenName(const std::optional<LoginState> &state)
+{
+    switch (state.value_or(LoginState::login)) {
+    case LoginState::sign_up:
+    case LoginState::email_sign_up:
+        return tr2("Sign Up", "サインアップ");
+    case LoginState::login_with_coordinator:
+        return tr2("Sign in at a dedicated server", "専用サーバーでサインイン");
+    case LoginState::verify_code:
+        return tr2("Verification Code", "認証コード");
+    case LoginState::sign_up_with_invitation_code:
+        return tr2("Sign up with an Invitation Code", "招待コードでサインアップ");
+    default:
+        return tr2("Login", "ログイン");
+    }
+}
+} // namespace
+
+MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
+    : QWidget(parent), _model(model), _navigator(navigator)
+{
+    setObjectName(QStringLiteral("mainPage"));
+    _stack = new QStackedLayout(this);
+    _stack->setContentsMargins(0, 0, 0, 0);
+    _navigation = std::make_unique<NavigationLogic>(model, this);
+    // The named state holders live as long as the window.
+    _navigation->setStateScope(new StateScope(this));
+    _links = std::make_unique<DeepLinkHandler>(model, _navigation.get());
+
+    _backdrop = new QWidget(this);
+    _backdrop->setObjectName(QStringLiteral("drawerBackdrop"));
+    _backdrop->setStyleSheet(QStringLiteral("#drawerBackdrop { background: rgba(0, 0, 0, 90); }"));
+    _backdrop->installEventFilter(this);
+    _backdrop->hide();
+    _menu = new BurgerMenu(model, this);
+    _menu->hide();
+    connect(_menu, &BurgerMenu::closeRequested, this, &MainPage::closeDrawer);
+    connect(_menu, &BurgerMenu::dialogRequested, this, &MainPage::showMenuDialog);
+
+    if (_model) {
+        _model->setUi(this);
+        connect(_model, &GlobalModel::changed, this, &MainPage::refreshPage);
+    }
+    _resume = new LoginResumeCheck(true, this);
+    connect(_resume, &LoginResumeCheck::renewed, this, &MainPage::refreshPage);
+    refreshPage();
+}
+
+MainPage::~MainPage()
+{
+    if (_model && _model->ui() == this)
+        _model->setUi(nullptr);
+}
+
+QString MainPage::pageFor(const std::optional<QString> &selection)
+{
+    static const QStringList pages = {QStringLiteral("Questions Studio"), QStringLiteral("Workgroup"),
+                                      QStringLiteral("Sharing"), QStringLiteral("Messages")};
+    if (selection && pages.contains(*selection))
+        return *selection;
+    return bookList;
+}
+
+QWidget *MainPage::currentPageWidget() const { return _page; }
+
+void MainPage::refreshPage()
+{
+    const QString page = pageFor(_model ? _model->selection : std::nullopt);
+    if (page == _shown && _page)
+        return;
+    // The page's model goes with its page; a new one comes with the next.
+    if (_page) {
+        _stack->removeWidget(_page);
+        _page->deleteLater();
+    }
+    auto *widget = new PlaceholderPage(pageTitle(page), pageNote(page), this);
+    widget->setObjectName(QStringLiteral("page:") + page);
+    connect(widget, &PlaceholderPage::menuRequested, this, &MainPage::openDrawer);
+    _stack->addWidget(widget);
+    _stack->setCurrentWidget(widget);
+    _page = widget;
+    _shown = page;
+    _backdrop->raise();
+    _menu->raise();
+}
+
+bool MainPage::drawerOpen() const { return _menu->isVisible(); }
+
+void MainPage::openDrawer()
+{
+    _backdrop->setGeometry(rect());
+    _menu->setGeometry(0, 0, _menu->width(), height());
+    _backdrop->show();
+    _backdrop->raise();
+    _menu->show();
+    _menu->raise();
+    _menu->rebuild();
+    _menu->setFocus();
+}
+
+void MainPage::closeDrawer()
+{
+    _menu->hide();
+    _backdrop->hide();
+}
+
+void MainPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _backdrop->setGeometry(rect());
+    _menu->setGeometry(0, 0, _menu->width(), height());
+}
+
+bool MainPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click beside the open drawer closes it.
+    if (watched == _backdrop && event->type() == QEvent::MouseButtonPress) {
+        closeDrawer();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && drawerOpen()) {
+        closeDrawer();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MainPage::dealUri(const QUrl &uri) { fireAndForget(_links->dealUri(uri)); }
+
+bool MainPage::popToLoginOrRoot()
+{
+    if (!_navigator)
+        return false;
+    bool met = false;
+    _navigator->popUntil([&met](const Navigator::Route &route) {
+        if (route.name == Navigator::loginRoute()) {
+            met = true;
+            return true;
+        }
+        return route.name == Navigator::homeRoute();
+    });
+    return met;
+}
+
+void MainPage::popToRoot()
+{
+    closeDrawer();
+    if (_navigator)
+        _navigator->popUntil(Navigator::withName(Navigator::homeRoute()));
+}
+
+void MainPage::showLoginDialog(const LoginRequest &request)
+{
+    if (!_navigator)
+        return;
+    // The sign-in dialog itself comes with the sign-in screens; until then
+    // this frame names the screen it would open on.
+    QString text = loginScreenName(request.state);
+    if (request.email)
+        text += QStringLiteral("\n") + *request.email;
+    if (request.server)
+        text += QStringLiteral("\n") + *request.server;
+    auto *dialog = new CommonAlertDialog(tr2("Login", "ログイン"), text);
+    Navigator::DialogOptions options;
+    options.barrierDismissible = false;
+    _navigator->openDialog(dialog, options, Navigator::loginRoute());
+}
+
+QCoro::Task<bool> MainPage::confirm(QString title, QString text)
+{
+    const std::optional<bool> answer =
+        co_await AlertUtil::showChoiceDialog(title, text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+    co_return answer.value_or(false);
+}
+
+void MainPage::showMenuDialog(const QString &name)
+{
+    if (name == QLatin1String("login")) {
+        showLoginDialog(LoginRequest{});
+        return;
+    }
+    // The dialogs of the account, settings, access-code and feedback screens
+    // come with those screens.
+    QString title;
+    if (name == QLatin1String("about"))
+        title = tr2("About", "Folvane Xについて");
+    else if (name == QLatin1String("settings"))
+        title = tr2("Settings", "設定");
+    else if (name == QLatin1String("feedback"))
+        title = tr2("Feedback", "フィードバック");
+    else if (name == QLatin1String("accounts"))
+        title = tr2("Account Management", "アカウント管理");
+    else if (name == QLatin1String("accessCode"))
+        title = tr2("Access Code", "アクセスコード");
+    else
+        title = tr2("Profile", "プロフィール");
+    QString text = QStringLiteral("Folvane X");
+    if (GlobalConfig::exists()) {
+        const PackageInfo info = GlobalConfig::getInitilazedInstance().appInfo.packageInfo();
+        text += QLatin1Char(' ') + info.version + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')');
+    }
+    fireAndForget(AlertUtil::show(text, title, _navigator));
+}
+
+bool MainPage::bookListShown() { return _shown == bookList; }
+
+QCoro::Task<> MainPage::pushAndWait(PlaceholderPage *page)
+{
+    if (!_navigator) {
+        delete page;
+        co_return;
+    }
+    QPointer<PlaceholderPage> guard(page);
+    page->setBackButton(true);
+    connect(page, &PlaceholderPage::backRequested, _navigator, [nav = _navigator] {
+        if (nav)
+            nav->maybePop();
+    });
+    _navigator->push(page);
+    if (guard)
+        co_await qCoro(page, &QObject::destroyed);
+}
+
+QCoro::Task<> MainPage::openQuestionBook(PublishedQuestionBookPtr book)
+{
+    const QString title = book ? book->title() : QString();
+    co_await pushAndWait(new PlaceholderPage(title, tr2("The question book starts here.", "ここでクエスチョンブックを開始します。")));
+}
+
+QCoro::Task<> MainPage::openBook(BookPtr book)
+{
+    if (GlobalConfig::exists() && book)
+        GlobalConfig::getInitilazedInstance().currentBookId = book->id;
+    co_await pushAndWait(new PlaceholderPage(book ? book->title() : QString(),
+                                             tr2("The book's sections will be listed here.", "ここにブックのセクションが表示されます。")));
+}
+
+QCoro::Task<> MainPage::openSection(BookPtr book, SectionsPtr section)
+{
+    if (GlobalConfig::exists() && book && section) {
+        GlobalConfig::getInitilazedInstance().currentBookId = book->id;
+        GlobalConfig::getInitilazedInstance().currentSectionId = section->id;
+    }
+    co_await pushAndWait(new PlaceholderPage(section ? section->title.value_or(QString()) : QString(),
+                                             tr2("The section's items will be listed here.", "ここにセクションのアイテムが表示されます。")));
+}
+
+QCoro::Task<> MainPage::openFile(BookPtr, AttachmentsPtr attachment)
+{
+    QString title;
+    if (attachment && attachment->file && attachment->file->originalFileName)
+        title = *attachment->file->originalFileName;
+    co_await pushAndWait(new PlaceholderPage(title, tr2("The file is shown here.", "ここにファイルが表示されます。")));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/file_picker.h"
+#include "platform/picture_picker.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+// The system file and folder dialogs behind the core's picker hook. The
+// dialog is window-modal over the main window and awaited, so the event
+// loop keeps running while it is open.
+class DialogFilePicker : public FilePicker {
+public:
+    explicit DialogFilePicker(std::function<QWidget *()> parent) : _parent(std::move(parent)) {}
+    QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(std::optional<QStringList> extensions,
+                                                            bool allowMultiple) override;
+    QCoro::Task<std::optional<QString>> getDirectoryPath() override;
+
+    // The name filter of a list of extensions ("Files (*.pdf *.png)").
+    static QString nameFilter(const std::optional<QStringList> &extensions);
+
+private:
+    std::function<QWidget *()> _parent;
+};
+
+// Without a camera on this platform, a "photo" is a picture file chosen in
+// the system dialog.
+class DialogPicturePicker : public PicturePicker {
+public:
+    explicit DialogPicturePicker(std::function<QWidget *()> parent) : _parent(std::move(parent)) {}
+    QCoro::Task<std::optional<QString>> takePhoto(int imageQuality) override;
+
+private:
+    std::function<QWidget *()> _parent;
+};

@@ -1,0 +1,132 @@
+// The main window in the screen gallery: the book list page with the sign-in
+// dialog of a first start, the drawer signed out and signed in (with an
+// unread badge), the drawer offline, and each placeholder page.
+
+#include "gallery_fixture.h"
+
+#include "support/run_task.h"
+#include "support/temp_home.h"
+
+#include "config/global_config.h"
+#include "db/sqlite_service.h"
+#include "logic/global_logic.h"
+#include "logic/global_model.h"
+#include "page/burger_menu.h"
+#include "page/main_page.h"
+#include "page/main_window.h"
+#include "platform/connectivity.h"
+
+namespace {
+
+class ShellGallery : public ::testing::Test {
+protected:
+    TempHome home;
+    std::shared_ptr<FixedConnectivity> network = std::make_shared<FixedConnectivity>(true);
+
+    void SetUp() override
+    {
+        SQLIteService::resetInstanceForTests();
+        GlobalConfig::resetForTests();
+        Connectivity::install(network);
+    }
+    void TearDown() override
+    {
+        Connectivity::install(nullptr);
+        GlobalConfig::resetForTests();
+        LoadingManager::resetForTest();
+        Navigator::resetForTest();
+        SQLIteService::resetInstanceForTests();
+    }
+
+    // A fresh window at each width and language; `prepare` sets it up.
+    void shoot(const QString &name, const std::function<void(MainWindow &, MainPage &)> &prepare)
+    {
+        Gallery::inEachLanguage([&] {
+            for (int width : {850, 1200}) {
+                GlobalConfig::resetForTests();
+                Navigator::resetForTest();
+                GlobalConfig &config = GlobalConfig::initialGlobalInstance();
+                config.clearAllQueues = [] {};
+                config.locale = L10n::isJapanese() ? QStringLiteral("ja") : QStringLiteral("en");
+                MainWindow window(&config.getGlobal());
+                window.resize(width, 1000);
+                window.show();
+                waitUntil([&] { return config.settingsApplied(); });
+                MainPage &page = *window.mainPage();
+                prepare(window, page);
+                waitUntil([&] { return !page.drawerOpen() || page.menu()->built(); }, 3000);
+                QApplication::processEvents();
+                Gallery::shoot(window, name, width, 1000);
+            }
+        });
+    }
+
+    static void signIn(int unread)
+    {
+        UserBean user;
+        user.userId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
+        user.userName = QStringLiteral("ann@example.com");
+        user.firstName = QStringLiteral("Ann");
+        user.lastName = QStringLiteral("Lee");
+        GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+        config.assignUser(user);
+        config.unreadMessageCount = unread;
+        runTask(SQLIteService::getInstance().setCoordinatorUserId(*user.userId));
+    }
+};
+
+TEST_F(ShellGallery, FirstStartWithSignIn)
+{
+    shoot(QStringLiteral("shell-first-start"), [](MainWindow &window, MainPage &) {
+        waitUntil([&] { return window.navigator()->dialogCount() == 1; }, 3000);
+    });
+}
+
+TEST_F(ShellGallery, DrawerSignedOut)
+{
+    shoot(QStringLiteral("shell-drawer-signed-out"), [](MainWindow &window, MainPage &page) {
+        waitUntil([&] { return window.navigator()->dialogCount() == 1; }, 3000);
+        window.navigator()->popUntil(Navigator::withName(Navigator::homeRoute()));
+        page.openDrawer();
+    });
+}
+
+TEST_F(ShellGallery, DrawerSignedInWithUnreadMessages)
+{
+    shoot(QStringLiteral("shell-drawer-signed-in"), [](MainWindow &window, MainPage &page) {
+        signIn(7);
+        waitUntil([&] { return window.navigator()->dialogCount() == 1; }, 500);
+        window.navigator()->popUntil(Navigator::withName(Navigator::homeRoute()));
+        page.openDrawer();
+    });
+}
+
+TEST_F(ShellGallery, DrawerOffline)
+{
+    network->connected = false;
+    shoot(QStringLiteral("shell-drawer-offline"), [](MainWindow &window, MainPage &page) {
+        signIn(120);
+        waitUntil([&] { return window.navigator()->dialogCount() == 1; }, 500);
+        window.navigator()->popUntil(Navigator::withName(Navigator::homeRoute()));
+        page.openDrawer();
+    });
+    network->connected = true;
+}
+
+TEST_F(ShellGallery, PlaceholderPages)
+{
+    for (const QString &selection : {QStringLiteral("Questions Studio"), QStringLiteral("Workgroup"),
+                                     QStringLiteral("Sharing"), QStringLiteral("Messages")}) {
+        QString name = selection.toLower();
+        name.replace(QLatin1Char(' '), QLatin1Char('-'));
+        shoot(QStringLiteral("shell-page-") + name, [selection](MainWindow &window, MainPage &page) {
+            signIn(0);
+            waitUntil([&] { return window.navigator()->dialogCount() == 1; }, 500);
+            window.navigator()->popUntil(Navigator::withName(Navigator::homeRoute()));
+            GlobalConfig::getInitilazedInstance().getGlobal().logic().setSelection(selection);
+            waitUntil([&] { return page.shownPage() == selection; });
+        });
+    }
+}
+
+} // namespace

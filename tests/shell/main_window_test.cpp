@@ -1,0 +1,182 @@
+#include "shell_fixture.h"
+
+#include "app/navigation/navigator.h"
+#include "app_startup.h"
+#include "page/burger_menu.h"
+#include "page/main_page.h"
+#include "page/main_window.h"
+#include "platform/connectivity.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+#include <qcorotimer.h>
+
+namespace {
+
+// Answers after a delay, so a test sees the menu before the answer.
+class SlowConnectivity : public Connectivity {
+public:
+    bool answer = true;
+    QCoro::Task<bool> isConnected() override
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(150);
+        co_await timer;
+        co_return answer;
+    }
+};
+
+class MainWindowTest : public ShellTest {
+protected:
+    std::unique_ptr<MainWindow> window;
+    std::shared_ptr<FixedConnectivity> network = std::make_shared<FixedConnectivity>(true);
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Connectivity::install(network);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Connectivity::install(nullptr);
+        Navigator::resetForTest();
+        ShellTest::TearDown();
+    }
+    MainPage &openWindow()
+    {
+        GlobalConfig &c = GlobalConfig::initialGlobalInstance();
+        c.clearAllQueues = [] {};
+        window = std::make_unique<MainWindow>(&c.getGlobal());
+        window->resize(900, 1000);
+        window->show();
+        EXPECT_TRUE(waitUntil([&] { return c.settingsApplied(); }));
+        return *window->mainPage();
+    }
+};
+
+TEST_F(MainWindowTest, SelectionChoosesThePageAndAnythingElseIsTheBookList)
+{
+    MainPage &page = openWindow();
+    EXPECT_EQ(page.shownPage(), "Folvane");
+    EXPECT_EQ(window->minimumSize(), QSize(850, 1000));
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"Sharing", "Sharing"}, {"Messages", "Messages"}, {"Workgroup", "Workgroup"},
+        {"Questions Studio", "Questions Studio"}, {"Nothing", "Folvane"}, {"Folvane", "Folvane"},
+    };
+    for (const auto &[selection, shown] : cases) {
+        runTask(config().getGlobal().refreshAndCheck());
+        logic().setSelection(selection);
+        EXPECT_TRUE(waitUntil([&] { return page.shownPage() == shown; })) << selection.toStdString();
+    }
+    // Leaving the book list and coming back makes a new page (and model).
+    QPointer<QWidget> before = page.currentPageWidget();
+    logic().setSelection(QStringLiteral("Sharing"));
+    logic().setSelection(QStringLiteral("Folvane"));
+    EXPECT_TRUE(waitUntil([&] { return before.isNull(); }));
+}
+
+TEST_F(MainWindowTest, FirstStartShowsTheSignInDialogOnceOverTheBookList)
+{
+    MainPage &page = openWindow();
+    Navigator *nav = window->navigator();
+    EXPECT_TRUE(waitUntil([&] { return nav->topRoute().name == Navigator::loginRoute(); }));
+    runTask(config().getGlobal().refreshAndCheck());
+    runTask(config().getGlobal().refreshAndCheck());
+    EXPECT_EQ(nav->dialogCount(), 1);
+    EXPECT_EQ(page.shownPage(), "Folvane");
+}
+
+TEST_F(MainWindowTest, MenuFollowsConnectionAndSignIn)
+{
+    MainPage &page = openWindow();
+    BurgerMenu *menu = page.menu();
+    page.openDrawer();
+    ASSERT_TRUE(waitUntil([&] { return menu->built(); }));
+    EXPECT_EQ(menu->entryTitles(), (QStringList{"Folvane", "Messages", "Sharing", "Access Code", "Workgroup", "Settings",
+                                                "Question Studio", "Feedback", "About"}));
+    EXPECT_TRUE(menu->findChild<QPushButton *>(QStringLiteral("loginButton")));
+
+    network->connected = false;
+    menu->rebuild();
+    ASSERT_TRUE(waitUntil([&] { return menu->built(); }));
+    EXPECT_EQ(menu->entryTitles(), (QStringList{"Folvane", "Settings", "Question Studio", "Feedback", "About"}));
+
+    network->connected = true;
+    server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    menu->rebuild();
+    ASSERT_TRUE(waitUntil([&] { return menu->built(); }));
+    EXPECT_TRUE(menu->entryTitles().contains("Account Management"));
+
+    // An entry switches the page and closes the drawer.
+    for (QPushButton *entry : menu->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
+        if (entry->property("title") == QStringLiteral("Sharing"))
+            entry->click();
+    EXPECT_TRUE(waitUntil([&] { return page.shownPage() == "Sharing"; }));
+    EXPECT_FALSE(page.drawerOpen());
+}
+
+TEST_F(MainWindowTest, MenuIsEmptyWhileTheConnectionCheckRuns)
+{
+    auto slow = std::make_shared<SlowConnectivity>();
+    Connectivity::install(slow);
+    MainPage &page = openWindow();
+    page.openDrawer();
+    EXPECT_FALSE(page.menu()->built());
+    EXPECT_TRUE(page.menu()->entryTitles().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return page.menu()->built(); }));
+}
+
+TEST(BurgerMenuTexts, BadgesAndInitials)
+{
+    const std::vector<std::tuple<int, QString, int>> badges = {{0, "", 20}, {7, "7", 24}, {99, "99", 28}, {100, "99+", 32}};
+    for (const auto &[count, text, diameter] : badges) {
+        EXPECT_EQ(BurgerMenu::badgeText(count), text);
+        if (!text.isEmpty()) {
+            EXPECT_EQ(BurgerMenu::badgeDiameter(text), diameter);
+        }
+    }
+    EXPECT_EQ(BurgerMenu::initials(QString(), QStringLiteral("lee"), true), "L");
+    EXPECT_EQ(BurgerMenu::initials(QStringLiteral("ann"), QStringLiteral("lee"), true), "AL");
+    EXPECT_EQ(BurgerMenu::initials(QStringLiteral("ann"), QStringLiteral("lee"), false), "LA");
+    EXPECT_EQ(BurgerMenu::fullName(QStringLiteral("Ann"), QStringLiteral("Lee"), false), "Lee Ann");
+}
+
+TEST_F(MainWindowTest, StartUpErrorShowsADialogAndEndsWithAnErrorCode)
+{
+    AppStartup startup({});
+    QString shown;
+    startup.showWindow = false;
+    startup.beforeWindow = [] { throw std::runtime_error("books.db is not a database"); };
+    startup.showError = [&shown](QString message) -> QCoro::Task<> {
+        shown = message;
+        co_return;
+    };
+    EXPECT_FALSE(runTask(startup.run()));
+    EXPECT_EQ(startup.exitCode(), 1);
+    EXPECT_EQ(shown, "books.db is not a database");
+    EXPECT_FALSE(startup.window());
+}
+
+TEST_F(MainWindowTest, WebViewAndMediaFailuresDoNotStopStartUp)
+{
+    AppStartup startup({});
+    startup.showWindow = false;
+    startup.initWebView = [] { throw std::runtime_error("no web view runtime"); };
+    startup.initMediaPlayback = [] { throw std::runtime_error("libvlc_new failed"); };
+    bool errorShown = false;
+    startup.showError = [&errorShown](QString) -> QCoro::Task<> {
+        errorShown = true;
+        co_return;
+    };
+    EXPECT_TRUE(runTask(startup.run()));
+    EXPECT_FALSE(errorShown);
+    ASSERT_TRUE(startup.window());
+    EXPECT_EQ(startup.window()->mainPage()->shownPage(), "Folvane");
+    delete startup.window();
+}
+
+} // namespace

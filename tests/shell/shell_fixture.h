@@ -1,0 +1,169 @@
+#pragma once
+
+// The ground of the shell tests: a fresh application-support folder and
+// books.db, the loopback test server as the sign-in server, the global
+// configuration made as start-up makes it, and a window stub that records
+// what the logic asked of the screens.
+
+#include "db/memory_secure_storage.h"
+#include "support/http_test_env.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "support/test_server.h"
+
+#include "config/global_config.h"
+#include "db/config_data_manager.h"
+#include "db/current_user.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "http/http_service.h"
+#include "logic/global_logic.h"
+#include "logic/global_model.h"
+#include "logic/shell_ui.h"
+#include "model/record_context.h"
+#include "sync/synchronization_service.h"
+#include "util/loading_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QStringList>
+
+#include <deque>
+
+// Dropped twice: the network layer resends once on a reused connection.
+inline TestServer::Fault dropFault()
+{
+    TestServer::Fault f;
+    f.drop = true;
+    f.times = 2;
+    return f;
+}
+inline TestServer::Fault statusFault(int status)
+{
+    TestServer::Fault f;
+    f.status = status;
+    return f;
+}
+inline TestServer::Fault delayFault(int ms)
+{
+    TestServer::Fault f;
+    f.delayMs = ms;
+    return f;
+}
+inline TestServer::Fault bodyFault(const Json &body)
+{
+    TestServer::Fault f;
+    f.body = body;
+    return f;
+}
+
+class StubUi : public ShellUi {
+public:
+    bool loginOpen = false;
+    int pops = 0; // closings of pages and dialogs
+    int drawers = 0;
+    std::vector<LoginRequest> logins;
+    QStringList questions;
+    std::deque<bool> answers; // next answers of confirm(); no answer: no
+
+    bool popToLoginOrRoot() override
+    {
+        ++pops;
+        return loginOpen;
+    }
+    void popToRoot() override
+    {
+        ++pops;
+        loginOpen = false;
+    }
+    void showLoginDialog(const LoginRequest &request) override
+    {
+        logins.push_back(request);
+        loginOpen = true;
+    }
+    QCoro::Task<bool> confirm(QString title, QString text) override
+    {
+        questions << (text.isEmpty() ? title : title + QLatin1Char('|') + text);
+        bool answer = false;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        co_return answer;
+    }
+    void openDrawer() override { ++drawers; }
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    TempHome home;
+    TestServer server;
+    StubUi ui;
+    int queueClears = 0;
+    MemorySecureStorage *secrets = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        resetAll();
+        secrets = MemorySecureStorage::install();
+        ApiService::setDefaultServerUrl(server.baseUrl());
+        ApiService::setFeedbackUrl(server.url(QStringLiteral("/tapi/feedback")));
+    }
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        resetAll();
+    }
+    static void resetAll()
+    {
+        GlobalConfig::resetForTests();
+        ConfigDataManager::resetForTests();
+        SynchronizationService::resetInstanceForTests();
+        resetHttpForTests();
+        SQLIteService::resetInstanceForTests();
+        LoadingManager::resetForTest();
+        CurrentUser::reset();
+        RecordContext::reset();
+    }
+
+    SQLIteService &store() { return SQLIteService::getInstance(); }
+    ApiService &api() { return ApiService::_getInstance(); }
+
+    // Start-up's creation of the configuration, with the window stub.
+    GlobalConfig &start()
+    {
+        GlobalConfig &config = GlobalConfig::initialGlobalInstance();
+        config.clearAllQueues = [this] { ++queueClears; };
+        config.getGlobal().setUi(&ui);
+        EXPECT_TRUE(waitUntil([&] { return config.settingsApplied(); }));
+        return config;
+    }
+    GlobalConfig &config() { return GlobalConfig::getInitilazedInstance(); }
+    GlobalLogic &logic() { return config().getGlobal().logic(); }
+
+    // A server account whose sign-in is stored on this machine as the last
+    // one (its row, its password, the Config rows of a sign-in).
+    QString storeSignedIn(const QString &userName, const QString &password = QStringLiteral("pw"))
+    {
+        const QString id = server.addUser(userName, password, QStringLiteral("Ann"), QStringLiteral("Lee"));
+        UserBean user;
+        user.userId = id;
+        user.userName = userName;
+        user.firstName = QStringLiteral("Ann");
+        user.url = server.baseUrl();
+        runTask(store().insertUser(user));
+        runTask(store().setPassword(password, id));
+        runTask(store().setCoordinatorUserId(id));
+        runTask(store().setCoordinatorUrl(server.baseUrl()));
+        return id;
+    }
+
+    // Signs in through the account actions against the test server.
+    int signIn(const QString &userName, const QString &password = QStringLiteral("pw"))
+    {
+        return runTask(logic().login(server.baseUrl(), userName, password));
+    }
+};
