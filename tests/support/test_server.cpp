@@ -217,12 +217,16 @@ Json TestServer::userJson(const User &user) const
     json["orgId"] = toStd(user.orgId);
     json["orgName"] = toStd(user.orgName);
     json["language"] = "en";
-    json["verified"] = true;
+    json["verified"] = user.verified;
     json["clientCertificateEnabled"] = false;
-    json["pwNeedsChanged"] = false;
+    json["pwNeedsChanged"] = user.pwNeedsChanged;
     json["groups"] = Json::array();
     json["accessCodes"] = Json::array();
     json["excludedDefaultBooks"] = Json::array();
+    for (const QString &book : user.excludedDefaultBooks)
+        json["excludedDefaultBooks"].push_back(toStd(book));
+    if (user.profileImage)
+        json["profileImage"] = toStd(*user.profileImage);
     json["property"] = user.property;
     return json;
 }
@@ -779,6 +783,7 @@ void TestServer::registerBuiltIns()
     };
     for (const QString &path : plain)
         _routes.insert(path, authed([](const Request &, const QString &) { return Reply::ok(); }));
+    registerAccountRoutes();
 }
 
 // ---------------------------------------------------------------- helpers

@@ -87,6 +87,12 @@ public:
         QString orgName = QStringLiteral("Test Organisation");
         bool deleted = false;
         Json property = Json::object();
+        // Account states of the sign-in flows.
+        bool verified = true;
+        bool pwNeedsChanged = false;
+        QString verifyCode = QStringLiteral("123456");
+        std::optional<QString> profileImage;
+        QStringList excludedDefaultBooks;
     };
 
     struct Item {
@@ -127,6 +133,14 @@ public:
                     const QString &lastName = QStringLiteral("User"));
     std::optional<User> user(const QString &userId) const;
     void setUserDeleted(const QString &userName, bool deleted);
+    // Changes the stored account of a user name (sign-in states: unverified,
+    // must change its password, profile fields); false when there is none.
+    bool editUser(const QString &userName, const std::function<void(User &)> &edit);
+    // Invitation codes the server accepts ("INVITE" from the start); each is
+    // used once.
+    void addInvitationCode(const QString &code);
+    // The user names of the password resets asked for, in order.
+    QStringList resetRequests() const;
     // Every cookie issued so far becomes stale.
     void expireSessions();
     // A valid login cookie ("name=value") for a user, without a login request.
@@ -178,6 +192,8 @@ protected:
 
 private:
     void registerBuiltIns();
+    // The sign-in and account endpoints with their account states.
+    void registerAccountRoutes();
     Reply dispatch(const Request &request);
     Reply handleStorage(const Request &request, bool &wrongEtag);
     std::optional<QString> sessionUser(const Request &request) const;
@@ -200,6 +216,8 @@ private:
     QList<Request> _requests;
     bool _recordBodies = true;
     int _nextUser = 1;
+    QStringList _invitationCodes{QStringLiteral("INVITE")};
+    QStringList _resetRequests;
 };
 
 // Runs a TestServer on a thread of its own, so a client on the calling
