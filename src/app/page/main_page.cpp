@@ -11,7 +11,10 @@
 #include "logic/login_resume_check.h"
 #include "page/burger_menu.h"
 #include "page/placeholder_page.h"
+#include "app/dialog/about_info_dialog.h"
+#include "app/dialog/feedback_dialog.h"
 #include "app/dialog/login_dialog.h"
+#include "app/dialog/switch_account_dialog.h"
 #include "provider/state_scope.h"
 #include "util/async.h"
 
@@ -211,6 +214,18 @@ void MainPage::showMenuDialog(const QString &name)
 {
     if (name == QLatin1String("login")) {
         showLoginDialog(LoginRequest{});
+        return;
+    }
+    if (_navigator && name == QLatin1String("accounts")) {
+        SwitchAccountDialog::open(_navigator);
+        return;
+    }
+    if (_navigator && name == QLatin1String("about")) {
+        AboutInfoDialog::open(_navigator);
+        return;
+    }
+    if (_navigator && name == QLatin1String("feedback")) {
+        FeedbackDialog::open(_navigator);
         return;
     }
     // The dialogs of the account, settings, access-code and feedback screens
