@@ -47,6 +47,9 @@ protected:
     }
     void TearDown() override
     {
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QApplication::processEvents();
         Navigator::resetForTest();
         L10n::load(QLocale(QStringLiteral("en")));
         SignInTest::TearDown();

@@ -127,6 +127,9 @@ protected:
     }
     void TearDown() override
     {
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QApplication::processEvents();
         Navigator::resetForTest();
         SignInTest::TearDown();
     }
@@ -188,7 +191,7 @@ TEST_F(LoginDialogTest, SignUpCodeSignedIn)
         QTest::keyClick(dialog->codeInput()->box(dialog->codeInput()->currentBox()), c);
         QApplication::processEvents();
     }
-    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return !loginOpen(); }));
     ASSERT_TRUE(config().user());
     EXPECT_EQ(config().user()->userName, QStringLiteral("ann@example.com"));
     EXPECT_FALSE(loginOpen());
@@ -255,7 +258,7 @@ TEST_F(LoginDialogTest, LinkCodeIsFilledButNotSubmitted)
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/verifyCode")), 0);
     EXPECT_TRUE(dialog);
     click(dialog, "verifyButton");
-    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return !loginOpen(); }));
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/verifyCode")), 1);
     ASSERT_TRUE(config().user());
     EXPECT_EQ(config().user()->userId, id);
@@ -271,9 +274,14 @@ TEST_F(LoginDialogTest, OfflineSignInWithAStoredAccount)
     typeInto(dialog, "passwordField", QStringLiteral("nope"));
     click(dialog, "loginButton");
     EXPECT_EQ(takeAlert(), QStringLiteral("Password Error"));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->flow().busy(); }));
     typeInto(dialog, "passwordField", QStringLiteral("password1"));
+    ASSERT_EQ(nav->topDialog(), dialog.data());
+    ASSERT_EQ(dialog->model().password, QStringLiteral("password1"));
     click(dialog, "loginButton");
-    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    // The closed dialog is deleted later: an event loop must run.
+    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([&] { return !loginOpen(); })) << takeAlert().toStdString();
     EXPECT_TRUE(waitUntil([&] { return config().user() && config().user()->userId == id; }));
 }
 

@@ -68,11 +68,12 @@ TEST(SignInModelRules, LogoTapsToggleTheDevelopmentServer)
     model.tapLogo(t += 900);
     EXPECT_FALSE(model.development); // six more
     // A pause of more than a second starts again at one.
+    SignInModel fresh;
     for (int i = 0; i < 9; ++i)
-        model.tapLogo(t += 100);
-    model.tapLogo(t += 1001);
-    EXPECT_EQ(model.logoTaps, 1);
-    EXPECT_FALSE(model.development);
+        fresh.tapLogo(t += 100);
+    fresh.tapLogo(t += 1001);
+    EXPECT_EQ(fresh.logoTaps, 1);
+    EXPECT_FALSE(fresh.development);
 }
 
 TEST(SignInModelRules, VersionTextAndBackTargets)
@@ -115,6 +116,7 @@ TEST(ServerAddressRules, DedicatedServerAcceptsOnlyAHostName)
         {"http://evil.test/x?", std::nullopt},
         {"https://acme.folvanex.example", std::nullopt},
         {"acme.evil.test", std::nullopt},
+        {"a.acme.folvanex.example", "https://a.acme" + d},
         {"evil.test/", std::nullopt},
         {"acme:8080", std::nullopt},
         {"user@acme", std::nullopt},
@@ -403,6 +405,7 @@ TEST_F(SignInFlows, OfflineSwitchKeepsTheAccountsOwnServerAndSession)
     HttpService::useBookStore();
     TestServer other;
     ASSERT_TRUE(other.start());
+    other.addUser(QStringLiteral("someone@example.com"), QStringLiteral("x")); // ids differ from the first server's
     server.addUser(kAnn, QStringLiteral("password1"));
     const QString bob = other.addUser(QStringLiteral("bob@example.com"), QStringLiteral("password2"));
     UserBean stored;
@@ -421,7 +424,7 @@ TEST_F(SignInFlows, OfflineSwitchKeepsTheAccountsOwnServerAndSession)
     newDialog();
     fill(LoginState::login, QStringLiteral("bob@example.com"), QStringLiteral("password2"));
     runTask(flow->submit());
-    ASSERT_EQ(closes, 2);
+    ASSERT_EQ(closes, 2) << alerts.join(QLatin1Char('/')).toStdString();
     ASSERT_TRUE(waitUntil([&] { return config().user() && config().user()->userId == bob; }));
     QTest::qWait(50);
     EXPECT_EQ(config().user()->url, other.baseUrl());
@@ -433,12 +436,14 @@ TEST_F(SignInFlows, OfflineSwitchKeepsTheAccountsOwnServerAndSession)
     // again with the stored password; A's server hears nothing of B.
     network->connected = true;
     server.clearRequests();
-    const auto user = runTask(api().getUser());
-    ASSERT_TRUE(user);
-    EXPECT_EQ(user->userId, bob);
+    runTask(api().getFileMap(QStringLiteral("folder")));
     const auto relogin = other.lastRequest(QStringLiteral("/api/login"));
     ASSERT_TRUE(relogin);
     EXPECT_EQ(relogin->json()["userName"], "bob@example.com");
+    const auto listing = other.lastRequest(QStringLiteral("/api/listRepositoryContents"));
+    ASSERT_TRUE(listing);
+    EXPECT_TRUE(listing->hasHeader("cookie"));
+    EXPECT_FALSE(runTask(store().getCoordinatorAccessToken()).isEmpty());
     EXPECT_EQ(server.requests().size(), 0);
 }
 

@@ -57,10 +57,12 @@ std::optional<QString> ServerAddresses::dedicatedServerUrl(const QString &typed)
     static const QRegularExpression dnsLabel(QStringLiteral("^[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?$"));
     QString host = typed.toLower();
     const QString suffix = QLatin1Char('.') + serviceDomain.toLower();
-    if (host.endsWith(suffix))
+    // A bare name is one label; a longer one must already end with the
+    // service domain, so a foreign host is refused rather than rewritten.
+    const bool underDomain = host.endsWith(suffix);
+    if (underDomain)
         host.chop(suffix.size());
-    // What is left must be one or more labels under the service domain.
-    if (host.isEmpty())
+    if (host.isEmpty() || (!underDomain && host.contains(QLatin1Char('.'))))
         return std::nullopt;
     for (const QString &label : host.split(QLatin1Char('.'))) {
         if (!dnsLabel.match(label).hasMatch())

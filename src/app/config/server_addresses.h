@@ -35,7 +35,7 @@ struct ServerAddresses {
     QString serverLabel(const QString &urlOrHost) const;
 
     // The address of a dedicated server from what the user typed: either a
-    // single DNS label ("acme") or a host name under the service domain
+    // single DNS label ("acme") or a host name ending with the service domain
     // ("acme.folvanex.example"), in any case. Always https, never a path,
     // port, user or query, so the password goes only to a server of the
     // service. None for anything else.

@@ -112,7 +112,6 @@ void ChangePasswordDialog::redraw()
     else if (_model->status == Status::lengthError)
         focus = 1;
     _fields[focus]->setFocus(Qt::OtherFocusReason);
-    setFocusProxy(_fields[focus]);
 }
 
 void ChangePasswordDialog::save()
@@ -128,9 +127,11 @@ void ChangePasswordDialog::save()
     }
     fireAndForget([](QPointer<ChangePasswordDialog> dialog, GlobalLogic *logic) -> QCoro::Task<> {
         QPointer<Navigator> nav = dialog->_navigator;
-        const bool ok = co_await dialog->_model->save(logic, [nav](QString message) -> QCoro::Task<> {
-            co_await AlertUtil::show(message, std::nullopt, nav);
-        });
+        const std::function<QCoro::Task<>(QString)> alert = [nav](QString message) -> QCoro::Task<> {
+            const std::optional<QString> title;
+            co_await AlertUtil::show(message, title, nav);
+        };
+        const bool ok = co_await dialog->_model->save(logic, alert);
         if (!dialog)
             co_return;
         dialog->_saving = false;

@@ -115,12 +115,15 @@ QCoro::Task<> FeedbackDialog::send()
     if (self)
         self->_sending = false;
     if (sent) {
-        co_await AlertUtil::show(tr2("We appreciate your feedback with your help, we will continue to improve our product.",
-                                     "お寄せいただいたご意見は今後の製品改善に役立たさせていただきます。ありがとうございました。"),
-                                 tr2("Thank you for your comments.", "ご協力ありがとうございました"), nav);
+        const QString message = tr2("We appreciate your feedback with your help, we will continue to improve our product.",
+                                    "お寄せいただいたご意見は今後の製品改善に役立たさせていただきます。ありがとうございました。");
+        const std::optional<QString> title = tr2("Thank you for your comments.", "ご協力ありがとうございました");
+        co_await AlertUtil::show(message, title, nav);
         if (self)
             self->done(QDialog::Accepted);
     } else {
-        co_await AlertUtil::show(tr2("Failed to send feedback.", "送信できませんでした"), QString(), nav);
+        const QString message = tr2("Failed to send feedback.", "送信できませんでした");
+        const std::optional<QString> title = QString();
+        co_await AlertUtil::show(message, title, nav);
     }
 }

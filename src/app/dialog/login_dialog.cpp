@@ -76,7 +76,8 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
     QPointer<LoginDialog> self(this);
     hooks.alert = [self](QString title, QString message) -> QCoro::Task<> {
         Navigator *nav = self ? self->_navigator.data() : nullptr;
-        co_await AlertUtil::show(message, title.isEmpty() ? std::nullopt : std::optional<QString>(title), nav);
+        const std::optional<QString> shownTitle = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
+        co_await AlertUtil::show(message, shownTitle, nav);
     };
     hooks.close = [self] {
         if (self)
@@ -553,6 +554,9 @@ void LoginDialog::rebuild()
         _screen = buildScreen();
         if (old) {
             _layout->replaceWidget(old, _screen);
+            // Out of the dialog at once: lookups by name find the new screen.
+            old->hide();
+            old->setParent(nullptr);
             old->deleteLater();
         } else {
             _layout->addWidget(_screen);

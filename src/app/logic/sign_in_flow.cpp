@@ -33,13 +33,17 @@ SignInFlow::SignInFlow(SignInModel *model, GlobalLogic *logic, Hooks hooks)
 {
 }
 
+// Not coroutines themselves: they hand back the hook's task, whose
+// arguments are copies of named values (g++ 12 destroys a temporary argument
+// of a coroutine call inside a co_await twice).
 QCoro::Task<> SignInFlow::alert(QString title, QString message)
 {
-    if (_hooks.alert)
-        co_await _hooks.alert(title, message);
+    if (!_hooks.alert)
+        return []() -> QCoro::Task<> { co_return; }();
+    return _hooks.alert(title, message);
 }
 
-QCoro::Task<> SignInFlow::alert(const SignInModel::Alert &a) { co_await alert(a.title, a.message); }
+QCoro::Task<> SignInFlow::alert(const SignInModel::Alert &a) { return alert(a.title, a.message); }
 
 void SignInFlow::close()
 {
@@ -158,7 +162,8 @@ QCoro::Task<> SignInFlow::coordinatorLogin()
         co_await alert(tr2("Warning", "警告"), invalidServerNameMessage());
         co_return;
     }
-    co_await login(*url);
+    const std::optional<QString> target = *url;
+    co_await login(target);
 }
 
 QCoro::Task<> SignInFlow::signUp()
@@ -183,7 +188,8 @@ QCoro::Task<> SignInFlow::signUp()
     const bool created = co_await _logic->signUp(server, user);
     if (!created || !model)
         co_return;
-    co_await login(server);
+    const std::optional<QString> target = server;
+    co_await login(target);
 }
 
 QCoro::Task<> SignInFlow::invitationLogin()

@@ -52,8 +52,10 @@ QCoro::Task<bool> ChangePasswordModel::save(GlobalLogic *logic, std::function<QC
     if (!check())
         co_return false;
     if (!SignInModel::passwordLengthOk(newPassword)) {
-        if (alert)
-            co_await alert(SignInModel::passwordLengthMessage());
+        if (alert) {
+            const QString message = SignInModel::passwordLengthMessage();
+            co_await alert(message);
+        }
         co_return false;
     }
     QString userName;
