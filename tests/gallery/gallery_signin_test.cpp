@@ -2,6 +2,16 @@
 
 #include "app/dialog/login_dialog.h"
 #include "model/sign_in_model.h"
+#include "app/dialog/about_info_dialog.h"
+#include "app/dialog/change_password_dialog.h"
+#include "app/dialog/feedback_dialog.h"
+#include "app/dialog/profile_dialog.h"
+#include "app/dialog/switch_account_dialog.h"
+#include "app/dialog/switch_account_remove_dialog.h"
+#include "signin/sign_in_fixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -38,6 +48,84 @@ TEST_F(GallerySignIn, LoginDialogScreens)
             emit dialog->model().changed();
         });
     }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- account dialogs
+
+
+namespace {
+
+// The account dialogs need a signed-in user and stored accounts: the
+// sign-in fixture gives a real store and the loopback server.
+class GalleryAccounts : public SignInTest {
+protected:
+    void SetUp() override
+    {
+        SignInTest::SetUp();
+        server.addUser(kAnnEmail(), QStringLiteral("password1"), QStringLiteral("Ann"), QStringLiteral("Lee"));
+        ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+        for (const auto &[id, email, first, last] :
+             {std::tuple{"u-bob", "bob.tanaka@example.com", "Bob", "Tanaka"},
+              std::tuple{"u-kei", "kei.sato@acme.example", "Kei", "Sato"}}) {
+            UserBean user;
+            user.userId = QString::fromLatin1(id);
+            user.userName = QString::fromLatin1(email);
+            user.firstName = QString::fromLatin1(first);
+            user.lastName = QString::fromLatin1(last);
+            user.url = QStringLiteral("https://acme.folvanex.example");
+            runTask(store().insertUser(user));
+        }
+    }
+    void TearDown() override
+    {
+        LoadingManager::resetForTest();
+        Navigator::resetForTest();
+        SignInTest::TearDown();
+    }
+    void shoot(const QString &name, const std::function<void(Navigator *)> &open)
+    {
+        Gallery::inEachLanguage([&] {
+            for (int width : galleryWidths) {
+                LoadingManager::resetForTest();
+                Navigator::resetForTest();
+                Navigator *nav = Navigator::instance();
+                nav->resize(width, galleryHeight);
+                nav->push(galleryPage(), Navigator::homeRoute());
+                BusyOverlay::install(nav);
+                nav->show();
+                open(nav);
+                QTest::qWait(50);
+                Gallery::shoot(*nav, name, width, galleryHeight);
+                LoadingManager::reset();
+            }
+        });
+    }
+};
+
+TEST_F(GalleryAccounts, AccountDialogs)
+{
+    shoot(QStringLiteral("switch_account_dialog"), [](Navigator *nav) { SwitchAccountDialog::open(nav); });
+    shoot(QStringLiteral("switch_account_remove_dialog"), [](Navigator *nav) {
+        auto *dialog = new RemoveAccountDialog(kAnnEmail());
+        dialog->field()->setText(kAnnEmail());
+        nav->openDialog(dialog);
+    });
+    shoot(QStringLiteral("change_password_dialog"), [](Navigator *nav) {
+        auto *dialog = new ChangePasswordDialog(nav);
+        dialog->passwordField()->setText(QStringLiteral("password1"));
+        dialog->newPasswordField()->setText(QStringLiteral("short"));
+        dialog->model().check();
+        nav->openDialog(dialog);
+    });
+    shoot(QStringLiteral("profile_dialog"), [](Navigator *nav) { ProfileDialog::open(nav); });
+    shoot(QStringLiteral("about_dialog"), [](Navigator *nav) { AboutInfoDialog::open(nav); });
+    shoot(QStringLiteral("feedback_dialog"), [](Navigator *nav) {
+        FeedbackDialog *dialog = FeedbackDialog::open(nav);
+        dialog->commentField()->setPlainText(tr2("The search could also look inside Word files.",
+                                                 "Wordファイルの中身も検索できると助かります。"));
+    });
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "app/dialog/about_info_dialog.h"
 #include "app/dialog/feedback_dialog.h"
 #include "app/dialog/login_dialog.h"
+#include "app/dialog/profile_dialog.h"
 #include "app/dialog/switch_account_dialog.h"
 #include "provider/state_scope.h"
 #include "util/async.h"
@@ -222,6 +223,11 @@ void MainPage::showMenuDialog(const QString &name)
     }
     if (_navigator && name == QLatin1String("about")) {
         AboutInfoDialog::open(_navigator);
+        return;
+    }
+    if (_navigator && name == QLatin1String("profile") && GlobalConfig::exists()
+        && GlobalConfig::getInitilazedInstance().user()) {
+        ProfileDialog::open(_navigator);
         return;
     }
     if (_navigator && name == QLatin1String("feedback")) {
