@@ -11,6 +11,7 @@
 #include "platform/connectivity.h"
 #include "platform/device_info.h"
 #include "platform/dialog_pickers.h"
+#include "platform/media_playback.h"
 #include "platform/single_instance.h"
 #include "platform/system_proxy.h"
 #include "storage/folder/question_dirs.h"
@@ -27,10 +28,9 @@
 
 AppStartup::AppStartup(QStringList arguments, QObject *parent) : QObject(parent), _arguments(std::move(arguments))
 {
-    // libVLC is started by the player when media playback is built in; a
-    // failure to start it, like the web view's, leaves only those features
-    // unavailable.
-    initMediaPlayback = [] {};
+    // A failure to start libVLC, like the web view's, leaves only the
+    // features that need it unavailable.
+    initMediaPlayback = [] { MediaPlayback::init(); };
     initWebView = [] {};
     showError = [](QString message) -> QCoro::Task<> {
         auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Folvane X"),
@@ -80,11 +80,6 @@ QCoro::Task<> AppStartup::body()
 {
     HttpCertificateOverrides::install();
     try {
-        initMediaPlayback();
-    } catch (...) {
-        ErrorCapture::report(std::current_exception());
-    }
-    try {
         initWebView();
     } catch (...) {
         ErrorCapture::report(std::current_exception());
@@ -121,8 +116,23 @@ QCoro::Task<> AppStartup::body()
     _window = new MainWindow(&model);
     _window->setAttribute(Qt::WA_DeleteOnClose);
     emit windowCreated(_window);
-    if (showWindow)
+    // Playback starts once the window has painted: loading VLC's plugins
+    // competes with the first frame for the processor.
+    auto startPlayback = [self = QPointer<AppStartup>(this)] {
+        if (!self || !self->initMediaPlayback)
+            return;
+        try {
+            self->initMediaPlayback();
+        } catch (...) {
+            ErrorCapture::report(std::current_exception());
+        }
+    };
+    if (showWindow) {
+        connect(_window, &MainWindow::firstPaint, this, startPlayback, Qt::SingleShotConnection);
         _window->show();
+    } else {
+        startPlayback();
+    }
     MainPage *page = _window->mainPage();
     if (page) {
         connect(_instance.get(), &SingleInstance::linkReceived, page, [page, window = _window](const QUrl &link) {

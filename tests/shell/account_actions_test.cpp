@@ -224,3 +224,32 @@ TEST_F(AccountActions, ExpiredLoginRenewedSilentlyOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AccountActions, WallpaperFileOnlyInsideTheAccountsFolder)
+{
+    EXPECT_TRUE(GlobalLogic::backgroundPath(QStringLiteral("..")).isEmpty());
+    EXPECT_TRUE(GlobalLogic::backgroundPath(QStringLiteral("a/../../x")).isEmpty());
+    EXPECT_TRUE(GlobalLogic::backgroundPath(QString()).isEmpty());
+    EXPECT_EQ(GlobalLogic::backgroundPath(QStringLiteral("user-1")),
+              FileUtil::appSupportPath + QStringLiteral("/user-1/background.png"));
+
+    start();
+    const QString ann = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    runTask(api().uploadBackground(std::nullopt));
+    const QByteArray picture("\x89PNG fake", 9);
+    const QString source = home.path() + QStringLiteral("/wall.png");
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(picture);
+    f.close();
+    runTask(logic().uploadBackground(source));
+    runTask(logic().downloadBackground());
+    QFile stored(GlobalLogic::backgroundPath(ann));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), picture);
+}
+
+} // namespace

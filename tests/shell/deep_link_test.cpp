@@ -20,14 +20,17 @@ public:
         opened << QStringLiteral("book:") + *book->id;
         co_return;
     }
-    QCoro::Task<> openSection(BookPtr, SectionsPtr section) override
+    QCoro::Task<> openItemPage(BookPtr, SectionsPtr section) override
     {
-        opened << QStringLiteral("section:") + *section->id;
+        opened << QStringLiteral("items:") + *section->id;
         co_return;
     }
-    QCoro::Task<> openFile(BookPtr, AttachmentsPtr item) override
+    QCoro::Task<> openViewer(BookPtr, std::vector<FileOrWebSection> items, int initial) override
     {
-        opened << QStringLiteral("file:") + *item->id;
+        QStringList pages;
+        for (const FileOrWebSection &item : items)
+            pages << (item.isFile ? item.file->originalFileName.value_or(QString()) : item.url.value_or(QString()));
+        opened << QStringLiteral("viewer:") + pages.join(QLatin1Char(',')) + QStringLiteral("@") + QString::number(initial);
         co_return;
     }
 };
@@ -92,7 +95,7 @@ TEST_F(DeepLinks, NavigationResolvesBeforeClosingAnything)
         {base + "/app-section?bookId=" + id + "&sectionId=S9", "Section is not in local DB", {}},
         {base + "/app-file?bookId=" + id + "&sectionId=S1&attachmentId=F9", "File is not in local DB", {}},
         {"folvanex://app-book?id=" + id, "", {"book:" + id}},
-        {base + "/app-section?bookId=" + id + "&sectionId=S2", "", {"book:" + id, "section:S2"}},
+        {base + "/app-section?bookId=" + id + "&sectionId=S2", "", {"book:" + id}},
         {base + "/unknown?id=" + id, "", {}},
         {base + "/", "", {}},
     };
@@ -215,8 +218,25 @@ TEST_F(DeepLinks, VerificationLinkOnlyForTheServerOfThisRun)
 {
     start();
     wire();
-    deal(server.baseUrl() + "/app-login?verificationcode=123456&email=ann@example.com");
+    const QString link = "/app-login?verificationcode=123456&email=ann@example.com";
+    deal(server.baseUrl() + link);
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/getUser")), 0);
+
+    ann = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    const int asked = server.requestCount(QStringLiteral("/api/getUser"));
+    // Another host, even one that ends like the server's, is not this run's.
+    deal(QStringLiteral("http://x127.0.0.1") + link);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/getUser")), asked);
+
+    Json unverified{{"userId", toStd(ann)}, {"userName", "ann@example.com"}, {"verified", false}};
+    server.addFault(QStringLiteral("/api/getUser"), bodyFault(Json{{"code", 200}, {"response", Json::array({unverified})}}));
+    ui.logins.clear();
+    deal(server.baseUrl() + link);
+    ASSERT_EQ(ui.logins.size(), 1u);
+    EXPECT_EQ(ui.logins[0].state, LoginState::verify_code);
+    EXPECT_EQ(ui.logins[0].verificationCode, QStringLiteral("123456"));
+    EXPECT_EQ(ui.logins[0].email, QStringLiteral("ann@example.com"));
 }
 
 } // namespace

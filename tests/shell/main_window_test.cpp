@@ -180,3 +180,22 @@ TEST_F(MainWindowTest, WebViewAndMediaFailuresDoNotStopStartUp)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, DrawerClosesWithEscapeAndAClickBesideIt)
+{
+    MainPage &page = openWindow();
+    page.openDrawer();
+    ASSERT_TRUE(waitUntil([&] { return page.menu()->built(); }));
+    QTest::keyClick(page.menu(), Qt::Key_Escape);
+    EXPECT_FALSE(page.drawerOpen());
+
+    page.openDrawer();
+    QWidget *backdrop = page.findChild<QWidget *>(QStringLiteral("drawerBackdrop"));
+    ASSERT_TRUE(backdrop);
+    QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(page.width() - 20, 300));
+    EXPECT_FALSE(page.drawerOpen());
+}
+
+} // namespace

@@ -183,6 +183,13 @@ void GlobalConfig::refresh()
         _globalModel->refresh();
 }
 
+QCoro::Task<bool> GlobalConfig::feedback(QString text)
+{
+    if (!_globalModel)
+        co_return false;
+    co_return co_await _globalModel->logic().feedback(text);
+}
+
 // ---------------------------------------------------------------- user
 
 void GlobalConfig::assignUser(std::optional<UserBean> user)

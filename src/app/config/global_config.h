@@ -76,6 +76,8 @@ public:
     GlobalModel &getGlobal();
     void setShowCreator(bool value);
     void refresh();
+    // Sends the feedback dialog's text through the account actions.
+    QCoro::Task<bool> feedback(QString text);
 
     // ---- the signed-in user ----
     const std::optional<UserBean> &user() const { return _user; }

@@ -46,10 +46,10 @@ QCoro::Task<> forgetSignIn(bool awaitCounters)
 QString GlobalLogic::backgroundPath(const QString &userId)
 {
     // The id names a folder: only an id that is a plain name may do so.
-    if (userId.isEmpty() || userId.contains(QLatin1Char('/')) || userId.contains(QLatin1Char('\\'))
-        || userId == QLatin1String(".") || userId == QLatin1String(".."))
+    if (!PathSafety::isSafeName(userId))
         return QString();
-    return FileUtil::appSupportPath + QLatin1Char('/') + userId + QStringLiteral("/background.png");
+    return PathSafety::resolveInside(FileUtil::appSupportPath, userId + QStringLiteral("/background.png"))
+        .value_or(QString());
 }
 
 QCoro::Task<int> GlobalLogic::login(QString url, QString userName, QString password)

@@ -1,5 +1,6 @@
 #include "logic/navigation_logic.h"
 
+#include "db/book_folder_tree.h"
 #include "db/config_data_manager.h"
 #include "db/sqlite_service.h"
 #include "logic/global_logic.h"
@@ -11,6 +12,7 @@
 #include "util/loading_manager.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QPointer>
 
 QCoro::Task<std::optional<NavigationTarget>> NavigationLogic::resolve(std::optional<QString> bookId,
@@ -130,6 +132,43 @@ QCoro::Task<> NavigationLogic::navigatorToBook(BookWrapperPtr entry)
     fireAndForget(LogUtil::recordOperation(id, title, false));
 }
 
+bool NavigationLogic::filePresent(const File &file)
+{
+    if (!file.attachmentPath || !file.originalFileName)
+        return false;
+    const std::optional<QString> path = BookFolderTree::filePath(*file.attachmentPath, *file.originalFileName);
+    return path && QFileInfo::exists(*path);
+}
+
+std::vector<FileOrWebSection> NavigationLogic::sectionViewerItems(const Book &book, const Sections &opened, int *initial)
+{
+    std::vector<FileOrWebSection> items;
+    int start = -1;
+    if (book.sections) {
+        for (const SectionsPtr &section : *book.sections) {
+            if (!section)
+                continue;
+            const bool isOpened = section->id == opened.id;
+            if (!section->attachments.empty()) {
+                for (const AttachmentsPtr &item : section->attachments) {
+                    if (!item || item->status == -1 || !item->file || !filePresent(*item->file))
+                        continue;
+                    items.push_back(FileOrWebSection::fromFile(item->file));
+                    if (isOpened)
+                        start = int(items.size()) - 1;
+                }
+            } else if (section->webUrl) {
+                items.push_back(FileOrWebSection::fromWeb(section->webUrl, section->title));
+                if (isOpened)
+                    start = int(items.size()) - 1;
+            }
+        }
+    }
+    if (initial)
+        *initial = start;
+    return items;
+}
+
 QCoro::Task<> NavigationLogic::navigatorToSection(BookPtr book, SectionsPtr section)
 {
     if (!_opener || !book || !section)
@@ -137,13 +176,54 @@ QCoro::Task<> NavigationLogic::navigatorToSection(BookPtr book, SectionsPtr sect
     const QString targetId = book->id.value_or(QString()) + QLatin1Char('+') + section->id.value_or(QString());
     const QString targetName = book->title() + QLatin1Char('\t') + section->title.value_or(QString());
     fireAndForget(LogUtil::recordOperation(targetId, targetName, true));
-    co_await _opener->openSection(book, section);
+    const bool hasWeb = section->webUrl.has_value();
+    if (hasWeb || !section->attachments.empty()) {
+        int viewable = hasWeb ? 1 : 0;
+        for (const AttachmentsPtr &item : section->attachments)
+            if (item && item->status != -1 && item->file)
+                ++viewable;
+        if ((viewable == 1 && section->attachments.size() == 1) || hasWeb) {
+            int initial = -1;
+            std::vector<FileOrWebSection> items = sectionViewerItems(*book, *section, &initial);
+            if (!hasWeb && initial < 0) {
+                // Not downloaded yet: the viewer fetches the one file.
+                items.clear();
+                for (const AttachmentsPtr &item : section->attachments)
+                    if (item && item->file) {
+                        items.push_back(FileOrWebSection::fromFile(item->file));
+                        break;
+                    }
+                initial = 0;
+            }
+            if (!items.empty())
+                co_await _opener->openViewer(book, items, std::max(initial, 0));
+        } else {
+            fireAndForget(_opener->openItemPage(book, section));
+        }
+    }
     fireAndForget(LogUtil::recordOperation(targetId, targetName, false));
 }
 
 QCoro::Task<> NavigationLogic::navigatorToFile(BookPtr book, AttachmentsPtr attachment)
 {
-    if (!_opener || !book || !attachment)
+    if (!_opener || !book || !attachment || !attachment->file)
         co_return;
-    co_await _opener->openFile(book, attachment);
+    std::vector<FileOrWebSection> items;
+    int initial = 0;
+    if (filePresent(*attachment->file) && book->sections) {
+        for (const SectionsPtr &section : *book->sections) {
+            if (!section)
+                continue;
+            for (const AttachmentsPtr &item : section->attachments) {
+                if (!item || !item->file || !filePresent(*item->file))
+                    continue;
+                if (item->id == attachment->id)
+                    initial = int(items.size());
+                items.push_back(FileOrWebSection::fromFile(item->file));
+            }
+        }
+    }
+    if (items.empty())
+        items.push_back(FileOrWebSection::fromFile(attachment->file));
+    co_await _opener->openViewer(book, items, initial);
 }

@@ -2,6 +2,7 @@
 
 #include "model/book.h"
 #include "model/book_wrapper.h"
+#include "model/file_or_web_section.h"
 #include "model/sections.h"
 
 #include <QCoroTask>
@@ -20,9 +21,12 @@ public:
     // The book list is the shown page (its model exists).
     virtual bool bookListShown() = 0;
     virtual QCoro::Task<> openQuestionBook(PublishedQuestionBookPtr book) = 0;
+    // The book's section page.
     virtual QCoro::Task<> openBook(BookPtr book) = 0;
-    virtual QCoro::Task<> openSection(BookPtr book, SectionsPtr section) = 0;
-    virtual QCoro::Task<> openFile(BookPtr book, AttachmentsPtr attachment) = 0;
+    // A section's item page.
+    virtual QCoro::Task<> openItemPage(BookPtr book, SectionsPtr section) = 0;
+    // The file viewer over these pages, starting at `initial`.
+    virtual QCoro::Task<> openViewer(BookPtr book, std::vector<FileOrWebSection> items, int initial) = 0;
 };
 
 // What a link or the bookmark list asked for, found in the local books.
@@ -60,6 +64,14 @@ public:
     QCoro::Task<> navigatorToBook(BookWrapperPtr entry);
     QCoro::Task<> navigatorToSection(BookPtr book, SectionsPtr section);
     QCoro::Task<> navigatorToFile(BookPtr book, AttachmentsPtr attachment);
+
+    // Whether an item's file is in the book folder tree (a record whose path
+    // would leave the tree counts as absent).
+    static bool filePresent(const File &file);
+    // The viewer pages of a whole book for opening one section: its live,
+    // present files, and web sections as links. *initial: the last page made
+    // for `section`, -1 when none.
+    static std::vector<FileOrWebSection> sectionViewerItems(const Book &book, const Sections &section, int *initial);
 
 private:
     GlobalModel *_model;

@@ -42,7 +42,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (!_user || !_user->userName) {
-            p.drawPixmap(rect(), QIcon(QStringLiteral(":/logo.svg")).pixmap(size()));
+            p.drawPixmap(rect(), QIcon(QStringLiteral(":/logo/logo.svg")).pixmap(size()));
             return;
         }
         static const QColor colours[] = {QColor(0xC8, 0xD8, 0xE8), QColor(0xE8, 0xD8, 0xC8), QColor(0xD0, 0xE4, 0xD0),

@@ -290,7 +290,7 @@ QCoro::Task<> MainPage::openBook(BookPtr book)
                                              tr2("The book's sections will be listed here.", "ここにブックのセクションが表示されます。")));
 }
 
-QCoro::Task<> MainPage::openSection(BookPtr book, SectionsPtr section)
+QCoro::Task<> MainPage::openItemPage(BookPtr book, SectionsPtr section)
 {
     if (GlobalConfig::exists() && book && section) {
         GlobalConfig::getInitilazedInstance().currentBookId = book->id;
@@ -300,10 +300,10 @@ QCoro::Task<> MainPage::openSection(BookPtr book, SectionsPtr section)
                                              tr2("The section's items will be listed here.", "ここにセクションのアイテムが表示されます。")));
 }
 
-QCoro::Task<> MainPage::openFile(BookPtr, AttachmentsPtr attachment)
+QCoro::Task<> MainPage::openViewer(BookPtr, std::vector<FileOrWebSection> items, int initial)
 {
     QString title;
-    if (attachment && attachment->file && attachment->file->originalFileName)
-        title = *attachment->file->originalFileName;
+    if (initial >= 0 && initial < int(items.size()))
+        title = items[std::size_t(initial)].title.value_or(QString());
     co_await pushAndWait(new PlaceholderPage(title, tr2("The file is shown here.", "ここにファイルが表示されます。")));
 }

@@ -50,8 +50,8 @@ public:
     bool bookListShown() override;
     QCoro::Task<> openQuestionBook(PublishedQuestionBookPtr book) override;
     QCoro::Task<> openBook(BookPtr book) override;
-    QCoro::Task<> openSection(BookPtr book, SectionsPtr section) override;
-    QCoro::Task<> openFile(BookPtr book, AttachmentsPtr attachment) override;
+    QCoro::Task<> openItemPage(BookPtr book, SectionsPtr section) override;
+    QCoro::Task<> openViewer(BookPtr book, std::vector<FileOrWebSection> items, int initial) override;
 
     NavigationLogic &navigation() { return *_navigation; }
 
