@@ -6,6 +6,7 @@
 #include "app/dialog/change_password_dialog.h"
 #include "app/dialog/feedback_dialog.h"
 #include "app/dialog/profile_dialog.h"
+#include "app/dialog/settings_dialog.h"
 #include "app/dialog/switch_account_dialog.h"
 #include "app/dialog/switch_account_remove_dialog.h"
 #include "signin/sign_in_fixture.h"
@@ -120,6 +121,15 @@ TEST_F(GalleryAccounts, AccountDialogs)
         nav->openDialog(dialog);
     });
     shoot(QStringLiteral("profile_dialog"), [](Navigator *nav) { ProfileDialog::open(nav); });
+    shoot(QStringLiteral("settings_dialog"), [](Navigator *nav) { SettingsDialog::open(nav); });
+    config().workgroupTabs = {ManagedUserGroup(QStringLiteral("Sales"), QStringLiteral("wg-1")),
+                              ManagedUserGroup(QStringLiteral("Support"), QStringLiteral("wg-2"))};
+    shoot(QStringLiteral("settings_dialog-tabs"), [](Navigator *nav) {
+        SettingsDialog *dialog = SettingsDialog::open(nav);
+        dialog->model().ignoreTabs << QStringLiteral("wg-2");
+        dialog->controller().setState(false, QStringLiteral("tabs"));
+        QTest::qWait(400);
+    });
     shoot(QStringLiteral("about_dialog"), [](Navigator *nav) { AboutInfoDialog::open(nav); });
     shoot(QStringLiteral("feedback_dialog"), [](Navigator *nav) {
         FeedbackDialog *dialog = FeedbackDialog::open(nav);

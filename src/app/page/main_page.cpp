@@ -15,6 +15,7 @@
 #include "app/dialog/feedback_dialog.h"
 #include "app/dialog/login_dialog.h"
 #include "app/dialog/profile_dialog.h"
+#include "app/dialog/settings_dialog.h"
 #include "app/dialog/switch_account_dialog.h"
 #include "provider/state_scope.h"
 #include "util/async.h"
@@ -228,6 +229,10 @@ void MainPage::showMenuDialog(const QString &name)
     if (_navigator && name == QLatin1String("profile") && GlobalConfig::exists()
         && GlobalConfig::getInitilazedInstance().user()) {
         ProfileDialog::open(_navigator);
+        return;
+    }
+    if (_navigator && name == QLatin1String("settings")) {
+        SettingsDialog::open(_navigator);
         return;
     }
     if (_navigator && name == QLatin1String("feedback")) {
