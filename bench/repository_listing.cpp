@@ -8,7 +8,7 @@
 #include "model/record_context.h"
 #include "http/http_service.h"
 #include "support/run_task.h"
-#include "support/test_server.h"
+#include "server/test_server.h"
 #include "util/file_util.h"
 #include "util/json.h"
 

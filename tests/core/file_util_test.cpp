@@ -12,8 +12,6 @@
 #include <QImage>
 
 #include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
 
 #include <zlib.h>
 
@@ -21,31 +19,6 @@ using fixtures::readFile;
 using fixtures::writeFile;
 
 namespace {
-// A zip written entry by entry, hostile names included (QuaZip writes them
-// without complaint).
-struct ZipEntry {
-    QString name;
-    QByteArray data;
-    quint32 unixMode = 0; // e.g. 0120777 for a symbolic link
-};
-
-void writeZip(const QString &path, const QList<ZipEntry> &entries)
-{
-    QuaZip zip(path);
-    zip.setUtf8Enabled(true);
-    ASSERT_TRUE(zip.open(QuaZip::mdCreate));
-    for (const ZipEntry &e : entries) {
-        QuaZipNewInfo info(e.name);
-        if (e.unixMode)
-            info.externalAttr = e.unixMode << 16;
-        QuaZipFile f(&zip);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION));
-        f.write(e.data);
-        f.close();
-    }
-    zip.close();
-}
-
 QStringList entryNames(const QString &archive)
 {
     QuaZip zip(archive);
@@ -242,56 +215,208 @@ TEST(FileUtil, PickingFiltersByPurpose)
     EXPECT_FALSE(runTask(FileUtil::getDirectoryPath()).has_value());
 }
 
-TEST(FileUtil, UnzipSkipsEntriesThatLeaveTheDestinationAndExtractsTheRest)
-{
-    TempHome home;
-    const QString archive = home.path() + QStringLiteral("/hostile.zip");
-    writeZip(archive, {
-                          {QStringLiteral("book/"), {}},
-                          {QStringLiteral("book/ok.txt"), "fine"},
-                          {QStringLiteral("../escape1.txt"), "bad"},
-                          {QStringLiteral("book/../../escape2.txt"), "bad"},
-                          {QStringLiteral("..\\escape3.txt"), "bad"},
-                          {QStringLiteral("book\\..\\..\\escape4.txt"), "bad"},
-                          {home.path() + QStringLiteral("/absolute.txt"), "bad"},
-                          {QStringLiteral("/tmp/absolute2.txt"), "bad"},
-                          {QStringLiteral("C:/Windows/evil.txt"), "bad"},
-                          {QStringLiteral("book/link"), "/etc/passwd", 0120777},
-                          {QStringLiteral("win\\style.txt"), "backslash"},
-                      });
-    const QString dest = home.path() + QStringLiteral("/out/dest/");
-    runTask(FileUtil::unZipFileInDirectory(archive, dest));
+// ---- archives built byte by byte ----
 
-    EXPECT_EQ(treeOf(home.path() + QStringLiteral("/out/dest")),
-              (QStringList{QStringLiteral("book/"), QStringLiteral("book/ok.txt"), QStringLiteral("win/"),
-                           QStringLiteral("win/style.txt")}));
-    EXPECT_EQ(readFile(dest + QStringLiteral("book/ok.txt")), "fine");
-    EXPECT_EQ(treeOf(home.path() + QStringLiteral("/out")), (QStringList{QStringLiteral("dest/"),
-                                                                          QStringLiteral("dest/book/"),
-                                                                          QStringLiteral("dest/book/ok.txt"),
-                                                                          QStringLiteral("dest/win/"),
-                                                                          QStringLiteral("dest/win/style.txt")}));
-    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/absolute.txt")));
-    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/escape1.txt")));
+struct RawEntry {
+    QByteArray name;
+    QByteArray data;     // uncompressed content
+    bool deflated = false;
+    quint32 unixMode = 0; // e.g. 0120777 for a symbolic link
+    int sameDataAs = -1;  // the central entry points at another entry's local header
+    bool badCrc = false;
+};
+
+void put16(QByteArray &out, quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); }
+void put32(QByteArray &out, quint32 v)
+{
+    put16(out, quint16(v & 0xffff));
+    put16(out, quint16(v >> 16));
 }
 
-TEST(FileUtil, UnzipStopsAtTheSizeCap)
+QByteArray rawDeflate(const QByteArray &data)
+{
+    z_stream s{};
+    deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&s, uLong(data.size()))), Qt::Uninitialized);
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    s.avail_in = uInt(data.size());
+    s.next_out = reinterpret_cast<Bytef *>(out.data());
+    s.avail_out = uInt(out.size());
+    deflate(&s, Z_FINISH);
+    out.resize(qsizetype(s.total_out));
+    deflateEnd(&s);
+    return out;
+}
+
+// A zip file written header by header, so that hostile shapes (entries that
+// share their data, wrong checksums, link entries) can be made exactly.
+QByteArray zipBytes(const QList<RawEntry> &entries)
+{
+    QByteArray out;
+    QList<quint32> offsets;
+    QList<QByteArray> stored;
+    QList<quint32> crcs;
+    for (const RawEntry &e : entries) {
+        const QByteArray body = e.deflated ? rawDeflate(e.data) : e.data;
+        quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(e.data.constData()), uInt(e.data.size())));
+        if (e.badCrc)
+            crc ^= 0xffffffffu;
+        offsets << quint32(out.size());
+        stored << body;
+        crcs << crc;
+        if (e.sameDataAs >= 0)
+            continue; // no local header of its own
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, 0x0800);
+        put16(out, e.deflated ? 8 : 0);
+        put16(out, 0);
+        put16(out, 0x21);
+        put32(out, crc);
+        put32(out, quint32(body.size()));
+        put32(out, quint32(e.data.size()));
+        put16(out, quint16(e.name.size()));
+        put16(out, 0);
+        out += e.name;
+        out += body;
+    }
+    const quint32 directory = quint32(out.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const RawEntry &e = entries[i];
+        const qsizetype source = e.sameDataAs >= 0 ? e.sameDataAs : i;
+        const RawEntry &d = entries[source];
+        put32(out, 0x02014b50);
+        put16(out, quint16((3 << 8) | 20));
+        put16(out, 20);
+        put16(out, 0x0800);
+        put16(out, d.deflated ? 8 : 0);
+        put16(out, 0);
+        put16(out, 0x21);
+        put32(out, crcs[source]);
+        put32(out, quint32(stored[source].size()));
+        put32(out, quint32(d.data.size()));
+        put16(out, quint16(e.name.size()));
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, 0);
+        put32(out, e.unixMode << 16);
+        put32(out, offsets[source]);
+        out += e.name;
+    }
+    const quint32 size = quint32(out.size()) - directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint16(entries.size()));
+    put16(out, quint16(entries.size()));
+    put32(out, size);
+    put32(out, directory);
+    put16(out, 0);
+    return out;
+}
+
+// Restores the unpack limits a test changed.
+struct UnzipLimitsGuard {
+    ~UnzipLimitsGuard()
+    {
+        FileUtil::unzipSizeCap = FileUtil::defaultUnzipSizeCap;
+        FileUtil::unzipMaxEntries = FileUtil::defaultUnzipMaxEntries;
+        FileUtil::unzipMaxRatio = FileUtil::defaultUnzipMaxRatio;
+    }
+};
+
+// The error of unpacking `entries` into home/out/dest/, or "" when it worked.
+QString unzipError(const TempHome &home, const QList<RawEntry> &entries)
+{
+    const QString archive = writeFile(home.path() + QStringLiteral("/a.zip"), zipBytes(entries));
+    try {
+        runTask(FileUtil::unZipFileInDirectory(archive, home.path() + QStringLiteral("/out/dest/")));
+        return {};
+    } catch (const FileSystemException &e) {
+        return e.message();
+    }
+}
+
+TEST(FileUtil, UnzipExtractsAWellFormedArchiveAndReplacesExistingFiles)
 {
     TempHome home;
-    const QString archive = home.path() + QStringLiteral("/bomb.zip");
-    writeZip(archive, {{QStringLiteral("a.bin"), QByteArray(600, 'a')}, {QStringLiteral("b.bin"), QByteArray(600, 'b')}});
-    const qint64 previous = FileUtil::unzipSizeCap;
-    FileUtil::unzipSizeCap = 1000;
-    const QString dest = home.path() + QStringLiteral("/out/");
-    try {
-        runTask(FileUtil::unZipFileInDirectory(archive, dest));
-        ADD_FAILURE() << "no error past the cap";
-    } catch (const FileSystemException &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("size limit"))) << e.what();
+    writeFile(home.path() + QStringLiteral("/out/dest/book/ok.txt"), "old");
+    EXPECT_EQ(unzipError(home, {{"book/", {}},
+                                {"book/ok.txt", "fine"},
+                                {"win\\style.txt", "backslash"},
+                                {"zeros.bin", QByteArray(512 * 1024, '\0'), true}}),
+              QString());
+    EXPECT_EQ(treeOf(home.path() + QStringLiteral("/out/dest")),
+              (QStringList{QStringLiteral("book/"), QStringLiteral("book/ok.txt"), QStringLiteral("win/"),
+                           QStringLiteral("win/style.txt"), QStringLiteral("zeros.bin")}));
+    EXPECT_EQ(readFile(home.path() + QStringLiteral("/out/dest/book/ok.txt")), "fine");
+    EXPECT_EQ(readFile(home.path() + QStringLiteral("/out/dest/zeros.bin")), QByteArray(512 * 1024, '\0'));
+}
+
+TEST(FileUtil, AHostileArchiveFailsWholeAndLeavesNothingBehind)
+{
+    TempHome home;
+    UnzipLimitsGuard limits;
+    const QString outside = home.path() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    const QString dest = home.path() + QStringLiteral("/out/dest");
+    struct Case {
+        const char *name;
+        QList<RawEntry> entries;
+        const char *error;
+        std::function<void()> before;
+    };
+    QList<RawEntry> many;
+    for (int i = 0; i < 6; ++i)
+        many << RawEntry{QByteArray("f") + QByteArray::number(i), "x"};
+    const Case cases[] = {
+        {"climbs with ..", {{"ok.txt", "fine"}, {"../escape1.txt", "bad"}}, "leave the destination", {}},
+        {"climbs from a folder", {{"ok.txt", "fine"}, {"book/../../escape2.txt", "bad"}}, "leave the destination", {}},
+        {"climbs with backslashes", {{"ok.txt", "fine"}, {"book\\..\\..\\escape3.txt", "bad"}}, "leave the destination", {}},
+        {"absolute name", {{"ok.txt", "fine"}, {(home.path() + QStringLiteral("/outside/abs.txt")).toUtf8(), "bad"}},
+         "leave the destination", {}},
+        {"drive letter", {{"ok.txt", "fine"}, {"C:/Windows/evil.txt", "bad"}}, "leave the destination", {}},
+        {"link entry", {{"ok.txt", "fine"}, {"book/link", "/etc/passwd", false, 0120777}}, "symbolic link", {}},
+        {"parent is a link", {{"ok.txt", "fine"}, {"linkdir/x.txt", "bad"}}, "through a link",
+         [&] {
+             QDir().mkpath(dest);
+             QFile::link(outside, dest + QStringLiteral("/linkdir"));
+         }},
+        {"entries share their data", {{"a.txt", "shared data"}, {"b.txt", {}, false, 0, 0}}, "overlap", {}},
+        {"compression past the ratio", {{"ok.txt", "fine"}, {"bomb.bin", QByteArray(4 * 1024 * 1024, '\0'), true}},
+         "ratio", {}},
+        {"too many entries", many, "more than 5 entries", [] { FileUtil::unzipMaxEntries = 5; }},
+        {"too much content", {{"a.bin", QByteArray(600, 'a')}, {"b.bin", QByteArray(600, 'b')}}, "size limit",
+         [] { FileUtil::unzipSizeCap = 1000; }},
+        {"corrupt entry after good ones", {{"ok.txt", "fine"}, {"sub/two.txt", "two"}, {"bad.txt", "crc", false, 0, -1, true}},
+         "Corrupt archive entry", {}},
+    };
+    for (const Case &c : cases) {
+        QDir(home.path() + QStringLiteral("/out")).removeRecursively();
+        FileUtil::unzipSizeCap = FileUtil::defaultUnzipSizeCap;
+        FileUtil::unzipMaxEntries = FileUtil::defaultUnzipMaxEntries;
+        if (c.before)
+            c.before();
+        const QStringList existing = treeOf(dest);
+        const QString error = unzipError(home, c.entries);
+        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << c.name << ": " << error.toStdString();
+        // Nothing written: the destination is as it was, nothing outside.
+        EXPECT_EQ(treeOf(dest), existing) << c.name;
+        EXPECT_EQ(treeOf(outside), QStringList()) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/out/escape1.txt"))) << c.name;
     }
-    FileUtil::unzipSizeCap = previous;
-    EXPECT_EQ(readFile(dest + QStringLiteral("a.bin")), QByteArray(600, 'a'));
-    EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("b.bin"))); // no half-written file stays
+}
+
+TEST(FileUtil, AFailedUnpackKeepsTheFilesItWouldHaveReplaced)
+{
+    TempHome home;
+    const QString dest = home.path() + QStringLiteral("/out/dest/");
+    writeFile(dest + QStringLiteral("ok.txt"), "mine");
+    EXPECT_FALSE(unzipError(home, {{"ok.txt", "theirs"}, {"new/file.txt", "new"}, {"bad.txt", "x", false, 0, -1, true}})
+                     .isEmpty());
+    EXPECT_EQ(readFile(dest + QStringLiteral("ok.txt")), "mine");
+    EXPECT_EQ(treeOf(dest), QStringList{QStringLiteral("ok.txt")});
 }
 
 TEST(FileUtil, UnzipOfABrokenArchiveIsAClearError)

@@ -148,15 +148,10 @@ TEST_F(ListingTest, FailuresGiveNothing)
         bool notJson = false;
         bool drop = false;
     };
-    Json badPermission = Json::parse(R"({"code":200,"response":[{"uuid":"X","permission":"15","deleted":false}]})");
-    Json badDeleted = Json::parse(R"({"code":200,"response":[{"uuid":"X","permission":15}]})");
-    Json badMetadata = Json::parse(R"({"code":200,"response":[{"uuid":"X","permission":15,"deleted":false,"metadata":"{not json"}]})");
     const Case cases[] = {
         {"other code", Json{{"code", 500}, {"message", "no"}, {"response", Json::array()}}},
         {"no response", Json{{"code", 200}}},
-        {"permission as text", badPermission},
-        {"no deleted mark", badDeleted},
-        {"broken metadata", badMetadata},
+        {"response not a list", Json{{"code", 200}, {"response", Json::object()}}},
         {"not JSON", std::nullopt, true},
         {"dropped", std::nullopt, false, true},
     };
@@ -176,6 +171,53 @@ TEST_F(ListingTest, FailuresGiveNothing)
     probe.close();
     ApiService::serverModel()->setUrl(QStringLiteral("http://127.0.0.1:%1").arg(closed));
     EXPECT_FALSE(runTask(api().getAllBooksOptimized(BookRequestBean())));
+}
+
+TEST_F(ListingTest, AMalformedItemIsSkippedWithALogLineAndTheRestKept)
+{
+    // Each malformed item sits between two good ones; the listing still
+    // gives the good ones (and the malformed one's id, so its local copy is
+    // known to be listed).
+    const Json good = bookItem(QStringLiteral("GOOD"), userId).toJson(userId);
+    auto with = [&](const char *uuid, auto change) {
+        Json item = good;
+        item["uuid"] = uuid;
+        change(item);
+        return item;
+    };
+    Json titleNumber = Json::parse(good["metadata"].get<std::string>());
+    titleNumber["title"] = 5;
+    struct Case {
+        const char *name;
+        Json item;
+        bool idKept;
+    };
+    const Case cases[] = {
+        {"title is a number", with("BADTITLE", [&](Json &i) { i["metadata"] = titleNumber.dump(); }), true},
+        {"permission out of range", with("BADPERM", [](Json &i) { i["permission"] = 1099511627776LL; }), true},
+        {"permission as text", with("TEXTPERM", [](Json &i) { i["permission"] = "15"; }), true},
+        {"revision out of range", with("BADREV", [](Json &i) { i["baseRevision"] = 18446744073709551615ULL; }), true},
+        {"metadata not JSON", with("BADMETA", [](Json &i) { i["metadata"] = "{not json"; }), true},
+        {"no deleted mark", with("NODEL", [](Json &i) { i.erase("deleted"); }), true},
+        {"not an object", Json::array({1, 2}), false},
+    };
+    for (const Case &c : cases) {
+        const Json listing = {{"code", 200},
+                              {"response", Json::array({with("FIRST", [](Json &) {}), c.item, with("LAST", [](Json &) {})})}};
+        TestServer::Fault fault;
+        fault.body = listing;
+        server.addFault("/api/downloadRepositoryItem", fault);
+        const auto items = runTask(api().getAllBooksOptimized(BookRequestBean()));
+        ASSERT_TRUE(items) << c.name;
+        QStringList read, idsOnly;
+        for (const ResponseBookBean &item : *items)
+            (item.metadata ? read : idsOnly) << item.uuid.value_or(QString());
+        EXPECT_EQ(read, (QStringList{QStringLiteral("FIRST"), QStringLiteral("LAST")})) << c.name;
+        const QString uuid = c.item.is_object() ? fromStd(c.item["uuid"].get<std::string>()) : QString();
+        EXPECT_EQ(idsOnly, c.idKept ? QStringList{uuid} : QStringList()) << c.name;
+        EXPECT_TRUE(logText().contains(QStringLiteral("Repository item %1 skipped").arg(c.idKept ? uuid : QStringLiteral("without id"))))
+            << c.name;
+    }
 }
 
 // ------------------------------------------------------------------ content

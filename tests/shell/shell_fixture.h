@@ -9,7 +9,7 @@
 #include "support/http_test_env.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "support/test_server.h"
+#include "server/test_server.h"
 
 #include "config/global_config.h"
 #include "db/config_data_manager.h"

@@ -6,9 +6,9 @@
 // and both sides are compared.
 
 #include "support/run_task.h"
-#include "support/sync_repository.h"
+#include "server/sync_repository.h"
 #include "support/temp_home.h"
-#include "support/test_server.h"
+#include "server/test_server.h"
 
 #include "bean/user_bean.h"
 #include "db/book_folder_tree.h"

@@ -10,7 +10,7 @@
 #include "support/http_test_env.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "support/test_server.h"
+#include "server/test_server.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
 

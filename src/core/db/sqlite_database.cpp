@@ -1,18 +1,37 @@
 #include "db/sqlite_database.h"
 
+#include "db/store_alerts.h"
 #include "util/json.h"
 
 #include <sqlite3.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <cstring>
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
 namespace {
+// Whether this process may write `path`, judged with the rights it runs
+// with (not the user who started it).
+bool mayWrite(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+#else
+    return QFileInfo(path).isWritable();
+#endif
+}
+
 QString lastError(sqlite3 *db, int rc)
 {
     if (db)
@@ -86,7 +105,7 @@ void SqliteStatement::release() noexcept
 void SqliteStatement::check(int rc) const
 {
     if (rc != SQLITE_OK)
-        throw SqliteError(lastError(_db->_db, rc), rc);
+        throw _db->failure(rc);
 }
 
 void SqliteStatement::bind(int index, const QVariant &value)
@@ -161,9 +180,9 @@ bool SqliteStatement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString message = lastError(_db->_db, rc);
+    SqliteError error = _db->failure(rc);
     sqlite3_reset(_stmt);
-    throw SqliteError(message, rc);
+    throw error;
 }
 
 int SqliteStatement::run()
@@ -305,12 +324,86 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = lastError(db, rc);
+        const QString message = describeFileError(lastError(db, rc), rc, db, path);
         sqlite3_close_v2(db);
         throw SqliteError(message, rc);
     }
     sqlite3_extended_result_codes(db, 1);
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db, path));
+}
+
+SqliteError SqliteDatabase::failure(int rc)
+{
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        markDamaged();
+    if (_damaged && primary == SQLITE_READONLY)
+        return SqliteError(damagedMessage(), rc);
+    return SqliteError(describeFileError(lastError(_db, rc), rc, _db, _path), rc);
+}
+
+QString SqliteDatabase::describeFileError(const QString &message, int rc, sqlite3 *db, const QString &path)
+{
+    const int primary = rc & 0xff;
+    if (primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY && primary != SQLITE_PERM && primary != SQLITE_IOERR
+        && primary != SQLITE_FULL)
+        return message;
+    // SQLite names neither the file nor why it could not use it.
+    QString reason;
+    const int systemError = db ? sqlite3_system_errno(db) : 0;
+    if (systemError != 0)
+        reason = QString::fromLocal8Bit(std::strerror(systemError));
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.exists())
+        reason = QStringLiteral("the folder %1 does not exist").arg(folder.absoluteFilePath());
+    else if (!mayWrite(folder.absoluteFilePath()))
+        reason = QStringLiteral("the folder %1 is read-only").arg(folder.absoluteFilePath());
+    else if (file.exists() && !mayWrite(path))
+        reason = QStringLiteral("the file is read-only");
+    else if (reason.isEmpty())
+        reason = QStringLiteral("error code %1").arg(rc);
+    return QStringLiteral("%1: %2 (%3)").arg(message, QDir::toNativeSeparators(path), reason);
+}
+
+void SqliteDatabase::markDamaged()
+{
+    if (_damaged)
+        return;
+    _damaged = true;
+    // From now on SQLite itself refuses every change, whatever path a write
+    // takes, and closing leaves the write-ahead log as it is.
+    sqlite3_exec(_db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // A copy of the file as found, for support; the file itself is never
+    // touched again, let alone recreated.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString copy = _path + QStringLiteral(".damaged-") + stamp;
+    bool copied = QFile::copy(_path, copy);
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString side = _path + QLatin1String(suffix);
+        if (copied && QFileInfo::exists(side))
+            copied = QFile::copy(side, copy + QLatin1String(suffix));
+    }
+    if (copied)
+        _damagedCopy = copy;
+    StoreAlerts::report(_path, _damagedCopy, damagedMessage());
+}
+
+QString SqliteDatabase::damagedMessage() const
+{
+    QString text = QStringLiteral("The database file %1 is damaged. Nothing more is written to it, so that what it "
+                                  "still holds is not lost")
+                       .arg(QDir::toNativeSeparators(_path));
+    if (!_damagedCopy.isEmpty())
+        text += QStringLiteral("; a copy for support was kept at %1").arg(QDir::toNativeSeparators(_damagedCopy));
+    return text + QLatin1Char('.');
+}
+
+void SqliteDatabase::refuseWriteWhenDamaged(sqlite3_stmt *stmt)
+{
+    if (_damaged && !sqlite3_stmt_readonly(stmt))
+        throw SqliteError(damagedMessage(), SQLITE_CORRUPT);
 }
 
 SqliteDatabase::~SqliteDatabase()
@@ -334,7 +427,10 @@ void SqliteDatabase::execScript(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : lastError(_db, rc);
         sqlite3_free(error);
-        throw SqliteError(message, rc);
+        SqliteError failed = failure(rc);
+        if (_damaged && (rc & 0xff) == SQLITE_READONLY)
+            throw failed;
+        throw SqliteError(describeFileError(message, rc, _db, _path), rc);
     }
 }
 
@@ -342,6 +438,7 @@ SqliteStatement SqliteDatabase::prepare(const QString &sql)
 {
     auto it = _cache.constFind(sql);
     if (it != _cache.constEnd() && !_inUse.contains(it.value())) {
+        refuseWriteWhenDamaged(it.value());
         _inUse.insert(it.value());
         return SqliteStatement(this, it.value(), true);
     }
@@ -361,7 +458,11 @@ SqliteStatement SqliteDatabase::prepare(const QString &sql)
     const int rc = sqlite3_prepare_v3(_db, text.constData(), static_cast<int>(text.size()),
                                       SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK)
-        throw SqliteError(lastError(_db, rc), rc);
+        throw failure(rc);
+    if (_damaged && !sqlite3_stmt_readonly(stmt)) {
+        sqlite3_finalize(stmt);
+        throw SqliteError(damagedMessage(), SQLITE_CORRUPT);
+    }
     if (it == _cache.constEnd()) {
         _cache.insert(sql, stmt);
         _inUse.insert(stmt);
@@ -470,6 +571,10 @@ SqliteDatabase::InList SqliteDatabase::inList(const QStringList &values)
 SqliteTransaction::SqliteTransaction(SqliteDatabase &db)
     : _db(db)
 {
+    // A write transaction on a damaged file is refused with what happened,
+    // rather than with SQLite's "readonly database".
+    if (db.isDamaged())
+        throw SqliteError(db.damagedMessage(), SQLITE_CORRUPT);
     if (db.inTransaction()) {
         static std::atomic<quint64> counter = 0;
         _savepoint = QStringLiteral("sp_%1").arg(++counter);

@@ -108,6 +108,18 @@ public:
     const QString &path() const { return _path; }
     sqlite3 *handle() const { return _db; }
 
+    // Once SQLite reports the file damaged (corrupt, or not a database) the
+    // connection writes nothing more: every change is refused with
+    // damagedMessage(), the file is left exactly as it is (a copy is put
+    // beside it for support) and StoreAlerts is told once.
+    bool isDamaged() const { return _damaged; }
+    QString damagedMessage() const;
+    // The copy made when the damage was found; empty when none could be made.
+    const QString &damagedCopy() const { return _damagedCopy; }
+
+    // The error of a failed call: notes damage, and names the file and the
+    // reason when the file could not be opened, read or written.
+    SqliteError failure(int rc);
     // Runs a script of one or more statements without parameters (schema
     // scripts, pragmas).
     void execScript(const QString &sql);
@@ -146,6 +158,11 @@ public:
 private:
     SqliteDatabase(sqlite3 *db, const QString &path);
     void clearCache();
+    void markDamaged();
+    void refuseWriteWhenDamaged(sqlite3_stmt *stmt);
+    static QString describeFileError(const QString &message, int rc, sqlite3 *db, const QString &path);
+    bool _damaged = false;
+    QString _damagedCopy;
     sqlite3 *_db;
     QString _path;
     QHash<QString, sqlite3_stmt *> _cache;

@@ -2,6 +2,7 @@
 
 #include "bean/background_file.h"
 #include "bean/message_response_bean.h"
+#include "http/log_masking.h"
 #include "http/transfer_support.h"
 #include "model/record_context.h"
 #include "util/async.h"
@@ -21,6 +22,8 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <climits>
+#include <cstdint>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcApi, "folvanex.api")
@@ -141,13 +144,14 @@ std::optional<std::vector<T>> listOf(const ResponseBean &bean)
 
 void errorToast(const ResponseBean &bean) { LoadingManager::showErrorSync(bean.messageText()); }
 
-// The "url" text of the first record, when there is one.
+// The pre-signed URL of the first record, when there is one. Read by the
+// same key the log masks (LogMasking::presignedUrlKey).
 std::optional<QString> firstUrl(const ResponseBean &bean)
 {
     const Json *first = bean.firstRecord();
     if (!first)
         return std::nullopt;
-    const auto it = first->find("url");
+    const auto it = first->find(toStd(LogMasking::presignedUrlKey));
     if (it == first->end() || !it->is_string())
         return std::nullopt;
     return fromStd(it->get<std::string>());
@@ -657,33 +661,61 @@ QCoro::Task<std::pair<bool, QString>> ApiService::downloadQuestionBookResult(QSt
 std::optional<std::vector<ResponseBookBean>> ApiService::parseRepositoryItems(const Json &items, const UserBean *user,
                                                                               QString *error)
 {
-    auto fail = [&](const QString &reason) -> std::optional<std::vector<ResponseBookBean>> {
+    if (!items.is_array()) {
         if (error)
-            *error = reason;
+            *error = QStringLiteral("\"response\" is not a list");
         return std::nullopt;
-    };
-    if (!items.is_array())
-        return fail(QStringLiteral("\"response\" is not a list"));
+    }
     std::vector<ResponseBookBean> list;
     list.reserve(items.size());
+    // One malformed item is left out with a log line; the rest of the list
+    // (and of the synchronisation) goes on. An item left out whose id can be
+    // read stays in the list as its id alone, so the run knows it is still
+    // listed and keeps the local copy.
+    auto skip = [&](const Json &element, const QString &reason) {
+        std::optional<QString> uuid;
+        if (element.is_object()) {
+            const auto id = element.find("uuid");
+            if (id != element.end() && id->is_string())
+                uuid = fromStd(id->get<std::string>());
+        }
+        FileUtil::writeString(QStringLiteral("Repository item %1 skipped: %2")
+                                  .arg(uuid.value_or(QStringLiteral("without id")), reason));
+        if (uuid)
+            list.push_back(ResponseBookBean(false, uuid));
+    };
     for (const Json &element : items) {
-        if (!element.is_object())
-            return fail(QStringLiteral("an item is not an object"));
+        if (!element.is_object()) {
+            skip(element, QStringLiteral("an item is not an object"));
+            continue;
+        }
         const auto permission = element.find("permission");
-        if (permission == element.end() || !permission->is_number_integer())
-            return fail(QStringLiteral("an item has no integer \"permission\""));
-        if (permission->get<qint64>() < 1)
+        if (permission == element.end() || !permission->is_number_integer()) {
+            skip(element, QStringLiteral("an item has no integer \"permission\""));
+            continue;
+        }
+        const bool noAccess = permission->is_number_unsigned() ? permission->get<std::uint64_t>() < 1
+                                                               : permission->get<qint64>() < 1;
+        if (noAccess)
             continue;
         const auto deleted = element.find("deleted");
-        if (deleted == element.end() || !deleted->is_boolean())
-            return fail(QStringLiteral("an item has no boolean \"deleted\""));
+        if (deleted == element.end() || !deleted->is_boolean()) {
+            skip(element, QStringLiteral("an item has no boolean \"deleted\""));
+            continue;
+        }
         if (deleted->get<bool>()) {
             const auto uuid = element.find("uuid");
             const auto metatype = element.find("metatype");
-            if (uuid == element.end() || !uuid->is_string())
-                return fail(QStringLiteral("a deleted item has no \"uuid\" text"));
-            if (metatype != element.end() && !metatype->is_null() && !metatype->is_number_integer())
-                return fail(QStringLiteral("a deleted item's \"metatype\" is not an integer"));
+            if (uuid == element.end() || !uuid->is_string()) {
+                skip(element, QStringLiteral("a deleted item has no \"uuid\" text"));
+                continue;
+            }
+            if (metatype != element.end() && !metatype->is_null()
+                && !(metatype->is_number_integer() && !(metatype->is_number_unsigned() && metatype->get<std::uint64_t>() > INT_MAX)
+                     && metatype->get<qint64>() >= INT_MIN && metatype->get<qint64>() <= INT_MAX)) {
+                skip(element, QStringLiteral("a deleted item's \"metatype\" is not an integer"));
+                continue;
+            }
             ResponseBookBean bean(true, fromStd(uuid->get<std::string>()));
             if (metatype != element.end() && metatype->is_number_integer())
                 bean.metatype = metatype->get<int>();
@@ -692,8 +724,10 @@ std::optional<std::vector<ResponseBookBean>> ApiService::parseRepositoryItems(co
         }
         QString reason;
         auto bean = ResponseBookBean::fromJson(element, user, &reason);
-        if (!bean)
-            return fail(reason);
+        if (!bean) {
+            skip(element, reason);
+            continue;
+        }
         list.push_back(std::move(*bean));
     }
     return list;
@@ -868,7 +902,8 @@ QCoro::Task<std::optional<QString>> presignedUrl(const char *endpoint, QString b
     const ResponseBean reply = co_await post(endpoint, body, quiet());
     const std::optional<QString> url = reply.ok() ? firstUrl(reply) : std::nullopt;
     if (!url)
-        debugPrint(QLatin1String(failurePrefix) + body + QStringLiteral(" : res = ") + dump(reply.toJson()));
+        debugPrint(QLatin1String(failurePrefix) + body + QStringLiteral(" : res = ")
+                   + LogMasking::removePresignedUrls(dump(reply.toJson())));
     co_return url;
 }
 

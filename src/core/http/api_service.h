@@ -117,8 +117,10 @@ public:
     QCoro::Task<bool> uploadQuestionBookCover(PublishedQuestionBook book, FileUploadRequest request, QString folder);
 
     // Parses listed repository items: items below permission 1 are left out,
-    // deleted ones keep only their id, metatype and mark. Any malformed item
-    // fails the whole list (none, the reason in *error). Pure: runs on a worker.
+    // deleted ones keep only their id, metatype and mark. A malformed item is
+    // left out with a line in the daily log (its id alone stays when it can
+    // be read); only a "response" that is not a list fails (none, the reason
+    // in *error). Runs on a worker.
     static std::optional<std::vector<ResponseBookBean>> parseRepositoryItems(const Json &items, const UserBean *user,
                                                                              QString *error = nullptr);
 

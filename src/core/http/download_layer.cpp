@@ -3,12 +3,14 @@
 #include "http/cancel_token.h"
 #include "http/http_certificate_overrides.h"
 #include "http/http_service.h"
+#include "http/reply_watchdog.h"
 #include "http/transfer_support.h"
 #include "util/async.h"
 #include "util/error_capture.h"
 #include "util/path_safety.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -208,6 +210,9 @@ QCoro::Task<bool> DownloadLayer::downloadFile(QString url, QString savePath, QPo
     QNetworkRequest request{QUrl(url)};
     ReplyPtr reply(client()->get(request));
     QNetworkReply *raw = reply.get();
+    // A storage host that falls silent fails the transfer (and its partial
+    // file goes), so the next request for the file can try again.
+    const std::shared_ptr<bool> silent = ReplyWatchdog::watch(raw, HttpService::receiveTimeout());
 
     auto drain = [&] {
         if (writeFailed)
@@ -257,7 +262,9 @@ QCoro::Task<bool> DownloadLayer::downloadFile(QString url, QString savePath, QPo
         drain();
 
     const int status = statusOf(raw);
-    bool ok = raw->error() == QNetworkReply::NoError && status >= 200 && status <= 299 && !writeFailed
+    if (*silent)
+        qDebug().noquote() << QStringLiteral("download failed: ") + ReplyWatchdog::message(HttpService::receiveTimeout());
+    bool ok = !*silent && raw->error() == QNetworkReply::NoError && status >= 200 && status <= 299 && !writeFailed
         && !statusRefused && !(cancelToken && cancelToken->isCancelled());
     // A body cut short without a transport error still is not the file.
     const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);

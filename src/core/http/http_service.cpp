@@ -5,6 +5,7 @@
 #include "http/http_certificate_overrides.h"
 #include "http/http_errors.h"
 #include "http/log_masking.h"
+#include "http/reply_watchdog.h"
 #include "http/response_bean.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
@@ -13,6 +14,7 @@
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -26,6 +28,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -76,6 +79,8 @@ HttpService::CookieWriter cookieWriter = defaultCookieWriter();
 HttpService::LastApiCallWriter lastApiCallWriter;
 HttpService::LoginRenewer loginRenewer;
 HttpService::Md5Provider md5Provider = defaultMd5Provider();
+qint64 replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
+std::chrono::milliseconds idleTimeout = HttpService::defaultReceiveTimeout;
 
 void debugPrint(const QString &text) { qCDebug(lcHttp).noquote() << text; }
 
@@ -95,11 +100,12 @@ QByteArray headerValue(const HttpHeaders &headers, const QByteArray &name)
     return {};
 }
 
-// The reply as it came off the wire; the body still in its content encoding.
+// The reply as it came off the wire, its body decoded from its content
+// encoding (or streamed to a file).
 struct RawReply {
     int status = 0;
     HttpHeaders headers;
-    QList<QByteArray> body; // in the chunks it arrived in
+    QList<QByteArray> body; // in pieces of about a mebibyte
 };
 
 qsizetype totalSize(const QList<QByteArray> &chunks)
@@ -150,12 +156,55 @@ bool isSocketError(QNetworkReply::NetworkError error)
     }
 }
 
+// Where the body of a reply goes.
+struct ReceiveOptions {
+    // Largest decoded body kept in memory; negative for none.
+    qint64 limit = -1;
+    // When set, a body with status 200 is decoded straight into this file
+    // (opened here) and not bounded; other bodies still go to memory.
+    QSaveFile *file = nullptr;
+};
+
+// What arrives, decoded as it comes.
+struct ReceiveState {
+    std::unique_ptr<ContentDecoder> decoder;
+    QList<QByteArray> chunks;
+    QByteArray current;
+    QString error;       // a body refused or undecodable
+    QString fileError;   // the target file could not be written
+    bool toFile = false; // the body goes to the target file
+    void keep(const char *data, qsizetype size)
+    {
+        // Pieces of about a mebibyte: no growing buffer is copied over and
+        // over, so a body costs its own size, not twice that.
+        constexpr qsizetype piece = 1024 * 1024;
+        while (size > 0) {
+            if (current.capacity() == 0)
+                current.reserve(piece);
+            const qsizetype n = qMin(size, piece - current.size());
+            current.append(data, n);
+            data += n;
+            size -= n;
+            if (current.size() >= piece)
+                chunks.append(std::exchange(current, QByteArray()));
+        }
+    }
+    QList<QByteArray> takeBody()
+    {
+        if (!current.isEmpty())
+            chunks.append(std::exchange(current, QByteArray()));
+        return std::exchange(chunks, {});
+    }
+};
+
 // Sends one request and waits for the whole reply. Transport failures are
-// thrown; a reply with any HTTP status is returned.
+// thrown; a reply with any HTTP status is returned. The body is decoded as
+// it arrives and refused (the request aborted) once it passes the limit, so
+// a reply never costs more memory than the limit.
 // Callers build every argument in a named local first: g++ 12 destroys
 // class-type temporaries made inside a co_await expression twice.
 QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QString url, HttpHeaders headers,
-                           QByteArray body, QIODevice *device = nullptr)
+                           QByteArray body, QIODevice *device, ReceiveOptions receive)
 {
     const QUrl target(url);
     if (!target.isValid() || target.host().isEmpty()
@@ -169,19 +218,86 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Silence is watched by our own watchdog, which says what happened.
     request.setTransferTimeout(0);
 
     QNetworkReply *reply = device ? client->sendCustomRequest(request, verb, device)
                                   : client->sendCustomRequest(request, verb, body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    // The body is taken as it arrives, chunk by chunk as the client hands
-    // them over (usually without a copy); they are joined later, on the parse
-    // worker for large replies. Touching a large body at once here would
-    // stall the event loop.
-    auto received = std::make_shared<QList<QByteArray>>();
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received] { received->append(reply->readAll()); });
+    const std::chrono::milliseconds timeout = HttpService::receiveTimeout();
+    const std::shared_ptr<bool> silent = ReplyWatchdog::watch(reply, timeout);
+    auto state = std::make_shared<ReceiveState>();
+    // Takes what has arrived: a plain body whole, an encoded one a slice at
+    // a time (a slice of a compressed body can expand a thousandfold, and
+    // the event loop must keep running). True when more is waiting.
+    auto take = [reply, state, receive]() -> bool {
+        if (!state->error.isNull() || !state->fileError.isNull()) {
+            reply->readAll();
+            return false;
+        }
+        try {
+            if (!state->decoder) {
+                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                QSaveFile *file = status == 200 ? receive.file : nullptr;
+                state->toFile = file != nullptr;
+                ContentDecoder::Sink sink;
+                if (file) {
+                    if (!file->open(QIODevice::WriteOnly)) {
+                        state->fileError = QStringLiteral("Cannot write ") + file->fileName() + QStringLiteral(": ")
+                            + file->errorString();
+                        reply->abort();
+                        return false;
+                    }
+                    sink = [file](const char *data, qsizetype size) {
+                        if (file->write(data, size) != size)
+                            throw FileSystemException(QStringLiteral("Cannot write"), file->fileName());
+                    };
+                } else {
+                    sink = [raw = state.get()](const char *data, qsizetype size) { raw->keep(data, size); };
+                }
+                state->decoder = std::make_unique<ContentDecoder>(reply->rawHeader("content-encoding"),
+                                                                  file ? -1 : receive.limit, std::move(sink));
+            }
+            if (state->decoder->isIdentity() && !state->toFile) {
+                // Kept as the client hands it over, without a copy.
+                const QByteArray data = reply->readAll();
+                state->decoder->count(data.size());
+                if (!data.isEmpty())
+                    state->chunks.append(data);
+                return false;
+            }
+            constexpr qint64 slice = 16 * 1024;
+            const QByteArray data = reply->read(slice);
+            state->decoder->feed(data);
+            return reply->bytesAvailable() > 0;
+        } catch (const FileSystemException &e) {
+            state->fileError = e.message();
+            reply->abort();
+        } catch (const std::exception &e) {
+            state->error = QString::fromUtf8(e.what());
+            state->chunks.clear();
+            state->current = QByteArray();
+            reply->abort();
+        }
+        return false;
+    };
+    auto *next = new QTimer(reply);
+    next->setSingleShot(true);
+    next->setInterval(0);
+    const auto step = [take, next] {
+        if (take())
+            next->start();
+    };
+    QObject::connect(next, &QTimer::timeout, reply, step);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, step);
     co_await reply;
 
+    if (*silent)
+        throw HttpException(ReplyWatchdog::message(timeout).toStdString());
+    if (!state->fileError.isNull())
+        throw std::runtime_error(state->fileError.toStdString());
+    if (!state->error.isNull())
+        throw HttpException(state->error.toStdString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(error))) {
@@ -192,29 +308,38 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
     }
     if (!status.isValid())
         throw HttpException("No HTTP status in the reply");
+    next->stop();
+    while (take())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!state->fileError.isNull())
+        throw std::runtime_error(state->fileError.toStdString());
+    if (!state->error.isNull())
+        throw HttpException(state->error.toStdString());
+    try {
+        state->decoder->finish();
+    } catch (const std::exception &e) {
+        throw HttpException(e.what());
+    }
     RawReply raw;
     raw.status = status.toInt();
     raw.headers = reply->rawHeaderPairs();
-    received->append(reply->readAll());
-    raw.body = std::move(*received);
+    raw.body = state->takeBody();
     co_return raw;
 }
 
-// What the layer makes of a reply body: decoded from its content encoding
-// and character set, parsed, and its log form with the secrets removed.
+// What the layer makes of a reply body: its character set decoded, parsed,
+// and its log form with the secrets removed.
 struct ProcessedBody {
     QByteArray bytes;
     Json json;
     bool parsed = false;
     QString parseError;
-    QString decodeError;
     QString loggedText;
     QString logEntry;
 };
 
 struct BodyJob {
     QList<QByteArray> body;
-    QByteArray contentEncoding;
     QByteArray contentType;
     bool parse = false;
     bool wantLogText = false;
@@ -236,37 +361,43 @@ QString charsetOf(const QByteArray &contentType)
     return {};
 }
 
+QString decodeText(const QByteArray &bytes, const QString &charset)
+{
+    if (charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8"))
+        return QString::fromUtf8(bytes);
+    if (charset == QLatin1String("us-ascii") || charset == QLatin1String("ascii")
+        || charset == QLatin1String("iso-8859-1") || charset == QLatin1String("latin1"))
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder(charset.toLatin1().constData());
+    return decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromUtf8(bytes);
+}
+
+// The log form of a body: only its head is kept (then its total size), and
+// the head is masked. Cutting before masking is safe: a secret value cut
+// short is removed to the end of the text.
+QString loggedForm(const QString &head, qsizetype totalSize, bool hideUrls)
+{
+    QString logged = LogMasking::mask(head);
+    if (hideUrls)
+        logged = LogMasking::removePresignedUrls(logged);
+    if (totalSize > head.size())
+        logged += FileUtil::truncationNote(totalSize);
+    return logged;
+}
+
 ProcessedBody processBody(BodyJob job)
 {
     ProcessedBody out;
-    try {
-        out.bytes = ContentDecoding::decode(joined(std::move(job.body)), job.contentEncoding);
-    } catch (const std::exception &e) {
-        out.decodeError = QString::fromUtf8(e.what());
-        return out;
-    }
+    out.bytes = joined(std::move(job.body));
     job.body.clear();
     const QString charset = charsetOf(job.contentType);
     const bool utf8 = charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8");
-    QString text;
-    const bool needText = job.wantLogText || !job.logPrefix.isNull() || !utf8;
-    if (needText) {
-        if (utf8) {
-            text = QString::fromUtf8(out.bytes);
-        } else if (charset == QLatin1String("us-ascii") || charset == QLatin1String("ascii")
-                   || charset == QLatin1String("iso-8859-1") || charset == QLatin1String("latin1")) {
-            text = QString::fromLatin1(out.bytes);
-        } else {
-            QStringDecoder decoder(charset.toLatin1().constData());
-            text = decoder.isValid() ? QString(decoder.decode(out.bytes)) : QString::fromUtf8(out.bytes);
-        }
-    }
     if (job.parse) {
         try {
             if (utf8) {
                 out.json = Json::parse(out.bytes.constBegin(), out.bytes.constEnd());
             } else {
-                const QByteArray utf8Bytes = text.toUtf8();
+                const QByteArray utf8Bytes = decodeText(out.bytes, charset).toUtf8();
                 out.json = Json::parse(utf8Bytes.constBegin(), utf8Bytes.constEnd());
             }
             out.parsed = true;
@@ -275,11 +406,13 @@ ProcessedBody processBody(BodyJob job)
         }
     }
     if (job.wantLogText || !job.logPrefix.isNull()) {
-        QString logged = LogMasking::mask(text);
-        if (job.hideUrls)
-            logged = LogMasking::removePresignedUrls(logged);
-        if (!job.logPrefix.isNull())
-            out.logEntry = job.logPrefix + LogMasking::mask(job.requestBody) + QLatin1Char('\n') + logged;
+        const qsizetype keep = FileUtil::maxLoggedBodyLength;
+        const QString head = decodeText(out.bytes.left(keep), charset).left(keep);
+        QString logged = loggedForm(head, out.bytes.size(), job.hideUrls);
+        if (!job.logPrefix.isNull()) {
+            const QString request = loggedForm(job.requestBody.left(keep), job.requestBody.size(), false);
+            out.logEntry = job.logPrefix + request + QLatin1Char('\n') + logged;
+        }
         if (job.wantLogText)
             out.loggedText = std::move(logged);
     }
@@ -307,9 +440,15 @@ BodyJob jobFor(const RawReply &reply)
 {
     BodyJob job;
     job.body = reply.body;
-    job.contentEncoding = headerValue(reply.headers, "content-encoding");
     job.contentType = headerValue(reply.headers, "content-type");
     return job;
+}
+
+ReceiveOptions jsonReply()
+{
+    ReceiveOptions options;
+    options.limit = HttpService::maxReplySize();
+    return options;
 }
 
 QString errorText(std::exception_ptr error)
@@ -386,8 +525,15 @@ void HttpService::setMd5Provider(Md5Provider provider)
     md5Provider = provider ? std::move(provider) : defaultMd5Provider();
 }
 
+void HttpService::setMaxReplySize(qint64 bytes) { replySizeLimit = bytes; }
+qint64 HttpService::maxReplySize() { return replySizeLimit; }
+void HttpService::setReceiveTimeout(std::chrono::milliseconds timeout) { idleTimeout = timeout; }
+std::chrono::milliseconds HttpService::receiveTimeout() { return idleTimeout; }
+
 void HttpService::resetForTest()
 {
+    replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
+    idleTimeout = defaultReceiveTimeout;
     memoryCookie.clear();
     cookieReader = defaultCookieReader();
     cookieWriter = defaultCookieWriter();
@@ -439,7 +585,8 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
     try {
         const HttpHeaders headers = co_await getHeaders(url, !options.isLogin, false);
         const QByteArray payload = body.toUtf8();
-        const RawReply reply = co_await send(client(), "POST", url, headers, payload);
+        const ReceiveOptions receive = jsonReply();
+        const RawReply reply = co_await send(client(), "POST", url, headers, payload, nullptr, receive);
 
         BodyJob job = jobFor(reply);
         job.parse = reply.status == 200;
@@ -451,8 +598,6 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
             job.requestBody = body;
         }
         ProcessedBody processed = co_await process(std::move(job));
-        if (!processed.decodeError.isNull())
-            throw HttpException(processed.decodeError.toStdString());
         if (logged)
             FileUtil::writeString(processed.logEntry);
 
@@ -521,13 +666,12 @@ QCoro::Task<std::optional<Json>> HttpService::httpGet(QString url, HttpGetOption
     try {
         const HttpHeaders headers = co_await getHeaders(url, true, true);
         const QByteArray none;
-        const RawReply reply = co_await send(client(), "GET", url, headers, none);
+        const ReceiveOptions receive = jsonReply();
+        const RawReply reply = co_await send(client(), "GET", url, headers, none, nullptr, receive);
         BodyJob job = jobFor(reply);
         job.parse = reply.status == 200;
         job.wantLogText = options.log || reply.status != 200;
         ProcessedBody processed = co_await process(std::move(job));
-        if (!processed.decodeError.isNull())
-            throw HttpException(processed.decodeError.toStdString());
         if (reply.status != 200) {
             debugPrint(QString::number(reply.status) + processed.loggedText);
             co_return std::nullopt;
@@ -546,12 +690,11 @@ QCoro::Task<HttpResponse> HttpService::httpPostResponse(QString url, QString bod
 {
     const HttpHeaders headers = co_await getHeaders(url, true, false);
     const QByteArray payload = body.toUtf8();
-    const RawReply reply = co_await send(client(), "POST", url, headers, payload);
+    const ReceiveOptions receive = jsonReply();
+    const RawReply reply = co_await send(client(), "POST", url, headers, payload, nullptr, receive);
     BodyJob job = jobFor(reply);
     job.keepBytes = true;
     ProcessedBody processed = co_await process(std::move(job));
-    if (!processed.decodeError.isNull())
-        throw HttpException(processed.decodeError.toStdString());
     HttpResponse response;
     response.statusCode = reply.status;
     response.headers = reply.headers;
@@ -574,18 +717,18 @@ QCoro::Task<bool> HttpService::download(QString url, QString folder, QString nam
     try {
         const HttpHeaders headers = co_await getHeaders(url, true, true);
         const QByteArray none;
-        const RawReply reply = co_await send(client(), "GET", url, headers, none);
+        QDir().mkpath(folder);
+        // Streamed, decoded, into a temporary file renamed on success, so a
+        // failure never leaves a partial file under the final name and a
+        // large file never sits in memory.
+        QSaveFile file(target);
+        ReceiveOptions receive = jsonReply();
+        receive.file = &file;
+        const RawReply reply = co_await send(client(), "GET", url, headers, none, nullptr, receive);
         if (reply.status == 200) {
-            BodyJob job = jobFor(reply);
-            job.keepBytes = true;
-            ProcessedBody processed = co_await process(std::move(job));
-            if (!processed.decodeError.isNull())
-                throw HttpException(processed.decodeError.toStdString());
-            QDir().mkpath(folder);
-            // Written to a temporary file and renamed, so a failure never
-            // leaves a partial file under the final name.
-            QSaveFile file(target);
-            if (!file.open(QIODevice::WriteOnly) || file.write(processed.bytes) != processed.bytes.size() || !file.commit())
+            if (!file.isOpen() && !file.open(QIODevice::WriteOnly)) // an empty body is an empty file
+                throw std::runtime_error("Cannot write " + target.toStdString() + ": " + file.errorString().toStdString());
+            if (!file.commit())
                 throw std::runtime_error("Cannot write " + target.toStdString() + ": " + file.errorString().toStdString());
             saved = true;
         }
@@ -609,7 +752,8 @@ QCoro::Task<bool> HttpService::upload(QString url, QString filePath)
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
         headers.append(qMakePair(QByteArray("Content-Length"), QByteArray(QByteArray::number(file->size()))));
         const QByteArray none;
-        const RawReply reply = co_await send(uploader.get(), "PUT", url, headers, none, file.get());
+        const ReceiveOptions receive = jsonReply();
+        const RawReply reply = co_await send(uploader.get(), "PUT", url, headers, none, file.get(), receive);
         file->close();
         const QString md5 = co_await md5Provider(filePath);
         const QByteArray etag = headerValue(reply.headers, "etag").split(',').first().trimmed();

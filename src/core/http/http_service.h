@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -105,7 +106,8 @@ public:
     // storage, the last-API-call row, the stored server URL, and digests
     // through the MD5 queue. Called once at start-up.
     static void useBookStore();
-    // Back to the defaults, with the in-memory cookie cleared (tests).
+    // Back to the defaults (reply limit and receive timeout included), with
+    // the in-memory cookie cleared (tests).
     static void resetForTest();
 
     // The one background worker that parses large replies and listings, so a
@@ -113,6 +115,17 @@ public:
     static QThreadPool *parsePool();
     // Replies larger than this are decoded, masked and parsed on parsePool.
     static constexpr qsizetype inlineDecodeLimit = 256 * 1024;
+
+    // Largest decoded body of a JSON reply (ContentDecoding's default unless
+    // set); a larger one fails the request as soon as it passes the limit.
+    // File downloads are not bounded by it.
+    static void setMaxReplySize(qint64 bytes);
+    static qint64 maxReplySize();
+    // A request that receives nothing for this long (no headers, no body
+    // bytes) fails with an error that says so. A setting: tests shorten it.
+    static constexpr std::chrono::milliseconds defaultReceiveTimeout{60000};
+    static void setReceiveTimeout(std::chrono::milliseconds timeout);
+    static std::chrono::milliseconds receiveTimeout();
 
     // The shared client of the JSON requests.
     static QNetworkAccessManager *client();

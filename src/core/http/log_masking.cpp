@@ -169,8 +169,16 @@ QString LogMasking::mask(const QString &text)
     return removeKeys(removePasswords(text), secretKeys);
 }
 
+const QString LogMasking::presignedUrlKey = QStringLiteral("url");
+
 QString LogMasking::removePresignedUrls(const QString &text)
 {
+    return removeKeys(removeLeadingUrlObjects(text), {presignedUrlKey});
+}
+
+QString LogMasking::removeLeadingUrlObjects(const QString &text)
+{
+    const QString quotedKey = QLatin1Char('"') + presignedUrlKey + QLatin1Char('"');
     QString out;
     qsizetype pos = 0;
     for (;;) {
@@ -179,8 +187,8 @@ QString LogMasking::removePresignedUrls(const QString &text)
         qsizetype stop = -1;
         while (brace >= 0) {
             const qsizetype key = skipSpace(text, brace + 1);
-            if (QStringView(text).mid(key, 5) == QLatin1String("\"url\"")) {
-                const qsizetype colon = skipSpace(text, key + 5);
+            if (QStringView(text).mid(key, quotedKey.size()) == quotedKey) {
+                const qsizetype colon = skipSpace(text, key + quotedKey.size());
                 if (colon < text.size() && text[colon] == u':') {
                     found = brace;
                     const qsizetype valueStop = valueEnd(text, colon + 1);

@@ -26,8 +26,17 @@ public:
     // Both of the above: what every logged body goes through.
     static QString mask(const QString &text);
 
+    // The key under which content-URL replies carry a pre-signed URL. The
+    // API client reads the URL by this key and the log drops every member of
+    // this key, so whatever the reader can take never reaches a log.
+    static const QString presignedUrlKey; // "url"
+
     // Removes each stretch that begins with an opening brace directly
     // followed by the key "url" and ends after that value and the one comma or
-    // closing brace after it (the pre-signed URLs of content-URL replies).
+    // closing brace after it (the pre-signed URLs of content-URL replies);
+    // then every other "url" member, wherever it stands in its object.
     static QString removePresignedUrls(const QString &text);
+
+private:
+    static QString removeLeadingUrlObjects(const QString &text);
 };

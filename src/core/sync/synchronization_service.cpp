@@ -83,8 +83,13 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
                 booksToDelete << uuid;
                 continue;
             }
-            if (!item.metadata)
+            if (!item.metadata) {
+                // Listed, but its record could not be read: still shared, so
+                // the local copy stays.
+                if (item.ownerId != *userId)
+                    sharedUuids << uuid;
                 continue;
+            }
             item.metadata->userId = *userId;
             item.metadata->ownerId = item.ownerId;
             item.metadata->permission = item.permission.value_or(15);

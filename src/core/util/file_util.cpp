@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -24,16 +25,21 @@
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
 #include <quazipnewinfo.h>
+#include <unzip.h>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 QString FileUtil::appSupportPath;
 QString FileUtil::tempPath;
 QString FileUtil::thumbnailPath;
 QString FileUtil::filesPath;
-qint64 FileUtil::unzipSizeCap = 16LL * 1024 * 1024 * 1024;
+qint64 FileUtil::unzipSizeCap = FileUtil::defaultUnzipSizeCap;
+qint64 FileUtil::unzipMaxEntries = FileUtil::defaultUnzipMaxEntries;
+qint64 FileUtil::unzipMaxRatio = FileUtil::defaultUnzipMaxRatio;
 std::function<void(const QString &)> FileUtil::beforeLogWrite;
 QMutex FileUtil::_logMutex;
 std::deque<QString> FileUtil::futures;
@@ -568,9 +574,201 @@ struct UnzipError {
     QString path;
 };
 
+struct UnzipLimits {
+    qint64 totalSize;
+    qint64 entries;
+    qint64 ratio;
+};
+
+// Entries smaller than this may be compressed as far as they like (a small
+// file of one repeated byte is no threat); larger ones are held to the ratio.
+constexpr qint64 ratioFreeSize = 1024 * 1024;
+
+bool beyondRatio(qint64 size, qint64 compressed, qint64 ratio)
+{
+    return size > ratioFreeSize && size / qMax<qint64>(compressed, 1) >= ratio;
+}
+
+bool isFolderEntry(const QString &name) { return name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')); }
+
+// The parent folders of `target` below `folder`, checked one by one: none
+// may be a symbolic link (that would carry the write outside the folder) or
+// a file. Gives the first offending path.
+std::optional<QString> linkOnTheWay(const QString &folder, const QString &target)
+{
+    const QString relative = QDir(folder).relativeFilePath(target);
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path = folder;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        path += QLatin1Char('/') + parts[i];
+        const QFileInfo info(path);
+        if (info.isSymLink() || (info.exists() && !info.isDir()))
+            return path;
+    }
+    return std::nullopt;
+}
+
+// What an unpack has written so far, undone when it fails: nothing replaces
+// an existing file until every entry has been written to a temporary file
+// beside it, so a failed unpack leaves the destination as it found it.
+struct UnzipWork {
+    QStringList createdFolders; // in creation order
+    QList<QPair<QString, QString>> pending; // temporary file -> target
+
+    bool makeFolder(const QString &path)
+    {
+        QStringList missing;
+        for (QString p = path; !QFileInfo::exists(p); p = QFileInfo(p).absolutePath()) {
+            missing.prepend(p);
+            if (p == QFileInfo(p).absolutePath())
+                break;
+        }
+        if (!QDir().mkpath(path))
+            return false;
+        createdFolders += missing;
+        return true;
+    }
+
+    void undo()
+    {
+        for (const auto &[temporary, target] : std::as_const(pending))
+            QFile::remove(temporary);
+        pending.clear();
+        for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
+            QDir(*it).removeRecursively();
+        createdFolders.clear();
+    }
+};
+
+// First pass: everything the central directory tells is checked before a
+// byte is written. Entries that would leave the folder or are links fail the
+// unpack; so do too many entries, a declared size past the limit, a ratio
+// past the limit, and entries whose compressed data overlap (one stream
+// shared by many entries expands far beyond the archive's size).
+std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, const QString &folder,
+                                       const QString &namePrefix, const UnzipLimits &limits)
+{
+    if (zip.getEntriesCount() > limits.entries)
+        return UnzipError{QStringLiteral("Archive has more than %1 entries").arg(limits.entries), archivePath};
+    struct Range {
+        quint64 start;
+        quint64 end;
+        QString name;
+    };
+    std::vector<Range> ranges;
+    qint64 declared = 0;
+    qint64 count = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        if (++count > limits.entries)
+            return UnzipError{QStringLiteral("Archive has more than %1 entries").arg(limits.entries), archivePath};
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            return UnzipError{QStringLiteral("Corrupt archive"), archivePath};
+        if (info.isSymbolicLink())
+            return UnzipError{QStringLiteral("Archive entry is a symbolic link"), info.name};
+        if (!PathSafety::resolveInside(folder, namePrefix + info.name))
+            return UnzipError{QStringLiteral("Archive entry would leave the destination folder"), info.name};
+        const qint64 size = qint64(qMin<quint64>(info.uncompressedSize, quint64(std::numeric_limits<qint64>::max() / 2)));
+        declared += size;
+        if (declared > limits.totalSize)
+            return UnzipError{QStringLiteral("Archive content exceeds the size limit"), archivePath};
+        if (beyondRatio(size, qint64(info.compressedSize), limits.ratio))
+            return UnzipError{QStringLiteral("Archive entry is compressed beyond the allowed ratio"), info.name};
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::ReadOnly))
+            return UnzipError{QStringLiteral("Cannot read archive entry"), info.name};
+        const quint64 start = unzGetCurrentFileZStreamPos64(zip.getUnzFile());
+        entry.close();
+        ranges.push_back(Range{start, start + qMax<quint64>(info.compressedSize, 1), info.name});
+    }
+    if (zip.getZipError() != UNZ_OK)
+        return UnzipError{QStringLiteral("Corrupt archive"), archivePath};
+    std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
+    for (size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].start < ranges[i - 1].end)
+            return UnzipError{QStringLiteral("Archive entries overlap"), ranges[i].name};
+    }
+    return std::nullopt;
+}
+
 // The extraction loop, run on a worker. Every entry name is resolved inside
 // the destination folder before anything is written.
-std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &prefix, qint64 cap)
+std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, const QString &folder,
+                                     const QString &namePrefix, const UnzipLimits &limits, UnzipWork &work)
+{
+    qint64 written = 0;
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            return UnzipError{QStringLiteral("Corrupt archive"), archivePath};
+        const QString name = info.name;
+        const std::optional<QString> target = PathSafety::resolveInside(folder, namePrefix + name);
+        if (!target)
+            return UnzipError{QStringLiteral("Archive entry would leave the destination folder"), name};
+        if (const auto link = linkOnTheWay(folder, *target))
+            return UnzipError{QStringLiteral("Archive entry would be written through a link or a file"), *link};
+        if (isFolderEntry(name)) {
+            if (QFileInfo(*target).isSymLink())
+                return UnzipError{QStringLiteral("Archive entry would be written through a link or a file"), *target};
+            if (!work.makeFolder(*target))
+                return UnzipError{QStringLiteral("Cannot create directory"), *target};
+            continue;
+        }
+        // A file entry naming the folder itself has nowhere to go.
+        if (*target == folder)
+            return UnzipError{QStringLiteral("Archive entry has no file name"), name};
+        const QString parent = QFileInfo(*target).absolutePath();
+        if (!work.makeFolder(parent))
+            return UnzipError{QStringLiteral("Cannot create file"), *target};
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::ReadOnly))
+            return UnzipError{QStringLiteral("Cannot read archive entry"), name};
+        QTemporaryFile out(parent + QStringLiteral("/.unzip-XXXXXX"));
+        out.setAutoRemove(false);
+        if (!out.open())
+            return UnzipError{QStringLiteral("Cannot create file"), *target};
+        work.pending.append(qMakePair(out.fileName(), *target));
+        qint64 entryWritten = 0;
+        for (;;) {
+            const qint64 n = entry.read(buffer.data(), buffer.size());
+            if (n < 0)
+                return UnzipError{QStringLiteral("Corrupt archive entry"), name};
+            if (n == 0)
+                break;
+            written += n;
+            entryWritten += n;
+            if (written > limits.totalSize)
+                return UnzipError{QStringLiteral("Archive content exceeds the size limit"), archivePath};
+            if (beyondRatio(entryWritten, qint64(info.compressedSize), limits.ratio))
+                return UnzipError{QStringLiteral("Archive entry is compressed beyond the allowed ratio"), name};
+            if (out.write(buffer.constData(), n) != n)
+                return UnzipError{QStringLiteral("Cannot write file"), *target};
+        }
+        entry.close();
+        if (entry.getZipError() != UNZ_OK)
+            return UnzipError{QStringLiteral("Corrupt archive entry"), name};
+        if (!out.flush())
+            return UnzipError{QStringLiteral("Cannot write file"), *target};
+    }
+    if (zip.getZipError() != UNZ_OK)
+        return UnzipError{QStringLiteral("Corrupt archive"), archivePath};
+    // Every entry is written: now, and only now, the files take their names
+    // (an existing file is replaced, a link in its place included).
+    for (qsizetype i = 0; i < work.pending.size(); ++i) {
+        const auto &[temporary, target] = work.pending.at(i);
+        const QFileInfo existing(target);
+        if (existing.isDir() && !existing.isSymLink())
+            return UnzipError{QStringLiteral("Cannot create file"), target};
+        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
+            return UnzipError{QStringLiteral("Cannot create file"), target};
+        work.pending[i].first.clear();
+    }
+    work.pending.clear();
+    return std::nullopt;
+}
+
+std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &prefix, const UnzipLimits &limits)
 {
     // The folder named by the prefix, and what the prefix adds to names.
     QString folder;
@@ -582,76 +780,20 @@ std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &p
         folder = QDir::cleanPath(info.absolutePath());
         namePrefix = info.fileName();
     }
-    if (!QDir().mkpath(folder))
-        return UnzipError{QStringLiteral("Cannot create directory"), folder};
 
     QuaZip zip(archivePath);
     if (!zip.open(QuaZip::mdUnzip))
         return UnzipError{QStringLiteral("Cannot open archive"), archivePath};
+    if (auto error = checkArchive(zip, archivePath, folder, namePrefix, limits))
+        return error;
 
-    qint64 written = 0;
-    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFileInfo64 info;
-        if (!zip.getCurrentFileInfo(&info))
-            return UnzipError{QStringLiteral("Corrupt archive"), archivePath};
-        if (info.isSymbolicLink())
-            continue;
-        const QString name = info.name;
-        const std::optional<QString> target = PathSafety::resolveInside(folder, namePrefix + name);
-        if (!target)
-            continue;
-        if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'))) {
-            if (!QDir().mkpath(*target))
-                return UnzipError{QStringLiteral("Cannot create directory"), *target};
-            continue;
-        }
-        // A file entry naming the folder itself has nowhere to go.
-        if (*target == folder)
-            continue;
-        if (!QDir().mkpath(QFileInfo(*target).absolutePath()))
-            return UnzipError{QStringLiteral("Cannot create file"), *target};
-        QuaZipFile entry(&zip);
-        if (!entry.open(QIODevice::ReadOnly))
-            return UnzipError{QStringLiteral("Cannot read archive entry"), name};
-        // Replace whatever is there, a link included, rather than write
-        // through it.
-        const QFileInfo existing(*target);
-        if (existing.isSymLink() || existing.isFile())
-            QFile::remove(*target);
-        QFile out(*target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return UnzipError{QStringLiteral("Cannot create file"), *target};
-        for (;;) {
-            const qint64 n = entry.read(buffer.data(), buffer.size());
-            if (n < 0) {
-                out.close();
-                QFile::remove(*target);
-                return UnzipError{QStringLiteral("Corrupt archive entry"), name};
-            }
-            if (n == 0)
-                break;
-            written += n;
-            if (written > cap) {
-                out.close();
-                QFile::remove(*target);
-                return UnzipError{QStringLiteral("Archive content exceeds the size limit"), archivePath};
-            }
-            if (out.write(buffer.constData(), n) != n)
-                return UnzipError{QStringLiteral("Cannot write file"), *target};
-        }
-        entry.close();
-        if (entry.getZipError() != UNZ_OK) {
-            out.close();
-            QFile::remove(*target);
-            return UnzipError{QStringLiteral("Corrupt archive entry"), name};
-        }
-        if (!out.flush())
-            return UnzipError{QStringLiteral("Cannot write file"), *target};
-    }
-    if (zip.getZipError() != UNZ_OK)
-        return UnzipError{QStringLiteral("Corrupt archive"), archivePath};
-    return std::nullopt;
+    UnzipWork work;
+    if (!work.makeFolder(folder))
+        return UnzipError{QStringLiteral("Cannot create directory"), folder};
+    std::optional<UnzipError> error = extractAll(zip, archivePath, folder, namePrefix, limits, work);
+    if (error)
+        work.undo();
+    return error;
 }
 } // namespace
 
@@ -659,9 +801,9 @@ QCoro::Task<> FileUtil::unZipFileInDirectory(const QString &archivePath, const Q
 {
     if (!QFileInfo(archivePath).isFile())
         throw FileSystemException(QStringLiteral("Cannot open archive"), archivePath);
-    const qint64 cap = unzipSizeCap;
+    const UnzipLimits limits{unzipSizeCap, unzipMaxEntries, unzipMaxRatio};
     QFuture<std::optional<UnzipError>> work = QtConcurrent::run(
-        [archivePath, destinationPrefix, cap] { return unzipInto(archivePath, destinationPrefix, cap); });
+        [archivePath, destinationPrefix, limits] { return unzipInto(archivePath, destinationPrefix, limits); });
     const std::optional<UnzipError> error = co_await work;
     if (error)
         throw FileSystemException(error->message, error->path);
@@ -744,12 +886,20 @@ QString FileUtil::logFilePath(const QDate &date)
         + QStringLiteral(".log");
 }
 
+QString FileUtil::truncationNote(qint64 totalSize)
+{
+    return QStringLiteral(" ... [%1 in total]").arg(totalSize);
+}
+
 void FileUtil::writeString(const QString &line)
 {
+    const QString entry = line.size() > maxLogEntryLength
+        ? line.left(maxLogEntryLength) + truncationNote(line.size())
+        : line;
     bool start = false;
     {
         QMutexLocker lock(&_logMutex);
-        futures.push_front(line);
+        futures.push_front(entry);
         if (!currentLine) {
             // Mark the run before it starts so a second caller starts none.
             currentLine = QString();

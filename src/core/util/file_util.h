@@ -104,11 +104,29 @@ public:
     // would lie inside the folder.
     static void zipFolderInFile(const QString &folder, const QString &archivePath);
     // Extracts the archive below destinationPrefix (which ends with a
-    // separator). Entries that would leave the destination (absolute names,
-    // "..", either slash) and symbolic links are skipped; extraction stops
-    // with an error once more than unzipSizeCap bytes were written.
+    // separator). The archive is checked whole before anything is written:
+    // an entry that would leave the destination (absolute names, "..",
+    // either slash), a link entry, an entry whose parent inside the
+    // destination is a link or a file, entries whose data overlap, too many
+    // entries, too much content or a compression ratio past the limit fail
+    // the whole unpack with a FileSystemException naming the entry. A
+    // failure at any point (corrupt data too) removes what the unpack wrote;
+    // existing files are replaced only once every entry has been extracted.
     static QCoro::Task<> unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix);
+    // Limits of an unpack, settings (tests lower them). The largest books
+    // are a few GiB of documents and recorded videos; 8 GiB leaves room for
+    // them and still stops an archive from filling the disk.
+    static constexpr qint64 defaultUnzipSizeCap = 8LL * 1024 * 1024 * 1024;
     static qint64 unzipSizeCap;
+    // A book archive holds a folder and a file per item and a folder per
+    // section: 100,000 entries is far beyond any real book.
+    static constexpr qint64 defaultUnzipMaxEntries = 100000;
+    static qint64 unzipMaxEntries;
+    // Entries above 1 MiB may not expand more than this many times; real
+    // documents (PDF, pictures, video, Office files) are compressed already
+    // and stay far below it, a zip bomb goes far beyond.
+    static constexpr qint64 defaultUnzipMaxRatio = 100;
+    static qint64 unzipMaxRatio;
 
     // ---- types and picking ----
     // "PDF", "Image", "Video", "Audio", "Text", "Word", "Excel", "PPT", ""
@@ -125,7 +143,14 @@ public:
     // ---- daily log ----
     // Appends one line to today's log file. Never waits: the line is queued
     // and written, in call order, by a single writer on the event loop.
+    // A line longer than maxLogEntryLength keeps its head, followed by a
+    // note of its total size, so no single entry can flood the log.
     static void writeString(const QString &line);
+    static constexpr qsizetype maxLogEntryLength = 16 * 1024;
+    // How much of one request or reply body an entry keeps.
+    static constexpr qsizetype maxLoggedBodyLength = 4 * 1024;
+    // " ... [N in total]": what replaces the cut tail of a logged text.
+    static QString truncationNote(qint64 totalSize);
     // Deletes log files (and folders) not accessed for three days; the
     // listing runs in the background (the future tells when it is done).
     static QFuture<void> checkLog();

@@ -1,8 +1,9 @@
-#include "support/sync_repository.h"
+#include "server/sync_repository.h"
 
-#include "support/test_server.h"
+#include "server/test_server.h"
 #include "util/format_util.h"
 
+#include <algorithm>
 
 namespace {
 Json ok(Json response)
@@ -10,6 +11,21 @@ Json ok(Json response)
     return Json{{"code", 200}, {"date", toStd(FormatUtil::getTimeFormat())}, {"message", "success"},
                 {"response", std::move(response)}};
 }
+Json badRequest(const char *message)
+{
+    return Json{{"code", 400}, {"date", toStd(FormatUtil::getTimeFormat())}, {"message", message},
+                {"response", nullptr}};
+}
+// A key that is absent or null, or holds a value of the given kind.
+template <typename Check>
+bool optionalOf(const Json &j, const char *key, Check check)
+{
+    auto it = j.find(key);
+    return it == j.end() || it->is_null() || check(*it);
+}
+bool isText(const Json &j) { return j.is_string(); }
+bool isBool(const Json &j) { return j.is_boolean(); }
+bool isInteger(const Json &j) { return j.is_number_integer(); }
 QString text(const Json &j, const char *key)
 {
     auto it = j.find(key);
@@ -24,14 +40,28 @@ void SyncRepository::touch(Item &item)
     // The server clock as it is: a listing asks for changes at or after its
     // "since", so changes within one millisecond are never missed.
     item.changedAt = QDateTime::currentDateTimeUtc();
+    if (onChanged)
+        onChanged(item.uuid);
 }
 
 int SyncRepository::permissionOf(const Item &item, const QString &user) const
 {
-    if (item.ownerId == user)
-        return 15;
     auto it = item.permissions.find(user);
-    return it == item.permissions.end() ? 0 : it->second;
+    if (it != item.permissions.end())
+        return it->second;
+    return item.ownerId == user ? 15 : 0;
+}
+
+bool SyncRepository::visibleTo(const Item &item, const QString &user)
+{
+    return item.ownerId == user || item.permissions.count(user) > 0;
+}
+
+void SyncRepository::putItem(const Item &item)
+{
+    _items[item.uuid] = item;
+    if (onChanged)
+        onChanged(item.uuid);
 }
 
 SyncRepository::Item *SyncRepository::item(const QString &uuid)
@@ -51,6 +81,9 @@ Json SyncRepository::book(const QString &uuid) const
 Json SyncRepository::itemJson(const Item &item, const QString &user) const
 {
     const int permission = permissionOf(item, user);
+    Json children = Json::array();
+    for (const QString &child : item.children)
+        children.push_back(toStd(child));
     Json j{{"uuid", toStd(item.uuid)},
            {"deleted", item.deleted},
            {"createTime", toStd(item.createTime)},
@@ -59,8 +92,10 @@ Json SyncRepository::itemJson(const Item &item, const QString &user) const
            {"permission", permission},
            {"baseRevision", item.baseRevision},
            {"metatype", item.metatype},
-           {"children", Json::array()},
-           {"accessCode", item.accessCode.isEmpty() ? Json(nullptr) : Json(toStd(item.accessCode))}};
+           {"children", children},
+           {"accessCode", item.accessCode.isEmpty() ? Json(nullptr) : Json(toStd(item.accessCode))},
+           {"sharedUsers", Json::array()},
+           {"sharedGroups", Json::array()}};
     if (!item.deleted && (permission & kRead) && !item.metadata.empty())
         j["metadata"] = item.metadata;
     else
@@ -70,6 +105,11 @@ Json SyncRepository::itemJson(const Item &item, const QString &user) const
 
 Json SyncRepository::downloadRepositoryItem(const QString &user, const Json &body)
 {
+    if (!body.is_object() || !optionalOf(body, "since", isText)
+        || !optionalOf(body, "uuids", [](const Json &j) {
+               return j.is_array() && std::all_of(j.begin(), j.end(), isText);
+           }))
+        return badRequest("Bad request");
     QDateTime since;
     if (body.contains("since") && body["since"].is_string())
         since = FormatUtil::parseServerTime(fromStd(body["since"].get<std::string>()));
@@ -82,16 +122,16 @@ Json SyncRepository::downloadRepositoryItem(const QString &user, const Json &bod
     for (const auto &[uuid, item] : _items) {
         if (!uuids.empty() && std::find(uuids.begin(), uuids.end(), uuid) == uuids.end())
             continue;
-        const int permission = permissionOf(item, user);
-        if (permission < 1)
+        // Items that name the user with no right at all are listed with
+        // permission 0: the client leaves them out itself.
+        if (!visibleTo(item, user))
             continue;
-        const bool shared = item.ownerId != user && !item.deleted;
+        const int permission = permissionOf(item, user);
+        const bool shared = item.ownerId != user && !item.deleted && permission >= kRead;
         const bool changed = !since.isValid() || item.changedAt >= since;
         // Shared items are named in every reply: the client takes the shared
         // books of a reply as the complete set shared with the user.
         if (!changed && !shared && uuids.empty())
-            continue;
-        if (item.deleted && !since.isValid() && uuids.empty())
             continue;
         list.push_back(itemJson(item, user));
     }
@@ -144,21 +184,34 @@ void SyncRepository::deleteItem(const QString &uuid)
 
 Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
 {
+    if (!body.is_object() || !body.contains("items") || !body["items"].is_array())
+        return badRequest("items missing");
+    // The whole body is checked before anything changes: a bad item refuses
+    // the request and leaves every item as it was.
+    for (const auto &req : body["items"]) {
+        if (!req.is_object() || text(req, "uuid").isEmpty() || !optionalOf(req, "deleted", isBool)
+            || !optionalOf(req, "baseRevision", isInteger) || !optionalOf(req, "metatype", isInteger)
+            || !optionalOf(req, "metadata", isText) || !optionalOf(req, "updateTime", isText))
+            return badRequest("Bad request");
+        const bool deleted = req.contains("deleted") && req["deleted"].is_boolean() && req["deleted"].get<bool>();
+        if (!deleted) {
+            // The item document must be a JSON object.
+            const std::string metadata = req.contains("metadata") && req["metadata"].is_string()
+                ? req["metadata"].get<std::string>() : std::string();
+            if (!Json::parse(metadata, nullptr, false).is_object())
+                return badRequest("bad metadata");
+        }
+    }
     Json accepted = Json::array(), conflict = Json::array(), permissionError = Json::array();
-    if (!body.contains("items") || !body["items"].is_array())
-        return Json{{"code", 400}, {"message", "items missing"}};
     for (const auto &req : body["items"]) {
         const QString uuid = text(req, "uuid");
-        const bool deleted = req.value("deleted", false);
-        const qint64 base = req.value("baseRevision", qint64(0));
+        const bool deleted = req.contains("deleted") && req["deleted"].is_boolean() && req["deleted"].get<bool>();
+        const qint64 base = req.contains("baseRevision") && req["baseRevision"].is_number_integer()
+            ? req["baseRevision"].get<qint64>() : 0;
+        const int metatype = req.contains("metatype") && req["metatype"].is_number_integer() ? req["metatype"].get<int>() : 1;
         const std::string metadata = req.contains("metadata") && req["metadata"].is_string()
             ? req["metadata"].get<std::string>() : std::string();
-        if (!deleted) {
-            // The item document must be a JSON object naming the same book.
-            Json doc = Json::parse(metadata, nullptr, false);
-            if (!doc.is_object() || !doc.contains("id") || fromStd(doc["id"].get<std::string>()) != uuid)
-                return Json{{"code", 400}, {"message", "bad metadata"}};
-        }
+        const QString updateTime = text(req, "updateTime").isEmpty() ? TestServer::now() : text(req, "updateTime");
         Item *existing = item(uuid);
         if (!existing) {
             if (deleted) {
@@ -172,9 +225,9 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
             Item &created = _items[uuid];
             created.uuid = uuid;
             created.ownerId = user;
-            created.metatype = req.value("metatype", 1);
+            created.metatype = metatype;
             created.createTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
-            created.updateTime = text(req, "updateTime");
+            created.updateTime = updateTime;
             created.metadata = metadata;
             created.baseRevision = 1;
             touch(created);
@@ -189,7 +242,8 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
                 permissionError.push_back(itemJson(*existing, user));
             continue;
         }
-        if (!(permissionOf(*existing, user) & kEdit)) {
+        const int permission = permissionOf(*existing, user);
+        if (!(permission & kEdit) || (deleted && existing->ownerId != user && !(permission & kDelete))) {
             permissionError.push_back(itemJson(*existing, user));
             continue;
         }
@@ -201,7 +255,8 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
             existing->deleted = true;
         } else {
             existing->metadata = metadata;
-            existing->updateTime = text(req, "updateTime");
+            existing->metatype = metatype;
+            existing->updateTime = updateTime;
         }
         existing->baseRevision += 1;
         touch(*existing);
@@ -213,19 +268,4 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
     return reply;
 }
 
-void SyncRepository::install(TestServer &server)
-{
-    auto notLoggedIn = [] { return TestServer::Reply::envelope(401, QStringLiteral("Not logged in"), nullptr); };
-    server.route(QStringLiteral("/api/downloadRepositoryItem"),
-                 [this, notLoggedIn](const TestServer::Request &request, const std::optional<QString> &user) {
-                     if (!user)
-                         return notLoggedIn();
-                     return TestServer::Reply::json(downloadRepositoryItem(*user, request.json()));
-                 });
-    server.route(QStringLiteral("/api/uploadRepositoryItem"),
-                 [this, notLoggedIn](const TestServer::Request &request, const std::optional<QString> &user) {
-                     if (!user)
-                         return notLoggedIn();
-                     return TestServer::Reply::json(uploadRepositoryItem(*user, request.json()));
-                 });
-}
+void SyncRepository::install(TestServer &server) { server.setRepository(this); }

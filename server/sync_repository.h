@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -16,8 +17,9 @@ class TestServer;
 // items with server revisions and server change times (what "since" asks
 // about, not the client's edit times), sharing by permission bits, shared
 // items named in every listing, deletions reported to everyone who could see
-// the item. install() routes the two item endpoints of a TestServer here;
-// content URLs and storage stay the server's own.
+// the item. The server's one repository model: a TestServer owns one, and
+// install() makes it use this one instead (its item endpoints and the
+// permission checks of its content URLs and storage).
 class SyncRepository {
 public:
     struct Item {
@@ -32,11 +34,14 @@ public:
         bool deleted = false;
         QDateTime changedAt; // server clock of the last change, for "since"
         std::map<QString, int> permissions; // user id -> permission bits (owner: 15)
+        QStringList children;
     };
 
     // Permission bits: 1 read, 2 edit.
     static constexpr int kRead = 1;
     static constexpr int kEdit = 2;
+    // 8: may delete an item of someone else.
+    static constexpr int kDelete = 8;
 
     // ---- endpoint bodies (user = the signed-in user of the request) ----
     Json downloadRepositoryItem(const QString &user, const Json &body);
@@ -44,6 +49,15 @@ public:
     // Routes "/api/downloadRepositoryItem" and "/api/uploadRepositoryItem"
     // of the server to this repository (which must outlive it).
     void install(TestServer &server);
+    // (A body of the wrong shape gets code 400 and changes nothing.)
+
+    // Called with the uuid of every item created or changed.
+    std::function<void(const QString &uuid)> onChanged;
+    // The stored form of an item (every field) and back, for the state folder.
+    static Json storeForm(const Item &item);
+    static std::optional<Item> fromStoreForm(const Json &json);
+    // Puts an item as it is (loading, direct test set-up); reported as changed.
+    void putItem(const Item &item);
 
     // ---- direct changes of the server side for scenarios ----
     // Stores a book as a new revision (creating the item when new).
@@ -57,6 +71,8 @@ public:
     Json book(const QString &uuid) const;
 
     int permissionOf(const Item &item, const QString &user) const;
+    // The user may see the item at all: the owner, or anyone it names.
+    static bool visibleTo(const Item &item, const QString &user);
 
 private:
     Json itemJson(const Item &item, const QString &user) const;

@@ -5,7 +5,8 @@
 // and account deletion. Kept apart from the built-in endpoints so that each
 // state lives next to the endpoint that reads it.
 
-#include "support/test_server.h"
+#include "server/server_store.h"
+#include "server/test_server.h"
 
 #include <QRandomGenerator>
 
@@ -30,16 +31,11 @@ bool TestServer::editUser(const QString &userName, const std::function<void(User
     for (User &user : _users) {
         if (user.userName == userName) {
             edit(user);
+            persistUser(user);
             return true;
         }
     }
     return false;
-}
-
-void TestServer::addInvitationCode(const QString &code)
-{
-    std::lock_guard lock(_mutex);
-    _invitationCodes << code;
 }
 
 QStringList TestServer::resetRequests() const
@@ -62,14 +58,14 @@ void TestServer::registerAccountRoutes()
     auto signedIn = [this](const User &user) {
         Reply reply = Reply::ok(Json::array({userJson(user)}));
         const QByteArray token = sessionToken();
-        _sessions.insert(token, user.userId);
+        rememberSession(token, user.userId);
         reply.headers.append(qMakePair(QByteArray("Set-Cookie"),
                                        QByteArray(cookieName() + '=' + token + "; Path=/; HttpOnly; SameSite=Lax")));
         return reply;
     };
 
     // A new account is not verified until its mailed code comes back.
-    route(QStringLiteral("/api/signup"), [this](const Request &request, const UserId &) {
+    _routes.insert(QStringLiteral("/api/signup"), [this](const Request &request, const UserId &) {
         const Json body = request.json();
         const QString userName = text(body, "userName");
         if (userName.isEmpty() || text(body, "password").isEmpty())
@@ -84,25 +80,28 @@ void TestServer::registerAccountRoutes()
         user.firstName = text(body, "firstName");
         user.lastName = text(body, "lastName");
         user.verified = false;
+        persistUser(user);
         _users.insert(user.userId, user);
         return Reply::ok(Json::array({userJson(user)}));
     });
 
-    route(QStringLiteral("/api/verifyCode"), authed([this](const Request &request, User &user) {
+    _routes.insert(QStringLiteral("/api/verifyCode"), authed([this](const Request &request, User &user) {
         if (text(request.json(), "digitalNumber") != user.verifyCode)
             return Reply::envelope(500, QStringLiteral("Invalid verification code"), nullptr);
         user.verified = true;
+        persistUser(user);
         return Reply::ok(Json::array({userJson(user)}));
     }));
 
     // A resend issues a new code; the old one no longer verifies.
-    route(QStringLiteral("/api/resendVerifyCode"), authed([](const Request &, User &user) {
+    _routes.insert(QStringLiteral("/api/resendVerifyCode"), authed([](const Request &, User &user) {
         user.verifyCode = QString::number((user.verifyCode.toInt() + 111111) % 1000000).rightJustified(6, QLatin1Char('0'));
+        persistUser(user);
         return Reply::ok();
     }));
 
     // An invitation code signs a new, verified account in, once.
-    route(QStringLiteral("/api/acceptManagedUserWithLogin"), [this, signedIn](const Request &request, const UserId &) {
+    _routes.insert(QStringLiteral("/api/acceptManagedUserWithLogin"), [this, signedIn](const Request &request, const UserId &) {
         const Json body = request.json();
         const QString code = text(body, "invitationCode");
         if (!_invitationCodes.contains(code))
@@ -112,34 +111,38 @@ void TestServer::registerAccountRoutes()
             if (existing.userName == userName)
                 return Reply::envelope(500, QStringLiteral("User already exists"), nullptr);
         _invitationCodes.removeOne(code);
+        if (_store)
+            _store->setInvitationCodes(_invitationCodes);
         User user;
         user.userId = QStringLiteral("user-%1").arg(_nextUser++);
         user.userName = userName;
         user.password = text(body, "newPassword");
         user.firstName = text(body, "firstName");
         user.lastName = text(body, "lastName");
+        persistUser(user);
         _users.insert(user.userId, user);
         return signedIn(user);
     });
 
-    route(QStringLiteral("/api/resetPassword"), [this](const Request &request, const UserId &) {
+    _routes.insert(QStringLiteral("/api/resetPassword"), [this](const Request &request, const UserId &) {
         _resetRequests << text(request.json(), "userName");
         return Reply::ok();
     });
 
     // Profile fields and password changes; a new password needs the
     // current one.
-    route(QStringLiteral("/api/modifyUser"), authed([this](const Request &request, User &user) {
+    _routes.insert(QStringLiteral("/api/modifyUser"), authed([this](const Request &request, User &user) {
         const Json body = request.json();
         if (!body.is_object())
             return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
         if (body.contains("newPassword") && body["newPassword"].is_string()) {
-            if (text(body, "password") != user.password)
+            if (!checkPassword(user, text(body, "password")))
                 return Reply::envelope(500, QStringLiteral("Incorrect password"), nullptr);
             const QString next = text(body, "newPassword");
             if (next.isEmpty())
                 return Reply::envelope(500, QStringLiteral("Password is required"), nullptr);
             user.password = next;
+            user.passwordHash.clear();
             user.pwNeedsChanged = false;
         }
         if (body.contains("firstName") && body["firstName"].is_string())
@@ -158,6 +161,7 @@ void TestServer::registerAccountRoutes()
                 if (book.is_string())
                     user.excludedDefaultBooks << fromStd(book.get<std::string>());
         }
+        persistUser(user);
         return Reply::ok(Json::array({userJson(user)}));
     }));
 }

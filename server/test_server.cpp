@@ -1,6 +1,8 @@
-#include "support/test_server.h"
+#include "server/test_server.h"
 
 #include "http/content_decoding.h"
+#include "server/body_cap.h"
+#include "server/server_store.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -40,6 +42,7 @@ QByteArray reasonPhrase(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 413: return "Payload Too Large";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
@@ -99,42 +102,54 @@ TestServer::Reply TestServer::Reply::envelope(int code, const QString &message, 
 
 TestServer::Reply TestServer::Reply::ok(const Json &response) { return envelope(200, QStringLiteral("success"), response); }
 
-Json TestServer::Item::toJson(const QString &userId) const
-{
-    Json json = Json::object();
-    json["uuid"] = toStd(uuid);
-    json["deleted"] = deleted;
-    json["createTime"] = toStd(createTime);
-    json["updateTime"] = toStd(updateTime);
-    json["ownerId"] = toStd(ownerId);
-    json["permission"] = permissions.value(userId, 0);
-    json["baseRevision"] = revision;
-    Json kids = Json::array();
-    for (const QString &child : children)
-        kids.push_back(toStd(child));
-    json["children"] = kids;
-    json["metadata"] = deleted ? Json(nullptr) : Json(toStd(metadata));
-    json["metatype"] = metatype;
-    json["accessCode"] = accessCode ? Json(toStd(*accessCode)) : Json(nullptr);
-    json["sharedUsers"] = Json::array();
-    json["sharedGroups"] = Json::array();
-    return json;
-}
-
 // ---------------------------------------------------------------- life
 
-TestServer::TestServer(QObject *parent) : QAbstractHttpServer(parent) { registerBuiltIns(); }
+TestServer::TestServer(QObject *parent) : QAbstractHttpServer(parent)
+{
+    registerBuiltIns();
+    _ownRepo.onChanged = [this](const QString &uuid) { persistItem(uuid); };
+}
 
 TestServer::~TestServer() = default;
 
 bool TestServer::listenBoth()
 {
-    _apiPort = listen(QHostAddress::LocalHost, 0);
-    _storagePort = listen(QHostAddress::LocalHost, 0);
-    return _apiPort != 0 && _storagePort != 0;
+    if (_tls) {
+        _apiPort = listen(QHostAddress::LocalHost, _apiPort);
+        _storagePort = listen(QHostAddress::LocalHost, 0);
+        return _apiPort != 0 && _storagePort != 0;
+    }
+    auto cap = [this](const QByteArray &path) {
+        std::lock_guard lock(_mutex);
+        return path.startsWith("/storage/") ? _maxStorageBody : _maxApiBody;
+    };
+    for (quint16 *port : {&_apiPort, &_storagePort}) {
+        auto *server = new CappedTcpServer(cap, this);
+        if (!server->listen(QHostAddress::LocalHost, port == &_apiPort ? _apiPort : 0)) {
+            delete server;
+            *port = 0;
+            return false;
+        }
+        *port = server->serverPort();
+        bind(server);
+    }
+    return true;
 }
 
-bool TestServer::start() { return listenBoth(); }
+bool TestServer::start() { return start(0); }
+
+bool TestServer::start(quint16 apiPort)
+{
+    _apiPort = apiPort;
+    return listenBoth();
+}
+
+void TestServer::setMaxBodySizes(qint64 api, qint64 storage)
+{
+    std::lock_guard lock(_mutex);
+    _maxApiBody = api;
+    _maxStorageBody = storage;
+}
 
 bool TestServer::startTls(const QSslCertificate &certificate, const QSslKey &key)
 {
@@ -156,6 +171,7 @@ void TestServer::route(const QString &path, Handler handler)
 {
     std::lock_guard lock(_mutex);
     _routes.insert(path, std::move(handler));
+    _jsonRoutes.remove(path);
 }
 
 void TestServer::setReply(const QString &path, const Json &reply)
@@ -172,6 +188,7 @@ QString TestServer::addUser(const QString &userName, const QString &password, co
     user.password = password;
     user.firstName = firstName;
     user.lastName = lastName;
+    persistUser(user);
     _users.insert(user.userId, user);
     return user.userId;
 }
@@ -189,21 +206,25 @@ void TestServer::setUserDeleted(const QString &userName, bool deleted)
 {
     std::lock_guard lock(_mutex);
     for (User &user : _users)
-        if (user.userName == userName)
+        if (user.userName == userName) {
             user.deleted = deleted;
+            persistUser(user);
+        }
 }
 
 void TestServer::expireSessions()
 {
     std::lock_guard lock(_mutex);
     _sessions.clear();
+    if (_store)
+        _store->clearSessions();
 }
 
 QByteArray TestServer::issueCookie(const QString &userId)
 {
     std::lock_guard lock(_mutex);
     const QByteArray token = randomToken();
-    _sessions.insert(token, userId);
+    rememberSession(token, userId);
     return cookieName() + '=' + token;
 }
 
@@ -231,33 +252,6 @@ Json TestServer::userJson(const User &user) const
     return json;
 }
 
-void TestServer::putItem(const Item &item)
-{
-    std::lock_guard lock(_mutex);
-    for (Item &existing : _items) {
-        if (existing.uuid == item.uuid) {
-            existing = item;
-            return;
-        }
-    }
-    _items.append(item);
-}
-
-std::optional<TestServer::Item> TestServer::item(const QString &uuid) const
-{
-    std::lock_guard lock(_mutex);
-    for (const Item &item : _items)
-        if (item.uuid == uuid)
-            return item;
-    return std::nullopt;
-}
-
-QList<TestServer::Item> TestServer::items() const
-{
-    std::lock_guard lock(_mutex);
-    return _items;
-}
-
 QString TestServer::storageKey(const QString &filePath, const QString &fileName)
 {
     QString path = filePath;
@@ -281,16 +275,13 @@ QString TestServer::presign(const QString &key, const QByteArray &method)
 void TestServer::putBlob(const QString &key, const QByteArray &bytes)
 {
     std::lock_guard lock(_mutex);
-    _blobs.insert(key, bytes);
+    storeBlob(key, bytes);
 }
 
 std::optional<QByteArray> TestServer::blob(const QString &key) const
 {
     std::lock_guard lock(_mutex);
-    const auto it = _blobs.constFind(key);
-    if (it == _blobs.constEnd())
-        return std::nullopt;
-    return *it;
+    return readBlob(key);
 }
 
 void TestServer::addFault(const QString &pathContains, const Fault &fault)
@@ -349,6 +340,12 @@ void TestServer::setRecordBodies(bool record)
     _recordBodies = record;
 }
 
+void TestServer::setRecordRequests(bool record)
+{
+    std::lock_guard lock(_mutex);
+    _recordRequests = record;
+}
+
 std::optional<QString> TestServer::sessionUser(const Request &request) const
 {
     const QByteArray cookies = request.header("cookie");
@@ -357,7 +354,7 @@ std::optional<QString> TestServer::sessionUser(const Request &request) const
     for (const QByteArray &part : cookies.split(';')) {
         const QByteArray pair = part.trimmed();
         if (pair.startsWith(cookieName() + '=')) {
-            const auto it = _sessions.constFind(pair.mid(cookieName().size() + 1));
+            const auto it = _sessions.constFind(sessionDigest(pair.mid(cookieName().size() + 1)));
             if (it != _sessions.constEnd())
                 return *it;
         }
@@ -393,10 +390,12 @@ bool TestServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket
     Reply reply;
     {
         std::lock_guard lock(_mutex);
-        Request recorded = request;
-        if (!_recordBodies)
-            recorded.body.clear();
-        _requests.append(recorded);
+        if (_recordRequests) {
+            Request recorded = request;
+            if (!_recordBodies)
+                recorded.body.clear();
+            _requests.append(recorded);
+        }
         if (auto found = takeFault(request.path))
             fault = *found;
         if (fault.drop) {
@@ -410,12 +409,7 @@ bool TestServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket
             }
             return true;
         }
-        if (request.path.startsWith(QLatin1String("/storage/"))) {
-            bool wrongEtag = fault.wrongEtag;
-            reply = handleStorage(request, wrongEtag);
-        } else {
-            reply = dispatch(request);
-        }
+        reply = guardedDispatch(request, fault.wrongEtag);
     }
     if (fault.body)
         reply = Reply::json(*fault.body, reply.status);
@@ -432,11 +426,56 @@ bool TestServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket
 
 void TestServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket) { socket->abort(); }
 
+TestServer::Reply TestServer::guardedDispatch(const Request &request, bool wrongEtag)
+{
+    // A request's changes are one transaction, committed before the reply
+    // is sent; a handler that fails leaves the state folder as it was.
+    const qint64 cap = request.path.startsWith(QLatin1String("/storage/")) ? _maxStorageBody : _maxApiBody;
+    if (request.body.size() > cap) {
+        Reply reply = Reply::envelope(413, QStringLiteral("Request body too large"), nullptr);
+        reply.status = 413;
+        return reply;
+    }
+    try {
+        if (_store)
+            _store->begin();
+        Reply reply = request.path.startsWith(QLatin1String("/storage/")) ? handleStorage(request, wrongEtag)
+                                                                          : dispatch(request);
+        if (_store)
+            _store->commit();
+        return reply;
+    } catch (const Json::exception &) {
+        if (_store)
+            _store->rollback();
+        Reply reply = Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        reply.status = 400;
+        return reply;
+    } catch (const std::exception &e) {
+        if (_store)
+            _store->rollback();
+        qWarning("folvanex-server: %s %s failed: %s", request.method.constData(), qPrintable(request.path), e.what());
+        Reply reply = Reply::envelope(500, QStringLiteral("Server error"), nullptr);
+        reply.status = 500;
+        return reply;
+    }
+}
+
 TestServer::Reply TestServer::dispatch(const Request &request)
 {
     const auto it = _routes.constFind(request.path);
-    if (it == _routes.constEnd())
-        return Reply::json(Json{{"error", "no such endpoint"}}, 404);
+    if (it == _routes.constEnd()) {
+        Reply reply = Reply::envelope(404, QStringLiteral("No such endpoint"), nullptr);
+        reply.status = 404;
+        return reply;
+    }
+    // The built-in endpoints read JSON bodies: anything else is refused
+    // before a handler sees it.
+    if (_jsonRoutes.contains(request.path) && !request.body.trimmed().isEmpty()
+        && !Json::accept(request.body.constBegin(), request.body.constEnd())) {
+        Reply reply = Reply::envelope(400, QStringLiteral("Malformed JSON"), nullptr);
+        reply.status = 400;
+        return reply;
+    }
     return (*it)(request, sessionUser(request));
 }
 
@@ -455,15 +494,15 @@ TestServer::Reply TestServer::handleStorage(const Request &request, bool &wrongE
     }
     if (request.method == "PUT") {
         // Stores whatever arrived and answers its digest: the client checks it.
-        _blobs.insert(key, request.body);
+        storeBlob(key, request.body);
         QByteArray md5 = QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex();
         if (wrongEtag)
             md5 = QCryptographicHash::hash(request.body + "x", QCryptographicHash::Md5).toHex();
         reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray('"' + md5 + '"')));
         return reply;
     }
-    const auto blob = _blobs.constFind(key);
-    if (blob == _blobs.constEnd()) {
+    const auto blob = readBlob(key);
+    if (!blob) {
         reply.status = 404;
         reply.contentType = "application/xml";
         reply.body = "<Error><Code>NoSuchKey</Code></Error>";
@@ -532,7 +571,7 @@ void TestServer::registerBuiltIns()
     auto loginReply = [this](const User &user) {
         Reply reply = Reply::ok(Json::array({userJson(user)}));
         const QByteArray token = randomToken();
-        _sessions.insert(token, user.userId);
+        rememberSession(token, user.userId);
         reply.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray(cookieName() + '=' + token + "; Path=/; HttpOnly; SameSite=Lax")));
         return reply;
     };
@@ -546,7 +585,7 @@ void TestServer::registerBuiltIns()
                 continue;
             if (user.deleted)
                 return Reply::envelope(500, QStringLiteral("may be deleted"), nullptr);
-            if (user.password != text(body, "password"))
+            if (!checkPassword(user, text(body, "password")))
                 break;
             return loginReply(user);
         }
@@ -557,20 +596,29 @@ void TestServer::registerBuiltIns()
     });
     _routes.insert(QStringLiteral("/api/acceptManagedUserWithLogin"), [this, loginReply](const Request &request, const UserId &) {
         const Json body = request.json();
-        if (text(body, "invitationCode") != QLatin1String("INVITE"))
+        if (!_invitationCodes.contains(text(body, "invitationCode")))
             return Reply::envelope(500, QStringLiteral("Invalid invitation code"), nullptr);
+        const QString userName = text(body, "userName");
+        if (userName.isEmpty() || text(body, "newPassword").isEmpty())
+            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        for (const User &existing : std::as_const(_users))
+            if (existing.userName == userName)
+                return Reply::envelope(500, QStringLiteral("User already exists"), nullptr);
         User user;
         user.userId = QStringLiteral("user-%1").arg(_nextUser++);
         user.userName = text(body, "userName");
         user.password = text(body, "newPassword");
         user.firstName = text(body, "firstName");
         user.lastName = text(body, "lastName");
+        persistUser(user);
         _users.insert(user.userId, user);
         return loginReply(user);
     });
     _routes.insert(QStringLiteral("/api/signup"), [this](const Request &request, const UserId &) {
         const Json body = request.json();
         const QString userName = text(body, "userName");
+        if (userName.isEmpty() || text(body, "password").isEmpty())
+            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
         for (const User &user : std::as_const(_users))
             if (user.userName == userName)
                 return Reply::envelope(500, QStringLiteral("User already exists"), nullptr);
@@ -580,6 +628,7 @@ void TestServer::registerBuiltIns()
         user.password = text(body, "password");
         user.firstName = text(body, "firstName");
         user.lastName = text(body, "lastName");
+        persistUser(user);
         _users.insert(user.userId, user);
         return Reply::ok(Json::array({userJson(user)}));
     });
@@ -592,15 +641,22 @@ void TestServer::registerBuiltIns()
     _routes.insert(QStringLiteral("/api/verifyCode"), authed([this](const Request &request, const QString &userId) {
         if (text(request.json(), "digitalNumber") != QLatin1String("123456"))
             return Reply::envelope(500, QStringLiteral("Invalid verification code"), nullptr);
-        return Reply::ok(Json::array({userJson(_users.value(userId))}));
+        User &user = _users[userId];
+        user.verified = true;
+        persistUser(user);
+        return Reply::ok(Json::array({userJson(user)}));
     }));
     _routes.insert(QStringLiteral("/api/resendVerifyCode"), authed([](const Request &, const QString &) { return Reply::ok(); }));
     _routes.insert(QStringLiteral("/api/logout"), authed([this](const Request &request, const QString &) {
         const QByteArray cookies = request.header("cookie");
         for (const QByteArray &part : cookies.split(';')) {
             const QByteArray pair = part.trimmed();
-            if (pair.startsWith(cookieName() + '='))
-                _sessions.remove(pair.mid(cookieName().size() + 1));
+            if (pair.startsWith(cookieName() + '=')) {
+                const QByteArray digest = sessionDigest(pair.mid(cookieName().size() + 1));
+                _sessions.remove(digest);
+                if (_store)
+                    _store->removeSession(digest);
+            }
         }
         return Reply::json(Json("success"));
     }));
@@ -618,11 +674,21 @@ void TestServer::registerBuiltIns()
             user.firstName = text(body, "firstName");
         if (body.contains("lastName") && body["lastName"].is_string())
             user.lastName = text(body, "lastName");
+        // A password change names the current password and the new one.
+        if (!text(body, "newPassword").isEmpty()) {
+            if (!checkPassword(user, text(body, "password")))
+                return Reply::envelope(500, QStringLiteral("Incorrect password"), nullptr);
+            user.password = text(body, "newPassword");
+            user.passwordHash.clear();
+            user.pwNeedsChanged = false;
+        }
+        persistUser(user);
         return Reply::ok(Json::array({userJson(user)}));
     }));
     _routes.insert(QStringLiteral("/api/deleteUser"), authed([this](const Request &, const QString &userId) {
         User &user = _users[userId];
         user.deleted = true;
+        persistUser(user);
         return Reply::ok(Json::array({userJson(user)}));
     }));
     _routes.insert(QStringLiteral("/api/modifyProperty"), authed([this](const Request &request, const QString &userId) {
@@ -632,10 +698,17 @@ void TestServer::registerBuiltIns()
         User &user = _users[userId];
         for (const auto &[key, value] : body["property"].items())
             user.property[key] = value;
+        persistUser(user);
         return Reply::ok();
     }));
     _routes.insert(QStringLiteral("/api/uploadWallpaper"), authed([this](const Request &request, const QString &userId) {
-        _users[userId].property["wallpaper"] = request.json().value("image", Json(nullptr));
+        const Json body = request.json();
+        const Json image = body.is_object() ? body.value("image", Json(nullptr)) : Json(nullptr);
+        if (!image.is_null() && !image.is_string())
+            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        User &user = _users[userId];
+        user.property["wallpaper"] = image;
+        persistUser(user);
         return Reply::ok();
     }));
     _routes.insert(QStringLiteral("/api/getWallpaper"), authed([this](const Request &, const QString &userId) {
@@ -645,102 +718,56 @@ void TestServer::registerBuiltIns()
 
     // ---- repository ----
     _routes.insert(QStringLiteral("/api/downloadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
-        const Json body = request.json();
-        const QString since = text(body, "since");
-        QStringList uuids;
-        if (body.is_object() && body.contains("uuids") && body["uuids"].is_array())
-            for (const Json &id : body["uuids"])
-                if (id.is_string())
-                    uuids << fromStd(id.get<std::string>());
-        Json list = Json::array();
-        for (const Item &item : std::as_const(_items)) {
-            if (!item.permissions.contains(userId))
-                continue;
-            if (!uuids.isEmpty() && !uuids.contains(item.uuid))
-                continue;
-            if (!since.isEmpty() && item.updateTime <= since)
-                continue;
-            list.push_back(item.toJson(userId));
-        }
-        return Reply::ok(list);
+        return Reply::json(_repo->downloadRepositoryItem(userId, request.json()));
     }));
     _routes.insert(QStringLiteral("/api/uploadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
-        const Json body = request.json();
-        if (!body.is_object() || !body.contains("items") || !body["items"].is_array())
-            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
-        Json accepted = Json::array();
-        Json conflict = Json::array();
-        Json refused = Json::array();
-        for (const Json &entry : body["items"]) {
-            const QString uuid = text(entry, "uuid");
-            const int base = entry.value("baseRevision", Json(0)).is_number_integer() ? entry.value("baseRevision", 0) : 0;
-            const bool deleted = entry.value("deleted", Json(false)).is_boolean() && entry.value("deleted", false);
-            Item *existing = nullptr;
-            for (Item &item : _items)
-                if (item.uuid == uuid)
-                    existing = &item;
-            if (existing) {
-                const int permission = existing->permissions.value(userId, 0);
-                if (!(permission & 2) || (deleted && existing->ownerId != userId && !(permission & 8))) {
-                    refused.push_back(existing->toJson(userId));
-                    continue;
-                }
-                if (base != existing->revision) {
-                    conflict.push_back(existing->toJson(userId));
-                    continue;
-                }
-                existing->revision += 1;
-            } else {
-                Item item;
-                item.uuid = uuid;
-                item.ownerId = userId;
-                item.permissions.insert(userId, 15);
-                item.createTime = now();
-                _items.append(item);
-                existing = &_items.last();
-            }
-            existing->deleted = deleted;
-            existing->metadata = text(entry, "metadata");
-            existing->metatype = entry.value("metatype", Json(1)).is_number_integer() ? entry.value("metatype", 1) : 1;
-            existing->updateTime = text(entry, "updateTime").isEmpty() ? now() : text(entry, "updateTime");
-            accepted.push_back(existing->toJson(userId));
-        }
-        Reply reply = Reply::ok(accepted);
-        Json envelope = Json::parse(reply.body.toStdString());
-        envelope["conflict"] = conflict;
-        envelope["permissionError"] = refused;
-        return Reply::json(envelope);
+        return Reply::json(_repo->uploadRepositoryItem(userId, request.json()));
     }));
-    auto contentUrl = [this](const QByteArray &method) {
-        return [this, method](const Request &request, const QString &userId) {
+    // The repository item a stored file belongs to: named by the request, or
+    // the part of its path before "_book" (or the whole path: a cover).
+    auto owningItem = [this](const Json &body) -> const SyncRepository::Item * {
+        QString uuid = text(body, "repoItemUUID");
+        if (uuid.isEmpty()) {
+            const QString path = text(body, "filePath");
+            const qsizetype book = path.indexOf(QLatin1String("_book"));
+            uuid = book >= 0 ? path.left(book) : path;
+        }
+        return uuid.isEmpty() ? nullptr : _repo->item(uuid);
+    };
+    auto contentUrl = [this, owningItem](const QByteArray &method) {
+        return [this, method, owningItem](const Request &request, const QString &userId) {
             const Json body = request.json();
             const QString filePath = text(body, "filePath");
             const QString fileName = text(body, "fileName");
             if (fileName.isEmpty())
                 return Reply::envelope(400, QStringLiteral("fileName missing"), nullptr);
-            const QString owner = text(body, "repoItemUUID");
-            for (const Item &item : std::as_const(_items))
-                if (item.uuid == owner && item.permissions.value(userId, 0) < (method == "PUT" ? 2 : 1))
-                    return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+            const int needed = method == "PUT" ? SyncRepository::kEdit : SyncRepository::kRead;
+            if (const SyncRepository::Item *item = owningItem(body); item && !(_repo->permissionOf(*item, userId) & needed))
+                return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
             return Reply::ok(Json::array({Json{{"url", toStd(presign(storageKey(filePath, fileName), method))}}}));
         };
     };
     _routes.insert(QStringLiteral("/api/getDownloadRepositoryContentUrl"), authed(contentUrl("GET")));
     _routes.insert(QStringLiteral("/api/getUploadRepositoryContentUrl"), authed(contentUrl("PUT")));
-    _routes.insert(QStringLiteral("/api/deleteRepositoryContent"), authed([this](const Request &request, const QString &) {
+    // Stored files of an item are removed and listed by those who may edit
+    // and read it.
+    _routes.insert(QStringLiteral("/api/deleteRepositoryContent"), authed([this, owningItem](const Request &request, const QString &userId) {
         const Json body = request.json();
-        _blobs.remove(storageKey(text(body, "filePath"), text(body, "fileName")));
+        if (const SyncRepository::Item *item = owningItem(body); item && !(_repo->permissionOf(*item, userId) & SyncRepository::kEdit))
+            return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+        removeBlob(storageKey(text(body, "filePath"), text(body, "fileName")));
         return Reply::ok();
     }));
-    _routes.insert(QStringLiteral("/api/listRepositoryContents"), authed([this](const Request &request, const QString &) {
-        QString prefix = text(request.json(), "filePath");
+    _routes.insert(QStringLiteral("/api/listRepositoryContents"), authed([this, owningItem](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        if (const SyncRepository::Item *item = owningItem(body); item && !(_repo->permissionOf(*item, userId) & SyncRepository::kRead))
+            return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+        const QString prefix = text(body, "filePath");
         Json list = Json::array();
-        QStringList keys = _blobs.keys();
-        keys.sort();
-        for (const QString &key : keys) {
+        for (const QString &key : blobKeys()) {
             if (!key.startsWith(prefix))
                 continue;
-            const QByteArray md5 = QCryptographicHash::hash(_blobs.value(key), QCryptographicHash::Md5).toHex();
+            const QByteArray md5 = blobMd5(key);
             list.push_back(Json{{"filePath", toStd(key)}, {"etag", '"' + md5.toStdString() + '"'}});
         }
         return Reply::ok(list);
@@ -765,8 +792,6 @@ void TestServer::registerBuiltIns()
     // ---- feature endpoints with no server-side state here: an empty success
     // unless a test sets its reply ----
     const QStringList plain = {
-        QStringLiteral("/api/listWorkgroup"),           QStringLiteral("/api/createWorkgroupEx"),
-        QStringLiteral("/api/modifyWorkgroup"),         QStringLiteral("/api/deleteWorkgroup"),
         QStringLiteral("/api/addManagedUser"),          QStringLiteral("/api/modifyManagedUser"),
         QStringLiteral("/api/deleteManagedUser"),       QStringLiteral("/api/approveManagedUserJoin"),
         QStringLiteral("/api/rejectManagedUserJoin"),   QStringLiteral("/api/acceptManagedUser"),
@@ -783,7 +808,13 @@ void TestServer::registerBuiltIns()
     };
     for (const QString &path : plain)
         _routes.insert(path, authed([](const Request &, const QString &) { return Reply::ok(); }));
+
     registerAccountRoutes();
+    registerWorkgroups();
+
+    const QList<QString> builtIns = _routes.keys();
+    _jsonRoutes = QSet<QString>(builtIns.begin(), builtIns.end());
+    _builtInRoutes = _routes;
 }
 
 // ---------------------------------------------------------------- helpers

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/sync_repository.h"
 #include "util/json.h"
 
 #include <QAbstractHttpServer>
@@ -15,18 +16,23 @@
 #include <QThread>
 #include <QUrl>
 
+#include <QSet>
+
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 class QTcpSocket;
+class ServerStore;
 
-// The loopback stand-in for the account and repository server and its
-// pre-signed storage. It listens on 127.0.0.1 with random ports (one for the
-// API, one for storage, so storage is another origin), keeps users, login
-// cookies, repository items and stored content in memory, records every
-// request, and injects faults on request. It depends on Qt only, so it can
-// also run in a program of its own (see ServerThread).
+// The local account and repository server and its pre-signed storage: the
+// tests run it in-process, the folvanex-server program runs it for the demo.
+// It listens on 127.0.0.1 only (one port for the API, one for storage, so
+// storage is another origin), keeps users, login sessions, repository items,
+// workgroups and stored content in memory (and, once openStore() is called,
+// in a state folder that survives restarts), records every request, and
+// injects faults on request. It is a development peer, not a product server.
 //
 // Extending it: add an endpoint with route(); the built-in endpoints are
 // registered the same way, in the constructor.
@@ -80,7 +86,11 @@ public:
     struct User {
         QString userId;
         QString userName;
+        // In memory only (test users); a stored user keeps passwordHash.
         QString password;
+        QByteArray passwordHash; // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>"
+        bool verified = true;
+        bool pwNeedsChanged = false;
         QString firstName;
         QString lastName;
         QString orgId = QStringLiteral("org-1");
@@ -88,13 +98,12 @@ public:
         bool deleted = false;
         Json property = Json::object();
         // Account states of the sign-in flows.
-        bool verified = true;
-        bool pwNeedsChanged = false;
         QString verifyCode = QStringLiteral("123456");
         std::optional<QString> profileImage;
         QStringList excludedDefaultBooks;
     };
 
+    // A repository item as tests build it: a view of the repository's item.
     struct Item {
         QString uuid;
         QString ownerId;
@@ -107,7 +116,6 @@ public:
         QString updateTime;
         std::optional<QString> accessCode;
         QStringList children;
-        Json toJson(const QString &userId) const;
     };
 
     explicit TestServer(QObject *parent = nullptr);
@@ -115,6 +123,8 @@ public:
 
     // Listens on 127.0.0.1 (API and storage ports); false when it cannot.
     bool start();
+    // The same with a chosen API port (0: any free one).
+    bool start(quint16 apiPort);
     // The same over TLS with the given certificate.
     bool startTls(const QSslCertificate &certificate, const QSslKey &key);
     quint16 port() const { return _apiPort; }
@@ -122,6 +132,20 @@ public:
     // "http://127.0.0.1:<port>" (https for the TLS variant).
     QString baseUrl() const;
     QString url(const QString &path) const { return baseUrl() + path; }
+
+    // ---- state folder ----
+    // Keeps the whole state in `folder` from now on: loads what is there
+    // (replacing the in-memory state), then writes every change before the
+    // reply that reports it. False with *error when the folder cannot be used.
+    bool openStore(const QString &folder, QString *error = nullptr);
+    bool hasStore() const { return _store != nullptr; }
+    // The state folder was filled by the demo seed.
+    bool isSeeded() const;
+    void markSeeded();
+
+    // Requests whose body is larger are refused with code 413 before it is
+    // read (API and storage have their own caps).
+    void setMaxBodySizes(qint64 api, qint64 storage);
 
     // ---- extension ----
     void route(const QString &path, Handler handler);
@@ -132,13 +156,11 @@ public:
     QString addUser(const QString &userName, const QString &password, const QString &firstName = QStringLiteral("Test"),
                     const QString &lastName = QStringLiteral("User"));
     std::optional<User> user(const QString &userId) const;
+    QList<User> users() const;
     void setUserDeleted(const QString &userName, bool deleted);
     // Changes the stored account of a user name (sign-in states: unverified,
     // must change its password, profile fields); false when there is none.
     bool editUser(const QString &userName, const std::function<void(User &)> &edit);
-    // Invitation codes the server accepts ("INVITE" from the start); each is
-    // used once.
-    void addInvitationCode(const QString &code);
     // The user names of the password resets asked for, in order.
     QStringList resetRequests() const;
     // Every cookie issued so far becomes stale.
@@ -147,8 +169,24 @@ public:
     QByteArray issueCookie(const QString &userId);
     static QByteArray cookieName() { return "FVXSESSION"; }
     Json userJson(const User &user) const;
+    // Changes a stored user (whose id must exist).
+    void putUser(const User &user);
+    // A new password as kept at rest (salted PBKDF2), and its check.
+    static QByteArray hashPassword(const QString &password);
+    static bool checkPassword(const User &user, const QString &password);
+
+    // ---- workgroups and invitations ----
+    // A workgroup in its listing form ("workgroupId", "owner", "members", ...).
+    void putWorkgroup(const Json &group);
+    QList<Json> workgroups() const;
+    void addInvitationCode(const QString &code);
 
     // ---- repository ----
+    // The repository the item endpoints use: the server's own unless a test
+    // installed another (SyncRepository::install).
+    SyncRepository &repository() { return *_repo; }
+    void setRepository(SyncRepository *repository);
+
     void putItem(const Item &item);
     std::optional<Item> item(const QString &uuid) const;
     QList<Item> items() const;
@@ -174,6 +212,8 @@ public:
     void clearRequests();
     // Keeps request bodies out of the record (large benchmarks).
     void setRecordBodies(bool record);
+    // Keeps no record of requests at all (a long-running server program).
+    void setRecordRequests(bool record);
 
     // The server's date form of now.
     static QString now();
@@ -194,7 +234,19 @@ private:
     void registerBuiltIns();
     // The sign-in and account endpoints with their account states.
     void registerAccountRoutes();
+    void registerWorkgroups();
     Reply dispatch(const Request &request);
+    Reply guardedDispatch(const Request &request, bool wrongEtag);
+    void persistUser(User &user);
+    void persistItem(const QString &uuid);
+    void rememberSession(const QByteArray &token, const QString &userId);
+    static QByteArray sessionDigest(const QByteArray &token);
+    void storeBlob(const QString &key, const QByteArray &bytes);
+    std::optional<QByteArray> readBlob(const QString &key) const;
+    void removeBlob(const QString &key);
+    QStringList blobKeys() const;
+    QByteArray blobMd5(const QString &key) const;
+    bool refuseOversized(QTcpSocket *socket);
     Reply handleStorage(const Request &request, bool &wrongEtag);
     std::optional<QString> sessionUser(const Request &request) const;
     std::optional<Fault> takeFault(const QString &path);
@@ -206,17 +258,28 @@ private:
     quint16 _storagePort = 0;
     bool _tls = false;
     QMap<QString, Handler> _routes;
+    // Built-in routes that still have their own handler: their bodies must
+    // be JSON when given.
+    QSet<QString> _jsonRoutes;
+    QMap<QString, Handler> _builtInRoutes;
     QMap<QString, User> _users; // by user id
-    QHash<QByteArray, QString> _sessions; // cookie value -> user id
-    QList<Item> _items;
+    QHash<QByteArray, QString> _sessions; // digest of the cookie value -> user id
+    SyncRepository _ownRepo;
+    SyncRepository *_repo = &_ownRepo;
+    QMap<QString, Json> _workgroups; // by workgroup id
+    QStringList _invitationCodes{QStringLiteral("INVITE")};
     QHash<QString, QByteArray> _blobs;
+    std::unique_ptr<ServerStore> _store;
+    bool _seeded = false;
+    qint64 _maxApiBody = 16 * 1024 * 1024;
+    qint64 _maxStorageBody = 1024LL * 1024 * 1024;
     QHash<QString, QPair<QString, QByteArray>> _signatures; // token -> (key, method)
     QList<QPair<QString, Fault>> _faults;
     QByteArray _replyEncoding;
     QList<Request> _requests;
     bool _recordBodies = true;
+    bool _recordRequests = true;
     int _nextUser = 1;
-    QStringList _invitationCodes{QStringLiteral("INVITE")};
     QStringList _resetRequests;
 };
 

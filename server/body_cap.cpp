@@ -1,0 +1,135 @@
+#include "server/body_cap.h"
+
+#include "server/test_server.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 400: return "Bad Request";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    default: return "Status";
+    }
+}
+
+// The reply of a request that is refused before any handler sees it.
+QByteArray plainEnvelope(int status, const QString &message)
+{
+    const QByteArray body = TestServer::Reply::envelope(status, message, nullptr).body;
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+        + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Watches the bytes of one connection before the HTTP layer reads them (its
+// handler is connected first) and refuses a request whose declared body is
+// over the cap, or whose body has no declared length, before the body is
+// read into memory. Refused connections have the rest of their input thrown
+// away until they close.
+class BodyCap : public QObject {
+public:
+    BodyCap(QTcpSocket *socket, std::function<qint64(const QByteArray &path)> cap)
+        : QObject(socket), _socket(socket), _cap(std::move(cap))
+    {
+        connect(socket, &QTcpSocket::readyRead, this, &BodyCap::inspect);
+    }
+
+private:
+    void inspect()
+    {
+        if (_refused) {
+            _socket->readAll();
+            return;
+        }
+        const QByteArray data = _socket->peek(_socket->bytesAvailable());
+        qsizetype pos = 0;
+        while (pos < data.size()) {
+            if (_remaining > 0) {
+                const qint64 take = qMin<qint64>(_remaining, data.size() - pos);
+                _remaining -= take;
+                pos += take;
+                continue;
+            }
+            const qsizetype before = _head.size();
+            _head += data.mid(pos);
+            const qsizetype end = _head.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (_head.size() > kMaxHead)
+                    refuse(431, QStringLiteral("Request header too large"));
+                return;
+            }
+            pos += end + 4 - before;
+            const QByteArray head = _head.left(end);
+            _head.clear();
+            const QList<QByteArray> lines = head.split('\n');
+            const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+            const QByteArray path = requestLine.value(1);
+            qint64 length = 0;
+            for (const QByteArray &line : lines.mid(1)) {
+                const qsizetype colon = line.indexOf(':');
+                if (colon < 0)
+                    continue;
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed();
+                if (name == "content-length") {
+                    bool ok = false;
+                    length = value.toLongLong(&ok);
+                    if (!ok || length < 0) {
+                        refuse(400, QStringLiteral("Bad Content-Length"));
+                        return;
+                    }
+                } else if (name == "transfer-encoding" && value.toLower() != "identity") {
+                    refuse(411, QStringLiteral("Length required"));
+                    return;
+                }
+            }
+            if (length > _cap(path)) {
+                refuse(413, QStringLiteral("Request body too large"));
+                return;
+            }
+            _remaining = length;
+        }
+    }
+
+    void refuse(int status, const QString &message)
+    {
+        _refused = true;
+        _socket->readAll();
+        _socket->write(plainEnvelope(status, message));
+        // Closing at once while the client still sends would reset the
+        // connection before it reads the answer: keep draining a little.
+        QTimer::singleShot(2000, _socket, [socket = QPointer<QTcpSocket>(_socket)] {
+            if (socket)
+                socket->disconnectFromHost();
+        });
+    }
+
+    static constexpr qsizetype kMaxHead = 64 * 1024;
+    QTcpSocket *_socket;
+    std::function<qint64(const QByteArray &)> _cap;
+    QByteArray _head;
+    qint64 _remaining = 0;
+    bool _refused = false;
+};
+
+} // namespace
+
+CappedTcpServer::CappedTcpServer(Cap cap, QObject *parent) : QTcpServer(parent), _cap(std::move(cap)) {}
+
+void CappedTcpServer::incomingConnection(qintptr handle)
+{
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(handle)) {
+        delete socket;
+        return;
+    }
+    new BodyCap(socket, _cap);
+    addPendingConnection(socket);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+// Files of the demo organisation, every one drawn or written here, so that
+// their content is known and nothing is copied from elsewhere. The pictures
+// and PDFs need a QGuiApplication (fonts).
+namespace DemoMedia {
+
+// A PDF with one page per entry of `pages` (title, then body text).
+QByteArray pdf(const QString &title, const QStringList &pages);
+// A PNG picture of the given size with a colour gradient and a caption.
+QByteArray picture(int width, int height, const QColor &colour, const QString &caption);
+// A JPEG picture, the same drawing.
+QByteArray jpeg(int width, int height, const QColor &colour, const QString &caption);
+// A mono 16-bit PCM WAV of a rising tone.
+QByteArray wav(double seconds);
+// A Motion-JPEG AVI clip of `frames` frames at `fps`: a moving bar.
+QByteArray avi(int width, int height, int frames, int fps);
+// A minimal Word document (.docx: a zip of three XML parts) with one
+// paragraph per entry.
+QByteArray docx(const QStringList &paragraphs);
+
+} // namespace DemoMedia

@@ -1,0 +1,224 @@
+#include "server/server_store.h"
+
+#include "db/sqlite_database.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+const char *kSchema = R"(
+CREATE TABLE IF NOT EXISTS users (id TEXT PRIMARY KEY, form TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS items (id TEXT PRIMARY KEY, form TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS workgroups (id TEXT PRIMARY KEY, form TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (digest TEXT PRIMARY KEY, userId TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS blobs (key TEXT PRIMARY KEY, file TEXT NOT NULL, size INTEGER NOT NULL, md5 TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+)";
+
+QString storeError(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+} // namespace
+
+ServerStore::ServerStore(const QString &folder, std::unique_ptr<SqliteDatabase> db)
+    : _folder(folder), _db(std::move(db))
+{
+}
+
+ServerStore::~ServerStore() = default;
+
+std::unique_ptr<ServerStore> ServerStore::open(const QString &folder, QString *error)
+{
+    const QDir dir(folder);
+    // A folder made here is for its owner only: it holds password digests
+    // and everyone's stored files.
+    if (!dir.exists() && QDir().mkpath(dir.absolutePath()))
+        QFile::setPermissions(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QDir().mkpath(dir.filePath(QStringLiteral("files")))) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1").arg(dir.filePath(QStringLiteral("files")));
+        return nullptr;
+    }
+    try {
+        auto db = SqliteDatabase::open(dir.filePath(QStringLiteral("server.db")));
+        // WAL with full syncs: a committed transaction is on disk before the
+        // reply that follows it.
+        db->execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
+        db->execScript(QString::fromUtf8(kSchema));
+        return std::unique_ptr<ServerStore>(new ServerStore(dir.absolutePath(), std::move(db)));
+    } catch (const std::exception &e) {
+        if (error)
+            *error = storeError(e);
+        return nullptr;
+    }
+}
+
+ServerStore::State ServerStore::load()
+{
+    State state;
+    auto forms = [this](const char *table) {
+        QList<Json> list;
+        for (const DbRow &row : _db->query(QStringLiteral("SELECT form FROM %1 ORDER BY rowid").arg(QLatin1String(table)))) {
+            Json form = Json::parse(row.value(QStringLiteral("form")).toString().toStdString(), nullptr, false);
+            if (form.is_object())
+                list.append(form);
+        }
+        return list;
+    };
+    state.users = forms("users");
+    state.items = forms("items");
+    state.workgroups = forms("workgroups");
+    for (const DbRow &row : _db->query(QStringLiteral("SELECT digest, userId FROM sessions")))
+        state.sessions.insert(row.value(QStringLiteral("digest")).toString().toLatin1(),
+                              row.value(QStringLiteral("userId")).toString());
+    for (const DbRow &row : _db->query(QStringLiteral("SELECT key, value FROM meta"))) {
+        const QString key = row.value(QStringLiteral("key")).toString();
+        const QString value = row.value(QStringLiteral("value")).toString();
+        if (key == QLatin1String("nextUser"))
+            state.nextUser = qMax(1, value.toInt());
+        else if (key == QLatin1String("seeded"))
+            state.seeded = value == QLatin1String("1");
+        else if (key == QLatin1String("invitationCodes"))
+            state.invitationCodes = value.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    return state;
+}
+
+void ServerStore::begin()
+{
+    if (_inTransaction)
+        return;
+    _db->execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    _inTransaction = true;
+}
+
+void ServerStore::commit()
+{
+    if (!_inTransaction)
+        return;
+    _db->execScript(QStringLiteral("COMMIT"));
+    _inTransaction = false;
+    finishRemovals();
+}
+
+void ServerStore::rollback()
+{
+    if (!_inTransaction)
+        return;
+    _inTransaction = false;
+    _removedFiles.clear();
+    try {
+        _db->execScript(QStringLiteral("ROLLBACK"));
+    } catch (const std::exception &) {
+        // SQLite may already have rolled back on the failure.
+    }
+}
+
+void ServerStore::finishRemovals()
+{
+    for (const QString &file : std::as_const(_removedFiles))
+        QFile::remove(file);
+    _removedFiles.clear();
+}
+
+void ServerStore::putJson(const char *table, const QString &id, const Json &form)
+{
+    // An update keeps the row (and its rowid): rows load in the order they
+    // were first written, which is the order the items were created.
+    _db->execute(QStringLiteral("INSERT INTO %1 (id, form) VALUES (?, ?) ON CONFLICT(id) DO UPDATE SET form = excluded.form")
+                     .arg(QLatin1String(table)),
+                 {id, QString::fromStdString(form.dump())});
+}
+
+void ServerStore::putUser(const QString &userId, const Json &form) { putJson("users", userId, form); }
+void ServerStore::putItem(const QString &uuid, const Json &form) { putJson("items", uuid, form); }
+void ServerStore::putWorkgroup(const QString &id, const Json &form) { putJson("workgroups", id, form); }
+
+void ServerStore::removeWorkgroup(const QString &id)
+{
+    _db->execute(QStringLiteral("DELETE FROM workgroups WHERE id = ?"), {id});
+}
+
+void ServerStore::putSession(const QByteArray &digest, const QString &userId)
+{
+    _db->execute(QStringLiteral("INSERT OR REPLACE INTO sessions (digest, userId) VALUES (?, ?)"),
+                 {QString::fromLatin1(digest), userId});
+}
+
+void ServerStore::removeSession(const QByteArray &digest)
+{
+    _db->execute(QStringLiteral("DELETE FROM sessions WHERE digest = ?"), {QString::fromLatin1(digest)});
+}
+
+void ServerStore::clearSessions() { _db->execute(QStringLiteral("DELETE FROM sessions")); }
+
+void ServerStore::setMeta(const QString &key, const QString &value)
+{
+    _db->execute(QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)"), {key, value});
+}
+
+void ServerStore::setInvitationCodes(const QStringList &codes)
+{
+    setMeta(QStringLiteral("invitationCodes"), codes.join(QLatin1Char('\n')));
+}
+
+void ServerStore::setNextUser(int next) { setMeta(QStringLiteral("nextUser"), QString::number(next)); }
+void ServerStore::setSeeded() { setMeta(QStringLiteral("seeded"), QStringLiteral("1")); }
+
+QString ServerStore::blobFile(const QString &key) const
+{
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("files/") + QString::fromLatin1(digest);
+}
+
+void ServerStore::putBlob(const QString &key, const QByteArray &bytes)
+{
+    const QString relative = blobFile(key);
+    QSaveFile file(QDir(_folder).filePath(relative));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("cannot write a stored file: " + file.errorString().toStdString());
+    const QByteArray md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+    _removedFiles.removeAll(QDir(_folder).filePath(relative));
+    _db->execute(QStringLiteral("INSERT OR REPLACE INTO blobs (key, file, size, md5) VALUES (?, ?, ?, ?)"),
+                 {key, relative, qint64(bytes.size()), QString::fromLatin1(md5)});
+}
+
+std::optional<QByteArray> ServerStore::blob(const QString &key) const
+{
+    const auto row = _db->queryFirst(QStringLiteral("SELECT file FROM blobs WHERE key = ?"), {key});
+    if (!row)
+        return std::nullopt;
+    QFile file(QDir(_folder).filePath(row->value(QStringLiteral("file")).toString()));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QByteArray> ServerStore::blobMd5(const QString &key) const
+{
+    const auto value = _db->queryValue(QStringLiteral("SELECT md5 FROM blobs WHERE key = ?"), {key});
+    if (!value)
+        return std::nullopt;
+    return value->toString().toLatin1();
+}
+
+void ServerStore::removeBlob(const QString &key)
+{
+    const auto row = _db->queryFirst(QStringLiteral("SELECT file FROM blobs WHERE key = ?"), {key});
+    if (!row)
+        return;
+    _db->execute(QStringLiteral("DELETE FROM blobs WHERE key = ?"), {key});
+    _removedFiles << QDir(_folder).filePath(row->value(QStringLiteral("file")).toString());
+    if (!_inTransaction)
+        finishRemovals();
+}
+
+QStringList ServerStore::blobKeys() const
+{
+    QStringList keys;
+    for (const DbRow &row : _db->query(QStringLiteral("SELECT key FROM blobs ORDER BY key")))
+        keys << row.value(QStringLiteral("key")).toString();
+    return keys;
+}

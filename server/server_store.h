@@ -1,0 +1,83 @@
+#pragma once
+
+#include "util/json.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class SqliteDatabase;
+
+// The state folder of the local server: "server.db" (SQLite) holds users,
+// login sessions (by digest, never the cookie itself), repository items,
+// workgroups, invitation codes and the index of stored files; "files/" holds
+// the stored files, each under the digest of its storage key (a key comes
+// from the client and never becomes a path).
+//
+// The server writes a request's changes inside one transaction and commits
+// it before the reply goes out, so whatever it has answered survives a kill.
+// A stored file is written to a temporary file and renamed into place before
+// its index row is committed.
+class ServerStore {
+public:
+    struct State {
+        QList<Json> users;
+        QList<Json> items;
+        QList<Json> workgroups;
+        QHash<QByteArray, QString> sessions; // cookie digest -> user id
+        QStringList invitationCodes;
+        int nextUser = 1;
+        bool seeded = false;
+    };
+
+    // Opens (creating when missing) the store in `folder`; none with *error
+    // when the folder or the database cannot be used.
+    static std::unique_ptr<ServerStore> open(const QString &folder, QString *error);
+    ~ServerStore();
+
+    State load();
+    const QString &folder() const { return _folder; }
+
+    // One transaction around the changes of a request.
+    void begin();
+    void commit();
+    void rollback();
+
+    void putUser(const QString &userId, const Json &form);
+    void putItem(const QString &uuid, const Json &form);
+    void putWorkgroup(const QString &id, const Json &form);
+    void removeWorkgroup(const QString &id);
+    void putSession(const QByteArray &digest, const QString &userId);
+    void removeSession(const QByteArray &digest);
+    void clearSessions();
+    void setInvitationCodes(const QStringList &codes);
+    void setNextUser(int next);
+    void setSeeded();
+
+    // ---- stored files ----
+    // Writes the content (atomically) and its index row; throws on failure.
+    void putBlob(const QString &key, const QByteArray &bytes);
+    std::optional<QByteArray> blob(const QString &key) const;
+    // The MD5 (hex) of a stored file, from the index.
+    std::optional<QByteArray> blobMd5(const QString &key) const;
+    void removeBlob(const QString &key);
+    QStringList blobKeys() const;
+
+private:
+    ServerStore(const QString &folder, std::unique_ptr<SqliteDatabase> db);
+    QString blobFile(const QString &key) const;
+    void putJson(const char *table, const QString &id, const Json &form);
+    void setMeta(const QString &key, const QString &value);
+    void finishRemovals();
+
+    QString _folder;
+    std::unique_ptr<SqliteDatabase> _db;
+    bool _inTransaction = false;
+    // Files whose index rows were removed: deleted once that is committed.
+    QStringList _removedFiles;
+};

@@ -1,0 +1,523 @@
+// The folvanex-server program as the program meets it: started as a process
+// with a state folder, signed in to through ApiService, synchronised with,
+// killed and started again.
+
+#include "support/http_test_env.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "server/test_server.h"
+
+#include "bean/book_request_bean.h"
+#include "bean/user_bean.h"
+#include "db/book_folder_tree.h"
+#include "db/current_user.h"
+#include "db/db_batch.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "http/download_layer.h"
+#include "http/http_service.h"
+#include "http/transfer_queue.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/record_context.h"
+#include "model/sections.h"
+#include "sync/synchronization_service.h"
+#include "util/format_util.h"
+#include "util/loading_manager.h"
+#include "util/md5_queue_manager.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+// One run of the server program over a state folder.
+class ServerProcess {
+public:
+    explicit ServerProcess(const QString &folder) : _folder(folder) {}
+    ~ServerProcess() { kill(); }
+
+    // Starts it and waits for its address; the printed text is kept.
+    bool start(bool seed = true)
+    {
+        _output.clear();
+        _url.clear();
+        QStringList args{QStringLiteral("--data"), _folder};
+        if (seed)
+            args << QStringLiteral("--seed");
+        _process.setProcessChannelMode(QProcess::MergedChannels);
+        _process.start(QStringLiteral(FOLVANEX_SERVER_EXE), args);
+        if (!_process.waitForStarted(10000))
+            return false;
+        static const QRegularExpression listening(QStringLiteral("^Listening on (http://127\\.0\\.0\\.1:\\d+)$"),
+                                                  QRegularExpression::MultilineOption);
+        return waitUntil(
+            [this] {
+                _output += QString::fromUtf8(_process.readAll());
+                const auto match = listening.match(_output);
+                if (match.hasMatch())
+                    _url = match.captured(1);
+                return !_url.isEmpty() || _process.state() == QProcess::NotRunning;
+            },
+            60000) && !_url.isEmpty();
+    }
+    // Ends it as a crash would: no chance to write anything more.
+    void kill()
+    {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.kill();
+            _process.waitForFinished(10000);
+        }
+    }
+    bool running() const { return _process.state() == QProcess::Running; }
+    const QString &url() const { return _url; }
+    const QString &output() const { return _output; }
+    // A demo password from the printed credentials.
+    QString password(const QString &userName) const
+    {
+        const QRegularExpression line(QRegularExpression::escape(userName) + QStringLiteral("\\s+password (\\S+)"));
+        return line.match(_output).captured(1);
+    }
+
+private:
+    QString _folder;
+    QProcess _process;
+    QString _output;
+    QString _url;
+};
+
+const QString kAnn = QStringLiteral("ann@demo.folvanex.test");
+
+// A program signed in to the server process: its own home folder and books.db.
+class ProgramSide {
+public:
+    ProgramSide() { reset(); }
+    ~ProgramSide()
+    {
+        settle();
+        reset();
+        CurrentUser::reset();
+        RecordContext::reset();
+        LoadingManager::resetForTest();
+    }
+
+    static void reset()
+    {
+        SynchronizationService::resetInstanceForTests();
+        TransferQueue::resetForTests();
+        DownloadLayer::resetForTests();
+        MD5QueueManager::resetInstanceForTesting();
+        SQLIteService::resetInstanceForTests();
+        resetHttpForTests();
+    }
+
+    bool signIn(const QString &base, const QString &userName, const QString &password)
+    {
+        UserBean::Args args;
+        args.userName = userName;
+        args.password = password;
+        const auto user = runTask(ApiService::_getInstance().login(base, UserBean(args), false));
+        if (!user || !user->userId)
+            return false;
+        _user = *user;
+        const QString id = *user->userId;
+        CurrentUser::setProvider([id] { return std::optional<QString>(id); });
+        const UserBean signedIn = *user;
+        RecordContext::setSignedInUserProvider([signedIn] { return std::optional<UserBean>(signedIn); });
+        runTask(SQLIteService::getInstance().insertUser(*user));
+        sync().chunkPause = std::chrono::milliseconds(0);
+        sync().officeRetryDelay = std::chrono::milliseconds(20);
+        return true;
+    }
+
+    SynchronizationService &sync() { return SynchronizationService::getInstance(); }
+    QString userId() const { return _user.userId.value_or(QString()); }
+
+    bool idle()
+    {
+        auto *queue = TransferQueue::_getInstance();
+        return !sync().uploading && queue->waitingUploads.isEmpty() && queue->runningUploads.isEmpty()
+            && queue->waitingDownloads.isEmpty() && queue->runningDownloads.isEmpty()
+            && queue->waitingCoverDownloads.isEmpty() && queue->runningCoverDownloads.isEmpty()
+            && DownloadLayer::waitingDownloadQueue.isEmpty() && DownloadLayer::runningDownloadQueue.isEmpty();
+    }
+    void settle()
+    {
+        waitUntil([this] { return idle(); }, 30000);
+        QTest::qWait(50);
+        waitUntil([this] { return idle(); }, 30000);
+    }
+    void runSync()
+    {
+        runTask(sync().synchronizeWithServer());
+        settle();
+    }
+
+    std::vector<BookPtr> books() { return runTask(SQLIteService::getInstance().getBookBeans()); }
+
+    // Every live item the server lists for the user, by uuid, with how often
+    // it is listed.
+    std::map<QString, int> serverListing()
+    {
+        std::map<QString, int> found;
+        const auto items = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()));
+        EXPECT_TRUE(items.has_value());
+        if (items)
+            for (const ResponseBookBean &item : *items)
+                if (!item.deleted.value_or(false))
+                    found[item.uuid.value_or(QString())] += 1;
+        return found;
+    }
+
+    void storeLocal(const BookPtr &book)
+    {
+        DbBatch batch = runTask(SQLIteService::getInstance().getBatch());
+        batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
+        for (const auto &section : *book->sections) {
+            batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
+            for (const auto &item : section->attachments) {
+                batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+                if (item->file)
+                    batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+            }
+        }
+        runTask(batch.commit());
+    }
+
+    // A new local book with one section holding one file, marked changed.
+    BookPtr newBookWithFile(const QString &title, const QByteArray &content)
+    {
+        Book::Args args;
+        args.title = title;
+        args.userId = userId();
+        BookPtr book = Book::create(args);
+        book->ownerId = userId();
+        book->sections = std::vector<SectionsPtr>{};
+        Sections::Args sectionArgs;
+        sectionArgs.bookId = book->id;
+        sectionArgs.title = QStringLiteral("Section");
+        sectionArgs.manualOrder = 0;
+        SectionsPtr section = Sections::create(sectionArgs);
+        section->status = 1;
+        book->sections->push_back(section);
+        const QString id = FormatUtil::getUUID();
+        const QString path = *BookFolderTree::attachmentPath(*book->id, *section->id, id);
+        File::Args fileArgs;
+        fileArgs.id = id;
+        fileArgs.attachmentPath = path;
+        fileArgs.originalFileName = QStringLiteral("note.txt");
+        fileArgs.bookId = book->id;
+        fileArgs.sectionId = section->id;
+        fileArgs.title = QStringLiteral("note.txt");
+        fileArgs.isUploaded = false;
+        Attachments::Args itemArgs;
+        itemArgs.id = id;
+        itemArgs.bookId = book->id;
+        itemArgs.sectionId = section->id;
+        itemArgs.file = File::create(fileArgs);
+        itemArgs.manualOrder = 0;
+        AttachmentsPtr item = Attachments::create(itemArgs);
+        item->status = 1;
+        section->attachments.push_back(item);
+        const QString local = *BookFolderTree::filePath(path, QStringLiteral("note.txt"));
+        QDir().mkpath(QFileInfo(local).absolutePath());
+        QFile f(local);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+            throw std::runtime_error("cannot write the item file");
+        f.close();
+        storeLocal(book);
+        return book;
+    }
+
+private:
+    UserBean _user;
+};
+
+// The local books by id, failing on an id seen twice.
+std::map<QString, QString> byId(const std::vector<BookPtr> &books)
+{
+    std::map<QString, QString> out;
+    for (const BookPtr &book : books)
+        EXPECT_TRUE(out.emplace(*book->id, book->title()).second) << "book twice: " << book->title().toStdString();
+    return out;
+}
+
+std::set<QString> keys(const std::map<QString, QString> &map)
+{
+    std::set<QString> out;
+    for (const auto &[key, value] : map)
+        out.insert(key);
+    return out;
+}
+
+std::set<QString> listed(const std::map<QString, int> &listing)
+{
+    std::set<QString> out;
+    for (const auto &[uuid, count] : listing) {
+        EXPECT_EQ(count, 1) << "listed " << count << " times: " << uuid.toStdString();
+        out.insert(uuid);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ServerProgram, ASynchronisationAcrossAKilledAndRestartedServerLosesAndDuplicatesNothing)
+{
+    TempHome home;
+    QTemporaryDir state;
+    ServerProcess server(state.path());
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    EXPECT_TRUE(server.output().contains(QStringLiteral("not a product server")));
+    const QString password = server.password(kAnn);
+    ASSERT_FALSE(password.isEmpty()) << server.output().toStdString();
+
+    ProgramSide program;
+    ASSERT_TRUE(program.signIn(server.url(), kAnn, password));
+    program.runSync();
+
+    // The demo books, the two shared ones included, arrived with their files.
+    const auto first = byId(program.books());
+    std::set<QString> titles;
+    for (const auto &[id, title] : first)
+        titles.insert(title);
+    for (const char *title : {"Product Guide", "Training", "Team Handbook (read only)", "Shared Notes (editable)"})
+        EXPECT_TRUE(titles.count(QString::fromUtf8(title))) << title;
+    EXPECT_EQ(listed(program.serverListing()), keys(first));
+    for (const BookPtr &book : program.books()) {
+        if (book->title() != QStringLiteral("Product Guide"))
+            continue;
+        EXPECT_EQ(book->permission, 15);
+        int files = 0;
+        int links = 0;
+        for (const auto &section : *book->sections) {
+            // The web link points at a page of this server.
+            if (section->webUrl) {
+                ++links;
+                EXPECT_TRUE(section->webUrl->startsWith(server.url() + QLatin1Char('/'))) << section->webUrl->toStdString();
+            }
+            for (const auto &item : section->attachments)
+                if (item->file) {
+                    ++files;
+                    EXPECT_TRUE(QFileInfo::exists(*BookFolderTree::filePath(*item->file->attachmentPath,
+                                                                            *item->file->originalFileName)))
+                        << item->file->originalFileName->toStdString();
+                }
+        }
+        EXPECT_EQ(files, 7);
+        EXPECT_EQ(links, 1);
+    }
+
+    // A book made here goes up; the server is killed right after answering.
+    const QByteArray note("written on the client before the crash\n");
+    const BookPtr mine = program.newBookWithFile(QStringLiteral("Made here"), note);
+    program.runSync();
+    server.kill();
+
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    // The same login still holds: sessions are part of the kept state.
+    EXPECT_TRUE(runTask(ApiService::_getInstance().getUser()).has_value());
+    program.runSync();
+    program.runSync();
+
+    const auto after = byId(program.books());
+    auto expected = keys(first);
+    expected.insert(*mine->id);
+    EXPECT_EQ(keys(after), expected);
+    EXPECT_EQ(listed(program.serverListing()), expected);
+    // The file of the new book is stored with the content sent.
+    const auto stored = runTask(ApiService::_getInstance().getFileMap(BookFolderTree::bookFolderName(*mine->id)));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first(),
+              QStringLiteral("\"%1\"").arg(QString::fromLatin1(QCryptographicHash::hash(note, QCryptographicHash::Md5).toHex())));
+}
+
+namespace {
+
+struct RawReply {
+    int status = 0;
+    Json body;
+};
+
+// One request over a fresh connection; the reply is read to its end.
+RawReply rawRequest(quint16 port, const QByteArray &head, const QByteArray &body)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(head + body);
+    QByteArray data;
+    const bool done = waitUntil(
+        [&] {
+            data += socket.readAll();
+            const qsizetype end = data.indexOf("\r\n\r\n");
+            if (end < 0)
+                return socket.state() != QAbstractSocket::ConnectedState;
+            static const QRegularExpression length(QStringLiteral("(?i)content-length:\\s*(\\d+)"));
+            const auto match = length.match(QString::fromLatin1(data.left(end)));
+            return !match.hasMatch() || data.size() - end - 4 >= match.captured(1).toLongLong();
+        },
+        15000);
+    RawReply reply;
+    if (!done)
+        return reply;
+    const QList<QByteArray> statusLine = data.left(data.indexOf("\r\n")).split(' ');
+    reply.status = statusLine.value(1).toInt();
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    reply.body = Json::parse(data.mid(end + 4).toStdString(), nullptr, false);
+    return reply;
+}
+
+QByteArray post(const QString &path, const QByteArray &cookie, qint64 length)
+{
+    return "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nCookie: "
+        + cookie + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+}
+
+} // namespace
+
+TEST(ServerProgram, BadRequestsGetTheErrorEnvelopeAndTheServerGoesOn)
+{
+    TempHome home;
+    QTemporaryDir state;
+    ServerProcess server(state.path());
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    const quint16 port = quint16(QUrl(server.url()).port());
+
+    // A login cookie for the requests that need one.
+    const QByteArray login = QByteArray::fromStdString(
+        Json{{"userName", toStd(kAnn)}, {"password", toStd(server.password(kAnn))}}.dump());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write(post(QStringLiteral("/api/login"), "", login.size()) + login);
+    QByteArray answer;
+    waitUntil([&] { answer += socket.readAll(); return answer.contains("\r\n\r\n") && answer.contains("}"); });
+    static const QRegularExpression setCookie(QStringLiteral("(?i)set-cookie:\\s*([^;\\r\\n]+)"));
+    const QByteArray cookie = setCookie.match(QString::fromLatin1(answer)).captured(1).toLatin1();
+    ASSERT_FALSE(cookie.isEmpty()) << answer.toStdString();
+    // Neither the password nor the login cookie is kept in clear at rest.
+    for (const QFileInfo &file : QDir(state.path()).entryInfoList(QDir::Files)) {
+        if (file.fileName() == QLatin1String("demo-credentials.txt"))
+            continue;
+        QFile f(file.filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains(server.password(kAnn).toUtf8())) << file.fileName().toStdString();
+        EXPECT_FALSE(bytes.contains(cookie.mid(cookie.indexOf('=') + 1))) << file.fileName().toStdString();
+    }
+    // The user who must change the password is told so, and the change holds.
+    const QString carol = QStringLiteral("carol@demo.folvanex.test");
+    const QByteArray carolLogin = QByteArray::fromStdString(
+        Json{{"userName", toStd(carol)}, {"password", toStd(server.password(carol))}}.dump());
+    const RawReply first = rawRequest(port, post(QStringLiteral("/api/login"), "", carolLogin.size()), carolLogin);
+    ASSERT_EQ(first.body.value("code", 0), 200);
+    EXPECT_EQ(first.body["response"][0]["pwNeedsChanged"], true);
+
+    struct Case {
+        const char *name;
+        QString path;
+        QByteArray body;
+        int code; // the envelope's code
+    };
+    const Case cases[] = {
+        {"malformed JSON", QStringLiteral("/api/uploadRepositoryItem"), "{\"items\": [", 400},
+        {"items not a list", QStringLiteral("/api/uploadRepositoryItem"), R"({"items": "all"})", 400},
+        {"uuid not a text", QStringLiteral("/api/uploadRepositoryItem"), R"({"items": [{"uuid": 5}]})", 400},
+        {"revision not a number", QStringLiteral("/api/uploadRepositoryItem"),
+         R"({"items": [{"uuid": "A", "baseRevision": "1", "metadata": "{}"}]})", 400},
+        {"metadata not a document", QStringLiteral("/api/uploadRepositoryItem"),
+         R"({"items": [{"uuid": "A", "metadata": "[1]"}]})", 400},
+        {"since not a text", QStringLiteral("/api/downloadRepositoryItem"), R"({"since": 12})", 400},
+        {"uuids not texts", QStringLiteral("/api/downloadRepositoryItem"), R"({"uuids": [1, 2]})", 400},
+        {"body not an object", QStringLiteral("/api/downloadRepositoryItem"), "[]", 400},
+        {"user name not a text", QStringLiteral("/api/login"), R"({"userName": ["x"], "password": {}})", 500},
+        {"property not an object", QStringLiteral("/api/modifyProperty"), R"({"property": "x"})", 400},
+        {"wallpaper not a text", QStringLiteral("/api/uploadWallpaper"), R"({"image": 5})", 400},
+        {"content URL without a name", QStringLiteral("/api/getUploadRepositoryContentUrl"), "[]", 400},
+        {"unknown route", QStringLiteral("/api/noSuchThing"), "{}", 404},
+    };
+    for (const Case &c : cases) {
+        const RawReply reply = rawRequest(port, post(c.path, cookie, c.body.size()), c.body);
+        ASSERT_TRUE(reply.body.is_object()) << c.name;
+        EXPECT_EQ(reply.body.value("code", 0), c.code) << c.name;
+        EXPECT_TRUE(reply.body.contains("message") && reply.body.contains("date")) << c.name;
+    }
+
+    // A body over the cap is refused from its head, before it is sent.
+    const RawReply huge = rawRequest(port, post(QStringLiteral("/api/uploadRepositoryItem"), cookie, 64LL << 20),
+                                     QByteArray(1024, 'x'));
+    EXPECT_EQ(huge.status, 413);
+    EXPECT_EQ(huge.body.value("code", 0), 413);
+    // A body of unknown length is refused too.
+    const RawReply chunked = rawRequest(
+        port,
+        "POST /api/uploadRepositoryItem HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\nCookie: " + cookie
+            + "\r\n\r\n",
+        "5\r\nhello\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.status, 411);
+
+    // The page of the demo web link is served.
+    EXPECT_EQ(rawRequest(port, "GET /demo/welcome.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", {}).status, 200);
+
+    // Nothing was changed by the refused uploads, and the server still answers.
+    ASSERT_TRUE(server.running());
+    const QByteArray listing = R"({"uuids": ["A"]})";
+    const RawReply after = rawRequest(port, post(QStringLiteral("/api/downloadRepositoryItem"), cookie, listing.size()), listing);
+    EXPECT_EQ(after.body.value("code", 0), 200);
+    EXPECT_EQ(after.body.value("response", Json::array()).size(), 0u);
+}
+
+TEST(ServerProgram, StoredFilesOfAnItemAreForThoseWhoMayReadOrEditIt)
+{
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    const QString ann = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    const QString bob = server.addUser(QStringLiteral("bob@example.com"), QStringLiteral("pw"));
+    const QByteArray annCookie = server.issueCookie(ann);
+    const QByteArray bobCookie = server.issueCookie(bob);
+    Json book{{"id", "BOOK"}, {"title", "Ann's"}};
+    server.repository().putBook(ann, book);
+    const QString key = TestServer::storageKey(QStringLiteral("BOOK_book/S_section/F_file/"), QStringLiteral("a.txt"));
+    server.putBlob(key, "content");
+
+    const QByteArray file = R"({"filePath": "BOOK_book/S_section/F_file/", "fileName": "a.txt"})";
+    const QByteArray folder = R"({"filePath": "BOOK_book"})";
+    auto code = [&](const char *path, const QByteArray &cookie, const QByteArray &body) {
+        return rawRequest(server.port(), post(QString::fromLatin1(path), cookie, body.size()), body).body.value("code", 0);
+    };
+    struct Case {
+        const char *path;
+        const QByteArray &body;
+        int stranger; // Bob with no share
+        int reader; // Bob with a read share
+    };
+    const Case cases[] = {
+        {"/api/getDownloadRepositoryContentUrl", file, 403, 200},
+        {"/api/getUploadRepositoryContentUrl", file, 403, 403},
+        {"/api/listRepositoryContents", folder, 403, 200},
+        {"/api/deleteRepositoryContent", file, 403, 403},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(code(c.path, bobCookie, c.body), c.stranger) << c.path;
+    server.repository().share(QStringLiteral("BOOK"), bob, SyncRepository::kRead);
+    for (const Case &c : cases)
+        EXPECT_EQ(code(c.path, bobCookie, c.body), c.reader) << c.path;
+    EXPECT_TRUE(server.blob(key).has_value());
+    EXPECT_EQ(code("/api/deleteRepositoryContent", annCookie, file), 200);
+    EXPECT_FALSE(server.blob(key).has_value());
+}
