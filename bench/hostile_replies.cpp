@@ -12,7 +12,7 @@
 #include "http/content_decoding.h"
 #include "http/http_service.h"
 #include "support/run_task.h"
-#include "support/test_server.h"
+#include "server/test_server.h"
 #include "util/file_util.h"
 
 #include <brotli/encode.h>

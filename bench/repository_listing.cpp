@@ -3,9 +3,16 @@
 // and ApiService::getAllBooksOptimized. Prints the time taken and the longest
 // stretch the event loop was blocked, measured as the largest gap between
 // ticks of a 1 ms timer. Goal: never blocked for more than 50 ms.
+//
+// Then the same body, fetched once, is taken apart step by step: the
+// transfer (and gzip decoding, with --gzip), the parse of the body and of
+// every item's metadata, and the building of the records; and Python's
+// json.loads does the same parse of the same bytes beside it, when python3
+// is there. Goal: the parse within 1.5 times Python's.
 
 #include "http/api_service.h"
 #include "model/record_context.h"
+#include "http/content_decoding.h"
 #include "http/http_service.h"
 #include "support/run_task.h"
 #include "server/test_server.h"
@@ -14,6 +21,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -58,6 +67,42 @@ TestServer::Item makeItem(int index, const QString &userId)
     return item;
 }
 
+template <typename F>
+double bestMs(int rounds, F &&work)
+{
+    double best = 1e18;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        best = std::min(best, double(clock.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+// Python's json.loads over the body and over every item's metadata text, the
+// best of three, in ms; negative when python3 cannot be run.
+double pythonMs(const QString &bodyFile)
+{
+    const QString script = QStringLiteral(
+        "import json, sys, time\n"
+        "raw = open(sys.argv[1], 'rb').read()\n"
+        "best = 1e9\n"
+        "for _ in range(3):\n"
+        "    t = time.perf_counter()\n"
+        "    reply = json.loads(raw)\n"
+        "    books = [json.loads(item['metadata']) for item in reply['response']]\n"
+        "    best = min(best, time.perf_counter() - t)\n"
+        "print(best * 1000)\n");
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, bodyFile});
+    if (!python.waitForFinished(120000) || python.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double ms = python.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? ms : -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,11 +113,14 @@ int main(int argc, char **argv)
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
     FileUtil::setAppDirectoryPathSync();
 
+    const bool gzip = app.arguments().contains(QStringLiteral("--gzip"));
     ServerThread serverThread;
     QString userId;
     qint64 metadataBytes = 0;
     const bool started = serverThread.start([&](TestServer &server) {
         server.setRecordBodies(false);
+        if (gzip)
+            server.setReplyEncoding("gzip");
         userId = server.addUser(QStringLiteral("bench@example.com"), QStringLiteral("pw"));
         for (int i = 0; i < itemCount; ++i) {
             TestServer::Item item = makeItem(i, userId);
@@ -99,7 +147,8 @@ int main(int argc, char **argv)
     runTask(HttpService::httpPost(base + QStringLiteral("/api/login"),
                                   QStringLiteral(R"({"userName":"bench@example.com","password":"pw"})"), login));
 
-    std::printf("repository listing: %d items, %.1f MB of metadata\n", itemCount, double(metadataBytes) / 1e6);
+    std::printf("repository listing: %d items, %.1f MB of metadata%s\n", itemCount, double(metadataBytes) / 1e6,
+                gzip ? ", gzip" : "");
     for (int run = 1; run <= 3; ++run) {
         QElapsedTimer clock;
         qint64 lastTick = 0;
@@ -123,6 +172,51 @@ int main(int argc, char **argv)
         std::printf("run %d: %zu items parsed in %.0f ms (off the event loop: %s); longest event-loop block %.1f ms\n",
                     run, items ? items->size() : std::size_t(0), double(total) / 1e6,
                     ApiService::lastListingParsedOffThread() ? "yes" : "no", double(longestGap) / 1e6);
+    }
+
+    // Step by step, on one fetched body.
+    const QString listUrl = base + QStringLiteral("/api/downloadRepositoryItem");
+    const QString query = fromStd(BookRequestBean().toJson().dump());
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResponse raw = runTask(HttpService::httpPostResponse(listUrl, query), 300000);
+    const double fetchMs = double(clock.nsecsElapsed()) / 1e6;
+    const QByteArray &bytes = raw.body;
+    std::printf("steps on one body of %.1f MB:\n", double(bytes.size()) / 1e6);
+    std::printf("  transfer%s (server's work included) %8.0f ms\n", gzip ? " and gunzip" : "", fetchMs);
+    if (gzip) {
+        const QByteArray packed = ContentDecoding::gzip(bytes);
+        const double gunzipMs = bestMs(3, [&] { ContentDecoding::decode(packed, "gzip"); });
+        std::printf("  of which gunzip of %.1f MB         %8.0f ms\n", double(packed.size()) / 1e6, gunzipMs);
+    }
+    Json reply;
+    const double bodyMs = bestMs(3, [&] { reply = JsonText::parse(bytes); });
+    const Json &list = reply["response"];
+    const double metadataMs = bestMs(3, [&] {
+        for (const Json &item : list) {
+            const Json book = JsonText::parse(item["metadata"].get_ref<const std::string &>());
+        }
+    });
+    const std::optional<UserBean> user = RecordContext::signedInUser();
+    std::size_t parsedCount = 0;
+    const double recordsMs = bestMs(3, [&] {
+        parsedCount = ApiService::parseRepositoryItems(list, user ? &*user : nullptr)->size();
+    });
+    std::printf("  parse of the body                  %8.0f ms\n", bodyMs);
+    std::printf("  parse of every item's metadata     %8.0f ms\n", metadataMs);
+    std::printf("  records from the parsed body       %8.0f ms (%zu items; metadata parse included)\n", recordsMs,
+                parsedCount);
+    QTemporaryDir scratch;
+    const QString bodyFile = scratch.filePath(QStringLiteral("listing.json"));
+    QFile file(bodyFile);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) {
+        file.close();
+        const double python = pythonMs(bodyFile);
+        if (python >= 0)
+            std::printf("  parse, body and metadata: ours %.0f ms, Python json.loads %.0f ms (ratio %.2f)\n",
+                        bodyMs + metadataMs, python, (bodyMs + metadataMs) / python);
+        else
+            std::printf("  python3 not available for the comparison\n");
     }
     return 0;
 }

@@ -11,6 +11,12 @@
 // - "--shared": the books are shared with the user by another account (edit
 //   permission), so the server names every one of them, with its whole
 //   book, in each listing, and their files are not downloaded automatically.
+//
+// The home folder goes to /dev/shm when there is one: on a disk mounted with
+// online discard, making and removing the 100,000 item folders of the own
+// set-up took over 90 of the bench's 110 s. "--disk" keeps it in the usual
+// temporary folder, where the database's write-ahead-log checkpoints (an
+// fsync on the event loop at a commit) show in the longest blocks.
 
 #include "support/run_task.h"
 #include "server/sync_repository.h"
@@ -30,6 +36,7 @@
 #include "model/record_context.h"
 #include "model/sections.h"
 #include "sync/synchronization_service.h"
+#include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/md5_queue_manager.h"
 
@@ -40,36 +47,65 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 
+// The longest gaps between ticks of a 1-ms timer, with the time (since the
+// start) at which each ended, to be matched with the run's checkpoints.
 struct LoopWatch {
     QTimer timer;
     QElapsedTimer clock;
     qint64 last = 0;
-    qint64 worst = 0;
+    std::vector<std::pair<qint64, qint64>> gaps; // (length, end)
     LoopWatch()
     {
         timer.setInterval(1);
         timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void tick()
+    {
+        const qint64 now = clock.elapsed();
+        if (now - last > 20)
+            gaps.emplace_back(now - last, now);
+        last = now;
     }
     void start()
     {
-        worst = 0;
+        gaps.clear();
         clock.start();
         last = 0;
         timer.start();
     }
     qint64 stop()
     {
+        tick();
         timer.stop();
-        return std::max(worst, clock.elapsed() - last);
+        std::sort(gaps.begin(), gaps.end(), std::greater<>());
+        return gaps.empty() ? 0 : gaps.front().first;
+    }
+    QString worstGaps() const
+    {
+        QStringList parts;
+        for (size_t i = 0; i < gaps.size() && i < 4; ++i)
+            parts << QStringLiteral("%1 ms ending at %2 ms").arg(gaps[i].first).arg(gaps[i].second);
+        return parts.join(QStringLiteral(", "));
+    }
+};
+
+// Wall-clock time of the bench's own steps, so the time outside the
+// synchronisations is accounted for.
+struct Steps {
+    QElapsedTimer clock;
+    Steps() { clock.start(); }
+    void done(const char *label)
+    {
+        std::printf("  [%-44s %7lld ms]\n", label, (long long)clock.restart());
+        std::fflush(stdout);
     }
 };
 
@@ -129,8 +165,13 @@ Json makeBook(const QString &owner, int index, const QString &time, bool createF
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    Steps steps;
     const bool shared = app.arguments().contains(QStringLiteral("--shared"));
+    const bool disk = app.arguments().contains(QStringLiteral("--disk"));
+    if (!disk && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     TempHome home;
+    std::printf("home folder in %s\n", qPrintable(QFileInfo(home.path()).absolutePath()));
     SyncRepository repo;
     ServerThread serverThread;
     QString userId, otherId;
@@ -153,8 +194,10 @@ int main(int argc, char **argv)
     const QString time = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc().addDays(-1));
     std::vector<Json> books;
     const QString owner = shared ? otherId : userId;
+    steps.done("set-up: home, server, users");
     for (int i = 0; i < 2000; ++i)
         books.push_back(makeBook(owner, i, time, !shared));
+    steps.done(shared ? "2,000 books built" : "2,000 books built, 100,000 empty files made");
     serverThread.run([&](TestServer &) {
         for (const Json &book : books) {
             const auto &item = repo.putBook(owner, book);
@@ -163,6 +206,7 @@ int main(int argc, char **argv)
         }
     });
     books.clear();
+    steps.done("books stored on the server");
 
     UserBean user;
     user.userId = userId;
@@ -175,6 +219,7 @@ int main(int argc, char **argv)
     HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; }, [](const QString &) {});
     ApiService::setDefaultServerUrl(serverThread.server().baseUrl());
     runTask(SQLIteService::getInstance().insertUser(user), 600000);
+    steps.done("local user stored");
 
     auto &sync = SynchronizationService::getInstance();
     LoopWatch watch;
@@ -187,6 +232,9 @@ int main(int argc, char **argv)
         const qint64 ms = clock.elapsed();
         const qint64 blocked = watch.stop();
         std::printf("%-28s %8lld ms   longest event-loop block %6lld ms\n", label, (long long)ms, (long long)blocked);
+        if (blocked > 20)
+            std::printf("  blocks over 20 ms: %s\n", qPrintable(watch.worstGaps()));
+        steps.done(label);
     };
     std::printf("%s books\n", shared ? "shared" : "own");
     timed("first sync (2,000 books)");
@@ -198,11 +246,15 @@ int main(int argc, char **argv)
             items += s->attachments.size();
     }
     std::printf("local store: %zu books, %zu sections, %zu items\n", local.size(), sections, items);
+    steps.done("local store read back and counted");
     timed("second sync (no change)");
     std::printf("uploads queued: %lld, downloads queued: %lld\n",
                 (long long)(TransferQueue::_getInstance()->waitingUploads.size()
                             + TransferQueue::_getInstance()->runningUploads.size()),
                 (long long)(TransferQueue::_getInstance()->waitingDownloads.size()
                             + TransferQueue::_getInstance()->runningDownloads.size()));
+    FileUtil::flushLog();
+    QDir(home.path()).removeRecursively();
+    steps.done("temporary home removed");
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "store_fixture.h"
 #include "support/fixtures.h"
 
+#include <QTimer>
+
 namespace {
 
 class BookQueriesTest : public StoreTest {
@@ -100,6 +102,44 @@ TEST_F(BookQueriesTest, WholeTreesComeBackInOrder)
     EXPECT_EQ(runTask(store().getBookBean(uid(2)))->id, uid(2));
     EXPECT_FALSE(runTask(store().getBookBean(uid(99))));
     EXPECT_EQ(ids(runTask(store().getBookBeans())), QStringList({uid(1), uid(2)}));
+}
+
+TEST_F(BookQueriesTest, ALargeLibraryIsReadInSlicesWithTheEventLoopRunningBetween)
+{
+    signIn(uid(100));
+    // More books than one slice holds, each with a section and an item, in
+    // an order the ids do not follow; each slice must keep its own rows.
+    const int count = 130;
+    QStringList expected;
+    DbBatch batch = runTask(store().getBatch());
+    for (int i = count; i >= 1; --i) {
+        const QString id = uid(1000 + i);
+        const QString sectionId = uid(5000 + i);
+        expected.prepend(id);
+        batch.insert("Book", book(id, uid(100))->toDBJson());
+        batch.insert("Section", section(sectionId, id, 0)->toDBJson());
+        batch.insert("Attachment", Attachments::create({.bookId = id, .id = uid(9000 + i), .manualOrder = 0,
+                                                        .sectionId = sectionId})->toDBJson());
+        batch.insert("Headline", Headline::create({.bookId = id, .headlineTitle = id, .id = uid(9000 + i),
+                                                   .sectionId = sectionId})->toDBJson());
+    }
+    runTask(batch.commit());
+
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    const auto books = runTask(store().getBookBeans());
+    ticker.stop();
+    EXPECT_GE(turns, 2); // the loop ran between the slices
+    ASSERT_EQ(ids(books), expected);
+    for (const BookPtr &b : books) {
+        ASSERT_EQ(b->sections->size(), 1u) << b->id->toStdString();
+        ASSERT_EQ((*b->sections)[0]->attachments.size(), 1u);
+        ASSERT_TRUE((*b->sections)[0]->attachments[0]->headline);
+        EXPECT_EQ((*b->sections)[0]->attachments[0]->headline->headlineTitle, b->id);
+    }
+    EXPECT_EQ(runTask(store().getBookBeanByIds(QStringList(expected.mid(30, 60)))).size(), 60u);
 }
 
 TEST_F(BookQueriesTest, RowsThatTheSortedWalkPassesStillFindTheirPlace)

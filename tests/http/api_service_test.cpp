@@ -178,7 +178,7 @@ TEST_F(ListingTest, AMalformedItemIsSkippedWithALogLineAndTheRestKept)
     // Each malformed item sits between two good ones; the listing still
     // gives the good ones (and the malformed one's id, so its local copy is
     // known to be listed).
-    const Json good = bookItem(QStringLiteral("GOOD"), userId).toJson(userId);
+    const Json good = listedJson(bookItem(QStringLiteral("GOOD"), userId), userId);
     auto with = [&](const char *uuid, auto change) {
         Json item = good;
         item["uuid"] = uuid;

@@ -38,3 +38,19 @@ inline TestServer::Item bookItem(const QString &uuid, const QString &userId, int
     item.updateTime = QStringLiteral("2024-01-02T03:04:05.678000Z");
     return item;
 }
+
+// The listing form of an item as the server sends it to `userId`.
+inline Json listedJson(const TestServer::Item &item, const QString &userId)
+{
+    return Json{{"uuid", toStd(item.uuid)},
+                {"deleted", item.deleted},
+                {"createTime", toStd(item.createTime)},
+                {"updateTime", toStd(item.updateTime)},
+                {"ownerId", toStd(item.ownerId)},
+                {"permission", item.permissions.value(userId, 0)},
+                {"baseRevision", item.revision},
+                {"metatype", item.metatype},
+                {"children", Json::array()},
+                {"accessCode", item.accessCode ? Json(toStd(*item.accessCode)) : Json(nullptr)},
+                {"metadata", toStd(item.metadata)}};
+}

@@ -27,10 +27,12 @@ ResponseBookBean ResponseBookBean::readJson(const Json &json, const UserBean *us
     b.baseRevision = RecordJson::optInt64(json, "baseRevision");
     b.children = RecordJson::optTextList(json, "children").value_or(QStringList());
     b.metatype = RecordJson::optInt(json, "metatype");
-    const auto metadata = RecordJson::optText(json, "metadata");
-    if (!metadata)
+    // Read from the reply's own UTF-8 text: a listing carries tens of MB of
+    // it, which need not pass through UTF-16 on the way.
+    const auto metadata = json.find("metadata");
+    if (metadata == json.end() || !metadata->is_string())
         throw RecordReadError(QStringLiteral("repository item: \"metadata\" must be a text"));
-    const Json decoded = RecordJson::parse(*metadata);
+    const Json decoded = RecordJson::parse(std::string_view(metadata->get_ref<const std::string &>()));
     if (b.metatype == 2) {
         b.questionBook = PublishedQuestionBook::readJson(decoded, user ? user->userId : std::nullopt);
     } else {

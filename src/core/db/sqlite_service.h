@@ -146,7 +146,8 @@ public:
     // none given: an empty list.
     QCoro::Task<std::vector<BookPtr>> getBookBeans(std::optional<QString> userId = std::nullopt);
     // Whole book trees (sections, items with their file or headline, map
-    // view), ordered by book id, built from three queries and one walk.
+    // view), ordered by book id, built from three queries and one walk per
+    // slice of books, the event loop running between slices.
     QCoro::Task<std::vector<BookPtr>> getBookBeanByIds(QStringList ids);
     QCoro::Task<BookPtr> getBookBean(QString bookId);
     QCoro::Task<QMap<QString, BookOrderAndDownload>> getBooksManualOrderAndDownload(QStringList ids);
@@ -227,6 +228,7 @@ private:
     QCoro::Task<> _insertRow(QString table, DbRow row, ConflictAlgorithm conflict);
     QCoro::Task<> _updateRow(QString table, DbRow row, QString keyColumn, QVariant keyValue);
     std::vector<BookPtr> _bookTrees(SqliteDatabase &db, const QStringList &ids);
+    QCoro::Task<std::vector<BookPtr>> _bookTreesInSlices(QStringList sortedIds);
 
     bool _initialised = false;
     std::unique_ptr<SqliteOpenState> _state;

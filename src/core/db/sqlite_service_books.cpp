@@ -8,6 +8,7 @@
 #include "storage/map_view.h"
 #include "util/format_util.h"
 
+#include <QCoroTimer>
 #include <QHash>
 
 #include <algorithm>
@@ -26,7 +27,15 @@ void requireColumns(const DbRow &values, const QSet<QString> &columns, const cha
     }
 }
 
-const QString kBooksOfUser = QStringLiteral("SELECT id FROM Book WHERE userId IS ?");
+// Sorted like the trees themselves, so trees read slice by slice come out
+// in one order.
+const QString kBooksOfUser = QStringLiteral("SELECT id FROM Book WHERE userId IS ? ORDER BY id");
+
+// Whole trees are read this many books at a time, with a turn of the event
+// loop between slices: a library of thousands of books (a hundred thousand
+// items) read at once holds the window still for over half a second; a
+// slice takes a few ms.
+constexpr qsizetype kTreeSlice = 40;
 
 } // namespace
 
@@ -80,13 +89,28 @@ QCoro::Task<std::vector<BookPtr>> SQLIteService::getBookBeans(std::optional<QStr
     QStringList ids;
     for (const DbRow &row : db->query(kBooksOfUser, {*who}))
         ids << row.value(QStringLiteral("id")).toString();
-    co_return _bookTrees(*db, ids);
+    co_return co_await _bookTreesInSlices(ids);
 }
 
 QCoro::Task<std::vector<BookPtr>> SQLIteService::getBookBeanByIds(QStringList ids)
 {
-    SqliteDatabase *db = co_await database();
-    co_return _bookTrees(*db, ids);
+    ids.sort();
+    co_return co_await _bookTreesInSlices(ids);
+}
+
+QCoro::Task<std::vector<BookPtr>> SQLIteService::_bookTreesInSlices(QStringList sortedIds)
+{
+    std::vector<BookPtr> books;
+    for (qsizetype start = 0; start < sortedIds.size(); start += kTreeSlice) {
+        if (start > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        // Asked again after each turn: operations queued meanwhile run first
+        // on the one connection, in call order.
+        SqliteDatabase *db = co_await database();
+        std::vector<BookPtr> slice = _bookTrees(*db, sortedIds.mid(start, kTreeSlice));
+        books.insert(books.end(), std::make_move_iterator(slice.begin()), std::make_move_iterator(slice.end()));
+    }
+    co_return books;
 }
 
 QCoro::Task<BookPtr> SQLIteService::getBookBean(QString bookId)

@@ -644,10 +644,10 @@ QCoro::Task<std::pair<bool, QString>> ApiService::downloadQuestionBookResult(QSt
                                     : QByteArray("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
     if (response.header("content-type") != expected) {
         // Not the file: the body is the server's envelope.
-        const Json reply = Json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
-        if (reply.is_discarded() || !reply.is_object())
+        const std::optional<Json> reply = JsonText::tryParse(response.body);
+        if (!reply || !reply->is_object())
             co_return std::make_pair(false, QStringLiteral("The reply is neither the file nor a JSON envelope"));
-        co_return std::make_pair(false, envelopeOf(reply).messageText());
+        co_return std::make_pair(false, envelopeOf(*reply).messageText());
     }
     const QString target = joinPath(folder, fileName);
     const QString saved = co_await FileUtil::saveWithBytes(response.body, target, true);

@@ -394,12 +394,7 @@ ProcessedBody processBody(BodyJob job)
     const bool utf8 = charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8");
     if (job.parse) {
         try {
-            if (utf8) {
-                out.json = Json::parse(out.bytes.constBegin(), out.bytes.constEnd());
-            } else {
-                const QByteArray utf8Bytes = decodeText(out.bytes, charset).toUtf8();
-                out.json = Json::parse(utf8Bytes.constBegin(), utf8Bytes.constEnd());
-            }
+            out.json = utf8 ? JsonText::parse(out.bytes) : JsonText::parse(decodeText(out.bytes, charset).toUtf8());
             out.parsed = true;
         } catch (const std::exception &e) {
             out.parseError = QString::fromUtf8(e.what());

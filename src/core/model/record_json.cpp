@@ -116,11 +116,13 @@ Json textList(const QStringList &list)
 
 Json textList(const std::optional<QStringList> &list) { return list ? textList(*list) : Json(nullptr); }
 
-Json parse(const QString &text)
+Json parse(const QString &text) { return parse(text.toUtf8()); }
+
+Json parse(std::string_view utf8)
 {
     try {
-        return Json::parse(text.toStdString());
-    } catch (const Json::exception &e) {
+        return JsonText::parse(utf8);
+    } catch (const JsonParseError &e) {
         throw RecordReadError(QStringLiteral("invalid JSON text: %1").arg(QString::fromUtf8(e.what())));
     }
 }

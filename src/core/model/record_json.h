@@ -46,8 +46,11 @@ Json integer(const std::optional<int> &value);
 Json textList(const QStringList &list);
 Json textList(const std::optional<QStringList> &list);
 
-// Reads a JSON text; fails the read when it is not valid JSON.
+// Reads a JSON text; fails the read when it is not valid JSON or nests too
+// deeply (JsonText::parse).
 Json parse(const QString &text);
+Json parse(std::string_view utf8);
+inline Json parse(const QByteArray &utf8) { return parse(std::string_view(utf8.constData(), size_t(utf8.size()))); }
 // The compact JSON text of a value.
 QString dump(const Json &json);
 

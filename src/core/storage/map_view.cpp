@@ -44,7 +44,7 @@ std::optional<MapViewConfig> MapViewService::load(const Book &book, QString *err
     }
     const QByteArray content = file.readAll();
     return RecordJson::guarded(
-        [&] { return MapViewConfig::readJson(RecordJson::parse(QString::fromUtf8(content))); }, error);
+        [&] { return MapViewConfig::readJson(RecordJson::parse(content)); }, error);
 }
 
 bool MapViewService::saveSync(const Book &book, const MapViewConfig &mapView, QString *error)

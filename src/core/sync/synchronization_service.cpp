@@ -125,6 +125,7 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
             batch.execute(QStringLiteral("UPDATE User SET lastFetch = ? WHERE userId IS ?"), {fetchTime, *userId});
             co_await batch.commit();
         }
+        releaseOffLoop(std::move(reply), std::move(serverMap));
     } catch (const std::exception &e) {
         logLine(QStringLiteral("run stopped: ") + QString::fromUtf8(e.what()));
         co_return;
@@ -296,6 +297,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         requests.emplace_back(true, QString::fromStdString(entry.item.toJson().dump()), entry.item.updateTime,
                               entry.item.uuid, args);
     }
+    releaseOffLoop(std::move(localBooks));
     co_return requests;
 }
 

@@ -59,9 +59,9 @@ ResponseBookBean readItem(const Json &j)
     if (auto m = jsonInt(j, "metatype"))
         item.metatype = int(*m);
     if (auto metadata = jsonText(j, "metadata"); metadata && !item.deleted.value_or(false)) {
-        const Json doc = Json::parse(metadata->toStdString(), nullptr, false);
-        if (doc.is_object())
-            item.metadata = Book::fromJson(doc);
+        const std::optional<Json> doc = JsonText::tryParse(metadata->toUtf8());
+        if (doc && doc->is_object())
+            item.metadata = Book::fromJson(*doc);
     }
     return item;
 }

@@ -73,10 +73,10 @@ std::optional<Json> SPUtil::getObject(const QString &key)
     if (!settings.contains(key))
         return std::nullopt;
     const QString text = settings.value(key).toString();
-    Json value = Json::parse(text.toStdString(), nullptr, false);
-    if (value.is_discarded() || !value.is_object())
+    const std::optional<Json> value = JsonText::tryParse(text.toUtf8());
+    if (!value || !value->is_object())
         throw AppError(QStringLiteral("SPUtil: the stored value of \"%1\" is not a JSON object").arg(key));
-    return value;
+    return *value;
 }
 
 void SPUtil::delete_(const QString &key)
