@@ -94,7 +94,7 @@ void TestServer::registerAccountRoutes()
     }));
 
     // A resend issues a new code; the old one no longer verifies.
-    _routes.insert(QStringLiteral("/api/resendVerifyCode"), authed([](const Request &, User &user) {
+    _routes.insert(QStringLiteral("/api/resendVerifyCode"), authed([this](const Request &, User &user) {
         user.verifyCode = QString::number((user.verifyCode.toInt() + 111111) % 1000000).rightJustified(6, QLatin1Char('0'));
         persistUser(user);
         return Reply::ok();

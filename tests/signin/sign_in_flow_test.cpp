@@ -1,6 +1,9 @@
 #include "sign_in_fixture.h"
 
 #include "http/http_service.h"
+#include "util/file_util.h"
+
+#include <QDirIterator>
 
 namespace {
 
@@ -445,6 +448,41 @@ TEST_F(SignInFlows, OfflineSwitchKeepsTheAccountsOwnServerAndSession)
     EXPECT_TRUE(listing->hasHeader("cookie"));
     EXPECT_FALSE(runTask(store().getCoordinatorAccessToken()).isEmpty());
     EXPECT_EQ(server.requests().size(), 0);
+}
+
+// Passwords and codes typed in the flows never reach the console or the
+// daily log, whatever the outcome.
+QStringList capturedMessages;
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message) { capturedMessages << message; }
+
+TEST_F(SignInFlows, SecretsReachNoLog)
+{
+    capturedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    server.addUser(kAnn, QStringLiteral("Secret#Initial1"));
+    server.editUser(kAnn, [](TestServer::User &u) { u.pwNeedsChanged = true; });
+    fill(LoginState::login, kAnn, QStringLiteral("Secret#Wrong99"));
+    runTask(flow->submit()); // refused
+    model->password = QStringLiteral("Secret#Initial1");
+    runTask(flow->submit());
+    model->newPassword = QStringLiteral("Secret#Second22");
+    model->verifyPassword = model->newPassword;
+    runTask(flow->submit());
+    server.addFault(QStringLiteral("/api/verifyCode"), statusFault(500));
+    runTask(flow->verify(QStringLiteral("918273")));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(closes, 1);
+    FileUtil::flushLog();
+    QString logged = capturedMessages.join(QLatin1Char('\n'));
+    QDirIterator files(FileUtil::logFolderPath(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            logged += QString::fromUtf8(file.readAll());
+    }
+    EXPECT_FALSE(logged.isEmpty());
+    for (const char *secret : {"Secret#Wrong99", "Secret#Initial1", "Secret#Second22", "918273"})
+        EXPECT_FALSE(logged.contains(QLatin1String(secret))) << secret;
 }
 
 } // namespace
