@@ -59,6 +59,8 @@ bool SyncRepository::visibleTo(const Item &item, const QString &user)
 
 void SyncRepository::putItem(const Item &item)
 {
+    if (!_items.count(item.uuid))
+        _created.push_back(item.uuid);
     _items[item.uuid] = item;
     if (onChanged)
         onChanged(item.uuid);
@@ -119,7 +121,8 @@ Json SyncRepository::downloadRepositoryItem(const QString &user, const Json &bod
             uuids.push_back(fromStd(u.get<std::string>()));
 
     Json list = Json::array();
-    for (const auto &[uuid, item] : _items) {
+    for (const QString &uuid : _created) {
+        const Item &item = _items.at(uuid);
         if (!uuids.empty() && std::find(uuids.begin(), uuids.end(), uuid) == uuids.end())
             continue;
         // Items that name the user with no right at all are listed with
@@ -143,6 +146,7 @@ SyncRepository::Item &SyncRepository::putBook(const QString &ownerId, const Json
     const QString uuid = fromStd(book.at("id").get<std::string>());
     Item &item = _items[uuid];
     if (item.uuid.isEmpty()) {
+        _created.push_back(uuid);
         item.uuid = uuid;
         item.ownerId = ownerId;
         item.createTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
@@ -223,6 +227,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
                 continue;
             }
             Item &created = _items[uuid];
+            _created.push_back(uuid);
             created.uuid = uuid;
             created.ownerId = user;
             created.metatype = metatype;

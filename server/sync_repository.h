@@ -10,13 +10,15 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class TestServer;
 
 // The repository of the loopback test server as synchronisation needs it:
 // items with server revisions and server change times (what "since" asks
 // about, not the client's edit times), sharing by permission bits, shared
-// items named in every listing, deletions reported to everyone who could see
+// items named in every listing, listings in the order the items were
+// created (not in id order), deletions reported to everyone who could see
 // the item. The server's one repository model: a TestServer owns one, and
 // install() makes it use this one instead (its item endpoints and the
 // permission checks of its content URLs and storage).
@@ -79,4 +81,5 @@ private:
     void touch(Item &item);
 
     std::map<QString, Item> _items;
+    std::vector<QString> _created; // item ids in the order they were created
 };

@@ -183,7 +183,8 @@ QString TestServer::addUser(const QString &userName, const QString &password, co
 {
     std::lock_guard lock(_mutex);
     User user;
-    user.userId = QStringLiteral("user-%1").arg(_nextUser++);
+    // In the real server's UUID form: the client names per-user tables by it.
+    user.userId = QStringLiteral("00000000-0000-4000-8000-%1").arg(_nextUser++, 12, 10, QLatin1Char('0'));
     user.userName = userName;
     user.password = password;
     user.firstName = firstName;
@@ -605,7 +606,7 @@ void TestServer::registerBuiltIns()
             if (existing.userName == userName)
                 return Reply::envelope(500, QStringLiteral("User already exists"), nullptr);
         User user;
-        user.userId = QStringLiteral("user-%1").arg(_nextUser++);
+        user.userId = QStringLiteral("00000000-0000-4000-8000-%1").arg(_nextUser++, 12, 10, QLatin1Char('0'));
         user.userName = text(body, "userName");
         user.password = text(body, "newPassword");
         user.firstName = text(body, "firstName");
@@ -623,7 +624,7 @@ void TestServer::registerBuiltIns()
             if (user.userName == userName)
                 return Reply::envelope(500, QStringLiteral("User already exists"), nullptr);
         User user;
-        user.userId = QStringLiteral("user-%1").arg(_nextUser++);
+        user.userId = QStringLiteral("00000000-0000-4000-8000-%1").arg(_nextUser++, 12, 10, QLatin1Char('0'));
         user.userName = userName;
         user.password = text(body, "password");
         user.firstName = text(body, "firstName");

@@ -335,6 +335,16 @@ TEST_F(HttpFixture, FeatureRequestsHaveTheirFixedForms)
     EXPECT_EQ(server.lastRequest("/api/resetPassword")->json()["language"], "he");
 }
 
+TEST_F(HttpFixture, TheWallpaperIsTakenOnlyFromASuccessfulReply)
+{
+    signIn();
+    const Json picture = Json::array({Json{{"image", "cGljdHVyZQ=="}}});
+    server.setReply("/api/getWallpaper", Json{{"code", 200}, {"response", picture}});
+    EXPECT_EQ(runTask(api().downloadBackground()), QStringLiteral("cGljdHVyZQ=="));
+    server.setReply("/api/getWallpaper", Json{{"code", 500}, {"message", "failed"}, {"response", picture}});
+    EXPECT_EQ(runTask(api().downloadBackground()), std::nullopt);
+}
+
 TEST_F(HttpFixture, LogoutFeedbackAndMessageReplies)
 {
     signIn();

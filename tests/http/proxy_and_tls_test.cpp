@@ -1,5 +1,7 @@
 #include "http_fixture.h"
 
+#include "http/download_layer.h"
+
 #include "http/http_certificate_overrides.h"
 
 #include <QNetworkProxy>
@@ -148,6 +150,17 @@ TEST(Certificates, SelfSignedServerIsRefusedForRequestsDownloadsAndUploads)
     const QString downloadUrl = server.presign(QStringLiteral("B_book/Cover.png"), "GET");
     EXPECT_ANY_THROW(runTask(HttpService::download(downloadUrl, home.path(), QStringLiteral("Cover.png"))));
     EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/Cover.png")));
+    // The streamed download client, directly and through its queue.
+    EXPECT_FALSE(runTask(DownloadLayer::downloadFile(downloadUrl, home.path() + QStringLiteral("/streamed.png"))));
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/streamed.png")));
+    int reports = 0, saved = -1;
+    DownloadLayer::httpDownload(downloadUrl, home.path(), QStringLiteral("queued.png"), [&](int received, int total) {
+        ++reports;
+        saved = received == total ? 1 : 0;
+    });
+    ASSERT_TRUE(waitUntil([&] { return reports > 0; }));
+    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/queued.png")));
 
     const QString file = home.path() + QStringLiteral("/up.bin");
     QFile out(file);

@@ -26,6 +26,7 @@
 #include "model/record_context.h"
 #include "model/sections.h"
 #include "sync/synchronization_service.h"
+#include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/md5_queue_manager.h"
 
@@ -211,6 +212,35 @@ public:
         batch.execute(sql, args);
         runTask(batch.commit());
     }
+    // One value read from books.db (null when no row).
+    QVariant queryLocal(const QString &sql, const QVariantList &args = {})
+    {
+        SqliteDatabase *db = runTask(SQLIteService::getInstance().database());
+        return db->queryValue(sql, args).value_or(QVariant());
+    }
+
+    // ---- accounts ----
+    // Another account signs in on this machine: the signed-in user, the
+    // records' user and the login cookie change together.
+    void signInAs(const QString &id)
+    {
+        const QString cookieText = QString::fromLatin1(server.issueCookie(id));
+        HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; },
+                                    [](const QString &) {});
+        CurrentUser::setProvider([id] { return std::optional<QString>(id); });
+        UserBean user;
+        user.userId = id;
+        user.userName = server.user(id)->userName;
+        RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+    }
+
+    // Today's daily log, once every queued line is written.
+    static QString logText()
+    {
+        FileUtil::flushLog();
+        QFile f(FileUtil::logFilePath(QDate::currentDate()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
 
     // ---- the server side ----
     // Stores the book as the server's next revision, owned by `owner`.
@@ -313,8 +343,10 @@ public:
                     EXPECT_TRUE(item->file->isUploaded.value_or(false));
                 }
         }
-        for (const auto &[uuid, item] : repo.items())
-            if (!item.deleted && repo.permissionOf(item, userId) >= 1)
+        for (const auto &[uuid, item] : repo.items()) {
+            if (!item.deleted && repo.permissionOf(item, userId) >= 1) {
                 EXPECT_TRUE(localIds.count(uuid)) << "server book missing locally: " << uuid.toStdString();
+            }
+        }
     }
 };

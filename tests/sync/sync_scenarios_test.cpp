@@ -2,6 +2,7 @@
 // server side, run, compare both sides.
 
 #include "sync/sync_env.h"
+#include "sync/queue_manager.h"
 
 #include <QTest>
 
@@ -31,7 +32,7 @@ TEST(SyncScenarios, NewLocalBookGoesUpWithItsFilesAndSettles)
     BookPtr book = env.makeBook("Local", 10);
     SectionsPtr s = env.addSection(book, "S1", 10, 1);
     env.addFile(book, s, "a.pdf", "%PDF-1.4 a", 10, 1);
-    env.addHeadline(book, s, "Part one", 10, 1);
+    env.addHeadline(book, s, "Introduction", 10, 1);
     env.storeLocal(book);
 
     env.runSync();
@@ -56,8 +57,13 @@ TEST(SyncScenarios, ServerOnlyBooksComeInFirstInOrderAndDownloadTheirFiles)
     mine->manualOrder = 0;
     env.storeLocal(mine);
     std::vector<BookPtr> remote;
+    // Ids that sort the other way round from the order the books are made.
+    const QStringList ids{QStringLiteral("c0000000-0000-4000-8000-000000000000"),
+                          QStringLiteral("b0000000-0000-4000-8000-000000000000"),
+                          QStringLiteral("a0000000-0000-4000-8000-000000000000")};
     for (int i = 0; i < 3; ++i) {
         BookPtr b = env.makeBook(QStringLiteral("Remote %1").arg(i), 20 + i);
+        b->id = ids[i];
         SectionsPtr s = env.addSection(b, "S", 20);
         env.addFile(b, s, "r.txt", QByteArray("remote ") + QByteArray::number(i), 20, 0, true);
         env.serverPut(b);
@@ -71,11 +77,13 @@ TEST(SyncScenarios, ServerOnlyBooksComeInFirstInOrderAndDownloadTheirFiles)
     std::map<QString, int> order;
     for (const BookPtr &b : runTask(SQLIteService::getInstance().getBooks()))
         order[*b->id] = b->manualOrder.value_or(-1);
-    // The book inserted last comes first; the local book moved down once per
-    // inserted book.
+    // The server lists the books in the order they were made, which is not
+    // their id order: the last one listed comes first; the local book moved
+    // down once per inserted book.
     EXPECT_EQ(order[*mine->id], 3);
-    std::set<int> positions{order[*remote[0]->id], order[*remote[1]->id], order[*remote[2]->id]};
-    EXPECT_EQ(positions, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(order[*remote[2]->id], 0);
+    EXPECT_EQ(order[*remote[1]->id], 1);
+    EXPECT_EQ(order[*remote[0]->id], 2);
     for (const BookPtr &b : remote) {
         BookPtr local = env.local(*b->id);
         EXPECT_EQ(local->newBook, 2);
@@ -264,5 +272,200 @@ TEST(SyncScenarios, ALongListingIsReadOffTheEventLoopAndGivesTheSameBooks)
         env.serverPut(env.makeBook(QStringLiteral("Remote %1").arg(i), 20));
     env.runSync();
     EXPECT_EQ(env.localBooks().size(), 31u);
+    env.expectBothSidesAgree();
+}
+
+// An edit of an existing section or item (its status stays 0) made offline,
+// while another device changed the book later: the merge keeps the newer
+// local content over the server's record, and it must reach the server even
+// when the first upload after it fails.
+TEST(SyncScenarios, AnOfflineEditTheMergeKeepsReachesTheServer)
+{
+    enum class Edit { SectionText, ItemText, SectionOrder, ItemOrder };
+    for (Edit edit : {Edit::SectionText, Edit::ItemText, Edit::SectionOrder, Edit::ItemOrder}) {
+        SCOPED_TRACE(int(edit));
+        SyncEnv env;
+        BookPtr book = env.makeBook("Book", 10);
+        SectionsPtr s1 = env.addSection(book, "One", 10);
+        env.addHeadline(book, s1, "First", 10);
+        env.addHeadline(book, s1, "Second", 10);
+        SectionsPtr s2 = env.addSection(book, "Two", 10);
+        env.storeLocal(book);
+        env.runSync();
+
+        // Offline edit at t=50.
+        BookPtr local = env.local(*book->id);
+        SectionsPtr ls1 = local->sections->at(0), ls2 = local->sections->at(1);
+        switch (edit) {
+        case Edit::SectionText:
+            ls1->title = QStringLiteral("One, edited offline");
+            ls1->updateTime = SyncEnv::t(50);
+            break;
+        case Edit::ItemText:
+            ls1->attachments.front()->headline->headlineTitle = QStringLiteral("First, edited offline");
+            ls1->attachments.front()->updateTime = SyncEnv::t(50);
+            break;
+        case Edit::SectionOrder:
+            ls1->manualOrder = 1;
+            ls2->manualOrder = 0;
+            local->reorderUpdateTime = SyncEnv::t(50);
+            break;
+        case Edit::ItemOrder:
+            ls1->attachments.at(0)->manualOrder = 1;
+            ls1->attachments.at(1)->manualOrder = 0;
+            ls1->reorderUpdateTime = SyncEnv::t(50);
+            break;
+        }
+        local->updateTime = SyncEnv::t(50);
+        env.storeLocal(local);
+        // Another device renames the book at t=90.
+        BookPtr server = Book::fromJson(env.repo.book(*book->id));
+        server->setTitle(QStringLiteral("Renamed elsewhere"));
+        server->updateTime = SyncEnv::t(90);
+        env.serverPut(server);
+
+        TestServer::Fault down;
+        down.status = 500;
+        down.body = Json{{"code", 500}, {"message", "down"}};
+        down.times = 100;
+        env.server.addFault("/api/uploadRepositoryItem", down);
+        env.runSync();
+        env.server.clearFaults();
+        env.runSync();
+        env.runSync();
+
+        const Json onServer = env.repo.book(*book->id);
+        EXPECT_EQ(onServer["title"], "Renamed elsewhere");
+        const Json &first = onServer["sections"][0];
+        switch (edit) {
+        case Edit::SectionText:
+            EXPECT_EQ(first["title"], "One, edited offline");
+            break;
+        case Edit::ItemText:
+            EXPECT_EQ(first["attachments"][0]["headline"]["headlineTitle"], "First, edited offline");
+            break;
+        case Edit::SectionOrder:
+            EXPECT_EQ(first["id"], toStd(*s2->id));
+            break;
+        case Edit::ItemOrder:
+            EXPECT_EQ(first["attachments"][0]["headline"]["headlineTitle"], "Second");
+            break;
+        }
+        env.expectBothSidesAgree();
+    }
+}
+
+// A book the user may only read holds exactly the server's sections and
+// items after a merge: items added locally and items the owner removed go.
+TEST(SyncScenarios, AReadOnlyBookTakesTheServersItemsAsTheyAre)
+{
+    SyncEnv env;
+    BookPtr book = env.makeBook("Shared", 10, env.otherId);
+    SectionsPtr s = env.addSection(book, "S", 10);
+    env.addHeadline(book, s, "Kept", 10);
+    AttachmentsPtr removed = env.addHeadline(book, s, "Removed by the owner", 10);
+    env.serverPut(book, env.otherId);
+    env.repo.share(*book->id, env.userId, SyncRepository::kRead);
+    env.runSync();
+
+    BookPtr local = env.local(*book->id);
+    AttachmentsPtr addedHeadline = env.addHeadline(local, local->sections->front(), "Added locally", 40, 1);
+    AttachmentsPtr addedFile = env.addFile(local, local->sections->front(), "local.txt", "local", 40, 1);
+    env.storeLocal(local);
+    book->sections->front()->attachments.pop_back();
+    book->sections->front()->updateTime = SyncEnv::t(50);
+    book->updateTime = SyncEnv::t(50);
+    env.serverPut(book, env.otherId);
+
+    env.runSync();
+    BookPtr merged = env.local(*book->id);
+    ASSERT_EQ(merged->sections->size(), 1u);
+    const auto &items = merged->sections->front()->attachments;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.front()->headline->headlineTitle, "Kept");
+    EXPECT_FALSE(env.queryLocal("SELECT COUNT(*) FROM Attachment WHERE id IN (?, ?, ?)",
+                                {*removed->id, *addedHeadline->id, *addedFile->id})
+                     .toInt());
+    EXPECT_FALSE(env.queryLocal("SELECT COUNT(*) FROM Headline WHERE id IN (?, ?)", {*removed->id, *addedHeadline->id})
+                     .toInt());
+    EXPECT_FALSE(QFileInfo::exists(*BookFolderTree::fileFolder(*addedFile->file->attachmentPath)));
+    EXPECT_EQ(env.server.requestCount("/api/uploadRepositoryItem"), 0);
+}
+
+// Another account signs in while a run waits for the listing: the run
+// writes nothing more (not under the new account either), the first
+// account's next run fetches what it missed, and the new account's runs
+// never remove the first account's books.
+TEST(SyncScenarios, AChangeOfUserMidRunWritesNothingUnderTheNewUser)
+{
+    SyncEnv env;
+    BookPtr shared = env.makeBook("Shared with Ann", 10, env.otherId);
+    env.serverPut(shared, env.otherId);
+    env.repo.share(*shared->id, env.userId, SyncRepository::kRead);
+    env.runSync();
+    const QVariant fetchedBefore = env.queryLocal("SELECT lastFetch FROM User WHERE userId = ?", {env.userId});
+    BookPtr fresh = env.makeBook("New for Ann", 20);
+    env.serverPut(fresh);
+
+    const QString cat = env.server.addUser(QStringLiteral("cat@example.com"), QStringLiteral("pw"));
+    TestServer::Fault slow;
+    slow.delayMs = 200;
+    env.server.addFault("/api/downloadRepositoryItem", slow);
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await env.sync().synchronizeWithServer();
+        done = true;
+    };
+    auto task = run();
+    QTest::qWait(50);
+    env.signInAs(cat);
+    QueueManager::instance().clearAllQueues();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 3000));
+    env.settle();
+
+    EXPECT_EQ(env.queryLocal("SELECT COUNT(*) FROM Item WHERE userId = ?", {cat}).toInt(), 0);
+    EXPECT_EQ(env.queryLocal("SELECT COUNT(*) FROM Book WHERE userId = ?", {cat}).toInt(), 0);
+    EXPECT_EQ(env.queryLocal("SELECT lastFetch FROM User WHERE userId = ?", {env.userId}), fetchedBefore);
+
+    // The new account's own run leaves the first account's books alone.
+    UserBean catRow;
+    catRow.userId = cat;
+    catRow.userName = QStringLiteral("cat@example.com");
+    runTask(SQLIteService::getInstance().insertUser(catRow));
+    env.runSync();
+    EXPECT_EQ(env.queryLocal("SELECT userId FROM Book WHERE id = ?", {*shared->id}).toString(), env.userId);
+
+    env.signInAs(env.userId);
+    QueueManager::instance().clearAllQueues();
+    env.runSync();
+    EXPECT_NE(env.local(*fresh->id), nullptr);
+    EXPECT_NE(env.local(*shared->id), nullptr);
+    env.expectBothSidesAgree();
+}
+
+// A deletion from the server's storage that fails is asked for again by
+// the next run.
+TEST(SyncScenarios, AFailedStorageDeletionIsRetriedByTheNextRun)
+{
+    SyncEnv env;
+    BookPtr book = env.makeBook("Book", 10);
+    SectionsPtr s = env.addSection(book, "S", 10, 1);
+    AttachmentsPtr item = env.addFile(book, s, "gone.txt", "to be deleted", 10, 1);
+    env.storeLocal(book);
+    env.runSync();
+    const QString key = TestServer::storageKey(*item->file->attachmentPath, "gone.txt");
+    ASSERT_TRUE(env.server.blob(key).has_value());
+
+    env.execLocal("UPDATE Attachment SET status = -1 WHERE id = ?", {*item->id});
+    TestServer::Fault dropped; // the server never acts on it (nor on the network layer's one resend)
+    dropped.drop = true;
+    dropped.times = 2;
+    env.server.addFault("/api/deleteRepositoryContent", dropped);
+    env.runSync();
+    EXPECT_TRUE(env.server.blob(key).has_value());
+    EXPECT_TRUE(env.repo.book(*book->id)["sections"][0]["attachments"].empty());
+
+    env.runSync();
+    EXPECT_FALSE(env.server.blob(key).has_value());
     env.expectBothSidesAgree();
 }

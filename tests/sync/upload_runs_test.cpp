@@ -88,7 +88,9 @@ TEST(UploadRuns, AcceptedWhileANewerUploadWaitsKeepsThePendingStatuses)
     ASSERT_TRUE(waitUntil([&] { return first->done; }));
     // The first was accepted: new base revision, but the section is still
     // marked for the waiting upload.
+    ASSERT_FALSE(second->done);
     EXPECT_EQ(runTask(SQLIteService::getInstance().getItems())[*book->id].baseRevision, 1);
+    EXPECT_EQ(env.local(*book->id)->sections->front()->status, 1);
     ASSERT_TRUE(waitUntil([&] { return second->done; }));
     EXPECT_EQ(env.local(*book->id)->sections->front()->status, 0);
     EXPECT_EQ(env.repo.item(*book->id)->baseRevision, 2);
@@ -147,6 +149,8 @@ TEST(UploadRuns, PermissionErrorsRevertOrRemoveAndReportTheFirst)
     BookPtr local = env.local(*readOnly->id);
     local->setTitle(QStringLiteral("Changed locally"));
     local->updateTime = SyncEnv::t(50);
+    SectionsPtr added = env.addSection(local, "Added locally", 50, 1);
+    env.addFile(local, added, "added.txt", "added", 50, 1);
     env.storeLocal(local);
     env.repo.deleteItem(*deleted->id);
 
@@ -159,6 +163,10 @@ TEST(UploadRuns, PermissionErrorsRevertOrRemoveAndReportTheFirst)
     EXPECT_EQ(result, ErrorState::deleted);
     EXPECT_EQ(env.local(*deleted->id), nullptr);
     EXPECT_EQ(env.local(*readOnly->id)->title(), "Read only");
+    // The server's copy replaces the local one whole: what only the local
+    // copy had goes, with its files.
+    EXPECT_TRUE(env.local(*readOnly->id)->sections->empty());
+    EXPECT_FALSE(QFileInfo::exists(*BookFolderTree::sectionFolder(*readOnly->id, *added->id)));
 
     std::vector<BookUploadRequest> again{requestOf(local, items.value(*readOnly->id).baseRevision.value_or(0))};
     result = runTask(env.sync().uploadBooks(again));
@@ -191,4 +199,62 @@ TEST(UploadRuns, ClearingTheQueuesAnswersWaitingCallersAndForgetsPendingUploads)
     QTest::qWait(400);
     EXPECT_EQ(env.server.requestCount("/api/uploadRepositoryItem"), 1);
     EXPECT_TRUE(runTask(SQLIteService::getInstance().getItems()).empty());
+}
+
+// A caller whose waiting request the running upload drops (a conflict pass
+// re-sends the book itself, or the server refuses it) is answered by that
+// run, once, with its result; callers of later runs get their own.
+TEST(UploadRuns, AWaitingRequestThatTheRunDropsIsAnsweredByThatRun)
+{
+    struct Case {
+        const char *name;
+        bool refused; // the server refuses the book (read only) instead of a conflict
+        UploadResult expected;
+    };
+    for (const Case &c : {Case{"conflict", false, std::nullopt}, Case{"refused", true, ErrorState::uneditable}}) {
+        SCOPED_TRACE(c.name);
+        SyncEnv env;
+        BookPtr book = env.makeBook("Book", 10, c.refused ? env.otherId : QString());
+        env.serverPut(book, c.refused ? env.otherId : env.userId);
+        if (c.refused)
+            env.repo.share(*book->id, env.userId, SyncRepository::kRead);
+        env.runSync();
+        if (!c.refused) {
+            // Another device saves a newer revision: the upload below conflicts.
+            BookPtr other = Book::fromJson(env.repo.book(*book->id));
+            other->setTitle(QStringLiteral("Elsewhere"));
+            env.serverPut(other);
+        }
+        BookPtr local = env.local(*book->id);
+        local->setTitle(QStringLiteral("Edited"));
+        local->updateTime = SyncEnv::t(50);
+        env.storeLocal(local);
+
+        TestServer::Fault slow;
+        slow.delayMs = 200;
+        env.server.addFault("/api/uploadRepositoryItem", slow);
+        auto running = start(env.sync(), {requestOf(local, 1)});
+        auto waiting = start(env.sync(), {requestOf(local, 1)});
+        ASSERT_EQ(env.sync().pendingUploads.size(), 1u);
+        ASSERT_TRUE(waitUntil([&] { return running->done && waiting->done; }, 3000));
+        EXPECT_EQ(running->result, c.expected);
+        EXPECT_EQ(waiting->result, c.expected);
+        EXPECT_FALSE(env.sync().uploading);
+
+        // Later callers are answered by their own runs.
+        BookPtr a = env.makeBook("A", 60);
+        BookPtr b = env.makeBook("B", 60);
+        env.storeLocal(a);
+        env.storeLocal(b);
+        env.server.addFault("/api/uploadRepositoryItem", slow);
+        auto next = start(env.sync(), {requestOf(a, 0)});
+        auto afterIt = start(env.sync(), {requestOf(b, 0)});
+        ASSERT_TRUE(waitUntil([&] { return next->done && afterIt->done; }, 3000));
+        EXPECT_FALSE(next->result.has_value());
+        EXPECT_FALSE(afterIt->result.has_value());
+        EXPECT_EQ(waiting->result, c.expected);
+        EXPECT_NE(env.repo.item(*b->id), nullptr);
+        EXPECT_FALSE(env.sync().uploading);
+        EXPECT_EQ(env.sync().waitingCallers(), 0u);
+    }
 }

@@ -184,6 +184,11 @@ TEST_F(TransferQueueTest, AFailingUrlRequestIsTriedElevenTimesThenDroppedSilentl
 
 TEST_F(TransferQueueTest, TenUploadsRunAtOnceAndAFailedUrlRequestGoesToTheEnd)
 {
+    // The first URL request is refused; the others answer late, so the
+    // two files beyond the limit still wait when the refusal comes back.
+    TestServer::Fault refused;
+    refused.status = 500;
+    server.addFault(uploadUrlPath, refused);
     TestServer::Fault slow;
     slow.delayMs = 150;
     slow.times = 12;
@@ -201,6 +206,15 @@ TEST_F(TransferQueueTest, TenUploadsRunAtOnceAndAFailedUrlRequestGoesToTheEnd)
     }));
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(server.blob(keyOf(*files[i])), QByteArray::number(i));
+    // The refused file was asked for again only after the two that waited.
+    QStringList asked;
+    for (const auto &request : server.requests(uploadUrlPath))
+        asked << fromStd(request.json()["fileName"].get<std::string>());
+    ASSERT_EQ(asked.size(), 13);
+    EXPECT_EQ(asked.front(), QStringLiteral("u0.txt"));
+    EXPECT_EQ(asked.count(QStringLiteral("u0.txt")), 2);
+    EXPECT_GT(asked.lastIndexOf(QStringLiteral("u0.txt")), asked.indexOf(QStringLiteral("u10.txt")));
+    EXPECT_GT(asked.lastIndexOf(QStringLiteral("u0.txt")), asked.indexOf(QStringLiteral("u11.txt")));
 }
 
 TEST_F(TransferQueueTest, ACoverUploadIsRetriedAfterGrowingDelaysThenGivenUp)

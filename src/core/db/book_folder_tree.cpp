@@ -90,6 +90,13 @@ std::optional<QString> BookFolderTree::fileFolder(const QString &attachmentPath)
                   + fileFolderName(ids->file));
 }
 
+std::optional<QString> BookFolderTree::fileFolder(const QString &bookId, const QString &sectionId,
+                                                  const QString &fileId)
+{
+    const auto path = attachmentPath(bookId, sectionId, fileId);
+    return path ? fileFolder(*path) : std::nullopt;
+}
+
 std::optional<QString> BookFolderTree::filePath(const QString &attachmentPath, const QString &originalFileName)
 {
     if (!PathSafety::isSafeName(originalFileName))
@@ -182,4 +189,9 @@ bool BookFolderTree::removeSectionFolder(const QString &bookId, const QString &s
 bool BookFolderTree::removeFileFolder(const QString &attachmentPath)
 {
     return removeFolder(fileFolder(attachmentPath));
+}
+
+bool BookFolderTree::removeFileFolder(const QString &bookId, const QString &sectionId, const QString &fileId)
+{
+    return removeFolder(fileFolder(bookId, sectionId, fileId));
 }

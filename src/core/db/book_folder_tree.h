@@ -30,6 +30,13 @@ public:
     // "<book id>_book/<section id>_section/<file id>_file/".
     static std::optional<QString> attachmentPath(const QString &bookId, const QString &sectionId,
                                                  const QString &fileId);
+    // The same text without checking the ids (every path built from it is
+    // checked when it is used).
+    static QString attachmentPathText(const QString &bookId, const QString &sectionId, const QString &fileId)
+    {
+        return bookFolderName(bookId) + QLatin1Char('/') + sectionFolderName(sectionId) + QLatin1Char('/')
+            + fileFolderName(fileId) + QLatin1Char('/');
+    }
 
     // Absolute folders.
     static std::optional<QString> bookFolder(const QString &bookId);
@@ -37,6 +44,8 @@ public:
     // The file folder named by a stored attachmentPath (which must have the
     // form above).
     static std::optional<QString> fileFolder(const QString &attachmentPath);
+    // The file folder of an item by its own ids.
+    static std::optional<QString> fileFolder(const QString &bookId, const QString &sectionId, const QString &fileId);
 
     // Absolute files.
     static std::optional<QString> filePath(const QString &attachmentPath, const QString &originalFileName);
@@ -61,6 +70,7 @@ public:
     static bool removeBookFolder(const QString &bookId);
     static bool removeSectionFolder(const QString &bookId, const QString &sectionId);
     static bool removeFileFolder(const QString &attachmentPath);
+    static bool removeFileFolder(const QString &bookId, const QString &sectionId, const QString &fileId);
 
 private:
     static std::optional<QString> inside(const QString &relative);

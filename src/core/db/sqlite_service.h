@@ -121,8 +121,11 @@ public:
     QCoro::Task<> deleteUser(QString userId);
     QCoro::Task<> setUrl(QString url);
     QCoro::Task<> setLastAPICall();
-    QCoro::Task<> setLastFetch();
-    QCoro::Task<std::optional<QString>> getLastFetch();
+    // The time of the user's last listing: now, or the given time; of the
+    // signed-in user, or of the given account (a synchronisation run acts
+    // for the account it started with).
+    QCoro::Task<> setLastFetch(std::optional<QString> time = std::nullopt, std::optional<QString> userId = std::nullopt);
+    QCoro::Task<std::optional<QString>> getLastFetch(std::optional<QString> userId = std::nullopt);
     QCoro::Task<> setPassword(QString password, QString userId);
     QCoro::Task<QString> getPassword(QString userId);
     // The secure-storage key of an account's password.
@@ -185,9 +188,14 @@ public:
     QCoro::Task<FilePtr> getFileFromId(QString id);
     QCoro::Task<HeadlinePtr> getHeadlineFromId(QString id);
     QCoro::Task<std::vector<FilePtr>> getFilesForUser();
+    // Single columns a finished transfer owns, written without touching the
+    // rest of the row (the item may have been edited meanwhile).
+    QCoro::Task<> setFileUploaded(QString fileId);
+    QCoro::Task<> setFileMd5(QString fileId, QString md5);
 
     // ---- Server item index ----
-    QCoro::Task<QMap<QString, ResponseBookDBBean>> getItems();
+    // The Item rows of the signed-in user, or of the given account.
+    QCoro::Task<QMap<QString, ResponseBookDBBean>> getItems(std::optional<QString> userId = std::nullopt);
     // Fails when there is no row.
     QCoro::Task<ResponseBookDBBean> getItemById(QString uuid);
     QCoro::Task<qint64> getBaseRevisionById(QString uuid);
@@ -197,7 +205,7 @@ public:
     QCoro::Task<> deleteItemsById(QStringList uuids);
     // The current account's shared books (owned by someone else) whose ids
     // are not in the list.
-    QCoro::Task<QStringList> getNotSharedItems(QStringList uuids);
+    QCoro::Task<QStringList> getNotSharedItems(QStringList uuids, std::optional<QString> userId = std::nullopt);
 
     // ---- Workgroup tabs (one table per account) ----
     // "TabV2" and the current user id without "-". Fails for a user id that

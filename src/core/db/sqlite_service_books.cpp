@@ -574,3 +574,19 @@ QCoro::Task<std::vector<FilePtr>> SQLIteService::getFilesForUser()
         out.push_back(File::fromDBJson(row));
     co_return out;
 }
+
+QCoro::Task<> SQLIteService::setFileUploaded(QString fileId)
+{
+    SqliteDatabase *db = co_await database();
+    SqliteTransaction tx(*db);
+    db->execute(QStringLiteral("UPDATE File SET isUploaded = 1 WHERE id = ?"), {fileId});
+    tx.commit();
+}
+
+QCoro::Task<> SQLIteService::setFileMd5(QString fileId, QString md5)
+{
+    SqliteDatabase *db = co_await database();
+    SqliteTransaction tx(*db);
+    db->execute(QStringLiteral("UPDATE File SET md5 = ? WHERE id = ?"), {md5, fileId});
+    tx.commit();
+}

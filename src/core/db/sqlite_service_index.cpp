@@ -19,11 +19,12 @@ QString tabTable(const QString &userId)
 
 // ---- items ----
 
-QCoro::Task<QMap<QString, ResponseBookDBBean>> SQLIteService::getItems()
+QCoro::Task<QMap<QString, ResponseBookDBBean>> SQLIteService::getItems(std::optional<QString> userId)
 {
     SqliteDatabase *db = co_await database();
     QMap<QString, ResponseBookDBBean> out;
-    for (const DbRow &row : db->query(QStringLiteral("SELECT * FROM Item WHERE userId = ?"), {_getUserId()})) {
+    for (const DbRow &row :
+         db->query(QStringLiteral("SELECT * FROM Item WHERE userId = ?"), {userId.value_or(_getUserId())})) {
         ResponseBookDBBean item = ResponseBookDBBean::fromDBJson(row);
         out.insert(item.uuid.value_or(QString()), item);
     }
@@ -81,10 +82,10 @@ QCoro::Task<> SQLIteService::deleteItemsById(QStringList uuids)
     tx.commit();
 }
 
-QCoro::Task<QStringList> SQLIteService::getNotSharedItems(QStringList uuids)
+QCoro::Task<QStringList> SQLIteService::getNotSharedItems(QStringList uuids, std::optional<QString> userId)
 {
     SqliteDatabase *db = co_await database();
-    const QString me = _getUserId();
+    const QString me = userId.value_or(_getUserId());
     QString sql = QStringLiteral("SELECT uuid FROM Item WHERE userId = ? AND ownerId IS NOT NULL AND ownerId != ?");
     QVariantList args{me, me};
     if (!uuids.isEmpty()) {

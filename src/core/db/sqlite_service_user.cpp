@@ -133,19 +133,19 @@ QCoro::Task<> SQLIteService::setLastAPICall()
     tx.commit();
 }
 
-QCoro::Task<> SQLIteService::setLastFetch()
+QCoro::Task<> SQLIteService::setLastFetch(std::optional<QString> time, std::optional<QString> userId)
 {
-    SqliteDatabase *db = co_await database();
-    SqliteTransaction tx(*db);
-    db->execute(QStringLiteral("UPDATE User SET lastFetch = ? WHERE userId IS ?"),
-                {FormatUtil::getTimeFormat(), _getUserId()});
-    tx.commit();
+    DbBatch batch = co_await getBatch();
+    batch.execute(QStringLiteral("UPDATE User SET lastFetch = ? WHERE userId IS ?"),
+                  {time.value_or(FormatUtil::getTimeFormat()), userId.value_or(_getUserId())});
+    co_await batch.commit();
 }
 
-QCoro::Task<std::optional<QString>> SQLIteService::getLastFetch()
+QCoro::Task<std::optional<QString>> SQLIteService::getLastFetch(std::optional<QString> userId)
 {
     SqliteDatabase *db = co_await database();
-    const auto value = db->queryValue(QStringLiteral("SELECT lastFetch FROM User WHERE userId IS ?"), {_getUserId()});
+    const auto value = db->queryValue(QStringLiteral("SELECT lastFetch FROM User WHERE userId IS ?"),
+                                      {userId.value_or(_getUserId())});
     if (!value || value->isNull())
         co_return std::nullopt;
     co_return value->toString();

@@ -157,6 +157,22 @@ std::optional<QString> firstUrl(const ResponseBean &bean)
     return fromStd(it->get<std::string>());
 }
 
+// The one step that asks for a pre-signed URL (no busy overlay).
+QCoro::Task<ApiService::ContentUrl> contentUrl(const char *endpoint, QString body)
+{
+    HttpPostOptions options;
+    options.loading = false;
+    const QString base = co_await ApiService::getServerUrl();
+    const QString url = base + QLatin1String(endpoint);
+    const Json json = co_await HttpService::httpPost(url, body, options);
+    const ResponseBean reply = envelopeOf(json);
+    ApiService::ContentUrl out;
+    out.granted = reply.ok();
+    out.url = firstUrl(reply);
+    out.reply = reply;
+    co_return out;
+}
+
 // Language codes the IANA registry marks deprecated, by their preferred value.
 QString preferredLanguage(const QString &code)
 {
@@ -383,6 +399,9 @@ QCoro::Task<std::optional<QString>> ApiService::downloadBackground()
     HttpGetOptions options;
     options.loading = false;
     const ResponseBean reply = co_await get("/api/getWallpaper", options);
+    // A failed reply may still carry an old or partial picture: never shown.
+    if (!reply.ok())
+        co_return std::nullopt;
     const Json *first = reply.firstRecord();
     if (!first)
         co_return std::nullopt;
@@ -827,21 +846,24 @@ QCoro::Task<ResponseBean> ApiService::uploadBookReturnResponseBean(BookUploadReq
     co_return co_await post("/api/uploadRepositoryItem", body, quiet());
 }
 
+QCoro::Task<ApiService::ContentUrl> ApiService::getUploadRepositoryContentUrl(FileUploadRequest request)
+{
+    co_return co_await contentUrl("/api/getUploadRepositoryContentUrl", dump(request.toJson()));
+}
+
 QCoro::Task<std::optional<QString>> ApiService::getDownloadRepositoryContentUrl(FileDownloadRequest request)
 {
-    const QString body = dump(request.toJson());
-    const ResponseBean reply = co_await post("/api/getDownloadRepositoryContentUrl", body, quiet());
-    if (!reply.ok())
+    const ContentUrl answer = co_await contentUrl("/api/getDownloadRepositoryContentUrl", dump(request.toJson()));
+    if (!answer.granted)
         co_return std::nullopt;
-    co_return firstUrl(reply);
+    co_return answer.url;
 }
 
 QCoro::Task<QString> ApiService::getFileUrl(FileDownloadRequest request)
 {
-    const QString body = dump(request.toJson());
-    const ResponseBean reply = co_await post("/api/getDownloadRepositoryContentUrl", body, quiet());
     // Whatever the code: the URL when the reply holds one.
-    co_return firstUrl(reply).value_or(QString());
+    const ContentUrl answer = co_await contentUrl("/api/getDownloadRepositoryContentUrl", dump(request.toJson()));
+    co_return answer.url.value_or(QString());
 }
 
 QCoro::Task<bool> ApiService::deleteFile(FileUploadRequest request)
@@ -899,11 +921,11 @@ namespace {
 // `failurePrefix` and gives none.
 QCoro::Task<std::optional<QString>> presignedUrl(const char *endpoint, QString body, const char *failurePrefix)
 {
-    const ResponseBean reply = co_await post(endpoint, body, quiet());
-    const std::optional<QString> url = reply.ok() ? firstUrl(reply) : std::nullopt;
+    const ApiService::ContentUrl answer = co_await contentUrl(endpoint, body);
+    const std::optional<QString> url = answer.granted ? answer.url : std::nullopt;
     if (!url)
         debugPrint(QLatin1String(failurePrefix) + body + QStringLiteral(" : res = ")
-                   + LogMasking::removePresignedUrls(dump(reply.toJson())));
+                   + LogMasking::removePresignedUrls(dump(answer.reply.toJson())));
     co_return url;
 }
 

@@ -103,6 +103,16 @@ public:
     QCoro::Task<bool> uploadBook(BookUploadRequest request);
     QCoro::Task<ResponseBean> uploadBooks(std::vector<BookUploadRequest> requests);
     QCoro::Task<ResponseBean> uploadBookReturnResponseBean(BookUploadRequest request);
+    // A pre-signed URL request's answer: whether the server granted it (code
+    // 200), and the URL the reply holds, if any.
+    struct ContentUrl {
+        bool granted = false;
+        std::optional<QString> url;
+        ResponseBean reply;
+    };
+    // Every pre-signed URL (download, upload, Office rendition) is asked for
+    // through one step, without the busy overlay.
+    QCoro::Task<ContentUrl> getUploadRepositoryContentUrl(FileUploadRequest request);
     QCoro::Task<std::optional<QString>> getDownloadRepositoryContentUrl(FileDownloadRequest request);
     QCoro::Task<QString> getFileUrl(FileDownloadRequest request);
     QCoro::Task<bool> deleteFile(FileUploadRequest request);

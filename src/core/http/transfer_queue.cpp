@@ -1,7 +1,6 @@
 #include "http/transfer_queue.h"
 
 #include "db/book_folder_tree.h"
-#include "db/sqlite_database.h"
 #include "db/sqlite_service.h"
 #include "http/api_service.h"
 #include "http/http_service.h"
@@ -18,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QTimer>
 
 #include <optional>
@@ -29,10 +27,7 @@ TransferQueue *theInstance = nullptr;
 
 const QString coverFileName = QStringLiteral("Cover.png");
 
-void logLine(const QString &text)
-{
-    FileUtil::writeString(FormatUtil::getTimeFormat() + QStringLiteral("\t\t") + text);
-}
+void logLine(const QString &text) { FileUtil::writeLogLine(text); }
 
 using TransferSupport::callSafely;
 using TransferSupport::takeNextToRun;
@@ -55,36 +50,7 @@ std::optional<QString> contentPath(const File &file)
     return BookFolderTree::filePath(file.attachmentPath.value_or(QString()), file.originalFileName.value_or(QString()));
 }
 
-// A content-URL reply: whether the server granted it (code 200) and the
-// pre-signed URL, "url" of the first element of "response".
-struct UrlReply {
-    bool granted = false;
-    std::optional<QString> url;
-};
-
-UrlReply readUrlReply(const Json &reply)
-{
-    UrlReply out;
-    const ResponseBean bean = ResponseBean::fromJson(reply);
-    out.granted = bean.code == 200;
-    if (!out.granted || !bean.response || bean.response->empty())
-        return out;
-    const Json &first = bean.response->front();
-    if (first.is_object() && first.contains("url") && first["url"].is_string())
-        out.url = fromStd(first["url"].get<std::string>());
-    return out;
-}
-
-// Asks the server for a pre-signed upload URL (no busy overlay).
-QCoro::Task<UrlReply> requestUploadUrl(FileUploadRequest request)
-{
-    const QString server = co_await ApiService::getServerUrl();
-    const QString url = server + QStringLiteral("/api/getUploadRepositoryContentUrl");
-    HttpPostOptions options;
-    options.loading = false;
-    const Json reply = co_await HttpService::httpPost(url, fromStd(request.toJson().dump()), options);
-    co_return readUrlReply(reply);
-}
+using UrlReply = ApiService::ContentUrl;
 
 } // namespace
 
@@ -256,13 +222,11 @@ QCoro::Task<> TransferQueue::runUpload()
     FileUploadRequest request;
     request.filePath = path;
     request.fileName = name;
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (mime.isValid() && !mime.isDefault())
-        request.mimeType = mime.name();
+    request.mimeType = FileUtil::getMineType(name);
 
     UrlReply reply;
     try {
-        const UrlReply granted = co_await requestUploadUrl(request);
+        const UrlReply granted = co_await ApiService::_getInstance().getUploadRepositoryContentUrl(request);
         reply = granted;
     } catch (...) {
         ErrorCapture::report(std::current_exception());
@@ -323,7 +287,7 @@ QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest req
     const QString bookId = book->id.value_or(QString());
     UrlReply reply;
     try {
-        const UrlReply granted = co_await requestUploadUrl(request);
+        const UrlReply granted = co_await ApiService::_getInstance().getUploadRepositoryContentUrl(request);
         reply = granted;
     } catch (...) {
         ErrorCapture::report(std::current_exception());
@@ -366,10 +330,7 @@ QCoro::Task<> TransferQueue::markUploaded(FilePtr file)
     file->isUploaded = true;
     if (!file->id)
         co_return;
-    SqliteDatabase *db = co_await SQLIteService::getInstance().database();
-    SqliteTransaction transaction(*db);
-    db->execute(QStringLiteral("UPDATE File SET isUploaded = 1 WHERE id = ?"), {*file->id});
-    transaction.commit();
+    co_await SQLIteService::getInstance().setFileUploaded(*file->id);
 }
 
 QCoro::Task<std::optional<QString>> TransferQueue::storeDownloadedMd5(FilePtr file)
@@ -381,12 +342,8 @@ QCoro::Task<std::optional<QString>> TransferQueue::storeDownloadedMd5(FilePtr fi
         co_return std::nullopt;
     const QString md5 = co_await CommonUtil::getFileMD5(*content);
     file->md5 = md5;
-    if (file->id) {
-        SqliteDatabase *db = co_await SQLIteService::getInstance().database();
-        SqliteTransaction transaction(*db);
-        db->execute(QStringLiteral("UPDATE File SET md5 = ? WHERE id = ?"), {md5, *file->id});
-        transaction.commit();
-    }
+    if (file->id)
+        co_await SQLIteService::getInstance().setFileMd5(*file->id, md5);
     co_return md5;
 }
 

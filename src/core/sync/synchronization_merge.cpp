@@ -14,6 +14,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 #include <stdexcept>
 
@@ -69,20 +71,6 @@ void writeFileOrHeadline(DbBatch &batch, const Attachments &item)
         batch.insert(QStringLiteral("Headline"), item.headline->toDBJson(), ConflictAlgorithm::Replace);
 }
 
-void setItemIds(Attachments &item, const QString &bookId, const QString &sectionId)
-{
-    item.bookId = bookId;
-    item.sectionId = sectionId;
-    if (item.file) {
-        item.file->bookId = bookId;
-        item.file->sectionId = sectionId;
-    }
-    if (item.headline) {
-        item.headline->bookId = bookId;
-        item.headline->sectionId = sectionId;
-    }
-}
-
 void deleteItemRows(DbBatch &batch, const QString &id)
 {
     batch.deleteRows(QStringLiteral("File"), QStringLiteral("id = ?"), {id});
@@ -90,7 +78,79 @@ void deleteItemRows(DbBatch &batch, const QString &id)
     batch.deleteRows(QStringLiteral("Attachment"), QStringLiteral("id = ?"), {id});
 }
 
+// A time later than the given one: now, or just after it when it lies ahead
+// of this machine's clock.
+QString timeAfter(const std::optional<QString> &time)
+{
+    QDateTime next = QDateTime::currentDateTimeUtc();
+    if (time) {
+        const QDateTime t = FormatUtil::parseServerTime(*time);
+        if (t.isValid() && t >= next)
+            next = t.addMSecs(1);
+    }
+    return FormatUtil::getTimeFormat(next);
+}
+
 } // namespace
+
+void SynchronizationService::setItemIds(Attachments &item, const QString &bookId, const QString &sectionId)
+{
+    item.bookId = bookId;
+    item.sectionId = sectionId;
+    const QString id = item.id.value_or(QString());
+    if (item.file) {
+        item.file->id = item.id;
+        item.file->bookId = bookId;
+        item.file->sectionId = sectionId;
+        item.file->attachmentPath = BookFolderTree::attachmentPathText(bookId, sectionId, id);
+    }
+    if (item.headline) {
+        item.headline->id = item.id;
+        item.headline->bookId = bookId;
+        item.headline->sectionId = sectionId;
+    }
+}
+
+void SynchronizationService::checkMergeTimes(const Book *local, const Book &server)
+{
+    const bool mayEdit = (server.permission & 2) != 0;
+    if (!mayEdit)
+        return; // the server's copy is taken whole: nothing is compared
+    instant(server.updateTime, "book updateTime");
+    if (!local)
+        return;
+    instant(local->updateTime, "book updateTime");
+    instant(local->reorderUpdateTime ? local->reorderUpdateTime : std::optional<QString>(kDefaultTime),
+            "book reorderUpdateTime");
+    instant(server.reorderUpdateTime ? server.reorderUpdateTime : server.updateTime, "book reorderUpdateTime");
+    if (!local->sections || !server.sections)
+        return;
+    std::map<QString, const Sections *> serverSections;
+    for (const auto &s : *server.sections)
+        if (s->status >= 0)
+            serverSections[s->id.value_or(QString())] = s.get();
+    for (const auto &ls : *local->sections) {
+        auto found = serverSections.find(ls->id.value_or(QString()));
+        if (ls->status != 0 || found == serverSections.end())
+            continue;
+        const Sections &ss = *found->second;
+        instant(ss.updateTime, "section updateTime");
+        instant(ls->updateTime, "section updateTime");
+        instant(ls->reorderUpdateTime ? ls->reorderUpdateTime : std::optional<QString>(kDefaultTime),
+                "section reorderUpdateTime");
+        instant(ss.reorderUpdateTime ? ss.reorderUpdateTime : ss.updateTime, "section reorderUpdateTime");
+        std::map<QString, const Attachments *> serverItems;
+        for (const auto &si : ss.attachments)
+            serverItems[si->id.value_or(QString())] = si.get();
+        for (const auto &li : ls->attachments) {
+            auto item = serverItems.find(li->id.value_or(QString()));
+            if (li->status != 0 || item == serverItems.end())
+                continue;
+            instant(item->second->updateTime, "item updateTime");
+            instant(li->updateTime, "item updateTime");
+        }
+    }
+}
 
 bool SynchronizationService::hasPendingChanges(const Book &book)
 {
@@ -139,22 +199,26 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
                 }
                 continue;
             }
+            const QString sectionId = section->id.value_or(QString());
             std::vector<AttachmentsPtr> items;
             for (const auto &item : section->attachments) {
+                const QString itemId = item->id.value_or(QString());
                 if (item->status == -1) {
                     if (book->isCanSync && item->file && item->file->isUploaded.value_or(false)) {
-                        BookFolderTree::removeFileFolder(item->file->attachmentPath.value_or(QString()));
+                        BookFolderTree::removeFileFolder(bookId, sectionId, itemId);
                         deleteServerFile(*item->file);
                     }
                     continue;
                 }
                 if (item->file) {
-                    if (!item->file->isUploaded.value_or(false))
+                    if (!item->file->isUploaded.value_or(false)) {
                         uploadFile(item);
-                    else if (book->download
-                             && !fileExists(BookFolderTree::filePath(item->file->attachmentPath.value_or(QString()),
-                                                                     item->file->originalFileName.value_or(QString()))))
-                        downloadFile(item->file);
+                    } else if (book->download) {
+                        const auto folder = BookFolderTree::fileFolder(bookId, sectionId, itemId);
+                        if (!folder
+                            || !fileExists(*folder + QLatin1Char('/') + item->file->originalFileName.value_or(QString())))
+                            downloadFile(item->file);
+                    }
                 }
                 items.push_back(item);
             }
@@ -166,8 +230,11 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
     co_return book;
 }
 
-QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr server, DbBatch &batch)
+QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr server, DbBatch &batch,
+                                                        MergeReport *report)
 {
+    MergeReport ignored;
+    MergeReport &outcome = report ? *report : ignored;
     if (!server) {
         if (local)
             co_return co_await _mergeLocalOnlyBook(local);
@@ -234,10 +301,11 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
         merged->newBook = server->newBook | local->newBook | 1;
     }
 
-    // The Book row.
+    // The Book row. The shift is of the books of the account the book is
+    // written for (the run's), whoever is signed in by now.
     if (!hasLocal) {
         batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + 1 WHERE userId IS ?"),
-                      {CurrentUser::id()});
+                      {merged->userId.value_or(CurrentUser::id())});
         merged->manualOrder = 0;
         batch.insert(QStringLiteral("Book"), merged->toDBJson(), ConflictAlgorithm::Replace);
     } else {
@@ -269,6 +337,18 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
                 batch.deleteRows(QStringLiteral("Section"), QStringLiteral("id = ?"), {sid});
                 BookFolderTree::removeSectionFolder(bookId, sid);
             } else {
+                // The server's items replace the local ones: items added
+                // here or removed by the owner go with their files.
+                std::set<QString> serverItems;
+                for (const auto &si : ss->attachments)
+                    serverItems.insert(si->id.value_or(QString()));
+                for (const auto &li : ls->attachments) {
+                    const QString iid = li->id.value_or(QString());
+                    if (serverItems.count(iid))
+                        continue;
+                    BookFolderTree::removeFileFolder(bookId, sid, iid);
+                    deleteItemRows(batch, iid);
+                }
                 writeSectionAsNew(*merged, *ss, batch);
                 sections.push_back(ss);
             }
@@ -287,12 +367,15 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
                 ss->manualOrder = ls->manualOrder;
             SectionsPtr chosen;
             if (!earlier(ss->updateTime, ls->updateTime, "section updateTime")) {
+                ss->bookId = bookId;
                 batch.update(QStringLiteral("Section"), ss->toDBJson(), QStringLiteral("id = ?"), {sid});
                 chosen = ss;
             } else {
                 chosen = ls;
+                outcome.keptLocal = true;
             }
-            mergeSectionItems(*merged, *ls, *ss, *chosen, local->isCanSync, batch);
+            if (mergeSectionItems(*merged, *ls, *ss, *chosen, local->isCanSync, batch))
+                outcome.keptLocal = true;
             sections.push_back(chosen);
         } else if (ls->status == -1) {
             index.erase(sid);
@@ -322,10 +405,25 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
         batch.execute(QStringLiteral("UPDATE Section SET manualOrder = ? WHERE id = ?"),
                       {qint64(i), sections[i]->id.value_or(QString())});
     merged->sections = std::move(sections);
+
+    if (!serverOrderWins)
+        outcome.keptLocal = true;
+    if (localWins) {
+        outcome.keptLocal = false; // the local record goes up as it is
+    } else if (outcome.keptLocal) {
+        // The server's record won, yet the merged book holds local content
+        // the server lacks: it carries the local order time and a change
+        // time past the server's, so it is sent until the server has it.
+        if (!serverOrderWins)
+            merged->reorderUpdateTime = local->reorderUpdateTime;
+        merged->updateTime = timeAfter(server->updateTime);
+        batch.execute(QStringLiteral("UPDATE Book SET updateTime = ?, reorderUpdateTime = ? WHERE id = ?"),
+                      {merged->updateTime.value_or(QString()), merged->reorderUpdateTime.value_or(QString()), bookId});
+    }
     co_return merged;
 }
 
-void SynchronizationService::mergeSectionItems(const Book &merged, const Sections &local, Sections &server,
+bool SynchronizationService::mergeSectionItems(const Book &merged, const Sections &local, Sections &server,
                                                Sections &chosen, bool localCanSync, DbBatch &batch)
 {
     const std::optional<QString> localReorder = local.reorderUpdateTime ? local.reorderUpdateTime
@@ -333,7 +431,9 @@ void SynchronizationService::mergeSectionItems(const Book &merged, const Section
     const std::optional<QString> serverReorder = server.reorderUpdateTime ? server.reorderUpdateTime
                                                                           : server.updateTime;
     const bool localOrderWins = earlier(serverReorder, localReorder, "section reorderUpdateTime");
-    const QString bookId = server.bookId.value_or(merged.id.value_or(QString()));
+    bool keptLocal = localOrderWins;
+    // The book being merged, never what the server's section claims.
+    const QString bookId = merged.id.value_or(QString());
     const QString sectionId = server.id.value_or(QString());
 
     std::vector<AttachmentsPtr> serverOrder = server.attachments;
@@ -352,7 +452,7 @@ void SynchronizationService::mergeSectionItems(const Book &merged, const Section
         if (li->status == 0) {
             if (!si) {
                 if (li->file)
-                    BookFolderTree::removeFileFolder(li->file->attachmentPath.value_or(QString()));
+                    BookFolderTree::removeFileFolder(bookId, sectionId, iid);
                 deleteItemRows(batch, iid);
                 continue;
             }
@@ -362,6 +462,7 @@ void SynchronizationService::mergeSectionItems(const Book &merged, const Section
             else
                 li->manualOrder = si->manualOrder;
             if (earlier(si->updateTime, li->updateTime, "item updateTime")) {
+                keptLocal = true;
                 if (li->file) {
                     if (!li->file->isUploaded.value_or(false))
                         uploadFile(li);
@@ -393,7 +494,7 @@ void SynchronizationService::mergeSectionItems(const Book &merged, const Section
         } else if (li->status == -1) {
             index.erase(iid);
             if (localCanSync && li->file) {
-                BookFolderTree::removeFileFolder(li->file->attachmentPath.value_or(QString()));
+                BookFolderTree::removeFileFolder(bookId, sectionId, iid);
                 if (li->file->isUploaded.value_or(false))
                     deleteServerFile(*li->file);
             }
@@ -419,6 +520,12 @@ void SynchronizationService::mergeSectionItems(const Book &merged, const Section
         batch.execute(QStringLiteral("UPDATE Attachment SET manualOrder = ? WHERE id = ?"),
                       {qint64(i), items[i]->id.value_or(QString())});
     chosen.attachments = std::move(items);
+    if (localOrderWins && chosen.reorderUpdateTime != local.reorderUpdateTime) {
+        chosen.reorderUpdateTime = local.reorderUpdateTime;
+        batch.execute(QStringLiteral("UPDATE Section SET reorderUpdateTime = ? WHERE id = ?"),
+                      {local.reorderUpdateTime.value_or(QString()), sectionId});
+    }
+    return keptLocal;
 }
 
 void SynchronizationService::writeSectionAsNew(const Book &merged, Sections &section, DbBatch &batch)

@@ -17,12 +17,15 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace {
 SynchronizationService *g_instance = nullptr;
 
 void logLine(const QString &line)
 {
-    FileUtil::writeString(FormatUtil::getTimeFormat() + QStringLiteral("\t\tsync: ") + line);
+    FileUtil::writeLogLine(QStringLiteral("sync: ") + line);
 }
 } // namespace
 
@@ -48,13 +51,17 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
 {
     QElapsedTimer timer;
     timer.start();
-    const std::optional<QString> userId = CurrentUser::signedInId();
-    if (!userId)
+    const std::optional<QString> signedIn = CurrentUser::signedInId();
+    if (!signedIn)
         co_return;
+    // Everything this run writes is for this account, and it stops before
+    // its next write once another account has signed in.
+    const QString userId = *signedIn;
     auto &db = SQLIteService::getInstance();
     std::vector<BookUploadRequest> requests;
     try {
-        const std::optional<QString> since = co_await db.getLastFetch();
+        fireAndForget(retryStorageDeletions(userId));
+        const std::optional<QString> since = co_await db.getLastFetch(userId);
         // The next run asks from the moment before this request, so a change
         // the server makes while this run is under way is fetched again.
         const QString fetchTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
@@ -65,6 +72,7 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         qDebug() << "sync checkpoint getBook" << timer.elapsed();
         if (!reply)
             co_return;
+        requireUser(userId);
 
         QStringList questionBooksToDelete, booksToDelete, sharedUuids;
         std::vector<ResponseBookBean> serverQuestionBooks, serverBooks;
@@ -86,44 +94,47 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
             if (!item.metadata) {
                 // Listed, but its record could not be read: still shared, so
                 // the local copy stays.
-                if (item.ownerId != *userId)
+                if (item.ownerId != userId)
                     sharedUuids << uuid;
                 continue;
             }
-            item.metadata->userId = *userId;
+            item.metadata->userId = userId;
             item.metadata->ownerId = item.ownerId;
             item.metadata->permission = item.permission.value_or(15);
             serverBooks.push_back(item);
-            if (item.ownerId != *userId)
+            if (item.ownerId != userId)
                 sharedUuids << uuid;
         }
 
         if (deleteLocalQuestionBooks)
             co_await deleteLocalQuestionBooks(questionBooksToDelete);
-        const QStringList notShared = co_await db.getNotSharedItems(sharedUuids);
+        const QStringList notShared = co_await db.getNotSharedItems(sharedUuids, userId);
         for (const QString &id : notShared)
             if (!booksToDelete.contains(id))
                 booksToDelete << id;
-        co_await deleteBooks(booksToDelete);
+        requireUser(userId);
+        co_await deleteBooks(booksToDelete, userId);
         if (syncQuestionBooks)
             co_await syncQuestionBooks(serverQuestionBooks, since);
         qDebug() << "sync checkpoint delete" << timer.elapsed();
 
-        const QMap<QString, ResponseBookDBBean> indexed = co_await db.getItems();
+        const QMap<QString, ResponseBookDBBean> indexed = co_await db.getItems(userId);
         std::map<QString, ResponseBookDBBean> items(indexed.toStdMap());
-        std::vector<BookPtr> localBooks = co_await db.getBookBeans();
+        std::vector<BookPtr> localBooks = co_await db.getBookBeans(userId);
         ServerMap serverMap = co_await getServerBooks(std::move(items), std::move(serverBooks));
         qDebug() << "sync checkpoint getserverbooks" << timer.elapsed();
 
-        requests = co_await getUploadList(serverMap, std::move(localBooks));
+        _leftOutInRun = 0;
+        requests = co_await getUploadList(serverMap, std::move(localBooks), userId);
         qDebug() << "sync checkpoint mergeBooks" << timer.elapsed();
 
         // Written last: every merge this fetch asked for is committed, so a
         // run stopped before this point is redone in full by the next one.
-        if (!reply->empty()) {
-            DbBatch batch = co_await db.getBatch();
-            batch.execute(QStringLiteral("UPDATE User SET lastFetch = ? WHERE userId IS ?"), {fetchTime, *userId});
-            co_await batch.commit();
+        // A run that left a server copy out keeps the time too, so the next
+        // run is sent that copy again.
+        if (!reply->empty() && _leftOutInRun == 0) {
+            requireUser(userId);
+            co_await db.setLastFetch(fetchTime, userId);
         }
         releaseOffLoop(std::move(reply), std::move(serverMap));
     } catch (const std::exception &e) {
@@ -135,15 +146,23 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         startSearchIndexForPdfs();
 }
 
+void SynchronizationService::requireUser(const QString &userId)
+{
+    if (CurrentUser::signedInId() != userId)
+        throw std::runtime_error("another account signed in; the run of the previous one stops");
+}
+
 QCoro::Task<SynchronizationService::ServerMap> SynchronizationService::getServerBooks(
     std::map<QString, ResponseBookDBBean> items, std::vector<ResponseBookBean> serverBooks)
 {
     ServerMap map;
+    std::size_t position = 0;
     for (ResponseBookBean &item : serverBooks) {
         const QString uuid = item.uuid.value_or(QString());
         auto row = items.find(uuid);
         ServerEntry entry;
         entry.fromReply = true;
+        entry.replyIndex = position++;
         if (row != items.end() && row->second.baseRevision == item.baseRevision) {
             // Unchanged since the last merge: only the permission is fresh.
             const ResponseBookDBBean &r = row->second;
@@ -177,7 +196,7 @@ QCoro::Task<SynchronizationService::ServerMap> SynchronizationService::getServer
     co_return map;
 }
 
-void SynchronizationService::writeItemRow(DbBatch &batch, const ResponseBookBean &item)
+void SynchronizationService::writeItemRow(DbBatch &batch, const ResponseBookBean &item, const QString &userId)
 {
     ResponseBookDBBean row;
     row.uuid = item.uuid;
@@ -185,7 +204,7 @@ void SynchronizationService::writeItemRow(DbBatch &batch, const ResponseBookBean
     row.createTime = item.createTime;
     row.updateTime = item.updateTime;
     row.ownerId = item.ownerId;
-    row.userId = CurrentUser::id();
+    row.userId = userId;
     row.baseRevision = item.baseRevision;
     batch.insert(QStringLiteral("Item"), row.toDBJson(), ConflictAlgorithm::Replace);
 }
@@ -200,15 +219,36 @@ BookUploadRequest SynchronizationService::requestFor(const Book &merged, qint64 
 }
 
 QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadList(ServerMap &serverMap,
-                                                                                 std::vector<BookPtr> localBooks)
+                                                                                 std::vector<BookPtr> localBooks,
+                                                                                 std::optional<QString> runUser)
 {
     auto &db = SQLIteService::getInstance();
+    const QString userId = runUser.value_or(CurrentUser::id());
     std::vector<BookUploadRequest> requests;
+    // Section and item ids written by server books of this run, by book.
+    std::map<QString, QString> claimed;
 
     // Phase one: every local book, merged in chunks.
     for (size_t start = 0; start < localBooks.size(); start += kChunkSize) {
         DbBatch batch = co_await db.getBatch();
         const size_t end = std::min(localBooks.size(), start + kChunkSize);
+        // Server copies that cannot be merged are left for a later run: their
+        // index rows are not written, and the run keeps its listing time.
+        std::map<QString, QString> refused;
+        std::vector<BookPtr> copies;
+        for (size_t i = start; i < end; ++i) {
+            auto it = serverMap.find(localBooks[i]->id.value_or(QString()));
+            if (it == serverMap.end() || !it->second.item.metadata)
+                continue;
+            try {
+                checkMergeTimes(localBooks[i].get(), *it->second.item.metadata);
+                copies.push_back(it->second.item.metadata);
+            } catch (const std::exception &e) {
+                refused.emplace(it->first, QString::fromUtf8(e.what()));
+            }
+        }
+        std::map<QString, QString> clashes = co_await refuseForeignRows(copies, claimed);
+        refused.merge(clashes);
         for (size_t i = start; i < end; ++i) {
             BookPtr local = localBooks[i];
             const QString id = local->id.value_or(QString());
@@ -217,19 +257,25 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
                 entry = std::move(it->second);
                 serverMap.erase(it);
             }
+            if (auto why = refused.find(id); why != refused.end()) {
+                logLine(QStringLiteral("server copy of book %1 left out: %2").arg(id, why->second));
+                ++_leftOutInRun;
+                continue;
+            }
+            BookPtr serverBook = entry ? entry->item.metadata : nullptr;
             // Read before the merge, which drops deleted rows and may hand
             // back the server's record.
             const bool pending = hasPendingChanges(*local);
             const std::optional<QString> localUpdate = local->updateTime;
-            BookPtr serverBook = entry ? entry->item.metadata : nullptr;
             if (entry) {
                 if (entry->writeIndex)
-                    writeItemRow(batch, entry->item);
+                    writeItemRow(batch, entry->item, userId);
                 else if (entry->fromReply && entry->item.permission)
                     batch.update(QStringLiteral("Book"), DbRow{{QStringLiteral("permission"), *entry->item.permission}},
                                  QStringLiteral("id = ?"), {id});
             }
-            BookPtr merged = co_await _mergeBook(local, serverBook, batch);
+            MergeReport report;
+            BookPtr merged = co_await _mergeBook(local, serverBook, batch, &report);
             if (!local->isCanSync)
                 continue;
             if (!entry) {
@@ -251,8 +297,14 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             if (!(entry->item.permission.value_or(serverBook->permission) & 2))
                 continue;
             if (localUpdate && serverBook->updateTime
-                && FormatUtil::parseServerTime(*localUpdate) < FormatUtil::parseServerTime(*serverBook->updateTime))
+                && FormatUtil::parseServerTime(*localUpdate) < FormatUtil::parseServerTime(*serverBook->updateTime)) {
+                // The server's record won; local content the merge kept over
+                // it goes up now (rows still marked changed wait for the
+                // next run, which sends them in any case).
+                if (report.keptLocal)
+                    requests.push_back(requestFor(*merged, base, merged->updateTime));
                 continue;
+            }
             if (merged->toJson().dump() == serverBook->toJson().dump()) {
                 // The server already holds exactly what the local side has.
                 if (pending)
@@ -261,27 +313,46 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             }
             requests.push_back(requestFor(*merged, base, merged->updateTime));
         }
+        requireUser(userId);
         co_await batch.commit();
         if (end < localBooks.size())
             co_await QCoro::sleepFor(chunkPause);
     }
 
-    // Phase two: books only the server has. The manual order of the user's
-    // books is shifted once per chunk; the book inserted last comes first.
+    // Phase two: books only the server has, in the order of the reply. The
+    // manual order of the account's books is shifted once per chunk; the
+    // book inserted last comes first.
     std::vector<ServerEntry *> serverOnly;
     for (auto &[uuid, entry] : serverMap)
         if (entry.item.metadata)
             serverOnly.push_back(&entry);
+    std::stable_sort(serverOnly.begin(), serverOnly.end(),
+                     [](const ServerEntry *a, const ServerEntry *b) { return a->replyIndex < b->replyIndex; });
     for (size_t start = 0; start < serverOnly.size(); start += kChunkSize) {
         DbBatch batch = co_await db.getBatch();
         const size_t end = std::min(serverOnly.size(), start + kChunkSize);
-        const int count = int(end - start);
-        batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + ? WHERE userId IS ?"),
-                      {count, CurrentUser::id()});
+        std::vector<BookPtr> books;
+        for (size_t i = start; i < end; ++i)
+            books.push_back(serverOnly[i]->item.metadata);
+        const std::map<QString, QString> refused = co_await refuseForeignRows(books, claimed);
+        std::vector<ServerEntry *> accepted;
         for (size_t i = start; i < end; ++i) {
-            writeItemRow(batch, serverOnly[i]->item);
-            _insertServerBookToBatch(serverOnly[i]->item.metadata, batch, int(end - 1 - i));
+            const QString bookId = serverOnly[i]->item.metadata->id.value_or(QString());
+            if (auto why = refused.find(bookId); why != refused.end()) {
+                logLine(QStringLiteral("server book %1 left out: %2").arg(bookId, why->second));
+                ++_leftOutInRun;
+                continue;
+            }
+            accepted.push_back(serverOnly[i]);
         }
+        const int count = int(accepted.size());
+        batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + ? WHERE userId IS ?"),
+                      {count, userId});
+        for (int i = 0; i < count; ++i) {
+            writeItemRow(batch, accepted[i]->item, userId);
+            _insertServerBookToBatch(accepted[i]->item.metadata, batch, count - 1 - i);
+        }
+        requireUser(userId);
         co_await batch.commit();
         if (end < serverOnly.size())
             co_await QCoro::sleepFor(chunkPause);
@@ -299,6 +370,79 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
     }
     releaseOffLoop(std::move(localBooks));
     co_return requests;
+}
+
+namespace {
+// The ids a server book would write: its live sections, and every item of
+// them (whose file and headline rows take the item's id when written).
+void idsOf(const Book &book, QStringList &sections, QStringList &items)
+{
+    if (!book.sections)
+        return;
+    for (const auto &section : *book.sections) {
+        if (section->status < 0)
+            continue;
+        sections << section->id.value_or(QString());
+        for (const auto &item : section->attachments)
+            items << item->id.value_or(QString());
+    }
+}
+} // namespace
+
+QCoro::Task<std::map<QString, QString>> SynchronizationService::refuseForeignRows(std::vector<BookPtr> books,
+                                                                                  std::map<QString, QString> &claimed)
+{
+    std::map<QString, QString> refused;
+    std::vector<std::pair<QStringList, QStringList>> ids(books.size());
+    QStringList allSections, allItems;
+    for (size_t i = 0; i < books.size(); ++i) {
+        idsOf(*books[i], ids[i].first, ids[i].second);
+        allSections += ids[i].first;
+        allItems += ids[i].second;
+    }
+    // Stored rows with these ids: id -> (table, book).
+    std::multimap<QString, std::pair<QString, QString>> stored;
+    if (!allSections.isEmpty() || !allItems.isEmpty()) {
+        SqliteDatabase *db = co_await SQLIteService::getInstance().database();
+        const auto collect = [&](const QString &table, const QStringList &list) {
+            if (list.isEmpty())
+                return;
+            const SqliteDatabase::InList in = SqliteDatabase::inList(list);
+            const QList<DbRow> rows = db->query(QStringLiteral("SELECT id, bookId FROM %1 WHERE id IN (%2)")
+                                                    .arg(SqliteDatabase::quoteIdentifier(table), in.sql),
+                                                in.params);
+            for (const DbRow &row : rows)
+                stored.emplace(row.value(QStringLiteral("id")).toString(),
+                               std::make_pair(table, row.value(QStringLiteral("bookId")).toString()));
+        };
+        // File and headline rows carry their item's id: the item rows
+        // answer for them.
+        collect(QStringLiteral("Section"), allSections);
+        collect(QStringLiteral("Attachment"), allItems);
+    }
+    for (size_t i = 0; i < books.size(); ++i) {
+        const QString bookId = books[i]->id.value_or(QString());
+        std::optional<QString> reason;
+        for (const QString &id : ids[i].first + ids[i].second) {
+            if (auto it = claimed.find(id); it != claimed.end() && it->second != bookId) {
+                reason = QStringLiteral("id %1 is taken by server book %2").arg(id, it->second);
+                break;
+            }
+            const auto [from, to] = stored.equal_range(id);
+            for (auto it = from; it != to && !reason; ++it)
+                if (it->second.second != bookId)
+                    reason = QStringLiteral("%1 %2 belongs to book %3").arg(it->second.first, id, it->second.second);
+            if (reason)
+                break;
+        }
+        if (reason) {
+            refused.emplace(bookId, *reason);
+            continue;
+        }
+        for (const QString &id : ids[i].first + ids[i].second)
+            claimed.emplace(id, bookId);
+    }
+    co_return refused;
 }
 
 void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder)
@@ -330,22 +474,16 @@ void SynchronizationService::writeSectionTree(const QString &bookId, bool downlo
     const QString sectionId = section.id.value_or(QString());
     int itemPosition = 0;
     for (const auto &item : section.attachments) {
-        item->bookId = bookId;
-        item->sectionId = sectionId;
+        setItemIds(*item, bookId, sectionId);
         item->manualOrder = itemPosition++;
         batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
         if (item->file) {
-            item->file->bookId = bookId;
-            item->file->sectionId = sectionId;
             batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
             if (download)
                 downloadFile(item->file);
         }
-        if (item->headline) {
-            item->headline->bookId = bookId;
-            item->headline->sectionId = sectionId;
+        if (item->headline)
             batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
-        }
     }
 }
 
@@ -361,22 +499,30 @@ QCoro::Task<> SynchronizationService::_handleServerBookFiles(BookPtr book)
     co_return;
 }
 
-QCoro::Task<> SynchronizationService::deleteBooks(QStringList ids)
+QCoro::Task<> SynchronizationService::deleteBooks(QStringList ids, std::optional<QString> userId)
 {
     if (ids.isEmpty())
         co_return;
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    QVariantList args;
-    for (const QString &id : ids)
-        args << id;
-    const QString in = QStringLiteral("(") + SqliteDatabase::placeholders(ids.size()) + QStringLiteral(")");
-    batch.deleteRows(QStringLiteral("Item"), QStringLiteral("uuid IN ") + in, args);
-    batch.deleteRows(QStringLiteral("Book"), QStringLiteral("id IN ") + in, args);
+    const QString owner = userId.value_or(CurrentUser::id());
+    auto &store = SQLIteService::getInstance();
+    const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
+    QVariantList args = list.params;
+    args << owner;
+    // A book kept on this machine by another account keeps its folder.
+    QStringList kept;
+    SqliteDatabase *db = co_await store.database();
+    for (const DbRow &row : db->query(
+             QStringLiteral("SELECT id FROM Book WHERE id IN (%1) AND userId IS NOT ?").arg(list.sql), args))
+        kept << row.value(QStringLiteral("id")).toString();
+    DbBatch batch = co_await store.getBatch();
+    batch.deleteRows(QStringLiteral("Item"), QStringLiteral("uuid IN (%1) AND userId IS ?").arg(list.sql), args);
+    batch.deleteRows(QStringLiteral("Book"), QStringLiteral("id IN (%1) AND userId IS ?").arg(list.sql), args);
     co_await batch.commit();
     // Folders go once the rows are gone: a stop in between leaves at worst
     // an unused folder, never a book whose files are missing.
     for (const QString &id : ids)
-        BookFolderTree::removeBookFolder(id);
+        if (!kept.contains(id))
+            BookFolderTree::removeBookFolder(id);
 }
 
 void SynchronizationService::clearPendingStatuses(DbBatch &batch, const QString &bookId)

@@ -49,16 +49,20 @@ public:
     // A fresh instance for the next getInstance (tests).
     static void resetInstanceForTests();
 
-    // ---- state (see the header comment of each part) ----
+    // ---- state ----
     bool initialised = false;
     // Attempts made per Office PDF rendition URL.
     std::map<QString, int> officePdfRetries;
     // Book uploads requested while an upload run is active, by book uuid, in
     // the order they were first put in.
     std::vector<std::pair<QString, BookUploadRequest>> pendingUploads;
+    // Completed when the active upload run ends: the result for the callers
+    // that started it.
     std::shared_ptr<RoundCompleter> currentRound;
-    std::shared_ptr<RoundCompleter> nextRound;
     bool uploading = false;
+    // Callers still waiting for an answer: those whose requests wait in
+    // pendingUploads, and those the active run carries for them.
+    std::size_t waitingCallers() const { return _waiters.size() + _carried.size(); }
 
     // Conflict passes nested in one upload run; what is still in conflict
     // after that many passes is left for the next synchronisation.
@@ -68,7 +72,8 @@ public:
     std::chrono::milliseconds officeRetryDelay{120000};
     static constexpr int kChunkSize = 30;
 
-    // ---- seams to parts built elsewhere ----
+    // ---- hooks the rest of the program fills (question books, the PDF
+    // text index, settings, the books loaded for navigation) ----
     // Question-book side of a run: removal of deleted question books, and the
     // synchronisation of published question books (which ends by resending
     // stored results). Unset: nothing is done.
@@ -96,20 +101,41 @@ public:
         // The server's revision is new to the index: the Item row is written
         // in the batch that merges the book.
         bool writeIndex = false;
+        // Position in the server's reply (books only the server has go in
+        // in reply order).
+        std::size_t replyIndex = 0;
     };
     using ServerMap = std::map<QString, ServerEntry>;
     // Builds the server map; writes nothing (the merges write the index).
     QCoro::Task<ServerMap> getServerBooks(std::map<QString, ResponseBookDBBean> items,
                                           std::vector<ResponseBookBean> serverBooks);
-    QCoro::Task<std::vector<BookUploadRequest>> getUploadList(ServerMap &serverMap, std::vector<BookPtr> localBooks);
+    // Every write is for the run's account (the signed-in one when none is
+    // given); the list stops, throwing, once another account is signed in.
+    QCoro::Task<std::vector<BookUploadRequest>> getUploadList(ServerMap &serverMap, std::vector<BookPtr> localBooks,
+                                                             std::optional<QString> runUser = std::nullopt);
     // Writes a book known only to the server at the given manual order.
     void _insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder);
     QCoro::Task<> _handleServerBookFiles(BookPtr book);
-    QCoro::Task<> deleteBooks(QStringList ids);
+    // Removes the account's (by default the signed-in one's) rows of these
+    // books, and the folders of those no other account keeps.
+    QCoro::Task<> deleteBooks(QStringList ids, std::optional<QString> userId = std::nullopt);
 
     // ---- merge ----
+    // What a merge did besides its writes.
+    struct MergeReport {
+        // The server's record won the book, but the merge kept newer local
+        // content (a section, an item, or the order of sections or items)
+        // that the server does not have: the book must go up. Its time is
+        // moved past the server's, so a failed upload is sent again by the
+        // next run.
+        bool keptLocal = false;
+    };
     QCoro::Task<BookPtr> mergeBook(BookPtr local, BookPtr server);
-    QCoro::Task<BookPtr> _mergeBook(BookPtr local, BookPtr server, DbBatch &batch);
+    QCoro::Task<BookPtr> _mergeBook(BookPtr local, BookPtr server, DbBatch &batch, MergeReport *report = nullptr);
+    // Throws, as the merge of these copies would, when a time it compares is
+    // missing or unreadable; checked before the merge writes or removes
+    // anything.
+    static void checkMergeTimes(const Book *local, const Book &server);
     QCoro::Task<BookPtr> _mergeLocalOnlyBook(BookPtr book);
     // True when the book holds a section or item changed (1) or deleted (-1)
     // locally that the server has not accepted yet.
@@ -118,10 +144,15 @@ public:
     // ---- uploads ----
     QCoro::Task<UploadResult> uploadBooks(std::vector<BookUploadRequest> requests);
     QCoro::Task<UploadResult> _uploadBooks(std::vector<BookUploadRequest> requests, int depth = 0);
-    QCoro::Task<> _handleSuccessResponse(std::vector<Json> items);
-    QCoro::Task<> _handlePermissionError(std::vector<Json> items);
+    // The handlers write the Item rows for `userId`, the account of the run.
+    QCoro::Task<> _handleSuccessResponse(std::vector<Json> items, QString userId);
+    QCoro::Task<> _handlePermissionError(std::vector<Json> items, QString userId);
     void _handleRevertBook(const BookPtr &book, DbBatch &batch);
-    QCoro::Task<std::vector<BookUploadRequest>> _handleConflictResponse(std::vector<Json> items);
+    // Before a revert: the local sections and items of the book that its
+    // server copy does not hold are removed, with their folders (the user
+    // may not change the book, so they could never be sent).
+    QCoro::Task<> dropLocalOnlyRows(const Book &server, DbBatch &batch);
+    QCoro::Task<std::vector<BookUploadRequest>> _handleConflictResponse(std::vector<Json> items, QString userId);
     // The upload request of a merged book.
     static BookUploadRequest requestFor(const Book &merged, qint64 baseRevision,
                                         const std::optional<QString> &updateTime);
@@ -158,14 +189,34 @@ private:
     void deleteServerFile(const File &file);
     void saveMapView(const Book &book);
 
-    void mergeSectionItems(const Book &merged, const Sections &local, Sections &server, Sections &chosen,
+    // Returns whether local items or their order were kept over the server's.
+    bool mergeSectionItems(const Book &merged, const Sections &local, Sections &server, Sections &chosen,
                            bool localCanSync, DbBatch &batch);
+    // An item of a server section gets the ids of the book and section it is
+    // written into; its file and headline rows take the item's id, and the
+    // file's folder is the item's own (never a path the server sent).
+    static void setItemIds(Attachments &item, const QString &bookId, const QString &sectionId);
     void writeSectionAsNew(const Book &merged, Sections &section, DbBatch &batch);
 
     // One upload run (depth 0) with its end steps, which happen whatever
     // fails while it runs.
     QCoro::Task<> _uploadRun(std::vector<BookUploadRequest> requests);
-    void writeItemRow(DbBatch &batch, const ResponseBookBean &entry);
+    static void writeItemRow(DbBatch &batch, const ResponseBookBean &entry, const QString &userId);
+    // Throws when another account than `userId` is signed in by now: a run
+    // stops before its next write.
+    static void requireUser(const QString &userId);
+    // The server books (by id, with the reason for the log) that would take
+    // over a row of another local book (a section, or an item with its file
+    // or headline), or an id that an earlier server book of the run already
+    // wrote. `claimed` holds those ids (id -> book); each book not refused
+    // adds its own. One query each for sections and items for all the books.
+    QCoro::Task<std::map<QString, QString>> refuseForeignRows(std::vector<BookPtr> books,
+                                                              std::map<QString, QString> &claimed);
+    // Deletions from the server's storage: one that fails is kept in the
+    // book store and asked for again at the next run of its account.
+    QCoro::Task<> _deleteServerFile(FileUploadRequest request, QString userId);
+    QCoro::Task<> retryStorageDeletions(QString userId);
+    QCoro::Task<> noteStorageDeletion(FileUploadRequest request, QString userId, bool deleted);
     // A section the server's copy brings in whole: its row and every item's
     // rows, in the section's order; item files are fetched when the book is
     // downloaded.
@@ -177,4 +228,20 @@ private:
     // Bumped whenever the queues are cleared: rendition loops of an earlier
     // generation stop.
     quint64 _generation = 0;
+
+    // A caller whose requests were put into pendingUploads while a run was
+    // active. Each has its own completer: the active run may drop some
+    // waiting requests (a conflict pass re-sends the book itself, a refused
+    // book is reverted), and a caller whose every request it dropped is
+    // answered by that run, while the others go on to the next one.
+    struct Waiter {
+        QStringList uuids;
+        std::shared_ptr<RoundCompleter> round;
+    };
+    std::vector<Waiter> _waiters;
+    // Waiters whose requests the active run sends: answered when it ends.
+    std::vector<std::shared_ptr<RoundCompleter>> _carried;
+    // Server copies the current run left out (unreadable times, ids of
+    // another book's rows).
+    int _leftOutInRun = 0;
 };

@@ -1,6 +1,7 @@
 #include "sync/synchronization_service.h"
 
 #include "db/book_folder_tree.h"
+#include "db/current_user.h"
 #include "db/sqlite_service.h"
 #include "http/api_service.h"
 #include "http/transfer_queue.h"
@@ -14,18 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QPointer>
 
 namespace {
-std::optional<QString> mimeTypeOf(const QString &name)
-{
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault())
-        return std::nullopt;
-    return type.name();
-}
-
 bool isOffice(const std::optional<QString> &type)
 {
     return type && (*type == QLatin1String("Word") || *type == QLatin1String("PPT") || *type == QLatin1String("Excel"));
@@ -45,7 +37,7 @@ FileUploadRequest SynchronizationService::getAttachementUploadFilePath(const Fil
     FileUploadRequest request;
     request.filePath = file.attachmentPath;
     request.fileName = file.originalFileName;
-    request.mimeType = mimeTypeOf(file.originalFileName.value_or(QString()));
+    request.mimeType = FileUtil::getMineType(file.originalFileName.value_or(QString()));
     return request;
 }
 
@@ -102,7 +94,7 @@ void SynchronizationService::uploadMapViewPicture(const Book &book)
     auto target = mapViewRequest<FileUploadRequest>(book);
     if (!target)
         return;
-    target->first.mimeType = mimeTypeOf(book.mapView->mapViewFileName);
+    target->first.mimeType = FileUtil::getMineType(book.mapView->mapViewFileName);
     fireAndForget(
         ApiService::_getInstance().uploadMapViewFile(book.mapView->mapViewFileName, target->first, target->second));
 }
@@ -124,13 +116,88 @@ void SynchronizationService::saveMapView(const Book &book)
 
 void SynchronizationService::deleteServerFile(const File &file)
 {
-    fireAndForget(ApiService::_getInstance().deleteFile(getAttachementUploadFilePath(file)));
+    fireAndForget(_deleteServerFile(getAttachementUploadFilePath(file), CurrentUser::id()));
 }
+
+namespace {
+// The Config row of the storage deletions still owed to the server, as a
+// JSON array of {userId, filePath, fileName, mimeType}.
+const QString kStorageDeletionsKey = QStringLiteral("storageDeletionsToRetry");
+
+Json deletionJson(const FileUploadRequest &request, const QString &userId)
+{
+    Json entry = request.toJson();
+    entry["userId"] = userId.toStdString();
+    return entry;
+}
+} // namespace
+
+QCoro::Task<> SynchronizationService::_deleteServerFile(FileUploadRequest request, QString userId)
+{
+    const bool deleted = co_await ApiService::_getInstance().deleteFile(request);
+    co_await noteStorageDeletion(request, userId, deleted);
+}
+
+QCoro::Task<> SynchronizationService::noteStorageDeletion(FileUploadRequest request, QString userId, bool deleted)
+{
+    try {
+        auto &db = SQLIteService::getInstance();
+        const std::optional<DBConfigEntry> row = co_await db.getConfig(kStorageDeletionsKey);
+        Json list = row && row->value ? Json::parse(row->value->toStdString(), nullptr, false) : Json::array();
+        if (!list.is_array())
+            list = Json::array();
+        const Json entry = deletionJson(request, userId);
+        Json kept = Json::array();
+        for (const Json &e : list)
+            if (e != entry)
+                kept.push_back(e);
+        if (!deleted)
+            kept.push_back(entry);
+        if (kept == list)
+            co_return;
+        co_await db.insertConfig(DBConfigEntry(kStorageDeletionsKey, QString::fromStdString(kept.dump())));
+    } catch (const std::exception &e) {
+        FileUtil::writeLogLine(QStringLiteral("sync: storage deletion not recorded: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> SynchronizationService::retryStorageDeletions(QString userId)
+{
+    const std::optional<DBConfigEntry> row = co_await SQLIteService::getInstance().getConfig(kStorageDeletionsKey);
+    if (!row || !row->value)
+        co_return;
+    const Json list = Json::parse(row->value->toStdString(), nullptr, false);
+    if (!list.is_array())
+        co_return;
+    for (const Json &entry : list) {
+        if (!entry.is_object() || entry.value("userId", std::string()) != userId.toStdString())
+            continue;
+        FileUploadRequest request;
+        request.filePath = QString::fromStdString(entry.value("filePath", std::string()));
+        request.fileName = QString::fromStdString(entry.value("fileName", std::string()));
+        if (entry.contains("mimeType") && entry["mimeType"].is_string())
+            request.mimeType = QString::fromStdString(entry["mimeType"].get<std::string>());
+        fireAndForget(_deleteServerFile(request, userId));
+    }
+}
+
+namespace {
+// The content of a file item lies in the item's own folder, named by its
+// book, section and id; a stored path that names another folder (one a
+// server sent) is never followed.
+std::optional<QString> ownFilePath(const File &file)
+{
+    const QString own = BookFolderTree::attachmentPathText(
+        file.bookId.value_or(QString()), file.sectionId.value_or(QString()), file.id.value_or(QString()));
+    if (file.attachmentPath != own)
+        return std::nullopt;
+    return BookFolderTree::filePath(own, file.originalFileName.value_or(QString()));
+}
+} // namespace
 
 void SynchronizationService::downloadFile(FilePtr file)
 {
-    const auto path = BookFolderTree::filePath(file->attachmentPath.value_or(QString()),
-                                               file->originalFileName.value_or(QString()));
+    const auto path = ownFilePath(*file);
     if (!path || QFileInfo::exists(*path))
         return;
     fireAndForget(syncOffice(file));
@@ -185,7 +252,7 @@ QCoro::Task<> SynchronizationService::syncOffice(FilePtr file)
     if (!original.contains('.'))
         co_return; // no stem, no rendition name
     const QString name = BookFolderTree::pdfRenditionName(original);
-    const auto folder = BookFolderTree::fileFolder(file->attachmentPath.value_or(QString()));
+    const auto folder = ownFilePath(*file) ? BookFolderTree::fileFolder(*file->attachmentPath) : std::nullopt;
     if (!folder || QFileInfo::exists(QDir(*folder).filePath(name)))
         co_return;
     FileDownloadRequest request;

@@ -1,5 +1,6 @@
 #include "sync/synchronization_service.h"
 
+#include "db/book_folder_tree.h"
 #include "db/current_user.h"
 #include "db/db_batch.h"
 #include "db/sqlite_service.h"
@@ -10,14 +11,16 @@
 #include "model/sections.h"
 #include "util/async.h"
 #include "util/file_util.h"
-#include "util/format_util.h"
 
 #include <QDebug>
+
+#include <algorithm>
+#include <set>
 
 namespace {
 void logLine(const QString &line)
 {
-    FileUtil::writeString(FormatUtil::getTimeFormat() + QStringLiteral("\t\tupload: ") + line);
+    FileUtil::writeLogLine(QStringLiteral("upload: ") + line);
 }
 
 std::optional<QString> jsonText(const Json &j, const char *key)
@@ -85,8 +88,10 @@ QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUp
     if (requests.empty())
         co_return std::nullopt;
     if (uploading) {
+        Waiter waiter;
         for (auto &request : requests) {
             const QString uuid = request.uuid.value_or(QString());
+            waiter.uuids << uuid;
             bool replaced = false;
             for (auto &p : pendingUploads) {
                 if (p.first == uuid) {
@@ -97,9 +102,9 @@ QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUp
             if (!replaced)
                 pendingUploads.emplace_back(uuid, request);
         }
-        if (!nextRound)
-            nextRound = std::make_shared<RoundCompleter>();
-        auto round = nextRound;
+        waiter.round = std::make_shared<RoundCompleter>();
+        auto round = waiter.round;
+        _waiters.push_back(std::move(waiter));
         co_return co_await RoundCompleter::wait(round);
     }
     if (!currentRound)
@@ -123,27 +128,47 @@ QCoro::Task<> SynchronizationService::_uploadRun(std::vector<BookUploadRequest> 
         result = std::nullopt;
     }
     if (generation != _generation)
-        co_return; // the queues were cleared meanwhile: this run's state is gone
-    if (auto round = currentRound) {
-        currentRound = nullptr;
-        round->complete(result);
+        co_return; // the queues were cleared meanwhile: this run's callers were answered then
+
+    // Answered by this run: the callers that started it, those whose
+    // requests it carried, and waiting callers whose every request it
+    // dropped.
+    std::vector<std::shared_ptr<RoundCompleter>> answered = std::move(_carried);
+    _carried.clear();
+    if (currentRound)
+        answered.push_back(std::move(currentRound));
+    currentRound = nullptr;
+    std::vector<Waiter> stillWaiting;
+    for (Waiter &waiter : _waiters) {
+        const bool carriedNext = std::any_of(waiter.uuids.cbegin(), waiter.uuids.cend(),
+                                             [this](const QString &uuid) { return isPending(uuid); });
+        if (carriedNext)
+            stillWaiting.push_back(std::move(waiter));
+        else
+            answered.push_back(std::move(waiter.round));
     }
+    _waiters.clear();
+    for (auto &waiter : stillWaiting)
+        _carried.push_back(std::move(waiter.round));
+
     if (pendingUploads.empty()) {
         uploading = false;
-        co_return;
+    } else {
+        std::vector<BookUploadRequest> next;
+        for (auto &p : pendingUploads)
+            next.push_back(std::move(p.second));
+        pendingUploads.clear();
+        fireAndForget(_uploadRun(std::move(next)));
     }
-    currentRound = nextRound;
-    nextRound = nullptr;
-    std::vector<BookUploadRequest> next;
-    for (auto &p : pendingUploads)
-        next.push_back(std::move(p.second));
-    pendingUploads.clear();
-    fireAndForget(_uploadRun(std::move(next)));
+    // Completed last: a caller resumed by this may start an upload at once.
+    for (const auto &round : answered)
+        round->complete(result);
 }
 
 QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookUploadRequest> requests, int depth)
 {
     const quint64 generation = _generation;
+    const QString userId = CurrentUser::id();
     ResponseBean reply = co_await ApiService::_getInstance().uploadBooks(requests);
     // A reply that arrives after the signed-in user changed belongs to the
     // previous user's books: applying it would write the index under the new
@@ -157,11 +182,11 @@ QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookU
     const std::vector<Json> refused = reply.permissionError();
     const std::vector<Json> conflicts = reply.conflict();
     if (!accepted.empty())
-        co_await _handleSuccessResponse(accepted);
+        co_await _handleSuccessResponse(accepted, userId);
     if (!refused.empty())
-        co_await _handlePermissionError(refused);
+        co_await _handlePermissionError(refused, userId);
     if (!conflicts.empty()) {
-        std::vector<BookUploadRequest> again = co_await _handleConflictResponse(conflicts);
+        std::vector<BookUploadRequest> again = co_await _handleConflictResponse(conflicts, userId);
         if (!again.empty()) {
             if (depth + 1 < maxConflictPasses)
                 co_await _uploadBooks(std::move(again), depth + 1);
@@ -183,22 +208,23 @@ QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookU
     co_return std::nullopt;
 }
 
-QCoro::Task<> SynchronizationService::_handleSuccessResponse(std::vector<Json> items)
+QCoro::Task<> SynchronizationService::_handleSuccessResponse(std::vector<Json> items, QString userId)
 {
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     for (const Json &j : items) {
         const ResponseBookBean item = readItem(j);
         const QString uuid = item.uuid.value_or(QString());
         // Insert or replace: a book new to the server has no Item row yet.
-        writeItemRow(batch, item);
+        writeItemRow(batch, item, userId);
         if (isPending(uuid))
             continue; // a newer upload of the book waits: its rows stay marked
         clearPendingStatuses(batch, uuid);
     }
+    requireUser(userId);
     co_await batch.commit();
 }
 
-QCoro::Task<> SynchronizationService::_handlePermissionError(std::vector<Json> items)
+QCoro::Task<> SynchronizationService::_handlePermissionError(std::vector<Json> items, QString userId)
 {
     auto &db = SQLIteService::getInstance();
     QStringList ids;
@@ -217,11 +243,21 @@ QCoro::Task<> SynchronizationService::_handlePermissionError(std::vector<Json> i
             remove << uuid;
             continue;
         }
-        writeItemRow(batch, item);
+        if (item.metadata) {
+            std::map<QString, QString> noClaims;
+            const std::vector<BookPtr> one{item.metadata};
+            const std::map<QString, QString> clash = co_await refuseForeignRows(one, noClaims);
+            if (!clash.empty()) {
+                logLine(QStringLiteral("server copy of book %1 left out: %2").arg(uuid, clash.begin()->second));
+                dropPending(uuid);
+                continue;
+            }
+        }
+        writeItemRow(batch, item, userId);
         if (item.metadata) {
             BookPtr book = item.metadata;
             book->ownerId = item.ownerId;
-            book->userId = CurrentUser::id();
+            book->userId = userId;
             book->permission = permission;
             if (auto it = local.constFind(uuid); it != local.constEnd()) {
                 if (it->manualOrder)
@@ -230,12 +266,46 @@ QCoro::Task<> SynchronizationService::_handlePermissionError(std::vector<Json> i
                     book->manualOrder.reset();
                 book->download = it->download;
             }
+            co_await dropLocalOnlyRows(*book, batch);
             _handleRevertBook(book, batch);
         }
         dropPending(uuid);
     }
+    requireUser(userId);
     co_await batch.commit();
-    co_await deleteBooks(remove);
+    co_await deleteBooks(remove, userId);
+}
+
+QCoro::Task<> SynchronizationService::dropLocalOnlyRows(const Book &server, DbBatch &batch)
+{
+    const QString bookId = server.id.value_or(QString());
+    std::set<QString> sections, items;
+    if (server.sections) {
+        for (const auto &section : *server.sections) {
+            sections.insert(section->id.value_or(QString()));
+            for (const auto &item : section->attachments)
+                items.insert(item->id.value_or(QString()));
+        }
+    }
+    SqliteDatabase *db = co_await SQLIteService::getInstance().database();
+    for (const DbRow &row : db->query(QStringLiteral("SELECT id FROM Section WHERE bookId = ?"), {bookId})) {
+        const QString id = row.value(QStringLiteral("id")).toString();
+        if (sections.count(id))
+            continue;
+        BookFolderTree::removeSectionFolder(bookId, id);
+        batch.deleteRows(QStringLiteral("Section"), QStringLiteral("id = ?"), {id});
+    }
+    for (const DbRow &row :
+         db->query(QStringLiteral("SELECT id, sectionId FROM Attachment WHERE bookId = ?"), {bookId})) {
+        const QString id = row.value(QStringLiteral("id")).toString();
+        const QString sectionId = row.value(QStringLiteral("sectionId")).toString();
+        if (items.count(id) || !sections.count(sectionId))
+            continue;
+        BookFolderTree::removeFileFolder(bookId, sectionId, id);
+        batch.deleteRows(QStringLiteral("File"), QStringLiteral("id = ?"), {id});
+        batch.deleteRows(QStringLiteral("Headline"), QStringLiteral("id = ?"), {id});
+        batch.deleteRows(QStringLiteral("Attachment"), QStringLiteral("id = ?"), {id});
+    }
 }
 
 void SynchronizationService::_handleRevertBook(const BookPtr &book, DbBatch &batch)
@@ -252,7 +322,8 @@ void SynchronizationService::_handleRevertBook(const BookPtr &book, DbBatch &bat
     fireAndForget(_handleServerBookFiles(book));
 }
 
-QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::_handleConflictResponse(std::vector<Json> items)
+QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::_handleConflictResponse(std::vector<Json> items,
+                                                                                           QString userId)
 {
     auto &db = SQLIteService::getInstance();
     std::vector<BookUploadRequest> again;
@@ -268,19 +339,37 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::_handleConfl
             continue;
         BookPtr server = item.metadata;
         server->ownerId = item.ownerId;
-        server->userId = CurrentUser::id();
+        server->userId = userId;
         server->permission = item.permission.value_or(server->permission);
         BookPtr local = co_await db.getBookBean(uuid);
+        // A server copy that cannot be merged here is left to a later
+        // synchronisation; the book is not sent again in this run.
+        std::optional<QString> refusal;
+        try {
+            checkMergeTimes(local.get(), *server);
+            std::map<QString, QString> noClaims;
+            const std::vector<BookPtr> one{server};
+            const std::map<QString, QString> clash = co_await refuseForeignRows(one, noClaims);
+            if (!clash.empty())
+                refusal = clash.begin()->second;
+        } catch (const std::exception &e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        if (refusal) {
+            logLine(QStringLiteral("server copy of book %1 left out: %2").arg(uuid, *refusal));
+            continue;
+        }
         // The new base revision and the merge it belongs to are committed
         // together.
         DbBatch batch = co_await db.getBatch();
-        writeItemRow(batch, item);
+        writeItemRow(batch, item, userId);
         BookPtr merged = co_await _mergeBook(local, server, batch);
+        requireUser(userId);
         co_await batch.commit();
         dropPending(uuid);
         again.push_back(requestFor(*merged, item.baseRevision.value_or(0), item.updateTime));
     }
-    co_await deleteBooks(remove);
+    co_await deleteBooks(remove, userId);
     co_return again;
 }
 
@@ -289,15 +378,16 @@ void SynchronizationService::clearQueues()
     ++_generation;
     officePdfRetries.clear();
     pendingUploads.clear();
-    if (uploading) {
-        uploading = false;
-        if (auto round = currentRound) {
-            currentRound = nullptr;
-            round->complete(std::nullopt);
-        }
-        if (auto round = nextRound) {
-            nextRound = nullptr;
-            round->complete(std::nullopt);
-        }
-    }
+    uploading = false;
+    // Every caller still waiting resumes with nothing, each once.
+    std::vector<std::shared_ptr<RoundCompleter>> answered = std::move(_carried);
+    _carried.clear();
+    for (Waiter &waiter : _waiters)
+        answered.push_back(std::move(waiter.round));
+    _waiters.clear();
+    if (currentRound)
+        answered.push_back(std::move(currentRound));
+    currentRound = nullptr;
+    for (const auto &round : answered)
+        round->complete(std::nullopt);
 }

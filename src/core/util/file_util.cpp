@@ -886,6 +886,11 @@ QString FileUtil::logFilePath(const QDate &date)
         + QStringLiteral(".log");
 }
 
+void FileUtil::writeLogLine(const QString &text)
+{
+    writeString(FormatUtil::getTimeFormat() + QStringLiteral("\t\t") + text);
+}
+
 QString FileUtil::truncationNote(qint64 totalSize)
 {
     return QStringLiteral(" ... [%1 in total]").arg(totalSize);

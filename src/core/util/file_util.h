@@ -146,6 +146,8 @@ public:
     // A line longer than maxLogEntryLength keeps its head, followed by a
     // note of its total size, so no single entry can flood the log.
     static void writeString(const QString &line);
+    // One line of the core's own events: the time, two tabs and the text.
+    static void writeLogLine(const QString &text);
     static constexpr qsizetype maxLogEntryLength = 16 * 1024;
     // How much of one request or reply body an entry keeps.
     static constexpr qsizetype maxLoggedBodyLength = 4 * 1024;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/book_wrapper.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+class BookModel;
+class BookCoverCache;
+
+// Paints the tile of one book list entry, as a grid card or a list row,
+// from the entry and the page model at the time of the paint: cover,
+// title band, marks, progress rings, the download button and, in edit
+// mode, the selection mark. Covers come from the cache at the size drawn.
+class BookTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    BookTileDelegate(BookModel &model, BookCoverCache &covers, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The tile's card (grid) or row (list) inside its cell.
+    QRect tileRect(const QRect &cell) const;
+    // Where the download button of a normal book is drawn; empty when the
+    // tile shows none (edit mode, question books).
+    QRect downloadButtonRect(const QRect &cell, const BookWrapperPtr &entry) const;
+
+    // The picture a tile shows for an entry and its version key.
+    static QString coverPath(const BookWrapper &entry);
+    static QString coverVersion(const BookWrapper &entry);
+    // The title the grid shows ("<br>" removed; "Title" when empty).
+    static QString gridTitle(const BookWrapper &entry);
+    static QString listTitle(const BookWrapper &entry);
+
+private:
+    void paintGrid(QPainter &p, const QRect &cell, const BookWrapperPtr &entry, bool focused) const;
+    void paintList(QPainter &p, const QRect &cell, const BookWrapperPtr &entry, bool focused) const;
+    void paintRing(QPainter &p, QPointF centre, double fraction, bool down) const;
+    void paintPill(QPainter &p, QPointF topLeft, const QString &text) const;
+    void paintSelectionMark(QPainter &p, QRectF box, bool selected) const;
+    void paintDownloadButton(QPainter &p, QRectF box, bool downloaded) const;
+    QPixmap icon(const QString &path, int size, const QColor &colour) const;
+
+    BookModel &_model;
+    BookCoverCache &_covers;
+    mutable QHash<QString, QPixmap> _icons;
+};

@@ -1,0 +1,291 @@
+#include "booklist_fixture.h"
+
+#include "db/book_folder_tree.h"
+#include "l10n/app_localizations.h"
+#include "model/file.h"
+#include "util/path_safety.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+namespace {
+BookPtr bookOf(const BookWrapperPtr &entry) { return std::static_pointer_cast<NormalBookWrapper>(entry)->book; }
+
+std::vector<FilePtr> filesOf(const BookPtr &book)
+{
+    std::vector<FilePtr> files;
+    for (const auto &section : *book->sections)
+        for (const auto &item : section->attachments)
+            if (item->file)
+                files.push_back(item->file);
+    return files;
+}
+
+QString placeOf(const FilePtr &file) { return *BookFolderTree::filePath(*file->attachmentPath, *file->originalFileName); }
+} // namespace
+
+TEST_F(BookListTest, SavingANewBookPutsItFirstAndSendsIt)
+{
+    BookPtr old = env->makeBook(QStringLiteral("Old"), 1);
+    old->manualOrder = 0;
+    env->storeLocal(old);
+    runTask(logic().getBookListWithoutSync());
+    Book::Args args;
+    args.title = QStringLiteral("New");
+    args.userId = env->userId;
+    args.sections = std::vector<SectionsPtr>{};
+    BookPtr fresh = Book::create(args);
+    runTask(logic().saveBook(fresh));
+    env->settle();
+    // Shown first: the push reloads the list in store order, and the page
+    // sorts it by manual order.
+    EXPECT_TRUE(waitUntil([&] { return !logic().busy; }));
+    global().sort = QStringLiteral("Manually");
+    global().asc = true;
+    logic().sort();
+    ASSERT_FALSE(model->books.empty());
+    EXPECT_EQ(bookOf(model->books.front())->id, fresh->id);
+    EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBean(*fresh->id))->manualOrder, 0);
+    EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBean(*old->id))->manualOrder, 1);
+    Json onServer = env->repo.book(*fresh->id);
+    ASSERT_FALSE(onServer.is_null());
+    EXPECT_EQ(onServer["title"], "New");
+
+    // Saving it again updates it in place on both sides.
+    EXPECT_TRUE(waitUntil([&] { return !logic().busy; }));
+    const QStringList order = shownIds();
+    fresh->setTitle(QStringLiteral("Renamed"));
+    runTask(logic().saveBook(fresh));
+    env->settle();
+    EXPECT_TRUE(waitUntil([&] { return !logic().busy; }));
+    logic().sort();
+    EXPECT_EQ(shownIds(), order);
+    EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBean(*fresh->id))->title(), QStringLiteral("Renamed"));
+    EXPECT_EQ(env->repo.book(*fresh->id)["title"], "Renamed");
+}
+
+TEST_F(BookListTest, DuplicateStoresAWholeCopyAndUploadsItsFiles)
+{
+    BookPtr atlas = storedBook(QStringLiteral("Atlas"), 1, 2);
+    env->runSync();
+    runTask(logic().getBookListWithoutSync());
+    const BookWrapperPtr entry = shown(*atlas->id);
+    ASSERT_TRUE(entry);
+    runTask(logic().duplicateBooks({entry}));
+    env->settle();
+    EXPECT_EQ(LoadingManager::count(), 0);
+    ASSERT_EQ(model->allBooks.size(), 2u);
+    // The copy stands before the book copied.
+    const BookPtr copyEntry = bookOf(model->allBooks.front());
+    EXPECT_EQ(copyEntry->title(), QStringLiteral("Copy OfAtlas"));
+    const BookPtr copy = runTask(SQLIteService::getInstance().getBookBean(*copyEntry->id));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->sections->size(), 1u);
+    EXPECT_EQ(copy->sections->front()->status, 0);
+    const auto files = filesOf(copy);
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_FALSE(env->repo.book(*copy->id).is_null());
+    for (const FilePtr &file : files) {
+        EXPECT_NE(file->attachmentPath, filesOf(atlas).front()->attachmentPath);
+        const auto blob = env->server.blob(TestServer::storageKey(*file->attachmentPath, *file->originalFileName));
+        ASSERT_TRUE(blob.has_value());
+        QFile local(placeOf(file));
+        ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+        const QByteArray content = local.readAll();
+        EXPECT_EQ(*blob, content);
+        // Accepted only when the storage's ETag equalled the MD5.
+        EXPECT_TRUE(file->isUploaded.value_or(false));
+    }
+}
+
+TEST_F(BookListTest, CopyTitleInBothLanguages)
+{
+    EXPECT_EQ(BookLogic::copyTitle(QStringLiteral("Atlas")), QStringLiteral("Copy OfAtlas"));
+    L10n::load(QLocale(QLocale::Japanese));
+    EXPECT_EQ(BookLogic::copyTitle(QStringLiteral("Atlas")), QStringLiteral("Atlasのコピー"));
+    L10n::resetForTest();
+}
+
+TEST_F(BookListTest, DeleteRemovesTheBookOnBothSides)
+{
+    BookPtr keep = storedBook(QStringLiteral("Keep"), 1, 1);
+    BookPtr gone = storedBook(QStringLiteral("Gone"), 2, 1);
+    env->runSync();
+    ASSERT_FALSE(env->repo.book(*gone->id).is_null());
+    runTask(logic().getBookListWithoutSync());
+    const QString folder = *BookFolderTree::bookFolder(*gone->id);
+    ASSERT_TRUE(QDir(folder).exists());
+    logic().deleteBooks({shown(*gone->id)});
+    // At once: out of the lists and its folder gone, before any answer.
+    EXPECT_FALSE(shown(*gone->id));
+    EXPECT_EQ(model->allBooks.size(), 1u);
+    EXPECT_FALSE(QDir(folder).exists());
+    env->settle();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto *item = env->repo.item(*gone->id);
+        return item && item->deleted;
+    }));
+    EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBean(*gone->id)), nullptr);
+    EXPECT_FALSE(env->repo.item(*keep->id)->deleted);
+    // The next synchronisation does not bring it back.
+    env->runSync();
+    runTask(logic().getBookListWithoutSync());
+    EXPECT_EQ(shownIds(), QStringList{*keep->id});
+}
+
+TEST_F(BookListTest, ReturnToCloudKeepsNeverUploadedFilesAndDownloadBringsTheRestBack)
+{
+    storedBook(QStringLiteral("Cloud"), 1, 2);
+    env->runSync();
+    BookPtr book = env->localBooks().front();
+    SectionsPtr section = book->sections->front();
+    env->addFile(book, section, QStringLiteral("local-only.txt"), "only here", 5);
+    env->storeLocal(book);
+    runTask(logic().getBookListWithoutSync());
+    const BookPtr listed = bookOf(shown(*book->id));
+    const auto files = filesOf(listed);
+    ASSERT_EQ(files.size(), 3u);
+
+    logic().deleteBooksLocal(listed);
+    int present = 0;
+    for (const FilePtr &file : files) {
+        const bool exists = QFileInfo::exists(placeOf(file));
+        EXPECT_EQ(exists, !file->isUploaded.value_or(false)) << file->originalFileName->toStdString();
+        present += exists;
+    }
+    EXPECT_EQ(present, 1);
+    EXPECT_TRUE(waitUntil([&] { return !runTask(SQLIteService::getInstance().getBookBean(*book->id))->download; }));
+    EXPECT_EQ(BookWrapperItemDataController::calculateProgress(*shown(*book->id)).download, 1.0 / 3);
+
+    logic().download(listed);
+    env->settle();
+    for (const FilePtr &file : files)
+        EXPECT_TRUE(QFileInfo::exists(placeOf(file))) << file->originalFileName->toStdString();
+    EXPECT_TRUE(runTask(SQLIteService::getInstance().getBookBean(*book->id))->download);
+}
+
+TEST_F(BookListTest, ExportFileNamesStayInsideTheFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    QFile taken(folder + QStringLiteral("/Atlas.fvx"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("Notes"), QStringLiteral("Notes.fvx")},
+        {QStringLiteral("Atlas"), QStringLiteral("Atlas(1).fvx")},
+        {QString(), QStringLiteral("Untitled.fvx")},
+        {QStringLiteral("   "), QStringLiteral("Untitled.fvx")},
+        {QStringLiteral(".."), QStringLiteral("Untitled.fvx")},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral("_.._etc_passwd.fvx")},
+        {QStringLiteral("a/b\\c:d"), QStringLiteral("a_b_c_d.fvx")},
+        {QStringLiteral(".hidden"), QStringLiteral("hidden.fvx")},
+        {QStringLiteral("line\nbreak"), QStringLiteral("line_break.fvx")},
+    };
+    for (const auto &[title, name] : cases) {
+        const QString path = BookLogic::exportPath(folder, title, QStringLiteral(".fvx"));
+        EXPECT_EQ(path, QDir(folder).filePath(name)) << title.toStdString();
+        EXPECT_TRUE(PathSafety::isInside(folder, path));
+    }
+}
+
+TEST_F(BookListTest, ExportWritesThroughATemporaryFileAndReportsFailures)
+{
+    BookPtr good = storedBook(QStringLiteral("Good"), 1);
+    BookPtr bad = storedBook(QStringLiteral("Bad"), 2);
+    BookPtr alsoGood = storedBook(QStringLiteral("Good"), 3);
+    runTask(logic().getBookListWithoutSync());
+    QTemporaryDir dir;
+    std::optional<QString> chosen;
+    logic().services.chooseFolder = [&]() -> QCoro::Task<std::optional<QString>> {
+        // A copy: g++ 12 moves from a captured name in co_return.
+        std::optional<QString> copy = chosen;
+        co_return copy;
+    };
+    QStringList written;
+    logic().services.writeArchive = [&](BookPtr book, QString path) -> QCoro::Task<bool> {
+        written << path;
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            co_return false;
+        f.write("archive of " + book->title().toUtf8());
+        co_return book->title() != QLatin1String("Bad"); // leaves a half file behind
+    };
+
+    // Cancelled chooser: nothing written.
+    const BookExportResult cancelled = runTask(logic().exportBooks({shown(*good->id)}));
+    EXPECT_EQ(cancelled.message(), QStringLiteral("Wrong Path"));
+    EXPECT_TRUE(written.isEmpty());
+
+    chosen = dir.path();
+    const BookExportResult result =
+        runTask(logic().exportBooks({shown(*good->id), shown(*bad->id), shown(*alsoGood->id)}));
+    EXPECT_EQ(result.failed, QStringList{QStringLiteral("Bad")});
+    EXPECT_NE(result.message(), dir.path());
+    EXPECT_TRUE(result.message().contains(QStringLiteral("Bad")));
+    // Written under a temporary name, never the final one.
+    for (const QString &path : written)
+        EXPECT_FALSE(path.endsWith(QStringLiteral(".fvx")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("Good(1).fvx"), QStringLiteral("Good.fvx")}));
+    QFile first(dir.filePath(QStringLiteral("Good.fvx")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("archive of Good"));
+
+    // Without the archive writer the export fails instead of claiming success.
+    logic().services.writeArchive = BookListServices::defaults().writeArchive;
+    const BookExportResult unavailable = runTask(logic().exportBooks({shown(*good->id)}));
+    EXPECT_EQ(unavailable.failed, QStringList{QStringLiteral("Good")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(BookListTest, LaterSubsystemsAnswerNotAvailable)
+{
+    EXPECT_FALSE(runTask(logic().updateSharingBook(Json::object())));
+    auto question = std::make_shared<PublishedQuestionBook>();
+    question->id = QStringLiteral("Q1");
+    question->userId = env->userId;
+    question->owner = env->userId;
+    runTask(logic().saveQuestionBook(question));
+    logic().services.loadQuestionBooks = [question](QString) -> QCoro::Task<std::vector<PublishedQuestionBookPtr>> {
+        co_return std::vector<PublishedQuestionBookPtr>{question};
+    };
+    runTask(logic().getBookListWithoutSync());
+    // Not deleted while question books cannot be: it stays listed.
+    logic().deleteBooks({shown(QStringLiteral("Q1"))});
+    EXPECT_TRUE(shown(QStringLiteral("Q1")));
+    // A question book is never duplicated or exported as a book.
+    const std::vector<BookWrapperPtr> question1{shown(QStringLiteral("Q1"))};
+    runTask(logic().duplicateBooks(question1));
+    EXPECT_EQ(model->allBooks.size(), 1u);
+    EXPECT_EQ(LoadingManager::count(), 0);
+    logic().services.chooseFolder = []() -> QCoro::Task<std::optional<QString>> { co_return QDir::tempPath(); };
+    EXPECT_EQ(runTask(logic().exportBooks(question1)).failed.size(), 1);
+}
+
+TEST_F(BookListTest, ImportedBooksAreUploadedOnlyWhenShown)
+{
+    BookPtr listed = storedBook(QStringLiteral("Listed"), 1);
+    ManagedUserGroup tab(QStringLiteral("bob@example.com"), QStringLiteral("WG-A"));
+    tab.sharedBooks = {*listed->id};
+    global().workgroupTabs = {tab};
+    global().tabName = QStringLiteral("WG-A");
+    runTask(logic().getBookListWithoutSync());
+    // An archive import stores a book; the tab does not list it.
+    BookPtr hidden = storedBook(QStringLiteral("Imported in a tab"), 2);
+    runTask(logic().syncImportBooks());
+    env->settle();
+    EXPECT_TRUE(env->repo.book(*hidden->id).is_null());
+
+    global().tabName = QStringLiteral("all");
+    runTask(logic().getBookListWithoutSync());
+    BookPtr shownImport = storedBook(QStringLiteral("Imported"), 3, 1);
+    runTask(logic().syncImportBooks());
+    env->settle();
+    const Json onServer = env->repo.book(*shownImport->id);
+    ASSERT_FALSE(onServer.is_null());
+    EXPECT_EQ(onServer["title"], "Imported");
+    EXPECT_TRUE(env->repo.book(*hidden->id).is_null());
+}
