@@ -1,6 +1,12 @@
 #include "page/main_page.h"
 
 #include "app/dialog/alert_util.h"
+#include "app/model/item_model.h"
+#include "app/model/section_host.h"
+#include "app/model/section_model.h"
+#include "app/page/item/item_page.h"
+#include "app/page/section/section_page.h"
+#include "app/page/section/section_wiring.h"
 #include "app/dialog/common_alert_dialog.h"
 #include "app/navigation/navigator.h"
 #include "config/global_config.h"
@@ -67,6 +73,7 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
     _navigation = std::make_unique<NavigationLogic>(model, this);
+    installSectionHost(this, _navigation.get());
     // The named state holders live as long as the window.
     _navigation->setStateScope(new StateScope(this));
     _links = std::make_unique<DeepLinkHandler>(model, _navigation.get());
@@ -291,8 +298,16 @@ QCoro::Task<> MainPage::openBook(BookPtr book)
 {
     if (GlobalConfig::exists() && book)
         GlobalConfig::getInitilazedInstance().currentBookId = book->id;
-    co_await pushAndWait(new PlaceholderPage(book ? book->title() : QString(),
-                                             tr2("The book's sections will be listed here.", "ここにブックのセクションが表示されます。")));
+    if (!_navigator)
+        co_return;
+    // The page owns its model; the model is made anew for every opening.
+    auto *model = new SectionModel;
+    auto *page = new SectionPage(model);
+    model->setParent(page);
+    QPointer<SectionPage> guard(page);
+    _navigator->push(page);
+    if (guard)
+        co_await qCoro(page, &QObject::destroyed);
 }
 
 QCoro::Task<> MainPage::openItemPage(BookPtr book, SectionsPtr section)
@@ -301,8 +316,18 @@ QCoro::Task<> MainPage::openItemPage(BookPtr book, SectionsPtr section)
         GlobalConfig::getInitilazedInstance().currentBookId = book->id;
         GlobalConfig::getInitilazedInstance().currentSectionId = section->id;
     }
-    co_await pushAndWait(new PlaceholderPage(section ? section->title.value_or(QString()) : QString(),
-                                             tr2("The section's items will be listed here.", "ここにセクションのアイテムが表示されます。")));
+    if (!_navigator)
+        co_return;
+    auto *model = new ItemModel;
+    auto *page = new ItemPage(model);
+    model->setParent(page);
+    QPointer<ItemPage> guard(page);
+    _navigator->push(page);
+    if (guard)
+        co_await qCoro(page, &QObject::destroyed);
+    // Back on the section page: its tile of this section shows the change.
+    if (auto *sections = SectionHost::get().sectionModel)
+        sections->refresh();
 }
 
 QCoro::Task<> MainPage::openViewer(BookPtr, std::vector<FileOrWebSection> items, int initial)

@@ -64,6 +64,11 @@ void LoadingManager::showErrorSync(const QString &message)
     emit instance()->errorToast(message, 1000);
 }
 
+void LoadingManager::showToast(const QString &text)
+{
+    emit instance()->plainToast(text);
+}
+
 void LoadingManager::toast()
 {
     // The same text in every language.

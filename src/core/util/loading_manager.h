@@ -31,6 +31,8 @@ public:
     static void showErrorSync(const QString &message);
     // The plain "Uneditable" toast.
     static void toast();
+    // A plain toast with the given text.
+    static void showToast(const QString &text);
 
     static void start();
     static void recordTime(const QString &label);

@@ -1,0 +1,182 @@
+#include "app/dialog/headline_dialog.h"
+
+#include "app/dialog/alert_util.h"
+#include "app/widget/control_icon.h"
+#include "l10n/app_localizations.h"
+#include "model/headline.h"
+#include "util/async.h"
+#include "util/common_util.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QStringList HeadlineDialog::firstColors{"black", "gray", "red", "orange", "yellow"};
+const QStringList HeadlineDialog::secondColors{"green", "teal", "blue", "purple", "indigo"};
+
+namespace {
+QColor colourOf(const QString &name)
+{
+    auto it = CommonUtil::colorMap.find(name);
+    return it == CommonUtil::colorMap.end() ? QColor(Qt::black) : it->second;
+}
+
+QPixmap swatch(const QColor &colour, bool chosen)
+{
+    QPixmap pm(44, 44);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 0, 40), 1));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(1, 1, 42, 42));
+    if (chosen)
+        p.drawPixmap(12, 12, controlIcon(QStringLiteral(":/icons/check.svg"), 20, Qt::white));
+    return pm;
+}
+} // namespace
+
+QString HeadlineDialog::normaliseBreaks(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+HeadlineDialog::HeadlineDialog(HeadlinePtr headline, QWidget *parent)
+    : BaseDialog(712, 746, QColor(greyBackground), true, parent), headline_(std::move(headline))
+{
+    color_ = headline_->headlineColor.value_or(QStringLiteral("black"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget;
+    auto *bar = new QHBoxLayout(header);
+    bar->setContentsMargins(12, 6, 12, 6);
+    cancel_ = new QPushButton(tr2("Cancel", "キャンセル"));
+    done_ = new QPushButton(tr2("Done", "完了"));
+    for (QPushButton *b : {cancel_, done_}) {
+        b->setFlat(true);
+        b->setStyleSheet(QStringLiteral("color: #007AFF; font-size: 17px; padding: 6px 8px;"));
+    }
+    auto *heading = new QLabel(tr2("New Headline", "新しい見出し"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    bar->addWidget(cancel_);
+    bar->addWidget(heading, 1);
+    bar->addWidget(done_);
+    column->addWidget(header);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #DDDDDD;"));
+    column->addWidget(line);
+
+    fields_ = new QWidget;
+    auto *form = new QVBoxLayout(fields_);
+    form->setContentsMargins(sideMargin_, 50, sideMargin_, 0);
+    form->setSpacing(12);
+    title_ = new QLineEdit(headline_->headlineTitle.value_or(QString()));
+    title_->setFixedHeight(44);
+    title_->setAccessibleName(tr2("Title", "タイトル"));
+    description_ = new QPlainTextEdit(normaliseBreaks(headline_->headlineDescription.value_or(QString())));
+    description_->setFixedHeight(262);
+    description_->setAccessibleName(tr2("Description", "説明"));
+    description_->moveCursor(QTextCursor::End);
+    form->addWidget(title_);
+    form->addWidget(description_);
+    form->addSpacing(36);
+    for (const QStringList *row : {&firstColors, &secondColors}) {
+        auto *swatchRow = new QHBoxLayout;
+        swatchRow->setContentsMargins(20, 0, 20, 0);
+        for (const QString &name : *row) {
+            auto *b = new QToolButton;
+            b->setAutoRaise(true);
+            b->setIconSize(QSize(44, 44));
+            b->setFixedSize(48, 48);
+            b->setProperty("colorName", name);
+            b->setAccessibleName(name);
+            connect(b, &QToolButton::clicked, this, [this, name] { chooseColor(name); });
+            swatches_.push_back(b);
+            swatchRow->addWidget(b);
+        }
+        auto *holder = new QWidget;
+        holder->setLayout(swatchRow);
+        holder->setMaximumWidth(472);
+        form->addWidget(holder, 0, Qt::AlignHCenter);
+        form->addSpacing(12);
+    }
+    form->addStretch(1);
+    column->addWidget(fields_, 1);
+    setContent(content);
+    applyColor();
+    title_->setFocus();
+
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(done_, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
+    connect(description_, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = description_->toPlainText();
+        if (text.contains(QLatin1Char('\r')))
+            description_->setPlainText(normaliseBreaks(text));
+    });
+}
+
+void HeadlineDialog::chooseColor(const QString &name)
+{
+    color_ = name;
+    applyColor();
+}
+
+void HeadlineDialog::applyColor()
+{
+    const QString css = colourOf(color_).name();
+    title_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; font-size: 22px; font-weight: bold; background: white;"
+                                         " border: 1px solid #DDDDDD; border-radius: 6px; padding: 0 8px; }")
+                              .arg(css));
+    description_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { color: %1; font-size: 16px; background: white; border: 1px solid #DDDDDD;"
+                       " border-radius: 6px; padding: 6px; }")
+            .arg(css));
+    for (QToolButton *b : swatches_) {
+        const QString name = b->property("colorName").toString();
+        b->setIcon(QIcon(swatch(colourOf(name), name == color_)));
+    }
+}
+
+void HeadlineDialog::resizeEvent(QResizeEvent *event)
+{
+    BaseDialog::resizeEvent(event);
+    sideMargin_ = width() > 480 ? 68 : 16;
+    if (auto *form = qobject_cast<QVBoxLayout *>(fields_->layout()))
+        form->setContentsMargins(sideMargin_, 50, sideMargin_, 0);
+}
+
+QCoro::Task<> HeadlineDialog::save()
+{
+    QPointer<HeadlineDialog> self(this);
+    if (title_->text().isEmpty()) {
+        co_await AlertUtil::show(tr2("Title", "タイトル") + tr2(" can not be empty!", "を入力してください"));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    headline_->headlineTitle = title_->text();
+    headline_->headlineDescription = normaliseBreaks(description_->toPlainText());
+    headline_->headlineColor = color_;
+    accept();
+}
+
+QCoro::Task<HeadlinePtr> HeadlineDialog::open(HeadlinePtr headline, Navigator *navigator)
+{
+    Navigator *nav = navigator ? navigator : Navigator::instance();
+    auto *dialog = new HeadlineDialog(headline);
+    const int code = co_await nav->showDialog(dialog, dialog->routeOptions());
+    co_return code == QDialog::Accepted ? headline : HeadlinePtr();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "model/record_ptr.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class SectionModel;
+class DbBatch;
+
+// A file dropped onto the window: its path and, when the drop knows it, its
+// length.
+struct DroppedFile {
+    QString path;
+    std::optional<qint64> size;
+};
+
+// The actions of the section page: which sections are listed and in which
+// order, selection and the edit bars, the page modes and the grid geometry,
+// and the write operations on the current book. Every change is written to
+// books.db in one batch and to the folder tree first; the book is then merged
+// and handed to the synchronisation's upload run, and last read back from the
+// database into the loaded books.
+class SectionLogic {
+public:
+    explicit SectionLogic(SectionModel &model) : model(model) {}
+
+    SectionModel &model;
+
+    // ---- list handling ----
+    void setList();
+    void sort(const QString &key);
+    void refresh();
+    QCoro::Task<> select(SectionsPtr section);
+    void setSelect();
+    void selectAll();
+    void edit();
+    void reorder();
+    // Moves a listed section (positions among the listed ones) while
+    // reordering; the orders are written by reorderDone.
+    void moveSection(int from, int to);
+    void reorderCancel();
+    void reorderDone();
+    QCoro::Task<> refreshOrder();
+    void changeView();
+    void resize(double width);
+    void setSectionSize(int index);
+    void save();
+
+    // ---- write operations ----
+    QCoro::Task<> saveSection(SectionsPtr section);
+    QCoro::Task<> saveSections(std::vector<SectionsPtr> sections);
+    QCoro::Task<> delete_(std::vector<SectionsPtr> sections);
+    QCoro::Task<> copy(std::vector<BookPtr> targets);
+    // The chosen folder, or "Wrong Path" when the choice was cancelled.
+    QCoro::Task<QString> export_(std::vector<SectionsPtr> sections);
+    // Turns the dropped files into file items at the end of the section and
+    // saves it. Answers the dropped paths that were not added (not a file
+    // kind the program shows, or not copied); the toast names them too.
+    QCoro::Task<QStringList> dragFiles(SectionsPtr section, std::vector<DroppedFile> files);
+    QCoro::Task<> updateBook(BookPtr server = nullptr);
+    QCoro::Task<> updateBooks(QStringList bookIds);
+    QCoro::Task<> syncSections();
+    QCoro::Task<> sync();
+
+    // The order key of a section for the "SectionSize" sort: the bytes of
+    // every file below its folder.
+    static qint64 sectionSize(const QString &bookId, const QString &sectionId);
+
+    // A file item copied into the book folder tree from a path picked or
+    // dropped by the user: the file's name is its last path component, its
+    // title the name without its extension. None when the name is not of a
+    // kind the program shows or the copy failed (nothing is left behind).
+    static QCoro::Task<AttachmentsPtr> importFile(QString bookId, SectionsPtr section, QString sourcePath,
+                                                   std::optional<qint64> size);
+    // Shows the toast naming files that were not added.
+    static void reportSkipped(const QStringList &paths);
+
+private:
+    // Adds the rows of a new section with every item to the batch.
+    static void addSectionRows(DbBatch &batch, const SectionsPtr &section, bool headlines);
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Completes what the user typed as the link of a web section: embed code is
+// reduced to its iframe's source, a missing scheme becomes "https://", the
+// page is read once (at most maxBodyBytes, within the time limit) for its
+// title and description, and a video-site watch or short link becomes the
+// site's embeddable form. Offline, the link is taken without reading.
+class WebLinkCheck {
+public:
+    struct Input {
+        QString link;
+        QString title;
+        QString description;
+        // The section's stored link; a new web section has "".
+        std::optional<QString> storedUrl;
+    };
+    struct Result {
+        // False: an alert is shown and the dialog stays open.
+        bool accepted = false;
+        QString webUrl;
+        QString title;
+        // Set when the section's description is to change.
+        std::optional<QString> description;
+        QString alertTitle;
+        QString alertMessage;
+        // The link as completed (embed code and scheme), for the field.
+        QString completedLink;
+    };
+
+    struct PageInfo {
+        QString title;
+        std::optional<QString> description;
+    };
+
+    static QCoro::Task<Result> check(Input input);
+
+    // ---- the steps, testable on their own ----
+    // The "src" of the last iframe of pasted embed code.
+    static std::optional<QString> embedSource(const QString &html);
+    // The title of <html><head><title> ("Unknown" when none) and the
+    // content of the first <meta name="description"> in the head.
+    static PageInfo readPage(const QByteArray &html);
+    // The embeddable form of a watch or short link of the video site; none
+    // for any other link and for an id that is not a video id.
+    static std::optional<QString> embedLink(const QString &link);
+    static bool isVideoId(const QString &id);
+    // An address that may be read: http or https with a host.
+    static bool readable(const QString &link);
+
+    // ---- settings and seams ----
+    static std::chrono::milliseconds timeout;
+    static qint64 maxBodyBytes;
+    // Whether the machine reports a network connection of any kind.
+    static std::function<bool()> isOnline;
+    static void resetForTests();
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "model/record_ptr.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class SectionModel;
+class ItemModel;
+
+// What the section and item pages use of the process-wide configuration and
+// of the screens around them: the loaded books and the open book and section,
+// the section display settings, navigation to the viewer and the item page,
+// the book list's redraw, and the section archive export. The shell points
+// these at its own state at start-up; until then (and in tests) they work on
+// the host's own fields and do nothing for the navigation.
+class SectionHost {
+public:
+    static SectionHost &get();
+    // Back to the host's own state (tests).
+    static void resetForTests();
+
+    // ---- state (each accessor defaults to the field beside it) ----
+    std::function<std::vector<BookPtr> &()> books = [this]() -> std::vector<BookPtr> & { return ownBooks; };
+    std::function<std::optional<QString> &()> currentBookId = [this]() -> std::optional<QString> & {
+        return ownBookId;
+    };
+    std::function<std::optional<QString> &()> currentSectionId = [this]() -> std::optional<QString> & {
+        return ownSectionId;
+    };
+
+    // The section display settings, shared by every section page for the
+    // life of the program; only the size is stored.
+    struct SectionSettings {
+        QString &sectionSort;
+        bool &sectionAsc;
+        bool &sectionGridView;
+        int &sectionSize;
+    };
+    std::function<SectionSettings()> settings = [this] {
+        return SectionSettings{ownSort, ownAsc, ownGridView, ownSize};
+    };
+    // The default title of a section made from one photo or video:
+    // "filename", "untitled", "gps" or "Time".
+    std::function<QString()> defaultTitle = [] { return QStringLiteral("filename"); };
+
+    // The entry of books() with the current book id; none when absent.
+    BookPtr book();
+    // Its section with the current section id; none when absent.
+    SectionsPtr section();
+
+    // ---- the open page models (set and cleared by the models) ----
+    SectionModel *sectionModel = nullptr;
+    ItemModel *itemModel = nullptr;
+
+    // ---- neighbours ----
+    // Opens a section: the viewer for a web section or a single item,
+    // otherwise the item page.
+    std::function<QCoro::Task<>(BookPtr, SectionsPtr)> navigatorToSection;
+    // Opens the viewer at a file item.
+    std::function<QCoro::Task<>(BookPtr, AttachmentsPtr)> navigatorToFile;
+    // Rebuilds the book list from the database when it is shown.
+    std::function<void()> refreshBookList;
+    // Redraws the book list's tile of a book.
+    std::function<void(QString)> redrawBookTile;
+    // Writes a section archive named by the title into the folder; throws
+    // on failure.
+    std::function<QCoro::Task<bool>(SectionsPtr, QString, QString)> exportSection;
+    // The folder chooser; none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
+
+    std::vector<BookPtr> ownBooks;
+    std::optional<QString> ownBookId;
+    std::optional<QString> ownSectionId;
+    QString ownSort = QStringLiteral("Manually");
+    bool ownAsc = true;
+    bool ownGridView = true;
+    int ownSize = 3;
+
+private:
+    SectionHost();
+};

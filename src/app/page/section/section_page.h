@@ -1,0 +1,109 @@
+#pragma once
+
+#include "model/record_ptr.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CommonAppBar;
+class EditBottomPage;
+class FabWithBubbleMenu;
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+class SectionListModel;
+class SectionModel;
+class SectionTileDelegate;
+
+// The screen of one book: its sections as tiles of a grid or rows of a list
+// (one list view with a painting delegate), the title bar with refresh, sort,
+// edit, reorder and view actions, the edit bar in edit mode, the add button
+// and the drop area for files from the desktop. Everything it shows comes
+// from the SectionModel; every action goes to its SectionLogic.
+class SectionPage : public QWidget {
+    Q_OBJECT
+public:
+    // Dialogs of other screens, reached through these until they exist.
+    struct Dialogs {
+        // The section dialog for a section; the edited section or none (a list
+        // of sections when one was made per picked file).
+        std::function<QCoro::Task<std::vector<SectionsPtr>>(SectionsPtr)> sectionDialog;
+        // The copy dialog; the target books, none when cancelled.
+        std::function<QCoro::Task<std::vector<BookPtr>>(QString bookId)> copyDialog;
+        std::function<QCoro::Task<>(SectionsPtr)> infoDialog;
+        // The map view editor; true when it saved or removed the map view.
+        std::function<QCoro::Task<bool>(BookPtr)> mapViewEditor;
+        std::function<QCoro::Task<>(BookPtr)> autoplay;
+        std::function<QCoro::Task<>(BookPtr)> importSection;
+        // One picked photo or video path, none when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>()> pickMedia;
+    };
+    static Dialogs &dialogs();
+
+    static const QStringList sortKeys;
+
+    explicit SectionPage(SectionModel *model, QWidget *parent = nullptr);
+    ~SectionPage() override;
+
+    SectionModel *model() const { return model_; }
+    QListView *listView() const { return list_; }
+    SectionListModel *listModel() const { return listModel_; }
+    SectionTileDelegate *delegate() const { return delegate_; }
+    CommonAppBar *appBar() const { return appBar_; }
+    EditBottomPage *editBar() const { return editBar_; }
+    FabWithBubbleMenu *addButton() const { return fab_; }
+    // The empty-book text is shown instead of the list.
+    bool showsEmptyBook() const;
+    // The error page ("Book not found") is shown.
+    bool showsError() const;
+
+    // Draws the page anew from its model (the model's changed() does this).
+    void rebuild();
+    // The edit bar's handler.
+    QCoro::Task<> onAction(int code);
+    // Files dropped on the page (not on a tile): one new section holding
+    // every file of a known kind, titled after the first.
+    QCoro::Task<> dropOnPage(QStringList paths);
+    // The add menu's entry.
+    QCoro::Task<> onMenuItemTap(QString value);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildActions();
+    void placeFab();
+    void setDropTarget(int row);
+    void activate(const QModelIndex &index);
+    bool editable() const;
+    bool wide() const;
+
+    QPointer<SectionModel> model_;
+    CommonAppBar *appBar_ = nullptr;
+    QStackedWidget *body_ = nullptr;
+    QListView *list_ = nullptr;
+    QLabel *empty_ = nullptr;
+    QWidget *error_ = nullptr;
+    SectionListModel *listModel_ = nullptr;
+    SectionTileDelegate *delegate_ = nullptr;
+    EditBottomPage *editBar_ = nullptr;
+    FabWithBubbleMenu *fab_ = nullptr;
+    QToolButton *editButton_ = nullptr;
+    QToolButton *reorderButton_ = nullptr;
+    QToolButton *viewButton_ = nullptr;
+    QToolButton *sortButton_ = nullptr;
+    QToolButton *refreshButton_ = nullptr;
+    int dropRow_ = -1;
+    bool rebuilding_ = false;
+};

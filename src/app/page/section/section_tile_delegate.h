@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/record_ptr.h"
+
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class SectionListModel;
+class File;
+
+// Paints one section tile, in the grid form (a square tile: bookmark band,
+// title row, preview, progress ring or check mark) or the list form (a row:
+// check mark, thumbnail, title, bookmark). Nothing is loaded while painting:
+// previews come from the thumbnail source, which answers at once (a picture
+// it has, or none while it makes one) and asks for a redraw when it has one.
+class SectionTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit SectionTileDelegate(SectionListModel *model, QObject *parent = nullptr);
+
+    // The preview picture of a file at a size, none when there is none (yet).
+    using ThumbnailSource = std::function<QPixmap(const File &, const QSize &)>;
+    void setThumbnailSource(ThumbnailSource source) { thumbnails_ = std::move(source); }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    static QColor bookmarkColor(const std::optional<QString> &name);
+
+private:
+    void paintGrid(QPainter *p, const QRect &r, int row, bool focused) const;
+    void paintList(QPainter *p, const QRect &r, int row, bool focused) const;
+    void paintPreview(QPainter *p, const QRect &r, int row, bool small) const;
+    void paintHeadlines(QPainter *p, const QRect &r, int row) const;
+    void paintRing(QPainter *p, const QPoint &centre, double ratio, bool down, const QColor &color) const;
+    void paintCheck(QPainter *p, const QPoint &centre, bool selected) const;
+
+    SectionListModel *model_;
+    ThumbnailSource thumbnails_;
+};

@@ -1,0 +1,223 @@
+// The screen gallery of the section page: a book with file, headline, web
+// and bookmarked sections, in grid and list form, normal and edit mode.
+
+#include "gallery/gallery_fixture.h"
+
+#include "app/model/section_host.h"
+#include "app/model/section_model.h"
+#include "app/logic/section_logic.h"
+#include "app/page/section/section_page.h"
+#include "app/dialog/headline_dialog.h"
+#include "app/dialog/section_copy_dialog.h"
+#include "app/page/item/item_page.h"
+#include "app/model/item_model.h"
+#include "app/logic/item_logic.h"
+#include "db/book_folder_tree.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/headline.h"
+#include "model/sections.h"
+#include "support/temp_home.h"
+#include "util/format_util.h"
+
+namespace {
+SectionsPtr section(const BookPtr &book, const QString &title, const QString &description = {})
+{
+    Sections::Args args;
+    args.bookId = book->id;
+    args.title = title;
+    args.manualOrder = int(book->sections->size());
+    SectionsPtr s = Sections::create(args);
+    s->sectionDescription = description;
+    book->sections->push_back(s);
+    return s;
+}
+
+void file(const BookPtr &book, const SectionsPtr &s, const QString &name, const QString &type, bool uploaded)
+{
+    File::Args args;
+    args.id = FormatUtil::getUUID();
+    args.bookId = book->id;
+    args.sectionId = s->id;
+    args.originalFileName = name;
+    args.title = name;
+    args.attachmentType = type;
+    args.isUploaded = uploaded;
+    args.attachmentPath = BookFolderTree::attachmentPath(*book->id, *s->id, *args.id);
+    Attachments::Args item;
+    item.id = args.id;
+    item.file = File::create(args);
+    s->attachments.push_back(Attachments::create(item));
+}
+
+void headline(const SectionsPtr &s, const QString &title, const QString &text, const QString &color)
+{
+    Headline::Args args;
+    args.headlineTitle = title;
+    args.headlineDescription = text;
+    HeadlinePtr h = Headline::create(args);
+    h->headlineColor = color;
+    Attachments::Args item;
+    item.id = h->id;
+    item.headline = h;
+    s->attachments.push_back(Attachments::create(item));
+}
+
+BookPtr galleryBook()
+{
+    Book::Args args;
+    args.title = tr2("Safety manual 2026", "安全マニュアル 2026");
+    BookPtr book = Book::create(args);
+    book->sections = std::vector<SectionsPtr>{};
+    SectionsPtr a = section(book, tr2("Site induction", "現場の入場教育"), tr2("Read before the first day", "初日の前に読む"));
+    file(book, a, "induction.pdf", "PDF", true);
+    file(book, a, "map.png", "Image", true);
+    file(book, a, "walkthrough.mp4", "Video", false);
+    a->bookMarkText = tr2("Start here", "ここから");
+    a->bookMarkColor = QStringLiteral("orange");
+    SectionsPtr b = section(book, tr2("Emergency contacts", "緊急連絡先"));
+    headline(b, tr2("Fire", "火災"), tr2("Call 119 and leave by the nearest exit.", "119に通報し、最寄りの出口から避難する。"),
+             QStringLiteral("red"));
+    headline(b, tr2("First aid", "応急手当"), tr2("Kits are in every corridor.", "救急箱は各廊下にあります。"),
+             QStringLiteral("green"));
+    SectionsPtr c = section(book, tr2("Supplier portal", "サプライヤーポータル"));
+    c->webUrl = QStringLiteral("https://example.org/suppliers");
+    SectionsPtr d = section(book, tr2("Checklists", "チェックリスト"));
+    for (const char *name : {"daily.xlsx", "weekly.docx", "audit.pptx", "notes.txt", "plan.pdf"})
+        file(book, d, QString::fromLatin1(name), name[0] == 'd' ? "Excel" : name[0] == 'w' ? "Word" : name[0] == 'a' ? "PPT" : name[0] == 'n' ? "Text" : "PDF", true);
+    return book;
+}
+
+class GallerySections : public GalleryTest {
+protected:
+    TempHome home;
+    void TearDown() override
+    {
+        GalleryTest::TearDown();
+        SectionHost::resetForTests();
+    }
+    void shootPage(const QString &name, const std::function<void(SectionModel &)> &setUp)
+    {
+        shootHost(name, [&](Navigator *nav) {
+            SectionHost::resetForTests();
+            BookPtr book = galleryBook();
+            book->download = false; // files shown as fetched on demand
+            SectionHost::get().ownBooks = {book};
+            SectionHost::get().ownBookId = book->id;
+            auto *model = new SectionModel;
+            auto *page = new SectionPage(model);
+            model->setParent(page);
+            nav->push(page, QStringLiteral("/section"));
+            QApplication::processEvents();
+            setUp(*model);
+            QApplication::processEvents();
+        });
+    }
+};
+} // namespace
+
+TEST_F(GallerySections, SectionPageGrid)
+{
+    shootPage(QStringLiteral("section-page-grid"), [](SectionModel &) {});
+}
+
+TEST_F(GallerySections, SectionPageEdit)
+{
+    shootPage(QStringLiteral("section-page-edit"), [](SectionModel &model) {
+        model.logic().edit();
+        model.selection.push_back(model.sections()[0]);
+        model.logic().setSelect();
+        model.refresh();
+    });
+}
+
+TEST_F(GallerySections, SectionPageList)
+{
+    shootPage(QStringLiteral("section-page-list"), [](SectionModel &model) {
+        SectionHost::get().settings().sectionGridView = false;
+        model.refresh();
+    });
+}
+
+namespace {
+void shootItems(GalleryTest &test, const QString &name, bool edit)
+{
+    (void)test;
+    TempHome home;
+    Gallery::inEachLanguage([&] {
+        for (int width : galleryWidths) {
+            LoadingManager::resetForTest();
+            Navigator::resetForTest();
+            SectionHost::resetForTests();
+            BookPtr book = galleryBook();
+            SectionsPtr s = (*book->sections)[0];
+            headline(s, tr2("Before you start", "始める前に"), tr2("Wear the badge at all times.\r\nSign in at the gate.", "常に入館証を着用してください。\r\nゲートで受付をしてください。"),
+                     QStringLiteral("blue"));
+            file(book, s, "first-day.pdf", "PDF", true);
+            SectionHost::get().ownBooks = {book};
+            SectionHost::get().ownBookId = book->id;
+            SectionHost::get().ownSectionId = s->id;
+            Navigator *nav = Navigator::instance();
+            nav->resize(width, galleryHeight);
+            nav->push(galleryPage(), Navigator::homeRoute());
+            auto *model = new ItemModel;
+            auto *page = new ItemPage(model);
+            model->setParent(page);
+            nav->push(page, QStringLiteral("/item"));
+            nav->show();
+            QApplication::processEvents();
+            if (edit) {
+                model->logic().edit();
+                model->selection.push_back(s->attachments[1]);
+                model->refresh();
+            }
+            QApplication::processEvents();
+            Gallery::shoot(*nav, name, width, galleryHeight);
+        }
+    });
+    SectionHost::resetForTests();
+}
+} // namespace
+
+TEST_F(GallerySections, ItemPageNormal)
+{
+    shootItems(*this, QStringLiteral("item-page"), false);
+}
+
+TEST_F(GallerySections, ItemPageEdit)
+{
+    shootItems(*this, QStringLiteral("item-page-edit"), true);
+}
+
+TEST_F(GallerySections, HeadlineDialog)
+{
+    shootHost(QStringLiteral("headline-dialog"), [](Navigator *) {
+        Headline::Args args;
+        args.headlineTitle = tr2("Before you start", "始める前に");
+        args.headlineDescription = tr2("Wear the badge at all times.", "常に入館証を着用してください。");
+        HeadlinePtr headline = Headline::create(args);
+        headline->headlineColor = QStringLiteral("blue");
+        fireAndForget(HeadlineDialog::open(headline));
+    });
+}
+
+TEST_F(GallerySections, SectionCopyDialog)
+{
+    shootHost(QStringLiteral("section-copy-dialog"), [](Navigator *) {
+        std::vector<BookPtr> books;
+        int n = 0;
+        for (const auto &[en, ja] : {std::pair{"Safety manual 2026", "安全マニュアル 2026"},
+                                     std::pair{"Product catalogue", "製品カタログ"},
+                                     std::pair{"Training: first week", "研修：最初の一週間"}}) {
+            Book::Args args;
+            args.title = tr2(en, ja);
+            args.subtitle = tr2("Shared with the plant team", "工場チームと共有");
+            args.defaultCover = QStringLiteral("DefaultCover%1").arg(++n);
+            books.push_back(Book::create(args));
+        }
+        auto *dialog = new SectionCopyDialog(*books[0]->id, books);
+        dialog->toggle(1);
+        fireAndForget(Navigator::instance()->showDialog(dialog, dialog->routeOptions()));
+    });
+}

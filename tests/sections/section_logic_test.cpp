@@ -1,0 +1,442 @@
+// The section page's model and logic without widgets: listing, order,
+// selection and the edit bar, geometry, and the write operations against a
+// real books.db, folder tree and the loopback server.
+
+#include "sections/section_env.h"
+
+#include "storage/map_view.h"
+
+#include <QDir>
+
+namespace {
+SectionsPtr byTitle(const BookPtr &book, const QString &title)
+{
+    for (const auto &s : *book->sections)
+        if (s->title == title)
+            return s;
+    return nullptr;
+}
+
+std::vector<int> storedSectionOrders(const QString &bookId, const QStringList &titlesInOrder)
+{
+    BookPtr stored = runTask(SQLIteService::getInstance().getBookBean(bookId));
+    std::vector<int> out;
+    for (const QString &title : titlesInOrder)
+        out.push_back(byTitle(stored, title) ? byTitle(stored, title)->manualOrder.value_or(-1) : -99);
+    return out;
+}
+} // namespace
+
+TEST(SectionList, SortKeysDirectionAndEditModeKeepOrder)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Sorted", 10);
+    env.addSection(book, "b", 30);
+    env.addSection(book, "C", 20);
+    env.addSection(book, "a", 10);
+    env.publish(book);
+    SectionModel model;
+    auto &logic = model.logic();
+
+    logic.setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"b", "C", "a"}));
+    logic.sort("SectionName");
+    logic.setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"C", "a", "b"})); // code units: upper first
+    logic.sort("SectionName");
+    logic.setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"b", "a", "C"}));
+    logic.sort("SectionCreation"); // another key starts ascending again
+    logic.setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"a", "C", "b"}));
+
+    // In edit mode a changed key does not move anything.
+    logic.edit();
+    model.sections()[0]->createTime = SyncEnv::t(99);
+    logic.setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"a", "C", "b"}));
+    logic.save();
+    logic.setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"C", "b", "a"}));
+}
+
+TEST(SectionList, DeletedSectionsAreNotListedNorSelectedAndBlockAllSelected)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("With deleted", 10);
+    env.addSection(book, "kept 1", 10);
+    env.addSection(book, "gone", 11, -1);
+    env.addSection(book, "kept 2", 12);
+    env.storeLocal(book);
+    env.host().ownBooks = env.localBooks();
+    env.host().ownBookId = book->id;
+    SectionModel model;
+    EditBottomModel bar;
+    model.setBottomModel(&bar);
+    auto &logic = model.logic();
+    logic.setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"kept 1", "kept 2"}));
+    logic.edit();
+    logic.selectAll();
+    EXPECT_EQ(model.selection.size(), 2u);
+    EXPECT_FALSE(model.getAppBarModel().allSelected);
+    logic.selectAll(); // still not "all": the selection stays
+    EXPECT_EQ(model.selection.size(), 2u);
+}
+
+TEST(SectionList, EditBarFlagsFollowSelectionAndPermission)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Perm", 10);
+    SectionsPtr a = env.addSection(book, "a", 10);
+    SectionsPtr b = env.addSection(book, "b", 11);
+    env.storeLocal(book);
+    env.host().ownBooks = {book};
+    env.host().ownBookId = book->id;
+    SectionModel model;
+    EditBottomModel bar;
+    model.setBottomModel(&bar);
+    auto &logic = model.logic();
+    logic.edit();
+
+    struct Case {
+        int permission;
+        bool canExport;
+        int selected;
+        bool del, copy, edit, exp, info;
+    };
+    const Case cases[] = {
+        {3, true, 1, true, true, true, false, true},
+        {3, true, 2, true, true, false, false, false},
+        {7, true, 1, true, true, true, true, true},
+        {7, false, 1, true, true, true, false, true},
+        {1, true, 1, false, false, false, false, true},
+        {15, true, 0, false, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        book->permission = c.permission;
+        book->isCanExport = c.canExport;
+        model.selection.clear();
+        if (c.selected >= 1)
+            model.selection.push_back(a);
+        if (c.selected >= 2)
+            model.selection.push_back(b);
+        logic.setSelect();
+        SCOPED_TRACE(testing::Message() << "permission " << c.permission << " selected " << c.selected);
+        EXPECT_EQ(bar.delete_, c.del);
+        EXPECT_EQ(bar.copy, c.copy);
+        EXPECT_EQ(bar.edit, c.edit);
+        EXPECT_EQ(bar.export_, c.exp);
+        EXPECT_EQ(bar.info, c.info);
+        EXPECT_FALSE(bar.canShare);
+    }
+}
+
+TEST(SectionList, GridGeometryAndSizeSteps)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Geometry", 10);
+    env.storeLocal(book);
+    env.host().ownBooks = {book};
+    env.host().ownBookId = book->id;
+    SectionModel model;
+    auto &logic = model.logic();
+    struct Case {
+        double width;
+        double tile;
+        int columns;
+        int divisions;
+    };
+    for (const Case &c : {Case{1000, 360, 2, 3}, Case{300, 240, 1, 1}, Case{250, 218, 1, 1}}) {
+        model.sectionSize = 3;
+        logic.resize(c.width);
+        EXPECT_EQ(model.itemWidth, c.tile) << c.width;
+        EXPECT_EQ(model.columns, c.columns) << c.width;
+        EXPECT_EQ(model.divisions, c.divisions) << c.width;
+    }
+    logic.setSectionSize(-1);
+    EXPECT_EQ(model.sectionSize, 0);
+    logic.setSectionSize(7);
+    EXPECT_EQ(model.sectionSize, 3);
+    logic.setSectionSize(1);
+    logic.save();
+    EXPECT_EQ(env.host().settings().sectionSize, 1);
+    EXPECT_TRUE(waitUntil([] {
+        const auto row = runTask(SQLIteService::getInstance().getConfig("sectionSize"));
+        return row && row->value == QStringLiteral("1");
+    }));
+}
+
+TEST(SectionList, ReorderDoneWritesPositionsAndCancelRestores)
+{
+    SectionEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Reorder", 3));
+    SectionModel model;
+    auto &logic = model.logic();
+    logic.setList();
+    logic.reorder();
+    logic.moveSection(2, 0);
+    EXPECT_EQ(SectionEnv::titles(model.sections()), QStringList({"S2", "S0", "S1"}));
+    logic.reorderCancel();
+    logic.setList();
+    EXPECT_EQ(SectionEnv::titles(model.sections()), QStringList({"S0", "S1", "S2"}));
+
+    logic.reorder();
+    logic.moveSection(2, 0);
+    env.server.clearRequests();
+    logic.reorderDone();
+    EXPECT_TRUE(waitUntil([&] { return storedSectionOrders(*book->id, {"S2", "S0", "S1"}) == std::vector<int>{0, 1, 2}; }));
+    env.settle();
+    // The upload carried the new order to the server.
+    EXPECT_EQ(env.server.requestCount("/api/uploadRepositoryItem"), 1);
+    env.expectBothSidesAgree();
+}
+
+TEST(SectionOps, SavingNewAndExistingSections)
+{
+    SectionEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Save", 2));
+    SectionModel model;
+    QSignalSpy changed(&model, &SectionModel::changed);
+    auto &logic = model.logic();
+    logic.setList();
+
+    // Existing: updated in place; only its tile redraws.
+    SectionsPtr s0 = byTitle(book, "S0");
+    int redraws = 0;
+    model.controllerFor(s0)->state = [&] { ++redraws; };
+    s0->title = QStringLiteral("S0 renamed");
+    changed.clear();
+    runTask(logic.saveSection(s0));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(s0->status, 0);
+
+    // New: at the top, changed, orders shifted in the rows.
+    Sections::Args args;
+    args.bookId = book->id;
+    args.title = QStringLiteral("New");
+    SectionsPtr fresh = Sections::create(args);
+    runTask(logic.saveSection(fresh));
+    EXPECT_EQ(model.sections().front(), fresh);
+    EXPECT_EQ(fresh->status, 1);
+    EXPECT_EQ(storedSectionOrders(*book->id, {"New", "S0 renamed", "S1"}), (std::vector<int>{0, 1, 2}));
+    env.settle();
+    EXPECT_TRUE(waitUntil([&] { return env.loaded(*book->id) != book; })); // reloaded from the database
+    env.expectBothSidesAgree();
+}
+
+TEST(SectionOps, SaveSectionsPutsThemOnTopInReverseOrder)
+{
+    SectionEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Many", 1));
+    SectionModel model;
+    std::vector<SectionsPtr> fresh;
+    for (const char *title : {"A", "B", "C"}) {
+        Sections::Args args;
+        args.bookId = book->id;
+        args.title = QString::fromUtf8(title);
+        fresh.push_back(Sections::create(args));
+    }
+    env.server.clearRequests();
+    runTask(model.logic().saveSections(fresh));
+    model.logic().setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"C", "B", "A", "S0"}));
+    EXPECT_EQ(storedSectionOrders(*book->id, {"C", "B", "A", "S0"}), (std::vector<int>{0, 1, 2, 3}));
+    for (const auto &s : fresh)
+        EXPECT_EQ(s->status, 1);
+    env.settle();
+    EXPECT_EQ(env.server.requestCount("/api/uploadRepositoryItem"), 1);
+    env.expectBothSidesAgree();
+}
+
+TEST(SectionOps, ThreeDroppedFilesGiveThreeServerFilesInOneUploadRun)
+{
+    SectionEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Drop", 1));
+    SectionModel model;
+    SectionsPtr target = byTitle(book, "S0");
+    std::vector<DroppedFile> drops;
+    for (int i = 0; i < 3; ++i)
+        drops.push_back({env.outsideFile(QStringLiteral("d%1/note%1.txt").arg(i), QByteArray("text ") + QByteArray::number(i)),
+                         std::nullopt});
+    env.server.clearRequests();
+    const QStringList skipped = runTask(model.logic().dragFiles(target, drops));
+    EXPECT_TRUE(skipped.isEmpty());
+    ASSERT_EQ(target->attachments.size(), 4u);
+    for (int i = 1; i < 4; ++i) {
+        const auto &file = target->attachments[i]->file;
+        // The name is the path's last component, not the whole path.
+        EXPECT_EQ(file->originalFileName, QStringLiteral("note%1.txt").arg(i - 1));
+        EXPECT_EQ(file->title, QStringLiteral("note%1").arg(i - 1));
+        EXPECT_EQ(target->attachments[i]->manualOrder, i);
+    }
+    env.settle();
+    EXPECT_EQ(env.server.requestCount("/api/uploadRepositoryItem"), 1);
+    env.expectBothSidesAgree();
+    env.expectItemOrder(byTitle(env.local(*book->id), "S0"));
+}
+
+TEST(SectionOps, DroppedFilesThatCannotBeAddedAreReportedAndLeaveNothing)
+{
+    SectionEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Skip", 1));
+    SectionModel model;
+    SectionsPtr target = byTitle(book, "S0");
+    const QString good = env.outsideFile("ok.pdf", "%PDF-ok");
+    const QString unknown = env.outsideFile("data.zzqx", "??");
+    const QString missing = env.home.path() + "/outside/missing.pdf";
+    const QString folder = env.home.path() + "/outside/a.pdf"; // a folder named like a file
+    QDir().mkpath(folder);
+    const QStringList skipped =
+        runTask(model.logic().dragFiles(target, {{good, std::nullopt}, {unknown, std::nullopt}, {missing, std::nullopt},
+                                                 {folder, std::nullopt}}));
+    EXPECT_EQ(skipped, QStringList({unknown, missing, folder}));
+    ASSERT_EQ(target->attachments.size(), 2u);
+    EXPECT_EQ(target->attachments[1]->file->originalFileName, "ok.pdf");
+    ASSERT_EQ(env.errorToasts.size(), 1);
+    EXPECT_TRUE(env.errorToasts[0].contains("missing.pdf"));
+    // No file folder was left behind for the skipped ones.
+    const auto sectionFolder = BookFolderTree::sectionFolder(*book->id, *target->id);
+    EXPECT_EQ(QDir(*sectionFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}
+
+TEST(SectionOps, CopyIntoTheSameBookAndIntoAnother)
+{
+    SectionEnv env;
+    BookPtr other = env.bookWithSections("Other", 1, 5);
+    env.storeLocal(other);
+    BookPtr book = env.publish(env.bookWithSections("Copy", 6));
+    BookPtr otherLoaded = env.loaded(*other->id);
+    SectionModel model;
+    auto &logic = model.logic();
+    logic.setList();
+    model.selection = {byTitle(book, "S5"), byTitle(book, "S2")};
+    runTask(logic.copy({book}));
+    logic.setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections),
+              QStringList({"S0", "S1", "S2", "Copy OfS2", "S3", "S4", "S5", "Copy OfS5"}));
+    env.settle();
+    ASSERT_TRUE(waitUntil([&] { return env.loaded(*book->id) != book; }));
+    BookPtr stored = env.local(*book->id);
+    std::vector<SectionsPtr> storedList = *stored->sections;
+    EXPECT_EQ(SectionEnv::titles(storedList), QStringList({"S0", "S1", "S2", "Copy OfS2", "S3", "S4", "S5", "Copy OfS5"}));
+
+    // Into another book: on top, sources' order, titles unchanged.
+    model.selection = {byTitle(env.loaded(*book->id), "S5"), byTitle(env.loaded(*book->id), "S2")};
+    runTask(logic.copy({otherLoaded}));
+    env.settle();
+    ASSERT_TRUE(waitUntil([&] {
+        BookPtr o = env.local(*other->id);
+        return o && o->sections->size() == 3;
+    }));
+    BookPtr otherStored = env.local(*other->id);
+    EXPECT_EQ(SectionEnv::titles(*otherStored->sections), QStringList({"S2", "S5", "S0"}));
+    env.settle();
+    env.expectBothSidesAgree();
+}
+
+TEST(SectionOps, DeleteMarksSectionsAndRemovesOnlyTheirMapAreas)
+{
+    SectionEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Delete", 3));
+    SectionsPtr s0 = byTitle(book, "S0");
+    SectionsPtr s1 = byTitle(book, "S1");
+    MapViewConfig map;
+    ItemLocation::Args where;
+    where.centerX = 0.5;
+    where.centerY = 0.5;
+    where.width = 0.2;
+    where.height = 0.2;
+    map.items.push_back(MapViewItem(AreaItem(false, ItemLocation(where)), *s0->id));
+    map.updateTime = SyncEnv::t(1);
+    book->mapView = map;
+    ASSERT_TRUE(MapViewService::saveSync(*book, map));
+
+    SectionModel model;
+    model.logic().setList();
+    // A section without areas leaves the map file alone.
+    runTask(model.logic().delete_({s1}));
+    EXPECT_EQ(MapViewService::load(*book)->items.size(), 1u);
+    EXPECT_EQ(MapViewService::load(*book)->updateTime, SyncEnv::t(1));
+
+    env.settle();
+    BookPtr current = env.host().book();
+    runTask(model.logic().delete_({byTitle(current, "S0")}));
+    EXPECT_EQ(MapViewService::load(*current)->items.size(), 0u);
+    EXPECT_FALSE(QDir(*BookFolderTree::sectionFolder(*book->id, *s0->id)).exists());
+    model.logic().setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"S2"}));
+    env.settle();
+    ASSERT_TRUE(waitUntil([&] { return env.local(*book->id)->sections->size() == 1; }));
+    env.expectBothSidesAgree();
+}
+
+TEST(SectionOps, RefreshFromTheServer)
+{
+    SectionEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Refresh", 1));
+    SectionModel model;
+    QSignalSpy closing(&model, &SectionModel::closeRequested);
+
+    // No answer from the server is not "book gone": everything stays.
+    env.server.addFault("/api/downloadRepositoryItem", failing(500));
+    runTask(model.logic().sync());
+    EXPECT_EQ(env.loaded(*book->id), book);
+    EXPECT_EQ(closing.count(), 0);
+    EXPECT_EQ(env.errorToasts.size(), 1);
+    EXPECT_EQ(LoadingManager::count(), 0);
+
+    env.server.addFault("/api/downloadRepositoryItem", dropping());
+    runTask(model.logic().sync());
+    EXPECT_EQ(env.loaded(*book->id), book);
+    EXPECT_EQ(closing.count(), 0);
+
+    // The server has a newer revision: the book is merged with it.
+    Json changed = book->toJson();
+    changed["title"] = "Renamed on the server";
+    changed["updateTime"] = SyncEnv::t(500).toStdString();
+    env.repo.putBook(env.userId, changed);
+    runTask(model.logic().sync());
+    env.settle();
+    ASSERT_TRUE(waitUntil([&] { return env.host().book() && env.host().book()->title() == "Renamed on the server"; }));
+    EXPECT_EQ(env.local(*book->id)->title(), "Renamed on the server");
+
+    // A successful answer without the book: gone from the loaded books (not
+    // from the database), and the page closes once.
+    env.repo.deleteItem(*book->id);
+    runTask(model.logic().sync());
+    EXPECT_EQ(env.loaded(*book->id), nullptr);
+    EXPECT_NE(env.local(*book->id), nullptr);
+    QTest::qWait(10);
+    model.refresh();
+    model.book();
+    EXPECT_EQ(closing.count(), 1);
+    EXPECT_EQ(model.book()->title(), "Invalid Book");
+    EXPECT_EQ(LoadingManager::count(), 0);
+}
+
+TEST(SectionOps, UneditableUploadShowsTheNoticeAndReloads)
+{
+    SectionEnv env;
+    BookPtr shared = env.bookWithSections("Shared", 1);
+    shared->ownerId = env.otherId;
+    env.serverPut(shared, env.otherId);
+    env.serverFiles(shared);
+    env.repo.share(*shared->id, env.userId, 3);
+    env.runSync();
+    env.host().ownBooks = env.localBooks();
+    env.host().ownBookId = shared->id;
+    env.repo.share(*shared->id, env.userId, SyncRepository::kRead);
+
+    SectionModel model;
+    BookPtr book = env.host().book();
+    ASSERT_NE(book, nullptr);
+    SectionsPtr s0 = book->sections->front();
+    s0->title = QStringLiteral("Edited without the right");
+    runTask(model.logic().saveSection(s0));
+    env.settle();
+    ASSERT_TRUE(waitUntil([&] { return env.plainToasts == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return env.loaded(*book->id) != book; }));
+    EXPECT_EQ(env.plainToasts, 1);
+}

@@ -1,0 +1,168 @@
+// The section page and its tiles offscreen: what the tiles derive from their
+// section, what the page shows in its modes, keyboard use and drops.
+
+#include "sections/section_env.h"
+
+#include "app/page/section/section_list_model.h"
+#include "app/page/section/section_page.h"
+#include "app/dialog/section_copy_dialog.h"
+#include "support/temp_home.h"
+
+#include <QPushButton>
+#include "app/page/section/section_tile_delegate.h"
+#include "app/widget/edit_bottom_page.h"
+#include "app/widget/fab_with_bubble_menu.h"
+
+#include <QListView>
+#include <QTest>
+
+namespace {
+void removeLocal(const File &file)
+{
+    QFile::remove(*BookFolderTree::filePath(*file.attachmentPath, *file.originalFileName));
+}
+} // namespace
+
+TEST(SectionTile, RatiosCloudAndDrop)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Tiles", 10);
+    SectionsPtr s = env.addSection(book, "Four files", 10);
+    std::vector<AttachmentsPtr> items;
+    for (int i = 0; i < 4; ++i)
+        items.push_back(env.addFile(book, s, QStringLiteral("f%1.pdf").arg(i), "%PDF", 10, 0, i == 0));
+    removeLocal(*items[2]->file);
+    removeLocal(*items[3]->file);
+    env.addHeadline(book, s, "gone", 10, -1);
+    env.addHeadline(book, s, "kept", 10);
+
+    SectionTileState state;
+    state.update(*s, true, true);
+    EXPECT_DOUBLE_EQ(state.downloadRatio, 0.5);
+    EXPECT_DOUBLE_EQ(state.uploadRatio, 0.25);
+    EXPECT_FALSE(state.showCloud);
+    EXPECT_TRUE(state.canDrop);
+    ASSERT_EQ(state.headlines.size(), 1u); // the deleted headline is left out
+    EXPECT_EQ(state.headlines[0]->headlineTitle, "kept");
+
+    // A book fetched on demand: the cloud mark instead of a download ring.
+    state.update(*s, false, true);
+    EXPECT_TRUE(state.showCloud);
+    EXPECT_DOUBLE_EQ(state.downloadRatio, 1);
+    EXPECT_DOUBLE_EQ(state.uploadRatio, 0.25);
+
+    // Read only, or a web section: no drops.
+    state.update(*s, true, false);
+    EXPECT_FALSE(state.canDrop);
+    s->webUrl = QStringLiteral("https://example.org/");
+    state.update(*s, true, true);
+    EXPECT_FALSE(state.canDrop);
+}
+
+TEST(SectionPage, ShowsTilesEmptyBookAndKeyboardSelection)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Page", 10);
+    for (int i = 0; i < 3; ++i)
+        env.addSection(book, QStringLiteral("S%1").arg(i), 10 + i);
+    env.storeLocal(book);
+    env.host().ownBooks = {book};
+    env.host().ownBookId = book->id;
+    SectionModel model;
+    SectionPage page(&model);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page.listView()->model()->rowCount(), 3);
+    EXPECT_FALSE(page.showsEmptyBook());
+    EXPECT_EQ(page.listView()->visualRect(page.listModel()->index(0)).width(), 360);
+
+    // Edit mode, then Enter on the focused tile toggles its selection.
+    model.logic().edit();
+    QApplication::processEvents();
+    EXPECT_TRUE(page.editBar()->isVisible());
+    EXPECT_FALSE(page.addButton()->isVisible());
+    page.listView()->setFocus();
+    page.listView()->setCurrentIndex(page.listModel()->index(1));
+    QTest::keyClick(page.listView(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(model.selection.size(), 1u);
+    EXPECT_EQ(model.selection[0]->title, "S1");
+    QTest::keyClick(page.listView(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(model.selection.empty());
+    model.logic().save();
+
+    // List view: rows of the page's width.
+    model.logic().changeView();
+    QApplication::processEvents();
+    EXPECT_EQ(page.listView()->viewMode(), QListView::ListMode);
+    model.logic().changeView();
+
+    // Only sections deleted locally: an empty grid, not the empty-book view.
+    for (auto &s : *book->sections)
+        s->status = -1;
+    model.refresh();
+    QApplication::processEvents();
+    EXPECT_FALSE(page.showsEmptyBook());
+    EXPECT_EQ(page.listView()->model()->rowCount(), 0);
+    book->sections->clear();
+    model.refresh();
+    QApplication::processEvents();
+    EXPECT_TRUE(page.showsEmptyBook());
+}
+
+TEST(SectionPage, DropOnThePageMakesOneSectionTitledAfterTheFirstFile)
+{
+    SectionEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Drops", 1));
+    SectionModel model;
+    SectionPage page(&model);
+    page.resize(800, 600);
+    const QString a = env.outsideFile("x/Minutes 2026.pdf", "%PDF-a");
+    const QString b = env.outsideFile("x/photo.png", "png");
+    const QString c = env.outsideFile("x/unknown.zzqx", "zz");
+    runTask(page.dropOnPage({c, a, b}));
+    env.settle();
+    ASSERT_TRUE(waitUntil([&] { return env.local(*book->id)->sections->size() == 2; }));
+    const SectionsPtr made = env.local(*book->id)->sections->front();
+    EXPECT_EQ(made->title, "Minutes 2026");
+    EXPECT_EQ(made->attachments.size(), 2u);
+    // Nothing of a known kind: no section.
+    runTask(page.dropOnPage({c}));
+    env.settle();
+    EXPECT_EQ(env.local(*book->id)->sections->size(), 2u);
+    env.expectBothSidesAgree();
+}
+
+TEST(SectionCopyDialog, OffersTheCurrentAndEditableBooksAndReturnsTheChoiceInOrder)
+{
+    TempHome home;
+    auto book = [](const char *title, int permission) {
+        Book::Args args;
+        args.title = QString::fromUtf8(title);
+        BookPtr b = Book::create(args);
+        b->permission = permission;
+        return b;
+    };
+    BookPtr readOnly = book("Read only", 1);
+    BookPtr current = book("Current", 1); // listed whatever its permission
+    BookPtr other = book("Other", 3);
+    const std::vector<BookPtr> loaded{readOnly, current, other};
+    EXPECT_EQ(SectionCopyDialog::offeredBooks(*current->id, loaded), (std::vector<BookPtr>{current, other}));
+    EXPECT_EQ(SectionCopyDialog::offeredBooks(*current->id, {readOnly, current}), (std::vector<BookPtr>{current}));
+
+    SectionCopyDialog dialog(*current->id, loaded);
+    EXPECT_FALSE(dialog.copyButton()->isEnabled());
+    dialog.toggle(1); // Other
+    dialog.toggle(0); // Current
+    EXPECT_EQ(dialog.selectedBooks(), (std::vector<BookPtr>{other, current}));
+    dialog.toggle(1);
+    dialog.toggle(0);
+    EXPECT_FALSE(dialog.copyButton()->isEnabled());
+    dialog.listView()->setCurrentIndex(dialog.listView()->model()->index(1, 0));
+    QTest::keyClick(dialog.listView(), Qt::Key_Space);
+    EXPECT_EQ(dialog.selectedBooks(), (std::vector<BookPtr>{other}));
+    dialog.copyButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
