@@ -245,6 +245,10 @@ Json TestServer::userJson(const User &user) const
     json["groups"] = Json::array();
     json["accessCodes"] = Json::array();
     json["excludedDefaultBooks"] = Json::array();
+    for (const QString &book : user.excludedDefaultBooks)
+        json["excludedDefaultBooks"].push_back(toStd(book));
+    if (user.profileImage)
+        json["profileImage"] = toStd(*user.profileImage);
     json["property"] = user.property;
     return json;
 }
@@ -806,6 +810,7 @@ void TestServer::registerBuiltIns()
     for (const QString &path : plain)
         _routes.insert(path, authed([](const Request &, const QString &) { return Reply::ok(); }));
 
+    registerAccountRoutes();
     registerWorkgroups();
 
     const QList<QString> builtIns = _routes.keys();

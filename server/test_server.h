@@ -97,6 +97,10 @@ public:
         QString orgName = QStringLiteral("Test Organisation");
         bool deleted = false;
         Json property = Json::object();
+        // Account states of the sign-in flows.
+        QString verifyCode = QStringLiteral("123456");
+        std::optional<QString> profileImage;
+        QStringList excludedDefaultBooks;
     };
 
     // A repository item as tests build it: a view of the repository's item.
@@ -154,6 +158,11 @@ public:
     std::optional<User> user(const QString &userId) const;
     QList<User> users() const;
     void setUserDeleted(const QString &userName, bool deleted);
+    // Changes the stored account of a user name (sign-in states: unverified,
+    // must change its password, profile fields); false when there is none.
+    bool editUser(const QString &userName, const std::function<void(User &)> &edit);
+    // The user names of the password resets asked for, in order.
+    QStringList resetRequests() const;
     // Every cookie issued so far becomes stale.
     void expireSessions();
     // A valid login cookie ("name=value") for a user, without a login request.
@@ -223,6 +232,8 @@ protected:
 
 private:
     void registerBuiltIns();
+    // The sign-in and account endpoints with their account states.
+    void registerAccountRoutes();
     void registerWorkgroups();
     Reply dispatch(const Request &request);
     Reply guardedDispatch(const Request &request, bool wrongEtag);
@@ -269,6 +280,7 @@ private:
     bool _recordBodies = true;
     bool _recordRequests = true;
     int _nextUser = 1;
+    QStringList _resetRequests;
 };
 
 // Runs a TestServer on a thread of its own, so a client on the calling

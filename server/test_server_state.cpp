@@ -31,7 +31,15 @@ Json userStoreForm(const TestServer::User &user)
                 {"orgId", toStd(user.orgId)},
                 {"orgName", toStd(user.orgName)},
                 {"deleted", user.deleted},
-                {"property", user.property}};
+                {"property", user.property},
+                {"verifyCode", toStd(user.verifyCode)},
+                {"profileImage", user.profileImage ? Json(toStd(*user.profileImage)) : Json(nullptr)},
+                {"excludedDefaultBooks", [&] {
+                     Json books = Json::array();
+                     for (const QString &book : user.excludedDefaultBooks)
+                         books.push_back(toStd(book));
+                     return books;
+                 }()}};
 }
 
 std::optional<TestServer::User> userFromStoreForm(const Json &json)
@@ -49,6 +57,15 @@ std::optional<TestServer::User> userFromStoreForm(const Json &json)
         user.orgName = fromStd(json.at("orgName").get<std::string>());
         user.deleted = json.at("deleted").get<bool>();
         user.property = json.at("property");
+        // Fields added later: absent in older state folders.
+        if (const auto code = json.find("verifyCode"); code != json.end() && code->is_string())
+            user.verifyCode = fromStd(code->get<std::string>());
+        if (const auto image = json.find("profileImage"); image != json.end() && image->is_string())
+            user.profileImage = fromStd(image->get<std::string>());
+        if (const auto books = json.find("excludedDefaultBooks"); books != json.end() && books->is_array())
+            for (const Json &book : *books)
+                if (book.is_string())
+                    user.excludedDefaultBooks << fromStd(book.get<std::string>());
         return user;
     } catch (const Json::exception &) {
         return std::nullopt;

@@ -125,9 +125,18 @@ QCoro::Task<> GlobalLogic::setUser(UserBean user)
 
 QCoro::Task<> GlobalLogic::getUser()
 {
+    auto signedInId = [] {
+        GlobalConfig *cfg = config();
+        return cfg && cfg->user() ? cfg->user()->userId : std::optional<QString>();
+    };
+    const std::optional<QString> asked = signedInId();
     const auto user = co_await api().getUser();
-    if (user)
-        co_await setUser(*user);
+    // A reply that arrives after another account has signed in (a switch,
+    // an offline sign-in) belongs to the previous session: it must not
+    // replace the account now signed in.
+    if (!user || signedInId() != asked || (asked && user->userId != asked))
+        co_return;
+    co_await setUser(*user);
 }
 
 QCoro::Task<bool> GlobalLogic::signUp(QString url, UserBean user)

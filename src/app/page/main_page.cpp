@@ -17,6 +17,12 @@
 #include "logic/login_resume_check.h"
 #include "page/burger_menu.h"
 #include "page/placeholder_page.h"
+#include "app/dialog/about_info_dialog.h"
+#include "app/dialog/feedback_dialog.h"
+#include "app/dialog/login_dialog.h"
+#include "app/dialog/profile_dialog.h"
+#include "app/dialog/settings_dialog.h"
+#include "app/dialog/switch_account_dialog.h"
 #include "provider/state_scope.h"
 #include "util/async.h"
 
@@ -58,22 +64,6 @@ QString pageNote(const QString &page)
     return tr2("Your books will be listed here.", "ここにブックが表示されます。");
 }
 
-QString loginScreenName(const std::optional<LoginState> &state)
-{
-    switch (state.value_or(LoginState::login)) {
-    case LoginState::sign_up:
-    case LoginState::email_sign_up:
-        return tr2("Sign Up", "サインアップ");
-    case LoginState::login_with_coordinator:
-        return tr2("Sign in at a dedicated server", "専用サーバーでサインイン");
-    case LoginState::verify_code:
-        return tr2("Verification Code", "認証コード");
-    case LoginState::sign_up_with_invitation_code:
-        return tr2("Sign up with an Invitation Code", "招待コードでサインアップ");
-    default:
-        return tr2("Login", "ログイン");
-    }
-}
 } // namespace
 
 MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
@@ -219,17 +209,7 @@ void MainPage::showLoginDialog(const LoginRequest &request)
 {
     if (!_navigator)
         return;
-    // The sign-in dialog itself comes with the sign-in screens; until then
-    // this frame names the screen it would open on.
-    QString text = loginScreenName(request.state);
-    if (request.email)
-        text += QStringLiteral("\n") + *request.email;
-    if (request.server)
-        text += QStringLiteral("\n") + *request.server;
-    auto *dialog = new CommonAlertDialog(tr2("Login", "ログイン"), text);
-    Navigator::DialogOptions options;
-    options.barrierDismissible = false;
-    _navigator->openDialog(dialog, options, Navigator::loginRoute());
+    LoginDialog::open(request, _navigator);
 }
 
 QCoro::Task<bool> MainPage::confirm(QString title, QString text)
@@ -243,6 +223,27 @@ void MainPage::showMenuDialog(const QString &name)
 {
     if (name == QLatin1String("login")) {
         showLoginDialog(LoginRequest{});
+        return;
+    }
+    if (_navigator && name == QLatin1String("accounts")) {
+        SwitchAccountDialog::open(_navigator);
+        return;
+    }
+    if (_navigator && name == QLatin1String("about")) {
+        AboutInfoDialog::open(_navigator);
+        return;
+    }
+    if (_navigator && name == QLatin1String("profile") && GlobalConfig::exists()
+        && GlobalConfig::getInitilazedInstance().user()) {
+        ProfileDialog::open(_navigator);
+        return;
+    }
+    if (_navigator && name == QLatin1String("settings")) {
+        SettingsDialog::open(_navigator);
+        return;
+    }
+    if (_navigator && name == QLatin1String("feedback")) {
+        FeedbackDialog::open(_navigator);
         return;
     }
     // The dialogs of the account, settings, access-code and feedback screens

@@ -512,6 +512,8 @@ void HttpService::setCookieStore(CookieReader reader, CookieWriter writer)
 }
 
 void HttpService::setLastApiCallWriter(LastApiCallWriter writer) { lastApiCallWriter = std::move(writer); }
+void HttpService::clearLoginCookie() { cookieWriter(QString()); }
+
 void HttpService::setLoginRenewer(LoginRenewer renewer) { loginRenewer = std::move(renewer); }
 void HttpService::setMd5Provider(Md5Provider provider)
 {

@@ -97,6 +97,8 @@ public:
     // Lower-case hexadecimal MD5 of a file's content.
     using Md5Provider = std::function<QCoro::Task<QString>(QString path)>;
     static void setCookieStore(CookieReader reader, CookieWriter writer);
+    // Forgets the login cookie, so the next request carries none.
+    static void clearLoginCookie();
     static void setLastApiCallWriter(LastApiCallWriter writer);
     static void setLoginRenewer(LoginRenewer renewer);
     static void setMd5Provider(Md5Provider provider);

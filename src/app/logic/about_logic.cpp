@@ -1,0 +1,51 @@
+#include "logic/about_logic.h"
+
+#include "util/file_util.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+bool AboutLogic::tapLogo(qint64 ms)
+{
+    if (ms - lastTap > 1000)
+        taps = 1;
+    else
+        ++taps;
+    lastTap = ms;
+    if (taps > 9)
+        logPanelShown = true;
+    return logPanelShown;
+}
+
+QStringList AboutLogic::logEntries()
+{
+    QStringList entries;
+    QDirIterator it(FileUtil::logFolderPath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next();
+    entries.sort();
+    return entries;
+}
+
+std::optional<QString> AboutLogic::exportLogs(const QString &folder, qint64 ms)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QString name = QStringLiteral("log") + QString::number(ms) + QStringLiteral(".zip");
+    const QString staged = FileUtil::appSupportPath + QLatin1Char('/') + name;
+    const QString target = QDir(folder).filePath(name);
+    try {
+        FileUtil::zipFolderInFile(FileUtil::logFolderPath(), staged);
+    } catch (...) {
+        QFile::remove(staged);
+        return std::nullopt;
+    }
+    QFile::remove(target);
+    const bool copied = QFile::copy(staged, target);
+    QFile::remove(staged);
+    if (!copied)
+        return std::nullopt;
+    return target;
+}
