@@ -656,17 +656,7 @@ QCoro::Task<> SectionLogic::syncSections()
 {
     QPointer<SectionModel> guard(&model);
     const QString id = model.book()->id.value_or(QString());
-    BookPtr fresh = co_await SQLIteService::getInstance().getBookBean(id);
-    auto &books = SectionHost::get().books();
-    for (auto it = books.begin(); it != books.end(); ++it) {
-        if ((*it)->id != id)
-            continue;
-        if (fresh)
-            *it = fresh;
-        else
-            books.erase(it);
-        break;
-    }
+    co_await SectionHost::get().reloadBook(id);
     if (guard)
         model.refresh();
 }

@@ -1,5 +1,6 @@
 #include "app/model/section_host.h"
 
+#include "db/sqlite_service.h"
 #include "model/book.h"
 #include "model/sections.h"
 #include "util/file_util.h"
@@ -53,4 +54,19 @@ SectionsPtr SectionHost::section()
         if (section && section->id == *id)
             return section;
     return nullptr;
+}
+
+QCoro::Task<> SectionHost::reloadBook(QString id)
+{
+    BookPtr fresh = co_await SQLIteService::getInstance().getBookBean(id);
+    auto &loaded = books();
+    for (auto it = loaded.begin(); it != loaded.end(); ++it) {
+        if ((*it)->id != id)
+            continue;
+        if (fresh)
+            *it = fresh;
+        else
+            loaded.erase(it);
+        break;
+    }
 }

@@ -52,6 +52,9 @@ public:
     BookPtr book();
     // Its section with the current section id; none when absent.
     SectionsPtr section();
+    // Reads the book back from the database into books(): its entry is
+    // replaced, or dropped when the book is gone.
+    QCoro::Task<> reloadBook(QString id);
 
     // ---- the open page models (set and cleared by the models) ----
     SectionModel *sectionModel = nullptr;
