@@ -9,6 +9,7 @@
 #include "app/page/item/item_list_model.h"
 #include "app/page/item/item_tile_delegate.h"
 #include "app/page/section/tile_thumbnails.h"
+#include "app/widget/action_button.h"
 #include "app/widget/common_app_bar.h"
 #include "app/widget/control_icon.h"
 #include "app/widget/edit_bottom_page.h"
@@ -39,18 +40,6 @@ public:
     using QListView::QListView;
     using QAbstractScrollArea::setViewportMargins;
 };
-
-QToolButton *actionButton(const QString &icon, const QString &tip)
-{
-    auto *b = new QToolButton;
-    b->setAutoRaise(true);
-    b->setIcon(QIcon(controlIcon(icon, 24, QColor(0x33, 0x33, 0x33))));
-    b->setIconSize(QSize(24, 24));
-    b->setFixedSize(40, 40);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    return b;
-}
 
 void popPage()
 {
