@@ -45,6 +45,22 @@ QCoro::Task<> SignInFlow::alert(QString title, QString message)
 
 QCoro::Task<> SignInFlow::alert(const SignInModel::Alert &a) { return alert(a.title, a.message); }
 
+QCoro::Task<bool> SignInFlow::refuseFields(const QString *password)
+{
+    // Read everything before the first wait: the model may go with the dialog.
+    std::optional<SignInModel::Alert> problem = _model ? _model->check() : std::nullopt;
+    const bool shortPassword = !problem && password && !SignInModel::passwordLengthOk(*password);
+    if (problem) {
+        co_await alert(*problem);
+        co_return true;
+    }
+    if (shortPassword) {
+        co_await alert(AlertTitle(), SignInModel::passwordLengthMessage());
+        co_return true;
+    }
+    co_return false;
+}
+
 void SignInFlow::close()
 {
     if (_hooks.close)
@@ -56,10 +72,9 @@ QCoro::Task<> SignInFlow::login(std::optional<QString> url)
     QPointer<SignInModel> model = _model;
     if (!model)
         co_return;
-    if (const auto problem = model->check()) {
-        co_await alert(*problem);
+    const bool refused = co_await refuseFields();
+    if (refused)
         co_return;
-    }
     const bool online = co_await Connectivity::instance().isConnected();
     if (!model)
         co_return;
@@ -153,10 +168,9 @@ QCoro::Task<> SignInFlow::coordinatorLogin()
     QPointer<SignInModel> model = _model;
     if (!model)
         co_return;
-    if (const auto problem = model->check()) {
-        co_await alert(*problem);
+    const bool refused = co_await refuseFields();
+    if (refused)
         co_return;
-    }
     const auto url = dedicatedUrl();
     if (!url) {
         co_await alert(tr2("Warning", "警告"), invalidServerNameMessage());
@@ -171,14 +185,9 @@ QCoro::Task<> SignInFlow::signUp()
     QPointer<SignInModel> model = _model;
     if (!model)
         co_return;
-    if (const auto problem = model->check()) {
-        co_await alert(*problem);
+    const bool refused = co_await refuseFields(&model->password);
+    if (refused)
         co_return;
-    }
-    if (!SignInModel::passwordLengthOk(model->password)) {
-        co_await alert(AlertTitle(), SignInModel::passwordLengthMessage());
-        co_return;
-    }
     const QString server = ServerAddresses::current().defaultUrl(model->development);
     UserBean user;
     user.userName = model->email;
@@ -197,14 +206,9 @@ QCoro::Task<> SignInFlow::invitationLogin()
     QPointer<SignInModel> model = _model;
     if (!model)
         co_return;
-    if (const auto problem = model->check()) {
-        co_await alert(*problem);
+    const bool refused = co_await refuseFields(&model->password);
+    if (refused)
         co_return;
-    }
-    if (!SignInModel::passwordLengthOk(model->password)) {
-        co_await alert(AlertTitle(), SignInModel::passwordLengthMessage());
-        co_return;
-    }
     Json invite = Json::object();
     invite["userName"] = toStd(model->email);
     invite["invitationCode"] = toStd(model->invitationCode);
@@ -224,10 +228,9 @@ QCoro::Task<> SignInFlow::sendReset()
     QPointer<SignInModel> model = _model;
     if (!model)
         co_return;
-    if (const auto problem = model->check()) {
-        co_await alert(*problem);
+    const bool refused = co_await refuseFields();
+    if (refused)
         co_return;
-    }
     if (model->state == LoginState::forgot_password_coordinator) {
         const auto url = dedicatedUrl();
         if (!url) {
@@ -262,14 +265,9 @@ QCoro::Task<> SignInFlow::changePassword()
     QPointer<SignInModel> model = _model;
     if (!model)
         co_return;
-    if (const auto problem = model->check()) {
-        co_await alert(*problem);
+    const bool refused = co_await refuseFields(&model->newPassword);
+    if (refused)
         co_return;
-    }
-    if (!SignInModel::passwordLengthOk(model->newPassword)) {
-        co_await alert(AlertTitle(), SignInModel::passwordLengthMessage());
-        co_return;
-    }
     if (model->newPassword != model->verifyPassword) {
         co_await alert(AlertTitle(), tr2("Passwords are inconsistent. Please confirm it.",
                                          "パスワードが一致しません。再度入力してください。"));

@@ -61,6 +61,9 @@ public:
 private:
     QCoro::Task<> alert(const SignInModel::Alert &a);
     QCoro::Task<> alert(QString title, QString message);
+    // Shows the first problem of the screen's fields, then (when given) of
+    // the password's length; true when one was shown.
+    QCoro::Task<bool> refuseFields(const QString *password = nullptr);
     QCoro::Task<> reactToLogin(int result);
     std::optional<QString> dedicatedUrl();
     void close();
