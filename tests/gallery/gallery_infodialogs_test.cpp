@@ -11,6 +11,7 @@
 #include "app/model/info_dialog_state.h"
 #include "db/book_folder_tree.h"
 #include "db/current_user.h"
+#include "db/sqlite_database.h"
 #include "db/sqlite_service.h"
 #include "http/api_service.h"
 #include "http/server_model.h"
@@ -191,9 +192,13 @@ TEST_F(GalleryInfoDialogs, BookmarkDialog)
 
 TEST_F(GalleryInfoDialogs, BookmarkList)
 {
-    storeBookLocally(galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15));
-    storeBookLocally(galleryBook(tr2("Shared catalogue", "共有カタログ"), 1));
     shootHost(QStringLiteral("bookmark-list"), [](Navigator *nav) {
+        // The books of this shot, in its language.
+        SqliteDatabase *db = runTask(SQLIteService::getInstance().database());
+        db->execute(QStringLiteral("DELETE FROM Section"));
+        db->execute(QStringLiteral("DELETE FROM Book"));
+        storeBookLocally(galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15));
+        storeBookLocally(galleryBook(tr2("Shared catalogue", "共有カタログ"), 1));
         fireAndForget(BookmarkListDialog::open(nav));
         auto *dialog = qobject_cast<BookmarkListDialog *>(nav->topDialog());
         ASSERT_NE(dialog, nullptr);

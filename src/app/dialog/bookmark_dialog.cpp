@@ -82,7 +82,9 @@ BookmarkDialog::BookmarkDialog(SectionsPtr section, QWidget *parent)
     toggleRow->setStyleSheet(QStringLiteral("background: white; border-radius: 8px;"));
     auto *toggle = new QHBoxLayout(toggleRow);
     toggle->setContentsMargins(16, 0, 16, 0);
-    toggle->addWidget(new QLabel(tr2("Bookmark", "ブックマーク")), 1);
+    auto *toggleLabel = new QLabel(tr2("Bookmark", "ブックマーク"));
+    toggleLabel->setStyleSheet(QStringLiteral("font-size: 17px;"));
+    toggle->addWidget(toggleLabel, 1);
     switch_ = new QCheckBox;
     switch_->setAccessibleName(tr2("Bookmark", "ブックマーク"));
     switch_->setChecked(true);

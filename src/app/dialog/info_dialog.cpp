@@ -252,7 +252,9 @@ InfoDialog::InfoDialog(InfoObject object, QWidget *parent)
         row->setStyleSheet(QStringLiteral("background: white;"));
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(16, 0, 16, 0);
-        h->addWidget(new QLabel(tr2("Sync to coordinator", "サーバーに同期")), 1);
+        auto *label = new QLabel(tr2("Sync to coordinator", "サーバーに同期"));
+        label->setStyleSheet(QStringLiteral("font-size: 15px;"));
+        h->addWidget(label, 1);
         h->addWidget(sync_);
         column->addWidget(row);
         auto *caption = new QLabel(L10n::isJapanese() ? CommonUtil::productWebDomain + QStringLiteral(" に同期")
