@@ -252,3 +252,22 @@ TEST(InfoDialog, SwitchesFollowTheirRulesAndOnlyDoneTouchesTheObject)
     ASSERT_TRUE(waitUntil([&] { return forSection->done; }));
     EXPECT_EQ(*forSection->value, withSection->sections->front());
 }
+
+TEST(InfoDialog, EnterIsDoneAndEscapeClosesWithoutAResult)
+{
+    InfoEnv env;
+    BookPtr book = env.makeBook("Keys", 10);
+    auto done = startTask(InfoDialog::openBook(book));
+    auto *dialog = env.waitForDialog<InfoDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return done->done; }));
+    EXPECT_EQ(*done->value, book);
+
+    auto escaped = startTask(InfoDialog::openBook(book));
+    dialog = env.waitForDialog<InfoDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return escaped->done; }));
+    EXPECT_EQ(*escaped->value, nullptr);
+}

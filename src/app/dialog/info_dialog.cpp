@@ -105,6 +105,7 @@ QPushButton *barButton(const QString &text)
 {
     auto *b = new QPushButton(text);
     b->setFlat(true);
+    b->setAutoDefault(false);
     b->setStyleSheet(QStringLiteral("color: #007AFF; font-size: 17px; padding: 6px 8px;"));
     return b;
 }
@@ -129,6 +130,7 @@ InfoDialog::InfoDialog(InfoObject object, QWidget *parent)
     bar->setContentsMargins(12, 0, 12, 0);
     cancel_ = barButton(tr2("Cancel", "キャンセル"));
     done_ = barButton(tr2("Done", "完了"));
+    done_->setDefault(true); // Enter is Done, Escape closes without a result
     auto *title = new QLabel(tr2("Info", "詳細"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
