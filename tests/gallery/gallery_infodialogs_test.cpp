@@ -7,6 +7,7 @@
 #include "app/dialog/bookmark_dialog.h"
 #include "app/dialog/bookmark_list_dialog.h"
 #include "app/dialog/info_dialog.h"
+#include "app/dialog/info_qr_dialog.h"
 #include "app/model/bookmark_list_state.h"
 #include "app/model/info_dialog_state.h"
 #include "db/book_folder_tree.h"
@@ -205,5 +206,14 @@ TEST_F(GalleryInfoDialogs, BookmarkList)
         ASSERT_TRUE(waitUntil([&] {
             return dialog->state().bookPermissions && dialog->state().bookmarkSections.size() == 6;
         }));
+    });
+}
+
+TEST_F(GalleryInfoDialogs, InfoQrCode)
+{
+    shootHost(QStringLiteral("info-qr-dialog"), [](Navigator *nav) {
+        fireAndForget(InfoQrDialog::open(QStringLiteral("https://folvane.example/app-book?id=C8A2D51F-1B7E-4C34-9D0B-5E2A7F10B3C6"),
+                                         tr2("Book's URL QR Code", "ブックのURL QRコード"), QStringLiteral("QRCode"),
+                                         tr2("Safety manual 2026", "安全マニュアル 2026"), nav));
     });
 }

@@ -5,6 +5,7 @@
 #include "infodialogs/info_env.h"
 
 #include "app/dialog/info_dialog.h"
+#include "app/dialog/info_qr_dialog.h"
 #include "app/model/info_data.h"
 #include "app/model/info_dialog_state.h"
 
@@ -270,4 +271,36 @@ TEST(InfoDialog, EnterIsDoneAndEscapeClosesWithoutAResult)
     QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return escaped->done; }));
     EXPECT_EQ(*escaped->value, nullptr);
+}
+
+TEST(InfoDialog, TheQrButtonShowsTheLinkAsACodeThatCanBeSaved)
+{
+    InfoEnv env;
+    ApiService::serverModel()->setUrl(QStringLiteral("https://folvane.example"));
+    BookPtr book = env.makeBook("Coded", 10);
+    auto info = startTask(InfoDialog::openBook(book));
+    auto *dialog = env.waitForDialog<InfoDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->qrButton()->click();
+    auto *qr = env.waitForDialog<InfoQrDialog>();
+    ASSERT_NE(qr, nullptr);
+    const QImage code = qr->code();
+    ASSERT_FALSE(code.isNull());
+    EXPECT_EQ(code.width(), code.height());
+    // The same text always gives the same code; another text another one.
+    EXPECT_EQ(code, InfoQrDialog::encode(dialog->state().universalLink(), 6));
+    EXPECT_NE(code, InfoQrDialog::encode(dialog->state().universalLink() + QLatin1Char('x'), 6));
+    // A dark finder pattern in the top-left corner, inside the quiet zone.
+    EXPECT_EQ(qGray(code.pixel(4 * 6 + 1, 4 * 6 + 1)), 0);
+    EXPECT_EQ(qGray(code.pixel(1, 1)), 255);
+
+    const QString folder = env.home.path() + QStringLiteral("/saved");
+    QDir().mkpath(folder);
+    const QString saved = qr->saveInto(folder);
+    EXPECT_EQ(saved, folder + QStringLiteral("/QRCode.png"));
+    EXPECT_EQ(QImage(saved).size(), code.size());
+    qr->closeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return Navigator::instance()->topDialog() == dialog; }));
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return info->done; }));
 }

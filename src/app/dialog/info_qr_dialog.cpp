@@ -72,8 +72,11 @@ InfoQrDialog::InfoQrDialog(QString data, QString title, QString fileName, QStrin
 
     auto *picture = new QLabel;
     picture->setAlignment(Qt::AlignCenter);
-    if (!code_.isNull())
-        picture->setPixmap(QPixmap::fromImage(code_.scaled(300, 300, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    if (!code_.isNull()) {
+        // Whole pixels per module, so every module is drawn the same size.
+        const int modules = code_.width() / 6;
+        picture->setPixmap(QPixmap::fromImage(encode(data, std::max(1, 300 / modules))));
+    }
     picture->setAccessibleName(data);
     column->addWidget(picture, 1);
     setContent(content);
