@@ -694,3 +694,41 @@ TEST(SectionDialogPage, EditorAndWebsiteFromThePage)
     env.settle();
     env.expectBothSidesAgree();
 }
+
+TEST(SectionDialogPage, KeyboardRenamesAndRemovesRows)
+{
+    DialogEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Keys", 1));
+    SectionDialog dialog(DialogEnv::newFileSection(book));
+    env.attach(dialog.state());
+    dialog.resize(540, 620);
+    dialog.show();
+    dialog.state().addPicked(DialogEnv::picks({env.outsideFile("k/a.pdf", "%PDF-a"), env.outsideFile("k/b.pdf", "%PDF-b")}));
+    QListView *list = dialog.fileList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+
+    // Enter on a row opens the rename pane; Enter in its field takes the title.
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_FALSE(dialog.state().mainPane);
+    EXPECT_EQ(dialog.renameField()->text(), "b");
+    dialog.renameField()->setText(QStringLiteral("Second"));
+    QTest::keyClick(dialog.renameField(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.state().mainPane);
+    EXPECT_EQ(dialog.state().files[1].title, "Second");
+
+    // Escape in the rename pane goes back without closing or renaming.
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    dialog.renameField()->setText(QStringLiteral("dropped"));
+    QTest::keyClick(dialog.renameField(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.state().mainPane);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.state().files[0].title, "a");
+
+    // Delete removes the current row.
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(dialog.state().files[0].title, "Second");
+}
