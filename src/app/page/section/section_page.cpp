@@ -4,6 +4,7 @@
 #include "app/dialog/bookmark_dialog.h"
 #include "app/dialog/info_dialog.h"
 #include "app/dialog/section_copy_dialog.h"
+#include "app/dialog/section_dialog.h"
 #include "app/logic/section_logic.h"
 #include "app/model/section_host.h"
 #include "app/model/section_model.h"
@@ -74,6 +75,7 @@ SectionPage::Dialogs &SectionPage::dialogs()
         made.copyDialog = [](QString bookId) {
             return SectionCopyDialog::open(std::move(bookId), SectionHost::get().books());
         };
+        made.sectionDialog = [](SectionsPtr section) { return SectionDialog::open(std::move(section)); };
         made.infoDialog = [](SectionsPtr section) -> QCoro::Task<> {
             co_await InfoDialog::openSection(std::move(section));
         };
