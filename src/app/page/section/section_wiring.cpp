@@ -19,6 +19,13 @@ QCoro::Task<> openFile(QPointer<QObject> guard, NavigationLogic *navigation, Boo
     if (guard)
         co_await navigation->navigatorToFile(std::move(book), std::move(item));
 }
+
+QCoro::Task<> openPages(QPointer<QObject> guard, NavigationLogic *navigation, BookPtr book,
+                        std::vector<FileOrWebSection> items, int initial)
+{
+    if (guard)
+        co_await navigation->openViewer(std::move(book), std::move(items), initial);
+}
 } // namespace
 
 void installSectionHost(QObject *owner, NavigationLogic *navigation)
@@ -44,6 +51,9 @@ void installSectionHost(QObject *owner, NavigationLogic *navigation)
         };
         host.navigatorToFile = [guard, navigation](BookPtr book, AttachmentsPtr item) {
             return openFile(guard, navigation, std::move(book), std::move(item));
+        };
+        host.openViewer = [guard, navigation](BookPtr book, std::vector<FileOrWebSection> items, int initial) {
+            return openPages(guard, navigation, std::move(book), std::move(items), initial);
         };
     }
 }
