@@ -838,8 +838,8 @@ QCoro::Task<QString> itemsBodyOffThread(std::vector<BookUploadRequest> requests)
 
 QCoro::Task<bool> ApiService::uploadBook(BookUploadRequest request)
 {
-    const std::vector<BookUploadRequest> one{request};
-    const QString body = itemsBody(one);
+    std::vector<BookUploadRequest> one{std::move(request)};
+    const QString body = co_await itemsBodyOffThread(std::move(one));
     const ResponseBean reply = co_await post("/api/uploadRepositoryItem", body, quiet());
     co_return reply.ok();
 }
@@ -852,8 +852,8 @@ QCoro::Task<ResponseBean> ApiService::uploadBooks(std::vector<BookUploadRequest>
 
 QCoro::Task<ResponseBean> ApiService::uploadBookReturnResponseBean(BookUploadRequest request)
 {
-    const std::vector<BookUploadRequest> one{request};
-    const QString body = itemsBody(one);
+    std::vector<BookUploadRequest> one{std::move(request)};
+    const QString body = co_await itemsBodyOffThread(std::move(one));
     co_return co_await post("/api/uploadRepositoryItem", body, quiet());
 }
 
