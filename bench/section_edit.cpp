@@ -246,6 +246,10 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     };
 
+    // The first write after the book was read pays one-off costs (statement
+    // preparation, cold pages): a reorder with nothing moved takes them, so
+    // the three changes below are comparable.
+    run("first", [&]() -> QCoro::Task<> { co_await logic.refreshOrder(); });
     run("insert", [&]() -> QCoro::Task<> {
         Headline::Args args;
         args.bookId = book->id;

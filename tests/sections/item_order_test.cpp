@@ -108,3 +108,26 @@ TEST(ItemOrder, EveryChangeKeepsOrdersEqualToPositionsWithADeletedEntryInBetween
         env.server.clearFaults();
     }
 }
+
+TEST(ItemOrder, AfterAFailedCommitTheNextChangeWritesEveryOrder)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Order", 10);
+    SectionsPtr s = env.addSection(book, "S", 10);
+    for (const char *name : {"A", "B", "C", "D"})
+        env.addFile(book, s, QString::fromLatin1(name) + QStringLiteral(".pdf"), "%PDF", 10);
+    book = env.publish(book);
+    SectionsPtr section = book->sections->front();
+    env.openSection(section);
+    ItemModel model;
+    model.logic().reorder();
+    model.logic().moveItem(3, 0); // D A B C, renumbered in memory; the rows are not written
+    DbBatch::setCommitHookForTests([] { throw std::runtime_error("disk full"); });
+    EXPECT_ANY_THROW(runTask(model.logic().refreshOrder()));
+    DbBatch::setCommitHookForTests({});
+    EXPECT_EQ(names(section), QStringList({"D", "A", "B", "C"}));
+
+    // Nothing moves now, yet the rows catch up with the list.
+    runTask(model.logic().refreshOrder());
+    env.expectItemOrder(section);
+}
