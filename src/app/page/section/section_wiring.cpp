@@ -1,5 +1,6 @@
 #include "app/page/section/section_wiring.h"
 
+#include "app/dialog/bookmark_list_dialog.h"
 #include "app/model/section_host.h"
 #include "config/global_config.h"
 #include "logic/navigation_logic.h"
@@ -25,6 +26,12 @@ QCoro::Task<> openPages(QPointer<QObject> guard, NavigationLogic *navigation, Bo
 {
     if (guard)
         co_await navigation->openViewer(std::move(book), std::move(items), initial);
+}
+
+QCoro::Task<> openById(QPointer<QObject> guard, NavigationLogic *navigation, QString bookId, QString sectionId)
+{
+    if (guard)
+        co_await navigation->navigatorTo(std::move(bookId), std::move(sectionId));
 }
 } // namespace
 
@@ -54,6 +61,10 @@ void installSectionHost(QObject *owner, NavigationLogic *navigation)
         };
         host.openViewer = [guard, navigation](BookPtr book, std::vector<FileOrWebSection> items, int initial) {
             return openPages(guard, navigation, std::move(book), std::move(items), initial);
+        };
+        // The bookmark list opens a section by its ids.
+        BookmarkListDialog::navigatorTo() = [guard, navigation](QString bookId, QString sectionId) {
+            return openById(guard, navigation, std::move(bookId), std::move(sectionId));
         };
     }
 }
