@@ -1,19 +1,49 @@
 // A section of 5,000 items: insert a headline in the middle, move one item
 // and delete one, each through the item page's logic (one batch of rows per
 // change), beside a bare sqlite3 transaction writing the same rows. Also the
-// longest stretch the event loop was kept from running during each change.
+// longest stretch the event loop was kept from running from the change until
+// its upload was answered and the book read back.
+//
+// The loopback server runs on a thread of its own: its handling of the
+// 4 MB book is the server's work, not this program's. The book is
+// synchronised once before the changes (both sides at the same revision, its
+// files present and empty), so each change is a plain upload.
 //
 // Goals: each change under 100 ms and within 3x the bare transaction; the
 // event loop never blocked for more than 50 ms.
 
-#include "sync/sync_env.h"
+#include "support/local_books.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "support/transfer_idle.h"
+#include "server/sync_repository.h"
+#include "server/test_server.h"
+
+#include "bean/user_bean.h"
+#include "db/book_folder_tree.h"
+#include "db/current_user.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "http/http_service.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/headline.h"
+#include "model/record_context.h"
+#include "model/sections.h"
+#include "sync/synchronization_service.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
 
 #include "app/logic/item_logic.h"
 #include "app/model/item_model.h"
 #include "app/model/section_host.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -23,33 +53,45 @@
 namespace {
 constexpr int kItems = 5000;
 
-// Measures the longest gap between ticks of a 1 ms timer while it runs.
+// Measures the longest gaps between ticks of a 1 ms timer while it runs.
 struct LoopWatch {
     QTimer timer;
     QElapsedTimer clock;
     qint64 last = 0;
-    qint64 longest = 0;
+    std::vector<std::pair<qint64, qint64>> gaps; // (length, end)
     LoopWatch()
     {
         timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.elapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void tick()
+    {
+        const qint64 now = clock.elapsed();
+        if (now - last > 20)
+            gaps.emplace_back(now - last, now);
+        last = now;
     }
     void start()
     {
-        longest = 0;
+        gaps.clear();
         clock.start();
         last = 0;
         timer.start();
     }
     qint64 stop()
     {
+        tick();
         timer.stop();
-        longest = std::max(longest, clock.elapsed() - last);
-        return longest;
+        std::sort(gaps.begin(), gaps.end(), std::greater<>());
+        return gaps.empty() ? 0 : gaps.front().first;
+    }
+    QString worstGaps() const
+    {
+        QStringList parts;
+        for (size_t i = 0; i < gaps.size() && i < 4; ++i)
+            parts << QStringLiteral("%1 ms ending at %2 ms").arg(gaps[i].first).arg(gaps[i].second);
+        return parts.join(QStringLiteral(", "));
     }
 };
 
@@ -96,11 +138,52 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SyncEnv env;
+    TempHome home;
+    SyncRepository repo;
+    ServerThread serverThread;
+    QString userId;
+    QByteArray cookie;
+    if (!serverThread.start([&](TestServer &server) {
+            repo.install(server);
+            userId = server.addUser("ann@example.com", "pw", "Ann", "Lee");
+            cookie = server.issueCookie(userId);
+            server.setRecordBodies(false);
+        })) {
+        std::fprintf(stderr, "test server did not start\n");
+        return 1;
+    }
+    UserBean user;
+    user.userId = userId;
+    user.userName = QStringLiteral("ann@example.com");
+    user.firstName = QStringLiteral("Ann");
+    user.lastName = QStringLiteral("Lee");
+    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+    CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
+    const QString cookieText = QString::fromLatin1(cookie);
+    HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; }, [](const QString &) {});
+    ApiService::setDefaultServerUrl(serverThread.server().baseUrl());
+    runTask(SQLIteService::getInstance().insertUser(user));
     SectionHost::resetForTests();
 
-    BookPtr book = env.makeBook("Bench", 10);
-    SectionsPtr section = env.addSection(book, "Big", 10);
+    const QString time = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc().addDays(-1));
+    Book::Args bookArgs;
+    bookArgs.title = QStringLiteral("Bench");
+    bookArgs.updateTime = time;
+    bookArgs.userId = userId;
+    BookPtr book = Book::create(bookArgs);
+    book->ownerId = userId;
+    book->createTime = time;
+    book->reorderUpdateTime = time;
+    book->sections = std::vector<SectionsPtr>{};
+    Sections::Args sectionArgs;
+    sectionArgs.bookId = book->id;
+    sectionArgs.title = QStringLiteral("Big");
+    sectionArgs.createTime = time;
+    sectionArgs.updateTime = time;
+    sectionArgs.manualOrder = 0;
+    SectionsPtr section = Sections::create(sectionArgs);
+    section->reorderUpdateTime = time;
+    book->sections->push_back(section);
     for (int i = 0; i < kItems; ++i) {
         File::Args args;
         args.id = FormatUtil::getUUID();
@@ -108,13 +191,30 @@ int main(int argc, char **argv)
         args.sectionId = section->id;
         args.originalFileName = QStringLiteral("f%1.pdf").arg(i);
         args.title = args.originalFileName;
+        args.attachmentType = QStringLiteral("PDF");
         args.isUploaded = true;
         args.attachmentPath = BookFolderTree::attachmentPath(*book->id, *section->id, *args.id);
-        env.appendItem(book, section, *args.id, File::create(args), nullptr, 10, 0);
+        // Present and empty: nothing to fetch.
+        const QString local = *BookFolderTree::filePath(*args.attachmentPath, *args.originalFileName);
+        QDir().mkpath(QFileInfo(local).absolutePath());
+        QFile(local).open(QIODevice::WriteOnly);
+        Attachments::Args item;
+        item.id = args.id;
+        item.bookId = book->id;
+        item.sectionId = section->id;
+        item.file = File::create(args);
+        item.createTime = time;
+        item.updateTime = time;
+        item.manualOrder = i;
+        AttachmentsPtr attachment = Attachments::create(item);
+        attachment->status = 0;
+        section->attachments.push_back(attachment);
     }
-    env.storeLocal(book);
-    env.serverPut(book);
-    SectionHost::get().ownBooks = env.localBooks();
+    storeBookLocally(book);
+    runTask(SynchronizationService::getInstance().synchronizeWithServer(), 120000);
+    waitUntil([] { return !SynchronizationService::getInstance().uploading; }, 120000);
+    settleTransfers(60000, 30);
+    SectionHost::get().ownBooks = runTask(SQLIteService::getInstance().getBookBeans());
     SectionHost::get().ownBookId = book->id;
     SectionHost::get().ownSectionId = section->id;
     ItemModel model;
@@ -122,24 +222,34 @@ int main(int argc, char **argv)
     LoopWatch watch;
     const QString dbPath = FileUtil::appSupportPath + QStringLiteral("/books.db");
 
+    int uploads = 0;
     auto run = [&](const char *name, const std::function<QCoro::Task<>()> &op) {
-        env.server.clearRequests();
         const BookPtr before = SectionHost::get().book();
+        const qint64 revisionBefore = runTask(SQLIteService::getInstance().getBaseRevisionById(*book->id));
         watch.start();
         QElapsedTimer t;
         t.start();
         runTask(op());
         const double ms = double(t.nsecsElapsed()) / 1e6;
         // The upload run and the reload after it.
-        waitUntil([&] { return SectionHost::get().book() != before; }, 30000);
-        env.settle();
+        waitUntil([&] { return SectionHost::get().book() != before; }, 60000);
+        settleTransfers(20000, 30);
         const qint64 blocked = watch.stop();
-        const int uploads = env.server.requestCount(QStringLiteral("/api/uploadRepositoryItem"));
+        const qint64 revisionAfter = runTask(SQLIteService::getInstance().getBaseRevisionById(*book->id));
+        uploads = int(revisionAfter - revisionBefore);
         const double bare = bareTransaction(dbPath, model.section(), *book->id);
-        std::printf("%-8s change %7.1f ms   bare transaction %6.1f ms   ratio %4.1f   longest event-loop block %3lld ms (%d upload requests)\n",
+        std::printf("%-8s change %7.1f ms   bare transaction %6.1f ms   ratio %4.1f   longest event-loop block %3lld ms "
+                    "(server revision +%d)\n",
                     name, ms, bare, ms / bare, static_cast<long long>(blocked), uploads);
+        if (blocked > 20)
+            std::printf("  blocks over 20 ms: %s\n", qPrintable(watch.worstGaps()));
+        std::fflush(stdout);
     };
 
+    // The first write after the book was read pays one-off costs (statement
+    // preparation, cold pages): a reorder with nothing moved takes them, so
+    // the three changes below are comparable.
+    run("first", [&]() -> QCoro::Task<> { co_await logic.refreshOrder(); });
     run("insert", [&]() -> QCoro::Task<> {
         Headline::Args args;
         args.bookId = book->id;
@@ -157,5 +267,6 @@ int main(int argc, char **argv)
         std::vector<AttachmentsPtr> items{victim};
         co_await logic.delete_(std::move(items));
     });
+    FileUtil::flushLog();
     return 0;
 }

@@ -200,9 +200,18 @@ void ItemLogic::writeOrder(DbBatch &batch, const QString &time)
     int i = 0;
     const SectionsPtr section = model.section();
     for (const auto &item : section->attachments) {
-        item->manualOrder = i++;
-        batch.execute(sql, {*item->manualOrder, text(item->id)});
+        const int position = i++;
+        // An entry whose order already is its position has that order in
+        // its row too, so only the entries that moved are written: one item
+        // inserted or moved in a section of thousands rewrites the rows
+        // after it, a deletion none. After a failed commit the rows may lag
+        // behind the list, and every order is written again.
+        if (!ordersUnsure_ && item->manualOrder == position)
+            continue;
+        item->manualOrder = position;
+        batch.execute(sql, {position, text(item->id)});
     }
+    ordersUnsure_ = false;
     section->reorderUpdateTime = time;
 }
 
@@ -220,7 +229,13 @@ void ItemLogic::writeTimes(DbBatch &batch, const QString &time)
 QCoro::Task<> ItemLogic::finish(DbBatch batch)
 {
     QPointer<ItemModel> guard(&model);
-    co_await batch.commit();
+    try {
+        co_await batch.commit();
+    } catch (...) {
+        if (guard)
+            ordersUnsure_ = true;
+        throw;
+    }
     if (!guard)
         co_return;
     save();

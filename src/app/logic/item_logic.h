@@ -59,7 +59,12 @@ public:
     QCoro::Task<> syncSections();
 
 private:
-    // Renumbers the section's list and adds every order to the batch.
+    // A commit failed after the list had been renumbered: the next
+    // renumbering writes every order, not only those that changed.
+    bool ordersUnsure_ = false;
+
+    // Renumbers the section's list and adds the orders that changed (every
+    // order after a failed commit) to the batch.
     void writeOrder(DbBatch &batch, const QString &time);
     // The section's and book's times and rows.
     void writeTimes(DbBatch &batch, const QString &time);

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+
 QCoro::Task<std::optional<NavigationTarget>> NavigationLogic::resolve(std::optional<QString> bookId,
                                                                       std::optional<QString> sectionId,
                                                                       std::optional<QString> attachmentId,
@@ -226,4 +228,12 @@ QCoro::Task<> NavigationLogic::navigatorToFile(BookPtr book, AttachmentsPtr atta
     if (items.empty())
         items.push_back(FileOrWebSection::fromFile(attachment->file));
     co_await _opener->openViewer(book, items, initial);
+}
+
+QCoro::Task<> NavigationLogic::openViewer(BookPtr book, std::vector<FileOrWebSection> items, int initial)
+{
+    if (!_opener || items.empty())
+        co_return;
+    initial = std::clamp(initial, 0, int(items.size()) - 1);
+    co_await _opener->openViewer(std::move(book), std::move(items), initial);
 }

@@ -64,6 +64,8 @@ public:
     QCoro::Task<> navigatorToBook(BookWrapperPtr entry);
     QCoro::Task<> navigatorToSection(BookPtr book, SectionsPtr section);
     QCoro::Task<> navigatorToFile(BookPtr book, AttachmentsPtr attachment);
+    // The viewer over exactly these pages (a preview's own list).
+    QCoro::Task<> openViewer(BookPtr book, std::vector<FileOrWebSection> items, int initial);
 
     // Whether an item's file is in the book folder tree (a record whose path
     // would leave the tree counts as absent).

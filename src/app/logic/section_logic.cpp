@@ -1,6 +1,7 @@
 #include "app/logic/section_logic.h"
 
 #include "app/model/section_host.h"
+#include "app/page/item/item_preview_page.h"
 #include "app/model/section_model.h"
 #include "bean/book_request_bean.h"
 #include "db/book_duplicator.h"
@@ -146,6 +147,27 @@ QCoro::Task<> SectionLogic::select(SectionsPtr section)
         if (host.navigatorToSection)
             co_await host.navigatorToSection(model.book(), section);
     }
+}
+
+QCoro::Task<> SectionLogic::mapView(SectionsPtr section)
+{
+    if (!section)
+        co_return;
+    auto &host = SectionHost::get();
+    const BookPtr book = model.book();
+    if (section->webUrl) {
+        std::vector<FileOrWebSection> pages{FileOrWebSection::fromWeb(section->webUrl, section->title)};
+        if (host.openViewer)
+            co_await host.openViewer(book, std::move(pages), 0);
+        co_return;
+    }
+    if (section->attachments.size() == 1 && section->attachments.front() && section->attachments.front()->file) {
+        std::vector<FileOrWebSection> pages{FileOrWebSection::fromFile(section->attachments.front()->file)};
+        if (host.openViewer)
+            co_await host.openViewer(book, std::move(pages), 0);
+        co_return;
+    }
+    co_await ItemPreviewPage::open(book->title(), section);
 }
 
 void SectionLogic::setSelect()

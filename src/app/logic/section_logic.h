@@ -36,6 +36,10 @@ public:
     void sort(const QString &key);
     void refresh();
     QCoro::Task<> select(SectionsPtr section);
+    // Opens a section tapped on the map view: the viewer over a web
+    // section's link or over a section's only file, otherwise the read-only
+    // preview of its items. Completes when the opened page has closed.
+    QCoro::Task<> mapView(SectionsPtr section);
     void setSelect();
     void selectAll();
     void edit();

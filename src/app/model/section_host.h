@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/file_or_web_section.h"
 #include "model/record_ptr.h"
 
 #include <QCoroTask>
@@ -66,6 +67,9 @@ public:
     std::function<QCoro::Task<>(BookPtr, SectionsPtr)> navigatorToSection;
     // Opens the viewer at a file item.
     std::function<QCoro::Task<>(BookPtr, AttachmentsPtr)> navigatorToFile;
+    // Opens the viewer over exactly these pages at `initial`; completes when
+    // the viewer is closed.
+    std::function<QCoro::Task<>(BookPtr, std::vector<FileOrWebSection>, int)> openViewer;
     // Rebuilds the book list from the database when it is shown.
     std::function<void()> refreshBookList;
     // Redraws the book list's tile of a book.

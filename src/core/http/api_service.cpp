@@ -823,26 +823,37 @@ QString itemsBody(const std::vector<BookUploadRequest> &requests)
     return fromStd(wrapper.toJson().dump());
 }
 
+// The body of a book upload is built on a worker: each request's summary
+// reads the book's JSON back and sizes its folder, and the JSON of a book of
+// thousands of items is megabytes of text; on the event loop that froze the
+// window for a tenth of a second and more per change.
+QCoro::Task<QString> itemsBodyOffThread(std::vector<BookUploadRequest> requests)
+{
+    QFuture<QString> body = QtConcurrent::run(HttpService::parsePool(),
+                                              [copies = std::move(requests)] { return itemsBody(copies); });
+    co_return co_await body;
+}
+
 } // namespace
 
 QCoro::Task<bool> ApiService::uploadBook(BookUploadRequest request)
 {
-    const std::vector<BookUploadRequest> one{request};
-    const QString body = itemsBody(one);
+    std::vector<BookUploadRequest> one{std::move(request)};
+    const QString body = co_await itemsBodyOffThread(std::move(one));
     const ResponseBean reply = co_await post("/api/uploadRepositoryItem", body, quiet());
     co_return reply.ok();
 }
 
 QCoro::Task<ResponseBean> ApiService::uploadBooks(std::vector<BookUploadRequest> requests)
 {
-    const QString body = itemsBody(requests);
+    const QString body = co_await itemsBodyOffThread(std::move(requests));
     co_return co_await post("/api/uploadRepositoryItem", body, console(false));
 }
 
 QCoro::Task<ResponseBean> ApiService::uploadBookReturnResponseBean(BookUploadRequest request)
 {
-    const std::vector<BookUploadRequest> one{request};
-    const QString body = itemsBody(one);
+    std::vector<BookUploadRequest> one{std::move(request)};
+    const QString body = co_await itemsBodyOffThread(std::move(one));
     co_return co_await post("/api/uploadRepositoryItem", body, quiet());
 }
 

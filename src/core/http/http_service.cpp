@@ -614,8 +614,11 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
                     lastApiCallWriter(QDateTime::currentMSecsSinceEpoch());
             }
         }
-        if (options.log) {
-            debugPrint(url + QStringLiteral(" :\nrequest params\n ") + LogMasking::mask(body)
+        if (options.log && lcHttp().isDebugEnabled()) {
+            // The request's head only, as the daily log keeps it: masking a
+            // book upload of megabytes held up the event loop.
+            const qsizetype keep = FileUtil::maxLoggedBodyLength;
+            debugPrint(url + QStringLiteral(" :\nrequest params\n ") + loggedForm(body.left(keep), body.size(), false)
                        + QStringLiteral("\n\nrequest body\n ") + processed.loggedText);
         }
         if (!processed.parsed)

@@ -48,8 +48,10 @@ bool jsonBool(const Json &j, const char *key)
 
 // An item of an upload reply, read field by field: refused items of books
 // deleted on the server carry no book, so the whole-record reader would
-// refuse them.
-ResponseBookBean readItem(const Json &j)
+// refuse them. `withBook`: also read the server's copy of the book from the
+// metadata text (megabytes for a large book; an accepted upload needs none
+// of it).
+ResponseBookBean readItem(const Json &j, bool withBook = true)
 {
     ResponseBookBean item;
     item.uuid = jsonText(j, "uuid");
@@ -62,6 +64,8 @@ ResponseBookBean readItem(const Json &j)
     item.baseRevision = jsonInt(j, "baseRevision");
     if (auto m = jsonInt(j, "metatype"))
         item.metatype = int(*m);
+    if (!withBook)
+        return item;
     if (auto metadata = jsonText(j, "metadata"); metadata && !item.deleted.value_or(false)) {
         const std::optional<Json> doc = JsonText::tryParse(metadata->toUtf8());
         if (doc && doc->is_object())
@@ -215,7 +219,7 @@ QCoro::Task<> SynchronizationService::_handleSuccessResponse(std::vector<Json> i
     DbBatch batch(db);
     std::vector<FileUploadRequest> owed;
     for (const Json &j : items) {
-        const ResponseBookBean item = readItem(j);
+        const ResponseBookBean item = readItem(j, false);
         const QString uuid = item.uuid.value_or(QString());
         // Insert or replace: a book new to the server has no Item row yet.
         writeItemRow(batch, item, userId);

@@ -8,6 +8,33 @@
 
 ItemListModel::ItemListModel(ItemModel *model, QObject *parent) : QAbstractListModel(parent), model_(model) {}
 
+ItemListModel::ItemListModel(SectionsPtr preview, QObject *parent)
+    : QAbstractListModel(parent), preview_(std::move(preview))
+{
+}
+
+double ItemListModel::itemWidth() const
+{
+    if (preview_)
+        return previewWidth_;
+    return model_ ? model_->itemWidth : 180;
+}
+
+bool ItemListModel::isEdit() const
+{
+    return !preview_ && model_ && model_->isEdit();
+}
+
+bool ItemListModel::canEdit() const
+{
+    return !preview_ && model_ && model_->canEdit();
+}
+
+bool ItemListModel::isSelected(const AttachmentsPtr &item) const
+{
+    return !preview_ && model_ && model_->isSelected(item);
+}
+
 int ItemListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(children_.size());
@@ -44,11 +71,28 @@ int ItemListModel::shownPosition(int row) const
     return -1;
 }
 
+void ItemListModel::reloadPreview()
+{
+    const auto &list = preview_->attachments;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const AttachmentsPtr &entry = list[i];
+        if (!entry || entry->status == -1 || (!entry->file && !entry->headline))
+            continue;
+        // Counted in the section's list, deleted entries included: a
+        // headline after a deleted first entry still gets its divider.
+        if (entry->headline && i > 0)
+            children_.push_back({Kind::Divider, nullptr, 0});
+        children_.push_back({entry->headline ? Kind::Headline : Kind::File, entry, 0});
+    }
+}
+
 void ItemListModel::reload()
 {
     beginResetModel();
     children_.clear();
-    if (model_ && model_->isValid()) {
+    if (preview_) {
+        reloadPreview();
+    } else if (model_ && model_->isValid()) {
         model_->controllers.clear();
         const bool edit = model_->isEdit();
         const bool normal = model_->isNormal();

@@ -53,13 +53,12 @@ QRect ItemTileDelegate::deleteIconRect(const QRect &row)
 QSize ItemTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const auto *c = model_->child(index.row());
-    ItemModel *page = model_->pageModel();
-    if (!c || !page)
+    if (!c)
         return {};
     const int width = std::max(100, rowWidth_());
     switch (c->kind) {
     case ItemListModel::Kind::File:
-        return QSize(int(page->itemWidth), tileHeight);
+        return QSize(int(model_->itemWidth()), tileHeight);
     case ItemListModel::Kind::Insert:
         return QSize(width, 44);
     case ItemListModel::Kind::Divider:
@@ -83,13 +82,12 @@ QSize ItemTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex
 void ItemTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *c = model_->child(index.row());
-    ItemModel *page = model_->pageModel();
-    if (!c || !page)
+    if (!c)
         return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
-    const bool edit = page->isEdit();
+    const bool edit = model_->isEdit();
     switch (c->kind) {
     case ItemListModel::Kind::Divider:
         p->fillRect(QRect(r.left(), r.top(), r.width(), 1), QColor(0xE0, 0xE0, 0xE0));
@@ -130,7 +128,7 @@ void ItemTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
                         Qt::TextWordWrap, text);
         }
         if (edit) {
-            const QColor icon = page->canEdit() ? QColor(0x62, 0x72, 0x81) : QColor(0xB0, 0xB0, 0xB0);
+            const QColor icon = model_->canEdit() ? QColor(0x62, 0x72, 0x81) : QColor(0xB0, 0xB0, 0xB0);
             p->drawPixmap(editIconRect(r).topLeft(), controlIcon(QStringLiteral(":/icons/edit.svg"), 28, icon));
             p->drawPixmap(deleteIconRect(r).topLeft(), controlIcon(QStringLiteral(":/icons/delete.svg"), 28, icon));
         }
@@ -138,10 +136,12 @@ void ItemTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     }
     case ItemListModel::Kind::File: {
         const File &file = *c->item->file;
-        const bool selected = page->isSelected(c->item);
+        const bool selected = model_->isSelected(c->item);
         const bool focused = option.state.testFlag(QStyle::State_HasFocus);
         const QRectF card = QRectF(r).adjusted(2, 2, -2, -2);
-        p->setPen(QPen(focused ? QColor(0x8C, 0xC8, 0xFF) : QColor(0, 0, 0, 40), focused ? 3 : 1));
+        // The preview marks the focused tile with a wider border.
+        const int ring = model_->isPreview() ? 4 : 3;
+        p->setPen(QPen(focused ? QColor(0x8C, 0xC8, 0xFF) : QColor(0, 0, 0, 40), focused ? ring : 1));
         p->setBrush(Qt::white);
         p->drawRoundedRect(card, 6, 6);
         QPainterPath clip;

@@ -20,6 +20,14 @@ QCoro::Task<> openFile(QPointer<QObject> guard, NavigationLogic *navigation, Boo
     if (guard)
         co_await navigation->navigatorToFile(std::move(book), std::move(item));
 }
+
+QCoro::Task<> openPages(QPointer<QObject> guard, NavigationLogic *navigation, BookPtr book,
+                        std::vector<FileOrWebSection> items, int initial)
+{
+    if (guard)
+        co_await navigation->openViewer(std::move(book), std::move(items), initial);
+}
+
 QCoro::Task<> openById(QPointer<QObject> guard, NavigationLogic *navigation, QString bookId, QString sectionId)
 {
     if (guard)
@@ -50,6 +58,9 @@ void installSectionHost(QObject *owner, NavigationLogic *navigation)
         };
         host.navigatorToFile = [guard, navigation](BookPtr book, AttachmentsPtr item) {
             return openFile(guard, navigation, std::move(book), std::move(item));
+        };
+        host.openViewer = [guard, navigation](BookPtr book, std::vector<FileOrWebSection> items, int initial) {
+            return openPages(guard, navigation, std::move(book), std::move(items), initial);
         };
         // The bookmark list opens a section by its ids.
         BookmarkListDialog::navigatorTo() = [guard, navigation](QString bookId, QString sectionId) {
