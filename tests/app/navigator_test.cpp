@@ -1,4 +1,5 @@
 #include "app/navigation/navigator.h"
+#include "app/navigation/page_close_watch.h"
 #include "support/run_task.h"
 #include "util/async.h"
 
@@ -108,6 +109,27 @@ TEST_F(NavigatorTest, NamedRoutesPushPopAndPopUntil)
     EXPECT_FALSE(nav->maybePop());
     nav->popUntil(Navigator::withName(QStringLiteral("missing")));
     EXPECT_EQ(nav->routeCount(), 1);
+}
+
+// A caller waiting for a pushed page learns when the page is popped (the
+// section page refreshes itself this way after the item page closes).
+TEST_F(NavigatorTest, AWaitForAPushedPageEndsWhenItIsPopped)
+{
+    QWidget *page = makePage(QStringLiteral("waited"));
+    nav->push(page, QStringLiteral("waited"));
+    bool ended = false;
+    auto wait = [](QPointer<QObject> watched, bool *flag) -> QCoro::Task<> {
+        co_await untilDestroyed(watched);
+        *flag = true;
+    };
+    fireAndForget(wait(QPointer<QObject>(page), &ended));
+    QTest::qWait(20);
+    EXPECT_FALSE(ended);
+    nav->pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
+
+    // A page that is gone already ends the wait at once.
+    EXPECT_NO_THROW(testing_support::runTask(untilDestroyed(QPointer<QObject>()), 1000));
 }
 
 TEST_F(NavigatorTest, DialogAwaitedAsTaskGivesItsButtonsResult)

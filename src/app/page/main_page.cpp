@@ -9,6 +9,7 @@
 #include "app/page/section/section_wiring.h"
 #include "app/dialog/common_alert_dialog.h"
 #include "app/navigation/navigator.h"
+#include "app/navigation/page_close_watch.h"
 #include "config/global_config.h"
 #include "l10n/app_localizations.h"
 #include "logic/deep_link_handler.h"
@@ -277,15 +278,14 @@ QCoro::Task<> MainPage::pushAndWait(PlaceholderPage *page)
         delete page;
         co_return;
     }
-    QPointer<PlaceholderPage> guard(page);
+    QPointer<QObject> guard(page);
     page->setBackButton(true);
     connect(page, &PlaceholderPage::backRequested, _navigator, [nav = _navigator] {
         if (nav)
             nav->maybePop();
     });
     _navigator->push(page);
-    if (guard)
-        co_await qCoro(page, &QObject::destroyed);
+    co_await untilDestroyed(guard);
 }
 
 QCoro::Task<> MainPage::openQuestionBook(PublishedQuestionBookPtr book)
@@ -304,10 +304,9 @@ QCoro::Task<> MainPage::openBook(BookPtr book)
     auto *model = new SectionModel;
     auto *page = new SectionPage(model);
     model->setParent(page);
-    QPointer<SectionPage> guard(page);
+    QPointer<QObject> guard(page);
     _navigator->push(page);
-    if (guard)
-        co_await qCoro(page, &QObject::destroyed);
+    co_await untilDestroyed(guard);
 }
 
 QCoro::Task<> MainPage::openItemPage(BookPtr book, SectionsPtr section)
@@ -321,10 +320,9 @@ QCoro::Task<> MainPage::openItemPage(BookPtr book, SectionsPtr section)
     auto *model = new ItemModel;
     auto *page = new ItemPage(model);
     model->setParent(page);
-    QPointer<ItemPage> guard(page);
+    QPointer<QObject> guard(page);
     _navigator->push(page);
-    if (guard)
-        co_await qCoro(page, &QObject::destroyed);
+    co_await untilDestroyed(guard);
     // Back on the section page: its tile of this section shows the change.
     if (auto *sections = SectionHost::get().sectionModel)
         sections->refresh();

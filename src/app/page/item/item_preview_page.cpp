@@ -1,5 +1,7 @@
 #include "app/page/item/item_preview_page.h"
 
+#include "app/navigation/page_close_watch.h"
+
 #include "app/model/item_model.h"
 #include "app/model/section_host.h"
 #include "app/navigation/navigator.h"
@@ -136,12 +138,9 @@ QCoro::Task<> ItemPreviewPage::open(QString title, SectionsPtr section)
     if (!nav)
         co_return;
     auto *page = new ItemPreviewPage(std::move(title), std::move(section));
-    auto watch = std::make_shared<PageCloseWatch>();
-    QObject::connect(page, &QObject::destroyed, watch.get(), &PageCloseWatch::closed);
-    QPointer<ItemPreviewPage> guard(page);
+    QPointer<QObject> guard(page);
     nav->push(page, QStringLiteral("/itemPreview"));
-    if (guard)
-        co_await qCoro(watch.get(), &PageCloseWatch::closed);
+    co_await untilDestroyed(guard);
 }
 
 AttachmentsPtr ItemPreviewPage::focusedItem() const

@@ -10,14 +10,6 @@
 
 #include <vector>
 
-// Tells that a watched page has been destroyed. The page itself cannot: a
-// task awaiting one of its own signals is dropped together with it.
-class PageCloseWatch : public QObject {
-    Q_OBJECT
-signals:
-    void closed();
-};
-
 class ItemListModel;
 class ItemTileDelegate;
 class QLabel;
