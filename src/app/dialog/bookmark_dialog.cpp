@@ -49,27 +49,14 @@ BookmarkDialog::BookmarkDialog(SectionsPtr section, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QWidget;
-    header->setFixedHeight(51);
-    auto *bar = new QHBoxLayout(header);
-    bar->setContentsMargins(12, 0, 12, 0);
     cancel_ = new QPushButton(tr2("Cancel", "キャンセル"));
     save_ = new QPushButton(tr2("Save", "保存"));
     for (QPushButton *b : {cancel_, save_}) {
         b->setFlat(true);
         b->setStyleSheet(QStringLiteral("color: #007AFF; font-size: 17px; padding: 6px 8px;"));
     }
-    auto *title = new QLabel(tr2("Edit Bookmark", "ブックマークの編集"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
-    bar->addWidget(cancel_);
-    bar->addWidget(title, 1);
-    bar->addWidget(save_);
-    column->addWidget(header);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #DDDDDD;"));
-    column->addWidget(line);
+    column->addWidget(dialogTitleBar(cancel_, new QLabel(tr2("Edit Bookmark", "ブックマークの編集")), save_));
+    column->addWidget(dialogTitleLine());
 
     auto *fields = new QWidget;
     fields->setMaximumWidth(576);

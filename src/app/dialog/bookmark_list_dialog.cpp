@@ -205,10 +205,6 @@ BookmarkListDialog::BookmarkListDialog(QWidget *parent) : BaseDialog(712, 746, Q
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QWidget;
-    header->setFixedHeight(51);
-    auto *bar = new QHBoxLayout(header);
-    bar->setContentsMargins(0, 0, 0, 0);
     removeAll_ = new QPushButton(tr2("Remove All", "すべて削除"));
     done_ = new QPushButton(tr2("Done", "完了"));
     for (QPushButton *b : {removeAll_, done_}) {
@@ -216,13 +212,9 @@ BookmarkListDialog::BookmarkListDialog(QWidget *parent) : BaseDialog(712, 746, Q
         b->setFixedWidth(120);
         b->setStyleSheet(QStringLiteral("color: #007AFF; font-size: 17px; padding: 6px 8px;"));
     }
-    auto *title = new QLabel(tr2("Bookmarks", "ブックマーク"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
-    bar->addWidget(removeAll_);
-    bar->addWidget(title, 1);
-    bar->addWidget(done_);
-    column->addWidget(header);
+    TitleBarLook look;
+    look.margins = QMargins(0, 0, 0, 0);
+    column->addWidget(dialogTitleBar(removeAll_, new QLabel(tr2("Bookmarks", "ブックマーク")), done_, look));
 
     auto *caption = new QLabel(tr2("SECTION", "セクション"));
     caption->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 12px; padding: 12px 20px 6px 20px;"));

@@ -3,6 +3,8 @@
 #include <QEasingCurve>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -432,6 +434,36 @@ void SwitchMultiBaseDialog::finishSwitch()
     in->show();
     inTitle->show();
     place(1.0);
+}
+
+// ---------------------------------------------------------------------------
+
+QWidget *dialogTitleBar(QWidget *left, QLabel *title, QWidget *right, const TitleBarLook &look)
+{
+    auto *bar = new QWidget;
+    if (look.height > 0)
+        bar->setFixedHeight(look.height);
+    if (!look.barStyle.isEmpty())
+        bar->setStyleSheet(look.barStyle);
+    auto *row = new QHBoxLayout(bar);
+    if (look.margins)
+        row->setContentsMargins(*look.margins);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(look.titleStyle);
+    if (left)
+        row->addWidget(left);
+    row->addWidget(title, 1);
+    if (right)
+        row->addWidget(right);
+    return bar;
+}
+
+QFrame *dialogTitleLine(const QString &colour)
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    return line;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,12 +4,16 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
+class QFrame;
+class QLabel;
 class QScrollArea;
 class QVariantAnimation;
 class FrameBox;
@@ -66,6 +70,25 @@ private:
     QScrollArea *_scroll;
     FrameBox *_box;
 };
+
+// How a dialog's title bar looks where the dialogs differ.
+struct TitleBarLook {
+    // 0 leaves the height to the row's contents.
+    int height = 51;
+    // No value keeps the style's own layout margins.
+    std::optional<QMargins> margins = QMargins(12, 0, 12, 0);
+    QString titleStyle = QStringLiteral("font-size: 17px; font-weight: 600;");
+    // Applied to the bar itself (a background, say); empty sets none.
+    QString barStyle;
+};
+
+// The title bar the dialogs put on top of their content: the left control,
+// the title centred in the remaining width, the right control. A missing
+// control leaves nothing in its place. The widgets become the bar's.
+QWidget *dialogTitleBar(QWidget *left, QLabel *title, QWidget *right, const TitleBarLook &look = {});
+
+// The thin line under a title bar, in the given colour.
+QFrame *dialogTitleLine(const QString &colour = QStringLiteral("#DDDDDD"));
 
 // Switches a multi-pane frame. Created and kept by the caller; it reaches the
 // frame only while one is attached (a frame attaches itself when built).

@@ -58,26 +58,17 @@ HeadlineDialog::HeadlineDialog(HeadlinePtr headline, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QWidget;
-    auto *bar = new QHBoxLayout(header);
-    bar->setContentsMargins(12, 6, 12, 6);
     cancel_ = new QPushButton(tr2("Cancel", "キャンセル"));
     done_ = new QPushButton(tr2("Done", "完了"));
     for (QPushButton *b : {cancel_, done_}) {
         b->setFlat(true);
         b->setStyleSheet(QStringLiteral("color: #007AFF; font-size: 17px; padding: 6px 8px;"));
     }
-    auto *heading = new QLabel(tr2("New Headline", "新しい見出し"));
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
-    bar->addWidget(cancel_);
-    bar->addWidget(heading, 1);
-    bar->addWidget(done_);
-    column->addWidget(header);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #DDDDDD;"));
-    column->addWidget(line);
+    TitleBarLook look;
+    look.height = 0;
+    look.margins = QMargins(12, 6, 12, 6);
+    column->addWidget(dialogTitleBar(cancel_, new QLabel(tr2("New Headline", "新しい見出し")), done_, look));
+    column->addWidget(dialogTitleLine());
 
     fields_ = new QWidget;
     auto *form = new QVBoxLayout(fields_);

@@ -124,24 +124,11 @@ InfoDialog::InfoDialog(InfoObject object, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *header = new QWidget;
-    header->setFixedHeight(51);
-    auto *bar = new QHBoxLayout(header);
-    bar->setContentsMargins(12, 0, 12, 0);
     cancel_ = barButton(tr2("Cancel", "キャンセル"));
     done_ = barButton(tr2("Done", "完了"));
     done_->setDefault(true); // Enter is Done, Escape closes without a result
-    auto *title = new QLabel(tr2("Info", "詳細"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
-    bar->addWidget(cancel_);
-    bar->addWidget(title, 1);
-    bar->addWidget(done_);
-    outer->addWidget(header);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #DDDDDD;"));
-    outer->addWidget(line);
+    outer->addWidget(dialogTitleBar(cancel_, new QLabel(tr2("Info", "詳細")), done_));
+    outer->addWidget(dialogTitleLine());
 
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);

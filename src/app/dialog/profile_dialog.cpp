@@ -42,24 +42,18 @@ ProfileDialog::ProfileDialog(Navigator *navigator, QWidget *parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(8);
-    auto *header = new QWidget;
-    header->setFixedHeight(51);
-    auto *headerRow = new QHBoxLayout(header);
     auto *cancel = new QPushButton(tr2("Cancel", "キャンセル"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
     connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    auto *title = new QLabel(tr2("Profile", "プロファイル"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 500;"));
     _done = new QPushButton(tr2("Done", "完了"));
     _done->setObjectName(QStringLiteral("doneButton"));
     _done->setFlat(true);
     connect(_done, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
-    headerRow->addWidget(cancel);
-    headerRow->addWidget(title, 1);
-    headerRow->addWidget(_done);
-    column->addWidget(header);
+    TitleBarLook look;
+    look.margins.reset();
+    look.titleStyle = QStringLiteral("font-size: 17px; font-weight: 500;");
+    column->addWidget(dialogTitleBar(cancel, new QLabel(tr2("Profile", "プロファイル")), _done, look));
 
     // The picture with its menu, the name, the e-mail and the name fields.
     _avatar = new AccountAvatar(88);

@@ -166,18 +166,12 @@ QPushButton *barButton(const QString &text, const QString &name)
 
 QWidget *titleBar(QPushButton *left, QLabel *middle, QPushButton *right)
 {
-    auto *bar = new QWidget;
-    bar->setFixedHeight(51);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    middle->setAlignment(Qt::AlignCenter);
-    middle->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    // A long title gives way to the buttons rather than widening the bar.
     middle->setMinimumWidth(0);
     middle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(left);
-    row->addWidget(middle, 1);
-    row->addWidget(right);
-    return bar;
+    TitleBarLook look;
+    look.margins = QMargins(8, 0, 8, 0);
+    return dialogTitleBar(left, middle, right, look);
 }
 
 QLabel *groupHeading(const QString &text)
