@@ -1,15 +1,13 @@
 #include "app/dialog/bookmark_dialog.h"
 
-#include "app/widget/control_icon.h"
+#include "app/widget/colour_circle.h"
 #include "l10n/app_localizations.h"
 #include "model/sections.h"
-#include "util/common_util.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -18,27 +16,6 @@
 const QStringList BookmarkDialog::colorList{QStringLiteral("blue"), QStringLiteral("red"), QStringLiteral("green"),
                                             QStringLiteral("orange"), QStringLiteral("purple")};
 
-namespace {
-QColor colourOf(const QString &name)
-{
-    auto it = CommonUtil::colorMap.find(name);
-    return it == CommonUtil::colorMap.end() ? QColor(Qt::black) : it->second;
-}
-
-QPixmap circle(const QColor &colour, bool chosen)
-{
-    QPixmap pm(44, 44);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 0, 26), 1));
-    p.setBrush(colour);
-    p.drawEllipse(QRectF(0.5, 0.5, 43, 43));
-    if (chosen)
-        p.drawPixmap(12, 12, controlIcon(QStringLiteral(":/icons/check.svg"), 20, Qt::white));
-    return pm;
-}
-} // namespace
 
 BookmarkDialog::BookmarkDialog(SectionsPtr section, QWidget *parent)
     : BaseDialog(712, 746, QColor(systemGrey), true, parent), section_(std::move(section))
@@ -152,7 +129,7 @@ void BookmarkDialog::refresh()
     label_->setEnabled(isBookmarked_);
     for (QToolButton *b : circles_) {
         const QString name = b->property("colorName").toString();
-        b->setIcon(QIcon(circle(colourOf(name), name == color_)));
+        b->setIcon(QIcon(colourCircle(namedColour(name), name == color_, 26, 0.5)));
     }
 }
 

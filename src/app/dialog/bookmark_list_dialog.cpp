@@ -3,13 +3,13 @@
 #include "app/dialog/alert_util.h"
 #include "app/model/bookmark_list_state.h"
 #include "app/page/section/tile_thumbnails.h"
+#include "app/widget/colour_circle.h"
 #include "app/widget/control_icon.h"
 #include "l10n/app_localizations.h"
 #include "model/attachments.h"
 #include "model/file.h"
 #include "model/sections.h"
 #include "util/async.h"
-#include "util/common_util.h"
 
 #include <QAbstractListModel>
 #include <QFrame>
@@ -28,12 +28,6 @@
 namespace {
 constexpr int kRowHeight = 64;
 constexpr int kSide = 20;
-
-QColor colourOf(const std::optional<QString> &name)
-{
-    auto it = CommonUtil::colorMap.find(name);
-    return it == CommonUtil::colorMap.end() ? QColor(Qt::black) : it->second;
-}
 
 QFont sized(int pixels)
 {
@@ -125,7 +119,7 @@ public:
         // Divider indented by 20 under every row.
         p->fillRect(QRect(r.left() + kSide, r.bottom(), r.width() - kSide, 1), QColor(0xDD, 0xDD, 0xDD));
         const RowParts parts = partsOf(r, *s);
-        const QColor colour = colourOf(s->bookMarkColor);
+        const QColor colour = namedColour(s->bookMarkColor);
         if (model_->state()->canEdit(*s))
             p->drawPixmap(parts.deleteSlot.center().x() - 8, parts.deleteSlot.center().y() - 8,
                           controlIcon(QStringLiteral(":/icons/delete.svg"), 16, QColor(0xFF, 0x3B, 0x30)));

@@ -1,18 +1,16 @@
 #include "app/dialog/headline_dialog.h"
 
 #include "app/dialog/alert_util.h"
-#include "app/widget/control_icon.h"
+#include "app/widget/colour_circle.h"
 #include "l10n/app_localizations.h"
 #include "model/headline.h"
 #include "util/async.h"
-#include "util/common_util.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -21,28 +19,6 @@
 
 const QStringList HeadlineDialog::firstColors{"black", "gray", "red", "orange", "yellow"};
 const QStringList HeadlineDialog::secondColors{"green", "teal", "blue", "purple", "indigo"};
-
-namespace {
-QColor colourOf(const QString &name)
-{
-    auto it = CommonUtil::colorMap.find(name);
-    return it == CommonUtil::colorMap.end() ? QColor(Qt::black) : it->second;
-}
-
-QPixmap swatch(const QColor &colour, bool chosen)
-{
-    QPixmap pm(44, 44);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 0, 40), 1));
-    p.setBrush(colour);
-    p.drawEllipse(QRectF(1, 1, 42, 42));
-    if (chosen)
-        p.drawPixmap(12, 12, controlIcon(QStringLiteral(":/icons/check.svg"), 20, Qt::white));
-    return pm;
-}
-} // namespace
 
 QString HeadlineDialog::normaliseBreaks(QString text)
 {
@@ -127,7 +103,7 @@ void HeadlineDialog::chooseColor(const QString &name)
 
 void HeadlineDialog::applyColor()
 {
-    const QString css = colourOf(color_).name();
+    const QString css = namedColour(color_).name();
     title_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; font-size: 22px; font-weight: bold; background: white;"
                                          " border: 1px solid #DDDDDD; border-radius: 6px; padding: 0 8px; }")
                               .arg(css));
@@ -137,7 +113,7 @@ void HeadlineDialog::applyColor()
             .arg(css));
     for (QToolButton *b : swatches_) {
         const QString name = b->property("colorName").toString();
-        b->setIcon(QIcon(swatch(colourOf(name), name == color_)));
+        b->setIcon(QIcon(colourCircle(namedColour(name), name == color_, 40, 1)));
     }
 }
 

@@ -2,11 +2,11 @@
 
 #include "app/model/section_model.h"
 #include "app/page/section/section_list_model.h"
+#include "app/widget/colour_circle.h"
 #include "app/widget/control_icon.h"
 #include "model/file.h"
 #include "model/headline.h"
 #include "model/sections.h"
-#include "util/common_util.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -79,8 +79,7 @@ SectionTileDelegate::SectionTileDelegate(SectionListModel *model, QObject *paren
 
 QColor SectionTileDelegate::bookmarkColor(const std::optional<QString> &name)
 {
-    auto it = CommonUtil::colorMap.find(name);
-    return it == CommonUtil::colorMap.end() ? QColor(Qt::black) : it->second;
+    return namedColour(name);
 }
 
 QRect SectionTileDelegate::bookmarkRect(const QRect &rect, int row) const

@@ -1,0 +1,27 @@
+#include "app/widget/colour_circle.h"
+
+#include "app/widget/control_icon.h"
+#include "util/common_util.h"
+
+#include <QPainter>
+
+QColor namedColour(const std::optional<QString> &name)
+{
+    auto it = CommonUtil::colorMap.find(name);
+    return it == CommonUtil::colorMap.end() ? QColor(Qt::black) : it->second;
+}
+
+QPixmap colourCircle(const QColor &colour, bool chosen, int edgeAlpha, qreal inset)
+{
+    constexpr int side = 44;
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 0, edgeAlpha), 1));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(inset, inset, side - 2 * inset, side - 2 * inset));
+    if (chosen)
+        p.drawPixmap(12, 12, controlIcon(QStringLiteral(":/icons/check.svg"), 20, Qt::white));
+    return pm;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
+#include <optional>
+
+// The colour a colour name of a bookmark or headline stands for; black for a
+// name we do not know or none.
+QColor namedColour(const std::optional<QString> &name);
+
+// A 44 x 44 colour choice: a filled circle with a faint edge (black at
+// edgeAlpha, the circle `inset` in from the pixmap's border) and, when chosen,
+// a white check in the middle.
+QPixmap colourCircle(const QColor &colour, bool chosen, int edgeAlpha, qreal inset);
