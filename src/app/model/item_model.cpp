@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-ItemModel::ItemModel(QObject *parent) : BasePageModel(parent), logic_(std::make_unique<ItemLogic>(*this))
+ItemModel::ItemModel(QObject *parent) : ItemPageModelBase(parent), logic_(std::make_unique<ItemLogic>(*this))
 {
     SectionHost::get().itemModel = this;
     // A finished transfer of one of this section's files redraws the page.
@@ -28,29 +28,9 @@ ItemModel::~ItemModel()
         dispose();
 }
 
-BookPtr ItemModel::unsafeBook() const
-{
-    return SectionHost::get().book();
-}
-
 SectionsPtr ItemModel::unsafeSection() const
 {
     return SectionHost::get().section();
-}
-
-BookPtr ItemModel::book()
-{
-    if (BookPtr found = unsafeBook())
-        return found;
-    _handleInvalidData();
-    if (!placeholderBook_) {
-        Book::Args args;
-        args.id = QString();
-        args.title = QStringLiteral("Invalid Book");
-        placeholderBook_ = Book::create(args);
-        placeholderBook_->sections = std::vector<SectionsPtr>{};
-    }
-    return placeholderBook_;
 }
 
 SectionsPtr ItemModel::section()
@@ -95,57 +75,9 @@ bool ItemModel::isAllSelect()
     return selection.size() == shownFiles().size();
 }
 
-bool ItemModel::isSelected(const AttachmentsPtr &item) const
-{
-    return std::find(selection.begin(), selection.end(), item) != selection.end();
-}
-
-CommonAppBarModel &ItemModel::getAppBarModel()
-{
-    appBarModel.allSelected = isAllSelect();
-    appBarModel.selectedCount = int(selection.size());
-    return appBarModel;
-}
-
-std::shared_ptr<AttachController> ItemModel::controllerFor(const AttachmentsPtr &item)
-{
-    const QString id = item->id.value_or(QString());
-    auto it = controllers.find(id);
-    if (it == controllers.end())
-        it = controllers.emplace(id, std::make_shared<AttachController>(item, this)).first;
-    else
-        it->second->attachment = item;
-    return it->second;
-}
-
-void ItemModel::refreshTile(const QString &itemId)
-{
-    if (auto it = controllers.find(itemId); it != controllers.end())
-        it->second->refresh();
-}
-
-void ItemModel::refresh()
-{
-    if (!alive)
-        return;
-    if (isValid())
-        emit changed();
-    else
-        _handleInvalidData();
-}
-
-void ItemModel::_handleInvalidData()
-{
-    if (closeAsked_ || !alive)
-        return;
-    closeAsked_ = true;
-    emit closeRequested();
-}
-
 void ItemModel::dispose()
 {
-    alive = false;
-    disconnect(this, &ItemModel::changed, nullptr, nullptr);
+    disposeBase();
     auto &host = SectionHost::get();
     if (host.itemModel == this)
         host.itemModel = nullptr;

@@ -17,7 +17,7 @@ SectionLogic &SectionController::modelLogic() const { return model->logic(); }
 void SectionController::setDropOnSectionItem(bool value) { model->dropOnSectionItem = value; }
 
 SectionModel::SectionModel(QObject *parent)
-    : BasePageModel(parent), sectionSize(SectionHost::get().settings().sectionSize),
+    : SectionPageModelBase(parent), sectionSize(SectionHost::get().settings().sectionSize),
       logic_(std::make_unique<SectionLogic>(*this))
 {
     SectionHost::get().sectionModel = this;
@@ -30,26 +30,6 @@ SectionModel::~SectionModel()
 {
     if (alive)
         dispose();
-}
-
-BookPtr SectionModel::unsafeBook() const
-{
-    return SectionHost::get().book();
-}
-
-BookPtr SectionModel::book()
-{
-    if (BookPtr found = unsafeBook())
-        return found;
-    _handleInvalidData();
-    if (!placeholder_) {
-        Book::Args args;
-        args.id = QString();
-        args.title = QStringLiteral("Invalid Book");
-        placeholder_ = Book::create(args);
-        placeholder_->sections = std::vector<SectionsPtr>{};
-    }
-    return placeholder_;
 }
 
 std::vector<SectionsPtr> &SectionModel::sections()
@@ -70,57 +50,9 @@ bool SectionModel::isAllSelect()
     return sections().size() == selection.size();
 }
 
-bool SectionModel::isSelected(const SectionsPtr &section) const
-{
-    return std::find(selection.begin(), selection.end(), section) != selection.end();
-}
-
-CommonAppBarModel &SectionModel::getAppBarModel()
-{
-    appBarModel.allSelected = isAllSelect();
-    appBarModel.selectedCount = int(selection.size());
-    return appBarModel;
-}
-
-std::shared_ptr<SectionController> SectionModel::controllerFor(const SectionsPtr &section)
-{
-    const QString id = section->id.value_or(QString());
-    auto it = controllers.find(id);
-    if (it == controllers.end())
-        it = controllers.emplace(id, std::make_shared<SectionController>(section, this)).first;
-    else
-        it->second->section = section; // a reload brings a new record for the same id
-    return it->second;
-}
-
-void SectionModel::refreshTile(const QString &sectionId)
-{
-    if (auto it = controllers.find(sectionId); it != controllers.end())
-        it->second->refresh();
-}
-
-void SectionModel::refresh()
-{
-    if (!alive)
-        return;
-    if (isValid())
-        emit changed();
-    else
-        _handleInvalidData();
-}
-
-void SectionModel::_handleInvalidData()
-{
-    if (closeAsked_ || !alive)
-        return;
-    closeAsked_ = true;
-    emit closeRequested();
-}
-
 void SectionModel::dispose()
 {
-    alive = false;
-    disconnect(this, &SectionModel::changed, nullptr, nullptr);
+    disposeBase();
     auto &host = SectionHost::get();
     if (host.sectionModel == this)
         host.sectionModel = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/base_page_model.h"
+#include "app/model/tile_page_model.h"
 #include "model/record_ptr.h"
 
 #include <QString>
@@ -39,11 +39,14 @@ public:
     }
 };
 
+using SectionPageModelBase =
+    TilePageModel<SectionModel, SectionController, SectionsPtr, &SectionController::section>;
+
 // The state of the section page of the current book. The book itself is not
 // kept: it is looked up among the loaded books by the current book id on
 // every use, so a reload by the synchronisation is seen at once, and a book
 // that has gone closes the page.
-class SectionModel : public BasePageModel {
+class SectionModel : public SectionPageModelBase {
     Q_OBJECT
 public:
     explicit SectionModel(QObject *parent = nullptr);
@@ -54,47 +57,21 @@ public:
     bool dropOnSectionItem = false;
     const std::vector<double> itemWidths{240, 280, 320, 360};
     std::vector<SectionsPtr> shownSections;
-    // Selected sections, by record identity, in the order of selection.
-    std::vector<SectionsPtr> selection;
     double itemWidth = 0;
     double pageWidth = 0;
     int columns = 3;
     int sectionSize;
     int divisions = 3;
-    std::map<QString, std::shared_ptr<SectionController>> controllers;
     bool hasMapView = false;
-    bool alive = true;
 
-    BookPtr unsafeBook() const;
     bool isValid() const { return unsafeBook() != nullptr; }
-    // The current book, or the placeholder "Invalid Book" (the page closes).
-    BookPtr book();
     // The book's section list (the same list, not a copy).
     std::vector<SectionsPtr> &sections();
     bool downloaded();
-    bool isNormal() const { return appBarModel.mode == EditState::normal; }
-    bool isEdit() const { return appBarModel.mode == EditState::edit; }
-    bool isReorder() const { return appBarModel.mode == EditState::reorder; }
     bool isAllSelect();
-    bool isSelected(const SectionsPtr &section) const;
-    CommonAppBarModel &getAppBarModel();
 
-    // The controller registered for the section id, made on first use.
-    std::shared_ptr<SectionController> controllerFor(const SectionsPtr &section);
-    // Redraws one tile; nothing when it has no controller.
-    void refreshTile(const QString &sectionId);
-
-    void refresh();
     void dispose();
 
-signals:
-    // The book has gone: the page should close (emitted once).
-    void closeRequested();
-
 private:
-    void _handleInvalidData();
-
     std::unique_ptr<SectionLogic> logic_;
-    BookPtr placeholder_;
-    bool closeAsked_ = false;
 };
