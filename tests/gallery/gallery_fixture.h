@@ -1,10 +1,19 @@
 #pragma once
 
+#include "app/model/section_host.h"
 #include "app/navigation/navigator.h"
 #include "app/widget/busy_overlay.h"
+#include "db/book_folder_tree.h"
 #include "l10n/app_localizations.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/headline.h"
+#include "model/sections.h"
 #include "support/gallery.h"
+#include "support/temp_home.h"
 #include "util/async.h"
+#include "util/format_util.h"
 #include "util/loading_manager.h"
 
 #include <gtest/gtest.h>
@@ -76,3 +85,65 @@ protected:
         });
     }
 };
+
+// A private home for the section and item pages, their host reset after
+// each shot.
+class GallerySectionHostTest : public GalleryTest {
+protected:
+    TempHome home;
+    void TearDown() override
+    {
+        GalleryTest::TearDown();
+        SectionHost::resetForTests();
+    }
+};
+
+// A section appended to the book's list.
+inline SectionsPtr gallerySection(const BookPtr &book, const QString &title, const QString &description = {})
+{
+    Sections::Args args;
+    args.bookId = book->id;
+    args.title = title;
+    args.manualOrder = int(book->sections->size());
+    SectionsPtr s = Sections::create(args);
+    s->sectionDescription = description;
+    book->sections->push_back(s);
+    return s;
+}
+
+// A file item appended to the section's list, its file placed under the
+// section's book folder (the file itself is not written). The title is the
+// name unless given.
+inline AttachmentsPtr galleryFileItem(const SectionsPtr &s, const QString &name, const QString &type,
+                                      bool uploaded = true, const QString &title = {})
+{
+    File::Args args;
+    args.id = FormatUtil::getUUID();
+    args.bookId = s->bookId;
+    args.sectionId = s->id;
+    args.originalFileName = name;
+    args.title = title.isEmpty() ? name : title;
+    args.attachmentType = type;
+    args.isUploaded = uploaded;
+    args.attachmentPath = BookFolderTree::attachmentPath(s->bookId.value_or(QStringLiteral("B")), *s->id, *args.id);
+    Attachments::Args item;
+    item.id = args.id;
+    item.file = File::create(args);
+    AttachmentsPtr a = Attachments::create(item);
+    s->attachments.push_back(a);
+    return a;
+}
+
+// A headline item appended to the section's list.
+inline void galleryHeadlineItem(const SectionsPtr &s, const QString &title, const QString &text, const QString &colour)
+{
+    Headline::Args args;
+    args.headlineTitle = title;
+    args.headlineDescription = text;
+    HeadlinePtr h = Headline::create(args);
+    h->headlineColor = colour;
+    Attachments::Args item;
+    item.id = h->id;
+    item.headline = h;
+    s->attachments.push_back(Attachments::create(item));
+}

@@ -34,40 +34,21 @@ const QString kUser = QStringLiteral("gallery-user");
 
 SectionsPtr addSection(const BookPtr &book, const QString &title, const QString &description)
 {
-    Sections::Args args;
-    args.bookId = book->id;
-    args.title = title;
-    args.manualOrder = int(book->sections->size());
-    SectionsPtr s = Sections::create(args);
-    s->sectionDescription = description;
+    SectionsPtr s = gallerySection(book, title, description);
     s->creatorFirstName = QStringLiteral("Ann");
     s->creatorLastName = QStringLiteral("Lee");
-    book->sections->push_back(s);
     return s;
 }
 
 AttachmentsPtr addFile(const BookPtr &book, const SectionsPtr &s, const QString &name, const QString &type,
                        const QByteArray &content)
 {
-    File::Args args;
-    args.id = FormatUtil::getUUID();
-    args.bookId = book->id;
-    args.sectionId = s->id;
-    args.originalFileName = name;
-    args.title = name;
-    args.attachmentType = type;
-    args.isUploaded = true;
-    args.attachmentPath = BookFolderTree::attachmentPath(*book->id, *s->id, *args.id);
-    Attachments::Args item;
-    item.id = args.id;
-    item.bookId = book->id;
-    item.sectionId = s->id;
-    item.file = File::create(args);
-    AttachmentsPtr a = Attachments::create(item);
+    AttachmentsPtr a = galleryFileItem(s, name, type);
+    a->bookId = book->id;
+    a->sectionId = s->id;
     a->creatorFirstName = QStringLiteral("Ann");
     a->creatorLastName = QStringLiteral("Lee");
-    s->attachments.push_back(a);
-    const QString path = *BookFolderTree::filePath(*args.attachmentPath, name);
+    const QString path = *BookFolderTree::filePath(*a->file->attachmentPath, name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))

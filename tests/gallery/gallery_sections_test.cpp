@@ -3,7 +3,6 @@
 
 #include "gallery/gallery_fixture.h"
 
-#include "app/model/section_host.h"
 #include "app/model/section_model.h"
 #include "app/logic/section_logic.h"
 #include "app/page/section/section_page.h"
@@ -14,95 +13,40 @@
 #include "app/page/item/item_page.h"
 #include "app/model/item_model.h"
 #include "app/logic/item_logic.h"
-#include "db/book_folder_tree.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/headline.h"
-#include "model/sections.h"
 #include "support/temp_home.h"
-#include "util/format_util.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
 namespace {
-SectionsPtr section(const BookPtr &book, const QString &title, const QString &description = {})
-{
-    Sections::Args args;
-    args.bookId = book->id;
-    args.title = title;
-    args.manualOrder = int(book->sections->size());
-    SectionsPtr s = Sections::create(args);
-    s->sectionDescription = description;
-    book->sections->push_back(s);
-    return s;
-}
-
-void file(const BookPtr &book, const SectionsPtr &s, const QString &name, const QString &type, bool uploaded)
-{
-    File::Args args;
-    args.id = FormatUtil::getUUID();
-    args.bookId = book->id;
-    args.sectionId = s->id;
-    args.originalFileName = name;
-    args.title = name;
-    args.attachmentType = type;
-    args.isUploaded = uploaded;
-    args.attachmentPath = BookFolderTree::attachmentPath(*book->id, *s->id, *args.id);
-    Attachments::Args item;
-    item.id = args.id;
-    item.file = File::create(args);
-    s->attachments.push_back(Attachments::create(item));
-}
-
-void headline(const SectionsPtr &s, const QString &title, const QString &text, const QString &color)
-{
-    Headline::Args args;
-    args.headlineTitle = title;
-    args.headlineDescription = text;
-    HeadlinePtr h = Headline::create(args);
-    h->headlineColor = color;
-    Attachments::Args item;
-    item.id = h->id;
-    item.headline = h;
-    s->attachments.push_back(Attachments::create(item));
-}
-
 BookPtr galleryBook()
 {
     Book::Args args;
     args.title = tr2("Safety manual 2026", "安全マニュアル 2026");
     BookPtr book = Book::create(args);
     book->sections = std::vector<SectionsPtr>{};
-    SectionsPtr a = section(book, tr2("Site induction", "現場の入場教育"), tr2("Read before the first day", "初日の前に読む"));
-    file(book, a, "induction.pdf", "PDF", true);
-    file(book, a, "map.png", "Image", true);
-    file(book, a, "walkthrough.mp4", "Video", false);
+    SectionsPtr a = gallerySection(book, tr2("Site induction", "現場の入場教育"), tr2("Read before the first day", "初日の前に読む"));
+    galleryFileItem(a, "induction.pdf", "PDF", true);
+    galleryFileItem(a, "map.png", "Image", true);
+    galleryFileItem(a, "walkthrough.mp4", "Video", false);
     a->bookMarkText = tr2("Start here", "ここから");
     a->bookMarkColor = QStringLiteral("orange");
-    SectionsPtr b = section(book, tr2("Emergency contacts", "緊急連絡先"));
-    headline(b, tr2("Fire", "火災"), tr2("Call 119 and leave by the nearest exit.", "119に通報し、最寄りの出口から避難する。"),
+    SectionsPtr b = gallerySection(book, tr2("Emergency contacts", "緊急連絡先"));
+    galleryHeadlineItem(b, tr2("Fire", "火災"), tr2("Call 119 and leave by the nearest exit.", "119に通報し、最寄りの出口から避難する。"),
              QStringLiteral("red"));
-    headline(b, tr2("First aid", "応急手当"), tr2("Kits are in every corridor.", "救急箱は各廊下にあります。"),
+    galleryHeadlineItem(b, tr2("First aid", "応急手当"), tr2("Kits are in every corridor.", "救急箱は各廊下にあります。"),
              QStringLiteral("green"));
-    SectionsPtr c = section(book, tr2("Supplier portal", "サプライヤーポータル"));
+    SectionsPtr c = gallerySection(book, tr2("Supplier portal", "サプライヤーポータル"));
     c->webUrl = QStringLiteral("https://example.org/suppliers");
-    SectionsPtr d = section(book, tr2("Checklists", "チェックリスト"));
+    SectionsPtr d = gallerySection(book, tr2("Checklists", "チェックリスト"));
     for (const char *name : {"daily.xlsx", "weekly.docx", "audit.pptx", "notes.txt", "plan.pdf"})
-        file(book, d, QString::fromLatin1(name), name[0] == 'd' ? "Excel" : name[0] == 'w' ? "Word" : name[0] == 'a' ? "PPT" : name[0] == 'n' ? "Text" : "PDF", true);
+        galleryFileItem(d, QString::fromLatin1(name), name[0] == 'd' ? "Excel" : name[0] == 'w' ? "Word" : name[0] == 'a' ? "PPT" : name[0] == 'n' ? "Text" : "PDF", true);
     return book;
 }
 
-class GallerySections : public GalleryTest {
+class GallerySections : public GallerySectionHostTest {
 protected:
-    TempHome home;
-    void TearDown() override
-    {
-        GalleryTest::TearDown();
-        SectionHost::resetForTests();
-    }
     void shootPage(const QString &name, const std::function<void(SectionModel &)> &setUp)
     {
         shootHost(name, [&](Navigator *nav) {
@@ -158,9 +102,9 @@ void shootItems(GalleryTest &test, const QString &name, bool edit)
             SectionHost::resetForTests();
             BookPtr book = galleryBook();
             SectionsPtr s = (*book->sections)[0];
-            headline(s, tr2("Before you start", "始める前に"), tr2("Wear the badge at all times.\r\nSign in at the gate.", "常に入館証を着用してください。\r\nゲートで受付をしてください。"),
+            galleryHeadlineItem(s, tr2("Before you start", "始める前に"), tr2("Wear the badge at all times.\r\nSign in at the gate.", "常に入館証を着用してください。\r\nゲートで受付をしてください。"),
                      QStringLiteral("blue"));
-            file(book, s, "first-day.pdf", "PDF", true);
+            galleryFileItem(s, "first-day.pdf", "PDF", true);
             SectionHost::get().ownBooks = {book};
             SectionHost::get().ownBookId = book->id;
             SectionHost::get().ownSectionId = s->id;
