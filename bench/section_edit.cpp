@@ -12,8 +12,10 @@
 // Goals: each change under 100 ms and within 3x the bare transaction; the
 // event loop never blocked for more than 50 ms.
 
+#include "loop_watch.h"
 #include "support/local_books.h"
 #include "support/run_task.h"
+#include "support/signed_in_client.h"
 #include "support/temp_home.h"
 #include "support/transfer_idle.h"
 #include "server/sync_repository.h"
@@ -52,48 +54,6 @@
 
 namespace {
 constexpr int kItems = 5000;
-
-// Measures the longest gaps between ticks of a 1 ms timer while it runs.
-struct LoopWatch {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    std::vector<std::pair<qint64, qint64>> gaps; // (length, end)
-    LoopWatch()
-    {
-        timer.setInterval(1);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void tick()
-    {
-        const qint64 now = clock.elapsed();
-        if (now - last > 20)
-            gaps.emplace_back(now - last, now);
-        last = now;
-    }
-    void start()
-    {
-        gaps.clear();
-        clock.start();
-        last = 0;
-        timer.start();
-    }
-    qint64 stop()
-    {
-        tick();
-        timer.stop();
-        std::sort(gaps.begin(), gaps.end(), std::greater<>());
-        return gaps.empty() ? 0 : gaps.front().first;
-    }
-    QString worstGaps() const
-    {
-        QStringList parts;
-        for (size_t i = 0; i < gaps.size() && i < 4; ++i)
-            parts << QStringLiteral("%1 ms ending at %2 ms").arg(gaps[i].first).arg(gaps[i].second);
-        return parts.join(QStringLiteral(", "));
-    }
-};
 
 double bareTransaction(const QString &dbPath, const SectionsPtr &section, const QString &bookId)
 {
@@ -152,17 +112,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "test server did not start\n");
         return 1;
     }
-    UserBean user;
-    user.userId = userId;
-    user.userName = QStringLiteral("ann@example.com");
-    user.firstName = QStringLiteral("Ann");
-    user.lastName = QStringLiteral("Lee");
-    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
-    CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
-    const QString cookieText = QString::fromLatin1(cookie);
-    HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; }, [](const QString &) {});
-    ApiService::setDefaultServerUrl(serverThread.server().baseUrl());
-    runTask(SQLIteService::getInstance().insertUser(user));
+    signInClient(userId, cookie, serverThread.server().baseUrl());
     SectionHost::resetForTests();
 
     const QString time = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc().addDays(-1));

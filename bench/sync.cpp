@@ -18,7 +18,9 @@
 // temporary folder, where the database's write-ahead-log checkpoints (an
 // fsync on the event loop at a commit) show in the longest blocks.
 
+#include "loop_watch.h"
 #include "support/run_task.h"
+#include "support/signed_in_client.h"
 #include "server/sync_repository.h"
 #include "support/temp_home.h"
 #include "server/test_server.h"
@@ -53,49 +55,6 @@
 #include <vector>
 
 namespace {
-
-// The longest gaps between ticks of a 1-ms timer, with the time (since the
-// start) at which each ended, to be matched with the run's checkpoints.
-struct LoopWatch {
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    std::vector<std::pair<qint64, qint64>> gaps; // (length, end)
-    LoopWatch()
-    {
-        timer.setInterval(1);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void tick()
-    {
-        const qint64 now = clock.elapsed();
-        if (now - last > 20)
-            gaps.emplace_back(now - last, now);
-        last = now;
-    }
-    void start()
-    {
-        gaps.clear();
-        clock.start();
-        last = 0;
-        timer.start();
-    }
-    qint64 stop()
-    {
-        tick();
-        timer.stop();
-        std::sort(gaps.begin(), gaps.end(), std::greater<>());
-        return gaps.empty() ? 0 : gaps.front().first;
-    }
-    QString worstGaps() const
-    {
-        QStringList parts;
-        for (size_t i = 0; i < gaps.size() && i < 4; ++i)
-            parts << QStringLiteral("%1 ms ending at %2 ms").arg(gaps[i].first).arg(gaps[i].second);
-        return parts.join(QStringLiteral(", "));
-    }
-};
 
 // Wall-clock time of the bench's own steps, so the time outside the
 // synchronisations is accounted for.
@@ -208,17 +167,7 @@ int main(int argc, char **argv)
     books.clear();
     steps.done("books stored on the server");
 
-    UserBean user;
-    user.userId = userId;
-    user.userName = QStringLiteral("ann@example.com");
-    user.firstName = QStringLiteral("Ann");
-    user.lastName = QStringLiteral("Lee");
-    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
-    CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
-    const QString cookieText = QString::fromLatin1(cookie);
-    HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; }, [](const QString &) {});
-    ApiService::setDefaultServerUrl(serverThread.server().baseUrl());
-    runTask(SQLIteService::getInstance().insertUser(user), 600000);
+    signInClient(userId, cookie, serverThread.server().baseUrl(), 600000);
     steps.done("local user stored");
 
     auto &sync = SynchronizationService::getInstance();

@@ -8,6 +8,7 @@
 #include "support/run_task.h"
 #include "server/sync_repository.h"
 #include "support/local_books.h"
+#include "support/signed_in_client.h"
 #include "support/temp_home.h"
 #include "support/transfer_idle.h"
 #include "server/test_server.h"
@@ -62,19 +63,7 @@ public:
                                  QStringLiteral("Ray"));
         cookie = server.issueCookie(userId);
         resetSingletons();
-        const QString cookieText = QString::fromLatin1(cookie);
-        HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; },
-                                    [](const QString &) {});
-        ApiService::setDefaultServerUrl(server.baseUrl());
-        const QString id = userId;
-        CurrentUser::setProvider([id] { return std::optional<QString>(id); });
-        UserBean user;
-        user.userId = userId;
-        user.userName = QStringLiteral("ann@example.com");
-        user.firstName = QStringLiteral("Ann");
-        user.lastName = QStringLiteral("Lee");
-        RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
-        runTask(SQLIteService::getInstance().insertUser(user));
+        signInClient(userId, cookie, server.baseUrl());
         sync().chunkPause = std::chrono::milliseconds(0);
         sync().officeRetryDelay = std::chrono::milliseconds(20);
     }

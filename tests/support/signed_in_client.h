@@ -1,0 +1,38 @@
+#pragma once
+
+// Signs this client in to the loopback test server as the user the server
+// was given as "ann@example.com" (Ann Lee): new records are made by that
+// user, every request carries the session cookie, the server is the default
+// one, and the user has its row in books.db.
+
+#include "support/run_task.h"
+
+#include "bean/user_bean.h"
+#include "db/current_user.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "http/http_service.h"
+#include "model/record_context.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+inline UserBean signInClient(const QString &userId, const QByteArray &cookie, const QString &serverUrl,
+                             int timeoutMs = 30000)
+{
+    const QString cookieText = QString::fromLatin1(cookie);
+    HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; },
+                                [](const QString &) {});
+    ApiService::setDefaultServerUrl(serverUrl);
+    CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
+    UserBean user;
+    user.userId = userId;
+    user.userName = QStringLiteral("ann@example.com");
+    user.firstName = QStringLiteral("Ann");
+    user.lastName = QStringLiteral("Lee");
+    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+    runTask(SQLIteService::getInstance().insertUser(user), timeoutMs);
+    return user;
+}
