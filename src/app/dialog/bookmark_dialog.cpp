@@ -16,7 +16,6 @@
 const QStringList BookmarkDialog::colorList{QStringLiteral("blue"), QStringLiteral("red"), QStringLiteral("green"),
                                             QStringLiteral("orange"), QStringLiteral("purple")};
 
-
 BookmarkDialog::BookmarkDialog(SectionsPtr section, QWidget *parent)
     : BaseDialog(712, 746, QColor(systemGrey), true, parent), section_(std::move(section))
 {
@@ -76,12 +75,7 @@ BookmarkDialog::BookmarkDialog(SectionsPtr section, QWidget *parent)
     auto *row = new QHBoxLayout(circles);
     row->setContentsMargins(0, 0, 0, 0);
     for (const QString &name : colorList) {
-        auto *b = new QToolButton;
-        b->setAutoRaise(true);
-        b->setIconSize(QSize(44, 44));
-        b->setFixedSize(48, 48);
-        b->setProperty("colorName", name);
-        b->setAccessibleName(name);
+        QToolButton *b = colourChoiceButton(name);
         connect(b, &QToolButton::clicked, this, [this, name] { chooseColor(name); });
         circles_.push_back(b);
         row->addWidget(b);
@@ -127,10 +121,7 @@ void BookmarkDialog::refresh()
         switch_->setChecked(isBookmarked_);
     }
     label_->setEnabled(isBookmarked_);
-    for (QToolButton *b : circles_) {
-        const QString name = b->property("colorName").toString();
-        b->setIcon(QIcon(colourCircle(namedColour(name), name == color_, 26, 0.5)));
-    }
+    showColourChoices(circles_, color_, 26, 0.5);
 }
 
 void BookmarkDialog::save()

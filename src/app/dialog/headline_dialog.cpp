@@ -64,12 +64,7 @@ HeadlineDialog::HeadlineDialog(HeadlinePtr headline, QWidget *parent)
         auto *swatchRow = new QHBoxLayout;
         swatchRow->setContentsMargins(20, 0, 20, 0);
         for (const QString &name : *row) {
-            auto *b = new QToolButton;
-            b->setAutoRaise(true);
-            b->setIconSize(QSize(44, 44));
-            b->setFixedSize(48, 48);
-            b->setProperty("colorName", name);
-            b->setAccessibleName(name);
+            QToolButton *b = colourChoiceButton(name);
             connect(b, &QToolButton::clicked, this, [this, name] { chooseColor(name); });
             swatches_.push_back(b);
             swatchRow->addWidget(b);
@@ -111,10 +106,7 @@ void HeadlineDialog::applyColor()
         QStringLiteral("QPlainTextEdit { color: %1; font-size: 16px; background: white; border: 1px solid #DDDDDD;"
                        " border-radius: 6px; padding: 6px; }")
             .arg(css));
-    for (QToolButton *b : swatches_) {
-        const QString name = b->property("colorName").toString();
-        b->setIcon(QIcon(colourCircle(namedColour(name), name == color_, 40, 1)));
-    }
+    showColourChoices(swatches_, color_, 40, 1);
 }
 
 void HeadlineDialog::resizeEvent(QResizeEvent *event)

@@ -3,7 +3,9 @@
 #include "app/widget/control_icon.h"
 #include "util/common_util.h"
 
+#include <QIcon>
 #include <QPainter>
+#include <QToolButton>
 
 QColor namedColour(const std::optional<QString> &name)
 {
@@ -24,4 +26,23 @@ QPixmap colourCircle(const QColor &colour, bool chosen, int edgeAlpha, qreal ins
     if (chosen)
         p.drawPixmap(12, 12, controlIcon(QStringLiteral(":/icons/check.svg"), 20, Qt::white));
     return pm;
+}
+
+QToolButton *colourChoiceButton(const QString &name)
+{
+    auto *b = new QToolButton;
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(44, 44));
+    b->setFixedSize(48, 48);
+    b->setProperty("colorName", name);
+    b->setAccessibleName(name);
+    return b;
+}
+
+void showColourChoices(const std::vector<QToolButton *> &buttons, const QString &chosen, int edgeAlpha, qreal inset)
+{
+    for (QToolButton *b : buttons) {
+        const QString name = b->property("colorName").toString();
+        b->setIcon(QIcon(colourCircle(namedColour(name), name == chosen, edgeAlpha, inset)));
+    }
 }
