@@ -7,6 +7,7 @@
 #include "app/logic/item_logic.h"
 #include "app/model/item_model.h"
 #include "app/navigation/navigator.h"
+#include "app/page/item/item_grid_view.h"
 #include "app/page/item/item_list_model.h"
 #include "app/page/item/item_tile_delegate.h"
 #include "app/page/section/tile_thumbnails.h"
@@ -36,12 +37,6 @@
 #include <QVBoxLayout>
 
 namespace {
-class MarginListView : public QListView {
-public:
-    using QListView::QListView;
-    using QAbstractScrollArea::setViewportMargins;
-};
-
 void popPage()
 {
     if (auto *nav = Navigator::instance())
@@ -98,16 +93,7 @@ ItemPage::ItemPage(ItemModel *model, QWidget *parent) : QWidget(parent), model_(
     column->addWidget(appBar_);
 
     body_ = new QStackedWidget(this);
-    list_ = new MarginListView(body_);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setViewMode(QListView::IconMode);
-    list_->setFlow(QListView::LeftToRight);
-    list_->setWrapping(true);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setMovement(QListView::Static);
-    list_->setSpacing(8);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_ = new ItemGridView(body_);
     listModel_ = new ItemListModel(model_, this);
     delegate_ = new ItemTileDelegate(listModel_, [this] {
         return list_->viewport()->width() - 16;
@@ -176,7 +162,7 @@ void ItemPage::rebuild()
         });
     }
     const int side = std::max(0, int(sideMargin(w, model_->itemWidth)) - 8);
-    static_cast<MarginListView *>(list_)->setViewportMargins(side, 0, side, 0);
+    static_cast<ItemGridView *>(list_)->setViewportMargins(side, 0, side, 0);
     listModel_->reload();
     list_->doItemsLayout();
     const BookPtr book = model_->book();

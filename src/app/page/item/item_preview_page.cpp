@@ -5,6 +5,7 @@
 #include "app/model/item_model.h"
 #include "app/model/section_host.h"
 #include "app/navigation/navigator.h"
+#include "app/page/item/item_grid_view.h"
 #include "app/page/item/item_list_model.h"
 #include "app/page/item/item_page.h"
 #include "app/page/item/item_tile_delegate.h"
@@ -29,12 +30,6 @@
 #include <memory>
 
 namespace {
-class MarginListView : public QListView {
-public:
-    using QListView::QListView;
-    using QAbstractScrollArea::setViewportMargins;
-};
-
 bool isActivationKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
@@ -91,16 +86,7 @@ ItemPreviewPage::ItemPreviewPage(QString title, SectionsPtr section, QWidget *pa
     row->addLayout(titles, 1);
     column->addWidget(bar);
 
-    list_ = new MarginListView(this);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setViewMode(QListView::IconMode);
-    list_->setFlow(QListView::LeftToRight);
-    list_->setWrapping(true);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setMovement(QListView::Static);
-    list_->setSpacing(8);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_ = new ItemGridView(this);
     list_->setFocusPolicy(Qt::StrongFocus);
     listModel_ = new ItemListModel(this->section, this);
     delegate_ = new ItemTileDelegate(listModel_, [this] { return list_->viewport()->width() - 16; }, this);
@@ -159,7 +145,7 @@ void ItemPreviewPage::rebuild()
     const double itemWidth = itemWidthFor(w);
     listModel_->setItemWidth(itemWidth);
     const int side = std::max(0, int(ItemPage::sideMargin(w, itemWidth)) - 8);
-    static_cast<MarginListView *>(list_)->setViewportMargins(side, 0, side, 0);
+    static_cast<ItemGridView *>(list_)->setViewportMargins(side, 0, side, 0);
     // Keep the focused tile across the rebuild.
     const auto *before = listModel_->child(list_->currentIndex().row());
     const AttachmentsPtr current = before ? before->item : nullptr;
