@@ -15,7 +15,10 @@
 #include "app/widget/tabs.h"
 #include "platform/file_picker.h"
 #include "util/async.h"
+#include "util/file_util.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -188,6 +191,36 @@ TEST_F(BookPageTest, EmptyListTextsEditAndTabs)
     model->refresh();
     EXPECT_EQ(page->tabBar()->tabs().size(), 2);
     EXPECT_EQ(page->tabController()->index(), 0);
+}
+
+TEST_F(BookPageTest, WallpaperFromTheUsersFolderAndNothingWhenUndecodable)
+{
+    load({"A"});
+    EXPECT_FALSE(page->hasWallpaper());
+    const QString path = QDir(FileUtil::appSupportPath).filePath(env->userId + QStringLiteral("/background.png"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile bad(path);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("not a picture at all");
+    }
+    model->refresh();
+    EXPECT_FALSE(page->hasWallpaper());
+    EXPECT_FALSE(page->showsEmptyList());
+    QImage picture(80, 60, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(path, "PNG"));
+    // A different size and time: read again on the next build.
+    {
+        QFile touched(path);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    }
+    model->refresh();
+    EXPECT_TRUE(page->hasWallpaper());
+    QFile::remove(path);
+    model->refresh();
+    EXPECT_FALSE(page->hasWallpaper());
 }
 
 TEST_F(BookPageTest, SizeRowOnlyInEditModeWithTheGridOnWideEnoughWindows)

@@ -369,8 +369,12 @@ void BookPage::rebuild()
     const double shortest = std::min(top->width() > 0 ? top->width() : pageWidth, top->height() > 0 ? top->height() : 800);
     logic.resize(pageWidth, shortest);
     // The dragged order stays on screen until Done or Cancel.
-    if (!model.isReorder())
+    bool reordered = false;
+    if (!model.isReorder()) {
+        const std::vector<BookWrapperPtr> before = model.books;
         logic.sort();
+        reordered = before != model.books;
+    }
 
     const QStringList labels = getTabs();
     const int index = model.tabIndex < labels.size() ? model.tabIndex : 0;
@@ -440,7 +444,8 @@ void BookPage::rebuild()
         }
     }
     // The rows follow the sort done above.
-    _list->rows().reload();
+    if (reordered)
+        _list->rows().reload();
     _list->applyLayout();
 
     _editBar->setVisible(edit);
