@@ -48,8 +48,7 @@ QPushButton *barButton(const QString &text)
     auto *button = new QPushButton(text);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #007AFF; font-size: 17px; padding: 6px 8px; border: none; }"
-                                         "QPushButton:focus { text-decoration: underline; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #007AFF; font-size: 17px; padding: 6px 8px; border: none; }"));
     return button;
 }
 
@@ -212,7 +211,6 @@ void BookDialog::buildMain()
 {
     _cancel = barButton(tr2("Cancel", "キャンセル"));
     _done = barButton(tr2("Done", "完了"));
-    _done->setDefault(true);
     fillTitleBar(_panes.mainTitle, _cancel, tr2("Editor", "編集"), _done);
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_done, &QPushButton::clicked, this, [this] { fireAndForget(save()); });

@@ -67,6 +67,15 @@ BookListView::~BookListView() = default;
 void BookListView::setPageHosted(bool hosted)
 {
     _pageHosted = hosted;
+    // The page sorts before the rows are read again and lays them out once
+    // per build: resetting here as well would do both twice.
+    if (hosted) {
+        disconnect(&_model, &BookModel::changed, _rows, &BookListModel::reload);
+        disconnect(&_model, &BookModel::changed, this, &BookListView::applyLayout);
+    } else {
+        connect(&_model, &BookModel::changed, _rows, &BookListModel::reload, Qt::UniqueConnection);
+        connect(&_model, &BookModel::changed, this, &BookListView::applyLayout, Qt::UniqueConnection);
+    }
     applyLayout();
 }
 
@@ -84,7 +93,9 @@ void BookListView::centreColumns()
         const int cell = int(_model.bookWidth + _model.spacing);
         const int used = cell * std::max(1, _model.columns);
         const int scrollBar = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
-        side = std::max(0, (width() - scrollBar - used) / 2);
+        // A few pixels to spare: a viewport exactly as wide as the columns
+        // would wrap the last one.
+        side = std::max(0, (width() - scrollBar - used - 4) / 2);
     } else {
         side = std::max(0, (width() - int(_model.bookWidth)) / 2);
     }

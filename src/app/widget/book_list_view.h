@@ -34,9 +34,10 @@ public:
     // page replaces this (default: the choice dialog).
     std::function<void(int row)> confirmDownload;
 
-    // Inside the book page the page measures the window and sets the layout
-    // figures; the view then only centres its columns. On its own (gallery,
-    // benchmark) it measures itself.
+    // Inside the book page the page measures the window, sets the layout
+    // figures and tells the view when to read the rows and lay them out; the
+    // view then only centres its columns. On its own (gallery, benchmark) it
+    // measures itself and follows the model's changes.
     void setPageHosted(bool hosted);
 
     // Reorder mode: the row being dragged, -1 when none.

@@ -107,7 +107,6 @@ void BookPage::resetDialogs() { dialogs() = defaultDialogs(); }
 BookPage::BookPage(BookModel *model, QWidget *parent) : QWidget(parent), _model(model)
 {
     setObjectName(QStringLiteral("bookPage"));
-    setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -203,8 +202,11 @@ BookPage::BookPage(BookModel *model, QWidget *parent) : QWidget(parent), _model(
                                            QStringLiteral("import"))},
                                  {}, this);
 
-    connect(_model, &BookModel::changed, this, &BookPage::rebuild);
-    rebuild();
+    // Keyboard focus starts on the tiles; keys they leave alone (F5) reach
+    // the page.
+    setFocusProxy(_list);
+    connect(_model, &BookModel::changed, this, [this] { rebuild(true); });
+    rebuild(true);
 }
 
 BookPage::~BookPage()
@@ -357,7 +359,7 @@ void BookPage::loadWallpaper()
     _body->update();
 }
 
-void BookPage::rebuild()
+void BookPage::rebuild(bool dataChanged)
 {
     if (!_model || _rebuilding)
         return;
@@ -443,10 +445,21 @@ void BookPage::rebuild()
             }
         }
     }
-    // The rows follow the sort done above.
-    if (reordered)
+    // The rows follow the model and the sort done above; the tiles are laid
+    // out again only when their figures or rows changed.
+    if (dataChanged || reordered)
         _list->rows().reload();
-    _list->applyLayout();
+    const QString layoutKey = QStringLiteral("%1/%2/%3/%4/%5/%6")
+                                  .arg(model.bookWidth)
+                                  .arg(model.columns)
+                                  .arg(model.spacing)
+                                  .arg(model.aspectRatio)
+                                  .arg(model.gridView)
+                                  .arg(pageWidth);
+    if (dataChanged || reordered || layoutKey != _layoutKey) {
+        _layoutKey = layoutKey;
+        _list->applyLayout();
+    }
 
     _editBar->setVisible(edit);
     _fab->setVisible(normal);
@@ -457,7 +470,7 @@ void BookPage::rebuild()
 void BookPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    rebuild();
+    rebuild(false);
 }
 
 void BookPage::keyPressEvent(QKeyEvent *event)

@@ -96,8 +96,9 @@ public:
     QStringList popupValues() const;
     QMenu *getPopupList();
 
-    // Draws the page anew from the model (its changed() does this).
-    void rebuild();
+    // Draws the page anew from the model (its changed() does this with
+    // dataChanged; a resize without).
+    void rebuild(bool dataChanged = true);
 
     // ---- user actions ----
     void tapTab(int index);
@@ -154,5 +155,7 @@ private:
     QStringList _tabKeys;
     QString _wallpaperKey;
     bool _rebuilding = false;
+    // The figures the tiles were last laid out with.
+    QString _layoutKey;
     bool _builtOnce = false;
 };
