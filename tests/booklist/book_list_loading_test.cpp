@@ -23,7 +23,9 @@ TEST_F(BookListTest, SynchronisingLoadShowsTheServersLibraryAndWorkgroupTabs)
     joinedGroups.push_back(workgroup(wgB, QStringLiteral("bob@example.com"), {}, QStringLiteral("invited")));
 
     int shows = 0;
-    QObject::connect(LoadingManager::instance(), &LoadingManager::overlayShown, [&] { ++shows; });
+    // Tied to this scope: the manager outlives the test and `shows`.
+    QObject scope;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::overlayShown, &scope, [&] { ++shows; });
     QCoro::Task<> first = logic().getBookList();
     // A second load while one runs neither starts nor queues.
     runTask(logic().getBookList());

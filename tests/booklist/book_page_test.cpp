@@ -8,6 +8,11 @@
 #include "app/model/book_list_model.h"
 #include "app/navigation/navigator.h"
 #include "app/page/book/book_page.h"
+#include "app/model/section_model.h"
+#include "app/page/section/section_page.h"
+#include "logic/global_logic.h"
+#include "logic/global_model.h"
+#include "page/main_page.h"
 #include "app/widget/book_delete_dialog.h"
 #include "app/widget/book_list_view.h"
 #include "app/widget/common_app_bar.h"
@@ -65,12 +70,14 @@ protected:
     BookPage *page = nullptr;
     std::shared_ptr<ScriptedPicker> picker = std::make_shared<ScriptedPicker>();
     QStringList toasts;
+    std::unique_ptr<QObject> toastScope;
 
     void SetUp() override
     {
         BookListTest::SetUp();
         FilePicker::install(picker);
-        QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, LoadingManager::instance(),
+        toastScope = std::make_unique<QObject>();
+        QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, toastScope.get(),
                          [this](const QString &text) { toasts << text; });
         Navigator::resetForTest();
         nav = Navigator::instance();
@@ -107,7 +114,7 @@ protected:
         BookPage::resetDialogs();
         Navigator::resetForTest();
         FilePicker::install(nullptr);
-        QObject::disconnect(LoadingManager::instance(), &LoadingManager::plainToast, nullptr, nullptr);
+        toastScope.reset();
         BookListTest::TearDown();
     }
 
@@ -587,4 +594,41 @@ TEST(UpdateFileImageTest, EqualOnlyWithTheSamePathAndTime)
     EXPECT_EQ(a, c);
     EXPECT_EQ(qHash(a), qHash(c));
     EXPECT_NE(qHash(a), qHash(b));
+}
+
+// The main window's page: the book page over the configuration's model,
+// loaded when built; an entry opens its section page; leaving the book list
+// lets the model go.
+TEST_F(BookListTest, MainPageShowsTheBookPageOfTheConfigurationsModel)
+{
+    BookPtr stored = storedBook(QStringLiteral("Shelf"), 1);
+    Navigator::resetForTest();
+    Navigator *nav = Navigator::instance();
+    nav->resize(1000, 800);
+    auto *main = new MainPage(&global().getGlobal(), nav);
+    nav->push(main, Navigator::homeRoute());
+    nav->show();
+    auto *page = qobject_cast<BookPage *>(main->currentPageWidget());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(global().hasBook());
+    EXPECT_EQ(page->model(), &global().getBook());
+    BookModel &books = global().getBook();
+    ASSERT_TRUE(waitUntil([&] { return books.books.size() == 1 && !books.logic().busy; }));
+
+    fireAndForget(books.logic().select(books.books[0]));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SectionPage *>(nav->currentPage()) != nullptr; }));
+    nav->pop();
+    QApplication::processEvents();
+
+    QPointer<BookModel> before(&books);
+    global().getGlobal().logic().setSelection(QStringLiteral("Sharing"));
+    ASSERT_TRUE(waitUntil([&] { return main->shownPage() == QStringLiteral("Sharing"); }));
+    EXPECT_FALSE(global().hasBook());
+    EXPECT_TRUE(waitUntil([&] { return before.isNull(); }));
+    global().getGlobal().logic().setSelection(QStringLiteral("Folvane"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<BookPage *>(main->currentPageWidget()) != nullptr; }));
+    EXPECT_TRUE(global().hasBook());
+    EXPECT_TRUE(waitUntil([&] { return global().getBook().books.size() == 1 && !global().getBook().logic().busy; }));
+    Navigator::resetForTest();
+    env->settle();
 }

@@ -106,19 +106,26 @@ void BookListView::centreColumns()
 void BookListView::applyLayout()
 {
     const bool grid = _model.gridView;
-    setViewMode(grid ? QListView::IconMode : QListView::ListMode);
-    setFlow(grid ? QListView::LeftToRight : QListView::TopToBottom);
-    setWrapping(grid || _model.columns > 1);
-    setSpacing(0);
-    const QSize cell = _delegate->sizeHint({}, {});
-    if (grid) {
+    // Each setter lays all rows out again, even with the value it had: only
+    // what changed is set.
+    const QListView::ViewMode mode = grid ? QListView::IconMode : QListView::ListMode;
+    if (viewMode() != mode)
+        setViewMode(mode);
+    const QListView::Flow flowWanted = grid || _model.columns > 1 ? QListView::LeftToRight : QListView::TopToBottom;
+    if (flow() != flowWanted)
+        setFlow(flowWanted);
+    const bool wrap = grid || _model.columns > 1;
+    if (isWrapping() != wrap)
+        setWrapping(wrap);
+    if (spacing() != 0)
+        setSpacing(0);
+    QSize cell;
+    if (grid)
+        cell = _delegate->sizeHint({}, {});
+    else if (_model.columns > 1)
+        cell = QSize(int(_model.bookWidth + _model.spacing), 68);
+    if (gridSize() != cell)
         setGridSize(cell);
-    } else if (_model.columns > 1) {
-        setGridSize(QSize(int(_model.bookWidth + _model.spacing), 68));
-        setFlow(QListView::LeftToRight);
-    } else {
-        setGridSize(QSize());
-    }
     centreColumns();
     scheduleDelayedItemsLayout();
     viewport()->update();

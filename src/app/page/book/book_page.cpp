@@ -165,8 +165,9 @@ BookPage::BookPage(BookModel *model, QWidget *parent) : QWidget(parent), _model(
         auto *emptyColumn = new QVBoxLayout(_empty);
         emptyColumn->setContentsMargins(16, 68, 16, 0);
         emptyColumn->setSpacing(0);
+        // The picture is drawn when the empty state is first shown.
         auto *picture = new QLabel(_empty);
-        picture->setPixmap(QIcon(QStringLiteral(":/backgrounds/book_empty_background.svg")).pixmap(360, 310));
+        picture->setObjectName(QStringLiteral("emptyPicture"));
         picture->setFixedSize(360, 310);
         emptyColumn->addWidget(picture, 0, Qt::AlignHCenter);
         emptyColumn->addSpacing(24);
@@ -414,6 +415,8 @@ void BookPage::rebuild(bool dataChanged)
                                 ? tr2("The book list is empty.", "ブックリストが空です。")
                                 : tr2("Click the \"+\" button to create your first Book!\nThen you can add various files you need.",
                                       "「+」ボタンをクリックして最初のBookを作成してください！\nその後、必要な様々なファイルを追加できます。"));
+        if (auto *picture = _empty->findChild<QLabel *>(QStringLiteral("emptyPicture")); picture && picture->pixmap().isNull())
+            picture->setPixmap(QIcon(QStringLiteral(":/backgrounds/book_empty_background.svg")).pixmap(360, 310));
         _stack->setCurrentWidget(_empty);
         _sizeRow->hide();
     } else {
