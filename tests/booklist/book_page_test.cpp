@@ -249,6 +249,17 @@ TEST_F(BookPageTest, WallpaperFromTheUsersFolderAndNothingWhenUndecodable)
     QFile::remove(path);
     model->refresh();
     EXPECT_FALSE(page->hasWallpaper());
+
+    // A user id that would climb out of the folder reads nothing.
+    const QString outside = QDir(FileUtil::appSupportPath).filePath(QStringLiteral("../escape/background.png"));
+    QDir().mkpath(QFileInfo(outside).absolutePath());
+    ASSERT_TRUE(picture.save(outside, "PNG"));
+    UserBean climbing = *global().user();
+    climbing.userId = QStringLiteral("../escape");
+    global().assignUser(climbing);
+    model->refresh();
+    EXPECT_FALSE(page->hasWallpaper());
+    QFile::remove(outside);
 }
 
 TEST_F(BookPageTest, SizeRowOnlyInEditModeWithTheGridOnWideEnoughWindows)
@@ -555,6 +566,36 @@ TEST_F(BookPageTest, BookDialogCancelAndPictureThenDefaultCover)
         EXPECT_FALSE(result);
         EXPECT_EQ(book->title(), QStringLiteral("Edited"));
         EXPECT_EQ(book->bookDescription, QStringLiteral("Old"));
+    }
+    // A picked file that is no picture: "Done" says so, the dialog stays
+    // open and the book keeps its cover.
+    {
+        const QString bad = dir.filePath(QStringLiteral("bad.png"));
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture here");
+        file.close();
+        picker->files = QList<PickedFile>{{"bad.png", bad}};
+        BookPtr result;
+        bool done = false;
+        fireAndForget([](BookPtr given, BookPtr *out, bool *finished) -> QCoro::Task<> {
+            *out = co_await BookDialog::open(given);
+            *finished = true;
+        }(book, &result, &done));
+        ASSERT_TRUE(waitUntil([&] { return topDialogOf<BookDialog>(nav) != nullptr; }));
+        auto *dialog = topDialogOf<BookDialog>(nav);
+        runTask(dialog->pickAlbum());
+        dialog->doneButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return nav->dialogCount() == 2; }));
+        EXPECT_TRUE(dialogTexts(nav).contains(QStringLiteral("The picture could not be used as a cover.")));
+        nav->topDialog()->reject();
+        ASSERT_TRUE(waitUntil([&] { return nav->dialogCount() == 1; }));
+        EXPECT_FALSE(done);
+        EXPECT_FALSE(book->coverUpdateTime);
+        EXPECT_FALSE(QFileInfo::exists(book->cover()));
+        dialog->cancelButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_FALSE(result);
     }
     // A picked picture, then a default cover from the grid: the default wins
     // and the picture is not written.
