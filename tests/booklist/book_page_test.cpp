@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -672,4 +673,23 @@ TEST_F(BookListTest, MainPageShowsTheBookPageOfTheConfigurationsModel)
     EXPECT_TRUE(waitUntil([&] { return global().getBook().books.size() == 1 && !global().getBook().logic().busy; }));
     Navigator::resetForTest();
     env->settle();
+}
+
+TEST_F(BookPageTest, GridShowsAllItsColumnsCentred)
+{
+    global().bookSize = 1;
+    load({"A", "B", "C", "D", "E"});
+    for (int width : {601, 1000}) {
+        setWidth(width);
+        BookListView *view = page->listView();
+        SCOPED_TRACE(width);
+        ASSERT_GE(model->columns, 2);
+        const int last = model->columns - 1;
+        // The whole first row is side by side, the next tile below it.
+        EXPECT_EQ(view->visualRect(view->rows().index(last)).top(), view->visualRect(view->rows().index(0)).top());
+        EXPECT_GT(view->visualRect(view->rows().index(last + 1)).top(), view->visualRect(view->rows().index(0)).top());
+        const int left = view->viewport()->geometry().left();
+        const int right = view->width() - view->viewport()->geometry().left() - int(model->columns * (model->bookWidth + model->spacing));
+        EXPECT_NEAR(left, right, 2);
+    }
 }

@@ -88,19 +88,18 @@ void BookListView::centreColumns()
 {
     if (!_pageHosted)
         return;
-    int side = 0;
-    if (_model.gridView || _model.columns > 1) {
-        const int cell = int(_model.bookWidth + _model.spacing);
-        const int used = cell * std::max(1, _model.columns);
-        const int scrollBar = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
-        // A few pixels to spare: a viewport exactly as wide as the columns
-        // would wrap the last one.
-        side = std::max(0, (width() - scrollBar - used - 4) / 2);
-    } else {
-        side = std::max(0, (width() - int(_model.bookWidth)) / 2);
-    }
-    if (viewportMargins().left() != side)
-        setViewportMargins(side, 0, side, 0);
+    const int used = _model.gridView || _model.columns > 1
+                         ? int(_model.bookWidth + _model.spacing) * std::max(1, _model.columns)
+                         : int(_model.bookWidth);
+    // The tiles are centred; the viewport keeps the room the view reserves
+    // for its scroll bar, and a few pixels more, since a row exactly as wide
+    // as the columns would wrap the last one.
+    const int reserve = verticalScrollBar()->sizeHint().width() + 4;
+    const int left = std::max(0, (width() - used) / 2);
+    const int right = std::max(0, width() - left - used - reserve);
+    const QMargins margins(left, 0, right, 0);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
 }
 
 void BookListView::applyLayout()
