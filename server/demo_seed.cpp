@@ -32,14 +32,17 @@ QString randomPassword()
 // Builds one book in its server form and puts its files into storage.
 class BookBuilder {
 public:
+    // `defaultCover`: the built-in cover ("DefaultCover1" to "DefaultCover4")
+    // shown while the book has no picture of its own (cover()).
     BookBuilder(TestServer &server, const QString &title, const QString &description, const QString &owner,
-                const QString &firstName, const QString &lastName)
+                const QString &firstName, const QString &lastName, const QString &defaultCover)
         : _server(server), _owner(owner), _firstName(firstName), _lastName(lastName)
     {
         Book::Args args;
         args.title = title;
         args.subtitle = description;
         args.userId = owner;
+        args.defaultCover = defaultCover;
         _book = Book::create(args);
         _book->ownerId = owner;
         _book->creatorFirstName = firstName;
@@ -145,13 +148,26 @@ TestServer::User demoUser(TestServer &server, const QString &userName, const QSt
     return user;
 }
 
-Json member(const TestServer::User &user, const char *role)
+Json member(const TestServer::User &user, const char *role, const char *state = "accepted")
 {
     return Json{{"userName", toStd(user.userName)},
                 {"firstName", toStd(user.firstName)},
                 {"lastName", toStd(user.lastName)},
                 {"role", role},
-                {"state", "accepted"}};
+                {"state", state}};
+}
+
+Json workgroup(const TestServer::User &owner, Json members, const QStringList &books, bool isPublic)
+{
+    Json shared = Json::array();
+    for (const QString &id : books)
+        shared.push_back(toStd(id));
+    return Json{{"workgroupId", toStd(FormatUtil::getUUID().toLower())},
+                {"owner", member(owner, "owner")},
+                {"isPublic", isPublic},
+                {"autoApprove", false},
+                {"members", std::move(members)},
+                {"sharedBooks", std::move(shared)}};
 }
 
 } // namespace
@@ -188,8 +204,10 @@ void fill(TestServer &server, const QString &base, const QString &credentialsFil
     server.addInvitationCode(invitation);
 
     // ---- Ann's books ----
+    // The one book with a picture of its own as cover; the others show
+    // built-in covers.
     BookBuilder guide(server, QStringLiteral("Product Guide"), QStringLiteral("Every kind of item in one book"),
-                      ann.userId, ann.firstName, ann.lastName);
+                      ann.userId, ann.firstName, ann.lastName, QStringLiteral("DefaultCover1"));
     guide.cover(DemoMedia::picture(600, 800, QColor(0x1f, 0x4e, 0x79), QStringLiteral("Product Guide")));
     SectionsPtr manual = guide.section(QStringLiteral("Manual (PDF)"), QStringLiteral("A PDF of several pages."));
     guide.file(manual, QStringLiteral("Manual.pdf"), QStringLiteral("PDF"),
@@ -227,19 +245,50 @@ void fill(TestServer &server, const QString &base, const QString &credentialsFil
     const QString guideId = guide.store();
 
     BookBuilder training(server, QStringLiteral("Training"), QStringLiteral("Slides for new staff"), ann.userId,
-                         ann.firstName, ann.lastName);
-    training.cover(DemoMedia::picture(600, 800, QColor(0xc6, 0x28, 0x28), QStringLiteral("Training")));
+                         ann.firstName, ann.lastName, QStringLiteral("DefaultCover2"));
     SectionsPtr slides = training.section(QStringLiteral("Slides"));
     training.file(slides, QStringLiteral("Welcome.pdf"), QStringLiteral("PDF"),
                   DemoMedia::pdf(QStringLiteral("Welcome"), {QStringLiteral("Welcome to the team."),
                                                              QStringLiteral("Who is who."),
                                                              QStringLiteral("Where things are.")}));
-    training.store();
+    const QString trainingId = training.store();
+
+    BookBuilder travel(server, QStringLiteral("Travel Journal"), QStringLiteral("Pictures, notes and a link"),
+                       ann.userId, ann.firstName, ann.lastName, QStringLiteral("DefaultCover3"));
+    SectionsPtr day1 = travel.section(QStringLiteral("Day 1: the harbour"),
+                                      QStringLiteral("Arrived in the morning; the fish market opens at six."));
+    travel.headline(day1, QStringLiteral("Morning"));
+    travel.file(day1, QStringLiteral("Harbour.jpg"), QStringLiteral("Image"),
+                DemoMedia::jpeg(1280, 720, QColor(0x02, 0x77, 0xbd), QStringLiteral("Harbour")));
+    travel.headline(day1, QStringLiteral("Evening"));
+    travel.file(day1, QStringLiteral("Sunset.png"), QStringLiteral("Image"),
+                DemoMedia::picture(1280, 720, QColor(0xef, 0x6c, 0x00), QStringLiteral("Sunset")));
+    SectionsPtr day2 = travel.section(QStringLiteral("Day 2: the old town"));
+    travel.file(day2, QStringLiteral("Old town.jpg"), QStringLiteral("Image"),
+                DemoMedia::jpeg(800, 1200, QColor(0x5d, 0x40, 0x37), QStringLiteral("Old town")));
+    travel.file(day2, QStringLiteral("Notes.txt"), QStringLiteral("Text"),
+                QByteArrayLiteral("Day 2\n\nWalked the old town; the museum is closed on Mondays.\n"));
+    SectionsPtr map = travel.section(QStringLiteral("Map and timetable"));
+    travel.file(map, QStringLiteral("Timetable.pdf"), QStringLiteral("PDF"),
+                DemoMedia::pdf(QStringLiteral("Timetable"),
+                               {QStringLiteral("Ferry timetable. Departures at 8:00, 12:00 and 17:00."),
+                                QStringLiteral("Bus timetable. Every twenty minutes from the station.")}));
+    travel.webSection(QStringLiteral("Trip page"), base + demoPagePath());
+    travel.store();
+
+    BookBuilder recipes(server, QStringLiteral("Recipes"), QStringLiteral("Family recipes"), ann.userId,
+                        ann.firstName, ann.lastName, QStringLiteral("DefaultCover4"));
+    SectionsPtr soups = recipes.section(QStringLiteral("Soups"), QStringLiteral("Warm dishes for cold days."));
+    recipes.file(soups, QStringLiteral("Tomato soup.txt"), QStringLiteral("Text"),
+                 QByteArrayLiteral("Tomato soup\n\n1 kg tomatoes, 1 onion, salt. Simmer for 30 minutes.\n"));
+    SectionsPtr cakes = recipes.section(QStringLiteral("Cakes"));
+    recipes.file(cakes, QStringLiteral("Apple cake.pdf"), QStringLiteral("PDF"),
+                 DemoMedia::pdf(QStringLiteral("Apple cake"), {QStringLiteral("Apple cake. Bake at 180 degrees.")}));
+    recipes.store();
 
     // ---- Bob's books, shared with Ann ----
     BookBuilder handbook(server, QStringLiteral("Team Handbook (read only)"), QStringLiteral("Shared by Bob"),
-                         bob.userId, bob.firstName, bob.lastName);
-    handbook.cover(DemoMedia::picture(600, 800, QColor(0x00, 0x69, 0x5c), QStringLiteral("Handbook")));
+                         bob.userId, bob.firstName, bob.lastName, QStringLiteral("DefaultCover4"));
     SectionsPtr rules = handbook.section(QStringLiteral("House rules"));
     handbook.file(rules, QStringLiteral("Rules.pdf"), QStringLiteral("PDF"),
                   DemoMedia::pdf(QStringLiteral("House rules"), {QStringLiteral("Be kind."), QStringLiteral("Be on time.")}));
@@ -247,20 +296,24 @@ void fill(TestServer &server, const QString &base, const QString &credentialsFil
     server.repository().share(handbookId, ann.userId, SyncRepository::kRead);
 
     BookBuilder shared(server, QStringLiteral("Shared Notes (editable)"), QStringLiteral("Shared by Bob; Ann may edit"),
-                       bob.userId, bob.firstName, bob.lastName);
+                       bob.userId, bob.firstName, bob.lastName, QStringLiteral("DefaultCover1"));
     SectionsPtr ideas = shared.section(QStringLiteral("Ideas"), QStringLiteral("Add your ideas here."));
     shared.file(ideas, QStringLiteral("Ideas.txt"), QStringLiteral("Text"), QByteArrayLiteral("1. A demo server\n2. More demos\n"));
     const QString sharedId = shared.store();
     server.repository().share(sharedId, ann.userId, SyncRepository::kRead | SyncRepository::kEdit);
 
-    // ---- a workgroup of Ann with Bob ----
-    Json members = Json::array({member(bob, "editor")});
-    server.putWorkgroup(Json{{"workgroupId", toStd(FormatUtil::getUUID().toLower())},
-                             {"owner", member(ann, "owner")},
-                             {"isPublic", false},
-                             {"autoApprove", true},
-                             {"members", members},
-                             {"sharedBooks", Json::array({toStd(guideId)})}});
+    // ---- workgroups: each gives Ann a tab on the book list ----
+    // Ann's own: Bob is in it, Carol is invited and has not answered.
+    server.putWorkgroup(workgroup(ann, Json::array({member(bob, "editor"), member(carol, "member", "inviting")}),
+                                  {guideId, trainingId}, false));
+    server.repository().share(guideId, bob.userId, SyncRepository::kRead);
+    server.repository().share(trainingId, bob.userId, SyncRepository::kRead);
+    // Bob's, which Ann joined: the two books Bob shares with her; Carol asked
+    // to join and waits for Bob.
+    server.putWorkgroup(workgroup(bob, Json::array({member(ann, "editor"), member(carol, "member", "joining")}),
+                                  {handbookId, sharedId}, true));
+    // Carol's, to which Ann is invited: no tab until she accepts.
+    server.putWorkgroup(workgroup(carol, Json::array({member(ann, "member", "inviting")}), {}, false));
 
     QFile file(credentialsFile);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -268,7 +321,7 @@ void fill(TestServer &server, const QString &base, const QString &credentialsFil
         const QString text = QStringLiteral(
                                  "Demo accounts (development server only):\n"
                                  "  verified user:          %1  password %2\n"
-                                 "  second user:            %3  password %4  (shares two books with the first)\n"
+                                 "  second user:            %3  password %4  (shares two books with the first in a workgroup)\n"
                                  "  must change password:   %5  password %6\n"
                                  "  invitation code:        %7\n")
                                  .arg(ann.userName, annPassword, bob.userName, bobPassword, carol.userName, carolPassword,

@@ -6,7 +6,8 @@ class TestServer;
 
 // The demo organisation of folvanex-server: users (a verified one, a second
 // one whose books are shared with the first, one who must change the
-// password), an invitation code, books with every kind of item, a workgroup.
+// password), an invitation code, books with every kind of item and built-in
+// or own covers, workgroups with members in several states.
 // Passwords and the invitation code are drawn at random when the seed runs;
 // they are kept only in "demo-credentials.txt" in the state folder (readable
 // by its owner alone), which the server prints at every start.

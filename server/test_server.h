@@ -235,6 +235,11 @@ private:
     // The sign-in and account endpoints with their account states.
     void registerAccountRoutes();
     void registerWorkgroups();
+    // The reply list of the workgroup listing for the user: the groups the
+    // user owns, or (with "listJoined") those naming the user as a member;
+    // members only with "listUsers", the shared books still in the
+    // repository only with "listSharedBooks".
+    Json workgroupListing(const QString &userId, const Json &body) const;
     Reply dispatch(const Request &request);
     Reply guardedDispatch(const Request &request, bool wrongEtag);
     void persistUser(User &user);

@@ -357,16 +357,7 @@ void TestServer::registerWorkgroups()
             return handler(request, *userId);
         };
     };
-    // ---- workgroups: those the user owns or is a member of ----
-    auto memberOf = [](const Json &group, const QString &userName) {
-        if (group.contains("owner") && group["owner"].is_object() && text(group["owner"], "userName") == userName)
-            return true;
-        if (group.contains("members") && group["members"].is_array())
-            for (const Json &member : group["members"])
-                if (member.is_object() && text(member, "userName") == userName)
-                    return true;
-        return false;
-    };
+    // ---- workgroups ----
     auto ownedGroup = [this](const Request &request, const QString &userId) -> Json * {
         const QString id = text(request.json(), "workgroupId");
         auto it = _workgroups.find(id);
@@ -374,13 +365,8 @@ void TestServer::registerWorkgroups()
             return nullptr;
         return &*it;
     };
-    _routes.insert(QStringLiteral("/api/listWorkgroup"), authed([this, memberOf](const Request &, const QString &userId) {
-        const QString userName = _users.value(userId).userName;
-        Json list = Json::array();
-        for (const Json &group : std::as_const(_workgroups))
-            if (memberOf(group, userName))
-                list.push_back(group);
-        return Reply::ok(list);
+    _routes.insert(QStringLiteral("/api/listWorkgroup"), authed([this](const Request &request, const QString &userId) {
+        return Reply::ok(workgroupListing(userId, request.json()));
     }));
     _routes.insert(QStringLiteral("/api/createWorkgroupEx"), authed([this](const Request &request, const QString &userId) {
         const Json body = request.json();

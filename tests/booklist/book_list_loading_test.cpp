@@ -19,11 +19,11 @@ TEST_F(BookListTest, SynchronisingLoadShowsTheServersLibraryAndWorkgroupTabs)
     env->addSection(shared, QStringLiteral("S"), 20);
     env->serverPut(shared, env->otherId);
     env->repo.share(*shared->id, env->userId, SyncRepository::kRead);
-    joinedGroups.push_back(workgroup(wgA, QStringLiteral("bob@example.com"), {*shared->id}));
-    joinedGroups.push_back(workgroup(wgB, QStringLiteral("bob@example.com"), {}, QStringLiteral("invited")));
+    env->server.putWorkgroup(workgroup(wgA, QStringLiteral("bob@example.com"), {*shared->id}));
+    env->server.putWorkgroup(workgroup(wgB, QStringLiteral("bob@example.com"), {}, QStringLiteral("invited")));
 
     int shows = 0;
-    // Tied to this scope: the manager outlives the test and `shows`.
+    // The counter lives on this test's stack: the connection ends with it.
     QObject scope;
     QObject::connect(LoadingManager::instance(), &LoadingManager::overlayShown, &scope, [&] { ++shows; });
     QCoro::Task<> first = logic().getBookList();

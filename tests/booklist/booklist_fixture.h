@@ -2,8 +2,8 @@
 
 // The ground of the book list tests: the synchronisation environment (a
 // signed-in user, books.db, the loopback server and its repository), the
-// global configuration as start-up makes it with that user signed in, the
-// server's workgroup listing, and a fresh book list model.
+// global configuration as start-up makes it with that user signed in, and a
+// fresh book list model. Workgroups are put on the server itself.
 
 #include "shell/shell_fixture.h"
 #include "sync/sync_env.h"
@@ -21,10 +21,6 @@ protected:
     std::unique_ptr<SyncEnv> env;
     StubUi ui;
     std::unique_ptr<BookModel> model;
-    // What the workgroup listing answers: the user's own workgroups, and
-    // those the user was invited to or joined.
-    Json ownGroups = Json::array();
-    Json joinedGroups = Json::array();
 
     void SetUp() override
     {
@@ -40,13 +36,6 @@ protected:
         user.firstName = QStringLiteral("Ann");
         user.lastName = QStringLiteral("Lee");
         global.assignUser(user);
-        env->server.route(QStringLiteral("/api/listWorkgroup"),
-                          [this](const TestServer::Request &request, const std::optional<QString> &who) {
-                              if (!who)
-                                  return TestServer::Reply::envelope(401, QStringLiteral("Not logged in"));
-                              const bool joined = request.json().value("listJoined", false);
-                              return TestServer::Reply::ok(joined ? joinedGroups : ownGroups);
-                          });
         model = std::make_unique<BookModel>();
     }
 
@@ -63,8 +52,8 @@ protected:
     GlobalConfig &global() { return GlobalConfig::getInitilazedInstance(); }
     BookLogic &logic() { return model->logic(); }
 
-    // A workgroup of the listing with the signed-in user as an accepted
-    // member, sharing the given books.
+    // A workgroup on the server with the signed-in user as a member (by
+    // default accepted), sharing the given books.
     static Json workgroup(const QString &id, const QString &owner, const QStringList &books,
                           const QString &state = QStringLiteral("accepted"))
     {

@@ -9,6 +9,8 @@
 #include "app/page/section/section_page.h"
 #include "app/dialog/headline_dialog.h"
 #include "app/dialog/section_copy_dialog.h"
+#include "app/dialog/section_dialog.h"
+#include "app/model/section_dialog_state.h"
 #include "app/page/item/item_page.h"
 #include "app/model/item_model.h"
 #include "app/logic/item_logic.h"
@@ -20,6 +22,10 @@
 #include "model/sections.h"
 #include "support/temp_home.h"
 #include "util/format_util.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
 
 namespace {
 SectionsPtr section(const BookPtr &book, const QString &title, const QString &description = {})
@@ -219,5 +225,79 @@ TEST_F(GallerySections, SectionCopyDialog)
         auto *dialog = new SectionCopyDialog(*books[0]->id, books);
         dialog->toggle(1);
         fireAndForget(Navigator::instance()->showDialog(dialog, dialog->routeOptions()));
+    });
+}
+
+namespace {
+// Files as a user would pick them, outside the book.
+QStringList pickedFiles(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QStringList paths;
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(QColor(0x3A, 0x7B, 0xD5));
+    paths << folder + "/site-map.png";
+    picture.save(paths.back());
+    for (const char *name : {"induction-checklist.pdf", "visitor-rules.txt"}) {
+        paths << folder + "/" + QString::fromLatin1(name);
+        QFile f(paths.back());
+        if (f.open(QIODevice::WriteOnly))
+            f.write("content");
+    }
+    return paths;
+}
+
+SectionDialog *openSectionDialog(SectionsPtr section)
+{
+    auto *dialog = new SectionDialog(std::move(section));
+    Navigator::instance()->openDialog(dialog, dialog->routeOptions());
+    return dialog;
+}
+} // namespace
+
+TEST_F(GallerySections, SectionDialogNewFiles)
+{
+    const QStringList paths = pickedFiles(home.path() + "/picked");
+    shootHost(QStringLiteral("section-dialog-files"), [&](Navigator *) {
+        BookPtr book = galleryBook();
+        Sections::Args args;
+        args.bookId = book->id;
+        args.bookTitle = book->title();
+        args.needId = false;
+        SectionDialog *dialog = openSectionDialog(Sections::create(args));
+        QList<PickedFile> picked;
+        for (const QString &path : paths)
+            picked.append({QFileInfo(path).fileName(), path});
+        dialog->state().addPicked(picked);
+        dialog->state().setAllInOne(true);
+        dialog->titleField()->setText(tr2("Site induction", "現場の入場教育"));
+    });
+}
+
+TEST_F(GallerySections, SectionDialogWeb)
+{
+    shootHost(QStringLiteral("section-dialog-web"), [](Navigator *) {
+        BookPtr book = galleryBook();
+        SectionsPtr web = (*book->sections)[2];
+        web->sectionDescription = tr2("Orders and delivery slots", "注文と納品枠");
+        openSectionDialog(web);
+    });
+}
+
+TEST_F(GallerySections, SectionDialogEdit)
+{
+    shootHost(QStringLiteral("section-dialog-edit"), [](Navigator *) {
+        BookPtr book = galleryBook();
+        openSectionDialog((*book->sections)[3]);
+    });
+}
+
+TEST_F(GallerySections, SectionDialogRename)
+{
+    shootHost(QStringLiteral("section-dialog-rename"), [](Navigator *) {
+        BookPtr book = galleryBook();
+        SectionDialog *dialog = openSectionDialog((*book->sections)[0]);
+        dialog->state().startRename(0);
+        QTest::qWait(400); // past the switch animation
     });
 }

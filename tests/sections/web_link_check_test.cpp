@@ -3,6 +3,7 @@
 // link forms of the video site.
 
 #include "app/logic/web_link_check.h"
+#include "app/platform/connectivity.h"
 
 #include "support/http_test_env.h"
 #include "support/run_task.h"
@@ -20,11 +21,16 @@ struct LinkEnv {
     {
         resetHttpForTests();
         WebLinkCheck::resetForTests();
+        Connectivity::install(std::make_shared<FixedConnectivity>(true));
         LoadingManager::resetForTest();
         if (!server.start())
             throw std::runtime_error("test server did not start");
     }
-    ~LinkEnv() { WebLinkCheck::resetForTests(); }
+    ~LinkEnv()
+    {
+        WebLinkCheck::resetForTests();
+        Connectivity::install(nullptr);
+    }
     void page(const QString &path, const QByteArray &html, int status = 200)
     {
         server.route(path, [html, status](const TestServer::Request &, const std::optional<QString> &) {
@@ -119,12 +125,12 @@ TEST(WebLinkCheck, OfflineTakesTheLinkUnread)
         ASSERT_TRUE(gone.start());
         dead = gone.url("/x");
     }
-    WebLinkCheck::isOnline = [] { return false; };
+    Connectivity::install(std::make_shared<FixedConnectivity>(false));
     auto r = env.check(dead);
     ASSERT_TRUE(r.accepted);
     EXPECT_EQ(r.title, dead);
     EXPECT_FALSE(r.description.has_value());
-    WebLinkCheck::isOnline = [] { return true; };
+    Connectivity::install(std::make_shared<FixedConnectivity>(true));
     r = env.check(dead);
     EXPECT_FALSE(r.accepted);
 }

@@ -10,6 +10,7 @@
 #include "server/test_server.h"
 
 #include "bean/book_request_bean.h"
+#include "bean/managed_user_group.h"
 #include "bean/user_bean.h"
 #include "db/book_folder_tree.h"
 #include "db/current_user.h"
@@ -270,8 +271,38 @@ TEST(ServerProgram, ASynchronisationAcrossAKilledAndRestartedServerLosesAndDupli
     std::set<QString> titles;
     for (const auto &[id, title] : first)
         titles.insert(title);
-    for (const char *title : {"Product Guide", "Training", "Team Handbook (read only)", "Shared Notes (editable)"})
+    for (const char *title : {"Product Guide", "Training", "Travel Journal", "Recipes", "Team Handbook (read only)",
+                              "Shared Notes (editable)"})
         EXPECT_TRUE(titles.count(QString::fromUtf8(title))) << title;
+    // One book has a picture of its own as cover; the rest show built-in ones.
+    int ownPictures = 0;
+    for (const BookPtr &book : program.books()) {
+        if (book->coverUpdateTime)
+            ++ownPictures;
+        else
+            EXPECT_TRUE(book->defaultCover && book->defaultCover->startsWith(QStringLiteral("DefaultCover")))
+                << book->title().toStdString();
+    }
+    EXPECT_EQ(ownPictures, 1);
+    // Workgroup tabs: Ann's own group with two of her books, and Bob's, which
+    // she joined, with the two books he shares with her; the group she is
+    // only invited to lists her as "inviting".
+    const auto own = runTask(ApiService::_getInstance().getManagedUserGroups(false, false, true, false));
+    ASSERT_TRUE(own && own->size() == 1u);
+    EXPECT_EQ(own->front().sharedBooks.size(), 2);
+    const auto joined = runTask(ApiService::_getInstance().getManagedUserGroups(true, true, true, false));
+    ASSERT_TRUE(joined);
+    std::map<QString, QStringList> sharedByState;
+    for (const ManagedUserGroup &group : *joined)
+        for (const ManagedUser &m : group.members)
+            if (m.userName == kAnn)
+                sharedByState[m.state.value_or(QString())] = group.sharedBooks;
+    ASSERT_EQ(sharedByState.size(), 2u);
+    QStringList sharedTitles;
+    for (const QString &id : sharedByState[QStringLiteral("accepted")])
+        sharedTitles << first.at(id);
+    EXPECT_EQ(sharedTitles, (QStringList{"Team Handbook (read only)", "Shared Notes (editable)"}));
+    EXPECT_TRUE(sharedByState.count(QStringLiteral("inviting")));
     EXPECT_EQ(listed(program.serverListing()), keys(first));
     for (const BookPtr &book : program.books()) {
         if (book->title() != QStringLiteral("Product Guide"))

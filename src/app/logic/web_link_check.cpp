@@ -1,5 +1,6 @@
 #include "app/logic/web_link_check.h"
 
+#include "app/platform/connectivity.h"
 #include "l10n/app_localizations.h"
 #include "util/common_util.h"
 #include "util/loading_manager.h"
@@ -20,13 +21,15 @@
 
 std::chrono::milliseconds WebLinkCheck::timeout{20000};
 qint64 WebLinkCheck::maxBodyBytes = 2 * 1024 * 1024;
-std::function<bool()> WebLinkCheck::isOnline = [] { return true; };
+QString WebLinkCheck::videoHost;
+QString WebLinkCheck::videoShortHost;
 
 void WebLinkCheck::resetForTests()
 {
     timeout = std::chrono::milliseconds(20000);
     maxBodyBytes = 2 * 1024 * 1024;
-    isOnline = [] { return true; };
+    videoHost.clear();
+    videoShortHost.clear();
 }
 
 namespace {
@@ -88,7 +91,12 @@ void collectIframes(const GumboNode *node, std::optional<QString> &last)
 
 QString mainHost()
 {
-    return CommonUtil::videoMainDomain;
+    return WebLinkCheck::videoHost.isEmpty() ? CommonUtil::videoMainDomain : WebLinkCheck::videoHost;
+}
+
+QString shortHost()
+{
+    return WebLinkCheck::videoShortHost.isEmpty() ? CommonUtil::videoShortHost : WebLinkCheck::videoShortHost;
 }
 
 QString notCorrect(const QString &link)
@@ -146,7 +154,7 @@ bool WebLinkCheck::isVideoId(const QString &id)
 std::optional<QString> WebLinkCheck::embedLink(const QString &link)
 {
     const QString watch = mainHost() + QStringLiteral("/watch?v=");
-    const QString shortPrefix = CommonUtil::videoShortHost + QStringLiteral("/");
+    const QString shortPrefix = shortHost() + QStringLiteral("/");
     if (link.contains(watch)) {
         const QString id = QUrlQuery(QUrl(link).query()).queryItemValue(QStringLiteral("v"));
         if (!isVideoId(id))
@@ -239,7 +247,9 @@ QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input)
     if (error != QNetworkReply::NoError && status == 0) {
         // No answer at all: offline, the link is taken as it is; online,
         // the address is not one that can be reached.
-        if (!isOnline())
+        QCoro::Task<bool> asked = Connectivity::instance().isConnected();
+        const bool online = co_await std::move(asked);
+        if (!online)
             co_return unread();
         co_return alert(link, notCorrect(link));
     }

@@ -12,7 +12,8 @@
 // reduced to its iframe's source, a missing scheme becomes "https://", the
 // page is read once (at most maxBodyBytes, within the time limit) for its
 // title and description, and a video-site watch or short link becomes the
-// site's embeddable form. Offline, the link is taken without reading.
+// site's embeddable form. When no answer comes and the machine reports no
+// connection (Connectivity), the link is taken without reading.
 class WebLinkCheck {
 public:
     struct Input {
@@ -56,9 +57,11 @@ public:
     static bool readable(const QString &link);
 
     // ---- settings and seams ----
+    // The video site's main host (no subdomain) and short-link host; empty
+    // means the program's defaults in CommonUtil.
+    static QString videoHost;
+    static QString videoShortHost;
     static std::chrono::milliseconds timeout;
     static qint64 maxBodyBytes;
-    // Whether the machine reports a network connection of any kind.
-    static std::function<bool()> isOnline;
     static void resetForTests();
 };

@@ -190,13 +190,13 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
     if (book->sections) {
         std::vector<SectionsPtr> kept;
         for (const auto &section : *book->sections) {
+            // Deleted rows leave the merged book and their local folders go;
+            // their stored files stay on the server until it has accepted
+            // the book without them (clearAcceptedRows), so a refused upload
+            // leaves the server's book whole.
             if (section->status == -1) {
-                if (book->isCanSync) {
+                if (book->isCanSync)
                     BookFolderTree::removeSectionFolder(bookId, section->id.value_or(QString()));
-                    for (const auto &item : section->attachments)
-                        if (item->file)
-                            deleteServerFile(*item->file);
-                }
                 continue;
             }
             const QString sectionId = section->id.value_or(QString());
@@ -204,10 +204,8 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
             for (const auto &item : section->attachments) {
                 const QString itemId = item->id.value_or(QString());
                 if (item->status == -1) {
-                    if (book->isCanSync && item->file && item->file->isUploaded.value_or(false)) {
+                    if (book->isCanSync && item->file && item->file->isUploaded.value_or(false))
                         BookFolderTree::removeFileFolder(bookId, sectionId, itemId);
-                        deleteServerFile(*item->file);
-                    }
                     continue;
                 }
                 if (item->file) {
@@ -378,13 +376,11 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
                 outcome.keptLocal = true;
             sections.push_back(chosen);
         } else if (ls->status == -1) {
+            // Not restored; its stored files go once the server accepts the
+            // book without it.
             index.erase(sid);
-            if (local->isCanSync) {
+            if (local->isCanSync)
                 BookFolderTree::removeSectionFolder(bookId, sid);
-                for (const auto &item : ls->attachments)
-                    if (item->file)
-                        deleteServerFile(*item->file);
-            }
         } else if (ls->status == 1) {
             index.erase(sid);
             sections.push_back(ls);
@@ -493,11 +489,8 @@ bool SynchronizationService::mergeSectionItems(const Book &merged, const Section
             }
         } else if (li->status == -1) {
             index.erase(iid);
-            if (localCanSync && li->file) {
+            if (localCanSync && li->file)
                 BookFolderTree::removeFileFolder(bookId, sectionId, iid);
-                if (li->file->isUploaded.value_or(false))
-                    deleteServerFile(*li->file);
-            }
         } else if (li->status == 1) {
             index.erase(iid);
             items.push_back(li);

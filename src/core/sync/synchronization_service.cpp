@@ -3,6 +3,7 @@
 #include "db/book_folder_tree.h"
 #include "db/current_user.h"
 #include "db/db_batch.h"
+#include "db/sqlite_database.h"
 #include "db/sqlite_service.h"
 #include "http/api_service.h"
 #include "model/attachments.h"
@@ -230,7 +231,9 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
 
     // Phase one: every local book, merged in chunks.
     for (size_t start = 0; start < localBooks.size(); start += kChunkSize) {
-        DbBatch batch = co_await db.getBatch();
+        SqliteDatabase *sqlite = co_await db.database();
+        DbBatch batch(sqlite);
+        std::vector<FileUploadRequest> owed;
         const size_t end = std::min(localBooks.size(), start + kChunkSize);
         // Server copies that cannot be merged are left for a later run: their
         // index rows are not written, and the run keeps its listing time.
@@ -308,13 +311,15 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             if (merged->toJson().dump() == serverBook->toJson().dump()) {
                 // The server already holds exactly what the local side has.
                 if (pending)
-                    clearPendingStatuses(batch, id);
+                    clearAcceptedRows(*sqlite, batch, id, owed);
                 continue;
             }
             requests.push_back(requestFor(*merged, base, merged->updateTime));
         }
         requireUser(userId);
+        oweStorageDeletions(*sqlite, batch, owed, userId);
         co_await batch.commit();
+        sendStorageDeletions(owed, userId);
         if (end < localBooks.size())
             co_await QCoro::sleepFor(chunkPause);
     }

@@ -28,6 +28,7 @@
 #include <vector>
 
 class DbBatch;
+class SqliteDatabase;
 
 // Two-way synchronisation of the signed-in user's books with the server's
 // repository: the run, the merge of one book, the serialised upload runs and
@@ -186,7 +187,6 @@ private:
     void queueCoverDownload(const Book &book);
     void uploadMapViewPicture(const Book &book);
     void downloadMapViewPicture(const Book &book);
-    void deleteServerFile(const File &file);
     void saveMapView(const Book &book);
 
     // Returns whether local items or their order were kept over the server's.
@@ -217,6 +217,20 @@ private:
     QCoro::Task<> _deleteServerFile(FileUploadRequest request, QString userId);
     QCoro::Task<> retryStorageDeletions(QString userId);
     QCoro::Task<> noteStorageDeletion(FileUploadRequest request, QString userId, bool deleted);
+    // The server holds the book without its rows deleted here (it accepted
+    // the upload, or its copy already equals the local one): the rows go,
+    // and the stored files of those rows are added to `owed`. Before that
+    // moment nothing is deleted from the server's storage, so a refused or
+    // failed upload leaves every file the server's book lists in place.
+    void clearAcceptedRows(SqliteDatabase &db, DbBatch &batch, const QString &bookId,
+                           std::vector<FileUploadRequest> &owed);
+    // Just before `batch` commits: records the deletions as owed to the
+    // server in the same transaction that drops their rows (a stop before
+    // they are sent leaves them to the next run); sendStorageDeletions then
+    // asks for them once the batch is committed.
+    void oweStorageDeletions(SqliteDatabase &db, DbBatch &batch, const std::vector<FileUploadRequest> &owed,
+                             const QString &userId);
+    void sendStorageDeletions(const std::vector<FileUploadRequest> &owed, const QString &userId);
     // A section the server's copy brings in whole: its row and every item's
     // rows, in the section's order; item files are fetched when the book is
     // downloaded.

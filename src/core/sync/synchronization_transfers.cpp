@@ -2,6 +2,8 @@
 
 #include "db/book_folder_tree.h"
 #include "db/current_user.h"
+#include "db/db_batch.h"
+#include "db/sqlite_database.h"
 #include "db/sqlite_service.h"
 #include "http/api_service.h"
 #include "http/transfer_queue.h"
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 bool isOffice(const std::optional<QString> &type)
@@ -114,11 +118,6 @@ void SynchronizationService::saveMapView(const Book &book)
         MapViewService::saveSync(book, *book.mapView);
 }
 
-void SynchronizationService::deleteServerFile(const File &file)
-{
-    fireAndForget(_deleteServerFile(getAttachementUploadFilePath(file), CurrentUser::id()));
-}
-
 namespace {
 // The Config row of the storage deletions still owed to the server, as a
 // JSON array of {userId, filePath, fileName, mimeType}.
@@ -159,6 +158,59 @@ QCoro::Task<> SynchronizationService::noteStorageDeletion(FileUploadRequest requ
     } catch (const std::exception &e) {
         FileUtil::writeLogLine(QStringLiteral("sync: storage deletion not recorded: ") + QString::fromUtf8(e.what()));
     }
+}
+
+void SynchronizationService::clearAcceptedRows(SqliteDatabase &db, DbBatch &batch, const QString &bookId,
+                                               std::vector<FileUploadRequest> &owed)
+{
+    // Every file of a deleted section, and the uploaded file of a deleted
+    // item, of a book that takes part in synchronisation. Only a file in the
+    // item's own folder is named: a stored path that points elsewhere is
+    // never asked to be deleted.
+    const QList<DbRow> rows = db.query(
+        QStringLiteral("SELECT a.id, a.sectionId, f.attachmentPath, f.originalFileName "
+                       "FROM File f JOIN Attachment a ON a.id = f.id JOIN Section s ON s.id = a.sectionId "
+                       "JOIN Book b ON b.id = a.bookId "
+                       "WHERE a.bookId = ? AND b.isCanSync = 1 "
+                       "AND (s.status = -1 OR (a.status = -1 AND f.isUploaded = 1))"),
+        {bookId});
+    for (const DbRow &row : rows) {
+        const QString path = row.value(QStringLiteral("attachmentPath")).toString();
+        const QString name = row.value(QStringLiteral("originalFileName")).toString();
+        const QString own = BookFolderTree::attachmentPathText(bookId, row.value(QStringLiteral("sectionId")).toString(),
+                                                               row.value(QStringLiteral("id")).toString());
+        if (name.isEmpty() || path != own)
+            continue;
+        owed.emplace_back(path, name, FileUtil::getMineType(name));
+    }
+    clearPendingStatuses(batch, bookId);
+}
+
+void SynchronizationService::oweStorageDeletions(SqliteDatabase &db, DbBatch &batch,
+                                                 const std::vector<FileUploadRequest> &owed, const QString &userId)
+{
+    if (owed.empty())
+        return;
+    const std::optional<QVariant> stored =
+        db.queryValue(QStringLiteral("SELECT value FROM Config WHERE id = ?"), {kStorageDeletionsKey});
+    Json list = stored && !stored->isNull() ? Json::parse(stored->toString().toStdString(), nullptr, false)
+                                            : Json::array();
+    if (!list.is_array())
+        list = Json::array();
+    for (const FileUploadRequest &request : owed) {
+        const Json entry = deletionJson(request, userId);
+        if (std::find(list.begin(), list.end(), entry) == list.end())
+            list.push_back(entry);
+    }
+    batch.insert(QStringLiteral("Config"),
+                 DBConfigEntry(kStorageDeletionsKey, QString::fromStdString(list.dump())).toDBJson(),
+                 ConflictAlgorithm::Replace);
+}
+
+void SynchronizationService::sendStorageDeletions(const std::vector<FileUploadRequest> &owed, const QString &userId)
+{
+    for (const FileUploadRequest &request : owed)
+        fireAndForget(_deleteServerFile(request, userId));
 }
 
 QCoro::Task<> SynchronizationService::retryStorageDeletions(QString userId)

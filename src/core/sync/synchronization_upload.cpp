@@ -3,6 +3,7 @@
 #include "db/book_folder_tree.h"
 #include "db/current_user.h"
 #include "db/db_batch.h"
+#include "db/sqlite_database.h"
 #include "db/sqlite_service.h"
 #include "http/api_service.h"
 #include "model/attachments.h"
@@ -210,7 +211,9 @@ QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookU
 
 QCoro::Task<> SynchronizationService::_handleSuccessResponse(std::vector<Json> items, QString userId)
 {
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    SqliteDatabase *db = co_await SQLIteService::getInstance().database();
+    DbBatch batch(db);
+    std::vector<FileUploadRequest> owed;
     for (const Json &j : items) {
         const ResponseBookBean item = readItem(j);
         const QString uuid = item.uuid.value_or(QString());
@@ -218,10 +221,12 @@ QCoro::Task<> SynchronizationService::_handleSuccessResponse(std::vector<Json> i
         writeItemRow(batch, item, userId);
         if (isPending(uuid))
             continue; // a newer upload of the book waits: its rows stay marked
-        clearPendingStatuses(batch, uuid);
+        clearAcceptedRows(*db, batch, uuid, owed);
     }
     requireUser(userId);
+    oweStorageDeletions(*db, batch, owed, userId);
     co_await batch.commit();
+    sendStorageDeletions(owed, userId);
 }
 
 QCoro::Task<> SynchronizationService::_handlePermissionError(std::vector<Json> items, QString userId)

@@ -2,6 +2,7 @@
 
 #include "app/dialog/alert_util.h"
 #include "app/dialog/section_copy_dialog.h"
+#include "app/dialog/section_dialog.h"
 #include "app/logic/section_logic.h"
 #include "app/model/section_host.h"
 #include "app/model/section_model.h"
@@ -72,6 +73,7 @@ SectionPage::Dialogs &SectionPage::dialogs()
         made.copyDialog = [](QString bookId) {
             return SectionCopyDialog::open(std::move(bookId), SectionHost::get().books());
         };
+        made.sectionDialog = [](SectionsPtr section) { return SectionDialog::open(std::move(section)); };
         return made;
     }();
     return hooks;

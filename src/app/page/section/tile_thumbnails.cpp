@@ -51,9 +51,14 @@ TileThumbnails::TileThumbnails(std::function<void()> ready, QObject *parent)
 
 QPixmap TileThumbnails::picture(const File &file, const QSize &size)
 {
-    const QString type = file.attachmentType.value_or(QString());
     const auto path = BookFolderTree::filePath(file.attachmentPath.value_or(QString()),
                                                file.originalFileName.value_or(QString()));
+    return pictureAt(path.value_or(QString()), file.attachmentType.value_or(QString()), size);
+}
+
+QPixmap TileThumbnails::pictureAt(const QString &filePath, const QString &type, const QSize &size)
+{
+    const std::optional<QString> path = filePath.isEmpty() ? std::nullopt : std::optional<QString>(filePath);
     if (path && QFileInfo(*path).isFile()) {
         const QString key = *path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
             + QString::number(size.height());

@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 class File;
 
@@ -22,6 +23,9 @@ public:
     explicit TileThumbnails(std::function<void()> ready, QObject *parent = nullptr);
 
     QPixmap picture(const File &file, const QSize &size);
+    // The same for a file anywhere on the machine (a file just picked, not
+    // yet in the book), by its path and attachment type.
+    QPixmap pictureAt(const QString &path, const QString &type, const QSize &size);
 
 private:
     void request(const QString &path, const QString &type, const QSize &size, const QString &key);
