@@ -207,7 +207,9 @@ BookPage::BookPage(BookModel *model, QWidget *parent) : QWidget(parent), _model(
     // the page.
     setFocusProxy(_list);
     connect(_model, &BookModel::changed, this, [this] { rebuild(true); });
-    rebuild(true);
+    // The view has just read the rows: they are read again only if the sort
+    // moves them.
+    rebuild(false);
 }
 
 BookPage::~BookPage()
