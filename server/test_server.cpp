@@ -1,4 +1,5 @@
 #include "server/test_server.h"
+#include "server/repository_listing.h"
 
 #include "http/content_decoding.h"
 #include "server/body_cap.h"
@@ -763,15 +764,8 @@ void TestServer::registerBuiltIns()
         const Json body = request.json();
         if (const SyncRepository::Item *item = owningItem(body); item && !(_repo->permissionOf(*item, userId) & SyncRepository::kRead))
             return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
-        const QString prefix = text(body, "filePath");
-        Json list = Json::array();
-        for (const QString &key : blobKeys()) {
-            if (!key.startsWith(prefix))
-                continue;
-            const QByteArray md5 = blobMd5(key);
-            list.push_back(Json{{"filePath", toStd(key)}, {"etag", '"' + md5.toStdString() + '"'}});
-        }
-        return Reply::ok(list);
+        return Reply::ok(repositoryListing(blobKeys(), text(body, "filePath"),
+                                           [this](const QString &key) { return blobMd5(key); }));
     }));
     _routes.insert(QStringLiteral("/api/updateBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
     _routes.insert(QStringLiteral("/api/deleteBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));

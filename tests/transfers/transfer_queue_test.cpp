@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include "transfer_fixture.h"
 
 #include "db/sqlite_database.h"
@@ -283,6 +284,10 @@ TEST_F(TransferQueueTest, AVerifiedUploadWritesBackOnlyItsFlag)
     EXPECT_EQ(stored.value(QStringLiteral("isUploaded")).toInt(), 1);
     EXPECT_EQ(stored.value(QStringLiteral("title")).toString(), QStringLiteral("renamed"));
     EXPECT_EQ(stored.value(QStringLiteral("previewTitle")).toString(), QStringLiteral("renamed"));
+    // The digest the server confirmed is kept, so a later check can trust the local copy.
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash("cells", QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(file->md5, digest);
+    EXPECT_EQ(stored.value(QStringLiteral("md5")).toString(), digest);
 
     // A wrong ETag leaves the file not uploaded.
     TestServer::Fault wrong;
@@ -296,6 +301,8 @@ TEST_F(TransferQueueTest, AVerifiedUploadWritesBackOnlyItsFlag)
     EXPECT_EQ(failed.received, 0);
     EXPECT_NE(other->isUploaded, true);
     EXPECT_EQ(row(other).value(QStringLiteral("isUploaded")).toInt(), 0);
+    EXPECT_FALSE(other->md5.has_value());
+    EXPECT_TRUE(row(other).value(QStringLiteral("md5")).isNull());
 }
 
 TEST_F(TransferQueueTest, ADownloadedFileGetsOnlyItsDigestWrittenBack)

@@ -875,22 +875,28 @@ QCoro::Task<bool> ApiService::deleteFile(FileUploadRequest request)
 
 QCoro::Task<QMap<QString, QString>> ApiService::getFileMap(QString folderPath)
 {
+    const auto map = co_await getFileMapOrNone(std::move(folderPath));
+    co_return map.value_or(QMap<QString, QString>());
+}
+
+QCoro::Task<std::optional<QMap<QString, QString>>> ApiService::getFileMapOrNone(QString folderPath)
+{
     Json json = Json::object();
     json["filePath"] = toStd(folderPath);
     json["includeSubfolders"] = true;
     json["forOrganization"] = false;
     const QString body = dump(json);
     const ResponseBean reply = co_await post("/api/listRepositoryContents", body, quiet());
-    QMap<QString, QString> map;
     if (!reply.ok() || !reply.response)
-        co_return map;
+        co_return std::nullopt;
+    QMap<QString, QString> map;
     for (const Json &element : *reply.response) {
         if (!element.is_object())
-            co_return QMap<QString, QString>();
+            co_return std::nullopt;
         const auto path = element.find("filePath");
         const auto etag = element.find("etag");
         if (path == element.end() || !path->is_string() || etag == element.end() || !etag->is_string())
-            co_return QMap<QString, QString>();
+            co_return std::nullopt;
         const QString key = fromStd(path->get<std::string>());
         if (!map.contains(key))
             map.insert(key, fromStd(etag->get<std::string>()));

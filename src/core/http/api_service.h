@@ -117,6 +117,9 @@ public:
     QCoro::Task<QString> getFileUrl(FileDownloadRequest request);
     QCoro::Task<bool> deleteFile(FileUploadRequest request);
     QCoro::Task<QMap<QString, QString>> getFileMap(QString folderPath);
+    // The same listing, but none when the request or its reply failed (an
+    // empty map then means the server holds no file there).
+    QCoro::Task<std::optional<QMap<QString, QString>>> getFileMapOrNone(QString folderPath);
     QCoro::Task<> updateBookCoverCache(QString bookId, QString path, QString name);
     QCoro::Task<ResponseBean> deleteBookCoverCache(QString bookId);
     QCoro::Task<bool> downloadMapViewFile(QString fileName, FileDownloadRequest request, QString folder);

@@ -738,9 +738,15 @@ QCoro::Task<bool> HttpService::download(QString url, QString folder, QString nam
 
 QCoro::Task<bool> HttpService::upload(QString url, QString filePath)
 {
+    const std::optional<QString> md5 = co_await uploadVerified(std::move(url), std::move(filePath));
+    co_return md5.has_value();
+}
+
+QCoro::Task<std::optional<QString>> HttpService::uploadVerified(QString url, QString filePath)
+{
     auto file = std::make_unique<QFile>(filePath);
     if (!QFileInfo(filePath).isFile() || !file->open(QIODevice::ReadOnly))
-        co_return false;
+        co_return std::nullopt;
     std::unique_ptr<QNetworkAccessManager> uploader(HttpCertificateOverrides::createHttpClient());
     try {
         HttpHeaders headers;
@@ -752,9 +758,11 @@ QCoro::Task<bool> HttpService::upload(QString url, QString filePath)
         file->close();
         const QString md5 = co_await md5Provider(filePath);
         const QByteArray etag = headerValue(reply.headers, "etag").split(',').first().trimmed();
-        co_return reply.status == 200 && !md5.isEmpty() && etag == "\"" + md5.toLatin1() + "\"";
+        if (reply.status == 200 && !md5.isEmpty() && etag == "\"" + md5.toLatin1() + "\"")
+            co_return md5;
+        co_return std::nullopt;
     } catch (const std::exception &e) {
         debugPrint(QStringLiteral("upload failed: ") + QString::fromUtf8(e.what()));
-        co_return false;
+        co_return std::nullopt;
     }
 }

@@ -83,6 +83,8 @@ public:
     // PUT of a file to a pre-signed URL; true only with status 200 and an
     // ETag equal to the file's quoted lower-case MD5.
     static QCoro::Task<bool> upload(QString url, QString filePath);
+    // The same PUT; the MD5 the server's ETag confirmed, none when it failed.
+    static QCoro::Task<std::optional<QString>> uploadVerified(QString url, QString filePath);
     // URLs being fetched by download().
     static QStringList downloadingUrls;
 

@@ -243,13 +243,23 @@ QCoro::Task<> TransferQueue::runUpload()
             callback = transferCallbacks.take(path);
             uploadRetries.remove(path);
         }
-        bool ok = false;
+        std::optional<QString> verified;
         const auto content = contentPath(*file);
-        if (content && reply.url)
-            ok = co_await HttpService::upload(*reply.url, *content);
+        if (content && reply.url) {
+            const std::optional<QString> md5 = co_await HttpService::uploadVerified(*reply.url, *content);
+            verified = md5;
+        }
+        const bool ok = verified.has_value();
         if (ok) {
             try {
                 co_await markUploaded(file);
+                // The server's ETag vouched for this digest: the record can
+                // now tell a later check which side holds the true content.
+                if (!file->md5) {
+                    file->md5 = *verified;
+                    if (file->id)
+                        co_await SQLIteService::getInstance().setFileMd5(*file->id, *verified);
+                }
             } catch (...) {
                 // The content is on the server all the same; the next merge
                 // sees the flag unset and uploads it again.

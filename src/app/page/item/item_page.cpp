@@ -2,6 +2,7 @@
 
 #include "app/dialog/alert_util.h"
 #include "app/dialog/headline_dialog.h"
+#include "app/dialog/info_dialog.h"
 #include "app/dialog/input_dialog.h"
 #include "app/logic/item_logic.h"
 #include "app/model/item_model.h"
@@ -53,6 +54,7 @@ ItemPage::Dialogs &ItemPage::dialogs()
     static Dialogs hooks = [] {
         Dialogs made;
         made.headlineDialog = [](HeadlinePtr headline) { return HeadlineDialog::open(std::move(headline)); };
+        made.infoDialog = [](AttachmentsPtr item) -> QCoro::Task<> { co_await InfoDialog::openItem(std::move(item)); };
         return made;
     }();
     return hooks;

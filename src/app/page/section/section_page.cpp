@@ -1,6 +1,8 @@
 #include "app/page/section/section_page.h"
 
 #include "app/dialog/alert_util.h"
+#include "app/dialog/bookmark_dialog.h"
+#include "app/dialog/info_dialog.h"
 #include "app/dialog/section_copy_dialog.h"
 #include "app/dialog/section_dialog.h"
 #include "app/logic/section_logic.h"
@@ -74,6 +76,10 @@ SectionPage::Dialogs &SectionPage::dialogs()
             return SectionCopyDialog::open(std::move(bookId), SectionHost::get().books());
         };
         made.sectionDialog = [](SectionsPtr section) { return SectionDialog::open(std::move(section)); };
+        made.infoDialog = [](SectionsPtr section) -> QCoro::Task<> {
+            co_await InfoDialog::openSection(std::move(section));
+        };
+        made.bookmarkDialog = [](SectionsPtr section) { return BookmarkDialog::open(std::move(section)); };
         return made;
     }();
     return hooks;
@@ -344,6 +350,16 @@ bool SectionPage::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
+    if (watched == list_->viewport() && model_ && !model_->isReorder() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = list_->indexAt(at);
+        if (index.isValid() && delegate_->bookmarkRect(list_->visualRect(index), index.row()).contains(at)) {
+            if (const SectionsPtr section = listModel_->sectionAt(index.row()))
+                fireAndForget(onBookMarkTap(section));
+            return true;
+        }
+    }
     if (watched == list_->viewport() && model_ && model_->isReorder()) {
         static int pressedRow = -1;
         if (event->type() == QEvent::MouseButtonPress) {
@@ -356,6 +372,20 @@ bool SectionPage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> SectionPage::onBookMarkTap(SectionsPtr section)
+{
+    QPointer<SectionPage> self(this);
+    const BookPtr book = model_ ? model_->unsafeBook() : nullptr;
+    if (!book || !(book->permission & 2) || !dialogs().bookmarkDialog)
+        co_return;
+    const SectionsPtr saved = co_await dialogs().bookmarkDialog(section);
+    if (!saved || !self || !self->model_)
+        co_return;
+    co_await model_->logic().saveSection(saved);
+    if (self && self->model_)
+        model_->refreshTile(saved->id.value_or(QString()));
 }
 
 // ---- drops ----

@@ -37,6 +37,9 @@ public:
         // The copy dialog; the target books, none when cancelled.
         std::function<QCoro::Task<std::vector<BookPtr>>(QString bookId)> copyDialog;
         std::function<QCoro::Task<>(SectionsPtr)> infoDialog;
+        // The bookmark dialog; the section with its bookmark rewritten, none
+        // when cancelled.
+        std::function<QCoro::Task<SectionsPtr>(SectionsPtr)> bookmarkDialog;
         // The map view editor; true when it saved or removed the map view.
         std::function<QCoro::Task<bool>(BookPtr)> mapViewEditor;
         std::function<QCoro::Task<>(BookPtr)> autoplay;
@@ -72,6 +75,9 @@ public:
     QCoro::Task<> dropOnPage(QStringList paths);
     // The add menu's entry.
     QCoro::Task<> onMenuItemTap(QString value);
+    // The tile's bookmark icon: the bookmark dialog, then the section saved
+    // (only in a book the user may edit).
+    QCoro::Task<> onBookMarkTap(SectionsPtr section);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -83,6 +83,26 @@ QColor SectionTileDelegate::bookmarkColor(const std::optional<QString> &name)
     return it == CommonUtil::colorMap.end() ? QColor(Qt::black) : it->second;
 }
 
+QRect SectionTileDelegate::bookmarkRect(const QRect &rect, int row) const
+{
+    SectionModel *page = model_->pageModel();
+    const SectionsPtr s = model_->sectionAt(row);
+    const SectionTileState *st = model_->tileState(row);
+    if (!page || !s || !st || page->isEdit())
+        return {};
+    if (SectionController(nullptr, page).isGrid()) {
+        if (st->downloadRatio != 1 || st->uploadRatio != 1)
+            return {};
+        const int bandHeight = s->bookMarkText && !s->bookMarkText->isEmpty() ? 14 : 8;
+        return QRect(rect.right() - 32, rect.top() + bandHeight + 10, 22, 22).adjusted(-6, -6, 6, 6);
+    }
+    const bool selected = page->isSelected(s);
+    const bool wide = page->itemWidth >= 600;
+    const QRect r = rect.adjusted(wide ? 64 : 0, selected ? 4 : 0, wide ? -64 : 0, selected ? -4 : 0);
+    // The row's box ends one pixel before the tile's edge.
+    return QRect(r.right() - 33, r.top() + 21, 22, 22).adjusted(-6, -6, 6, 6);
+}
+
 QSize SectionTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     SectionModel *page = model_->pageModel();

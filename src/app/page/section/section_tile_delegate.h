@@ -28,6 +28,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     static QColor bookmarkColor(const std::optional<QString> &name);
+    // Where the tile at `rect` shows its bookmark icon; empty while it shows
+    // none (edit mode, or a grid tile with a transfer under way).
+    QRect bookmarkRect(const QRect &rect, int row) const;
 
 private:
     void paintGrid(QPainter *p, const QRect &r, int row, bool focused) const;

@@ -1,5 +1,6 @@
 #include "app/page/section/section_wiring.h"
 
+#include "app/dialog/bookmark_list_dialog.h"
 #include "app/model/section_host.h"
 #include "config/global_config.h"
 #include "logic/navigation_logic.h"
@@ -18,6 +19,11 @@ QCoro::Task<> openFile(QPointer<QObject> guard, NavigationLogic *navigation, Boo
 {
     if (guard)
         co_await navigation->navigatorToFile(std::move(book), std::move(item));
+}
+QCoro::Task<> openById(QPointer<QObject> guard, NavigationLogic *navigation, QString bookId, QString sectionId)
+{
+    if (guard)
+        co_await navigation->navigatorTo(std::move(bookId), std::move(sectionId));
 }
 } // namespace
 
@@ -44,6 +50,10 @@ void installSectionHost(QObject *owner, NavigationLogic *navigation)
         };
         host.navigatorToFile = [guard, navigation](BookPtr book, AttachmentsPtr item) {
             return openFile(guard, navigation, std::move(book), std::move(item));
+        };
+        // The bookmark list opens a section by its ids.
+        BookmarkListDialog::navigatorTo() = [guard, navigation](QString bookId, QString sectionId) {
+            return openById(guard, navigation, std::move(bookId), std::move(sectionId));
         };
     }
 }

@@ -1,0 +1,191 @@
+#include "app/dialog/bookmark_dialog.h"
+
+#include "app/widget/control_icon.h"
+#include "l10n/app_localizations.h"
+#include "model/sections.h"
+#include "util/common_util.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QStringList BookmarkDialog::colorList{QStringLiteral("blue"), QStringLiteral("red"), QStringLiteral("green"),
+                                            QStringLiteral("orange"), QStringLiteral("purple")};
+
+namespace {
+QColor colourOf(const QString &name)
+{
+    auto it = CommonUtil::colorMap.find(name);
+    return it == CommonUtil::colorMap.end() ? QColor(Qt::black) : it->second;
+}
+
+QPixmap circle(const QColor &colour, bool chosen)
+{
+    QPixmap pm(44, 44);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 0, 26), 1));
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(0.5, 0.5, 43, 43));
+    if (chosen)
+        p.drawPixmap(12, 12, controlIcon(QStringLiteral(":/icons/check.svg"), 20, Qt::white));
+    return pm;
+}
+} // namespace
+
+BookmarkDialog::BookmarkDialog(SectionsPtr section, QWidget *parent)
+    : BaseDialog(712, 746, QColor(systemGrey), true, parent), section_(std::move(section))
+{
+    color_ = section_->bookMarkColor.value_or(QStringLiteral("blue"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget;
+    header->setFixedHeight(51);
+    auto *bar = new QHBoxLayout(header);
+    bar->setContentsMargins(12, 0, 12, 0);
+    cancel_ = new QPushButton(tr2("Cancel", "キャンセル"));
+    save_ = new QPushButton(tr2("Save", "保存"));
+    for (QPushButton *b : {cancel_, save_}) {
+        b->setFlat(true);
+        b->setStyleSheet(QStringLiteral("color: #007AFF; font-size: 17px; padding: 6px 8px;"));
+    }
+    auto *title = new QLabel(tr2("Edit Bookmark", "ブックマークの編集"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    bar->addWidget(cancel_);
+    bar->addWidget(title, 1);
+    bar->addWidget(save_);
+    column->addWidget(header);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #DDDDDD;"));
+    column->addWidget(line);
+
+    auto *fields = new QWidget;
+    fields->setMaximumWidth(576);
+    auto *form = new QVBoxLayout(fields);
+    form->setContentsMargins(16, 32, 16, 0);
+    form->setSpacing(8);
+
+    auto *toggleRow = new QWidget;
+    toggleRow->setFixedHeight(44);
+    toggleRow->setStyleSheet(QStringLiteral("background: white; border-radius: 8px;"));
+    auto *toggle = new QHBoxLayout(toggleRow);
+    toggle->setContentsMargins(16, 0, 16, 0);
+    auto *toggleLabel = new QLabel(tr2("Bookmark", "ブックマーク"));
+    toggleLabel->setStyleSheet(QStringLiteral("font-size: 17px;"));
+    toggle->addWidget(toggleLabel, 1);
+    switch_ = new QCheckBox;
+    switch_->setAccessibleName(tr2("Bookmark", "ブックマーク"));
+    switch_->setChecked(true);
+    switch_->setStyleSheet(QStringLiteral(
+        "QCheckBox::indicator { width: 44px; height: 24px; border-radius: 12px; background: #E5E5EA; }"
+        "QCheckBox::indicator:checked { background: #34C759; }"));
+    toggle->addWidget(switch_);
+    form->addWidget(toggleRow);
+
+    auto *caption = new QLabel(tr2("Use custom Label name", "カスタムラベル名を使う").toUpper());
+    caption->setStyleSheet(QStringLiteral("color: #6D6D72; font-size: 13px; padding: 16px 16px 0 16px;"));
+    form->addWidget(caption);
+    label_ = new QPlainTextEdit(section_->bookMarkText.value_or(QString()));
+    label_->setFixedHeight(104);
+    label_->setAccessibleName(tr2("Use custom Label name", "カスタムラベル名を使う"));
+    label_->setTabChangesFocus(true);
+    label_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: none; border-radius: 8px;"
+                                         " font-size: 17px; padding: 6px; }"));
+    label_->moveCursor(QTextCursor::End);
+    form->addWidget(label_);
+    form->addSpacing(24);
+
+    auto *circles = new QWidget;
+    circles->setMaximumWidth(472);
+    auto *row = new QHBoxLayout(circles);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const QString &name : colorList) {
+        auto *b = new QToolButton;
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(44, 44));
+        b->setFixedSize(48, 48);
+        b->setProperty("colorName", name);
+        b->setAccessibleName(name);
+        connect(b, &QToolButton::clicked, this, [this, name] { chooseColor(name); });
+        circles_.push_back(b);
+        row->addWidget(b);
+    }
+    form->addWidget(circles, 0, Qt::AlignHCenter);
+    form->addStretch(1);
+
+    auto *centre = new QHBoxLayout;
+    centre->addWidget(fields);
+    column->addLayout(centre, 1);
+    setContent(content);
+
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save_, &QPushButton::clicked, this, &BookmarkDialog::save);
+    connect(switch_, &QCheckBox::toggled, this, &BookmarkDialog::setBookmarked);
+    refresh();
+    label_->setFocus();
+}
+
+void BookmarkDialog::setBookmarked(bool on)
+{
+    if (!on)
+        label_->clear();
+    isBookmarked_ = on;
+    refresh();
+}
+
+void BookmarkDialog::chooseColor(const QString &name)
+{
+    color_ = name;
+    refresh();
+}
+
+QString BookmarkDialog::markedColor() const
+{
+    return colorList.contains(color_) ? color_ : QString();
+}
+
+void BookmarkDialog::refresh()
+{
+    {
+        const QSignalBlocker block(switch_);
+        switch_->setChecked(isBookmarked_);
+    }
+    label_->setEnabled(isBookmarked_);
+    for (QToolButton *b : circles_) {
+        const QString name = b->property("colorName").toString();
+        b->setIcon(QIcon(circle(colourOf(name), name == color_)));
+    }
+}
+
+void BookmarkDialog::save()
+{
+    section_->bookMarkColor.reset();
+    section_->bookMarkText.reset();
+    if (isBookmarked_) {
+        section_->bookMarkColor = color_;
+        const QString text = label_->toPlainText();
+        if (!text.isEmpty())
+            section_->bookMarkText = text;
+    }
+    accept();
+}
+
+QCoro::Task<SectionsPtr> BookmarkDialog::open(SectionsPtr section, Navigator *navigator)
+{
+    Navigator *nav = navigator ? navigator : Navigator::instance();
+    auto *dialog = new BookmarkDialog(section);
+    const int code = co_await nav->showDialog(dialog, dialog->routeOptions());
+    co_return code == QDialog::Accepted ? section : SectionsPtr();
+}

@@ -1,0 +1,219 @@
+// The screen gallery of the information dialog (a book, a section, a file
+// item, a question book, the consistency check) and of the bookmark dialog
+// and the bookmark list.
+
+#include "gallery/gallery_fixture.h"
+
+#include "app/dialog/bookmark_dialog.h"
+#include "app/dialog/bookmark_list_dialog.h"
+#include "app/dialog/info_dialog.h"
+#include "app/dialog/info_qr_dialog.h"
+#include "app/model/bookmark_list_state.h"
+#include "app/model/info_dialog_state.h"
+#include "db/book_folder_tree.h"
+#include "db/current_user.h"
+#include "db/sqlite_database.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "http/server_model.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/record_context.h"
+#include "model/sections.h"
+#include "support/local_books.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "util/format_util.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+const QString kUser = QStringLiteral("gallery-user");
+
+SectionsPtr addSection(const BookPtr &book, const QString &title, const QString &description)
+{
+    Sections::Args args;
+    args.bookId = book->id;
+    args.title = title;
+    args.manualOrder = int(book->sections->size());
+    SectionsPtr s = Sections::create(args);
+    s->sectionDescription = description;
+    s->creatorFirstName = QStringLiteral("Ann");
+    s->creatorLastName = QStringLiteral("Lee");
+    book->sections->push_back(s);
+    return s;
+}
+
+AttachmentsPtr addFile(const BookPtr &book, const SectionsPtr &s, const QString &name, const QString &type,
+                       const QByteArray &content)
+{
+    File::Args args;
+    args.id = FormatUtil::getUUID();
+    args.bookId = book->id;
+    args.sectionId = s->id;
+    args.originalFileName = name;
+    args.title = name;
+    args.attachmentType = type;
+    args.isUploaded = true;
+    args.attachmentPath = BookFolderTree::attachmentPath(*book->id, *s->id, *args.id);
+    Attachments::Args item;
+    item.id = args.id;
+    item.bookId = book->id;
+    item.sectionId = s->id;
+    item.file = File::create(args);
+    AttachmentsPtr a = Attachments::create(item);
+    a->creatorFirstName = QStringLiteral("Ann");
+    a->creatorLastName = QStringLiteral("Lee");
+    s->attachments.push_back(a);
+    const QString path = *BookFolderTree::filePath(*args.attachmentPath, name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(content);
+    return a;
+}
+
+BookPtr galleryBook(const QString &title, int permission)
+{
+    Book::Args args;
+    args.title = title;
+    args.userId = kUser;
+    BookPtr book = Book::create(args);
+    book->bookDescription = tr2("Everything a new colleague needs in the first week",
+                                "新しい同僚が最初の一週間に必要なすべて");
+    book->creatorFirstName = QStringLiteral("Ann");
+    book->creatorLastName = QStringLiteral("Lee");
+    book->accessCode = QStringLiteral("K7PQ-2XMD-9RTA");
+    book->permission = permission;
+    book->sections = std::vector<SectionsPtr>{};
+    SectionsPtr a = addSection(book, tr2("Site induction", "現場の入場教育"), tr2("Read before the first day", "初日の前に読む"));
+    addFile(book, a, QStringLiteral("induction.pdf"), QStringLiteral("PDF"), QByteArray(24000, 'p'));
+    addFile(book, a, QStringLiteral("notes.txt"), QStringLiteral("Text"), QByteArray("Bring your badge.\n"));
+    a->bookMarkColor = QStringLiteral("orange");
+    a->bookMarkText = tr2("Start here", "ここから");
+    SectionsPtr b = addSection(book, tr2("Emergency contacts", "緊急連絡先"), QString());
+    addFile(book, b, QStringLiteral("contacts.txt"), QStringLiteral("Text"), QByteArray("Fire: 119\n"));
+    b->bookMarkColor = QStringLiteral("red");
+    SectionsPtr c = addSection(book, tr2("Checklists", "チェックリスト"), tr2("Daily and weekly", "毎日と毎週"));
+    c->bookMarkColor = QStringLiteral("purple");
+    c->bookMarkText = tr2("Audit", "監査");
+    return book;
+}
+
+PublishedQuestionBookPtr galleryQuestionBook()
+{
+    auto q = std::make_shared<PublishedQuestionBook>();
+    q->id = FormatUtil::getUUID();
+    q->setTitle(tr2("Safety quiz", "安全クイズ"));
+    q->createTime = FormatUtil::getTimeFormat(QDateTime(QDate(2026, 4, 1), QTime(9, 0), Qt::UTC));
+    q->updateTime = FormatUtil::getTimeFormat(QDateTime(QDate(2026, 4, 2), QTime(9, 0), Qt::UTC));
+    q->isCanSync = true;
+    q->additionalValues["creator_firstName"] = "Ann";
+    q->additionalValues["creator_lastName"] = "Lee";
+    q->questions = std::vector<Json>{Json{{"id", "a"}, {"score", 1}}, Json{{"id", "b"}, {"score", 1}}};
+    return q;
+}
+
+class GalleryInfoDialogs : public GalleryTest {
+protected:
+    TempHome home;
+    void SetUp() override
+    {
+        SQLIteService::resetInstanceForTests();
+        CurrentUser::setProvider([] { return std::optional<QString>(kUser); });
+        UserBean user;
+        user.userId = kUser;
+        user.firstName = QStringLiteral("Ann");
+        user.lastName = QStringLiteral("Lee");
+        RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+        runTask(SQLIteService::getInstance().insertUser(user));
+        ApiService::serverModel()->setUrl(QStringLiteral("https://folvane.example"));
+    }
+    void TearDown() override
+    {
+        GalleryTest::TearDown();
+        ApiService::resetForTest();
+        SQLIteService::resetInstanceForTests();
+        CurrentUser::reset();
+        RecordContext::reset();
+    }
+};
+} // namespace
+
+TEST_F(GalleryInfoDialogs, InfoBook)
+{
+    shootHost(QStringLiteral("info-dialog-book"), [](Navigator *nav) {
+        fireAndForget(InfoDialog::openBook(galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15), nav));
+    });
+}
+
+TEST_F(GalleryInfoDialogs, InfoSection)
+{
+    shootHost(QStringLiteral("info-dialog-section"), [](Navigator *nav) {
+        BookPtr book = galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15);
+        fireAndForget(InfoDialog::openSection(book->sections->front(), nav));
+    });
+}
+
+TEST_F(GalleryInfoDialogs, InfoFile)
+{
+    shootHost(QStringLiteral("info-dialog-file"), [](Navigator *nav) {
+        BookPtr book = galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15);
+        fireAndForget(InfoDialog::openItem(book->sections->front()->attachments.front(), nav));
+    });
+}
+
+TEST_F(GalleryInfoDialogs, InfoQuestionBook)
+{
+    shootHost(QStringLiteral("info-dialog-question-book"), [](Navigator *nav) {
+        fireAndForget(InfoDialog::openQuestionBook(galleryQuestionBook(), nav));
+    });
+}
+
+TEST_F(GalleryInfoDialogs, InfoConsistencyCheck)
+{
+    shootHost(QStringLiteral("info-dialog-consistency-check"), [](Navigator *nav) {
+        auto *dialog = new InfoDialog(galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15));
+        dialog->state().showConsistencyCheck = true;
+        dialog->state().checkState = InfoDialogState::differences;
+        dialog->initList();
+        fireAndForget(nav->showDialog(dialog, dialog->routeOptions()));
+    });
+}
+
+TEST_F(GalleryInfoDialogs, BookmarkDialog)
+{
+    shootHost(QStringLiteral("bookmark-dialog"), [](Navigator *nav) {
+        BookPtr book = galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15);
+        fireAndForget(BookmarkDialog::open(book->sections->front(), nav));
+    });
+}
+
+TEST_F(GalleryInfoDialogs, BookmarkList)
+{
+    shootHost(QStringLiteral("bookmark-list"), [](Navigator *nav) {
+        // The books of this shot, in its language.
+        SqliteDatabase *db = runTask(SQLIteService::getInstance().database());
+        db->execute(QStringLiteral("DELETE FROM Section"));
+        db->execute(QStringLiteral("DELETE FROM Book"));
+        storeBookLocally(galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15));
+        storeBookLocally(galleryBook(tr2("Shared catalogue", "共有カタログ"), 1));
+        fireAndForget(BookmarkListDialog::open(nav));
+        auto *dialog = qobject_cast<BookmarkListDialog *>(nav->topDialog());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            return dialog->state().bookPermissions && dialog->state().bookmarkSections.size() == 6;
+        }));
+    });
+}
+
+TEST_F(GalleryInfoDialogs, InfoQrCode)
+{
+    shootHost(QStringLiteral("info-qr-dialog"), [](Navigator *nav) {
+        fireAndForget(InfoQrDialog::open(QStringLiteral("https://folvane.example/app-book?id=C8A2D51F-1B7E-4C34-9D0B-5E2A7F10B3C6"),
+                                         tr2("Book's URL QR Code", "ブックのURL QRコード"), QStringLiteral("QRCode"),
+                                         tr2("Safety manual 2026", "安全マニュアル 2026"), nav));
+    });
+}
