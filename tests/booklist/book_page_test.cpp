@@ -8,6 +8,7 @@
 #include "app/model/book_list_model.h"
 #include "app/navigation/navigator.h"
 #include "app/page/book/book_page.h"
+#include "app/dialog/info_dialog.h"
 #include "app/model/section_model.h"
 #include "app/page/section/section_page.h"
 #include "logic/global_logic.h"
@@ -443,12 +444,25 @@ TEST_F(BookPageTest, InfoOnAQuestionBookSavesThroughTheQuestionBookPath)
     EXPECT_EQ(saved[0], question);
     EXPECT_TRUE(model->isNormal());
 
-    // The default hooks change nothing and say so.
+    // The default hook is the information dialog: Cancel stores nothing,
+    // Done stores the question book.
     BookPage::resetDialogs();
+    for (const bool done : {false, true}) {
+        selectInEditMode({shown(QStringLiteral("Q-1"))});
+        start(page->onAction(4));
+        InfoDialog *info = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (info = topDialogOf<InfoDialog>(nav)) != nullptr; }));
+        (done ? info->doneButton() : info->cancelButton())->click();
+        ASSERT_TRUE(waitUntil([&] { return !topDialogOf<InfoDialog>(nav); }));
+        QTest::qWait(20);
+        EXPECT_EQ(saved.size(), done ? 2u : 1u);
+    }
+    EXPECT_EQ(saved.back(), question);
+
+    // Sharing is not there yet: it changes nothing and says so.
     selectInEditMode({shown(QStringLiteral("Q-1"))});
-    runTask(page->onAction(4));
     runTask(page->onAction(6));
-    EXPECT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.size(), 2u);
     EXPECT_TRUE(toasts.contains(QStringLiteral("This function is not available yet.")));
 }
 

@@ -1,5 +1,8 @@
 #include "app/page/book/book_page.h"
 
+#include "app/dialog/bookmark_list_dialog.h"
+#include "app/dialog/info_dialog.h"
+
 #include "app/dialog/alert_util.h"
 #include "app/dialog/book_dialog.h"
 #include "app/logic/book_logic.h"
@@ -67,14 +70,21 @@ void notAvailable()
 BookPage::Dialogs defaultDialogs()
 {
     BookPage::Dialogs hooks;
-    hooks.infoDialog = [](BookWrapperPtr) -> QCoro::Task<BookWrapperPtr> {
-        notAvailable();
-        co_return BookWrapperPtr();
+    hooks.infoDialog = [](BookWrapperPtr entry) -> QCoro::Task<BookWrapperPtr> {
+        if (!entry)
+            co_return BookWrapperPtr();
+        // Done hands back the same record with its switches set; the page
+        // stores it.
+        if (entry->isQuestionBook()) {
+            PublishedQuestionBookPtr question = std::static_pointer_cast<QuestionBookWrapper>(entry)->book;
+            const PublishedQuestionBookPtr done = co_await InfoDialog::openQuestionBook(question);
+            co_return done ? entry : BookWrapperPtr();
+        }
+        BookPtr book = std::static_pointer_cast<NormalBookWrapper>(entry)->book;
+        const BookPtr done = co_await InfoDialog::openBook(book);
+        co_return done ? entry : BookWrapperPtr();
     };
-    hooks.bookmarkList = []() -> QCoro::Task<> {
-        notAvailable();
-        co_return;
-    };
+    hooks.bookmarkList = []() -> QCoro::Task<> { co_await BookmarkListDialog::open(); };
     hooks.quickShare = [](QString) -> QCoro::Task<std::optional<Json>> {
         notAvailable();
         co_return std::nullopt;
