@@ -1,5 +1,6 @@
 // Opens a library of 20,000 books (one in ten with a cover picture of its
-// own) in the book list view offscreen and measures: the time to the first
+// own) in the book page (title bar, tabs, list view) and in the bare book
+// list view offscreen and measures: the time to the first
 // painted page, a re-sort by name, and a scroll through the whole grid page
 // by page (frame times), beside a plain QListView over the same 20,000 titles
 // painted with a plain delegate. A 1 ms timer runs all along and reports the
@@ -10,6 +11,7 @@
 // never blocked more than 50 ms.
 
 #include "app/logic/book_logic.h"
+#include "app/page/book/book_page.h"
 #include "app/model/book_model.h"
 #include "app/widget/book_cover_cache.h"
 #include "app/widget/book_list_view.h"
@@ -172,6 +174,37 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     const double scrollStall = stalls.worstMs();
 
+    // ---- the whole page ----
+    view.hide();
+    stalls.reset();
+    BookModel pageModel;
+    pageModel.allBooks = entries;
+    pageModel.books = entries;
+    t.start();
+    BookPage page(&pageModel);
+    page.resize(1280, 900);
+    page.show();
+    QApplication::processEvents();
+    page.listView()->viewport()->repaint();
+    const double pageFirst = t.nsecsElapsed() / 1e6;
+    const double pageFirstStall = stalls.worstMs();
+    // A choice in the sort menu: the key is stored, the page rebuilds,
+    // sorts and repaints.
+    t.start();
+    page.onSort(QStringLiteral("Name"));
+    page.listView()->viewport()->repaint();
+    const double pageSort = t.nsecsElapsed() / 1e6;
+    t.start();
+    page.onSort(QStringLiteral("Name")); // the same key again: descending
+    page.listView()->viewport()->repaint();
+    const double pageSortBack = t.nsecsElapsed() / 1e6;
+    stalls.reset();
+    const std::vector<double> pageFrames = scrollThrough(*page.listView());
+    page.listView()->covers().waitForDone();
+    QApplication::processEvents();
+    const double pageScrollStall = stalls.worstMs();
+    page.hide();
+
     // ---- the plain view ----
     QStringListModel plainModel(titles);
     QListView plain;
@@ -198,6 +231,12 @@ int main(int argc, char **argv)
                 percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1.0),
                 percentile(plainFrames, 0.95));
     std::printf("longest event-loop stall: %.1f ms at open, %.1f ms while scrolling\n", firstStall, scrollStall);
+    std::printf("book page: first paint %.1f ms (ratio to plain %.2f), re-sort from the menu %.1f ms, descending %.1f ms\n",
+                pageFirst, plainFirst > 0 ? pageFirst / plainFirst : 0.0, pageSort, pageSortBack);
+    std::printf("book page scroll: %zu frames, p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", pageFrames.size(),
+                percentile(pageFrames, 0.5), percentile(pageFrames, 0.95), percentile(pageFrames, 1.0));
+    std::printf("book page longest event-loop stall: %.1f ms at open, %.1f ms while scrolling\n", pageFirstStall,
+                pageScrollStall);
     std::printf("cover cache: %.1f MiB of %.1f MiB\n", view.covers().cachedBytes() / 1048576.0,
                 view.covers().maxBytes() / 1048576.0);
     return 0;

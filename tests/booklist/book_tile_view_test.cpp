@@ -72,6 +72,12 @@ TEST_F(BookListTest, TileCoverRulesAndTitles)
     EXPECT_EQ(BookTileDelegate::gridTitle(entry), QStringLiteral("AB"));
     EXPECT_EQ(BookTileDelegate::listTitle(entry), QStringLiteral("A<br>B"));
     EXPECT_EQ(BookTileDelegate::coverPath(entry), QStringLiteral(":/covers/cover_default_2.svg"));
+    // Each of the twelve default covers has its own picture.
+    b->defaultCover = QStringLiteral("DefaultCover12");
+    EXPECT_EQ(BookTileDelegate::coverPath(entry), QStringLiteral(":/covers/cover_default_12.svg"));
+    EXPECT_TRUE(QFileInfo::exists(BookTileDelegate::coverPath(entry)));
+    b->defaultCover = QStringLiteral("DefaultCover13");
+    EXPECT_EQ(BookTileDelegate::coverPath(entry), QStringLiteral(":/covers/cover_default_2.svg"));
     b->defaultCover = QStringLiteral("DefaultCover3");
     EXPECT_EQ(BookTileDelegate::coverPath(entry), QStringLiteral(":/covers/cover_default_3.svg"));
     // A cover time without the file falls back; with the file it is used.

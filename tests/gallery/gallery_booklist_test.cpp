@@ -1,8 +1,15 @@
 // The screen gallery of the book list tiles: every tile state (cover, new and
 // updated marks, read only, cloud and downloaded, download and upload rings,
 // exam and questionnaire labels, a workgroup placeholder, edit-mode marks) as
-// grid cards and list rows, in English and Japanese, at 600 and 601 wide.
+// grid cards and list rows, in English and Japanese, at 600 and 601 wide;
+// the book page in its modes and empty states, and the book dialog's panes.
+#include "app/dialog/book_dialog.h"
 #include "app/logic/book_logic.h"
+#include "app/page/book/book_page.h"
+#include "config/global_config.h"
+#include "db/sqlite_service.h"
+#include "gallery_fixture.h"
+#include "support/run_task.h"
 #include "app/model/book_model.h"
 #include "app/navigation/navigator.h"
 #include "app/widget/book_cover_cache.h"
@@ -198,6 +205,140 @@ TEST_F(BookListGallery, DeleteDialogInBothLanguages)
                 dialog->field()->setText(BookDeleteDialog::confirmationWord());
             QApplication::processEvents();
             Gallery::shoot(*nav, QStringLiteral("book-delete-dialog"), width, 720);
+            Navigator::resetForTest();
+        }
+    });
+}
+
+namespace {
+
+class BookPageGallery : public ::testing::Test {
+protected:
+    TempHome home;
+
+    void SetUp() override
+    {
+        SQLIteService::resetInstanceForTests();
+        GlobalConfig::resetForTests();
+    }
+    void TearDown() override
+    {
+        Navigator::resetForTest();
+        GlobalConfig::resetForTests();
+        LoadingManager::resetForTest();
+        SQLIteService::resetInstanceForTests();
+    }
+
+    static GlobalConfig &startConfig()
+    {
+        GlobalConfig::resetForTests();
+        GlobalConfig &config = GlobalConfig::initialGlobalInstance();
+        config.clearAllQueues = [] {};
+        waitUntil([&] { return config.settingsApplied(); });
+        UserBean user;
+        user.userId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
+        user.userName = QStringLiteral("ann@example.com");
+        config.assignUser(user);
+        config.sort = QStringLiteral("Manually");
+        config.bookSize = 1;
+        ManagedUserGroup group(QStringLiteral("bob@example.com"), QStringLiteral("W-BOB"));
+        config.workgroupTabs = {group};
+        return config;
+    }
+
+    // The host at this width with the page in it; covers decoded before
+    // the shot.
+    static void shootPage(Navigator &nav, BookPage &page, const QString &name, int width)
+    {
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+            page.listView()->viewport()->repaint();
+            page.listView()->covers().waitForDone();
+            QApplication::processEvents();
+            if (page.listView()->covers().pending() == 0)
+                break;
+        }
+        Gallery::shoot(nav, name, width, 900);
+    }
+};
+
+} // namespace
+
+TEST_F(BookPageGallery, ModesAndEmptyStatesInBothLanguages)
+{
+    Gallery::inEachLanguage([&] {
+        for (int width : {600, 601}) {
+            GlobalConfig &config = startConfig();
+            Navigator::resetForTest();
+            Navigator *nav = Navigator::instance();
+            nav->resize(width, 900);
+            auto *model = new BookModel;
+            fillModel(*model);
+            for (size_t i = 0; i < model->allBooks.size(); ++i) {
+                const BookWrapperPtr &entry = model->allBooks[i];
+                if (entry->isQuestionBook())
+                    std::static_pointer_cast<QuestionBookWrapper>(entry)->book->manualOrder = int(i);
+                else
+                    std::static_pointer_cast<NormalBookWrapper>(entry)->book->manualOrder = int(i);
+            }
+            auto *page = new BookPage(model);
+            model->setParent(page);
+            nav->push(page, Navigator::homeRoute());
+            nav->show();
+            shootPage(*nav, *page, QStringLiteral("bookpage-grid"), width);
+
+            model->logic().changeView();
+            shootPage(*nav, *page, QStringLiteral("bookpage-list"), width);
+            model->logic().changeView();
+
+            model->logic().edit();
+            model->selectedBooks = {model->books[0], model->books[2]};
+            model->logic().setSelect();
+            model->refresh();
+            shootPage(*nav, *page, QStringLiteral("bookpage-edit"), width);
+            model->logic().save();
+
+            model->logic().reorder();
+            shootPage(*nav, *page, QStringLiteral("bookpage-reorder"), width);
+            model->logic().save();
+
+            model->allBooks.clear();
+            model->logic().showBooks();
+            shootPage(*nav, *page, QStringLiteral("bookpage-empty-all"), width);
+
+            config.tabName = QStringLiteral("W-BOB");
+            model->logic().showBooks();
+            shootPage(*nav, *page, QStringLiteral("bookpage-empty-workgroup"), width);
+            Navigator::resetForTest();
+        }
+    });
+}
+
+TEST_F(BookPageGallery, BookDialogPanesInBothLanguages)
+{
+    Gallery::inEachLanguage([&] {
+        for (int width : {600, 1000}) {
+            startConfig();
+            Navigator::resetForTest();
+            Navigator *nav = Navigator::instance();
+            nav->resize(width, 760);
+            nav->push(galleryPage(), Navigator::homeRoute());
+            nav->show();
+            BookPtr edited = book(L10n::isJapanese() ? QStringLiteral("安全マニュアル 2026") : QStringLiteral("Safety manual 2026"),
+                                  L10n::isJapanese() ? QStringLiteral("全従業員向けの手順と連絡先")
+                                                     : QStringLiteral("Procedures and contacts for every member of staff"));
+            drawCover(edited, QColor(0x2E, 0x5B, 0x7D));
+            fireAndForget(BookDialog::open(edited, nav));
+            QApplication::processEvents();
+            auto *dialog = nav->findChild<BookDialog *>();
+            ASSERT_TRUE(dialog);
+            waitUntil([&] { return !dialog->isAnimating(); }, 2000);
+            Gallery::shoot(*nav, QStringLiteral("book-dialog-main"), width, 760);
+            dialog->showCoverGrid();
+            dialog->tickCover(QStringLiteral("DefaultCover5"));
+            waitUntil([&] { return !dialog->isAnimating(); }, 2000);
+            QApplication::processEvents();
+            Gallery::shoot(*nav, QStringLiteral("book-dialog-covers"), width, 760);
             Navigator::resetForTest();
         }
     });

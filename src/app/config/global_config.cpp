@@ -1,5 +1,7 @@
 #include "config/global_config.h"
 
+#include "app/model/book_model.h"
+
 #include "db/config_data_manager.h"
 #include "db/current_user.h"
 #include "http/api_service.h"
@@ -104,6 +106,23 @@ void GlobalConfig::resetForTests()
     HttpService::setLoginRenewer(nullptr);
     ConfigDataManager::setBooksSink(nullptr);
     delete config;
+}
+
+BookModel &GlobalConfig::getBook()
+{
+    if (!_bookModel || !_bookModel->alive)
+        _bookModel = new BookModel(this);
+    return *_bookModel;
+}
+
+void GlobalConfig::disposeBook()
+{
+    if (!_bookModel)
+        return;
+    BookModel *model = _bookModel;
+    _bookModel = nullptr;
+    model->dispose();
+    model->deleteLater();
 }
 
 void GlobalConfig::installProviders()

@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class BookModel;
 class GlobalModel;
 
 // The process-wide configuration: the signed-in user, the display settings
@@ -103,6 +104,14 @@ public:
     void setIgnoreTabs(const QStringList &hidden);
     void setTabName(const QString &name);
 
+    // ---- the book list's model ----
+    // Made when none is held; kept while the book list is shown.
+    BookModel &getBook();
+    bool hasBook() const { return !_bookModel.isNull(); }
+    // The book list went away: its model is disposed and forgotten, so the
+    // next showing makes a new one.
+    void disposeBook();
+
     // ---- books loaded for navigation ----
     BookPtr book() const;
     SectionsPtr section() const;
@@ -122,5 +131,6 @@ private:
 
     std::optional<UserBean> _user;
     GlobalModel *_globalModel = nullptr;
+    QPointer<BookModel> _bookModel;
     bool _settingsApplied = false;
 };

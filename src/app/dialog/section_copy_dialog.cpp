@@ -1,5 +1,6 @@
 #include "app/dialog/section_copy_dialog.h"
 
+#include "app/widget/book_tile_delegate.h"
 #include "app/widget/control_icon.h"
 #include "l10n/app_localizations.h"
 #include "model/book.h"
@@ -46,13 +47,10 @@ private:
 };
 
 namespace {
+// The same picture the book's tile shows.
 QString coverAsset(const Book &book)
 {
-    const QString name = book.defaultCover.value_or(QStringLiteral("DefaultCover2"));
-    int n = name.right(1).toInt();
-    if (n < 1 || n > 4)
-        n = 2;
-    return QStringLiteral(":/covers/cover_default_%1.svg").arg(n);
+    return BookTileDelegate::defaultCoverResource(book.defaultCover);
 }
 
 class RowDelegate : public QStyledItemDelegate {

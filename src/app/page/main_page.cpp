@@ -4,6 +4,9 @@
 #include "app/model/item_model.h"
 #include "app/model/section_host.h"
 #include "app/model/section_model.h"
+#include "app/logic/book_logic.h"
+#include "app/model/book_model.h"
+#include "app/page/book/book_page.h"
 #include "app/page/item/item_page.h"
 #include "app/page/section/section_page.h"
 #include "app/page/section/section_wiring.h"
@@ -125,9 +128,28 @@ void MainPage::refreshPage()
         _stack->removeWidget(_page);
         _page->deleteLater();
     }
-    auto *widget = new PlaceholderPage(pageTitle(page), pageNote(page), this);
+    if (_shown == bookList && page != bookList && GlobalConfig::exists())
+        GlobalConfig::getInitilazedInstance().disposeBook();
+    QWidget *widget = nullptr;
+    if (page == bookList && GlobalConfig::exists()) {
+        BookModel &books = GlobalConfig::getInitilazedInstance().getBook();
+        QPointer<MainPage> self(this);
+        books.logic().services.openEntry = [self](BookWrapperPtr entry) -> QCoro::Task<> {
+            if (!self || !entry)
+                co_return;
+            if (entry->isQuestionBook())
+                co_await self->openQuestionBook(std::static_pointer_cast<QuestionBookWrapper>(entry)->book);
+            else
+                co_await self->openBook(std::static_pointer_cast<NormalBookWrapper>(entry)->book);
+        };
+        widget = new BookPage(&books, this);
+        fireAndForget(books.logic().getBookList());
+    } else {
+        auto *placeholder = new PlaceholderPage(pageTitle(page), pageNote(page), this);
+        connect(placeholder, &PlaceholderPage::menuRequested, this, &MainPage::openDrawer);
+        widget = placeholder;
+    }
     widget->setObjectName(QStringLiteral("page:") + page);
-    connect(widget, &PlaceholderPage::menuRequested, this, &MainPage::openDrawer);
     _stack->addWidget(widget);
     _stack->setCurrentWidget(widget);
     _page = widget;

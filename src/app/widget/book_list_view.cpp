@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "util/async.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -56,27 +57,75 @@ BookListView::BookListView(BookModel &model, QWidget *parent)
                 model->controllers[id]->download();
         }(downloaded, id, model));
     };
+    _edgeTimer.setInterval(16);
+    connect(&_edgeTimer, &QTimer::timeout, this, &BookListView::edgeScroll);
     applyLayout();
 }
 
 BookListView::~BookListView() = default;
 
+void BookListView::setPageHosted(bool hosted)
+{
+    _pageHosted = hosted;
+    // The page sorts before the rows are read again and lays them out once
+    // per build: resetting here as well would do both twice.
+    if (hosted) {
+        disconnect(&_model, &BookModel::changed, _rows, &BookListModel::reload);
+        disconnect(&_model, &BookModel::changed, this, &BookListView::applyLayout);
+    } else {
+        connect(&_model, &BookModel::changed, _rows, &BookListModel::reload, Qt::UniqueConnection);
+        connect(&_model, &BookModel::changed, this, &BookListView::applyLayout, Qt::UniqueConnection);
+    }
+    applyLayout();
+}
+
+int BookListView::edgeScrollSpeed(qint64 elapsedMs)
+{
+    return elapsedMs < fastScrollAfterMs ? slowScrollSpeed : fastScrollSpeed;
+}
+
+void BookListView::centreColumns()
+{
+    if (!_pageHosted)
+        return;
+    const int used = _model.gridView || _model.columns > 1
+                         ? int(_model.bookWidth + _model.spacing) * std::max(1, _model.columns)
+                         : int(_model.bookWidth);
+    // The tiles are centred; the viewport keeps the room the view reserves
+    // for its scroll bar, and a few pixels more, since a row exactly as wide
+    // as the columns would wrap the last one.
+    const int reserve = verticalScrollBar()->sizeHint().width() + 4;
+    const int left = std::max(0, (width() - used) / 2);
+    const int right = std::max(0, width() - left - used - reserve);
+    const QMargins margins(left, 0, right, 0);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
+}
+
 void BookListView::applyLayout()
 {
     const bool grid = _model.gridView;
-    setViewMode(grid ? QListView::IconMode : QListView::ListMode);
-    setFlow(grid ? QListView::LeftToRight : QListView::TopToBottom);
-    setWrapping(grid || _model.columns > 1);
-    setSpacing(0);
-    const QSize cell = _delegate->sizeHint({}, {});
-    if (grid) {
+    // Each setter lays all rows out again, even with the value it had: only
+    // what changed is set.
+    const QListView::ViewMode mode = grid ? QListView::IconMode : QListView::ListMode;
+    if (viewMode() != mode)
+        setViewMode(mode);
+    const QListView::Flow flowWanted = grid || _model.columns > 1 ? QListView::LeftToRight : QListView::TopToBottom;
+    if (flow() != flowWanted)
+        setFlow(flowWanted);
+    const bool wrap = grid || _model.columns > 1;
+    if (isWrapping() != wrap)
+        setWrapping(wrap);
+    if (spacing() != 0)
+        setSpacing(0);
+    QSize cell;
+    if (grid)
+        cell = _delegate->sizeHint({}, {});
+    else if (_model.columns > 1)
+        cell = QSize(int(_model.bookWidth + _model.spacing), 68);
+    if (gridSize() != cell)
         setGridSize(cell);
-    } else if (_model.columns > 1) {
-        setGridSize(QSize(int(_model.bookWidth + _model.spacing), 68));
-        setFlow(QListView::LeftToRight);
-    } else {
-        setGridSize(QSize());
-    }
+    centreColumns();
     scheduleDelayedItemsLayout();
     viewport()->update();
 }
@@ -84,6 +133,10 @@ void BookListView::applyLayout()
 void BookListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
+    if (_pageHosted) {
+        centreColumns();
+        return;
+    }
     const QWidget *top = window();
     const double shortest = std::min(top->width(), top->height());
     const double oldWidth = _model.bookWidth;
@@ -105,9 +158,87 @@ void BookListView::activateRow(int row)
         controller.update();
 }
 
+void BookListView::mousePressEvent(QMouseEvent *event)
+{
+    QListView::mousePressEvent(event);
+    _pressRow = -1;
+    _dragged = false;
+    if (event->button() == Qt::LeftButton && _model.isReorder()) {
+        _pressRow = indexAt(event->position().toPoint()).row();
+        _pressPos = event->position().toPoint();
+    }
+}
+
+void BookListView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (_pressRow < 0 || !_model.isReorder()) {
+        QListView::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    _lastPos = pos;
+    if (!_dragged) {
+        if ((pos - _pressPos).manhattanLength() < QApplication::startDragDistance())
+            return;
+        _dragged = true;
+        _dragRow = _pressRow;
+        viewport()->setCursor(Qt::ClosedHandCursor);
+    }
+    dragTo(pos);
+    // Held near the top or bottom edge: the list scrolls under the tile.
+    const int edge = 40;
+    const int direction = pos.y() < edge ? -1 : pos.y() > viewport()->height() - edge ? 1 : 0;
+    if (direction != _edgeDirection) {
+        _edgeDirection = direction;
+        if (direction == 0) {
+            _edgeTimer.stop();
+        } else {
+            _edgeHeld.start();
+            _edgeTimer.start();
+        }
+    }
+}
+
+void BookListView::dragTo(const QPoint &pos)
+{
+    const int row = indexAt(pos).row();
+    if (row < 0 || row == _dragRow || _dragRow < 0)
+        return;
+    // The entry moves at once; nothing is stored before "Done".
+    _model.logic().moveBook(_dragRow, row);
+    _dragRow = row;
+    setCurrentIndex(_rows->index(row));
+}
+
+void BookListView::edgeScroll()
+{
+    if (!_dragged || _edgeDirection == 0 || !_model.isReorder()) {
+        _edgeTimer.stop();
+        return;
+    }
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() + _edgeDirection * edgeScrollSpeed(_edgeHeld.elapsed()));
+    dragTo(_lastPos);
+}
+
+void BookListView::endDrag()
+{
+    _edgeTimer.stop();
+    _edgeDirection = 0;
+    _pressRow = -1;
+    _dragRow = -1;
+    _dragged = false;
+    viewport()->unsetCursor();
+}
+
 void BookListView::mouseReleaseEvent(QMouseEvent *event)
 {
     QListView::mouseReleaseEvent(event);
+    if (_dragged) {
+        endDrag();
+        return;
+    }
+    _pressRow = -1;
     if (event->button() != Qt::LeftButton)
         return;
     const QModelIndex index = indexAt(event->position().toPoint());
@@ -138,6 +269,35 @@ void BookListView::keyPressEvent(QKeyEvent *event)
         activateRow(currentIndex().row());
         event->accept();
         return;
+    }
+    // Reordering from the keyboard: Ctrl with an arrow moves the focused
+    // tile one place (a row up or down in the grid).
+    if (_model.isReorder() && currentIndex().isValid() && (event->modifiers() & Qt::ControlModifier)) {
+        const int from = currentIndex().row();
+        const int step = _model.gridView ? std::max(1, _model.columns) : 1;
+        int to = from;
+        switch (event->key()) {
+        case Qt::Key_Left:
+            to = from - 1;
+            break;
+        case Qt::Key_Right:
+            to = from + 1;
+            break;
+        case Qt::Key_Up:
+            to = from - step;
+            break;
+        case Qt::Key_Down:
+            to = from + step;
+            break;
+        default:
+            break;
+        }
+        if (to != from && to >= 0 && to < _rows->rowCount()) {
+            _model.logic().moveBook(from, to);
+            setCurrentIndex(_rows->index(to));
+            event->accept();
+            return;
+        }
     }
     QListView::keyPressEvent(event);
 }

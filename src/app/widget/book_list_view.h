@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListView>
+#include <QTimer>
+
+#include <functional>
 
 class BookModel;
 class BookListModel;
@@ -30,16 +34,48 @@ public:
     // page replaces this (default: the choice dialog).
     std::function<void(int row)> confirmDownload;
 
+    // Inside the book page the page measures the window, sets the layout
+    // figures and tells the view when to read the rows and lay them out; the
+    // view then only centres its columns. On its own (gallery, benchmark) it
+    // measures itself and follows the model's changes.
+    void setPageHosted(bool hosted);
+
+    // Reorder mode: the row being dragged, -1 when none.
+    int draggedRow() const { return _dragRow; }
+    // Edge scrolling of a held tile: pixels per tick for the first 1500 ms
+    // and after that.
+    static constexpr int slowScrollSpeed = 5;
+    static constexpr int fastScrollSpeed = 15;
+    static constexpr int fastScrollAfterMs = 1500;
+    // The scroll step at `elapsedMs` of holding at an edge.
+    static int edgeScrollSpeed(qint64 elapsedMs);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void activateRow(int row);
+    void centreColumns();
+    void dragTo(const QPoint &pos);
+    void edgeScroll();
+    void endDrag();
 
     BookModel &_model;
     BookListModel *_rows;
     BookCoverCache *_covers;
     BookTileDelegate *_delegate;
+    bool _pageHosted = false;
+    // Live reordering: the row under the held tile follows the pointer.
+    int _pressRow = -1;
+    int _dragRow = -1;
+    bool _dragged = false;
+    QPoint _pressPos;
+    QPoint _lastPos;
+    QTimer _edgeTimer;
+    QElapsedTimer _edgeHeld;
+    int _edgeDirection = 0;
 };

@@ -50,18 +50,22 @@ QFont font(double pixelSize, int weight = 400, double spacing = 0)
     return *it;
 }
 
-// The built-in cover of a name like "DefaultCover3": one of our drawings.
-QString defaultCoverResource(const std::optional<QString> &name)
+} // namespace
+
+QString BookTileDelegate::defaultCoverResource(const std::optional<QString> &name)
 {
+    // "DefaultCover1" ... "DefaultCover12" name one drawing each; anything
+    // else shows the second.
     int n = 2;
-    if (name && name->contains(QStringLiteral("DefaultCover"))) {
-        const QChar last = name->isEmpty() ? QChar() : name->back();
-        if (last >= QLatin1Char('1') && last <= QLatin1Char('4'))
-            n = last.digitValue();
+    static const QString prefix = QStringLiteral("DefaultCover");
+    if (name && name->startsWith(prefix)) {
+        bool ok = false;
+        const int number = name->mid(prefix.size()).toInt(&ok);
+        if (ok && number >= 1 && number <= 12)
+            n = number;
     }
     return QStringLiteral(":/covers/cover_default_%1.svg").arg(n);
 }
-} // namespace
 
 BookTileDelegate::BookTileDelegate(BookModel &model, BookCoverCache &covers, QObject *parent)
     : QStyledItemDelegate(parent), _model(model), _covers(covers)
