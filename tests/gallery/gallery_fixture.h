@@ -56,8 +56,29 @@ inline QWidget *galleryPage()
     return page;
 }
 
-// A fresh navigator with a page and the overlay installed; the body opens
-// what is to be shown, then the host is shot at each width.
+// In each language and at each width: a fresh navigator with a page and the
+// overlay installed; `open` opens what is to be shown, `settle` lets it come
+// to rest, then the host is shot.
+inline void shootNavigator(const QString &name, const std::function<void(Navigator *)> &open,
+                           const std::function<void()> &settle = [] { QApplication::processEvents(); })
+{
+    Gallery::inEachLanguage([&] {
+        for (int width : galleryWidths) {
+            LoadingManager::resetForTest();
+            Navigator::resetForTest();
+            Navigator *nav = Navigator::instance();
+            nav->resize(width, galleryHeight);
+            nav->push(galleryPage(), Navigator::homeRoute());
+            BusyOverlay::install(nav);
+            nav->show();
+            open(nav);
+            settle();
+            Gallery::shoot(*nav, name, width, galleryHeight);
+            LoadingManager::reset();
+        }
+    });
+}
+
 class GalleryTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -68,21 +89,7 @@ protected:
 
     void shootHost(const QString &name, const std::function<void(Navigator *)> &open)
     {
-        Gallery::inEachLanguage([&] {
-            for (int width : galleryWidths) {
-                LoadingManager::resetForTest();
-                Navigator::resetForTest();
-                Navigator *nav = Navigator::instance();
-                nav->resize(width, galleryHeight);
-                nav->push(galleryPage(), Navigator::homeRoute());
-                BusyOverlay::install(nav);
-                nav->show();
-                open(nav);
-                QApplication::processEvents();
-                Gallery::shoot(*nav, name, width, galleryHeight);
-                LoadingManager::reset();
-            }
-        });
+        shootNavigator(name, open);
     }
 };
 

@@ -87,21 +87,8 @@ protected:
     }
     void shoot(const QString &name, const std::function<void(Navigator *)> &open)
     {
-        Gallery::inEachLanguage([&] {
-            for (int width : galleryWidths) {
-                LoadingManager::resetForTest();
-                Navigator::resetForTest();
-                Navigator *nav = Navigator::instance();
-                nav->resize(width, galleryHeight);
-                nav->push(galleryPage(), Navigator::homeRoute());
-                BusyOverlay::install(nav);
-                nav->show();
-                open(nav);
-                QTest::qWait(50);
-                Gallery::shoot(*nav, name, width, galleryHeight);
-                LoadingManager::reset();
-            }
-        });
+        // These dialogs are given 50 ms of the event loop to come to rest.
+        shootNavigator(name, open, [] { QTest::qWait(50); });
     }
 };
 
