@@ -5,6 +5,7 @@
 // server.
 
 #include "sections/section_env.h"
+#include "support/html_page.h"
 
 #include "app/dialog/common_alert_dialog.h"
 #include "app/dialog/section_dialog.h"
@@ -136,13 +137,7 @@ public:
     // A page of the loopback server.
     void page(const QString &path, const QByteArray &html, int status = 200)
     {
-        server.route(path, [html, status](const TestServer::Request &, const std::optional<QString> &) {
-            TestServer::Reply reply;
-            reply.status = status;
-            reply.contentType = "text/html; charset=utf-8";
-            reply.body = html;
-            return reply;
-        });
+        serveHtmlPage(server, path, html, status);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "app/logic/web_link_check.h"
 #include "app/platform/connectivity.h"
 
+#include "support/html_page.h"
 #include "support/http_test_env.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
@@ -33,13 +34,7 @@ struct LinkEnv {
     }
     void page(const QString &path, const QByteArray &html, int status = 200)
     {
-        server.route(path, [html, status](const TestServer::Request &, const std::optional<QString> &) {
-            TestServer::Reply reply;
-            reply.status = status;
-            reply.contentType = "text/html; charset=utf-8";
-            reply.body = html;
-            return reply;
-        });
+        serveHtmlPage(server, path, html, status);
     }
     WebLinkCheck::Result check(const QString &link, const QString &title = {}, const QString &description = {},
                                std::optional<QString> stored = QString())

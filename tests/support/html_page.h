@@ -1,0 +1,18 @@
+#pragma once
+
+#include "server/test_server.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Serves `html` as a web page at `path` of the loopback server.
+inline void serveHtmlPage(TestServer &server, const QString &path, const QByteArray &html, int status = 200)
+{
+    server.route(path, [html, status](const TestServer::Request &, const std::optional<QString> &) {
+        TestServer::Reply reply;
+        reply.status = status;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body = html;
+        return reply;
+    });
+}
