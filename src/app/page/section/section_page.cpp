@@ -80,6 +80,13 @@ SectionPage::Dialogs &SectionPage::dialogs()
             co_await InfoDialog::openSection(std::move(section));
         };
         made.bookmarkDialog = [](SectionsPtr section) { return BookmarkDialog::open(std::move(section)); };
+        // One photo or video from the file picker (there is no camera here).
+        made.pickMedia = []() -> QCoro::Task<std::optional<QString>> {
+            const QList<PickedFile> picked = co_await FileUtil::pickFile(QStringLiteral("media"));
+            if (picked.isEmpty())
+                co_return std::nullopt;
+            co_return picked.first().path;
+        };
         return made;
     }();
     return hooks;
@@ -511,6 +518,8 @@ QCoro::Task<> SectionPage::onAction(int code)
         break;
     }
     case 6:
+        if (!hooks.mapViewEditor)
+            LoadingManager::notAvailable();
         if (hooks.mapViewEditor) {
             const BookPtr book = model_->book();
             if (co_await hooks.mapViewEditor(book))
@@ -535,6 +544,8 @@ QCoro::Task<> SectionPage::onMenuItemTap(QString value)
     if (value == QLatin1String("section")) {
         if (hooks.importSection)
             co_await hooks.importSection(book);
+        else
+            LoadingManager::notAvailable();
         co_return;
     }
     if (value == QLatin1String("photos")) {
