@@ -502,6 +502,8 @@ QCoro::Task<> SectionPage::onAction(int code)
     }
     case 3: {
         const QString folder = co_await model_->logic().export_(selected);
+        if (folder.isEmpty())
+            break;
         LoadingManager::showToast(tr2("Saved In : ", "保存先 : ") + QLatin1Char('"') + folder + QLatin1Char('"'));
         break;
     }
