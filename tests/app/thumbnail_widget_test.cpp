@@ -176,7 +176,8 @@ protected:
         ThumbnailControl::SetUp();
         ThumbnailPreviews::setUrlSourceForTesting([this](FileDownloadRequest request) -> QCoro::Task<QString> {
             asked << request.fileName.value_or(QString());
-            co_return url;
+            const QString answer = url;
+            co_return answer;
         });
     }
     void TearDown() override

@@ -44,9 +44,15 @@ public:
     QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(std::optional<QStringList> extensions, bool) override
     {
         lastExtensions = extensions;
-        co_return files;
+        // A copy: a task returning a member by name would move it out.
+        const std::optional<QList<PickedFile>> answer = files;
+        co_return answer;
     }
-    QCoro::Task<std::optional<QString>> getDirectoryPath() override { co_return folder; }
+    QCoro::Task<std::optional<QString>> getDirectoryPath() override
+    {
+        const std::optional<QString> answer = folder;
+        co_return answer;
+    }
 };
 
 template <typename T>

@@ -35,7 +35,9 @@ public:
     QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(std::optional<QStringList>, bool) override
     {
         ++asked;
-        co_return answer;
+        // A copy: a task returning a member by name would move it out.
+        const std::optional<QList<PickedFile>> copy = answer;
+        co_return copy;
     }
     QCoro::Task<std::optional<QString>> getDirectoryPath() override { co_return std::nullopt; }
 };
@@ -581,10 +583,10 @@ TEST(SectionDialogPage, AddFilesGivesThreeServerFilesInOneUploadRun)
     EXPECT_EQ(dialog->headingLabel()->text(), " New Section");
     EXPECT_FALSE(dialog->titleField()->isVisibleTo(dialog));
     dialog->addButton()->click();
-    QTRY_COMPARE(dialog->fileList()->model()->rowCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return dialog->fileList()->model()->rowCount() == 3; }, 5000));
     dialog->doneButton()->click();
     ASSERT_TRUE(host.closed());
-    QTRY_COMPARE(host.model->sections().size(), size_t(4));
+    ASSERT_TRUE(waitUntil([&] { return host.model->sections().size() == size_t(4); }, 5000));
     env.settle();
     EXPECT_EQ(env.server.requestCount("/api/uploadRepositoryItem"), 1);
     EXPECT_EQ(SectionEnv::titles(host.model->sections()), QStringList({"three", "two", "one", "S0"}));
@@ -610,7 +612,7 @@ TEST(SectionDialogPage, AllInOneMakesOneSectionAndCancelAddsNothing)
     SectionDialog *dialog = host.dialog();
     ASSERT_TRUE(dialog);
     dialog->addButton()->click();
-    QTRY_COMPARE(dialog->fileList()->model()->rowCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return dialog->fileList()->model()->rowCount() == 2; }, 5000));
     dialog->cancelButton()->click();
     ASSERT_TRUE(host.closed());
     QApplication::processEvents();
@@ -622,14 +624,14 @@ TEST(SectionDialogPage, AllInOneMakesOneSectionAndCancelAddsNothing)
     dialog = host.dialog();
     ASSERT_TRUE(dialog);
     dialog->addButton()->click();
-    QTRY_COMPARE(dialog->fileList()->model()->rowCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return dialog->fileList()->model()->rowCount() == 2; }, 5000));
     dialog->allInOneSwitch()->click();
     EXPECT_TRUE(dialog->titleField()->isVisibleTo(dialog));
     dialog->titleField()->setText(QStringLiteral("Both"));
     dialog->descriptionField()->setText(QStringLiteral("Two files"));
     dialog->doneButton()->click();
     ASSERT_TRUE(host.closed());
-    QTRY_COMPARE(host.model->sections().size(), size_t(2));
+    ASSERT_TRUE(waitUntil([&] { return host.model->sections().size() == size_t(2); }, 5000));
     env.settle();
     EXPECT_EQ(env.server.requestCount("/api/uploadRepositoryItem"), 1);
     const SectionsPtr made = host.model->sections().front();
@@ -678,11 +680,11 @@ TEST(SectionDialogPage, EditorAndWebsiteFromThePage)
     }
     ASSERT_TRUE(alert);
     alert->okButton()->click();
-    QTRY_VERIFY(Navigator::instance()->topDialog() == dialog && !dialog->state().saving());
+    ASSERT_TRUE(waitUntil([&] { return Navigator::instance()->topDialog() == dialog && !dialog->state().saving(); }, 5000));
     dialog->urlField()->setText(env.server.url("/ok"));
     dialog->doneButton()->click();
     ASSERT_TRUE(host.closed());
-    QTRY_COMPARE(host.model->sections().size(), size_t(2));
+    ASSERT_TRUE(waitUntil([&] { return host.model->sections().size() == size_t(2); }, 5000));
     const SectionsPtr web = host.model->sections().front();
     EXPECT_EQ(web->webUrl, env.server.url("/ok"));
     EXPECT_EQ(web->title, "Supplier portal");
@@ -726,4 +728,30 @@ TEST(SectionDialogPage, KeyboardRenamesAndRemovesRows)
     QTest::keyClick(list, Qt::Key_Delete);
     ASSERT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(dialog.state().files[0].title, "Second");
+}
+
+// "Add Photos and Videos" takes one picked picture or video as a new section;
+// a cancelled pick adds nothing.
+TEST(SectionDialogPage, APickedPhotoBecomesASectionOnTheServer)
+{
+    DialogEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Photo", 1));
+    PageHost host(env);
+    env.picker->answer = std::nullopt;
+    runTask(host.page->onMenuItemTap(QStringLiteral("photos")));
+    EXPECT_EQ(env.picker->asked, 1);
+    EXPECT_EQ(host.model->sections().size(), 1u);
+
+    env.picker->answer = DialogEnv::picks({env.outsideFile("m/beach.jpg", "jpeg-bytes")});
+    env.server.clearRequests();
+    runTask(host.page->onMenuItemTap(QStringLiteral("photos")));
+    ASSERT_TRUE(waitUntil([&] { return host.model->sections().size() == size_t(2); }, 5000));
+    env.settle();
+    const SectionsPtr made = host.model->sections().front();
+    ASSERT_EQ(made->attachments.size(), 1u);
+    EXPECT_EQ(made->attachments.front()->file->originalFileName, "beach.jpg");
+    EXPECT_EQ(made->title, "beach");
+    EXPECT_EQ(DialogEnv::localContent(made->attachments.front()), "jpeg-bytes");
+    EXPECT_EQ(env.server.requestCount("/api/uploadRepositoryItem"), 1);
+    env.expectBothSidesAgree();
 }

@@ -440,3 +440,48 @@ TEST(SectionOps, UneditableUploadShowsTheNoticeAndReloads)
     ASSERT_TRUE(waitUntil([&] { return env.loaded(*book->id) != book; }));
     EXPECT_EQ(env.plainToasts, 1);
 }
+
+// Export names the folder only when every archive was written.
+TEST(SectionOps, ExportReportsWhatWasNotWritten)
+{
+    SectionEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Export", 2));
+    SectionModel model;
+    auto &logic = model.logic();
+    logic.setList();
+    const std::vector<SectionsPtr> both{byTitle(book, "S0"), byTitle(book, "S1")};
+    QStringList toasts;
+    QObject scope;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &scope,
+                     [&](const QString &text) { toasts << text; });
+    int chooserAsked = 0;
+    env.host().chooseFolder = [&]() -> QCoro::Task<std::optional<QString>> {
+        ++chooserAsked;
+        co_return std::optional<QString>(QStringLiteral("/chosen"));
+    };
+
+    // No archive writer: nothing is asked, nothing claimed.
+    env.host().exportSection = nullptr;
+    EXPECT_EQ(runTask(logic.export_(both)), QString());
+    EXPECT_EQ(chooserAsked, 0);
+    EXPECT_TRUE(toasts.contains(QStringLiteral("This function is not available yet.")));
+
+    // One archive fails (one by refusal, then by throwing): it is named.
+    for (const bool throws : {false, true}) {
+        env.host().exportSection = [throws](SectionsPtr s, QString, QString title) -> QCoro::Task<bool> {
+            if (title == QLatin1String("S1")) {
+                if (throws)
+                    throw std::runtime_error("disk full");
+                co_return false;
+            }
+            co_return s != nullptr;
+        };
+        EXPECT_EQ(runTask(logic.export_(both)), QStringLiteral("Could not export: S1"));
+    }
+
+    // All written: the folder.
+    env.host().exportSection = [](SectionsPtr, QString, QString) -> QCoro::Task<bool> { co_return true; };
+    EXPECT_EQ(runTask(logic.export_(both)), QStringLiteral("/chosen"));
+    env.host().exportSection = nullptr;
+    env.host().chooseFolder = nullptr;
+}

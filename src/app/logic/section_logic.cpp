@@ -23,6 +23,7 @@
 #include "util/common_util.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
+#include "util/error_capture.h"
 #include "util/loading_manager.h"
 
 #include <QDateTime>
@@ -543,17 +544,33 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
 QCoro::Task<QString> SectionLogic::export_(std::vector<SectionsPtr> sections)
 {
     auto &host = SectionHost::get();
+    // Without an archive writer nothing could be written: say so rather than
+    // name a folder that received nothing.
+    if (!host.exportSection) {
+        LoadingManager::notAvailable();
+        co_return QString();
+    }
+    const auto exportSection = host.exportSection;
     std::optional<QString> folder;
     if (host.chooseFolder)
         folder = co_await host.chooseFolder();
     if (!folder || folder->isEmpty())
         co_return kWrongPath;
+    QStringList failed;
     for (const auto &section : sections) {
-        if (!host.exportSection)
-            break;
-        // The archive's name is made safe for a file name by the writer.
-        co_await host.exportSection(section, *folder, section->title.value_or(QString()));
+        const QString title = section->title.value_or(QString());
+        bool written = false;
+        try {
+            // The archive's name is made safe for a file name by the writer.
+            written = co_await exportSection(section, *folder, title);
+        } catch (...) {
+            ErrorCapture::report(std::current_exception());
+        }
+        if (!written)
+            failed << title;
     }
+    if (!failed.isEmpty())
+        co_return tr2("Could not export: %1", "書き出せませんでした: %1").arg(failed.join(QStringLiteral(", ")));
     co_return *folder;
 }
 

@@ -60,7 +60,9 @@ public:
     QCoro::Task<> saveSections(std::vector<SectionsPtr> sections);
     QCoro::Task<> delete_(std::vector<SectionsPtr> sections);
     QCoro::Task<> copy(std::vector<BookPtr> targets);
-    // The chosen folder, or "Wrong Path" when the choice was cancelled.
+    // The chosen folder, "Wrong Path" when the choice was cancelled, which
+    // sections could not be written, or "" (after saying so) when there is
+    // no archive writer to export with.
     QCoro::Task<QString> export_(std::vector<SectionsPtr> sections);
     // Turns the dropped files into file items at the end of the section and
     // saves it. Answers the dropped paths that were not added (not a file

@@ -1,5 +1,7 @@
 #include "util/loading_manager.h"
 
+#include "l10n/app_localizations.h"
+
 #include <QDebug>
 
 LoadingManager::LoadingManager()
@@ -67,6 +69,11 @@ void LoadingManager::showErrorSync(const QString &message)
 void LoadingManager::showToast(const QString &text)
 {
     emit instance()->plainToast(text);
+}
+
+void LoadingManager::notAvailable()
+{
+    showToast(tr2("This function is not available yet.", "この機能はまだ利用できません。"));
 }
 
 void LoadingManager::toast()

@@ -33,6 +33,9 @@ public:
     static void toast();
     // A plain toast with the given text.
     static void showToast(const QString &text);
+    // What a screen's hook answers while the screen behind it is not there
+    // yet: "This function is not available yet."
+    static void notAvailable();
 
     static void start();
     static void recordTime(const QString &label);

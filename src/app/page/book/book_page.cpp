@@ -62,10 +62,6 @@ protected:
 namespace {
 GlobalConfig &config() { return GlobalConfig::getInitilazedInstance(); }
 
-void notAvailable()
-{
-    LoadingManager::showToast(tr2("This function is not available yet.", "この機能はまだ利用できません。"));
-}
 
 BookPage::Dialogs defaultDialogs()
 {
@@ -86,15 +82,15 @@ BookPage::Dialogs defaultDialogs()
     };
     hooks.bookmarkList = []() -> QCoro::Task<> { co_await BookmarkListDialog::open(); };
     hooks.quickShare = [](QString) -> QCoro::Task<std::optional<Json>> {
-        notAvailable();
+        LoadingManager::notAvailable();
         co_return std::nullopt;
     };
     hooks.importFiles = [](QStringList) -> QCoro::Task<> {
-        notAvailable();
+        LoadingManager::notAvailable();
         co_return;
     };
     hooks.searchPage = [](QStringList) -> QCoro::Task<> {
-        notAvailable();
+        LoadingManager::notAvailable();
         co_return;
     };
     return hooks;

@@ -80,6 +80,13 @@ SectionPage::Dialogs &SectionPage::dialogs()
             co_await InfoDialog::openSection(std::move(section));
         };
         made.bookmarkDialog = [](SectionsPtr section) { return BookmarkDialog::open(std::move(section)); };
+        // One photo or video from the file picker (there is no camera here).
+        made.pickMedia = []() -> QCoro::Task<std::optional<QString>> {
+            const QList<PickedFile> picked = co_await FileUtil::pickFile(QStringLiteral("media"));
+            if (picked.isEmpty())
+                co_return std::nullopt;
+            co_return picked.first().path;
+        };
         return made;
     }();
     return hooks;
@@ -495,6 +502,8 @@ QCoro::Task<> SectionPage::onAction(int code)
     }
     case 3: {
         const QString folder = co_await model_->logic().export_(selected);
+        if (folder.isEmpty())
+            break;
         LoadingManager::showToast(tr2("Saved In : ", "保存先 : ") + QLatin1Char('"') + folder + QLatin1Char('"'));
         break;
     }
@@ -511,6 +520,8 @@ QCoro::Task<> SectionPage::onAction(int code)
         break;
     }
     case 6:
+        if (!hooks.mapViewEditor)
+            LoadingManager::notAvailable();
         if (hooks.mapViewEditor) {
             const BookPtr book = model_->book();
             if (co_await hooks.mapViewEditor(book))
@@ -535,6 +546,8 @@ QCoro::Task<> SectionPage::onMenuItemTap(QString value)
     if (value == QLatin1String("section")) {
         if (hooks.importSection)
             co_await hooks.importSection(book);
+        else
+            LoadingManager::notAvailable();
         co_return;
     }
     if (value == QLatin1String("photos")) {
