@@ -13,6 +13,15 @@
 #include <algorithm>
 #include <cmath>
 
+MenuItemData MenuItemData::addMenuEntry(const QString &iconResource, const QString &label, const QString &value)
+{
+    MenuItemData item;
+    item.icon = QIcon(controlIcon(iconResource, 28, QColor(0x00, 0x7A, 0xFF)));
+    item.label = label;
+    item.value = value;
+    return item;
+}
+
 namespace {
 constexpr double bubbleLift = 60;  // bubble's lower edge above the control's
 constexpr double arrowMargin = 10; // under the box, where the triangle sits

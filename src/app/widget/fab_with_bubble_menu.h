@@ -23,6 +23,10 @@ struct MenuItemData {
     // Handed to onSelected.
     QString value;
     std::optional<TextStyle> textStyle;
+
+    // An entry of a page's add menu: the icon drawn 28 wide in the accent
+    // blue, the label and the value.
+    static MenuItemData addMenuEntry(const QString &iconResource, const QString &label, const QString &value);
 };
 
 // The look of the bubble and its entries; every field may be left as is.

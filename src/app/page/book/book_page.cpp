@@ -194,20 +194,13 @@ BookPage::BookPage(BookModel *model, QWidget *parent) : QWidget(parent), _model(
                                   EditBottomPage::bookIcons, nullptr, this);
     column->addWidget(_editBar);
 
-    auto menuItem = [](const QString &icon, const QString &label, const QString &value) {
-        MenuItemData item;
-        item.icon = QIcon(controlIcon(icon, 28, QColor(0x00, 0x7A, 0xFF)));
-        item.label = label;
-        item.value = value;
-        return item;
-    };
+    std::vector<MenuItemData> addMenu{
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/add.svg"), tr2("Create New Book", "新規ブックの追加"),
+                                   QStringLiteral("create")),
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/import.svg"),
+                                   tr2("Import Book", "FolvaneXブック(.fvx)のインポート"), QStringLiteral("import"))};
     _fab = new FabWithBubbleMenu([this](const QString &value) { fireAndForget(onMenuItemTap(value)); },
-                                 {menuItem(QStringLiteral(":/icons/add.svg"), tr2("Create New Book", "新規ブックの追加"),
-                                           QStringLiteral("create")),
-                                  menuItem(QStringLiteral(":/icons/import.svg"),
-                                           tr2("Import Book", "FolvaneXブック(.fvx)のインポート"),
-                                           QStringLiteral("import"))},
-                                 {}, this);
+                                 std::move(addMenu), {}, this);
 
     // Keyboard focus starts on the tiles; keys they leave alone (F5) reach
     // the page.

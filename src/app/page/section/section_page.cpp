@@ -168,24 +168,18 @@ SectionPage::SectionPage(SectionModel *model, QWidget *parent) : QWidget(parent)
                                   EditBottomPage::sectionIcons, nullptr, this);
     column->addWidget(editBar_);
 
-    auto menuItem = [](const QString &icon, const QString &label, const QString &value) {
-        MenuItemData item;
-        item.icon = QIcon(controlIcon(icon, 28, QColor(0x00, 0x7A, 0xFF)));
-        item.label = label;
-        item.value = value;
-        return item;
-    };
+    std::vector<MenuItemData> addMenu{
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/upload.svg"), tr2("Add Photos and Videos", "写真やビデオを追加"),
+                                   QStringLiteral("photos")),
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/file.svg"), tr2("Add Files", "複数のファイルを追加"),
+                                   QStringLiteral("files")),
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/link.svg"), tr2("Add Website", "Webサイトを追加"),
+                                   QStringLiteral("website")),
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/import.svg"),
+                                   tr2("Import Section File", "FolvaneXセクションファイル(.fvs)のインポート"),
+                                   QStringLiteral("section"))};
     fab_ = new FabWithBubbleMenu([this](const QString &value) { fireAndForget(onMenuItemTap(value)); },
-                                 {menuItem(QStringLiteral(":/icons/upload.svg"),
-                                           tr2("Add Photos and Videos", "写真やビデオを追加"), QStringLiteral("photos")),
-                                  menuItem(QStringLiteral(":/icons/file.svg"), tr2("Add Files", "複数のファイルを追加"),
-                                           QStringLiteral("files")),
-                                  menuItem(QStringLiteral(":/icons/link.svg"), tr2("Add Website", "Webサイトを追加"),
-                                           QStringLiteral("website")),
-                                  menuItem(QStringLiteral(":/icons/import.svg"),
-                                           tr2("Import Section File", "FolvaneXセクションファイル(.fvs)のインポート"),
-                                           QStringLiteral("section"))},
-                                 {}, this);
+                                 std::move(addMenu), {}, this);
 
     connect(model_, &SectionModel::changed, this, &SectionPage::rebuild);
     connect(model_, &SectionModel::closeRequested, this, [] {
