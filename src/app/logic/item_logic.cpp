@@ -264,7 +264,6 @@ QCoro::Task<bool> ItemLogic::addFile(FilePtr file, int index)
                                                 file->originalFileName.value_or(QString()));
     if (!place || !QFileInfo(*place).isFile())
         co_return false; // an item without its content would never upload
-    QPointer<ItemModel> guard(&model);
     const SectionsPtr section = model.section();
     Attachments::Args args;
     args.id = file->id;
@@ -277,14 +276,11 @@ QCoro::Task<bool> ItemLogic::addFile(FilePtr file, int index)
     args.updateTime = file->fileUpdateTime;
     AttachmentsPtr item = Attachments::create(args);
     item->status = 1;
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    if (!guard)
-        co_return false;
-    insertItems(batch, {item}, index);
+    std::vector<AttachmentsPtr> added{item};
     const QString now = FormatUtil::getTimeFormat();
-    writeOrder(batch, now);
-    writeTimes(batch, now);
-    co_await finish(std::move(batch));
+    const bool stored = co_await storeNewItems(std::move(added), index, now);
+    if (!stored)
+        co_return false;
     SynchronizationService::getInstance().uploadFile(item);
     co_return true;
 }
@@ -306,14 +302,10 @@ QCoro::Task<QStringList> ItemLogic::importFiles(QStringList paths, int index)
     SectionLogic::reportSkipped(skipped);
     if (!guard || items.empty())
         co_return skipped;
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    if (!guard)
-        co_return skipped;
-    insertItems(batch, items, index);
     const QString now = FormatUtil::getTimeFormat();
-    writeOrder(batch, now);
-    writeTimes(batch, now);
-    co_await finish(std::move(batch));
+    const bool stored = co_await storeNewItems(items, index, now);
+    if (!stored)
+        co_return skipped;
     for (const auto &item : items)
         SynchronizationService::getInstance().uploadFile(item);
     co_return skipped;
@@ -321,7 +313,6 @@ QCoro::Task<QStringList> ItemLogic::importFiles(QStringList paths, int index)
 
 QCoro::Task<> ItemLogic::addHeadline(HeadlinePtr headline, int index)
 {
-    QPointer<ItemModel> guard(&model);
     const SectionsPtr section = model.section();
     const QString now = FormatUtil::getTimeFormat();
     Attachments::Args args;
@@ -335,13 +326,21 @@ QCoro::Task<> ItemLogic::addHeadline(HeadlinePtr headline, int index)
     args.updateTime = now;
     AttachmentsPtr item = Attachments::create(args);
     item->status = 1;
+    std::vector<AttachmentsPtr> added{item};
+    co_await storeNewItems(std::move(added), index, now);
+}
+
+QCoro::Task<bool> ItemLogic::storeNewItems(std::vector<AttachmentsPtr> items, int index, QString now)
+{
+    QPointer<ItemModel> guard(&model);
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     if (!guard)
-        co_return;
-    insertItems(batch, {item}, index);
+        co_return false;
+    insertItems(batch, items, index);
     writeOrder(batch, now);
     writeTimes(batch, now);
     co_await finish(std::move(batch));
+    co_return true;
 }
 
 QCoro::Task<QStringList> ItemLogic::onDragDone(std::vector<DroppedFile> files)

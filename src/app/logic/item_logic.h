@@ -72,4 +72,7 @@ private:
     QCoro::Task<> finish(DbBatch batch);
     // Inserts the items at the index (clamped), with their rows.
     void insertItems(DbBatch &batch, const std::vector<AttachmentsPtr> &items, int index);
+    // New items stored at `index` with the orders and times they move, in
+    // one batch; false when the page went before anything was written.
+    QCoro::Task<bool> storeNewItems(std::vector<AttachmentsPtr> items, int index, QString now);
 };
