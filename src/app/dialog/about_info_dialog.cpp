@@ -4,6 +4,7 @@
 #include "app/widget/toast.h"
 #include "config/global_config.h"
 #include "config/server_addresses.h"
+#include "app/widget/action_button.h"
 #include "l10n/app_localizations.h"
 #include "model/sign_in_model.h"
 #include "util/async.h"
@@ -110,13 +111,7 @@ AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
     _device = new QLabel;
     _device->setObjectName(QStringLiteral("deviceId"));
     _device->setStyleSheet(QStringLiteral("color: rgba(60,60,67,153); font-size: 12px;"));
-    auto *copy = new QToolButton;
-    copy->setObjectName(QStringLiteral("copyDeviceId"));
-    copy->setIcon(QIcon(QStringLiteral(":/icons/copy.svg")));
-    copy->setIconSize(QSize(14, 14));
-    copy->setAutoRaise(true);
-    copy->setToolTip(tr2("Copy", "コピー"));
-    connect(copy, &QToolButton::clicked, this, [this] { QApplication::clipboard()->setText(_deviceId); });
+    auto *copy = copyButton(QStringLiteral("copyDeviceId"), [this] { return _deviceId; });
     deviceRow->addStretch();
     deviceRow->addWidget(_device);
     deviceRow->addWidget(copy);

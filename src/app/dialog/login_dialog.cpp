@@ -5,6 +5,7 @@
 #include "config/server_addresses.h"
 #include "db/sqlite_service.h"
 #include "logic/global_model.h"
+#include "app/widget/action_button.h"
 #include "l10n/app_localizations.h"
 #include "util/async.h"
 #include "util/common_util.h"
@@ -143,13 +144,7 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
     deviceLabel->setStyleSheet(QStringLiteral("color: #9B9B9B; font-size: 11px;"));
     deviceLabel->onLongPress = [this] { QApplication::clipboard()->setText(_deviceId); };
     _deviceLabel = deviceLabel;
-    auto *copy = new QToolButton;
-    copy->setObjectName(QStringLiteral("copyDeviceId"));
-    copy->setIcon(QIcon(QStringLiteral(":/icons/copy.svg")));
-    copy->setIconSize(QSize(14, 14));
-    copy->setAutoRaise(true);
-    copy->setToolTip(tr2("Copy", "コピー"));
-    connect(copy, &QToolButton::clicked, this, [this] { QApplication::clipboard()->setText(_deviceId); });
+    auto *copy = copyButton(QStringLiteral("copyDeviceId"), [this] { return _deviceId; });
     deviceLayout->addStretch();
     deviceLayout->addWidget(deviceLabel);
     deviceLayout->addWidget(copy);

@@ -1,7 +1,10 @@
 #include "app/widget/action_button.h"
 
 #include "app/widget/control_icon.h"
+#include "l10n/app_localizations.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QIcon>
 #include <QToolButton>
 
@@ -15,4 +18,18 @@ QToolButton *actionButton(const QString &icon, const QString &tip)
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     return b;
+}
+
+QToolButton *copyButton(const QString &objectName, std::function<QString()> text)
+{
+    auto *copy = new QToolButton;
+    copy->setObjectName(objectName);
+    copy->setIcon(QIcon(QStringLiteral(":/icons/copy.svg")));
+    copy->setIconSize(QSize(14, 14));
+    copy->setAutoRaise(true);
+    copy->setToolTip(tr2("Copy", "コピー"));
+    QObject::connect(copy, &QToolButton::clicked, copy, [text = std::move(text)] {
+        QApplication::clipboard()->setText(text());
+    });
+    return copy;
 }
