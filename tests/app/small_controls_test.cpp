@@ -1,6 +1,7 @@
 // The bubble menu button, the expansion block, the progress ring and the
 // slider, offscreen.
 #include "app/model/page_state_storage.h"
+#include "app/widget/action_button.h"
 #include "app/widget/circular_percent_indicator.h"
 #include "app/widget/custom_slider.h"
 #include "app/widget/expansion_widget.h"
@@ -10,12 +11,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -323,4 +327,15 @@ TEST(Slider, DisabledShowsNoThumb)
         const QColor c(image.pixel(centre + QPoint(dx, -4)));
         EXPECT_GT(c.lightness(), 150) << dx;
     }
+}
+
+// The copy button copies the value as it is when clicked, not when made.
+TEST(CopyButton, CopiesTheCurrentValue)
+{
+    QString value = QStringLiteral("first");
+    std::unique_ptr<QToolButton> button(copyButton(QStringLiteral("copyValue"), [&] { return value; }));
+    EXPECT_EQ(button->objectName(), QStringLiteral("copyValue"));
+    value = QStringLiteral("DEVICE-42");
+    button->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("DEVICE-42"));
 }
