@@ -30,30 +30,8 @@
 
 namespace {
 
-class AccountDialogs : public SignInTest {
+class AccountDialogs : public SignInDialogTest {
 protected:
-    Navigator *nav = nullptr;
-
-    void SetUp() override
-    {
-        SignInTest::SetUp();
-        L10n::load(QLocale(QStringLiteral("en")));
-        nav = Navigator::instance();
-        nav->resize(1000, 760);
-        nav->push(new QWidget, Navigator::homeRoute());
-        BusyOverlay::install(nav);
-        nav->show();
-        QApplication::setActiveWindow(nav);
-    }
-    void TearDown() override
-    {
-        if (QWidget *focus = QApplication::focusWidget())
-            focus->clearFocus();
-        QApplication::processEvents();
-        Navigator::resetForTest();
-        L10n::load(QLocale(QStringLiteral("en")));
-        SignInTest::TearDown();
-    }
     CommonAlertDialog *alert()
     {
         waitUntil([&] { return qobject_cast<CommonAlertDialog *>(nav->topDialog()) != nullptr; }, 3000);

@@ -110,30 +110,8 @@ TEST_F(CodeInput, NothingReachesTheClipboard)
 
 // ---------------------------------------------------------------- the dialog
 
-class LoginDialogTest : public SignInTest {
+class LoginDialogTest : public SignInDialogTest {
 protected:
-    Navigator *nav = nullptr;
-
-    void SetUp() override
-    {
-        SignInTest::SetUp();
-        L10n::load(QLocale(QStringLiteral("en")));
-        nav = Navigator::instance();
-        nav->resize(1000, 760);
-        nav->push(new QWidget, Navigator::homeRoute());
-        BusyOverlay::install(nav);
-        nav->show();
-        QApplication::setActiveWindow(nav);
-    }
-    void TearDown() override
-    {
-        if (QWidget *focus = QApplication::focusWidget())
-            focus->clearFocus();
-        QApplication::processEvents();
-        Navigator::resetForTest();
-        SignInTest::TearDown();
-    }
-
     LoginDialog *open(const LoginRequest &request = LoginRequest{})
     {
         LoginDialog *dialog = LoginDialog::open(request, nav);

@@ -42,30 +42,15 @@ TEST(SettingsRules, SingleAndVerticalNeverTogether)
     EXPECT_EQ(SettingsModel::defaultTitleLabel(QStringLiteral("other")), QString());
 }
 
-class SettingsDialogTest : public SignInTest {
+class SettingsDialogTest : public SignInDialogTest {
 protected:
-    Navigator *nav = nullptr;
     QString userId;
 
     void SetUp() override
     {
-        SignInTest::SetUp();
-        L10n::load(QLocale(QStringLiteral("en")));
+        SignInDialogTest::SetUp();
         userId = server.addUser(kAnnEmail(), QStringLiteral("password1"));
         ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
-        nav = Navigator::instance();
-        nav->resize(1000, 760);
-        nav->push(new QWidget, Navigator::homeRoute());
-        BusyOverlay::install(nav);
-        nav->show();
-    }
-    void TearDown() override
-    {
-        if (QWidget *focus = QApplication::focusWidget())
-            focus->clearFocus();
-        QApplication::processEvents();
-        Navigator::resetForTest();
-        SignInTest::TearDown();
     }
     QString row(const char *key)
     {

@@ -6,10 +6,17 @@
 
 #include "shell/shell_fixture.h"
 
+#include "app/navigation/navigator.h"
+#include "app/widget/busy_overlay.h"
 #include "config/server_addresses.h"
+#include "l10n/app_localizations.h"
 #include "logic/sign_in_flow.h"
 #include "model/sign_in_model.h"
 #include "platform/connectivity.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QWidget>
 
 #include <memory>
 
@@ -60,5 +67,33 @@ protected:
         model->state = state;
         model->email = email;
         model->password = password;
+    }
+};
+
+// The sign-in tests of the dialogs themselves: English, and the navigator
+// shown as the window they open in, over an empty home page.
+class SignInDialogTest : public SignInTest {
+protected:
+    Navigator *nav = nullptr;
+
+    void SetUp() override
+    {
+        SignInTest::SetUp();
+        L10n::load(QLocale(QStringLiteral("en")));
+        nav = Navigator::instance();
+        nav->resize(1000, 760);
+        nav->push(new QWidget, Navigator::homeRoute());
+        BusyOverlay::install(nav);
+        nav->show();
+        QApplication::setActiveWindow(nav);
+    }
+    void TearDown() override
+    {
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QApplication::processEvents();
+        Navigator::resetForTest();
+        L10n::load(QLocale(QStringLiteral("en")));
+        SignInTest::TearDown();
     }
 };
