@@ -126,6 +126,24 @@ protected:
         BookListTest::TearDown();
     }
 
+    // The book dialog opened over the page for `book`; `result` is set once
+    // its task ends (to none after Cancel).
+    struct OpenedBookDialog {
+        BookDialog *dialog = nullptr;
+        std::optional<BookPtr> result;
+    };
+    std::shared_ptr<OpenedBookDialog> openBookDialog(BookPtr book)
+    {
+        auto opened = std::make_shared<OpenedBookDialog>();
+        fireAndForget([](BookPtr given, std::shared_ptr<OpenedBookDialog> out) -> QCoro::Task<> {
+            const BookPtr answer = co_await BookDialog::open(given);
+            out->result = answer;
+        }(std::move(book), opened));
+        waitUntil([&] { return topDialogOf<BookDialog>(nav) != nullptr; });
+        opened->dialog = topDialogOf<BookDialog>(nav);
+        return opened;
+    }
+
     void setWidth(int width)
     {
         nav->resize(width, 800);
@@ -572,19 +590,14 @@ TEST_F(BookPageTest, BookDialogCancelAndPictureThenDefaultCover)
 
     // Cancel after typing: the book is as it was.
     {
-        BookPtr result = book;
-        bool done = false;
-        fireAndForget([](BookPtr given, BookPtr *out, bool *finished) -> QCoro::Task<> {
-            *out = co_await BookDialog::open(given);
-            *finished = true;
-        }(book, &result, &done));
-        ASSERT_TRUE(waitUntil([&] { return topDialogOf<BookDialog>(nav) != nullptr; }));
-        auto *dialog = topDialogOf<BookDialog>(nav);
+        const auto opened = openBookDialog(book);
+        auto *dialog = opened->dialog;
+        ASSERT_TRUE(dialog);
         dialog->titleField()->setText(QStringLiteral("Other"));
         dialog->descriptionField()->setText(QStringLiteral("Changed"));
         dialog->cancelButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-        EXPECT_FALSE(result);
+        ASSERT_TRUE(waitUntil([&] { return opened->result.has_value(); }));
+        EXPECT_FALSE(*opened->result);
         EXPECT_EQ(book->title(), QStringLiteral("Edited"));
         EXPECT_EQ(book->bookDescription, QStringLiteral("Old"));
     }
@@ -597,38 +610,28 @@ TEST_F(BookPageTest, BookDialogCancelAndPictureThenDefaultCover)
         file.write("no picture here");
         file.close();
         picker->files = QList<PickedFile>{{"bad.png", bad}};
-        BookPtr result;
-        bool done = false;
-        fireAndForget([](BookPtr given, BookPtr *out, bool *finished) -> QCoro::Task<> {
-            *out = co_await BookDialog::open(given);
-            *finished = true;
-        }(book, &result, &done));
-        ASSERT_TRUE(waitUntil([&] { return topDialogOf<BookDialog>(nav) != nullptr; }));
-        auto *dialog = topDialogOf<BookDialog>(nav);
+        const auto opened = openBookDialog(book);
+        auto *dialog = opened->dialog;
+        ASSERT_TRUE(dialog);
         runTask(dialog->pickAlbum());
         dialog->doneButton()->click();
         ASSERT_TRUE(waitUntil([&] { return nav->dialogCount() == 2; }));
         EXPECT_TRUE(dialogTexts(nav).contains(QStringLiteral("The picture could not be used as a cover.")));
         nav->topDialog()->reject();
         ASSERT_TRUE(waitUntil([&] { return nav->dialogCount() == 1; }));
-        EXPECT_FALSE(done);
+        EXPECT_FALSE(opened->result.has_value());
         EXPECT_FALSE(book->coverUpdateTime);
         EXPECT_FALSE(QFileInfo::exists(book->cover()));
         dialog->cancelButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-        EXPECT_FALSE(result);
+        ASSERT_TRUE(waitUntil([&] { return opened->result.has_value(); }));
+        EXPECT_FALSE(*opened->result);
     }
     // A picked picture, then a default cover from the grid: the default wins
     // and the picture is not written.
     picker->files = QList<PickedFile>{{"p.png", png}};
-    BookPtr result;
-    bool done = false;
-    fireAndForget([](BookPtr given, BookPtr *out, bool *finished) -> QCoro::Task<> {
-        *out = co_await BookDialog::open(given);
-        *finished = true;
-    }(book, &result, &done));
-    ASSERT_TRUE(waitUntil([&] { return topDialogOf<BookDialog>(nav) != nullptr; }));
-    auto *dialog = topDialogOf<BookDialog>(nav);
+    const auto opened = openBookDialog(book);
+    auto *dialog = opened->dialog;
+    ASSERT_TRUE(dialog);
     runTask(dialog->pickAlbum());
     ASSERT_TRUE(dialog->preview()->shownFile());
     EXPECT_EQ(dialog->preview()->shownFile()->path, png);
@@ -640,8 +643,8 @@ TEST_F(BookPageTest, BookDialogCancelAndPictureThenDefaultCover)
     EXPECT_FALSE(dialog->onCoverGrid());
     EXPECT_EQ(dialog->preview()->shownDefaultCover(), QStringLiteral("DefaultCover7"));
     dialog->doneButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    ASSERT_EQ(result, book);
+    ASSERT_TRUE(waitUntil([&] { return opened->result.has_value(); }));
+    ASSERT_EQ(*opened->result, book);
     EXPECT_EQ(book->defaultCover, QStringLiteral("DefaultCover7"));
     EXPECT_FALSE(book->coverUpdateTime);
     EXPECT_FALSE(QFileInfo::exists(book->cover()));
