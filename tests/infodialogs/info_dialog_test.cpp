@@ -180,7 +180,7 @@ TEST(InfoDialogState, TenQuickTapsRevealTheCheck)
         state.tap(now += 1000);
     EXPECT_FALSE(state.showConsistencyCheck);
     state.tap(now += 1001); // one gap too long: the count starts again
-    EXPECT_EQ(state.tapCount, 1);
+    EXPECT_EQ(state.taps.count, 1);
     for (int i = 0; i < 8; ++i)
         state.tap(now += 300);
     EXPECT_FALSE(state.showConsistencyCheck);

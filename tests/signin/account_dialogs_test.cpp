@@ -301,7 +301,7 @@ TEST(AboutRules, TenQuickTapsShowTheLogPanel)
     for (int i = 0; i < 9; ++i)
         b.tapLogo(t += 100);
     EXPECT_FALSE(b.tapLogo(t += 1001));
-    EXPECT_EQ(b.taps, 1);
+    EXPECT_EQ(b.taps.count, 1);
 }
 
 TEST_F(AccountDialogs, LogExportLeavesOnlyTheCopy)

@@ -75,7 +75,7 @@ TEST(SignInModelRules, LogoTapsToggleTheDevelopmentServer)
     for (int i = 0; i < 9; ++i)
         fresh.tapLogo(t += 100);
     fresh.tapLogo(t += 1001);
-    EXPECT_EQ(fresh.logoTaps, 1);
+    EXPECT_EQ(fresh.logoTaps.count, 1);
     EXPECT_FALSE(fresh.development);
 }
 

@@ -8,12 +8,7 @@
 
 bool AboutLogic::tapLogo(qint64 ms)
 {
-    if (ms - lastTap > 1000)
-        taps = 1;
-    else
-        ++taps;
-    lastTap = ms;
-    if (taps > 9)
+    if (taps.tap(ms) > 9)
         logPanelShown = true;
     return logPanelShown;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/model/quick_taps.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -10,8 +12,7 @@
 // logo taps) and the export of the log folder as one zip archive.
 class AboutLogic {
 public:
-    int taps = 0;
-    qint64 lastTap = 0;
+    QuickTaps taps;
     bool logPanelShown = false;
 
     // A logo tap at `ms`; true when the log panel is (now) shown.

@@ -137,12 +137,7 @@ QString InfoDialogState::checkText(std::optional<int> state)
 
 void InfoDialogState::tap(qint64 nowMs)
 {
-    if (nowMs - lastTapTime > 1000)
-        tapCount = 1;
-    else
-        ++tapCount;
-    lastTapTime = nowMs;
-    if (tapCount > 9 && !showConsistencyCheck) {
+    if (taps.tap(nowMs) > 9 && !showConsistencyCheck) {
         showConsistencyCheck = true;
         emit changed();
     }

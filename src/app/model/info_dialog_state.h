@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/model/quick_taps.h"
+
 #include "app/logic/info_consistency_check.h"
 #include "app/model/info_data.h"
 
@@ -35,8 +37,7 @@ public:
     const InfoObject object;
     InfoData data;
     bool showConsistencyCheck = false;
-    int tapCount = 0;
-    qint64 lastTapTime = 0;
+    QuickTaps taps;
     // None until the first check starts.
     std::optional<int> checkState;
     std::vector<InfoConsistencyCheck::Finding> corruptedFiles;

@@ -29,14 +29,9 @@ bool SignInModel::hasCloseButton() const { return state == LoginState::login || 
 
 void SignInModel::tapLogo(qint64 ms)
 {
-    if (ms - lastLogoTap > 1000)
-        logoTaps = 1;
-    else
-        ++logoTaps;
-    lastLogoTap = ms;
-    if (logoTaps > 9) {
+    if (logoTaps.tap(ms) > 9) {
         development = !development;
-        logoTaps = 4;
+        logoTaps.count = 4;
         emit changed();
     }
 }

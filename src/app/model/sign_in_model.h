@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/model/quick_taps.h"
+
 #include "logic/shell_ui.h"
 
 #include <QObject>
@@ -26,8 +28,7 @@ public:
     QString verifyPassword;
     bool loginError = false;
     bool development = false;
-    int logoTaps = 0;
-    qint64 lastLogoTap = 0;
+    QuickTaps logoTaps;
     // The code that came with a sign-in link, shown in the code boxes.
     std::optional<QString> verificationCode;
 
