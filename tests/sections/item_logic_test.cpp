@@ -259,6 +259,16 @@ TEST(ItemLogic, ExportCopiesUnderFreeSafeNames)
     EXPECT_TRUE(QFileInfo::exists(folder + "/F0(1).pdf"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/F1.pdf"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3); // no temporary file left
+
+    // A file whose content is gone is named, not counted as saved.
+    for (const auto &item : page.model.section()->attachments) {
+        if (item->file && item->file->originalFileName == QStringLiteral("F1.pdf")) {
+            ASSERT_TRUE(QFile::remove(*BookFolderTree::filePath(*item->file->attachmentPath, "F1.pdf")));
+        }
+    }
+    ASSERT_EQ(page.model.selection.size(), 2u); // still both selected
+    EXPECT_EQ(runTask(page.logic().export_()), QStringLiteral("Could not export: F1.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/F0(2).pdf"));
 }
 
 TEST(ItemLogic, PageClosesWhenTheBookGoes)

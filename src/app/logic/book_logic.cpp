@@ -121,15 +121,6 @@ QCoro::Task<> logged(QCoro::Task<> task)
 const QStringList officeTypes = {QStringLiteral("Word"), QStringLiteral("PPT"), QStringLiteral("Excel")};
 } // namespace
 
-QString BookExportResult::message() const
-{
-    if (!folder)
-        return tr2("Wrong Path", "Wrong Path");
-    if (failed.isEmpty())
-        return *folder;
-    return tr2("Could not export: %1", "書き出せませんでした: %1").arg(failed.join(QStringLiteral(", ")));
-}
-
 BookListServices BookListServices::defaults()
 {
     BookListServices services;

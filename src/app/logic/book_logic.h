@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/logic/export_result.h"
 #include "model/book.h"
 #include "model/book_wrapper.h"
 #include "model/question/published_question_book.h"
@@ -15,16 +16,9 @@
 
 class BookModel;
 
-// The outcome of exporting books: the folder chosen (none when the chooser
-// was cancelled), the files written and the titles that failed.
-struct BookExportResult {
-    std::optional<QString> folder;
-    QStringList written;
-    QStringList failed;
-    // What the page shows: the folder, "Wrong Path" when none was chosen,
-    // or which books could not be exported.
-    QString message() const;
-};
+// The outcome of exporting books: the files written and the titles that
+// failed.
+using BookExportResult = ExportResult;
 
 // Work the book list hands to parts of the program built elsewhere. Until
 // a part is there its default answers "not available": nothing is done and

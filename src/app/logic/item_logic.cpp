@@ -1,6 +1,7 @@
 #include "app/logic/item_logic.h"
 
 #include "app/logic/book_json_snapshot.h"
+#include "app/logic/export_result.h"
 #include "app/model/item_model.h"
 #include "app/model/section_host.h"
 #include "app/model/section_model.h"
@@ -429,26 +430,31 @@ QCoro::Task<> ItemLogic::delete_(std::vector<AttachmentsPtr> items)
 QCoro::Task<QString> ItemLogic::export_()
 {
     auto &host = SectionHost::get();
-    std::optional<QString> folder;
+    ExportResult result;
     if (host.chooseFolder)
-        folder = co_await host.chooseFolder();
-    if (!folder || folder->isEmpty())
-        co_return QStringLiteral("Wrong Path");
+        result.folder = co_await host.chooseFolder();
+    if (result.folder && result.folder->isEmpty())
+        result.folder.reset();
+    if (!result.folder)
+        co_return result.message();
     // One after the other, so each takes the next free name.
     for (const auto &item : std::vector<AttachmentsPtr>(model.selection)) {
         if (!item->file)
             continue;
-        const auto source = BookFolderTree::filePath(item->file->attachmentPath.value_or(QString()),
-                                                     item->file->originalFileName.value_or(QString()));
-        if (!source)
-            continue;
-        QFuture<std::optional<QString>> copy = QtConcurrent::run(
-            [src = *source, dir = *folder, name = item->file->originalFileName.value_or(QString())] {
-                return exportCopy(src, dir, name);
-            });
-        co_await copy;
+        const QString name = item->file->originalFileName.value_or(QString());
+        const auto source = BookFolderTree::filePath(item->file->attachmentPath.value_or(QString()), name);
+        std::optional<QString> written;
+        if (source) {
+            QFuture<std::optional<QString>> copy = QtConcurrent::run(
+                [src = *source, dir = *result.folder, name] { return exportCopy(src, dir, name); });
+            written = co_await copy;
+        }
+        if (written)
+            result.written << *written;
+        else
+            result.failed << name;
     }
-    co_return *folder;
+    co_return result.message();
 }
 
 QCoro::Task<> ItemLogic::refreshOrder()

@@ -50,7 +50,8 @@ public:
     QCoro::Task<> saveAttach(AttachmentsPtr item);
     QCoro::Task<> editHeadline(HeadlinePtr headline);
     QCoro::Task<> delete_(std::vector<AttachmentsPtr> items);
-    // The chosen folder, or "Wrong Path" when the choice was cancelled.
+    // The chosen folder, "Wrong Path" when the choice was cancelled, or the
+    // files that could not be copied.
     QCoro::Task<QString> export_();
 
     QCoro::Task<> refreshOrder();

@@ -11,6 +11,7 @@
 #include "db/sqlite_service.h"
 #include "http/api_service.h"
 #include "http/transfer_queue.h"
+#include "app/logic/export_result.h"
 #include "l10n/app_localizations.h"
 #include "model/attachments.h"
 #include "model/book.h"
@@ -36,8 +37,6 @@
 #include <functional>
 
 namespace {
-const QString kWrongPath = QStringLiteral("Wrong Path");
-
 QVariant text(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -551,27 +550,25 @@ QCoro::Task<QString> SectionLogic::export_(std::vector<SectionsPtr> sections)
         co_return QString();
     }
     const auto exportSection = host.exportSection;
-    std::optional<QString> folder;
+    ExportResult result;
     if (host.chooseFolder)
-        folder = co_await host.chooseFolder();
-    if (!folder || folder->isEmpty())
-        co_return kWrongPath;
-    QStringList failed;
+        result.folder = co_await host.chooseFolder();
+    if (result.folder && result.folder->isEmpty())
+        result.folder.reset();
+    if (!result.folder)
+        co_return result.message();
     for (const auto &section : sections) {
         const QString title = section->title.value_or(QString());
         bool written = false;
         try {
             // The archive's name is made safe for a file name by the writer.
-            written = co_await exportSection(section, *folder, title);
+            written = co_await exportSection(section, *result.folder, title);
         } catch (...) {
             ErrorCapture::report(std::current_exception());
         }
-        if (!written)
-            failed << title;
+        (written ? result.written : result.failed) << title;
     }
-    if (!failed.isEmpty())
-        co_return tr2("Could not export: %1", "書き出せませんでした: %1").arg(failed.join(QStringLiteral(", ")));
-    co_return *folder;
+    co_return result.message();
 }
 
 QCoro::Task<AttachmentsPtr> SectionLogic::importFile(QString bookId, SectionsPtr section, QString sourcePath,
