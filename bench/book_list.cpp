@@ -10,12 +10,12 @@
 // 50 ms; scrolling frames under 16 ms at the 95th percentile; the event loop
 // never blocked more than 50 ms.
 
-#include "app/logic/book_logic.h"
-#include "app/page/book/book_page.h"
-#include "app/model/book_model.h"
-#include "app/widget/book_cover_cache.h"
-#include "app/widget/book_list_view.h"
-#include "config/global_config.h"
+#include "app/booklist/book_logic.h"
+#include "app/booklist/book_page.h"
+#include "app/booklist/book_model.h"
+#include "app/booklist/book_cover_cache.h"
+#include "app/booklist/book_list_view.h"
+#include "app/shell/global_config.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
 

@@ -37,9 +37,9 @@
 #include "util/file_util.h"
 #include "util/format_util.h"
 
-#include "app/logic/item_logic.h"
-#include "app/model/item_model.h"
-#include "app/model/section_host.h"
+#include "app/sections/item_logic.h"
+#include "app/sections/item_model.h"
+#include "app/sections/section_host.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "app/guarded_application.h"
-#include "app_startup.h"
+#include "app/shell/guarded_application.h"
+#include "app/shell/app_startup.h"
 #include "http/api_service.h"
 #include "util/async.h"
 #include "util/file_util.h"

@@ -1,5 +1,5 @@
-#include "app/navigation/navigator.h"
-#include "app/widget/book_delete_dialog.h"
+#include "app/kit/navigator.h"
+#include "app/booklist/book_delete_dialog.h"
 #include "l10n/app_localizations.h"
 #include "support/run_task.h"
 

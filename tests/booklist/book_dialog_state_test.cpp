@@ -1,6 +1,6 @@
 #include "booklist_fixture.h"
 
-#include "app/model/book_dialog_state.h"
+#include "app/booklist/book_dialog_state.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "booklist_fixture.h"
 
-#include "app/model/book_list_model.h"
-#include "app/widget/book_cover_cache.h"
-#include "app/widget/book_list_view.h"
-#include "app/widget/book_tile_delegate.h"
+#include "app/booklist/book_list_model.h"
+#include "app/booklist/book_cover_cache.h"
+#include "app/booklist/book_list_view.h"
+#include "app/booklist/book_tile_delegate.h"
 #include "db/book_folder_tree.h"
 
 #include <QDir>

@@ -8,10 +8,10 @@
 #include "shell/shell_fixture.h"
 #include "sync/sync_env.h"
 
-#include "app/logic/book_logic.h"
-#include "app/model/book_model.h"
-#include "app/model/book_wrapper_item_data_controller.h"
-#include "config/global_config.h"
+#include "app/booklist/book_logic.h"
+#include "app/booklist/book_model.h"
+#include "app/booklist/book_wrapper_item_data_controller.h"
+#include "app/shell/global_config.h"
 #include "util/loading_manager.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "app/dialog/alert_util.h"
-#include "app/dialog/input_dialog.h"
-#include "app/dialog/spinner_dialog.h"
+#include "app/kit/alert_util.h"
+#include "app/kit/input_dialog.h"
+#include "app/kit/spinner_dialog.h"
 #include "gallery_fixture.h"
 
 #include <QCoroTimer>

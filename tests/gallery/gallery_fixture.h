@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/model/section_host.h"
-#include "app/navigation/navigator.h"
-#include "app/widget/busy_overlay.h"
+#include "app/sections/section_host.h"
+#include "app/kit/navigator.h"
+#include "app/kit/busy_overlay.h"
 #include "db/book_folder_tree.h"
 #include "l10n/app_localizations.h"
 #include "model/attachments.h"

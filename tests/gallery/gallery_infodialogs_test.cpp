@@ -4,12 +4,12 @@
 
 #include "gallery/gallery_fixture.h"
 
-#include "app/dialog/bookmark_dialog.h"
-#include "app/dialog/bookmark_list_dialog.h"
-#include "app/dialog/info_dialog.h"
-#include "app/dialog/info_qr_dialog.h"
-#include "app/model/bookmark_list_state.h"
-#include "app/model/info_dialog_state.h"
+#include "app/sections/bookmark_dialog.h"
+#include "app/booklist/bookmark_list_dialog.h"
+#include "app/booklist/info_dialog.h"
+#include "app/booklist/info_qr_dialog.h"
+#include "app/booklist/bookmark_list_state.h"
+#include "app/booklist/info_dialog_state.h"
 #include "db/book_folder_tree.h"
 #include "db/current_user.h"
 #include "db/sqlite_database.h"

@@ -4,7 +4,7 @@
 
 #include "gallery/gallery_fixture.h"
 
-#include "app/page/item/item_preview_page.h"
+#include "app/sections/item_preview_page.h"
 
 #include <QListView>
 

@@ -3,16 +3,16 @@
 
 #include "gallery/gallery_fixture.h"
 
-#include "app/model/section_model.h"
-#include "app/logic/section_logic.h"
-#include "app/page/section/section_page.h"
-#include "app/dialog/headline_dialog.h"
-#include "app/dialog/section_copy_dialog.h"
-#include "app/dialog/section_dialog.h"
-#include "app/model/section_dialog_state.h"
-#include "app/page/item/item_page.h"
-#include "app/model/item_model.h"
-#include "app/logic/item_logic.h"
+#include "app/sections/section_model.h"
+#include "app/sections/section_logic.h"
+#include "app/sections/section_page.h"
+#include "app/sections/headline_dialog.h"
+#include "app/sections/section_copy_dialog.h"
+#include "app/sections/section_dialog.h"
+#include "app/sections/section_dialog_state.h"
+#include "app/sections/item_page.h"
+#include "app/sections/item_model.h"
+#include "app/sections/item_logic.h"
 #include "support/temp_home.h"
 
 #include <QDir>

@@ -7,14 +7,14 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
-#include "config/global_config.h"
+#include "app/shell/global_config.h"
 #include "db/sqlite_service.h"
-#include "logic/global_logic.h"
-#include "logic/global_model.h"
-#include "page/burger_menu.h"
-#include "page/main_page.h"
-#include "page/main_window.h"
-#include "platform/connectivity.h"
+#include "app/shell/global_logic.h"
+#include "app/shell/global_model.h"
+#include "app/shell/burger_menu.h"
+#include "app/shell/main_page.h"
+#include "app/shell/main_window.h"
+#include "app/shell/connectivity.h"
 
 namespace {
 

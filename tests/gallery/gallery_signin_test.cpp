@@ -1,15 +1,15 @@
 #include "gallery_fixture.h"
 
-#include "app/dialog/login_dialog.h"
-#include "model/sign_in_model.h"
-#include "app/dialog/about_info_dialog.h"
-#include "app/dialog/change_password_dialog.h"
-#include "app/dialog/feedback_dialog.h"
-#include "app/dialog/profile_dialog.h"
-#include "app/dialog/settings_dialog.h"
-#include "app/dialog/switch_account_dialog.h"
-#include "app/dialog/switch_account_remove_dialog.h"
-#include "signin/sign_in_fixture.h"
+#include "app/account/login_dialog.h"
+#include "app/account/sign_in_model.h"
+#include "app/account/about_info_dialog.h"
+#include "app/account/change_password_dialog.h"
+#include "app/account/feedback_dialog.h"
+#include "app/account/profile_dialog.h"
+#include "app/account/settings_dialog.h"
+#include "app/account/switch_account_dialog.h"
+#include "app/account/switch_account_remove_dialog.h"
+#include "account/sign_in_fixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,5 +1,5 @@
-#include "app/widget/thumbnail_previews.h"
-#include "app/widget/thumbnail_widget.h"
+#include "app/kit/thumbnail_previews.h"
+#include "app/kit/thumbnail_widget.h"
 #include "db/book_folder_tree.h"
 #include "l10n/app_localizations.h"
 #include "model/file.h"

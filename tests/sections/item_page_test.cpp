@@ -3,9 +3,9 @@
 
 #include "sections/section_env.h"
 
-#include "app/page/item/item_list_model.h"
-#include "app/page/item/item_page.h"
-#include "app/dialog/headline_dialog.h"
+#include "app/sections/item_list_model.h"
+#include "app/sections/item_page.h"
+#include "app/sections/headline_dialog.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

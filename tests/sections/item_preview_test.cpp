@@ -5,10 +5,10 @@
 
 #include "sections/section_env.h"
 
-#include "app/navigation/navigator.h"
-#include "app/page/item/item_list_model.h"
-#include "app/page/item/item_preview_page.h"
-#include "app/widget/edit_bottom_page.h"
+#include "app/kit/navigator.h"
+#include "app/sections/item_list_model.h"
+#include "app/sections/item_preview_page.h"
+#include "app/kit/edit_bottom_page.h"
 #include "util/async.h"
 
 #include <QListView>

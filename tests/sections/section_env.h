@@ -5,11 +5,11 @@
 
 #include "sync/sync_env.h"
 
-#include "app/logic/item_logic.h"
-#include "app/logic/section_logic.h"
-#include "app/model/item_model.h"
-#include "app/model/section_host.h"
-#include "app/model/section_model.h"
+#include "app/sections/item_logic.h"
+#include "app/sections/section_logic.h"
+#include "app/sections/item_model.h"
+#include "app/sections/section_host.h"
+#include "app/sections/section_model.h"
 #include "util/loading_manager.h"
 
 #include <QSignalSpy>

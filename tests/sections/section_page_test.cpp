@@ -3,15 +3,15 @@
 
 #include "sections/section_env.h"
 
-#include "app/page/section/section_list_model.h"
-#include "app/page/section/section_page.h"
-#include "app/dialog/section_copy_dialog.h"
+#include "app/sections/section_list_model.h"
+#include "app/sections/section_page.h"
+#include "app/sections/section_copy_dialog.h"
 #include "support/temp_home.h"
 
 #include <QPushButton>
-#include "app/page/section/section_tile_delegate.h"
-#include "app/widget/edit_bottom_page.h"
-#include "app/widget/fab_with_bubble_menu.h"
+#include "app/sections/section_tile_delegate.h"
+#include "app/kit/edit_bottom_page.h"
+#include "app/kit/fab_with_bubble_menu.h"
 
 #include <QListView>
 #include <QTest>

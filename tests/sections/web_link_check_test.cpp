@@ -2,8 +2,8 @@
 // and description, refusal, time limit, oversize page, offline, and the
 // link forms of the video site.
 
-#include "app/logic/web_link_check.h"
-#include "app/platform/connectivity.h"
+#include "app/sections/web_link_check.h"
+#include "app/shell/connectivity.h"
 
 #include "support/html_page.h"
 #include "support/http_test_env.h"

@@ -1,7 +1,7 @@
 #include "shell_fixture.h"
 
-#include "logic/deep_link_handler.h"
-#include "logic/navigation_logic.h"
+#include "app/shell/deep_link_handler.h"
+#include "app/shell/navigation_logic.h"
 
 namespace {
 
@@ -241,7 +241,7 @@ TEST_F(DeepLinks, VerificationLinkOnlyForTheServerOfThisRun)
 
 } // namespace
 
-#include "provider/state_scope.h"
+#include "app/shell/state_scope.h"
 
 namespace {
 

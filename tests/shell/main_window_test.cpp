@@ -1,11 +1,11 @@
 #include "shell_fixture.h"
 
-#include "app/navigation/navigator.h"
-#include "app_startup.h"
-#include "page/burger_menu.h"
-#include "page/main_page.h"
-#include "page/main_window.h"
-#include "platform/connectivity.h"
+#include "app/kit/navigator.h"
+#include "app/shell/app_startup.h"
+#include "app/shell/burger_menu.h"
+#include "app/shell/main_page.h"
+#include "app/shell/main_window.h"
+#include "app/shell/connectivity.h"
 
 #include <QPushButton>
 #include <QTimer>

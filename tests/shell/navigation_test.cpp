@@ -1,7 +1,7 @@
 #include "shell_fixture.h"
 
 #include "db/book_folder_tree.h"
-#include "logic/navigation_logic.h"
+#include "app/shell/navigation_logic.h"
 #include "util/format_util.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "shell_fixture.h"
 
-#include "logic/log_util.h"
+#include "app/shell/log_util.h"
 
 namespace {
 

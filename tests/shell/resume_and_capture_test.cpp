@@ -1,6 +1,6 @@
 #include "shell_fixture.h"
 
-#include "logic/login_resume_check.h"
+#include "app/shell/login_resume_check.h"
 #include "util/error_capture.h"
 #include "util/format_util.h"
 

@@ -1,4 +1,4 @@
-#include "platform/single_instance.h"
+#include "app/shell/single_instance.h"
 
 #include "support/run_task.h"
 

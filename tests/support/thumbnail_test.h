@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widget/thumbnail_widget.h"
+#include "app/kit/thumbnail_widget.h"
 #include "support/temp_home.h"
 #include "util/md5_queue_manager.h"
 #include "util/thumbnail_util.h"

@@ -1,0 +1,86 @@
+#include "app/account/profile_model.h"
+
+#include "app/shell/global_config.h"
+#include "app/shell/global_logic.h"
+#include "app/account/sign_in_model.h"
+#include "util/async.h"
+#include "util/common_util.h"
+#include "util/file_util.h"
+
+#include <QFile>
+
+ProfileModel::ProfileModel(QObject *parent) : QObject(parent)
+{
+    if (GlobalConfig::exists() && GlobalConfig::getInitilazedInstance().user())
+        _user = *GlobalConfig::getInitilazedInstance().user();
+    firstName = _user.firstName.value_or(QString());
+    lastName = _user.lastName.value_or(QString());
+    profileImage = _user.profileImage;
+    helpHidden = _user.excludedDefaultBooks && _user.excludedDefaultBooks->contains(QStringLiteral("help"));
+    const QString stored = storedWallpaperPath();
+    if (!stored.isEmpty() && QFile::exists(stored))
+        wallpaperPath = stored;
+}
+
+QString ProfileModel::storedWallpaperPath() const
+{
+    return GlobalLogic::backgroundPath(_user.userId.value_or(QString()));
+}
+
+QString ProfileModel::displayName() const
+{
+    const QString first = _user.firstName.value_or(QString());
+    const QString last = _user.lastName.value_or(QString());
+    return SignInModel::firstNameFirst() ? first + QLatin1Char(' ') + last : last + QLatin1Char(' ') + first;
+}
+
+bool ProfileModel::choosePicture(const QString &path)
+{
+    const std::optional<QByteArray> png = CommonUtil::resizeImage(path);
+    if (!png)
+        return false;
+    profileImage = QString::fromLatin1(png->toBase64());
+    emit changed();
+    return true;
+}
+
+void ProfileModel::clearPicture()
+{
+    profileImage.reset();
+    emit changed();
+}
+
+void ProfileModel::setWallpaper(std::optional<QString> path)
+{
+    wallpaperPath = std::move(path);
+    emit changed();
+}
+
+UserBean ProfileModel::editedRecord() const
+{
+    UserBean edited = _user;
+    edited.profileImage = profileImage;
+    edited.firstName = firstName;
+    edited.lastName = lastName;
+    QStringList excluded = edited.excludedDefaultBooks.value_or(QStringList());
+    excluded.removeOne(QStringLiteral("help"));
+    if (helpHidden)
+        excluded << QStringLiteral("help");
+    edited.excludedDefaultBooks = excluded;
+    return edited;
+}
+
+QCoro::Task<bool> ProfileModel::save(GlobalLogic *logic)
+{
+    const QString stored = storedWallpaperPath();
+    if (!wallpaperPath) {
+        if (!stored.isEmpty())
+            FileUtil::deleteFile(stored);
+        fireAndForget(logic->uploadBackground(std::nullopt));
+    } else if (*wallpaperPath != stored && !stored.isEmpty()) {
+        FileUtil::saveFileSync(stored, *wallpaperPath);
+        fireAndForget(logic->uploadBackground(*wallpaperPath));
+    }
+    const UserBean edited = editedRecord();
+    co_return co_await logic->modifyUser(edited);
+}

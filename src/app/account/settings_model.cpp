@@ -1,0 +1,157 @@
+#include "app/account/settings_model.h"
+
+#include "app/shell/global_config.h"
+#include "db/config_data_manager.h"
+#include "db/sqlite_service.h"
+#include "l10n/app_localizations.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+
+#include <QPointer>
+
+SettingsModel::SettingsModel(QObject *parent) : QObject(parent)
+{
+    if (GlobalConfig::exists())
+        tabs = GlobalConfig::getInitilazedInstance().workgroupTabs;
+}
+
+QCoro::Task<> SettingsModel::load()
+{
+    QPointer<SettingsModel> self(this);
+    const SQLIteService::SettingsMap settings = co_await ConfigDataManager::instance().getSettings();
+    if (!self)
+        co_return;
+    autoDownload = settings.value(QStringLiteral("autoDownload")) == QLatin1String("true");
+    creatorName = settings.value(QStringLiteral("creatorName")) == QLatin1String("true");
+    compress = settings.value(QStringLiteral("compress")) == QLatin1String("true");
+    userDirection = settings.value(QStringLiteral("userDirection"));
+    userMode = settings.value(QStringLiteral("userMode"));
+    quality = settings.value(QStringLiteral("quality"));
+    if (GlobalConfig::exists()) {
+        defaultTitle = GlobalConfig::getInitilazedInstance().defaultTitle;
+        ignoreTabs = GlobalConfig::getInitilazedInstance().ignoreTabs;
+    }
+    loaded = true;
+    emit changed();
+}
+
+void SettingsModel::chooseVertical()
+{
+    userDirection = QStringLiteral("Vertical");
+    if (userMode == QLatin1String("Single"))
+        userMode = QStringLiteral("Multiple");
+    emit changed();
+}
+
+void SettingsModel::chooseHorizontal()
+{
+    userDirection = QStringLiteral("Horizontal");
+    emit changed();
+}
+
+void SettingsModel::chooseSingle()
+{
+    userMode = QStringLiteral("Single");
+    if (userDirection == QLatin1String("Vertical"))
+        userDirection = QStringLiteral("Horizontal");
+    emit changed();
+}
+
+void SettingsModel::chooseMultiple()
+{
+    userMode = QStringLiteral("Multiple");
+    emit changed();
+}
+
+void SettingsModel::resetTabs()
+{
+    if (GlobalConfig::exists()) {
+        ignoreTabs = GlobalConfig::getInitilazedInstance().ignoreTabs;
+        tabs = GlobalConfig::getInitilazedInstance().workgroupTabs;
+    }
+    emit changed();
+}
+
+QString SettingsModel::cacheSize()
+{
+    const auto folder = FileUtil::cacheFiles();
+    return FormatUtil::getSizeFormat(folder ? FileUtil::getFileSize(*folder) : 0);
+}
+
+QCoro::Task<> SettingsModel::clearCache()
+{
+    if (const auto folder = FileUtil::cacheFiles())
+        co_await FileUtil::deleteDirectory(*folder);
+}
+
+QCoro::Task<> SettingsModel::save()
+{
+    QPointer<SettingsModel> self(this);
+    ConfigDataManager::instance().resetSettings();
+    SQLIteService &store = SQLIteService::getInstance();
+    auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    const std::vector<std::pair<QString, QString>> rows = {
+        {QStringLiteral("userDirection"), userDirection}, {QStringLiteral("userMode"), userMode},
+        {QStringLiteral("creatorName"), flag(creatorName)}, {QStringLiteral("compress"), flag(compress)},
+        {QStringLiteral("quality"), quality},             {QStringLiteral("autoDownload"), flag(autoDownload)},
+        {QStringLiteral("defaultTitle"), defaultTitle},
+    };
+    for (const auto &[key, value] : rows) {
+        const DBConfigEntry entry(key, value);
+        co_await store.updateConfig(entry);
+    }
+    if (!self || !GlobalConfig::exists())
+        co_return;
+    GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+    config.setTabs(tabs, ignoreTabs);
+    config.autoDownload = autoDownload;
+    config.defaultTitle = defaultTitle;
+    config.setShowCreator(creatorName);
+}
+
+QStringList SettingsModel::defaultTitleValues()
+{
+    return {QStringLiteral("filename"), QStringLiteral("untitled"), QStringLiteral("gps"), QStringLiteral("Time")};
+}
+
+QString SettingsModel::defaultTitleLabel(const QString &value)
+{
+    if (value == QLatin1String("filename"))
+        return tr2("File Name", "ファイル名");
+    if (value == QLatin1String("untitled"))
+        return tr2("Untitled", "無題");
+    if (value == QLatin1String("gps"))
+        return tr2("GPS Position", "位置情報");
+    if (value == QLatin1String("Time"))
+        return tr2("Time", "時間");
+    return QString();
+}
+
+QString SettingsModel::directionLabel(const QString &value)
+{
+    if (value == QLatin1String("Vertical"))
+        return tr2("Vertical", "縦");
+    if (value == QLatin1String("Horizontal"))
+        return tr2("Horizontal", "横");
+    return QString();
+}
+
+QString SettingsModel::modeLabel(const QString &value)
+{
+    if (value == QLatin1String("Single"))
+        return tr2("Single Page", "ページごと");
+    if (value == QLatin1String("Multiple"))
+        return tr2("Multiple Page", "連続ページ");
+    return QString();
+}
+
+QString SettingsModel::qualityLabel(const QString &value)
+{
+    if (value == QLatin1String("low"))
+        return tr2("Low", "低");
+    if (value == QLatin1String("medium"))
+        return tr2("Medium", "中");
+    if (value == QLatin1String("high"))
+        return tr2("High", "高");
+    return QString();
+}

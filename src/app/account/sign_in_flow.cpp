@@ -1,0 +1,302 @@
+#include "app/account/sign_in_flow.h"
+
+#include "app/shell/global_config.h"
+#include "app/shell/server_addresses.h"
+#include "db/sqlite_service.h"
+#include "http/http_service.h"
+#include "l10n/app_localizations.h"
+#include "app/shell/global_logic.h"
+#include "app/shell/connectivity.h"
+#include "util/async.h"
+#include "util/json.h"
+
+namespace {
+// Marks an action running for its whole life, also when it throws.
+struct BusyScope {
+    bool &flag;
+    explicit BusyScope(bool &f) : flag(f) { flag = true; }
+    ~BusyScope() { flag = false; }
+};
+
+// An empty title: the alert's default one.
+QString AlertTitle() { return QString(); }
+
+QString invalidServerNameMessage()
+{
+    return tr2("Enter the name of your dedicated server: letters, digits and hyphens, such as \"acme\".",
+               "専用サーバー名を入力してください（英数字とハイフン。例: acme）。");
+}
+} // namespace
+
+SignInFlow::SignInFlow(SignInModel *model, GlobalLogic *logic, Hooks hooks)
+    : _model(model), _logic(logic), _hooks(std::move(hooks))
+{
+}
+
+// Not coroutines themselves: they hand back the hook's task, whose
+// arguments are copies of named values (g++ 12 destroys a temporary argument
+// of a coroutine call inside a co_await twice).
+QCoro::Task<> SignInFlow::alert(QString title, QString message)
+{
+    if (!_hooks.alert)
+        return []() -> QCoro::Task<> { co_return; }();
+    return _hooks.alert(title, message);
+}
+
+QCoro::Task<> SignInFlow::alert(const SignInModel::Alert &a) { return alert(a.title, a.message); }
+
+QCoro::Task<bool> SignInFlow::refuseFields(const QString *password)
+{
+    // Read everything before the first wait: the model may go with the dialog.
+    std::optional<SignInModel::Alert> problem = _model ? _model->check() : std::nullopt;
+    const bool shortPassword = !problem && password && !SignInModel::passwordLengthOk(*password);
+    if (problem) {
+        co_await alert(*problem);
+        co_return true;
+    }
+    if (shortPassword) {
+        co_await alert(AlertTitle(), SignInModel::passwordLengthMessage());
+        co_return true;
+    }
+    co_return false;
+}
+
+void SignInFlow::close()
+{
+    if (_hooks.close)
+        _hooks.close();
+}
+
+QCoro::Task<> SignInFlow::login(std::optional<QString> url)
+{
+    QPointer<SignInModel> model = _model;
+    if (!model)
+        co_return;
+    const bool refused = co_await refuseFields();
+    if (refused)
+        co_return;
+    const bool online = co_await Connectivity::instance().isConnected();
+    if (!model)
+        co_return;
+    if (!online) {
+        co_await offlineLogin();
+        co_return;
+    }
+    const QString server = url.value_or(ServerAddresses::current().defaultUrl(model->development));
+    const int result = co_await _logic->login(server, model->email, model->password);
+    co_await reactToLogin(result);
+}
+
+QCoro::Task<> SignInFlow::reactToLogin(int result)
+{
+    QPointer<SignInModel> model = _model;
+    if (!model)
+        co_return;
+    switch (result) {
+    case 0:
+        fireAndForget(_logic->getUser());
+        close();
+        break;
+    case 1:
+        model->setState(LoginState::verify_code);
+        break;
+    case 2:
+        model->loginError = true;
+        emit model->changed();
+        break;
+    case 3:
+        model->setState(LoginState::change_password);
+        break;
+    default:
+        break;
+    }
+}
+
+QCoro::Task<> SignInFlow::offlineLogin()
+{
+    QPointer<SignInModel> model = _model;
+    if (!model)
+        co_return;
+    SQLIteService &store = SQLIteService::getInstance();
+    const QString notHere = QStringLiteral("This Account not login in this device yet.");
+    const std::optional<UserBean> stored = co_await store.getUserByEmail(model->email);
+    if (!model)
+        co_return;
+    if (!stored || !stored->userId) {
+        co_await alert(AlertTitle(), notHere);
+        co_return;
+    }
+    const QString password = co_await store.getPassword(*stored->userId);
+    if (!model)
+        co_return;
+    if (password.isEmpty()) {
+        co_await alert(AlertTitle(), notHere);
+        co_return;
+    }
+    if (password != model->password) {
+        co_await alert(AlertTitle(), tr2("Password Error", "パスワードエラー"));
+        co_return;
+    }
+    fireAndForget(offlineSignIn(_logic, *stored));
+    close();
+}
+
+QCoro::Task<> SignInFlow::offlineSignIn(GlobalLogic *logic, UserBean stored)
+{
+    // Whoever signed in before owns the login cookie: a request of this
+    // account must never run in that session.
+    HttpService::clearLoginCookie();
+    co_await SQLIteService::getInstance().deleteCoordinatorAccessToken();
+    stored.accessToken.reset();
+    // The account's own server, not the one the run used last; an account
+    // stored without one keeps the run's.
+    if (stored.url && !stored.url->isEmpty() && GlobalConfig::exists())
+        GlobalConfig::getInitilazedInstance().server.setUrl(*stored.url);
+    co_await logic->setUser(stored);
+}
+
+std::optional<QString> SignInFlow::dedicatedUrl()
+{
+    const auto url = ServerAddresses::current().dedicatedServerUrl(_model->serverName);
+    if (!url)
+        return std::nullopt;
+    return reach(*url);
+}
+
+QCoro::Task<> SignInFlow::coordinatorLogin()
+{
+    QPointer<SignInModel> model = _model;
+    if (!model)
+        co_return;
+    const bool refused = co_await refuseFields();
+    if (refused)
+        co_return;
+    const auto url = dedicatedUrl();
+    if (!url) {
+        co_await alert(tr2("Warning", "警告"), invalidServerNameMessage());
+        co_return;
+    }
+    const std::optional<QString> target = *url;
+    co_await login(target);
+}
+
+QCoro::Task<> SignInFlow::signUp()
+{
+    QPointer<SignInModel> model = _model;
+    if (!model)
+        co_return;
+    const bool refused = co_await refuseFields(&model->password);
+    if (refused)
+        co_return;
+    const QString server = ServerAddresses::current().defaultUrl(model->development);
+    UserBean user;
+    user.userName = model->email;
+    user.password = model->password;
+    user.firstName = model->firstName;
+    user.lastName = model->lastName;
+    const bool created = co_await _logic->signUp(server, user);
+    if (!created || !model)
+        co_return;
+    const std::optional<QString> target = server;
+    co_await login(target);
+}
+
+QCoro::Task<> SignInFlow::invitationLogin()
+{
+    QPointer<SignInModel> model = _model;
+    if (!model)
+        co_return;
+    const bool refused = co_await refuseFields(&model->password);
+    if (refused)
+        co_return;
+    Json invite = Json::object();
+    invite["userName"] = toStd(model->email);
+    invite["invitationCode"] = toStd(model->invitationCode);
+    invite["newPassword"] = toStd(model->password);
+    invite["firstName"] = toStd(model->firstName);
+    invite["lastName"] = toStd(model->lastName);
+    const QString server = ServerAddresses::current().defaultUrl(model->development);
+    const bool ok = co_await _logic->invitationLogin(server, invite);
+    if (!ok || !model)
+        co_return;
+    fireAndForget(_logic->getUser());
+    close();
+}
+
+QCoro::Task<> SignInFlow::sendReset()
+{
+    QPointer<SignInModel> model = _model;
+    if (!model)
+        co_return;
+    const bool refused = co_await refuseFields();
+    if (refused)
+        co_return;
+    if (model->state == LoginState::forgot_password_coordinator) {
+        const auto url = dedicatedUrl();
+        if (!url) {
+            co_await alert(tr2("Warning", "警告"), invalidServerNameMessage());
+            co_return;
+        }
+        _logic->forgetPassword(*url, model->email);
+    } else {
+        _logic->forgetPassword(ServerAddresses::current().defaultUrl(model->development), model->email);
+    }
+}
+
+QCoro::Task<> SignInFlow::verify(QString code)
+{
+    QPointer<SignInModel> model = _model;
+    if (!model)
+        co_return;
+    UserBean request;
+    request.userName = model->email;
+    request.digitalNumber = code;
+    const bool ok = co_await _logic->verify(request);
+    if (!ok || !model)
+        co_return;
+    fireAndForget(_logic->getUser());
+    close();
+}
+
+void SignInFlow::resendCode() { _logic->reVerified(); }
+
+QCoro::Task<> SignInFlow::changePassword()
+{
+    QPointer<SignInModel> model = _model;
+    if (!model)
+        co_return;
+    const bool refused = co_await refuseFields(&model->newPassword);
+    if (refused)
+        co_return;
+    if (model->newPassword != model->verifyPassword) {
+        co_await alert(AlertTitle(), tr2("Passwords are inconsistent. Please confirm it.",
+                                         "パスワードが一致しません。再度入力してください。"));
+        co_return;
+    }
+    const bool ok = co_await _logic->changePassword(model->email, model->password, model->newPassword);
+    if (!ok || !model)
+        co_return;
+    fireAndForget(_logic->getUser());
+    close();
+}
+
+QCoro::Task<> SignInFlow::submit(QString code)
+{
+    if (_busy || !_model)
+        co_return;
+    BusyScope scope(_busy);
+    switch (_model->state) {
+    case LoginState::login: co_await login(); break;
+    case LoginState::email_sign_up: co_await signUp(); break;
+    case LoginState::login_with_coordinator: co_await coordinatorLogin(); break;
+    case LoginState::forgot_password:
+    case LoginState::forgot_password_coordinator: co_await sendReset(); break;
+    case LoginState::verify_code:
+        if (code.size() == 6)
+            co_await verify(code);
+        break;
+    case LoginState::sign_up_with_invitation_code: co_await invitationLogin(); break;
+    case LoginState::change_password: co_await changePassword(); break;
+    case LoginState::sign_up: break;
+    }
+}

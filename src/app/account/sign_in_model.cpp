@@ -1,0 +1,150 @@
+#include "app/account/sign_in_model.h"
+
+#include "app/shell/server_addresses.h"
+#include "l10n/app_localizations.h"
+
+#include <QRegularExpression>
+
+void SignInModel::setState(LoginState next)
+{
+    // The new-password fields start empty on the change-password screen.
+    if (next == LoginState::change_password) {
+        newPassword.clear();
+        verifyPassword.clear();
+    }
+    state = next;
+    emit changed();
+}
+
+LoginState SignInModel::backTarget() const
+{
+    switch (state) {
+    case LoginState::forgot_password_coordinator: return LoginState::login_with_coordinator;
+    case LoginState::email_sign_up: return LoginState::sign_up;
+    default: return LoginState::login;
+    }
+}
+
+bool SignInModel::hasCloseButton() const { return state == LoginState::login || state == LoginState::sign_up; }
+
+void SignInModel::tapLogo(qint64 ms)
+{
+    if (logoTaps.tap(ms) > 9) {
+        development = !development;
+        logoTaps.count = 4;
+        emit changed();
+    }
+}
+
+bool SignInModel::applyRequest(const LoginRequest &request)
+{
+    const ServerAddresses &addresses = ServerAddresses::current();
+    if (request.email)
+        email = *request.email;
+    if (request.invitationCode)
+        invitationCode = *request.invitationCode;
+    verificationCode = request.verificationCode;
+    if (request.server) {
+        const QString label = addresses.serverLabel(*request.server);
+        if (!label.isEmpty()) {
+            serverName = label;
+            if (label == addresses.developmentLabel)
+                development = true;
+        }
+    }
+    if (request.state) {
+        state = *request.state;
+    } else if (!request.email && !request.server) {
+        state = LoginState::login;
+        emit changed();
+        return true;
+    } else {
+        const bool dedicated = request.server && addresses.checkUrl(request.server->toLower());
+        state = dedicated ? LoginState::login_with_coordinator : LoginState::login;
+    }
+    emit changed();
+    return false;
+}
+
+void SignInModel::accountsRead(bool anyStored, const QString &currentServerUrl)
+{
+    if (!anyStored)
+        setState(LoginState::sign_up);
+    else
+        setState(ServerAddresses::current().checkUrl(currentServerUrl) ? LoginState::login_with_coordinator
+                                                                        : LoginState::login);
+}
+
+std::optional<SignInModel::Alert> SignInModel::check() const
+{
+    std::vector<const QString *> required;
+    bool emailTested = false;
+    switch (state) {
+    case LoginState::login: required = {&email, &password}; emailTested = true; break;
+    case LoginState::email_sign_up: required = {&firstName, &lastName, &email, &password}; emailTested = true; break;
+    case LoginState::login_with_coordinator: required = {&serverName, &email, &password}; break;
+    case LoginState::forgot_password: required = {&email}; emailTested = true; break;
+    case LoginState::forgot_password_coordinator: required = {&serverName, &email}; break;
+    case LoginState::sign_up_with_invitation_code: required = {&invitationCode, &email, &password}; emailTested = true; break;
+    case LoginState::change_password: required = {&newPassword, &verifyPassword}; break;
+    case LoginState::sign_up:
+    case LoginState::verify_code: break;
+    }
+    const QString title = tr2("Warning", "警告");
+    for (const QString *field : required) {
+        if (field->isEmpty())
+            return Alert{title, tr2("Input Field can not be empty!", "入力フィールドを入力してください")};
+    }
+    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$"));
+    if (emailTested && !pattern.match(email).hasMatch())
+        return Alert{title, tr2("Invalid email address", "無効なメールアドレス")};
+    return std::nullopt;
+}
+
+bool SignInModel::passwordLengthOk(const QString &password) { return password.size() >= 8 && password.size() <= 32; }
+
+QString SignInModel::passwordLengthMessage()
+{
+    return tr2("Password length should be8 to32.", "パスワードは8文字以上32文字以下で設定してください");
+}
+
+QString SignInModel::title(LoginState state)
+{
+    switch (state) {
+    case LoginState::login: return tr2("Login", "ログイン");
+    case LoginState::sign_up:
+    case LoginState::email_sign_up: return tr2("Sign Up", "サインアップ");
+    case LoginState::login_with_coordinator: return tr2("Login to your dedicated server", "専用サーバーにログイン");
+    case LoginState::forgot_password:
+    case LoginState::forgot_password_coordinator: return tr2("Forgot Password", "パスワードをお忘れの方はこちら");
+    case LoginState::verify_code: return tr2("Verification Code", "認証コード");
+    case LoginState::sign_up_with_invitation_code: return tr2("Sign up with Invitation Code", "招待コードでサインアップ");
+    case LoginState::change_password: return tr2("Reset Password", "パスワードをリセット");
+    }
+    return QString();
+}
+
+QString SignInModel::stateName(LoginState state)
+{
+    static const char *names[] = {"login", "sign_up", "email_sign_up", "login_with_coordinator", "forgot_password",
+                                  "forgot_password_coordinator", "verify_code", "sign_up_with_invitation_code",
+                                  "change_password"};
+    return QStringLiteral("LoginState.") + QLatin1String(names[static_cast<int>(state)]);
+}
+
+bool SignInModel::firstNameFirst()
+{
+    const auto current = L10n::current();
+    return !current || QLocale(current->localeName).language() == QLocale::English;
+}
+
+QString SignInModel::versionText(const QString &version, const QString &buildNumber)
+{
+    const QString label = tr2("Version", "バージョン");
+    const QStringList parts = version.split(QLatin1Char('.'));
+    if (!version.isEmpty() && parts.size() == 4)
+        return label + QLatin1Char(' ') + parts.mid(0, 3).join(QLatin1Char('.')) + QStringLiteral(" (") + parts[3]
+            + QLatin1Char(')');
+    return label + QLatin1Char(' ') + version + QStringLiteral(" (")
+        + (buildNumber.isEmpty() ? QStringLiteral("0") : buildNumber) + QLatin1Char(')');
+}

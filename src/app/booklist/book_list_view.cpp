@@ -1,0 +1,303 @@
+#include "app/booklist/book_list_view.h"
+
+#include "app/booklist/book_logic.h"
+#include "app/booklist/book_list_model.h"
+#include "app/booklist/book_model.h"
+#include "app/booklist/book_wrapper_item_data_controller.h"
+#include "app/booklist/book_cover_cache.h"
+#include "app/booklist/book_tile_delegate.h"
+#include "app/kit/alert_util.h"
+#include "l10n/app_localizations.h"
+#include "util/async.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+
+BookListView::BookListView(BookModel &model, QWidget *parent)
+    : QListView(parent), _model(model), _rows(new BookListModel(model, this)), _covers(new BookCoverCache(64ll * 1024 * 1024, this)),
+      _delegate(new BookTileDelegate(model, *_covers, this))
+{
+    setModel(_rows);
+    setItemDelegate(_delegate);
+    setUniformItemSizes(true);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalScrollBar()->setSingleStep(24);
+    // A decoded cover repaints what is on screen; off-screen tiles paint it
+    // when they come into view.
+    connect(_covers, &BookCoverCache::coverReady, viewport(), qOverload<>(&QWidget::update));
+    connect(&model, &BookModel::changed, this, &BookListView::applyLayout);
+
+    confirmDownload = [this](int row) {
+        const BookWrapperPtr entry = _rows->entryAt(row);
+        if (!entry || entry->isQuestionBook())
+            return;
+        const bool downloaded = std::static_pointer_cast<NormalBookWrapper>(entry)->book->download;
+        const QString id = entryIdOf(*entry);
+        QPointer<BookModel> model(&_model);
+        fireAndForget([](bool downloaded, QString id, QPointer<BookModel> model) -> QCoro::Task<> {
+            const auto answer = co_await AlertUtil::showChoiceDialog(
+                downloaded ? tr2("Remove Download", "クラウドのコンテンツを参照")
+                           : tr2("Download Now", "コンテンツをローカルに保存"),
+                downloaded ? tr2("This book currently exists locally. Do you need to remove it?",
+                                 "このブックのコンテンツは現在ローカル端末に存在します。クラウド参照にしますか?")
+                           : tr2("The book currently exists in the cloud, do you need to download it locally?",
+                                 "このブックのコンテンツは現在クラウド上にあります。ローカル端末にダウンロードしますか?"),
+                downloaded ? tr2("To Cloud", "クラウド参照") : tr2("Download", "ダウンロード"));
+            if (answer.value_or(false) && model && model->controllers.count(id))
+                model->controllers[id]->download();
+        }(downloaded, id, model));
+    };
+    _edgeTimer.setInterval(16);
+    connect(&_edgeTimer, &QTimer::timeout, this, &BookListView::edgeScroll);
+    applyLayout();
+}
+
+BookListView::~BookListView() = default;
+
+void BookListView::setPageHosted(bool hosted)
+{
+    _pageHosted = hosted;
+    // The page sorts before the rows are read again and lays them out once
+    // per build: resetting here as well would do both twice.
+    if (hosted) {
+        disconnect(&_model, &BookModel::changed, _rows, &BookListModel::reload);
+        disconnect(&_model, &BookModel::changed, this, &BookListView::applyLayout);
+    } else {
+        connect(&_model, &BookModel::changed, _rows, &BookListModel::reload, Qt::UniqueConnection);
+        connect(&_model, &BookModel::changed, this, &BookListView::applyLayout, Qt::UniqueConnection);
+    }
+    applyLayout();
+}
+
+int BookListView::edgeScrollSpeed(qint64 elapsedMs)
+{
+    return elapsedMs < fastScrollAfterMs ? slowScrollSpeed : fastScrollSpeed;
+}
+
+void BookListView::centreColumns()
+{
+    if (!_pageHosted)
+        return;
+    const int used = _model.gridView || _model.columns > 1
+                         ? int(_model.bookWidth + _model.spacing) * std::max(1, _model.columns)
+                         : int(_model.bookWidth);
+    // The tiles are centred; the viewport keeps the room the view reserves
+    // for its scroll bar, and a few pixels more, since a row exactly as wide
+    // as the columns would wrap the last one.
+    const int reserve = verticalScrollBar()->sizeHint().width() + 4;
+    const int left = std::max(0, (width() - used) / 2);
+    const int right = std::max(0, width() - left - used - reserve);
+    const QMargins margins(left, 0, right, 0);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
+}
+
+void BookListView::applyLayout()
+{
+    const bool grid = _model.gridView;
+    // Each setter lays all rows out again, even with the value it had: only
+    // what changed is set.
+    const QListView::ViewMode mode = grid ? QListView::IconMode : QListView::ListMode;
+    if (viewMode() != mode)
+        setViewMode(mode);
+    const QListView::Flow flowWanted = grid || _model.columns > 1 ? QListView::LeftToRight : QListView::TopToBottom;
+    if (flow() != flowWanted)
+        setFlow(flowWanted);
+    const bool wrap = grid || _model.columns > 1;
+    if (isWrapping() != wrap)
+        setWrapping(wrap);
+    if (spacing() != 0)
+        setSpacing(0);
+    QSize cell;
+    if (grid)
+        cell = _delegate->sizeHint({}, {});
+    else if (_model.columns > 1)
+        cell = QSize(int(_model.bookWidth + _model.spacing), 68);
+    if (gridSize() != cell)
+        setGridSize(cell);
+    centreColumns();
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+void BookListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    if (_pageHosted) {
+        centreColumns();
+        return;
+    }
+    const QWidget *top = window();
+    const double shortest = std::min(top->width(), top->height());
+    const double oldWidth = _model.bookWidth;
+    const int oldColumns = _model.columns;
+    _model.logic().resize(viewport()->width(), shortest);
+    if (oldWidth != _model.bookWidth || oldColumns != _model.columns)
+        applyLayout();
+}
+
+void BookListView::activateRow(int row)
+{
+    const BookWrapperPtr entry = _rows->entryAt(row);
+    if (!entry)
+        return;
+    BookWrapperItemDataController &controller = _model.controllerFor(entryIdOf(*entry));
+    fireAndForget(controller._click());
+    // In edit mode the tile redraws at once with its new mark.
+    if (_model.isEdit())
+        controller.update();
+}
+
+void BookListView::mousePressEvent(QMouseEvent *event)
+{
+    QListView::mousePressEvent(event);
+    _pressRow = -1;
+    _dragged = false;
+    if (event->button() == Qt::LeftButton && _model.isReorder()) {
+        _pressRow = indexAt(event->position().toPoint()).row();
+        _pressPos = event->position().toPoint();
+    }
+}
+
+void BookListView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (_pressRow < 0 || !_model.isReorder()) {
+        QListView::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    _lastPos = pos;
+    if (!_dragged) {
+        if ((pos - _pressPos).manhattanLength() < QApplication::startDragDistance())
+            return;
+        _dragged = true;
+        _dragRow = _pressRow;
+        viewport()->setCursor(Qt::ClosedHandCursor);
+    }
+    dragTo(pos);
+    // Held near the top or bottom edge: the list scrolls under the tile.
+    const int edge = 40;
+    const int direction = pos.y() < edge ? -1 : pos.y() > viewport()->height() - edge ? 1 : 0;
+    if (direction != _edgeDirection) {
+        _edgeDirection = direction;
+        if (direction == 0) {
+            _edgeTimer.stop();
+        } else {
+            _edgeHeld.start();
+            _edgeTimer.start();
+        }
+    }
+}
+
+void BookListView::dragTo(const QPoint &pos)
+{
+    const int row = indexAt(pos).row();
+    if (row < 0 || row == _dragRow || _dragRow < 0)
+        return;
+    // The entry moves at once; nothing is stored before "Done".
+    _model.logic().moveBook(_dragRow, row);
+    _dragRow = row;
+    setCurrentIndex(_rows->index(row));
+}
+
+void BookListView::edgeScroll()
+{
+    if (!_dragged || _edgeDirection == 0 || !_model.isReorder()) {
+        _edgeTimer.stop();
+        return;
+    }
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() + _edgeDirection * edgeScrollSpeed(_edgeHeld.elapsed()));
+    dragTo(_lastPos);
+}
+
+void BookListView::endDrag()
+{
+    _edgeTimer.stop();
+    _edgeDirection = 0;
+    _pressRow = -1;
+    _dragRow = -1;
+    _dragged = false;
+    viewport()->unsetCursor();
+}
+
+void BookListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (_dragged) {
+        endDrag();
+        return;
+    }
+    _pressRow = -1;
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        return;
+    const QRect cell = visualRect(index);
+    const BookWrapperPtr entry = _rows->entryAt(index.row());
+    if (!_delegate->tileRect(cell).contains(event->position().toPoint()))
+        return;
+    const QRect button = _delegate->downloadButtonRect(cell, entry);
+    if (!button.isEmpty() && button.contains(event->position().toPoint())) {
+        // The list row runs it at once; the grid card asks first.
+        if (_model.gridView) {
+            if (confirmDownload)
+                confirmDownload(index.row());
+        } else {
+            _model.controllerFor(entryIdOf(*entry)).download();
+        }
+        return;
+    }
+    activateRow(index.row());
+}
+
+void BookListView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Select)
+        && currentIndex().isValid()) {
+        activateRow(currentIndex().row());
+        event->accept();
+        return;
+    }
+    // Reordering from the keyboard: Ctrl with an arrow moves the focused
+    // tile one place (a row up or down in the grid).
+    if (_model.isReorder() && currentIndex().isValid() && (event->modifiers() & Qt::ControlModifier)) {
+        const int from = currentIndex().row();
+        const int step = _model.gridView ? std::max(1, _model.columns) : 1;
+        int to = from;
+        switch (event->key()) {
+        case Qt::Key_Left:
+            to = from - 1;
+            break;
+        case Qt::Key_Right:
+            to = from + 1;
+            break;
+        case Qt::Key_Up:
+            to = from - step;
+            break;
+        case Qt::Key_Down:
+            to = from + step;
+            break;
+        default:
+            break;
+        }
+        if (to != from && to >= 0 && to < _rows->rowCount()) {
+            _model.logic().moveBook(from, to);
+            setCurrentIndex(_rows->index(to));
+            event->accept();
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}

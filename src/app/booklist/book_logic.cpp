@@ -1,0 +1,908 @@
+#include "app/booklist/book_logic.h"
+
+#include "app/booklist/book_model.h"
+#include "app/booklist/book_wrapper_item_data_controller.h"
+#include "bean/book_upload_request.h"
+#include "app/shell/global_config.h"
+#include "db/book_duplicator.h"
+#include "db/book_folder_tree.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "http/transfer_queue.h"
+#include "l10n/app_localizations.h"
+#include "model/attachments.h"
+#include "model/file.h"
+#include "sync/synchronization_service.h"
+#include "util/async.h"
+#include "util/error_capture.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+#include "util/loading_manager.h"
+#include "util/path_safety.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+GlobalConfig &config() { return GlobalConfig::getInitilazedInstance(); }
+SQLIteService &store() { return SQLIteService::getInstance(); }
+
+const NormalBookWrapper *asNormal(const BookWrapperPtr &entry)
+{
+    return entry && !entry->isQuestionBook() ? static_cast<const NormalBookWrapper *>(entry.get()) : nullptr;
+}
+const QuestionBookWrapper *asQuestion(const BookWrapperPtr &entry)
+{
+    return entry && entry->isQuestionBook() ? static_cast<const QuestionBookWrapper *>(entry.get()) : nullptr;
+}
+
+std::optional<QString> signedInId()
+{
+    const auto &user = config().user();
+    return user ? user->userId : std::nullopt;
+}
+
+int manualOrderOf(const BookWrapperPtr &entry)
+{
+    if (const auto *normal = asNormal(entry))
+        return normal->book ? normal->book->manualOrder.value_or(0) : 0;
+    if (const auto *question = asQuestion(entry))
+        return question->book ? question->book->manualOrder.value_or(0) : 0;
+    return 0;
+}
+
+int permissionOf(const BookWrapperPtr &entry)
+{
+    if (const auto *normal = asNormal(entry))
+        return normal->book ? normal->book->permission : 0;
+    if (const auto *question = asQuestion(entry))
+        return question->book ? question->book->permission : 0;
+    return 0;
+}
+
+// A time key; a text that is no date-time sorts before every real one.
+qint64 timeKey(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::numeric_limits<qint64>::min();
+    const QDateTime time = FormatUtil::parseServerTime(*text);
+    return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+qint64 sizeKey(const BookWrapperPtr &entry)
+{
+    if (const auto *normal = asNormal(entry)) {
+        if (!normal->book || !normal->book->id)
+            return 0;
+        const auto folder = BookFolderTree::bookFolder(*normal->book->id);
+        return folder ? FileUtil::getFileSize(*folder) : 0;
+    }
+    if (const auto *question = asQuestion(entry))
+        return question->book ? FileUtil::getFileSize(question->book->baseDirPath()) : 0;
+    return 0;
+}
+
+void logLine(const QString &line)
+{
+    qInfo().noquote() << line;
+    FileUtil::writeString(line);
+}
+
+// Resets the load's flag and the overlay however the load ends.
+struct LoadEnd {
+    QPointer<BookModel> model;
+    bool *busy;
+    ~LoadEnd()
+    {
+        if (model)
+            *busy = false;
+        LoadingManager::dismiss();
+    }
+};
+
+// A failure of one of the two parallel steps of a load is logged; the load
+// goes on to show what the store holds.
+QCoro::Task<> logged(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("Book list load: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+const QStringList officeTypes = {QStringLiteral("Word"), QStringLiteral("PPT"), QStringLiteral("Excel")};
+} // namespace
+
+BookListServices BookListServices::defaults()
+{
+    BookListServices services;
+    services.loadQuestionBooks = [](QString) -> QCoro::Task<std::vector<PublishedQuestionBookPtr>> { co_return {}; };
+    services.chooseFolder = []() { return FileUtil::getDirectoryPath(); };
+    services.writeArchive = [](BookPtr, QString) -> QCoro::Task<bool> { co_return false; };
+    return services;
+}
+
+BookLogic::BookLogic(BookModel &model) : model(model) {}
+
+// ---------------------------------------------------------------- loading
+
+QCoro::Task<> BookLogic::getBookList(bool syncWithServer)
+{
+    if (busy)
+        co_return;
+    busy = true;
+    LoadingManager::show();
+    LoadEnd end{QPointer<BookModel>(&model), &busy};
+    if (syncWithServer && signedInId()) {
+        // Both start now and run side by side.
+        QCoro::Task<> syncRun = logged(SynchronizationService::getInstance().synchronizeWithServer());
+        QCoro::Task<> tabsRun = logged(config().getTabs());
+        co_await std::move(syncRun);
+        co_await std::move(tabsRun);
+        if (!end.model)
+            co_return;
+    }
+    co_await loadEntries();
+}
+
+QCoro::Task<> BookLogic::getBookListWithoutSync() { co_await loadEntries(); }
+
+QCoro::Task<> BookLogic::loadEntries()
+{
+    QPointer<BookModel> guard(&model);
+    const auto loadQuestions = services.loadQuestionBooks;
+    std::vector<BookPtr> stored = co_await store().getBookBeans();
+    std::vector<PublishedQuestionBookPtr> questions;
+    if (loadQuestions)
+        questions = co_await loadQuestions(signedInId().value_or(QStringLiteral("-1")));
+    if (!guard)
+        co_return;
+    model.allBooks.clear();
+    model.controllers.clear();
+    GlobalConfig &global = config();
+    global.books.clear();
+    for (const BookPtr &book : stored) {
+        model.allBooks.push_back(std::make_shared<NormalBookWrapper>(book));
+        global.books.push_back(book);
+    }
+    for (const PublishedQuestionBookPtr &book : questions)
+        model.allBooks.push_back(std::make_shared<QuestionBookWrapper>(book));
+    showBooks();
+}
+
+void BookLogic::showBooks()
+{
+    GlobalConfig &global = config();
+    model.tabIndex = 0;
+    const ManagedUserGroup *selected = nullptr;
+    int count = 0;
+    for (const ManagedUserGroup &tab : global.workgroupTabs) {
+        const QString id = tab.workgroupId.value_or(QString());
+        if (global.ignoreTabs.contains(id))
+            continue;
+        ++count;
+        if (!selected && tab.workgroupId && id == global.tabName) {
+            selected = &tab;
+            model.tabIndex = count;
+        }
+    }
+    model.books.clear();
+    if (!selected) {
+        model.books = model.allBooks;
+    } else {
+        for (const QString &id : selected->sharedBooks)
+            model.books.push_back(model.placeholderFor(id));
+        for (const BookWrapperPtr &entry : model.allBooks) {
+            const QString id = entryIdOf(*entry);
+            if (!selected->sharedBooks.contains(id))
+                continue;
+            auto slot = std::find_if(model.books.begin(), model.books.end(), [&](const BookWrapperPtr &shown) {
+                return isPlaceholder(shown) && entryIdOf(*shown) == id;
+            });
+            if (slot != model.books.end())
+                *slot = entry;
+        }
+    }
+    model.refresh();
+}
+
+// ---------------------------------------------------------------- order
+
+void BookLogic::sort()
+{
+    const GlobalConfig &global = config();
+    const QString key = global.sort;
+    enum class Kind { manual, name, created, updated, size } kind;
+    if (key == QLatin1String("Manually")) {
+        if (model.tabIndex != 0)
+            return; // a workgroup tab keeps the tab's order
+        kind = Kind::manual;
+    } else if (key == QLatin1String("Name")) {
+        kind = Kind::name;
+    } else if (key == QLatin1String("BookCreation")) {
+        kind = Kind::created;
+    } else if (key == QLatin1String("Updated")) {
+        kind = Kind::updated;
+    } else if (key == QLatin1String("BookSize")) {
+        kind = Kind::size;
+    } else {
+        return;
+    }
+
+    // Each key is taken once before sorting: a folder size measured again
+    // at each comparison could change under the sort, and the comparison
+    // below must stay a strict weak order for either direction.
+    struct Keyed {
+        BookWrapperPtr entry;
+        qint64 number = 0;
+        QString text;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(model.books.size());
+    for (const BookWrapperPtr &entry : model.books) {
+        Keyed k{entry, 0, {}};
+        const auto *normal = asNormal(entry);
+        const auto *question = asQuestion(entry);
+        switch (kind) {
+        case Kind::manual:
+            k.number = manualOrderOf(entry);
+            break;
+        case Kind::name:
+            if (normal && normal->book)
+                k.text = normal->book->title();
+            else if (question && question->book)
+                k.text = question->book->title();
+            break;
+        case Kind::created:
+            k.number = timeKey(normal && normal->book       ? normal->book->createTime
+                               : question && question->book ? question->book->createTime
+                                                            : std::nullopt);
+            break;
+        case Kind::updated:
+            k.number = timeKey(normal && normal->book       ? normal->book->updateTime
+                               : question && question->book ? question->book->updateTime
+                                                            : std::nullopt);
+            break;
+        case Kind::size:
+            k.number = sizeKey(entry);
+            break;
+        }
+        keyed.push_back(std::move(k));
+    }
+    const bool byText = kind == Kind::name;
+    auto less = [byText](const Keyed &a, const Keyed &b) {
+        return byText ? QString::compare(a.text, b.text, Qt::CaseSensitive) < 0 : a.number < b.number;
+    };
+    if (global.asc)
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) { return less(b, a); });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        model.books[i] = std::move(keyed[i].entry);
+}
+
+void BookLogic::resort(const QString &key)
+{
+    GlobalConfig &global = config();
+    if (key == global.sort) {
+        global.asc = !global.asc;
+    } else {
+        global.sort = key;
+        global.asc = true;
+    }
+    model.refresh();
+}
+
+void BookLogic::resize(double width, double shortestSide)
+{
+    model.width = width;
+    if (width == 0)
+        return;
+    const int step = BookModel::sizeStep();
+    if (model.gridView) {
+        model.spacing = 24;
+        model.aspectRatio = 4.0 / 3.0;
+        if (shortestSide >= 600) {
+            model.maxBookSize = width < BookModel::bookWidthList[2] + 48   ? 1
+                                : width < BookModel::bookWidthList[3] + 48 ? 2
+                                                                           : 3;
+            model.bookWidth = BookModel::bookWidthList[std::min(step, model.maxBookSize)];
+        } else {
+            model.maxBookSize = 1;
+            model.bookWidth = (width >= 414 && step == 0) ? 171 : width >= 366 ? 366 : 268;
+        }
+        model.columns = std::max(1, int(std::floor((width - 8) / (model.bookWidth + 24))));
+    } else {
+        model.spacing = 16;
+        if (shortestSide > 600) {
+            model.columns = 2;
+            model.bookWidth = (width - 96 - 16) / 2;
+        } else {
+            model.columns = 1;
+            model.bookWidth = width - 96;
+        }
+        model.aspectRatio = model.bookWidth / 68;
+    }
+}
+
+void BookLogic::reSetWidth(double step)
+{
+    if (step < 0 || step > model.maxBookSize)
+        return;
+    model.setCurrentState(int(step));
+    model.refresh();
+}
+
+void BookLogic::changeView()
+{
+    model.gridView = !model.gridView;
+    model.refresh();
+}
+
+// ---------------------------------------------------------------- modes
+
+void BookLogic::edit()
+{
+    model.appBarModel.logic.setEdit();
+    model.refresh();
+}
+
+void BookLogic::save()
+{
+    model.appBarModel.logic.setNormal();
+    model.selectedBooks.clear();
+    model.refresh();
+}
+
+void BookLogic::reorder()
+{
+    model.appBarModel.logic.setReorder();
+    refreshOrder();
+    model.refresh();
+}
+
+void BookLogic::reorderDone()
+{
+    model.appBarModel.logic.setNormal();
+    model.selectedBooks.clear();
+    model.setSort(QStringLiteral("Manually"));
+    model.setAsc(true);
+    refreshOrder();
+    model.refresh();
+}
+
+void BookLogic::tabReorderDone()
+{
+    model.appBarModel.logic.setNormal();
+    model.selectedBooks.clear();
+    model.setSort(QStringLiteral("Manually"));
+    model.setAsc(true);
+    GlobalConfig &global = config();
+    for (ManagedUserGroup &tab : global.workgroupTabs) {
+        if (!tab.workgroupId || *tab.workgroupId != global.tabName)
+            continue;
+        QStringList ids;
+        for (const BookWrapperPtr &entry : model.books)
+            ids << entryIdOf(*entry);
+        tab.sharedBooks = ids;
+        fireAndForget(store().updateTab(tab));
+        break;
+    }
+    model.refresh();
+}
+
+void BookLogic::refreshOrder()
+{
+    for (size_t i = 0; i < model.books.size(); ++i) {
+        const BookWrapperPtr &entry = model.books[i];
+        // A placeholder has no row to renumber.
+        if (isPlaceholder(entry) || manualOrderOf(entry) == int(i))
+            continue;
+        if (const auto *normal = asNormal(entry)) {
+            normal->book->manualOrder = int(i);
+            fireAndForget(store().updateBookManualOrder(normal->book));
+        } else if (const auto *question = asQuestion(entry)) {
+            question->book->manualOrder = int(i);
+            if (services.storeQuestionBookOrder)
+                services.storeQuestionBookOrder(question->book, int(i));
+        }
+    }
+}
+
+void BookLogic::moveBook(int from, int to)
+{
+    const int n = int(model.books.size());
+    if (!model.isReorder() || from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    BookWrapperPtr entry = model.books[from];
+    model.books.erase(model.books.begin() + from);
+    model.books.insert(model.books.begin() + to, entry);
+    model.refresh();
+}
+
+// ---------------------------------------------------------------- selection
+
+QCoro::Task<> BookLogic::select(BookWrapperPtr entry)
+{
+    if (!entry)
+        co_return;
+    if (model.isEdit()) {
+        auto it = std::find(model.selectedBooks.begin(), model.selectedBooks.end(), entry);
+        if (it != model.selectedBooks.end())
+            model.selectedBooks.erase(it);
+        else
+            model.selectedBooks.push_back(entry);
+        setSelect();
+    } else if (model.isNormal()) {
+        // A book that is not on this machine has nothing to open.
+        if (isPlaceholder(entry))
+            co_return;
+        const auto open = services.openEntry;
+        if (open)
+            co_await open(entry);
+    }
+}
+
+void BookLogic::selectAll()
+{
+    if (model.isAllSelect()) {
+        model.selectedBooks.clear();
+    } else {
+        for (const BookWrapperPtr &entry : model.books)
+            if (!model.isSelected(entry))
+                model.selectedBooks.push_back(entry);
+    }
+    setSelect();
+    model.refresh();
+}
+
+void BookLogic::setSelect()
+{
+    const auto &selected = model.selectedBooks;
+    const size_t n = selected.size();
+    model.appBarModel.logic.setSelect(int(n), int(model.books.size()));
+    const auto me = signedInId();
+    auto all = [&](auto test) { return n >= 1 && std::all_of(selected.begin(), selected.end(), test); };
+    const bool canDelete = all([&](const BookWrapperPtr &entry) {
+        if (const auto *normal = asNormal(entry))
+            return (normal->book->permission & 8) != 0;
+        const auto *question = asQuestion(entry);
+        return question && me && question->book->userId == me;
+    });
+    const bool canCopy = all([](const BookWrapperPtr &entry) {
+        const auto *normal = asNormal(entry);
+        return normal && (normal->book->permission & 4) && normal->book->download;
+    });
+    const auto *first = n == 1 ? asNormal(selected.front()) : nullptr;
+    const bool canEdit = first && (first->book->permission & 2) && first->book->download;
+    const bool canExport = all([](const BookWrapperPtr &entry) {
+        const auto *normal = asNormal(entry);
+        return normal && normal->book->isCanExport && (normal->book->permission & 4) && normal->book->download;
+    });
+    const bool info = n == 1;
+    const bool canShare = n == 1 && permissionOf(selected.front()) == 15;
+    if (EditBottomModel *bar = model.bottomModel())
+        bar->logic().setEdit(canDelete, canCopy, canEdit, canExport, info, canShare);
+}
+
+// ---------------------------------------------------------------- operations
+
+BookWrapperPtr BookLogic::normalEntryOf(const QString &id) const
+{
+    for (const BookWrapperPtr &entry : model.allBooks)
+        if (asNormal(entry) && entryIdOf(*entry) == id)
+            return entry;
+    return nullptr;
+}
+
+QCoro::Task<> BookLogic::saveBook(BookPtr book)
+{
+    if (!book || !book->id)
+        co_return;
+    // The book of a placeholder is not this user's to store or send.
+    if (model.isPlaceholderBook(book))
+        co_return;
+    QPointer<BookModel> guard(&model);
+    if (!normalEntryOf(*book->id)) {
+        co_await store().insertBook(book, 0);
+        if (!guard)
+            co_return;
+        model.allBooks.insert(model.allBooks.begin(), std::make_shared<NormalBookWrapper>(book));
+        auto &loaded = config().books;
+        loaded.insert(loaded.begin(), book);
+        showBooks();
+    } else {
+        co_await store().updateBook(book);
+        if (!guard)
+            co_return;
+        if (auto it = model.controllers.find(*book->id); it != model.controllers.end())
+            it->second->update();
+    }
+    if (book->isCanSync)
+        co_await syncBook(book);
+}
+
+QCoro::Task<> BookLogic::syncBook(BookPtr book)
+{
+    QPointer<BookModel> guard(&model);
+    SynchronizationService &sync = SynchronizationService::getInstance();
+    BookPtr merged = co_await sync.mergeBook(book, nullptr);
+    const qint64 revision = co_await store().getBaseRevisionById(*book->id);
+    const BookUploadRequest request = SynchronizationService::requestFor(*merged, revision, merged->updateTime);
+    std::vector<BookUploadRequest> requests{request};
+    co_await sync.uploadBooks(std::move(requests));
+    if (!book->coverUpdateTime)
+        fireAndForget(ApiService::_getInstance().deleteBookCoverCache(*book->id));
+    else
+        fireAndForget(TransferQueue::_getInstance()->uploadCover(book, SynchronizationService::getCoverUploadFilePath(*book)));
+    if (guard)
+        fireAndForget(getBookList(false));
+}
+
+QCoro::Task<> BookLogic::saveQuestionBook(PublishedQuestionBookPtr book)
+{
+    if (!book || !book->id)
+        co_return;
+    const auto save = services.saveQuestionBook;
+    if (!save) {
+        logLine(QStringLiteral("Question books are not available: switch not stored. ID = ") + *book->id);
+        co_return;
+    }
+    QPointer<BookModel> guard(&model);
+    co_await save(book);
+    if (guard)
+        if (auto it = model.controllers.find(*book->id); it != model.controllers.end())
+            it->second->update();
+}
+
+QCoro::Task<> BookLogic::syncImportBooks()
+{
+    QPointer<BookModel> guard(&model);
+    QStringList before;
+    for (const BookWrapperPtr &entry : model.books)
+        before << entryIdOf(*entry);
+    co_await getBookListWithoutSync();
+    if (!guard)
+        co_return;
+    std::vector<BookPtr> fresh;
+    for (const BookWrapperPtr &entry : model.books)
+        if (const auto *normal = asNormal(entry); normal && !isPlaceholder(entry) && !before.contains(entryIdOf(*entry)))
+            fresh.push_back(normal->book);
+    SynchronizationService &sync = SynchronizationService::getInstance();
+    std::vector<BookUploadRequest> requests;
+    for (const BookPtr &book : fresh) {
+        BookPtr merged = co_await sync.mergeBook(book, nullptr);
+        requests.push_back(SynchronizationService::requestFor(*merged, 0, merged->updateTime));
+    }
+    if (!requests.empty())
+        co_await sync.uploadBooks(requests);
+}
+
+void BookLogic::deleteBooks(std::vector<BookWrapperPtr> entries)
+{
+    for (const BookWrapperPtr &entry : entries)
+        fireAndForget(deleteOne(entry));
+    showBooks();
+}
+
+QCoro::Task<> BookLogic::deleteOne(BookWrapperPtr entry)
+{
+    if (!entry)
+        co_return;
+    const QString id = entryIdOf(*entry);
+    model.controllers.erase(id);
+    // Nothing of a placeholder is on this machine, and its book is someone
+    // else's: there is nothing to delete and nothing to send.
+    if (isPlaceholder(entry))
+        co_return;
+    if (const auto *question = asQuestion(entry)) {
+        PublishedQuestionBookPtr book = question->book;
+        const auto me = signedInId();
+        if (!me || book->owner != me) {
+            logLine(QStringLiteral("It is not own question book, so cannot be deleted. ID = ") + id);
+            co_return;
+        }
+        const auto remove = services.deleteQuestionBook;
+        if (!remove) {
+            logLine(QStringLiteral("Question books are not available: not deleted. ID = ") + id);
+            co_return;
+        }
+        auto &all = model.allBooks;
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [&](const BookWrapperPtr &e) { return e->isQuestionBook() && entryIdOf(*e) == id; }),
+                  all.end());
+        co_await remove(book);
+        co_return;
+    }
+    BookPtr book = asNormal(entry)->book;
+    if (book->hasCover())
+        fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
+    auto &all = model.allBooks;
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const BookWrapperPtr &e) { return !e->isQuestionBook() && entryIdOf(*e) == id; }),
+              all.end());
+    auto &loaded = config().books;
+    loaded.erase(std::remove_if(loaded.begin(), loaded.end(), [&](const BookPtr &b) { return b && b->id == id; }),
+                 loaded.end());
+    if (PathSafety::isUuid(id))
+        BookFolderTree::removeBookFolder(id);
+    // The deletion is sent against the revision the local copy is based on:
+    // the server refuses a deletion based on revision 0 as a conflict, which
+    // would leave the book on the server.
+    SQLIteService &db = store();
+    const qint64 revision = co_await db.getBaseRevisionById(id);
+    fireAndForget(db.deleteBook(book));
+    fireAndForget(db.setItemDelete(id));
+    BookUploadRequest::Args args;
+    args.metatype = 1;
+    args.baseRevision = revision;
+    BookUploadRequest request(true, QString::fromStdString(book->toJson().dump()), book->updateTime, id, args);
+    fireAndForget(ApiService::_getInstance().uploadBook(request));
+}
+
+QString BookLogic::copyTitle(const QString &title)
+{
+    return L10n::isJapanese() ? title + QStringLiteral("のコピー") : QStringLiteral("Copy Of") + title;
+}
+
+QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
+{
+    LoadingManager::show();
+    struct Dismiss {
+        ~Dismiss() { LoadingManager::dismiss(); }
+    } dismiss;
+    QPointer<BookModel> guard(&model);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const BookWrapperPtr &a, const BookWrapperPtr &b) { return manualOrderOf(a) < manualOrderOf(b); });
+    // A question book here is a caller's mistake: nothing is copied.
+    for (const BookWrapperPtr &entry : entries) {
+        if (!entry || entry->isQuestionBook()) {
+            ErrorCapture::report(std::make_exception_ptr(
+                std::logic_error("Do not duplicate the question book on a normal book list page.")));
+            co_return;
+        }
+    }
+    for (const BookWrapperPtr &entry : entries) {
+        if (isPlaceholder(entry))
+            continue;
+        const QString id = entryIdOf(*entry);
+        BookPtr stored = co_await store().getBookBean(id);
+        if (!guard)
+            co_return;
+        if (!stored)
+            continue;
+        BookPtr copy;
+        try {
+            copy = BookDuplicator::duplicate(*stored);
+        } catch (const std::exception &e) {
+            // The duplicator has removed what it copied; the source is intact.
+            logLine(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+            LoadingManager::showErrorSync(QString::fromUtf8(e.what()));
+            continue;
+        }
+        copy->setTitle(copyTitle(stored->title()));
+        auto &all = model.allBooks;
+        auto at = std::find_if(all.begin(), all.end(),
+                               [&](const BookWrapperPtr &e) { return !e->isQuestionBook() && entryIdOf(*e) == id; });
+        all.insert(at, std::make_shared<NormalBookWrapper>(copy));
+        co_await store().insertBook(copy, copy->manualOrder.value_or(0));
+        co_await storeCopyTree(copy);
+        if (!guard)
+            co_return;
+        if (copy->isCanSync) {
+            BookUploadRequest::Args args;
+            args.metatype = 1;
+            BookUploadRequest request(false, QString::fromStdString(copy->toJson().dump()), copy->updateTime,
+                                      copy->id, args);
+            co_await ApiService::_getInstance().uploadBook(request);
+            if (copy->coverUpdateTime)
+                fireAndForget(
+                    TransferQueue::_getInstance()->uploadCover(copy, SynchronizationService::getCoverUploadFilePath(*copy)));
+            if (!guard)
+                co_return;
+        }
+    }
+    showBooks();
+}
+
+QCoro::Task<> BookLogic::storeCopyTree(BookPtr copy)
+{
+    if (!copy->sections)
+        co_return;
+    SQLIteService &db = store();
+    for (const SectionsPtr &section : *copy->sections) {
+        section->status = 0;
+        co_await db.insertSection(section);
+        for (const AttachmentsPtr &item : section->attachments) {
+            co_await db.insertAttachment(item);
+            if (item->headline) {
+                co_await db.insertHeadline(item->headline);
+            } else if (item->file) {
+                co_await db.insertFile(item->file);
+                FilePtr file = item->file;
+                // The queue marks the File row uploaded; the tile follows the
+                // progress and an Office file fetches its PDF rendition.
+                TransferQueue::_getInstance()->uploadFile(file, [file](int done, int total) {
+                    if (total == 0 || done != total)
+                        return;
+                    file->isUploaded = true;
+                    SynchronizationService &sync = SynchronizationService::getInstance();
+                    emit sync.bookTileChanged(file->bookId.value_or(QString()));
+                    emit sync.sectionTileChanged(file->sectionId.value_or(QString()));
+                    if (officeTypes.contains(file->attachmentType.value_or(QString())))
+                        fireAndForget(sync.syncOffice(file));
+                });
+            }
+        }
+    }
+}
+
+QString BookLogic::exportPath(const QString &folder, const QString &title, const QString &extension)
+{
+    QString name;
+    for (const QChar c : title) {
+        const bool bad = c.unicode() < 0x20 || c == QChar(0x7f) || QStringLiteral("\\/:*?\"<>|").contains(c);
+        name += bad ? QChar('_') : c;
+    }
+    name = name.trimmed();
+    // Leading dots would hide the file or climb ("..").
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    name = name.trimmed();
+    if (name.size() > 120)
+        name = name.left(120).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Untitled");
+    return FileUtil::freeFileName(QDir(folder).filePath(name + extension));
+}
+
+QCoro::Task<BookExportResult> BookLogic::exportBooks(std::vector<BookWrapperPtr> entries)
+{
+    BookExportResult result;
+    const auto choose = services.chooseFolder;
+    const auto write = services.writeArchive;
+    if (choose) {
+        std::optional<QString> picked = co_await choose();
+        result.folder = picked;
+    }
+    if (!result.folder || result.folder->isEmpty()) {
+        result.folder.reset();
+        co_return result;
+    }
+    const QString folder = *result.folder;
+    // A question book here is a caller's mistake: nothing is exported, and
+    // the result says so.
+    for (const BookWrapperPtr &entry : entries) {
+        if (!entry || entry->isQuestionBook()) {
+            ErrorCapture::report(std::make_exception_ptr(
+                std::logic_error("Do not export the question book on a normal book list page.")));
+            for (const BookWrapperPtr &e : entries)
+                result.failed << (e ? entryIdOf(*e) : QString());
+            co_return result;
+        }
+    }
+    for (const BookWrapperPtr &entry : entries) {
+        BookPtr book = asNormal(entry)->book;
+        const QString shownName = book->title().isEmpty() ? QStringLiteral("Untitled") : book->title();
+        if (isPlaceholder(entry) || !book->isCanExport || !(book->permission & 4)) {
+            result.failed << shownName;
+            continue;
+        }
+        if (book->sections) {
+            auto &sections = *book->sections;
+            sections.erase(std::remove_if(sections.begin(), sections.end(),
+                                          [](const SectionsPtr &s) { return s->status < 0; }),
+                           sections.end());
+        }
+        // Written under a hidden temporary name, then renamed, so a failed
+        // or interrupted export never leaves a half archive under the
+        // book's name.
+        const QString temp = QDir(folder).filePath(QStringLiteral(".") + FormatUtil::getUUID() + QStringLiteral(".part"));
+        bool ok = false;
+        try {
+            if (write)
+                ok = co_await write(book, temp);
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()));
+            ok = false;
+        }
+        QString target;
+        if (ok) {
+            target = exportPath(folder, book->title(), QStringLiteral(".fvx"));
+            ok = PathSafety::isInside(folder, target) && QFile::rename(temp, target);
+        }
+        if (ok) {
+            result.written << target;
+        } else {
+            QFile::remove(temp);
+            result.failed << shownName;
+        }
+    }
+    co_return result;
+}
+
+void BookLogic::download(BookPtr book)
+{
+    if (!book)
+        return;
+    if (model.isPlaceholderBook(book))
+        return;
+    book->download = true;
+    fireAndForget(store().updateBook(book));
+    if (!book->sections)
+        return;
+    const auto cache = FileUtil::cacheFiles();
+    SynchronizationService &sync = SynchronizationService::getInstance();
+    QPointer<BookModel> guard(&model);
+    const QString bookId = book->id.value_or(QString());
+    for (const SectionsPtr &section : *book->sections) {
+        for (const AttachmentsPtr &item : section->attachments) {
+            FilePtr file = item->file;
+            if (!file)
+                continue;
+            const QString fileId = file->id.value_or(QString());
+            const QString name = file->originalFileName.value_or(QString());
+            const auto place = BookFolderTree::filePath(file->attachmentPath.value_or(QString()), name);
+            QString cached;
+            if (cache && PathSafety::isSafeName(fileId) && PathSafety::isSafeName(name))
+                cached = QDir(*cache).filePath(fileId + QLatin1Char('/') + name);
+            if (place && !cached.isEmpty() && QFileInfo::exists(cached) && !QFileInfo::exists(*place)) {
+                fireAndForget([](QString to, QString from, QPointer<BookModel> model, QString id) -> QCoro::Task<> {
+                    const QString written = co_await FileUtil::saveFile(to, from);
+                    if (written.isEmpty())
+                        co_return;
+                    if (model)
+                        if (auto it = model->controllers.find(id); it != model->controllers.end())
+                            it->second->update();
+                    FileUtil::deleteFile(from);
+                }(*place, cached, guard, bookId));
+            } else {
+                sync.downloadFile(file);
+            }
+        }
+    }
+}
+
+void BookLogic::deleteBooksLocal(BookPtr book)
+{
+    if (!book)
+        return;
+    if (model.isPlaceholderBook(book))
+        return;
+    if (book->sections) {
+        for (const SectionsPtr &section : *book->sections) {
+            for (const AttachmentsPtr &item : section->attachments) {
+                const FilePtr &file = item->file;
+                if (!file)
+                    continue;
+                const QString path = file->attachmentPath.value_or(QString());
+                TransferQueue::_getInstance()->cancelDownload(path);
+                // A file never uploaded exists only here: it stays.
+                if (!file->isUploaded.value_or(false))
+                    continue;
+                if (const auto place = BookFolderTree::filePath(path, file->originalFileName.value_or(QString())))
+                    FileUtil::deleteFile(*place);
+            }
+        }
+    }
+    book->download = false;
+    fireAndForget(store().updateBook(book));
+}
+
+QCoro::Task<bool> BookLogic::updateSharingBook(Json sharing)
+{
+    const auto send = services.updateSharing;
+    if (!send) {
+        logLine(QStringLiteral("Sharing is not available."));
+        co_return false;
+    }
+    co_return co_await send(std::move(sharing));
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/kit/export_result.h"
+#include "model/book.h"
+#include "model/book_wrapper.h"
+#include "model/question/published_question_book.h"
+#include "util/json.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class BookModel;
+
+// The outcome of exporting books: the files written and the titles that
+// failed.
+using BookExportResult = ExportResult;
+
+// Work the book list hands to parts of the program built elsewhere. Until
+// a part is there its default answers "not available": nothing is done and
+// nothing is reported as done.
+struct BookListServices {
+    // The published question books stored under a user id ("-1": nobody).
+    std::function<QCoro::Task<std::vector<PublishedQuestionBookPtr>>(QString)> loadQuestionBooks;
+    // Opens an entry (its section page or question book); completes when
+    // the user comes back.
+    std::function<QCoro::Task<>(BookWrapperPtr)> openEntry;
+    // Asks the user for a folder; none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
+    // Writes a book's archive to the given path; false when it failed.
+    std::function<QCoro::Task<bool>(BookPtr, QString)> writeArchive;
+    // Question-book side of deletions, switches and ordering.
+    std::function<QCoro::Task<bool>(PublishedQuestionBookPtr)> deleteQuestionBook;
+    std::function<QCoro::Task<bool>(PublishedQuestionBookPtr)> saveQuestionBook;
+    std::function<void(PublishedQuestionBookPtr, int)> storeQuestionBookOrder;
+    // Sends a book's sharing settings; false when not done.
+    std::function<QCoro::Task<bool>(Json)> updateSharing;
+
+    // Every service answering "not available" (folder chooser: the
+    // program's own picker).
+    static BookListServices defaults();
+};
+
+// The operations of the book list page: loading, tabs, order, layout,
+// modes, selection, and every book operation.
+class BookLogic {
+public:
+    explicit BookLogic(BookModel &model);
+
+    BookModel &model;
+    // A synchronising load runs.
+    bool busy = false;
+    BookListServices services = BookListServices::defaults();
+
+    // ---- loading, tabs and order ----
+    QCoro::Task<> getBookList(bool syncWithServer = true);
+    QCoro::Task<> getBookListWithoutSync();
+    void showBooks();
+    void sort();
+    void resort(const QString &key);
+    // From the page's size: its width and the window's shortest side.
+    void resize(double width, double shortestSide);
+    void reSetWidth(double step);
+    void changeView();
+
+    // ---- modes and selection ----
+    void edit();
+    void save();
+    void reorder();
+    void reorderDone();
+    void tabReorderDone();
+    void refreshOrder();
+    // Moves a shown entry during reorder mode.
+    void moveBook(int from, int to);
+    QCoro::Task<> select(BookWrapperPtr entry);
+    void selectAll();
+    void setSelect();
+
+    // ---- book operations ----
+    QCoro::Task<> saveBook(BookPtr book);
+    QCoro::Task<> syncBook(BookPtr book);
+    QCoro::Task<> saveQuestionBook(PublishedQuestionBookPtr book);
+    QCoro::Task<> syncImportBooks();
+    void deleteBooks(std::vector<BookWrapperPtr> entries);
+    QCoro::Task<> duplicateBooks(std::vector<BookWrapperPtr> entries);
+    QCoro::Task<BookExportResult> exportBooks(std::vector<BookWrapperPtr> entries);
+    void download(BookPtr book);
+    void deleteBooksLocal(BookPtr book);
+    QCoro::Task<bool> updateSharingBook(Json sharing);
+
+    // The title of a duplicate in the active language.
+    static QString copyTitle(const QString &title);
+    // A file name for an exported book that stays inside `folder`: the title
+    // made path-safe ("Untitled" when empty) with `extension`, and "(n)"
+    // before the extension when the name is taken.
+    static QString exportPath(const QString &folder, const QString &title, const QString &extension);
+
+private:
+    QCoro::Task<> loadEntries();
+    BookWrapperPtr normalEntryOf(const QString &id) const;
+    QCoro::Task<> deleteOne(BookWrapperPtr entry);
+    QCoro::Task<> storeCopyTree(BookPtr copy);
+};

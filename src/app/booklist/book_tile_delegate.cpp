@@ -1,0 +1,475 @@
+#include "app/booklist/book_tile_delegate.h"
+
+#include "app/booklist/book_list_model.h"
+#include "app/booklist/book_model.h"
+#include "app/booklist/book_wrapper_item_data_controller.h"
+#include "app/booklist/book_cover_cache.h"
+#include "app/kit/circular_percent_indicator.h"
+#include "l10n/app_localizations.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+
+namespace {
+const QColor blue(0x00, 0x7A, 0xFF);
+const QColor lightBlue(0x9C, 0xCB, 0xFF);
+
+QColor black(int alpha) { return QColor(0, 0, 0, alpha); }
+
+const Book *normalBook(const BookWrapper &entry)
+{
+    return entry.isQuestionBook() ? nullptr : static_cast<const NormalBookWrapper &>(entry).book.get();
+}
+const PublishedQuestionBook *questionBook(const BookWrapper &entry)
+{
+    return entry.isQuestionBook() ? static_cast<const QuestionBookWrapper &>(entry).book.get() : nullptr;
+}
+
+QFont makeFont(double pixelSize, int weight, double spacing)
+{
+    QFont f;
+    f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    f.setWeight(QFont::Weight(weight));
+    if (spacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return f;
+}
+
+// The few fonts of the tiles, made once (a paint asks for them per tile).
+QFont font(double pixelSize, int weight = 400, double spacing = 0)
+{
+    static QHash<QString, QFont> fonts;
+    const QString key = QString::number(pixelSize) + QLatin1Char('/') + QString::number(weight) + QLatin1Char('/')
+                        + QString::number(spacing);
+    auto it = fonts.find(key);
+    if (it == fonts.end())
+        it = fonts.insert(key, makeFont(pixelSize, weight, spacing));
+    return *it;
+}
+
+} // namespace
+
+QString BookTileDelegate::defaultCoverResource(const std::optional<QString> &name)
+{
+    // "DefaultCover1" ... "DefaultCover12" name one drawing each; anything
+    // else shows the second.
+    int n = 2;
+    static const QString prefix = QStringLiteral("DefaultCover");
+    if (name && name->startsWith(prefix)) {
+        bool ok = false;
+        const int number = name->mid(prefix.size()).toInt(&ok);
+        if (ok && number >= 1 && number <= 12)
+            n = number;
+    }
+    return QStringLiteral(":/covers/cover_default_%1.svg").arg(n);
+}
+
+BookTileDelegate::BookTileDelegate(BookModel &model, BookCoverCache &covers, QObject *parent)
+    : QStyledItemDelegate(parent), _model(model), _covers(covers)
+{
+}
+
+QString BookTileDelegate::coverPath(const BookWrapper &entry)
+{
+    if (const Book *book = normalBook(entry)) {
+        if (book->coverUpdateTime && book->hasCover())
+            return book->cover();
+        return defaultCoverResource(book->defaultCover);
+    }
+    if (const PublishedQuestionBook *book = questionBook(entry)) {
+        const QString name = book->coverFileName().value_or(QString());
+        if (book->coverUpdateTime && !name.isEmpty()) {
+            const QString path = book->baseDirPath() + QLatin1Char('/') + name;
+            if (QFileInfo::exists(path))
+                return path;
+        }
+        if (book->defaultCover && book->defaultCover->contains(QStringLiteral("DefaultCover")))
+            return defaultCoverResource(book->defaultCover);
+        return QStringLiteral(":/covers/cover_question_book.svg");
+    }
+    return defaultCoverResource(std::nullopt);
+}
+
+QString BookTileDelegate::coverVersion(const BookWrapper &entry)
+{
+    if (const Book *book = normalBook(entry))
+        return book->coverUpdateTime.value_or(QString());
+    if (const PublishedQuestionBook *book = questionBook(entry))
+        return book->coverUpdateTime.value_or(QString());
+    return {};
+}
+
+QString BookTileDelegate::listTitle(const BookWrapper &entry)
+{
+    QString title;
+    if (const Book *book = normalBook(entry))
+        title = book->title();
+    else if (const PublishedQuestionBook *book = questionBook(entry))
+        title = book->title();
+    return title.isEmpty() ? tr2("Title", "タイトル") : title;
+}
+
+QString BookTileDelegate::gridTitle(const BookWrapper &entry)
+{
+    QString title;
+    if (const Book *book = normalBook(entry))
+        title = book->title();
+    else if (const PublishedQuestionBook *book = questionBook(entry))
+        title = book->title();
+    title.remove(QStringLiteral("<br>"));
+    return title.isEmpty() ? tr2("Title", "タイトル") : title;
+}
+
+QSize BookTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    const double w = std::max(1.0, _model.bookWidth);
+    if (_model.gridView)
+        return QSize(int(w + _model.spacing), int(w / _model.aspectRatio + _model.spacing));
+    return QSize(int(w), 68);
+}
+
+QRect BookTileDelegate::tileRect(const QRect &cell) const
+{
+    if (!_model.gridView)
+        return cell;
+    const int w = int(_model.bookWidth);
+    const int h = int(_model.bookWidth / _model.aspectRatio);
+    return QRect(cell.x() + (cell.width() - w) / 2, cell.y() + (cell.height() - h) / 2, w, h);
+}
+
+QRect BookTileDelegate::downloadButtonRect(const QRect &cell, const BookWrapperPtr &entry) const
+{
+    if (!entry || entry->isQuestionBook() || _model.isEdit() || isPlaceholder(entry))
+        return {};
+    const QRect tile = tileRect(cell);
+    if (_model.gridView)
+        return QRect(tile.right() - 16 - 29 + 1, tile.top() + 16, 29, 29);
+    return QRect(tile.right() - 16 - 29 + 1, tile.center().y() - 14, 29, 29);
+}
+
+QPixmap BookTileDelegate::icon(const QString &path, int size, const QColor &colour) const
+{
+    const QString key = path + QString::number(size) + colour.name(QColor::HexArgb);
+    auto it = _icons.find(key);
+    if (it != _icons.end())
+        return *it;
+    QPixmap pixmap = QIcon(path).pixmap(size, size);
+    if (!pixmap.isNull()) {
+        QPainter p(&pixmap);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(pixmap.rect(), colour);
+    }
+    _icons.insert(key, pixmap);
+    return pixmap;
+}
+
+void BookTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *rows = qobject_cast<const BookListModel *>(index.model());
+    const BookWrapperPtr entry = rows ? rows->entryAt(index.row()) : nullptr;
+    if (!entry)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const bool focused = option.state & QStyle::State_HasFocus;
+    if (_model.gridView)
+        paintGrid(*painter, option.rect, entry, focused);
+    else
+        paintList(*painter, option.rect, entry, focused);
+    painter->restore();
+}
+
+void BookTileDelegate::paintRing(QPainter &p, QPointF centre, double fraction, bool down) const
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(black(0x1F));
+    p.drawEllipse(centre, 14.5, 14.5);
+    CircleLinePainter(fraction, Qt::white, 1).paint(p, centre, 14);
+    // The arrow: down for a download, up for an upload.
+    QPen pen(Qt::white, 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const double d = down ? 1 : -1;
+    p.drawLine(centre + QPointF(0, -6 * d), centre + QPointF(0, 6 * d));
+    p.drawLine(centre + QPointF(-4, 2 * d), centre + QPointF(0, 6 * d));
+    p.drawLine(centre + QPointF(4, 2 * d), centre + QPointF(0, 6 * d));
+}
+
+void BookTileDelegate::paintPill(QPainter &p, QPointF topLeft, const QString &text) const
+{
+    const QFont f = font(12, 500);
+    const double w = QFontMetricsF(f).horizontalAdvance(text) + 16;
+    const QRectF box(topLeft, QSizeF(w, 22));
+    p.setPen(Qt::NoPen);
+    p.setBrush(black(0x29));
+    p.drawRoundedRect(box, 11, 11);
+    p.setPen(Qt::white);
+    p.setFont(f);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
+void BookTileDelegate::paintSelectionMark(QPainter &p, QRectF box, bool selected) const
+{
+    if (selected) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(blue);
+        p.drawEllipse(box);
+        QPen pen(Qt::white, 2.2);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        const QPointF c = box.center();
+        const double s = box.width() / 28;
+        QPainterPath tick;
+        tick.moveTo(c + QPointF(-6 * s, 0));
+        tick.lineTo(c + QPointF(-2 * s, 4 * s));
+        tick.lineTo(c + QPointF(6 * s, -4 * s));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    } else {
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(black(0x29));
+        p.drawEllipse(box.adjusted(1, 1, -1, -1));
+    }
+}
+
+void BookTileDelegate::paintDownloadButton(QPainter &p, QRectF box, bool downloaded) const
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(downloaded ? black(0x52) : QColor(0xFF007AFF));
+    p.drawRoundedRect(box, 20, 20);
+    const QString path = downloaded ? QStringLiteral(":/icons/check.svg") : QStringLiteral(":/icons/download.svg");
+    const QPixmap pm = icon(path, 17, Qt::white);
+    p.drawPixmap(QPointF(box.center().x() - 8.5, box.center().y() - 8.5), pm);
+}
+
+void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapperPtr &entry, bool focused) const
+{
+    BookWrapperItemDataController &controller = _model.controllerFor(entryIdOf(*entry));
+    const QRectF tile = tileRect(cell);
+    const Book *book = normalBook(*entry);
+    const PublishedQuestionBook *question = questionBook(*entry);
+    const bool edit = _model.isEdit();
+    const bool selected = _model.isSelected(entry);
+    const BookTileProgress progress = BookWrapperItemDataController::calculateProgress(*entry);
+
+    // Shadow, then the card clipped to its rounded shape.
+    p.setPen(Qt::NoPen);
+    p.setBrush(black(0x14));
+    p.drawRoundedRect(tile.translated(0, 3), 12, 12);
+    // Shapes are filled, not clipped to: an antialiased clip path costs
+    // more than the whole rest of the tile.
+    QPainterPath card;
+    card.addRoundedRect(tile, 12, 12);
+    p.fillPath(card, QColor(0xDD, 0xE3, 0xEA));
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = (tile.size() * dpr).toSize();
+    const QImage cover = _covers.cover(coverPath(*entry), coverVersion(*entry), pixels);
+    if (!cover.isNull()) {
+        QBrush picture(cover);
+        QTransform place;
+        place.translate(tile.left(), tile.top());
+        place.scale(1 / dpr, 1 / dpr);
+        picture.setTransform(place);
+        p.fillPath(card, picture);
+    }
+
+    // The title band along the bottom.
+    const double bandHeight = tile.width() / 5.71875;
+    const QRectF band(tile.left(), tile.bottom() - bandHeight, tile.width(), bandHeight);
+    QPainterPath bandShape;
+    bandShape.moveTo(band.topLeft());
+    bandShape.lineTo(band.topRight());
+    bandShape.lineTo(band.right(), band.bottom() - 12);
+    bandShape.arcTo(QRectF(band.right() - 24, band.bottom() - 24, 24, 24), 0, -90);
+    bandShape.lineTo(band.left() + 12, band.bottom());
+    bandShape.arcTo(QRectF(band.left(), band.bottom() - 24, 24, 24), 270, -90);
+    bandShape.closeSubpath();
+    p.fillPath(bandShape, black(0x50));
+    const double padding = controller.padding();
+    const QRectF text = band.adjusted(padding, 0, -16, 0);
+    const QFont titleFont = font(controller.fontSize(), 500, -0.27);
+    const QFontMetricsF titleMetrics(titleFont);
+    const bool detail = _model.bookWidth > 290;
+    QString detailText;
+    if (detail) {
+        if (book) {
+            detailText = book->description();
+        } else if (question) {
+            const QString minutes = tr2("%s Min", "%s 分").replace(QStringLiteral("%s"), QString::number(question->time.value_or(0)));
+            detailText = tr2("Revision number", "リビジョン番号") + QStringLiteral(": ") + QString::number(question->revisionId)
+                         + QStringLiteral("  ") + tr2("Time", "時間") + QStringLiteral(": ") + minutes + QStringLiteral("  ")
+                         + tr2("Question", "クエスチョン") + QStringLiteral(": ")
+                         + QString::number(question->questions ? question->questions->size() : 0);
+        }
+    }
+    const QFont detailFont = font(13, 400, -0.08);
+    const double titleHeight = titleMetrics.height();
+    const double detailHeight = detail ? 3 + 18 : 0;
+    double y = text.top() + (text.height() - titleHeight - detailHeight) / 2;
+    p.setPen(Qt::white);
+    p.setFont(titleFont);
+    p.drawText(QRectF(text.left(), y, text.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               titleMetrics.elidedText(gridTitle(*entry), Qt::ElideRight, text.width()));
+    if (detail) {
+        p.setFont(detailFont);
+        p.drawText(QRectF(text.left(), y + titleHeight + 3, text.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(detailFont).elidedText(detailText, Qt::ElideRight, text.width()));
+    }
+
+    // Above the band: the exam label on the left, the creator on the right.
+    if (BookWrapperItemDataController::showExam(*entry)) {
+        const QString label = question->type == QStringLiteral("Exam") ? tr2("EXAMINATION", "試験")
+                                                                        : tr2("QUESTIONNAIRE", "アンケート");
+        const QFont f = font(controller.questionFont(), 500, 1.7);
+        const double w = controller.padding() + QFontMetricsF(f).horizontalAdvance(label) + controller.questionPadding();
+        const QRectF box(tile.left(), band.top() - controller.questionHeight(), w, controller.questionHeight());
+        QPainterPath shape;
+        shape.moveTo(box.bottomLeft());
+        shape.lineTo(box.topLeft());
+        shape.lineTo(box.topRight() - QPointF(6, 0));
+        shape.quadTo(box.topRight(), box.topRight() + QPointF(0, 6));
+        shape.lineTo(box.bottomRight());
+        shape.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(black(0x50));
+        p.drawPath(shape);
+        p.setPen(Qt::white);
+        p.setFont(f);
+        p.drawText(box.adjusted(controller.padding(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+    if (controller.showCreator(*entry)) {
+        const QString first = book ? book->creatorFirstName.value_or(QString())
+                                   : question->creatorFirstName();
+        const QString last = book ? book->creatorLastName.value_or(QString())
+                                  : question->creatorLastName();
+        const QString from = tr2("From", "共有開始") + QStringLiteral(": ");
+        const QString name = first + QLatin1Char(' ') + last;
+        const QFont f = font(12, 500);
+        const QFontMetricsF m(f);
+        const double w = std::min(controller.creatorWidth(), m.horizontalAdvance(from + name) + 16);
+        const QRectF box(tile.right() - 8 - w, band.top() - 4 - (m.height() + 8), w, m.height() + 8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(black(0x29));
+        p.drawRoundedRect(box, 17.5, 17.5);
+        p.setFont(f);
+        const QString shownText = m.elidedText(from + name, Qt::ElideRight, w - 16);
+        p.setPen(QColor(255, 255, 255, 178));
+        p.drawText(box.adjusted(8, 0, -8, 0), Qt::AlignCenter, shownText);
+    }
+
+    if (edit && !selected)
+        p.fillPath(card, QColor(255, 255, 255, 0x1F));
+
+    // Marks.
+    if (edit) {
+        paintSelectionMark(p, QRectF(tile.left() + 16, tile.top() + 16, 28, 28), selected);
+    } else {
+        double x = tile.left() + 16;
+        const double y = tile.top() + 16;
+        const bool downloading = progress.download != 1 && (question || (book && book->download));
+        if (downloading) {
+            paintRing(p, QPointF(x + 14.5, y + 14.5), progress.download, true);
+            x += 29 + 8;
+        } else if (progress.upload != 1) {
+            paintRing(p, QPointF(x + 14.5, y + 14.5), progress.upload, false);
+            x += 29 + 8;
+        } else if (book && book->newBook >= 1) {
+            const QString pill = book->newBook == 1 ? tr2("UPDATE", "アップデート") : tr2("NEW", "新着");
+            paintPill(p, QPointF(x, y + 3.5), pill);
+            x += QFontMetricsF(font(12, 500)).horizontalAdvance(pill) + 16 + 8;
+        }
+        if (BookWrapperItemDataController::readOnly(*entry))
+            paintPill(p, QPointF(x, y + 3.5), tr2("Read Only", "閲覧のみ"));
+    }
+    if (book && !edit && !isPlaceholder(entry))
+        paintDownloadButton(p, downloadButtonRect(cell, entry), book->download);
+
+    if (focused) {
+        p.setPen(QPen(lightBlue, 4));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(tile.adjusted(2, 2, -2, -2), 11, 11);
+    }
+}
+
+void BookTileDelegate::paintList(QPainter &p, const QRect &cell, const BookWrapperPtr &entry, bool focused) const
+{
+    const bool edit = _model.isEdit();
+    const bool selected = _model.isSelected(entry);
+    const Book *book = normalBook(*entry);
+    const PublishedQuestionBook *question = questionBook(*entry);
+    QRectF row = cell;
+    if (selected) {
+        row.adjust(0, 4, 0, -4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x00, 0x7A, 0xFF, 0x1A));
+        p.drawRoundedRect(row, 4, 4);
+    } else if (focused) {
+        p.setPen(QPen(lightBlue, 4));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(row.adjusted(2, 2, -2, -2), 4, 4);
+    }
+    double x = row.left();
+    if (edit) {
+        x += 24;
+        QRectF mark(x, row.center().y() - 14, 28, 28);
+        if (!selected) {
+            p.setPen(QPen(QColor(0, 0, 0, 0x61), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(mark.adjusted(1, 1, -1, -1));
+        } else {
+            paintSelectionMark(p, mark, true);
+        }
+        x += 28 + 24;
+    } else {
+        x += 16;
+    }
+    const QRectF thumb(x, row.center().y() - 19.5, 52, 39);
+    QPainterPath clip;
+    clip.addRoundedRect(thumb, 2, 2);
+    p.save();
+    p.setClipPath(clip);
+    p.fillRect(thumb, QColor(0xDD, 0xE3, 0xEA));
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QImage cover = _covers.cover(coverPath(*entry), coverVersion(*entry), (thumb.size() * dpr).toSize());
+    if (!cover.isNull())
+        p.drawImage(thumb, cover);
+    const BookTileProgress progress = BookWrapperItemDataController::calculateProgress(*entry);
+    const bool downloading = progress.download != 1 && (question || (book && book->download));
+    if (downloading || progress.upload != 1) {
+        p.fillRect(thumb, black(0x1F));
+        paintRing(p, thumb.center(), downloading ? progress.download : progress.upload, downloading);
+    }
+    p.restore();
+    x += 52 + 24;
+
+    const bool button = book && !edit && !isPlaceholder(entry);
+    const double right = row.right() - (button ? 16 + 29 + 16 : 16);
+    const QRectF textBox(x, row.top(), std::max(0.0, right - x), row.height());
+    const QFont titleFont = font(15, 500, -0.03);
+    const QFont descFont = font(13);
+    const QString description = book ? book->description() : QString();
+    const QFontMetricsF tm(titleFont), dm(descFont);
+    const double h = tm.height() + (description.isEmpty() ? 0 : dm.height());
+    double y = textBox.top() + (textBox.height() - h) / 2;
+    p.setPen(Qt::black);
+    p.setFont(titleFont);
+    p.drawText(QRectF(textBox.left(), y, textBox.width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               tm.elidedText(listTitle(*entry), Qt::ElideRight, textBox.width()));
+    if (!description.isEmpty()) {
+        p.setPen(QColor(0, 0, 0, 97));
+        p.setFont(descFont);
+        p.drawText(QRectF(textBox.left(), y + tm.height(), textBox.width(), dm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, dm.elidedText(description, Qt::ElideRight, textBox.width()));
+    }
+    if (button)
+        paintDownloadButton(p, downloadButtonRect(cell, entry), book->download);
+    if (!selected) {
+        p.setPen(QPen(QColor(0, 0, 0, 0x1F), 0.5));
+        p.drawLine(QPointF(x, row.bottom()), QPointF(row.right(), row.bottom()));
+    }
+}

@@ -1,0 +1,161 @@
+#include "app/booklist/info_data.h"
+
+#include "db/book_folder_tree.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/sections.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+#include "util/path_safety.h"
+
+#include <QFileInfo>
+
+QString dataTypeText(DataType type)
+{
+    switch (type) {
+    case DataType::book:
+        return QStringLiteral("DataType.book");
+    case DataType::section:
+        return QStringLiteral("DataType.section");
+    case DataType::file:
+        return QStringLiteral("DataType.file");
+    case DataType::questionBook:
+        return QStringLiteral("DataType.questionBook");
+    }
+    return {};
+}
+
+QString InfoData::defaultCoverResource(const std::optional<QString> &name)
+{
+    // Our drawings stand in for the numbered default covers: four of them,
+    // taken by the last digit of the name.
+    int n = 2;
+    if (name && !name->isEmpty()) {
+        const QChar last = name->back();
+        if (last >= QLatin1Char('1') && last <= QLatin1Char('4'))
+            n = last.digitValue();
+    }
+    return QStringLiteral(":/covers/cover_default_%1.svg").arg(n);
+}
+
+QString InfoData::sizeOf(const std::optional<QString> &path)
+{
+    return FormatUtil::getSizeFormat(path ? FileUtil::getFileSize(*path) : 0);
+}
+
+QString InfoData::displayTime(const std::optional<QString> &stored)
+{
+    if (!stored)
+        return {};
+    const QDateTime time = FormatUtil::parseServerTime(*stored);
+    if (!time.isValid())
+        return {};
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+InfoData InfoData::setData(const InfoObject &object)
+{
+    return std::visit([](const auto &value) { return InfoData::setData(value); }, object);
+}
+
+InfoData InfoData::setData(const BookPtr &book)
+{
+    InfoData data;
+    data.type = DataType::book;
+    data.title = book->title();
+    data.description = book->description();
+    data.createTime = book->createTime;
+    data.updateTime = book->updateTime;
+    data.creatorFirstName = book->creatorFirstName;
+    data.creatorLastName = book->creatorLastName;
+    data.accessCode = book->accessCode;
+    data.isCanExport = book->isCanExport;
+    data.permission = book->permission;
+    data.isCanSync = book->isCanSync;
+    data.bookId = book->id;
+    data.length = QString::number(book->sections ? book->sections->size() : 0);
+    data.size = sizeOf(book->id ? BookFolderTree::bookFolder(*book->id) : std::nullopt);
+    if (book->defaultCover)
+        data.imagePath = defaultCoverResource(book->defaultCover);
+    else if (book->hasCover())
+        data.imagePath = book->cover();
+    else
+        data.imagePath = defaultCoverResource(std::nullopt);
+    return data;
+}
+
+InfoData InfoData::setData(const SectionsPtr &section)
+{
+    InfoData data;
+    data.type = DataType::section;
+    data.bookId = section->bookId;
+    data.sectionId = section->id;
+    data.title = section->title;
+    data.description = section->sectionDescription;
+    data.createTime = section->createTime;
+    data.updateTime = section->updateTime;
+    data.creatorFirstName = section->creatorFirstName;
+    data.creatorLastName = section->creatorLastName;
+    std::optional<QString> folder;
+    if (section->bookId && section->id)
+        folder = BookFolderTree::sectionFolder(*section->bookId, *section->id);
+    // One sub-folder per file item whose content is on the machine.
+    data.length = QString::number(folder ? FileUtil::getFiles(*folder).size() : 0);
+    data.size = sizeOf(folder);
+    for (const AttachmentsPtr &item : section->attachments)
+        if (item && item->file) {
+            data.imageFile = item->file;
+            break;
+        }
+    return data;
+}
+
+InfoData InfoData::setData(const AttachmentsPtr &item)
+{
+    InfoData data;
+    data.type = DataType::file;
+    data.bookId = item->bookId;
+    data.sectionId = item->sectionId;
+    data.attachmentId = item->id;
+    data.createTime = item->createTime;
+    data.updateTime = item->updateTime;
+    data.creatorFirstName = item->creatorFirstName;
+    data.creatorLastName = item->creatorLastName;
+    if (const FilePtr &file = item->file) {
+        data.title = file->title;
+        if (file->fileSize)
+            data.size = file->fileSize;
+        else
+            data.size = sizeOf(file->attachmentPath ? BookFolderTree::fileFolder(*file->attachmentPath) : std::nullopt);
+        data.imageFile = file;
+        data.fileType = file->attachmentType;
+    }
+    return data;
+}
+
+InfoData InfoData::setData(const PublishedQuestionBookPtr &book)
+{
+    InfoData data;
+    data.type = DataType::questionBook;
+    data.bookId = book->id;
+    data.title = book->title();
+    data.createTime = book->createTime;
+    data.updateTime = book->updateTime;
+    data.creatorFirstName = book->creatorFirstName();
+    data.creatorLastName = book->creatorLastName();
+    const QString folder = book->baseDirPath();
+    data.size = sizeOf(folder.isEmpty() ? std::nullopt : std::optional<QString>(folder));
+    data.length = QString::number(book->questions ? book->questions->size() : 0);
+    data.isCanSync = book->isCanSync.value_or(false);
+    const auto coverName = book->coverFileName();
+    const bool customCover = !folder.isEmpty() && coverName && PathSafety::isSafeName(*coverName)
+        && QFileInfo(folder + QLatin1Char('/') + *coverName).isFile();
+    if (book->defaultCover)
+        data.imagePath = defaultCoverResource(book->defaultCover);
+    else if (customCover)
+        data.imagePath = folder + QLatin1Char('/') + *coverName;
+    else
+        data.imagePath = defaultCoverResource(std::nullopt);
+    return data;
+}

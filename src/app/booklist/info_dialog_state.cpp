@@ -1,0 +1,223 @@
+#include "app/booklist/info_dialog_state.h"
+
+#include "http/api_service.h"
+#include "http/server_model.h"
+#include "l10n/app_localizations.h"
+#include "model/book.h"
+#include "util/async.h"
+#include "util/error_capture.h"
+
+#include <QPointer>
+
+InfoDialogState::InfoDialogState(InfoObject object, QObject *parent)
+    : QObject(parent), object(std::move(object)), data(InfoData::setData(this->object))
+{
+}
+
+QString InfoDialogState::universalLink() const
+{
+    const ServerModel *server = ApiService::serverModel();
+    const QString base = server ? server->url() : QString();
+    const QString bookId = data.bookId.value_or(QString());
+    switch (data.type) {
+    case DataType::book:
+    case DataType::questionBook:
+        return base + QStringLiteral("/app-book?id=") + bookId;
+    case DataType::section:
+        return base + QStringLiteral("/app-section?bookId=") + bookId + QStringLiteral("&sectionId=")
+            + data.sectionId.value_or(QString());
+    case DataType::file:
+        return base + QStringLiteral("/app-section?bookId=") + bookId + QStringLiteral("&sectionId=")
+            + data.sectionId.value_or(QString()) + QStringLiteral("&attachmentId=")
+            + data.attachmentId.value_or(QString());
+    }
+    return {};
+}
+
+QString InfoDialogState::dataType() const
+{
+    switch (data.type) {
+    case DataType::book:
+        return tr2("Book", "ブック");
+    case DataType::section:
+        return tr2("SECTION", "セクション");
+    case DataType::file:
+        return QString();
+    case DataType::questionBook:
+        return tr2("QuestionBook", "クエスチョンブック");
+    }
+    return {};
+}
+
+QString InfoDialogState::heading() const
+{
+    return dataType() + QLatin1Char(' ') + tr2("Information", "情報");
+}
+
+QString InfoDialogState::sizeLabel() const
+{
+    return dataType() + QLatin1Char(' ') + tr2("Size", "サイズ");
+}
+
+std::optional<QString> InfoDialogState::countLabel() const
+{
+    if (!data.length)
+        return std::nullopt;
+    QString noun;
+    switch (data.type) {
+    case DataType::book:
+        noun = tr2("section", "セクション");
+        break;
+    case DataType::questionBook:
+        noun = tr2("question", "クエスチョン");
+        break;
+    default:
+        noun = tr2("file", "ファイル");
+        break;
+    }
+    if (L10n::isJapanese())
+        return noun + QStringLiteral("の数:");
+    return QStringLiteral("Number of ") + noun + QLatin1Char(':');
+}
+
+std::optional<QString> InfoDialogState::countValue() const
+{
+    if (!data.length)
+        return std::nullopt;
+    QString noun;
+    switch (data.type) {
+    case DataType::book:
+        noun = tr2("sections", "セクション");
+        break;
+    case DataType::questionBook:
+        noun = data.length->toInt() > 1 ? tr2("questions", "クエスチョン") : tr2("question", "クエスチョン");
+        break;
+    default:
+        noun = tr2("files", "ファイル");
+        break;
+    }
+    return *data.length + QLatin1Char(' ') + noun;
+}
+
+QString InfoDialogState::creatorName() const
+{
+    const QString first = data.creatorFirstName.value_or(QString()).trimmed();
+    const QString last = data.creatorLastName.value_or(QString()).trimmed();
+    const bool english = L10n::get().localeName == QLatin1String("en");
+    QStringList parts = english ? QStringList{first, last} : QStringList{last, first};
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
+}
+
+QString InfoDialogState::exportText() const
+{
+    return data.isCanExport ? tr2("Allow export", "書き出し許可") : tr2("Prohibit to export", "書き出し禁止");
+}
+
+QString InfoDialogState::checkText(std::optional<int> state)
+{
+    // The check is a support tool: its texts are the same in every language.
+    switch (state.value_or(0)) {
+    case checking:
+        return QStringLiteral("Checking");
+    case differences:
+        return QStringLiteral("Found some several corrupted files");
+    case noDifferences:
+        return QStringLiteral("Section is OK");
+    case repaired:
+        return QStringLiteral("Some section is recovered");
+    case failed:
+        return QStringLiteral("Check failed: the server's file list could not be read");
+    case notApplicable:
+        return QStringLiteral("Only a book's files can be checked");
+    default:
+        return QString();
+    }
+}
+
+void InfoDialogState::tap(qint64 nowMs)
+{
+    if (taps.tap(nowMs) > 9 && !showConsistencyCheck) {
+        showConsistencyCheck = true;
+        emit changed();
+    }
+}
+
+bool InfoDialogState::setExport(bool value)
+{
+    if (!data.permission || *data.permission <= 7)
+        return false;
+    data.isCanExport = value;
+    emit changed();
+    return true;
+}
+
+void InfoDialogState::setSync(bool value)
+{
+    data.isCanSync = value;
+    emit changed();
+}
+
+void InfoDialogState::applyFlags()
+{
+    if (const auto *book = std::get_if<BookPtr>(&object)) {
+        (*book)->isCanExport = data.isCanExport;
+        (*book)->isCanSync = data.isCanSync;
+    } else if (const auto *question = std::get_if<PublishedQuestionBookPtr>(&object)) {
+        (*question)->isCanSync = data.isCanSync;
+    }
+}
+
+void InfoDialogState::setCheckState(int state)
+{
+    checkState = state;
+    emit changed();
+}
+
+void InfoDialogState::checkNow()
+{
+    if (checkState == checking)
+        return;
+    setCheckState(checking);
+    fireAndForget(checkSections());
+}
+
+QCoro::Task<> InfoDialogState::checkSections()
+{
+    QPointer<InfoDialogState> self(this);
+    corruptedFiles.clear();
+    const auto *book = std::get_if<BookPtr>(&object);
+    if (!book) {
+        setCheckState(notApplicable);
+        co_return;
+    }
+    InfoConsistencyCheck::Result result;
+    try {
+        result = co_await InfoConsistencyCheck::check(*book);
+    } catch (...) {
+        // Reported, and the row says the check did not finish.
+        ErrorCapture::report(std::current_exception());
+        if (self)
+            setCheckState(failed);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (!result.listed) {
+        setCheckState(failed);
+        co_return;
+    }
+    corruptedFiles = std::move(result.differing);
+    setCheckState(corruptedFiles.empty() ? noDifferences : differences);
+}
+
+void InfoDialogState::cancelCheck()
+{
+    setCheckState(cancelled);
+}
+
+void InfoDialogState::uploadFiles()
+{
+    lastRepairs = InfoConsistencyCheck::fix(corruptedFiles, data.permission.value_or(0));
+    setCheckState(repaired);
+}

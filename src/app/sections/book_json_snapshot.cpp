@@ -1,0 +1,39 @@
+#include "app/sections/book_json_snapshot.h"
+
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/headline.h"
+#include "model/sections.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
+
+BookPtr BookJsonSnapshot::copyTree(const Book &book)
+{
+    auto copy = std::make_shared<Book>(book);
+    if (!book.sections)
+        return copy;
+    std::vector<SectionsPtr> sections;
+    sections.reserve(book.sections->size());
+    for (const SectionsPtr &section : *book.sections) {
+        auto s = std::make_shared<Sections>(*section);
+        for (AttachmentsPtr &item : s->attachments) {
+            item = std::make_shared<Attachments>(*item);
+            if (item->file)
+                item->file = std::make_shared<File>(*item->file);
+            if (item->headline)
+                item->headline = std::make_shared<Headline>(*item->headline);
+        }
+        sections.push_back(std::move(s));
+    }
+    copy->sections = std::move(sections);
+    return copy;
+}
+
+QCoro::Task<QString> BookJsonSnapshot::toJsonText(const Book &book)
+{
+    BookPtr copy = copyTree(book);
+    QFuture<QString> text = QtConcurrent::run([copy] { return QString::fromStdString(copy->toJson().dump()); });
+    co_return co_await text;
+}

@@ -1,0 +1,760 @@
+#include "app/sections/section_logic.h"
+
+#include "app/sections/section_host.h"
+#include "app/sections/item_preview_page.h"
+#include "app/sections/section_model.h"
+#include "bean/book_request_bean.h"
+#include "db/book_duplicator.h"
+#include "db/book_folder_tree.h"
+#include "db/db_batch.h"
+#include "db/db_config_entry.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "http/transfer_queue.h"
+#include "app/kit/export_result.h"
+#include "l10n/app_localizations.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/headline.h"
+#include "model/sections.h"
+#include "storage/map_view.h"
+#include "sync/synchronization_service.h"
+#include "util/async.h"
+#include "util/common_util.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+#include "util/error_capture.h"
+#include "util/loading_manager.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+QVariant text(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+int compareDates(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    const QDateTime x = FormatUtil::parseServerTime(a.value_or(QString()));
+    const QDateTime y = FormatUtil::parseServerTime(b.value_or(QString()));
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+template <typename T>
+int compareValues(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// The rows of one Book column pair written by every change of its sections.
+void stampBook(DbBatch &batch, const Book &book, const QString &now, bool reorder)
+{
+    DbRow row;
+    if (reorder)
+        row.insert(QStringLiteral("reorderUpdateTime"), now);
+    row.insert(QStringLiteral("updateTime"), now);
+    batch.update(QStringLiteral("Book"), row, QStringLiteral("id = ?"), {text(book.id)});
+}
+} // namespace
+
+// ---------------------------------------------------------------- list
+
+void SectionLogic::setList()
+{
+    auto settings = SectionHost::get().settings();
+    auto &list = model.sections();
+    if (model.isNormal()) {
+        const QString key = settings.sectionSort;
+        const bool asc = settings.sectionAsc;
+        const QString bookId = model.book()->id.value_or(QString());
+        std::function<int(const SectionsPtr &, const SectionsPtr &)> compare;
+        if (key == QLatin1String("Manually"))
+            compare = [](const SectionsPtr &a, const SectionsPtr &b) {
+                return compareValues(a->manualOrder.value_or(0), b->manualOrder.value_or(0));
+            };
+        else if (key == QLatin1String("SectionName"))
+            compare = [](const SectionsPtr &a, const SectionsPtr &b) {
+                return compareValues(a->title.value_or(QString()), b->title.value_or(QString()));
+            };
+        else if (key == QLatin1String("SectionCreation"))
+            compare = [](const SectionsPtr &a, const SectionsPtr &b) { return compareDates(a->createTime, b->createTime); };
+        else if (key == QLatin1String("Updated"))
+            compare = [](const SectionsPtr &a, const SectionsPtr &b) { return compareDates(a->updateTime, b->updateTime); };
+        else if (key == QLatin1String("SectionSize")) {
+            // Each folder is walked once per sort, not once per comparison.
+            std::map<const Sections *, qint64> sizes;
+            for (const auto &s : list)
+                sizes[s.get()] = sectionSize(bookId, s->id.value_or(QString()));
+            compare = [sizes](const SectionsPtr &a, const SectionsPtr &b) {
+                return compareValues(sizes.at(a.get()), sizes.at(b.get()));
+            };
+        }
+        if (compare)
+            std::stable_sort(list.begin(), list.end(), [&](const SectionsPtr &a, const SectionsPtr &b) {
+                const int c = compare(a, b);
+                return asc ? c < 0 : c > 0;
+            });
+    }
+    model.shownSections.clear();
+    for (const auto &section : list)
+        if (section->status != -1)
+            model.shownSections.push_back(section);
+}
+
+qint64 SectionLogic::sectionSize(const QString &bookId, const QString &sectionId)
+{
+    const auto folder = BookFolderTree::sectionFolder(bookId, sectionId);
+    return folder ? FileUtil::getFileSize(*folder) : 0;
+}
+
+void SectionLogic::sort(const QString &key)
+{
+    auto settings = SectionHost::get().settings();
+    if (key == settings.sectionSort) {
+        settings.sectionAsc = !settings.sectionAsc;
+    } else {
+        settings.sectionSort = key;
+        settings.sectionAsc = true;
+    }
+    refresh();
+}
+
+void SectionLogic::refresh()
+{
+    model.refresh();
+}
+
+QCoro::Task<> SectionLogic::select(SectionsPtr section)
+{
+    if (model.isEdit()) {
+        auto it = std::find(model.selection.begin(), model.selection.end(), section);
+        if (it != model.selection.end())
+            model.selection.erase(it);
+        else
+            model.selection.push_back(section);
+        setSelect();
+    } else if (model.isNormal()) {
+        auto &host = SectionHost::get();
+        if (host.navigatorToSection)
+            co_await host.navigatorToSection(model.book(), section);
+    }
+}
+
+QCoro::Task<> SectionLogic::mapView(SectionsPtr section)
+{
+    if (!section)
+        co_return;
+    auto &host = SectionHost::get();
+    const BookPtr book = model.book();
+    if (section->webUrl) {
+        std::vector<FileOrWebSection> pages{FileOrWebSection::fromWeb(section->webUrl, section->title)};
+        if (host.openViewer)
+            co_await host.openViewer(book, std::move(pages), 0);
+        co_return;
+    }
+    if (section->attachments.size() == 1 && section->attachments.front() && section->attachments.front()->file) {
+        std::vector<FileOrWebSection> pages{FileOrWebSection::fromFile(section->attachments.front()->file)};
+        if (host.openViewer)
+            co_await host.openViewer(book, std::move(pages), 0);
+        co_return;
+    }
+    co_await ItemPreviewPage::open(book->title(), section);
+}
+
+void SectionLogic::setSelect()
+{
+    const int n = int(model.selection.size());
+    const BookPtr book = model.book();
+    const int total = int(model.sections().size());
+    const int p = book->permission;
+    model.appBarModel.logic.setSelect(n, total);
+    if (EditBottomModel *bottom = model.bottomModel()) {
+        const bool canEdit = (p & 2) != 0;
+        bottom->logic().setEdit(n >= 1 && canEdit, n >= 1 && canEdit, n == 1 && canEdit,
+                                book->isCanExport && (p & 4) != 0 && n >= 1, n == 1);
+    }
+}
+
+void SectionLogic::selectAll()
+{
+    if (model.isAllSelect()) {
+        model.selection.clear();
+    } else {
+        for (const auto &section : model.sections())
+            if (section->status != -1 && !model.isSelected(section))
+                model.selection.push_back(section);
+    }
+    setSelect();
+    refresh();
+}
+
+void SectionLogic::edit()
+{
+    model.appBarModel.logic.setEdit();
+    refresh();
+}
+
+void SectionLogic::reorder()
+{
+    model.appBarModel.logic.setReorder();
+    refresh();
+}
+
+void SectionLogic::moveSection(int from, int to)
+{
+    auto &shown = model.shownSections;
+    const int size = int(shown.size());
+    if (!model.isReorder() || from < 0 || from >= size || to < 0 || to >= size || from == to)
+        return;
+    // The dragged section takes the list position of the target (taken
+    // before the removal), so sections deleted locally stay where they are
+    // among the others.
+    auto &list = model.sections();
+    const auto target = std::find(list.begin(), list.end(), shown[size_t(to)]);
+    const auto source = std::find(list.begin(), list.end(), shown[size_t(from)]);
+    if (target == list.end() || source == list.end())
+        return;
+    const auto at = target - list.begin();
+    SectionsPtr moved = *source;
+    list.erase(source);
+    list.insert(list.begin() + std::min<qsizetype>(at, qsizetype(list.size())), moved);
+    setList();
+    refresh();
+}
+
+void SectionLogic::reorderCancel()
+{
+    model.appBarModel.logic.setNormal();
+    refresh();
+}
+
+void SectionLogic::reorderDone()
+{
+    model.appBarModel.logic.setNormal();
+    fireAndForget(refreshOrder());
+    SectionHost::get().settings().sectionAsc = true;
+    refresh();
+}
+
+QCoro::Task<> SectionLogic::refreshOrder()
+{
+    QPointer<SectionModel> guard(&model);
+    const BookPtr book = model.book();
+    if (!book->sections)
+        co_return;
+    const QString now = FormatUtil::getTimeFormat();
+    // The in-memory orders first, so the next build sorts by them.
+    int i = 0;
+    for (const auto &section : *book->sections)
+        section->manualOrder = i++;
+    book->updateTime = now;
+    book->reorderUpdateTime = now;
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    // One statement text for every row, so the batch prepares it once.
+    static const QString sql = QStringLiteral("UPDATE Section SET manualOrder = ? WHERE id = ?");
+    i = 0;
+    for (const auto &section : *book->sections)
+        batch.execute(sql, {i++, text(section->id)});
+    stampBook(batch, *book, now, true);
+    co_await batch.commit();
+    if (guard)
+        fireAndForget(updateBook());
+}
+
+void SectionLogic::changeView()
+{
+    auto settings = SectionHost::get().settings();
+    settings.sectionGridView = !settings.sectionGridView;
+    refresh();
+}
+
+void SectionLogic::resize(double w)
+{
+    model.pageWidth = w;
+    if (!SectionHost::get().settings().sectionGridView) {
+        model.itemWidth = w;
+        return;
+    }
+    model.divisions = w / 320 > 1 ? 3 : 1;
+    int s = model.sectionSize;
+    while (s >= 0 && w < model.itemWidths[s] + 32)
+        --s;
+    model.itemWidth = s >= 0 ? model.itemWidths[s] : w - 32;
+    model.columns = std::max(1, int((w - 16) / (model.itemWidth + 16)));
+}
+
+void SectionLogic::setSectionSize(int index)
+{
+    index = std::clamp(index, 0, 3);
+    model.sectionSize = index;
+    model.itemWidth = model.itemWidths[index];
+    refresh();
+}
+
+void SectionLogic::save()
+{
+    auto settings = SectionHost::get().settings();
+    if (model.sectionSize != settings.sectionSize) {
+        settings.sectionSize = model.sectionSize;
+        fireAndForget(SQLIteService::getInstance().insertConfig(
+            DBConfigEntry(QStringLiteral("sectionSize"), QString::number(model.sectionSize))));
+    }
+    model.appBarModel.logic.setNormal();
+    model.selection.clear();
+    refresh();
+}
+
+// ---------------------------------------------------------------- writes
+
+void SectionLogic::addSectionRows(DbBatch &batch, const SectionsPtr &section, bool headlines)
+{
+    batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
+    for (const auto &item : section->attachments) {
+        batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+        if (item->file)
+            batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+        else if (item->headline && headlines)
+            batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
+    }
+}
+
+QCoro::Task<> SectionLogic::saveSection(SectionsPtr section)
+{
+    if (!section)
+        co_return;
+    QPointer<SectionModel> guard(&model);
+    const BookPtr book = model.book();
+    const QString now = FormatUtil::getTimeFormat();
+    if (!section->id || section->id->isEmpty())
+        section->id = FormatUtil::getUUID();
+    if (!section->bookId)
+        section->bookId = book->id;
+    auto &list = model.sections();
+    const bool existing = std::find(list.begin(), list.end(), section) != list.end();
+
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    if (!guard)
+        co_return;
+    book->updateTime = now;
+    if (existing) {
+        section->updateTime = now;
+        stampBook(batch, *book, now, false);
+        batch.update(QStringLiteral("Section"), section->toDBJson(), QStringLiteral("id = ?"), {text(section->id)});
+    } else {
+        book->reorderUpdateTime = now;
+        stampBook(batch, *book, now, true);
+        section->status = 1;
+        if (!section->manualOrder)
+            section->manualOrder = 0;
+        batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ? AND "
+                                     "manualOrder >= ?"),
+                      {text(section->bookId), *section->manualOrder});
+        batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
+    }
+    int j = 0;
+    for (const auto &item : section->attachments) {
+        item->manualOrder = j++;
+        batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+        if (item->file)
+            batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+    }
+    co_await batch.commit();
+    if (!guard)
+        co_return;
+    if (existing) {
+        model.refreshTile(section->id.value_or(QString()));
+    } else {
+        // Shown at once, before the database reload arrives.
+        auto &again = model.sections();
+        if (std::find(again.begin(), again.end(), section) == again.end())
+            again.insert(again.begin(), section);
+        model.refresh();
+    }
+    fireAndForget(updateBook());
+}
+
+QCoro::Task<> SectionLogic::saveSections(std::vector<SectionsPtr> sections)
+{
+    QPointer<SectionModel> guard(&model);
+    const BookPtr book = model.book();
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    if (!guard)
+        co_return;
+    auto &list = model.sections();
+    for (const auto &section : sections) {
+        if (!section->id || section->id->isEmpty())
+            section->id = FormatUtil::getUUID();
+        if (!section->bookId)
+            section->bookId = book->id;
+        section->status = 1;
+        section->manualOrder = 0;
+        batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ?"),
+                      {text(section->bookId)});
+        // Items keep their positions as orders, so the item order holds.
+        int j = 0;
+        for (const auto &item : section->attachments)
+            item->manualOrder = j++;
+        addSectionRows(batch, section, false);
+        // The in-memory orders follow the rows: each new one pushes the
+        // others down.
+        for (const auto &other : list)
+            other->manualOrder = other->manualOrder.value_or(0) + 1;
+        list.insert(list.begin(), section);
+    }
+    model.refresh();
+    const QString now = FormatUtil::getTimeFormat();
+    stampBook(batch, *book, now, true);
+    book->reorderUpdateTime = now;
+    book->updateTime = now;
+    co_await batch.commit();
+    if (guard)
+        fireAndForget(updateBook());
+}
+
+QCoro::Task<> SectionLogic::delete_(std::vector<SectionsPtr> sections)
+{
+    QPointer<SectionModel> guard(&model);
+    const BookPtr book = model.book();
+    const QString bookId = book->id.value_or(QString());
+    const QString now = FormatUtil::getTimeFormat();
+    bool mapChanged = false;
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    if (!guard)
+        co_return;
+    for (const auto &section : sections) {
+        // The local folder goes now; the server's copies of its files are
+        // removed by the merge once the book's upload has been accepted, so
+        // a refused upload leaves the server's book whole.
+        BookFolderTree::removeSectionFolder(bookId, section->id.value_or(QString()));
+        section->status = -1;
+        batch.update(QStringLiteral("Section"), section->toDBJson(), QStringLiteral("id = ?"), {text(section->id)});
+        if (book->mapView) {
+            auto &items = book->mapView->items;
+            const auto before = items.size();
+            items.erase(std::remove_if(items.begin(), items.end(),
+                                       [&](const auto &item) { return item.sectionId == section->id; }),
+                        items.end());
+            if (items.size() != before) {
+                book->mapView->updateTime = now;
+                mapChanged = true;
+            }
+        }
+        auto &selection = model.selection;
+        selection.erase(std::remove(selection.begin(), selection.end(), section), selection.end());
+    }
+    book->reorderUpdateTime = now;
+    book->updateTime = now;
+    stampBook(batch, *book, now, true);
+    co_await batch.commit();
+    if (mapChanged)
+        co_await MapViewService::save(*book, *book->mapView);
+    if (!guard)
+        co_return;
+    model.refresh();
+    fireAndForget(updateBook());
+}
+
+QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
+{
+    QPointer<SectionModel> guard(&model);
+    const BookPtr current = model.book();
+    const QString now = FormatUtil::getTimeFormat();
+    std::vector<AttachmentsPtr> uploads;
+    QStringList others;
+    bool currentChanged = false;
+
+    int order = 0;
+    for (const auto &section : model.sections())
+        if (section->status != -1)
+            section->manualOrder = order++;
+    std::vector<SectionsPtr> selected = model.selection;
+    std::stable_sort(selected.begin(), selected.end(), [](const SectionsPtr &a, const SectionsPtr &b) {
+        return a->manualOrder.value_or(0) > b->manualOrder.value_or(0);
+    });
+
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    if (!guard)
+        co_return;
+    // Files are copied on disk as each section is duplicated; a failure
+    // throws before anything was written to the database.
+    for (const BookPtr &target : targets) {
+        target->updateTime = now;
+        target->reorderUpdateTime = now;
+        stampBook(batch, *target, now, true);
+        if (!target->sections)
+            target->sections = std::vector<SectionsPtr>{};
+        const bool same = target->id == current->id;
+        if (!same)
+            others << target->id.value_or(QString());
+        for (const auto &source : selected) {
+            SectionsPtr copy;
+            if (same) {
+                copy = BookDuplicator::duplicate(*source, current->id.value_or(QString()));
+                copy->manualOrder = source->manualOrder.value_or(0) + 1;
+                const QString title = source->title.value_or(QString());
+                copy->title = L10n::isJapanese() ? title + QStringLiteral("のコピー") : QStringLiteral("Copy Of") + title;
+                batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ? AND "
+                                             "manualOrder >= ?"),
+                              {text(current->id), *copy->manualOrder});
+                // The in-memory list follows the same shift.
+                for (const auto &other : *target->sections)
+                    if (other->manualOrder.value_or(0) >= *copy->manualOrder)
+                        other->manualOrder = other->manualOrder.value_or(0) + 1;
+                const auto at = std::min<size_t>(size_t(*copy->manualOrder), target->sections->size());
+                target->sections->insert(target->sections->begin() + qsizetype(at), copy);
+                currentChanged = true;
+            } else {
+                copy = BookDuplicator::duplicate(*source, target->id.value_or(QString()), target->title());
+                copy->manualOrder = 0;
+                batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ?"),
+                              {text(target->id)});
+                for (const auto &other : *target->sections)
+                    other->manualOrder = other->manualOrder.value_or(0) + 1;
+                target->sections->insert(target->sections->begin(), copy);
+            }
+            addSectionRows(batch, copy, true);
+            for (const auto &item : copy->attachments)
+                if (item->file)
+                    uploads.push_back(item);
+        }
+    }
+    co_await batch.commit();
+    auto &sync = SynchronizationService::getInstance();
+    for (const auto &item : uploads)
+        sync.uploadFile(item);
+    if (!guard)
+        co_return;
+    model.refresh();
+    if (currentChanged)
+        fireAndForget(updateBook());
+    if (!others.isEmpty())
+        fireAndForget(updateBooks(others));
+}
+
+QCoro::Task<QString> SectionLogic::export_(std::vector<SectionsPtr> sections)
+{
+    auto &host = SectionHost::get();
+    // Without an archive writer nothing could be written: say so rather than
+    // name a folder that received nothing.
+    if (!host.exportSection) {
+        LoadingManager::notAvailable();
+        co_return QString();
+    }
+    const auto exportSection = host.exportSection;
+    ExportResult result;
+    if (host.chooseFolder)
+        result.folder = co_await host.chooseFolder();
+    if (result.folder && result.folder->isEmpty())
+        result.folder.reset();
+    if (!result.folder)
+        co_return result.message();
+    for (const auto &section : sections) {
+        const QString title = section->title.value_or(QString());
+        bool written = false;
+        try {
+            // The archive's name is made safe for a file name by the writer.
+            written = co_await exportSection(section, *result.folder, title);
+        } catch (...) {
+            ErrorCapture::report(std::current_exception());
+        }
+        (written ? result.written : result.failed) << title;
+    }
+    co_return result.message();
+}
+
+QCoro::Task<AttachmentsPtr> SectionLogic::importFile(QString bookId, SectionsPtr section, QString sourcePath,
+                                                     std::optional<qint64> size)
+{
+    // The last component of the path, whatever the platform's separator.
+    const QString name = QFileInfo(sourcePath).fileName();
+    const auto type = FileUtil::getAttachmentType(name);
+    if (name.isEmpty() || !type || type->isEmpty())
+        co_return AttachmentsPtr();
+    const QFileInfo source(sourcePath);
+    if (!source.isFile())
+        co_return AttachmentsPtr();
+    const QString sectionId = section->id.value_or(QString());
+    const QString id = FormatUtil::getUUID();
+    const auto folder = BookFolderTree::attachmentPath(bookId, sectionId, id);
+    const auto target = folder ? BookFolderTree::filePath(*folder, name) : std::nullopt;
+    if (!target)
+        co_return AttachmentsPtr(); // a name that cannot be a single path component
+    QString written;
+    try {
+        written = co_await FileUtil::saveFile(*target, sourcePath);
+    } catch (...) {
+        written.clear();
+    }
+    if (written.isEmpty() || !QFileInfo(*target).isFile()) {
+        BookFolderTree::removeFileFolder(*folder);
+        co_return AttachmentsPtr();
+    }
+    const QString now = FormatUtil::getTimeFormat();
+    File::Args fileArgs;
+    fileArgs.id = id;
+    fileArgs.bookId = bookId;
+    fileArgs.sectionId = sectionId;
+    fileArgs.fileSize = FormatUtil::getSizeFormat(size.value_or(source.size()));
+    fileArgs.fileUpdateTime = now;
+    fileArgs.originalFileName = name;
+    fileArgs.title = CommonUtil::getTitle(name);
+    fileArgs.previewTitle = name;
+    fileArgs.attachmentPath = *folder;
+    fileArgs.attachmentType = *type;
+    fileArgs.isUploaded = false;
+    Attachments::Args args;
+    args.id = id;
+    args.bookId = bookId;
+    args.sectionId = sectionId;
+    args.sectionTitle = section->title.value_or(QString());
+    args.file = File::create(fileArgs);
+    args.createTime = now;
+    args.updateTime = now;
+    AttachmentsPtr item = Attachments::create(args);
+    item->status = 1;
+    co_return item;
+}
+
+void SectionLogic::reportSkipped(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    QStringList names;
+    for (const QString &path : paths)
+        names << QFileInfo(path).fileName();
+    LoadingManager::showErrorSync(tr2("Not added: ", "追加できませんでした: ") + names.join(QStringLiteral(", ")));
+}
+
+QCoro::Task<QStringList> SectionLogic::dragFiles(SectionsPtr section, std::vector<DroppedFile> files)
+{
+    QPointer<SectionModel> guard(&model);
+    const QString bookId = model.book()->id.value_or(QString());
+    QStringList skipped;
+    for (const DroppedFile &dropped : files) {
+        AttachmentsPtr item = co_await importFile(bookId, section, dropped.path, dropped.size);
+        if (!item) {
+            skipped << dropped.path;
+            continue;
+        }
+        section->attachments.push_back(item);
+    }
+    reportSkipped(skipped);
+    if (guard && skipped.size() < qsizetype(files.size()))
+        fireAndForget(saveSection(section));
+    co_return skipped;
+}
+
+QCoro::Task<> SectionLogic::updateBook(BookPtr server)
+{
+    QPointer<SectionModel> guard(&model);
+    const BookPtr book = model.book();
+    if (!book->id || book->id->isEmpty())
+        co_return;
+    auto &sync = SynchronizationService::getInstance();
+    BookPtr merged = co_await sync.mergeBook(book, server);
+    const qint64 revision = co_await SQLIteService::getInstance().getBaseRevisionById(*merged->id);
+    std::vector<BookUploadRequest> requests{SynchronizationService::requestFor(*merged, revision, merged->updateTime)};
+    const UploadResult result = co_await sync.uploadBooks(std::move(requests));
+    if (result == ErrorState::uneditable)
+        LoadingManager::toast();
+    if (guard)
+        fireAndForget(syncSections());
+    if (server) {
+        if (const auto cover = BookFolderTree::coverPath(*merged->id))
+            QFile::remove(*cover);
+        TransferQueue::_getInstance()->downloadCover(merged, SynchronizationService::getCoverDownloadFilePath(*merged));
+    }
+}
+
+QCoro::Task<> SectionLogic::updateBooks(QStringList bookIds)
+{
+    const auto books = co_await SQLIteService::getInstance().getBookBeanByIds(bookIds);
+    std::vector<BookUploadRequest> requests;
+    for (const BookPtr &book : books) {
+        const qint64 revision = co_await SQLIteService::getInstance().getBaseRevisionById(book->id.value_or(QString()));
+        requests.push_back(SynchronizationService::requestFor(*book, revision, book->updateTime));
+    }
+    co_await SynchronizationService::getInstance().uploadBooks(requests);
+    if (auto &refresh = SectionHost::get().refreshBookList)
+        refresh();
+}
+
+QCoro::Task<> SectionLogic::syncSections()
+{
+    QPointer<SectionModel> guard(&model);
+    const QString id = model.book()->id.value_or(QString());
+    co_await SectionHost::get().reloadBook(id);
+    if (guard)
+        model.refresh();
+}
+
+QCoro::Task<> SectionLogic::sync()
+{
+    QPointer<SectionModel> guard(&model);
+    const BookPtr book = model.book();
+    const QString id = book->id.value_or(QString());
+    LoadingManager::show();
+    struct Dismiss {
+        ~Dismiss() { LoadingManager::dismiss(); }
+    } dismiss;
+    BookRequestBean request(std::nullopt, QStringList{id});
+    const auto reply = co_await ApiService::_getInstance().getAllBooksOptimized(std::move(request));
+    if (!reply) {
+        // No answer is not an answer without the book: everything stays.
+        LoadingManager::showErrorSync(tr2("Could not reach the server", "サーバーに接続できませんでした"));
+        co_return;
+    }
+    // A listing that names the book only as deleted lacks it too.
+    const auto found = std::find_if(reply->begin(), reply->end(), [&](const ResponseBookBean &r) {
+        return r.uuid == id && !r.deleted.value_or(false);
+    });
+    if (found == reply->end()) {
+        auto &books = SectionHost::get().books();
+        books.erase(std::remove_if(books.begin(), books.end(), [&](const BookPtr &b) { return b->id == id; }),
+                    books.end());
+        if (guard)
+            model.refresh();
+        co_return;
+    }
+    const ResponseBookBean r = *found;
+    auto &db = SQLIteService::getInstance();
+    const auto items = co_await db.getItems();
+    const auto stored = items.constFind(id);
+    const bool known = stored != items.constEnd();
+    if (known && stored->baseRevision == r.baseRevision) {
+        book->permission = r.permission.value_or(0);
+        co_await db.updateBook(book);
+        if (guard)
+            model.refresh();
+        co_return;
+    }
+    ResponseBookDBBean row;
+    row.uuid = r.uuid;
+    row.createTime = r.createTime;
+    row.updateTime = r.updateTime;
+    row.ownerId = r.ownerId;
+    row.baseRevision = r.baseRevision;
+    row.userId = db._getUserId();
+    {
+        // Written whether or not a row was stored for the book before.
+        DbBatch batch = co_await db.getBatch();
+        batch.insert(QStringLiteral("Item"), row.toDBJson(), ConflictAlgorithm::Replace);
+        co_await batch.commit();
+    }
+    if (r.metadata && guard) {
+        BookPtr server = r.metadata;
+        server->permission = r.permission.value_or(0);
+        server->ownerId = r.ownerId;
+        server->userId = known ? stored->userId : std::optional<QString>(db._getUserId());
+        co_await updateBook(server);
+    }
+}

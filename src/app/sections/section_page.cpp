@@ -1,0 +1,595 @@
+#include "app/sections/section_page.h"
+
+#include "app/kit/alert_util.h"
+#include "app/sections/bookmark_dialog.h"
+#include "app/booklist/info_dialog.h"
+#include "app/sections/section_copy_dialog.h"
+#include "app/sections/section_dialog.h"
+#include "app/sections/section_logic.h"
+#include "app/sections/section_host.h"
+#include "app/sections/section_model.h"
+#include "app/kit/navigator.h"
+#include "app/sections/section_list_model.h"
+#include "app/sections/section_tile_delegate.h"
+#include "app/kit/tile_thumbnails.h"
+#include "app/kit/action_button.h"
+#include "app/kit/common_app_bar.h"
+#include "app/kit/control_icon.h"
+#include "app/kit/edit_bottom_page.h"
+#include "app/kit/fab_with_bubble_menu.h"
+#include "l10n/app_localizations.h"
+#include "model/book.h"
+#include "model/sections.h"
+#include "util/async.h"
+#include "util/common_util.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+#include "util/loading_manager.h"
+
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// A list view whose viewport margins the page sets, to centre the grid.
+class CentredListView : public QListView {
+public:
+    using QListView::QListView;
+    using QAbstractScrollArea::setViewportMargins;
+};
+
+QStringList localPaths(const QMimeData *mime)
+{
+    QStringList paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+bool knownKind(const QString &path)
+{
+    const auto type = FileUtil::getAttachmentType(QFileInfo(path).fileName());
+    return type && !type->isEmpty();
+}
+} // namespace
+
+const QStringList SectionPage::sortKeys{QStringLiteral("Manually"), QStringLiteral("SectionName"),
+                                        QStringLiteral("SectionCreation"), QStringLiteral("Updated"),
+                                        QStringLiteral("SectionSize")};
+
+SectionPage::Dialogs &SectionPage::dialogs()
+{
+    static Dialogs hooks = [] {
+        Dialogs made;
+        made.copyDialog = [](QString bookId) {
+            return SectionCopyDialog::open(std::move(bookId), SectionHost::get().books());
+        };
+        made.sectionDialog = [](SectionsPtr section) { return SectionDialog::open(std::move(section)); };
+        made.infoDialog = [](SectionsPtr section) -> QCoro::Task<> {
+            co_await InfoDialog::openSection(std::move(section));
+        };
+        made.bookmarkDialog = [](SectionsPtr section) { return BookmarkDialog::open(std::move(section)); };
+        // One photo or video from the file picker (there is no camera here).
+        made.pickMedia = []() -> QCoro::Task<std::optional<QString>> {
+            const QList<PickedFile> picked = co_await FileUtil::pickFile(QStringLiteral("media"));
+            if (picked.isEmpty())
+                co_return std::nullopt;
+            co_return picked.first().path;
+        };
+        return made;
+    }();
+    return hooks;
+}
+
+SectionPage::SectionPage(SectionModel *model, QWidget *parent) : QWidget(parent), model_(model)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAcceptDrops(true);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *back = actionButton(QStringLiteral(":/icons/back.svg"), tr2("Back", "戻る"));
+    connect(back, &QToolButton::clicked, this, [] {
+        if (auto *nav = Navigator::instance())
+            nav->pop();
+    });
+    buildActions();
+    CommonAppBar::Options options;
+    options.actions = {refreshButton_, sortButton_, editButton_, reorderButton_, viewButton_};
+    options.editTitle = TitleState::section;
+    options.select = [this] { model_->logic().selectAll(); };
+    options.save = [this] { model_->logic().save(); };
+    options.reorderCancel = [this] { model_->logic().reorderCancel(); };
+    options.reorderDone = [this] { model_->logic().reorderDone(); };
+    appBar_ = new CommonAppBar(&model_->appBarModel, back, model_->book()->title(), options, this);
+    column->addWidget(appBar_);
+
+    body_ = new QStackedWidget(this);
+    list_ = new CentredListView(body_);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setUniformItemSizes(true);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setMouseTracking(true);
+    listModel_ = new SectionListModel(model_, this);
+    delegate_ = new SectionTileDelegate(listModel_, this);
+    list_->setModel(listModel_);
+    list_->setItemDelegate(delegate_);
+    auto *thumbnails = new TileThumbnails([this] { list_->viewport()->update(); }, this);
+    delegate_->setThumbnailSource([thumbnails](const File &file, const QSize &size) { return thumbnails->picture(file, size); });
+    list_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
+    connect(list_, &QListView::clicked, this, &SectionPage::activate);
+    empty_ = new QLabel(tr2("Click the \"+\" button to add various files you need.",
+                            "「+」ボタンをクリックして必要な様々なファイルを追加してください。"),
+                        body_);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    empty_->setStyleSheet(QStringLiteral("color: rgba(0,0,0,153); font-size: 17px;"));
+    error_ = new QWidget(body_);
+    {
+        auto *errorColumn = new QVBoxLayout(error_);
+        errorColumn->addStretch(1);
+        auto *text = new QLabel(tr2("Book not found", "ブックが見つかりません"), error_);
+        text->setAlignment(Qt::AlignCenter);
+        text->setStyleSheet(QStringLiteral("color: grey; font-size: 18px;"));
+        auto *close = new QPushButton(tr2("Close", "閉じる"), error_);
+        connect(close, &QPushButton::clicked, this, [] {
+            if (auto *nav = Navigator::instance())
+                nav->pop();
+        });
+        errorColumn->addWidget(text);
+        errorColumn->addWidget(close, 0, Qt::AlignHCenter);
+        errorColumn->addStretch(1);
+    }
+    body_->addWidget(list_);
+    body_->addWidget(empty_);
+    body_->addWidget(error_);
+    column->addWidget(body_, 1);
+
+    editBar_ = new EditBottomPage(model_, [this](int code) { fireAndForget(onAction(code)); },
+                                  EditBottomPage::sectionIcons, nullptr, this);
+    column->addWidget(editBar_);
+
+    std::vector<MenuItemData> addMenu{
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/upload.svg"), tr2("Add Photos and Videos", "写真やビデオを追加"),
+                                   QStringLiteral("photos")),
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/file.svg"), tr2("Add Files", "複数のファイルを追加"),
+                                   QStringLiteral("files")),
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/link.svg"), tr2("Add Website", "Webサイトを追加"),
+                                   QStringLiteral("website")),
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/import.svg"),
+                                   tr2("Import Section File", "FolvaneXセクションファイル(.fvs)のインポート"),
+                                   QStringLiteral("section"))};
+    fab_ = new FabWithBubbleMenu([this](const QString &value) { fireAndForget(onMenuItemTap(value)); },
+                                 std::move(addMenu), {}, this);
+
+    connect(model_, &SectionModel::changed, this, &SectionPage::rebuild);
+    connect(model_, &SectionModel::closeRequested, this, [] {
+        if (auto *nav = Navigator::instance())
+            nav->pop();
+    }, Qt::QueuedConnection);
+    rebuild();
+}
+
+SectionPage::~SectionPage()
+{
+    if (model_)
+        model_->appBarModel.state = nullptr;
+}
+
+void SectionPage::buildActions()
+{
+    refreshButton_ = actionButton(QStringLiteral(":/icons/refresh.svg"), tr2("Refresh", "更新"));
+    connect(refreshButton_, &QToolButton::clicked, this, [this] { fireAndForget(model_->logic().sync()); });
+    sortButton_ = actionButton(QStringLiteral(":/icons/sort.svg"), tr2("Sort", "並べ替え"));
+    connect(sortButton_, &QToolButton::clicked, this, [this] {
+        QMenu menu(this);
+        const auto settings = SectionHost::get().settings();
+        for (const QString &key : sortKeys) {
+            QString label = L10n::get().sort_list(key);
+            if (key == settings.sectionSort)
+                label = QStringLiteral("✓ ") + label + (settings.sectionAsc ? QStringLiteral("  ↑") : QStringLiteral("  ↓"));
+            QAction *action = menu.addAction(label);
+            action->setData(key);
+        }
+        if (QAction *chosen = menu.exec(sortButton_->mapToGlobal(QPoint(0, sortButton_->height()))))
+            model_->logic().sort(chosen->data().toString());
+    });
+    editButton_ = actionButton(QStringLiteral(":/icons/edit.svg"), tr2("Edit", "編集"));
+    connect(editButton_, &QToolButton::clicked, this, [this] {
+        if (!model_->sections().empty())
+            model_->logic().edit();
+    });
+    reorderButton_ = actionButton(QStringLiteral(":/icons/reorder.svg"), tr2("Reorder Mode", "並べ替え"));
+    connect(reorderButton_, &QToolButton::clicked, this, [this] { model_->logic().reorder(); });
+    viewButton_ = actionButton(QStringLiteral(":/icons/menu.svg"), QStringLiteral("List View"));
+    connect(viewButton_, &QToolButton::clicked, this, [this] { model_->logic().changeView(); });
+}
+
+bool SectionPage::editable() const
+{
+    const BookPtr book = model_->unsafeBook();
+    return book && (book->permission & 2) && book->download;
+}
+
+bool SectionPage::wide() const
+{
+    return model_->pageWidth > 600;
+}
+
+bool SectionPage::showsEmptyBook() const
+{
+    return body_->currentWidget() == empty_;
+}
+
+bool SectionPage::showsError() const
+{
+    return body_->currentWidget() == error_;
+}
+
+void SectionPage::rebuild()
+{
+    if (!model_ || rebuilding_)
+        return;
+    rebuilding_ = true;
+    if (!model_->isValid()) {
+        body_->setCurrentWidget(error_);
+        editBar_->hide();
+        fab_->hide();
+        rebuilding_ = false;
+        return;
+    }
+    auto &logic = model_->logic();
+    logic.resize(width() > 0 ? width() : 800);
+    logic.setList();
+    listModel_->reload();
+
+    const auto settings = SectionHost::get().settings();
+    if (settings.sectionGridView) {
+        list_->setViewMode(QListView::IconMode);
+        list_->setFlow(QListView::LeftToRight);
+        list_->setWrapping(true);
+        list_->setSpacing(8);
+        // Centre the columns on the page.
+        const int used = int((model_->itemWidth + 16) * model_->columns);
+        const int side = std::max(0, (width() - used) / 2 - 8);
+        static_cast<CentredListView *>(list_)->setViewportMargins(side, 8, side, 8);
+    } else {
+        list_->setViewMode(QListView::ListMode);
+        list_->setFlow(QListView::TopToBottom);
+        list_->setWrapping(false);
+        list_->setSpacing(0);
+        static_cast<CentredListView *>(list_)->setViewportMargins(0, 16, 0, 16);
+    }
+    list_->setMovement(QListView::Static);
+    list_->doItemsLayout();
+    body_->setCurrentWidget(model_->sections().empty() ? static_cast<QWidget *>(empty_) : list_);
+
+    const bool edit = model_->isEdit();
+    const bool canEdit = editable();
+    editBar_->setVisible(edit);
+    editButton_->setVisible(canEdit);
+    reorderButton_->setVisible(canEdit && settings.sectionSort == QLatin1String("Manually"));
+    viewButton_->setIcon(QIcon(controlIcon(settings.sectionGridView ? QStringLiteral(":/icons/menu.svg")
+                                                                    : QStringLiteral(":/icons/select_all.svg"),
+                                           24, QColor(0x33, 0x33, 0x33))));
+    viewButton_->setToolTip(settings.sectionGridView ? QStringLiteral("List View") : QStringLiteral("Grid View"));
+    fab_->setVisible(canEdit && model_->isNormal());
+    model_->getAppBarModel();
+    appBar_->refresh();
+    placeFab();
+    rebuilding_ = false;
+}
+
+void SectionPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+void SectionPage::placeFab()
+{
+    const int size = 360;
+    const int bottom = editBar_->isVisible() ? editBar_->height() : 0;
+    fab_->setGeometry(width() - size - 16, height() - bottom - size - 16, size, size);
+    fab_->raise();
+}
+
+void SectionPage::activate(const QModelIndex &index)
+{
+    const SectionsPtr section = listModel_->sectionAt(index.row());
+    if (!section || !model_)
+        return;
+    QPointer<SectionPage> self(this);
+    auto run = [](QPointer<SectionPage> page, SectionsPtr target) -> QCoro::Task<> {
+        co_await page->model_->logic().select(target);
+        if (page && page->model_ && page->model_->isEdit())
+            page->model_->refreshTile(target->id.value_or(QString()));
+    };
+    fireAndForget(run(self, section));
+}
+
+bool SectionPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex current = list_->currentIndex();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Select)
+            && current.isValid()) {
+            activate(current);
+            return true;
+        }
+        // Reordering from the keyboard: Ctrl with an arrow moves the tile.
+        if (model_->isReorder() && current.isValid() && (key->modifiers() & Qt::ControlModifier)) {
+            int to = current.row();
+            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left)
+                --to;
+            else if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right)
+                ++to;
+            if (to != current.row() && to >= 0 && to < listModel_->rowCount()) {
+                model_->logic().moveSection(current.row(), to);
+                list_->setCurrentIndex(listModel_->index(to));
+                return true;
+            }
+        }
+    }
+    if (watched == list_->viewport() && model_ && !model_->isReorder() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = list_->indexAt(at);
+        if (index.isValid() && delegate_->bookmarkRect(list_->visualRect(index), index.row()).contains(at)) {
+            if (const SectionsPtr section = listModel_->sectionAt(index.row()))
+                fireAndForget(onBookMarkTap(section));
+            return true;
+        }
+    }
+    if (watched == list_->viewport() && model_ && model_->isReorder()) {
+        static int pressedRow = -1;
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressedRow = list_->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).row();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const int to = list_->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).row();
+            if (pressedRow >= 0 && to >= 0 && to != pressedRow)
+                model_->logic().moveSection(pressedRow, to);
+            pressedRow = -1;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> SectionPage::onBookMarkTap(SectionsPtr section)
+{
+    QPointer<SectionPage> self(this);
+    const BookPtr book = model_ ? model_->unsafeBook() : nullptr;
+    if (!book || !(book->permission & 2) || !dialogs().bookmarkDialog)
+        co_return;
+    const SectionsPtr saved = co_await dialogs().bookmarkDialog(section);
+    if (!saved || !self || !self->model_)
+        co_return;
+    co_await model_->logic().saveSection(saved);
+    if (self && self->model_)
+        model_->refreshTile(saved->id.value_or(QString()));
+}
+
+// ---- drops ----
+
+void SectionPage::setDropTarget(int row)
+{
+    if (row == dropRow_)
+        return;
+    if (const SectionsPtr old = listModel_->sectionAt(dropRow_))
+        if (auto *state = listModel_->tileState(old->id.value_or(QString()))) {
+            state->dropOnSectionItem = false;
+            listModel_->refreshRow(*old->id);
+        }
+    dropRow_ = row;
+    model_->dropOnSectionItem = row >= 0;
+    if (const SectionsPtr now = listModel_->sectionAt(row))
+        if (auto *state = listModel_->tileState(now->id.value_or(QString()))) {
+            state->dropOnSectionItem = true;
+            listModel_->refreshRow(*now->id);
+        }
+}
+
+void SectionPage::dragEnterEvent(QDragEnterEvent *event)
+{
+    const BookPtr book = model_ ? model_->unsafeBook() : nullptr;
+    if (book && (book->permission & 2) && !localPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void SectionPage::dragMoveEvent(QDragMoveEvent *event)
+{
+    const QPoint at = list_->viewport()->mapFrom(this, event->position().toPoint());
+    const int row = body_->currentWidget() == list_ ? list_->indexAt(at).row() : -1;
+    const SectionTileState *state = listModel_->tileState(row);
+    setDropTarget(state && state->canDrop ? row : -1);
+    event->acceptProposedAction();
+}
+
+void SectionPage::dragLeaveEvent(QDragLeaveEvent *)
+{
+    setDropTarget(-1);
+}
+
+void SectionPage::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localPaths(event->mimeData());
+    const SectionsPtr tile = listModel_->sectionAt(dropRow_);
+    setDropTarget(-1);
+    event->acceptProposedAction();
+    if (tile) {
+        std::vector<DroppedFile> files;
+        for (const QString &path : paths)
+            files.push_back({path, std::nullopt});
+        fireAndForget(model_->logic().dragFiles(tile, files));
+    } else {
+        fireAndForget(dropOnPage(paths));
+    }
+}
+
+QCoro::Task<> SectionPage::dropOnPage(QStringList paths)
+{
+    QStringList taken;
+    for (const QString &path : paths)
+        if (knownKind(path))
+            taken << path;
+    if (taken.isEmpty() || !model_)
+        co_return;
+    const BookPtr book = model_->book();
+    Sections::Args args;
+    args.bookId = book->id;
+    args.bookTitle = book->title();
+    args.title = CommonUtil::getTitle(QFileInfo(taken.front()).fileName());
+    SectionsPtr section = Sections::create(args);
+    std::vector<DroppedFile> files;
+    for (const QString &path : taken)
+        files.push_back({path, std::nullopt});
+    co_await model_->logic().dragFiles(section, files);
+}
+
+// ---- actions ----
+
+QCoro::Task<> SectionPage::onAction(int code)
+{
+    QPointer<SectionPage> self(this);
+    const std::vector<SectionsPtr> selected = model_->selection;
+    auto &hooks = dialogs();
+    switch (code) {
+    case 1:
+        if (!selected.empty() && hooks.sectionDialog) {
+            const auto result = co_await hooks.sectionDialog(selected.front());
+            if (!self)
+                co_return;
+            if (!result.empty())
+                co_await model_->logic().saveSection(result.front());
+        }
+        break;
+    case 2: {
+        if (!hooks.copyDialog)
+            co_return;
+        const auto targets = co_await hooks.copyDialog(model_->book()->id.value_or(QString()));
+        if (!self || targets.empty())
+            co_return;
+        LoadingManager::show();
+        co_await model_->logic().copy(targets);
+        LoadingManager::dismiss();
+        break;
+    }
+    case 3: {
+        const QString folder = co_await model_->logic().export_(selected);
+        if (folder.isEmpty())
+            break;
+        LoadingManager::showToast(tr2("Saved In : ", "保存先 : ") + QLatin1Char('"') + folder + QLatin1Char('"'));
+        break;
+    }
+    case 4:
+        if (!selected.empty() && hooks.infoDialog)
+            co_await hooks.infoDialog(selected.front());
+        break;
+    case 5: {
+        const auto sure = co_await AlertUtil::showChoiceDialog(
+            std::nullopt, tr2("Are you sure you want to delete the selected items?", "選択した項目を削除しますか?"));
+        if (!self || sure != true)
+            co_return;
+        co_await model_->logic().delete_(selected);
+        break;
+    }
+    case 6:
+        if (!hooks.mapViewEditor)
+            LoadingManager::notAvailable();
+        if (hooks.mapViewEditor) {
+            const BookPtr book = model_->book();
+            if (co_await hooks.mapViewEditor(book))
+                fireAndForget(model_->logic().updateBook());
+            if (!self)
+                co_return;
+            model_->hasMapView = book->mapView.has_value();
+        }
+        break;
+    default:
+        co_return;
+    }
+    if (self && model_)
+        model_->logic().save();
+}
+
+QCoro::Task<> SectionPage::onMenuItemTap(QString value)
+{
+    QPointer<SectionPage> self(this);
+    auto &hooks = dialogs();
+    const BookPtr book = model_->book();
+    if (value == QLatin1String("section")) {
+        if (hooks.importSection)
+            co_await hooks.importSection(book);
+        else
+            LoadingManager::notAvailable();
+        co_return;
+    }
+    if (value == QLatin1String("photos")) {
+        if (!hooks.pickMedia)
+            co_return;
+        const auto picked = co_await hooks.pickMedia();
+        if (!picked || !self)
+            co_return;
+        Sections::Args args;
+        args.bookId = book->id;
+        args.bookTitle = book->title();
+        const QString mode = SectionHost::get().defaultTitle();
+        if (mode == QLatin1String("Time"))
+            args.title = FormatUtil::getTimeTitle(QLocale());
+        else if (mode == QLatin1String("gps"))
+            args.title = (co_await CommonUtil::getCity()).locality;
+        else if (mode == QLatin1String("filename"))
+            args.title = CommonUtil::getTitle(QFileInfo(*picked).fileName());
+        else
+            args.title = tr2("Untitled", "無題");
+        if (!self)
+            co_return;
+        SectionsPtr section = Sections::create(args);
+        // The picked path is used whole: the file is copied from exactly there.
+        AttachmentsPtr item = co_await SectionLogic::importFile(book->id.value_or(QString()), section, *picked, std::nullopt);
+        if (!item) {
+            SectionLogic::reportSkipped({*picked});
+            co_return;
+        }
+        section->attachments.push_back(item);
+        if (self)
+            co_await model_->logic().saveSection(section);
+        co_return;
+    }
+    if (!hooks.sectionDialog)
+        co_return;
+    Sections::Args args;
+    args.bookId = book->id;
+    args.bookTitle = book->title();
+    args.needId = false;
+    SectionsPtr fresh = Sections::create(args);
+    if (value == QLatin1String("website"))
+        fresh->webUrl = QString();
+    const auto result = co_await hooks.sectionDialog(fresh);
+    if (!self || result.empty())
+        co_return;
+    if (result.size() > 1)
+        co_await model_->logic().saveSections(result);
+    else
+        co_await model_->logic().saveSection(result.front());
+}

@@ -1,0 +1,148 @@
+#include "app/shell/app_startup.h"
+
+#include "app/shell/global_config.h"
+#include "db/sqlite_service.h"
+#include "http/http_certificate_overrides.h"
+#include "http/http_service.h"
+#include "l10n/app_localizations.h"
+#include "app/shell/global_model.h"
+#include "app/shell/main_page.h"
+#include "app/shell/main_window.h"
+#include "app/shell/connectivity.h"
+#include "platform/device_info.h"
+#include "app/shell/dialog_pickers.h"
+#include "app/shell/media_playback.h"
+#include "app/shell/single_instance.h"
+#include "platform/system_proxy.h"
+#include "storage/folder/question_dirs.h"
+#include "util/async.h"
+#include "util/error_capture.h"
+#include "util/file_util.h"
+#include "util/sp_util.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <qcorosignal.h>
+
+AppStartup::AppStartup(QStringList arguments, QObject *parent) : QObject(parent), _arguments(std::move(arguments))
+{
+    // A failure to start libVLC, like the web view's, leaves only the
+    // features that need it unavailable.
+    initMediaPlayback = [] { MediaPlayback::init(); };
+    initWebView = [] {};
+    showError = [](QString message) -> QCoro::Task<> {
+        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Folvane X"),
+                                    tr2("Folvane X could not start.", "Folvane Xを起動できませんでした。") + QStringLiteral("\n\n")
+                                        + ErrorCapture::mask(message));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        co_await qCoro(box, &QDialog::finished);
+    };
+}
+
+AppStartup::~AppStartup() = default;
+
+void AppStartup::prepareProcess()
+{
+    // Embedded media may start without a user gesture.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--autoplay-policy"))
+        flags += (flags.isEmpty() ? "" : " ") + QByteArray("--autoplay-policy=no-user-gesture-required");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The proxy settings are read once, before any client exists.
+    SystemProxy::read();
+}
+
+QCoro::Task<bool> AppStartup::run()
+{
+    QPointer<AppStartup> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await body();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure) {
+        ErrorCapture::report(failure);
+        _exitCode = 1;
+        co_await showError(ErrorCapture::describe(failure));
+        co_return false;
+    }
+    co_return _window != nullptr;
+}
+
+QCoro::Task<> AppStartup::body()
+{
+    HttpCertificateOverrides::install();
+    try {
+        initWebView();
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+    }
+    SQLIteService::initializeDBFFI();
+    co_await FileUtil::setAppDirectoryPath();
+
+    // One program per application-support folder: a later start hands its
+    // links to the first and ends.
+    _instance = std::make_unique<SingleInstance>(FileUtil::appSupportPath);
+    const QStringList links = SingleInstance::linksFromArguments(_arguments);
+    if (!_instance->start(links)) {
+        _exitCode = 0;
+        co_return;
+    }
+
+    co_await QuestionDirs::init();
+    DeviceInfo::init();
+    co_await DeviceInfo::loadDeviceId();
+    co_await SPUtil::getInstance();
+    HttpService::useBookStore();
+
+    auto windowOf = [self = QPointer<AppStartup>(this)]() -> QWidget * {
+        return self ? self->_window.data() : nullptr;
+    };
+    FilePicker::install(std::make_shared<DialogFilePicker>(windowOf));
+    PicturePicker::install(std::make_shared<DialogPicturePicker>(windowOf));
+
+    GlobalConfig &config = GlobalConfig::initialGlobalInstance();
+    config.locale = L10n::resolve(QLocale::system());
+    if (beforeWindow)
+        beforeWindow();
+    GlobalModel &model = config.getGlobal();
+    _window = new MainWindow(&model);
+    _window->setAttribute(Qt::WA_DeleteOnClose);
+    emit windowCreated(_window);
+    // Playback starts once the window has painted: loading VLC's plugins
+    // competes with the first frame for the processor.
+    auto startPlayback = [self = QPointer<AppStartup>(this)] {
+        if (!self || !self->initMediaPlayback)
+            return;
+        try {
+            self->initMediaPlayback();
+        } catch (...) {
+            ErrorCapture::report(std::current_exception());
+        }
+    };
+    if (showWindow) {
+        connect(_window, &MainWindow::firstPaint, this, startPlayback, Qt::SingleShotConnection);
+        _window->show();
+    } else {
+        startPlayback();
+    }
+    MainPage *page = _window->mainPage();
+    if (page) {
+        connect(_instance.get(), &SingleInstance::linkReceived, page, [page, window = _window](const QUrl &link) {
+            if (window) {
+                window->raise();
+                window->activateWindow();
+            }
+            page->dealUri(link);
+        });
+        for (const QString &link : links)
+            page->dealUri(QUrl(link));
+    }
+}

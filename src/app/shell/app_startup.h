@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "app/shell/main_window.h"
+
+class SingleInstance;
+
+// The program's start-up, in its fixed order: proxy settings, the HTTP
+// rules, media playback and the web view (whose platform failures are
+// ignored), the database layer, the folders and the log, the question
+// folders, the device id, the preferences, the global configuration, then
+// the window. Any other failure shows an error dialog and ends the program
+// with a non-zero code instead of leaving a process without a window.
+class AppStartup : public QObject {
+    Q_OBJECT
+public:
+    explicit AppStartup(QStringList arguments, QObject *parent = nullptr);
+    ~AppStartup() override;
+
+    // Before the application object exists: the web view's settings.
+    static void prepareProcess();
+
+    // Steps that may be replaced (tests): media playback and the web view
+    // are optional, a failure there only disables them.
+    std::function<void()> initMediaPlayback;
+    std::function<void()> initWebView;
+    // Runs after the folders are known and before the window (tests make it
+    // fail to exercise the error path).
+    std::function<void()> beforeWindow;
+    // Shows a start-up error; completes when the user closed it.
+    std::function<QCoro::Task<>(QString message)> showError;
+    // Whether the window is shown (off in tests that only build it).
+    bool showWindow = true;
+
+    // Runs the start-up body; true when the window is up, false when the
+    // program is to end (another instance took the links, or an error).
+    QCoro::Task<bool> run();
+    int exitCode() const { return _exitCode; }
+    MainWindow *window() const { return _window; }
+
+signals:
+    // The window exists (before it is shown).
+    void windowCreated(MainWindow *window);
+
+private:
+    QCoro::Task<> body();
+
+    QStringList _arguments;
+    int _exitCode = 0;
+    QPointer<MainWindow> _window;
+    std::unique_ptr<SingleInstance> _instance;
+};

@@ -1,0 +1,255 @@
+#include "app/shell/deep_link_handler.h"
+
+#include "app/shell/global_config.h"
+#include "db/sqlite_service.h"
+#include "http/api_service.h"
+#include "l10n/app_localizations.h"
+#include "app/shell/global_logic.h"
+#include "app/shell/global_model.h"
+#include "app/shell/navigation_logic.h"
+#include "app/shell/shell_ui.h"
+#include "util/loading_manager.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
+
+
+namespace {
+QString &domainSetting()
+{
+    static QString domain = QStringLiteral("folvanex.example.com");
+    return domain;
+}
+
+std::optional<QString> query(const QUrl &uri, const char *name)
+{
+    const QUrlQuery q(uri);
+    const QString key = QString::fromLatin1(name);
+    if (!q.hasQueryItem(key))
+        return std::nullopt;
+    return q.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+QString hostOf(const QString &hostOrUrl)
+{
+    const QUrl url = QUrl::fromUserInput(hostOrUrl);
+    return url.host().toLower();
+}
+
+bool inProductDomain(const QString &host)
+{
+    const QString domain = domainSetting().toLower();
+    return !domain.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain));
+}
+} // namespace
+
+void DeepLinkHandler::setProductDomain(const QString &domain) { domainSetting() = domain; }
+QString DeepLinkHandler::productDomain() { return domainSetting(); }
+
+std::optional<QString> DeepLinkHandler::serverLabel(const QString &hostOrUrl)
+{
+    const QString host = hostOf(hostOrUrl);
+    if (host.isEmpty() || !inProductDomain(host))
+        return std::nullopt;
+    return host.section(QLatin1Char('.'), 0, 0);
+}
+
+bool DeepLinkHandler::validAccessCode(const QString &code)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    return pattern.match(code).hasMatch();
+}
+
+QString DeepLinkHandler::linkServer(const QUrl &uri)
+{
+    QString server = uri.host();
+    if (uri.port() > 0)
+        server += QLatin1Char(':') + QString::number(uri.port());
+    return server;
+}
+
+QCoro::Task<> DeepLinkHandler::dealUri(QUrl uri)
+{
+    const QStringList segments = uri.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // folvanex://app-book?id=… carries the action as its host.
+    QString first = segments.isEmpty() ? QString() : segments.first();
+    if (uri.scheme() == QLatin1String("folvanex") && !uri.host().isEmpty())
+        first = uri.host();
+    if (first.isEmpty())
+        co_return;
+    if (first == QLatin1String("app-signup")) {
+        co_await _appSignUp(uri);
+    } else if (first == QLatin1String("app-login")) {
+        co_await _appLogin(uri);
+    } else if (first == QLatin1String("app-book")) {
+        if (_navigation)
+            co_await _navigation->navigatorTo(query(uri, "id"));
+    } else if (first == QLatin1String("app-section") || first == QLatin1String("app-file")) {
+        if (_navigation)
+            co_await _navigation->navigatorTo(query(uri, "bookId"), query(uri, "sectionId"), query(uri, "attachmentId"));
+    } else if (first == QLatin1String("app-accesscode")) {
+        co_await addAccessCode(query(uri, "code"));
+    }
+}
+
+QCoro::Task<> DeepLinkHandler::_appLogin(QUrl uri)
+{
+    QPointer<GlobalModel> model(_model);
+    const auto code = query(uri, "verificationcode");
+    const auto email = query(uri, "email");
+    if (!code || !email || !GlobalConfig::exists())
+        co_return;
+    // Only for the server signed in to during this run, by exact host.
+    const QString current = GlobalConfig::getInitilazedInstance().server.url();
+    if (current.isEmpty() || hostOf(current) != uri.host().toLower())
+        co_return;
+    const auto user = co_await ApiService::_getInstance().getUser();
+    if (!model || !user || user->userName != email || user->verified != false)
+        co_return;
+    if (ShellUi *ui = model->ui()) {
+        ui->popToRoot();
+        ui->showLoginDialog(LoginRequest{LoginState::verify_code, email, linkServer(uri), std::nullopt, code});
+    }
+}
+
+QCoro::Task<bool> DeepLinkHandler::knownServer(QString host)
+{
+    host = host.toLower();
+    if (host.isEmpty())
+        co_return false;
+    if (inProductDomain(host) || host == hostOf(ApiService::defaultServerUrl()))
+        co_return true;
+    SQLIteService &store = SQLIteService::getInstance();
+    if (hostOf(co_await store.getCoordinatorUrl()) == host)
+        co_return true;
+    const QList<UserBean> users = co_await store.getUsers();
+    for (const UserBean &user : users)
+        if (user.url && hostOf(*user.url) == host)
+            co_return true;
+    co_return false;
+}
+
+QCoro::Task<bool> DeepLinkHandler::acceptServer(QString host)
+{
+    QPointer<GlobalModel> model(_model);
+    if (co_await knownServer(host))
+        co_return true;
+    if (!model || !model->ui())
+        co_return false;
+    // A link could aim the password of the sign-in screen at any host: the
+    // user sees the host and decides.
+    const QString title = tr2("Unknown server", "不明なサーバー");
+    const QString text = L10n::text(
+        QStringLiteral("This link signs in at \"%1\", which is not a known Folvane X server. Continue only if you trust it.")
+            .arg(host),
+        QStringLiteral("このリンクは既知のFolvane Xサーバーではない「%1」でサインインします。信頼できる場合のみ続けてください。").arg(host));
+    const bool yes = co_await model->ui()->confirm(title, text);
+    co_return yes && model;
+}
+
+QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
+{
+    QPointer<GlobalModel> model(_model);
+    if (!model || !model->ui())
+        co_return;
+    const auto invitation = query(uri, "invitationcode");
+    const auto email = query(uri, "email");
+    const QString server = linkServer(uri);
+    const auto linkLabel = serverLabel(uri.host());
+    const auto defaultLabel = serverLabel(ApiService::defaultServerUrl());
+    SQLIteService &store = SQLIteService::getInstance();
+    const QStringList keys{QStringLiteral("coordinatorUserIdKey"), QStringLiteral("coordinatorUrlKey")};
+    const auto stored = co_await store.getConfigs(keys);
+    if (!model || !model->ui())
+        co_return;
+    const auto storedId = stored.value(QStringLiteral("coordinatorUserIdKey"));
+    const QString storedUrl = stored.value(QStringLiteral("coordinatorUrlKey")).value_or(QString());
+    const LoginState invitedState =
+        linkLabel == defaultLabel ? LoginState::sign_up_with_invitation_code : LoginState::login_with_coordinator;
+
+    if (!storedId || storedId->isEmpty()) {
+        if (!co_await acceptServer(uri.host()) || !model || !model->ui())
+            co_return;
+        model->ui()->popToRoot();
+        const LoginState state = (!invitation || !email) ? LoginState::sign_up : invitedState;
+        model->ui()->showLoginDialog(LoginRequest{state, email, server, invitation, std::nullopt});
+        co_return;
+    }
+    if (!invitation || !email)
+        co_return;
+    std::optional<UserBean> user;
+    try {
+        user = co_await store.getUser(*storedId);
+    } catch (const AppError &) {
+        user.reset();
+    }
+    if (!model || !model->ui())
+        co_return;
+    if (user && user->userName == email && serverLabel(storedUrl) == linkLabel) {
+        const bool join = co_await model->ui()->confirm(
+            tr2("Please confirm you want to join that Workgroup.", "そのワークグループに参加してもよろしいですか?"), QString());
+        if (!join || !model)
+            co_return;
+        co_await ApiService::_getInstance().acceptInvitation(*invitation);
+        if (model)
+            model->logic().setSelection(QStringLiteral("Workgroup"));
+        co_return;
+    }
+    const QString title = L10n::text(QStringLiteral("The user '") + *email + QStringLiteral("' is invited by Invitation Code."),
+                                     *email + QStringLiteral("\n宛てに招待コードが届いています"));
+    const QString text = tr2("Do you want to logout and sign up with this Invitation Code?",
+                             "現在のアカウントをログアウトして\n招待コードを使ってサインインしますか?");
+    const bool yes = co_await model->ui()->confirm(title, text);
+    if (!yes || !model)
+        co_return;
+    if (!co_await acceptServer(uri.host()) || !model)
+        co_return;
+    co_await model->logic().logout();
+    if (!model || !model->ui())
+        co_return;
+    model->ui()->popToRoot();
+    model->ui()->showLoginDialog(LoginRequest{invitedState, email, server, invitation, std::nullopt});
+}
+
+QCoro::Task<> DeepLinkHandler::addAccessCode(std::optional<QString> code)
+{
+    QPointer<GlobalModel> model(_model);
+    if (!model || !GlobalConfig::exists())
+        co_return;
+    GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+    // No account is changed without a signed-in user, a well-formed code
+    // and the user's consent.
+    if (!config.user() || !config.user()->userName) {
+        LoadingManager::showErrorSync(tr2("Sign in to add an access code.", "アクセスコードを追加するにはサインインしてください。"));
+        co_return;
+    }
+    if (!code || !validAccessCode(*code)) {
+        LoadingManager::showErrorSync(tr2("The link holds no valid access code.", "リンクに有効なアクセスコードがありません。"));
+        co_return;
+    }
+    if (config.user()->accessCodes && config.user()->accessCodes->contains(*code))
+        co_return;
+    if (!model->ui())
+        co_return;
+    const bool yes = co_await model->ui()->confirm(
+        tr2("Access Code", "アクセスコード"),
+        L10n::text(QStringLiteral("Add the access code \"%1\" to your account?").arg(*code),
+                   QStringLiteral("アクセスコード「%1」をアカウントに追加しますか?").arg(*code)));
+    if (!yes || !model || !GlobalConfig::exists())
+        co_return;
+    GlobalConfig &after = GlobalConfig::getInitilazedInstance();
+    if (!after.user())
+        co_return;
+    UserBean updated = *after.user();
+    updated.setAccessCode(*code);
+    UserBean change;
+    change.userName = updated.userName;
+    change.accessCodes = updated.accessCodes;
+    const auto reply = co_await ApiService::_getInstance().modifyUser(change);
+    if (reply && GlobalConfig::exists())
+        GlobalConfig::getInitilazedInstance().assignUser(updated);
+    if (model)
+        model->refresh();
+}

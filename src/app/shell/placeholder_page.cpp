@@ -1,0 +1,73 @@
+#include "app/shell/placeholder_page.h"
+
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+PlaceholderPage::PlaceholderPage(const QString &title, const QString &note, QWidget *parent)
+    : QWidget(parent), _title(title)
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0xF5, 0xF6, 0xF9));
+    setPalette(palette);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setFixedHeight(56);
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, Qt::white);
+    bar->setPalette(barPalette);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 0, 16, 0);
+    _menu = new QToolButton(bar);
+    _menu->setIcon(QIcon(QStringLiteral(":/icons/menu.svg")));
+    _menu->setIconSize(QSize(24, 24));
+    _menu->setAutoRaise(true);
+    _menu->setToolTip(tr2("Menu", "メニュー"));
+    _menu->setAccessibleName(tr2("Menu", "メニュー"));
+    connect(_menu, &QToolButton::clicked, this, &PlaceholderPage::menuRequested);
+    _back = new QToolButton(bar);
+    _back->setIcon(QIcon(QStringLiteral(":/icons/back.svg")));
+    _back->setIconSize(QSize(24, 24));
+    _back->setAutoRaise(true);
+    _back->setToolTip(tr2("Back", "戻る"));
+    _back->setAccessibleName(tr2("Back", "戻る"));
+    _back->hide();
+    connect(_back, &QToolButton::clicked, this, &PlaceholderPage::backRequested);
+    auto *heading = new QLabel(title, bar);
+    QFont font = heading->font();
+    font.setPointSize(15);
+    font.setWeight(QFont::Medium);
+    heading->setFont(font);
+    barLayout->addWidget(_menu);
+    barLayout->addWidget(_back);
+    barLayout->addSpacing(8);
+    barLayout->addWidget(heading, 1);
+    layout->addWidget(bar);
+
+    auto *body = new QLabel(note, this);
+    body->setObjectName(QStringLiteral("note"));
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    body->setContentsMargins(32, 32, 32, 32);
+    QPalette notePalette = body->palette();
+    notePalette.setColor(QPalette::WindowText, QColor(0x60, 0x64, 0x6C));
+    body->setPalette(notePalette);
+    layout->addWidget(body, 1);
+}
+
+void PlaceholderPage::setBackButton(bool back)
+{
+    _menu->setVisible(!back);
+    _back->setVisible(back);
+}

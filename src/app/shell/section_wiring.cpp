@@ -1,0 +1,70 @@
+#include "app/shell/section_wiring.h"
+
+#include "app/booklist/bookmark_list_dialog.h"
+#include "app/sections/section_host.h"
+#include "app/shell/global_config.h"
+#include "app/shell/navigation_logic.h"
+
+#include <QPointer>
+
+namespace {
+// Arguments by value: the coroutine keeps its own copies.
+QCoro::Task<> openSection(QPointer<QObject> guard, NavigationLogic *navigation, BookPtr book, SectionsPtr section)
+{
+    if (guard)
+        co_await navigation->navigatorToSection(std::move(book), std::move(section));
+}
+
+QCoro::Task<> openFile(QPointer<QObject> guard, NavigationLogic *navigation, BookPtr book, AttachmentsPtr item)
+{
+    if (guard)
+        co_await navigation->navigatorToFile(std::move(book), std::move(item));
+}
+
+QCoro::Task<> openPages(QPointer<QObject> guard, NavigationLogic *navigation, BookPtr book,
+                        std::vector<FileOrWebSection> items, int initial)
+{
+    if (guard)
+        co_await navigation->openViewer(std::move(book), std::move(items), initial);
+}
+
+QCoro::Task<> openById(QPointer<QObject> guard, NavigationLogic *navigation, QString bookId, QString sectionId)
+{
+    if (guard)
+        co_await navigation->navigatorTo(std::move(bookId), std::move(sectionId));
+}
+} // namespace
+
+void installSectionHost(QObject *owner, NavigationLogic *navigation)
+{
+    if (!GlobalConfig::exists())
+        return;
+    auto &host = SectionHost::get();
+    host.books = []() -> std::vector<BookPtr> & { return GlobalConfig::getInitilazedInstance().books; };
+    host.currentBookId = []() -> std::optional<QString> & { return GlobalConfig::getInitilazedInstance().currentBookId; };
+    host.currentSectionId = []() -> std::optional<QString> & {
+        return GlobalConfig::getInitilazedInstance().currentSectionId;
+    };
+    host.settings = [] {
+        GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+        return SectionHost::SectionSettings{config.sectionSort, config.sectionAsc, config.sectionGridView,
+                                            config.sectionSize};
+    };
+    host.defaultTitle = [] { return GlobalConfig::getInitilazedInstance().defaultTitle; };
+    if (navigation) {
+        QPointer<QObject> guard(owner);
+        host.navigatorToSection = [guard, navigation](BookPtr book, SectionsPtr section) {
+            return openSection(guard, navigation, std::move(book), std::move(section));
+        };
+        host.navigatorToFile = [guard, navigation](BookPtr book, AttachmentsPtr item) {
+            return openFile(guard, navigation, std::move(book), std::move(item));
+        };
+        host.openViewer = [guard, navigation](BookPtr book, std::vector<FileOrWebSection> items, int initial) {
+            return openPages(guard, navigation, std::move(book), std::move(items), initial);
+        };
+        // The bookmark list opens a section by its ids.
+        BookmarkListDialog::navigatorTo() = [guard, navigation](QString bookId, QString sectionId) {
+            return openById(guard, navigation, std::move(bookId), std::move(sectionId));
+        };
+    }
+}

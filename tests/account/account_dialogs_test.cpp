@@ -1,0 +1,325 @@
+#include "sign_in_fixture.h"
+
+#include "app/account/about_info_dialog.h"
+#include "app/account/change_password_dialog.h"
+#include "app/kit/common_alert_dialog.h"
+#include "app/account/feedback_dialog.h"
+#include "app/account/login_dialog.h"
+#include "app/account/switch_account_dialog.h"
+#include "app/account/switch_account_remove_dialog.h"
+#include "app/kit/navigator.h"
+#include "app/kit/busy_overlay.h"
+#include "db/book_folder_tree.h"
+#include "l10n/app_localizations.h"
+#include "app/account/about_logic.h"
+#include "app/account/switch_account_logic.h"
+#include "model/book.h"
+#include "app/account/change_password_model.h"
+#include "model/sections.h"
+#include "util/file_util.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+class AccountDialogs : public SignInDialogTest {
+protected:
+    CommonAlertDialog *alert()
+    {
+        waitUntil([&] { return qobject_cast<CommonAlertDialog *>(nav->topDialog()) != nullptr; }, 3000);
+        return qobject_cast<CommonAlertDialog *>(nav->topDialog());
+    }
+    QString takeAlert()
+    {
+        CommonAlertDialog *a = alert();
+        if (!a)
+            return QString();
+        const QString text = a->titleLabel()->text() + QLatin1Char('|') + a->contentLabel()->text();
+        QTest::mouseClick(a->okButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        return text;
+    }
+    // A stored account with a book (row and folder) and its password.
+    QString storeAccount(const QString &id, const QString &email, const QString &url, BookPtr *book = nullptr)
+    {
+        UserBean user;
+        user.userId = id;
+        user.userName = email;
+        user.firstName = QStringLiteral("F") + id;
+        user.lastName = QStringLiteral("L") + id;
+        user.url = url;
+        runTask(store().insertUser(user));
+        runTask(store().setPassword(QStringLiteral("pw-") + id, id));
+        Book::Args args;
+        args.title = QStringLiteral("Book of ") + id;
+        args.userId = id;
+        BookPtr b = Book::create(args);
+        b->ownerId = id;
+        b->sections = std::vector<SectionsPtr>{};
+        runTask(store().insertBook(b));
+        QDir().mkpath(*BookFolderTree::bookFolder(*b->id));
+        if (book)
+            *book = b;
+        return id;
+    }
+};
+
+// Three accounts on disk: forgetting one touches only its row, secret and
+// books; the signed-in one has a check mark and no delete button.
+TEST_F(AccountDialogs, ForgettingAnAccountTouchesOnlyItsData)
+{
+    const QString ann = server.addUser(kAnnEmail(), QStringLiteral("password1"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    BookPtr annBook, bobBook, carlBook;
+    {
+        Book::Args args;
+        args.title = QStringLiteral("Ann's");
+        args.userId = ann;
+        annBook = Book::create(args);
+        annBook->ownerId = ann;
+        annBook->sections = std::vector<SectionsPtr>{};
+        runTask(store().insertBook(annBook));
+        QDir().mkpath(*BookFolderTree::bookFolder(*annBook->id));
+    }
+    storeAccount(QStringLiteral("bob"), QStringLiteral("bob@example.com"), QStringLiteral("https://acme.folvanex.example"),
+                 &bobBook);
+    storeAccount(QStringLiteral("carl"), QStringLiteral("carl@example.com"), server.baseUrl(), &carlBook);
+
+    SwitchAccountDialog *dialog = SwitchAccountDialog::open(nav);
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 3; }));
+    for (SwitchAccountRow *row : dialog->rows()) {
+        const bool mine = row->account().userId == ann;
+        EXPECT_EQ(row->deleteButton() == nullptr, mine);
+        EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("checkMark")) != nullptr, mine);
+    }
+    SwitchAccountRow *bobRow = nullptr;
+    for (SwitchAccountRow *row : dialog->rows())
+        if (row->account().userId == QStringLiteral("bob"))
+            bobRow = row;
+    ASSERT_TRUE(bobRow);
+    QTest::mouseClick(bobRow->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return runTask(store().getBookBeans(QStringLiteral("bob"))).empty(); }));
+    EXPECT_FALSE(QDir(*BookFolderTree::bookFolder(*bobBook->id)).exists());
+    EXPECT_TRUE(runTask(store().getPassword(QStringLiteral("bob"))).isEmpty());
+    EXPECT_THROW(runTask(store().getUser(QStringLiteral("bob"))), AppError);
+    // The others keep everything.
+    EXPECT_EQ(runTask(store().getBookBeans(QStringLiteral("carl"))).size(), 1u);
+    EXPECT_EQ(runTask(store().getPassword(QStringLiteral("carl"))), QStringLiteral("pw-carl"));
+    EXPECT_TRUE(QDir(*BookFolderTree::bookFolder(*carlBook->id)).exists());
+    EXPECT_EQ(runTask(store().getBookBeans(ann)).size(), 1u);
+    EXPECT_TRUE(QDir(*BookFolderTree::bookFolder(*annBook->id)).exists());
+    ASSERT_TRUE(config().user());
+
+    // A tap (or Enter) on the signed-in row does nothing.
+    for (SwitchAccountRow *row : dialog->rows())
+        if (row->account().userId == ann) {
+            row->setFocus();
+            QTest::keyClick(row, Qt::Key_Return);
+        }
+    QApplication::processEvents();
+    EXPECT_EQ(nav->topDialog(), dialog);
+
+    // Another row opens the sign-in dialog with its e-mail and server.
+    for (SwitchAccountRow *row : dialog->rows())
+        if (row->account().userId == QStringLiteral("carl"))
+            QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return nav->topRoute().name == Navigator::loginRoute(); }));
+    auto *login = qobject_cast<LoginDialog *>(nav->topDialog());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->model().email, QStringLiteral("carl@example.com"));
+    EXPECT_EQ(login->model().state, LoginState::login);
+    EXPECT_EQ(config().user()->userId, ann); // still signed in until that login succeeds
+}
+
+// Removing the signed-in account: the typed address must match exactly; a
+// server refusal keeps the account, its data and the dialog.
+TEST_F(AccountDialogs, RemoveAccountConfirmsAndWaitsForTheServer)
+{
+    const QString ann = server.addUser(kAnnEmail(), QStringLiteral("password1"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    QPointer<SwitchAccountDialog> dialog = SwitchAccountDialog::open(nav);
+    ASSERT_TRUE(waitUntil([&] { return dialog->rows().size() == 1; }));
+    ASSERT_TRUE(dialog->removeButton()->isEnabled());
+
+    server.addFault(QStringLiteral("/api/deleteUser"), dropFault());
+    QTest::mouseClick(dialog->removeButton(), Qt::LeftButton);
+    RemoveAccountDialog *confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirm = qobject_cast<RemoveAccountDialog *>(nav->topDialog())); }));
+    QTest::keyClicks(confirm->field(), QStringLiteral("Ann@example.com"));
+    EXPECT_FALSE(confirm->removeButton()->isEnabled());
+    confirm->field()->clear();
+    QTest::keyClicks(confirm->field(), kAnnEmail());
+    EXPECT_TRUE(confirm->removeButton()->isEnabled());
+    QTest::mouseClick(confirm->clearButton(), Qt::LeftButton);
+    EXPECT_FALSE(confirm->removeButton()->isEnabled());
+    QTest::keyClicks(confirm->field(), kAnnEmail());
+    QTest::mouseClick(confirm->removeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/deleteUser")) >= 1; }));
+    QTest::qWait(300);
+    EXPECT_TRUE(dialog);
+    EXPECT_TRUE(config().user());
+    EXPECT_NO_THROW(runTask(store().getUser(ann)));
+
+    // A dedicated server's account cannot be removed here.
+    UserBean dedicated = *config().user();
+    dedicated.url = QStringLiteral("https://acme.folvanex.example");
+    config().assignUser(dedicated);
+    SwitchAccountLogic logic(&this->logic());
+    EXPECT_FALSE(logic.removeAllowed());
+}
+
+TEST(AccountNames, OrderFollowsTheLanguage)
+{
+    UserBean u;
+    u.firstName = QStringLiteral("ann");
+    u.lastName = QStringLiteral("lee");
+    L10n::load(QLocale(QStringLiteral("en")));
+    EXPECT_EQ(SwitchAccountLogic::fullName(u), QStringLiteral("ann lee"));
+    EXPECT_EQ(SwitchAccountLogic::initials(u), QStringLiteral("AL"));
+    for (const char *locale : {"ja", "zh"}) {
+        L10n::load(QLocale(QString::fromLatin1(locale)));
+        EXPECT_EQ(SwitchAccountLogic::fullName(u), QStringLiteral("lee ann")) << locale;
+        EXPECT_EQ(SwitchAccountLogic::initials(u), QStringLiteral("LA"));
+    }
+    u.lastName.reset();
+    EXPECT_EQ(SwitchAccountLogic::initials(u), QStringLiteral("A"));
+    L10n::load(QLocale(QStringLiteral("en")));
+}
+
+// ---------------------------------------------------------------- change password
+
+TEST(ChangePasswordRules, ChecksInOrder)
+{
+    using S = ChangePasswordModel::Status;
+    struct Case {
+        QString current, next, again;
+        S expected;
+    };
+    const std::vector<Case> cases = {
+        {"1234567", "", "", S::passwordError},
+        {"12345678", "1234567", "1234567", S::lengthError},
+        {"12345678", "abcdefgh", "ABCDEFGH", S::confirmError},
+        {"12345678", "abcdefgh", "abcdefgh", S::none},
+    };
+    for (const Case &c : cases) {
+        ChangePasswordModel m;
+        m.password = c.current;
+        m.newPassword = c.next;
+        m.verifyPassword = c.again;
+        EXPECT_EQ(m.check(), c.expected == S::none);
+        EXPECT_EQ(m.status, c.expected) << ChangePasswordModel::statusName(c.expected).toStdString();
+    }
+    // The Japanese message of the length rule is not the mismatch message.
+    L10n::load(QLocale(QStringLiteral("ja")));
+    EXPECT_NE(ChangePasswordModel::message(S::lengthError), ChangePasswordModel::message(S::confirmError));
+    EXPECT_FALSE(ChangePasswordModel::message(S::lengthError).contains(QStringLiteral("一致")));
+    L10n::load(QLocale(QStringLiteral("en")));
+}
+
+TEST_F(AccountDialogs, ChangePasswordThroughTheServer)
+{
+    const QString ann = server.addUser(kAnnEmail(), QStringLiteral("password1"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    auto *dialog = new ChangePasswordDialog(nav);
+    QPointer<ChangePasswordDialog> guard(dialog);
+    nav->openDialog(dialog);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->passwordField()->hasFocus());
+
+    QTest::keyClicks(dialog->passwordField(), QStringLiteral("password1"));
+    QTest::keyClicks(dialog->newPasswordField(), QString(33, 'n'));
+    QTest::keyClicks(dialog->verifyPasswordField(), QString(33, 'n'));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(takeAlert().endsWith(QStringLiteral("Password length should be8 to32.")));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/modifyUser")), 0);
+
+    // A wrong current password: refused, "Password Error" under it.
+    dialog->passwordField()->setText(QStringLiteral("password9"));
+    dialog->newPasswordField()->setText(QStringLiteral("newpass12"));
+    dialog->verifyPasswordField()->setText(QStringLiteral("newpass12"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dialog->model().status == ChangePasswordModel::Status::passwordError; }));
+    EXPECT_EQ(dialog->messageLabel(0)->text(), QStringLiteral("Password Error"));
+    EXPECT_EQ(runTask(store().getPassword(ann)), QStringLiteral("password1"));
+
+    // The clear button empties its field only and keeps the message.
+    QTest::mouseClick(dialog->clearButton(2), Qt::LeftButton);
+    EXPECT_TRUE(dialog->verifyPasswordField()->text().isEmpty());
+    EXPECT_EQ(dialog->messageLabel(0)->text(), QStringLiteral("Password Error"));
+
+    dialog->passwordField()->setText(QStringLiteral("password1"));
+    dialog->verifyPasswordField()->setText(QStringLiteral("newpass12"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }));
+    EXPECT_EQ(server.user(ann)->password, QStringLiteral("newpass12"));
+    EXPECT_EQ(runTask(store().getPassword(ann)), QStringLiteral("newpass12"));
+}
+
+// ---------------------------------------------------------------- feedback, about
+
+TEST_F(AccountDialogs, FeedbackSendsAsTypedAndKeepsTheTextOnFailure)
+{
+    FeedbackDialog *dialog = FeedbackDialog::open(nav);
+    QPointer<FeedbackDialog> guard(dialog);
+    QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/tapi/feedback")), 0);
+
+    server.addFault(QStringLiteral("/tapi/feedback"), statusFault(503));
+    dialog->commentField()->setPlainText(QStringLiteral(" "));
+    QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+    EXPECT_EQ(takeAlert(), QStringLiteral("|Failed to send feedback."));
+    EXPECT_FALSE(LoadingManager::isShown());
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(dialog->commentField()->toPlainText(), QStringLiteral(" "));
+
+    QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+    EXPECT_EQ(takeAlert(), QStringLiteral("Thank you for your comments.|We appreciate your feedback with your help, "
+                                          "we will continue to improve our product."));
+    EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/tapi/feedback")), 2);
+    EXPECT_FALSE(server.lastRequest(QStringLiteral("/tapi/feedback"))->hasHeader("cookie"));
+}
+
+TEST(AboutRules, TenQuickTapsShowTheLogPanel)
+{
+    AboutLogic a;
+    qint64 t = 5'000;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FALSE(a.tapLogo(t += 1000));
+    EXPECT_TRUE(a.tapLogo(t += 1000));
+    AboutLogic b;
+    for (int i = 0; i < 9; ++i)
+        b.tapLogo(t += 100);
+    EXPECT_FALSE(b.tapLogo(t += 1001));
+    EXPECT_EQ(b.taps.count, 1);
+}
+
+TEST_F(AccountDialogs, LogExportLeavesOnlyTheCopy)
+{
+    QDir().mkpath(FileUtil::logFolderPath() + QStringLiteral("/old"));
+    QFile log(FileUtil::logFolderPath() + QStringLiteral("/2026-12-14.log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("a line\n");
+    log.close();
+    EXPECT_TRUE(AboutLogic::logEntries().contains(log.fileName()));
+    QTemporaryDir target;
+    const auto saved = AboutLogic::exportLogs(target.path(), 1234);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, target.filePath(QStringLiteral("log1234.zip")));
+    EXPECT_TRUE(QFile::exists(*saved));
+    EXPECT_FALSE(QFile::exists(FileUtil::appSupportPath + QStringLiteral("/log1234.zip")));
+    EXPECT_FALSE(AboutLogic::exportLogs(target.path() + QStringLiteral("/missing/deeper"), 99));
+    EXPECT_FALSE(QFile::exists(FileUtil::appSupportPath + QStringLiteral("/log99.zip")));
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "sign_in_fixture.h"
+
+#include "app/account/settings_dialog.h"
+#include "app/kit/navigator.h"
+#include "app/kit/busy_overlay.h"
+#include "db/config_data_manager.h"
+#include "l10n/app_localizations.h"
+#include "app/account/settings_model.h"
+#include "util/file_util.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+TEST(SettingsRules, SingleAndVerticalNeverTogether)
+{
+    struct Case {
+        QString direction, mode;
+        void (SettingsModel::*choose)();
+        QString expectDirection, expectMode;
+    };
+    const std::vector<Case> cases = {
+        {"Vertical", "Multiple", &SettingsModel::chooseSingle, "Horizontal", "Single"},
+        {"Horizontal", "Single", &SettingsModel::chooseVertical, "Vertical", "Multiple"},
+        {"Vertical", "Multiple", &SettingsModel::chooseHorizontal, "Horizontal", "Multiple"},
+        {"Horizontal", "Single", &SettingsModel::chooseMultiple, "Horizontal", "Multiple"},
+        {"Horizontal", "Multiple", &SettingsModel::chooseSingle, "Horizontal", "Single"},
+    };
+    for (const Case &c : cases) {
+        SettingsModel m;
+        m.userDirection = c.direction;
+        m.userMode = c.mode;
+        (m.*c.choose)();
+        EXPECT_EQ(m.userDirection, c.expectDirection);
+        EXPECT_EQ(m.userMode, c.expectMode);
+    }
+    EXPECT_EQ(SettingsModel::defaultTitleLabel(QStringLiteral("other")), QString());
+}
+
+class SettingsDialogTest : public SignInDialogTest {
+protected:
+    QString userId;
+
+    void SetUp() override
+    {
+        SignInDialogTest::SetUp();
+        userId = server.addUser(kAnnEmail(), QStringLiteral("password1"));
+        ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    }
+    QString row(const char *key)
+    {
+        const auto entry = runTask(store().getConfig(QString::fromLatin1(key)));
+        return entry && entry->value ? *entry->value : QStringLiteral("<none>");
+    }
+};
+
+// "Close" writes nothing; "Done" writes all seven rows (an unknown stored
+// quality back unchanged) and hands the live values to the configuration.
+TEST_F(SettingsDialogTest, DoneWritesEverythingCloseNothing)
+{
+    runTask(ConfigDataManager::instance().getSettings()); // the six rows with their defaults
+    runTask(store().updateConfig(DBConfigEntry(QStringLiteral("quality"), QStringLiteral("ultra"))));
+    ConfigDataManager::instance().resetSettings();
+
+    QPointer<SettingsDialog> dialog = SettingsDialog::open(nav);
+    ASSERT_TRUE(waitUntil([&] { return dialog->model().loaded; }));
+    for (const char *key : {"quality-low", "quality-medium", "quality-high"})
+        EXPECT_FALSE(dialog->findChild<QPushButton *>(QString::fromLatin1(key))->isChecked());
+    dialog->findChild<QCheckBox *>(QStringLiteral("autoDownloadSwitch"))->setChecked(true);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("singleButton")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(row("autoDownload"), QStringLiteral("false"));
+    EXPECT_EQ(row("userMode"), QStringLiteral("Multiple"));
+    EXPECT_FALSE(config().autoDownload);
+
+    dialog = SettingsDialog::open(nav);
+    ASSERT_TRUE(waitUntil([&] { return dialog->model().loaded; }));
+    EXPECT_FALSE(dialog->model().autoDownload);
+    dialog->findChild<QCheckBox *>(QStringLiteral("autoDownloadSwitch"))->setChecked(true);
+    dialog->findChild<QCheckBox *>(QStringLiteral("creatorSwitch"))->setChecked(true);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("singleButton")), Qt::LeftButton);
+    dialog->model().defaultTitle = QStringLiteral("gps");
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("doneButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return nav->topRoute().name == Navigator::homeRoute(); }));
+    EXPECT_EQ(row("autoDownload"), QStringLiteral("true"));
+    EXPECT_EQ(row("creatorName"), QStringLiteral("true"));
+    EXPECT_EQ(row("userMode"), QStringLiteral("Single"));
+    EXPECT_EQ(row("userDirection"), QStringLiteral("Horizontal"));
+    EXPECT_EQ(row("quality"), QStringLiteral("ultra"));
+    EXPECT_EQ(row("defaultTitle"), QStringLiteral("gps"));
+    EXPECT_TRUE(config().autoDownload);
+    EXPECT_TRUE(config().showCreator);
+    EXPECT_EQ(config().defaultTitle, QStringLiteral("gps"));
+}
+
+TEST_F(SettingsDialogTest, TabEditsDroppedByBackKeptByDone)
+{
+    config().workgroupTabs = {ManagedUserGroup(QStringLiteral("Team A"), QStringLiteral("wg-a")),
+                              ManagedUserGroup(QStringLiteral("Team B"), QStringLiteral("wg-b"))};
+    config().ignoreTabs = {};
+    SettingsModel model;
+    runTask(model.load());
+    model.ignoreTabs << QStringLiteral("wg-a");
+    std::swap(model.tabs[0], model.tabs[1]);
+    model.resetTabs();
+    EXPECT_TRUE(model.ignoreTabs.isEmpty());
+    EXPECT_EQ(model.tabs[0].workgroupId, QStringLiteral("wg-a"));
+
+    model.ignoreTabs << QStringLiteral("wg-b");
+    runTask(model.save());
+    EXPECT_EQ(config().ignoreTabs, QStringList{QStringLiteral("wg-b")});
+    EXPECT_EQ(runTask(store().getUser(userId)).ignoreTabs, QStringList{QStringLiteral("wg-b")});
+}
+
+TEST_F(SettingsDialogTest, CacheSizeAndClearing)
+{
+    EXPECT_EQ(SettingsModel::cacheSize(), QStringLiteral("0B"));
+    const auto folder = FileUtil::cacheFiles();
+    ASSERT_TRUE(folder);
+    QDir().mkpath(*folder + QStringLiteral("/file-1"));
+    QFile file(*folder + QStringLiteral("/file-1/a.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1536, 'x'));
+    file.close();
+    QPointer<SettingsDialog> dialog = SettingsDialog::open(nav);
+    EXPECT_EQ(dialog->cacheSizeLabel()->text(), QStringLiteral("1.5KB"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cacheRow")), Qt::LeftButton);
+    QTest::qWait(400); // the pane slides in
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->currentPane(), QStringLiteral("cache"));
+    QPushButton *clear = dialog->findChild<QPushButton *>(QStringLiteral("clearCacheButton"));
+    ASSERT_TRUE(clear);
+    clear->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog || dialog->cacheSizeLabel()->text() == QStringLiteral("0B"); }));
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(QDir(*folder).exists());
+    EXPECT_FALSE(LoadingManager::isShown());
+}
+
+} // namespace

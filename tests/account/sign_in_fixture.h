@@ -1,0 +1,99 @@
+#pragma once
+
+// The ground of the sign-in tests: the shell's fixture (fresh home, books.db,
+// the loopback server as the public server, the global configuration) with a
+// sign-in model and flow whose alerts and closing are recorded.
+
+#include "shell/shell_fixture.h"
+
+#include "app/kit/navigator.h"
+#include "app/kit/busy_overlay.h"
+#include "app/shell/server_addresses.h"
+#include "l10n/app_localizations.h"
+#include "app/account/sign_in_flow.h"
+#include "app/account/sign_in_model.h"
+#include "app/shell/connectivity.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QWidget>
+
+#include <memory>
+
+inline QString kAnnEmail() { return QStringLiteral("ann@example.com"); }
+
+class SignInTest : public ShellTest {
+protected:
+    std::shared_ptr<FixedConnectivity> network = std::make_shared<FixedConnectivity>(true);
+    std::unique_ptr<SignInModel> model;
+    std::unique_ptr<SignInFlow> flow;
+    QStringList alerts; // "title|message"
+    int closes = 0;
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ServerAddresses::resetForTests();
+        ServerAddresses::current().publicServerUrl = server.baseUrl();
+        Connectivity::install(network);
+        start();
+        newDialog();
+    }
+    void TearDown() override
+    {
+        flow.reset();
+        model.reset();
+        ServerAddresses::resetForTests();
+        Connectivity::install(std::make_shared<FixedConnectivity>(true));
+        ShellTest::TearDown();
+    }
+
+    // A fresh dialog state, as a new dialog starts with.
+    void newDialog()
+    {
+        flow.reset();
+        model = std::make_unique<SignInModel>();
+        SignInFlow::Hooks hooks;
+        hooks.alert = [this](QString title, QString message) -> QCoro::Task<> {
+            alerts << title + QLatin1Char('|') + message;
+            co_return;
+        };
+        hooks.close = [this] { ++closes; };
+        flow = std::make_unique<SignInFlow>(model.get(), &logic(), hooks);
+    }
+
+    void fill(LoginState state, const QString &email, const QString &password)
+    {
+        model->state = state;
+        model->email = email;
+        model->password = password;
+    }
+};
+
+// The sign-in tests of the dialogs themselves: English, and the navigator
+// shown as the window they open in, over an empty home page.
+class SignInDialogTest : public SignInTest {
+protected:
+    Navigator *nav = nullptr;
+
+    void SetUp() override
+    {
+        SignInTest::SetUp();
+        L10n::load(QLocale(QStringLiteral("en")));
+        nav = Navigator::instance();
+        nav->resize(1000, 760);
+        nav->push(new QWidget, Navigator::homeRoute());
+        BusyOverlay::install(nav);
+        nav->show();
+        QApplication::setActiveWindow(nav);
+    }
+    void TearDown() override
+    {
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QApplication::processEvents();
+        Navigator::resetForTest();
+        L10n::load(QLocale(QStringLiteral("en")));
+        SignInTest::TearDown();
+    }
+};

@@ -1,0 +1,163 @@
+#include "app/kit/dialog_frame.h"
+#include "ui_fixture.h"
+
+#include <QPushButton>
+
+namespace {
+
+QWidget *content(const QString &name)
+{
+    auto *w = new QWidget;
+    w->setObjectName(name);
+    auto *layout = new QVBoxLayout(w);
+    auto *close = new QPushButton(QStringLiteral("Close ") + name);
+    close->setObjectName(QStringLiteral("close"));
+    layout->addWidget(close);
+    return w;
+}
+
+QCoro::Task<int> openFrame(Navigator *nav, BaseDialog *dialog)
+{
+    return nav->showDialog(dialog, dialog->routeOptions());
+}
+
+} // namespace
+
+using DialogFrame = UiTest;
+
+TEST_F(DialogFrame, BoxSizeFollowsTheWindowAtTheThresholds)
+{
+    struct Case {
+        QSize window;
+        double height;
+        QSize box;
+    };
+    const Case cases[] = {
+        {{599, 900}, 620, {599, 900}},  // shorter side below 600: full window
+        {{900, 599}, 620, {900, 599}},
+        {{600, 900}, 620, {540, 620}},  // own size from 600 on
+        {{800, 600}, 620, {540, 600}},  // at most the window height
+        {{1200, 700}, 5000, {540, 700}}, // a taller box is cut to the window
+    };
+    for (const Case &c : cases) {
+        nav->resize(c.window);
+        auto *dialog = new BaseDialog(content(QStringLiteral("x")), 540, c.height);
+        auto result = start(openFrame(nav, dialog));
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->size(), c.window);
+        EXPECT_EQ(dialog->boxGeometry().size(), c.box) << c.window.width() << "x" << c.window.height();
+        // Centred horizontally.
+        EXPECT_NEAR(dialog->boxGeometry().center().x(), c.window.width() / 2, 1);
+        nav->pop();
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    }
+}
+
+TEST_F(DialogFrame, CanPopFalseRefusesEscapeAndPopRequestsButNotItsOwnButtons)
+{
+    for (bool canPop : {true, false}) {
+        auto *child = content(QStringLiteral("guarded"));
+        auto *dialog = new BaseDialog(child, 540, 620, QColor(Qt::white), canPop);
+        QObject::connect(child->findChild<QPushButton *>(QStringLiteral("close")), &QPushButton::clicked,
+                         dialog, [dialog] { dialog->done(3); });
+        auto result = start(openFrame(nav, dialog));
+        EXPECT_EQ(QApplication::focusWidget(), child->findChild<QPushButton *>(QStringLiteral("close")))
+            << "focus goes to the content's first control";
+        // A press beside the box lands on the frame's page: nothing closes.
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        QApplication::processEvents();
+        ASSERT_EQ(nav->topDialog(), dialog);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(nav->topDialog() == nullptr, canPop);
+        if (canPop) {
+            ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+            EXPECT_EQ(**result, Navigator::Dismissed);
+            continue;
+        }
+        EXPECT_FALSE(nav->maybePop());
+        ASSERT_EQ(nav->topDialog(), dialog);
+        QTest::mouseClick(child->findChild<QPushButton *>(QStringLiteral("close")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        EXPECT_EQ(**result, 3);
+    }
+}
+
+TEST_F(DialogFrame, TwoPaneSwitchesForwardAndBack)
+{
+    StateController controller;
+    controller.setState(false); // before the frame exists: nothing happens
+    EXPECT_FALSE(controller.isAttached());
+
+    auto *dialog = new SwitchBaseDialog(new QLabel(QStringLiteral("Book")), new QLabel(QStringLiteral("Share")),
+                                        content(QStringLiteral("before")), content(QStringLiteral("after")),
+                                        &controller);
+    auto result = start(openFrame(nav, dialog));
+    QApplication::processEvents();
+    ASSERT_TRUE(controller.isAttached());
+    EXPECT_EQ(dialog->currentPane(), QStringLiteral("before"));
+    EXPECT_EQ(dialog->boxGeometry().size(), QSize(540, 620));
+
+    // Back to the pane already shown: nothing moves.
+    controller.setState(true);
+    EXPECT_FALSE(dialog->isAnimating());
+
+    // The first forward switch: the old pane fades beneath, the new one
+    // slides in from the right, drawn above it.
+    controller.setState(false);
+    EXPECT_TRUE(dialog->isAnimating());
+    EXPECT_FALSE(dialog->isBack());
+    EXPECT_EQ(dialog->fadingPane(), QStringLiteral("before"));
+    QWidget *after = dialog->contentSlot(QStringLiteral("after"));
+    QWidget *before = dialog->contentSlot(QStringLiteral("before"));
+    EXPECT_GT(after->x(), dialog->contentArea()->width() / 2);
+    EXPECT_EQ(before->x(), 0);
+    EXPECT_TRUE(after->isVisible() && before->isVisible());
+    const QList<QWidget *> order = dialog->contentArea()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    EXPECT_GT(order.indexOf(after), order.indexOf(before)) << "new pane above the old";
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isAnimating(); }, 2000));
+    EXPECT_EQ(after->geometry(), dialog->contentArea()->rect());
+    EXPECT_FALSE(before->isVisible());
+    EXPECT_FALSE(dialog->isContentOpaque(QStringLiteral("before")));
+    EXPECT_TRUE(dialog->isContentOpaque(QStringLiteral("after")));
+
+    // Back: the old pane slides out to the right above the new one.
+    controller.setState(true);
+    EXPECT_TRUE(dialog->isBack());
+    EXPECT_EQ(dialog->fadingPane(), QStringLiteral("before"));
+    const QList<QWidget *> backOrder = dialog->contentArea()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    EXPECT_GT(backOrder.indexOf(after), backOrder.indexOf(before)) << "old pane above the new";
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isAnimating(); }, 2000));
+    EXPECT_TRUE(before->isVisible());
+    EXPECT_FALSE(after->isVisible());
+    EXPECT_FALSE(dialog->isContentOpaque(QStringLiteral("before")));
+
+    nav->pop();
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+}
+
+TEST_F(DialogFrame, MultiPaneToAMissingNameShowsEmptyAreas)
+{
+    MultiStateController controller;
+    auto *dialog = new SwitchMultiBaseDialog(
+        {{QStringLiteral("before"), new QLabel(QStringLiteral("Settings"))}},
+        {{QStringLiteral("before"), content(QStringLiteral("before"))},
+         {QStringLiteral("cache"), content(QStringLiteral("cache"))}},
+        &controller, 30);
+    auto result = start(openFrame(nav, dialog));
+    controller.setState(false, QStringLiteral("cache"));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isAnimating(); }, 2000));
+    // "cache" has no title: the title area is empty.
+    EXPECT_EQ(dialog->titleSlot(QStringLiteral("cache"))->findChild<QLabel *>(), nullptr);
+    EXPECT_TRUE(dialog->contentSlot(QStringLiteral("cache"))->isVisible());
+
+    controller.setState(false, QStringLiteral("nowhere"));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isAnimating(); }, 2000));
+    QWidget *shown = dialog->contentSlot(QStringLiteral("nowhere"));
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->findChild<QPushButton *>(), nullptr);
+    EXPECT_FALSE(dialog->contentSlot(QStringLiteral("cache"))->isVisible());
+    nav->pop();
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+}

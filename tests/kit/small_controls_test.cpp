@@ -1,0 +1,341 @@
+// The bubble menu button, the expansion block, the progress ring and the
+// slider, offscreen.
+#include "app/kit/page_state_storage.h"
+#include "app/kit/action_button.h"
+#include "app/kit/circular_percent_indicator.h"
+#include "app/kit/custom_slider.h"
+#include "app/kit/expansion_widget.h"
+#include "app/kit/fab_with_bubble_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &condition, int ms = 3000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+std::vector<MenuItemData> menuItems()
+{
+    QPixmap dot(24, 24);
+    dot.fill(Qt::darkGreen);
+    return {{QIcon(dot), QStringLiteral("Create"), QStringLiteral("create"), std::nullopt},
+            {QIcon(dot), QStringLiteral("Import"), QStringLiteral("import"), std::nullopt}};
+}
+
+struct FabHost {
+    QWidget page;
+    QStringList selected;
+    FabWithBubbleMenu *fab = nullptr;
+
+    void make(FabWithBubbleMenu::Options options = {})
+    {
+        fab = new FabWithBubbleMenu([this](const QString &v) { selected << v; }, menuItems(), options, &page);
+        page.resize(800, 600);
+        fab->setGeometry(page.rect());
+        page.show();
+        QApplication::processEvents();
+    }
+    void pressButton() { QTest::mouseClick(fab->button(), Qt::LeftButton); }
+    bool open() { return waitFor([this] { return fab->isOpen(); }); }
+    bool closed() { return waitFor([this] { return fab->value() == 0 && !fab->isAnimating(); }); }
+};
+
+struct Fab : ::testing::Test, FabHost {};
+
+} // namespace
+
+TEST(FabWidth, BubbleWidthFromTheLabelsAndTheWindow)
+{
+    // Widest label 100 + 40 + default side margins 16 = 156.
+    EXPECT_DOUBLE_EQ(FabWithBubbleMenu::calculateMenuWidth(156, 1200), 220);
+    EXPECT_DOUBLE_EQ(FabWithBubbleMenu::calculateMenuWidth(2000, 1200), 600);
+    EXPECT_DOUBLE_EQ(FabWithBubbleMenu::calculateMenuWidth(156, 250), 200);
+    EXPECT_DOUBLE_EQ(FabWithBubbleMenu::calculateMenuWidth(300, 400), 320); // 80 narrower than the window
+
+    MenuItemData item;
+    item.label = QStringLiteral("Import");
+    const double label = QFontMetricsF([] {
+                             QFont f;
+                             f.setPixelSize(20);
+                             return f;
+                         }())
+                             .horizontalAdvance(item.label);
+    EXPECT_DOUBLE_EQ(FabWithBubbleMenu::calculateContentWidth({item}, QMargins(8, 14, 8, 14)), label + 40 + 16);
+    item.textStyle = MenuItemData::TextStyle{QFont(), Qt::red}; // the entry's own style is not measured
+    EXPECT_DOUBLE_EQ(FabWithBubbleMenu::calculateContentWidth({item}, QMargins(8, 14, 8, 14)), label + 40 + 16);
+}
+
+TEST_F(Fab, OpensClosesAndIgnoresPressesWhileMoving)
+{
+    make();
+    EXPECT_EQ(fab->value(), 0);
+    pressButton();
+    EXPECT_TRUE(fab->isAnimating());
+    pressButton(); // while growing: ignored
+    ASSERT_TRUE(open());
+    // Above the button: box 22 above its top, the arrow tip 12 above it.
+    const QRectF box = fab->bubbleRect();
+    const QRect button = fab->button()->geometry();
+    EXPECT_DOUBLE_EQ(box.right() + 0, double(fab->width()));
+    EXPECT_DOUBLE_EQ(button.top() - box.bottom(), 22);
+    EXPECT_DOUBLE_EQ(button.top() - fab->triangleRect().bottom(), 12);
+    EXPECT_DOUBLE_EQ(fab->width() - fab->triangleRect().center().x(), 26);
+
+    pressButton();
+    EXPECT_TRUE(fab->isAnimating());
+    pressButton(); // while shrinking: ignored
+    ASSERT_TRUE(closed());
+    EXPECT_FALSE(fab->isOpen());
+}
+
+TEST_F(Fab, EntryReportsItsValueOnceAndCloses)
+{
+    make();
+    pressButton();
+    ASSERT_TRUE(open());
+    QTest::mouseClick(fab, Qt::LeftButton, {}, fab->itemRect(1).center().toPoint());
+    EXPECT_EQ(selected, QStringList{"import"});
+    ASSERT_TRUE(closed());
+
+    // Elsewhere in the layer (the bubble's margin included) just closes.
+    pressButton();
+    ASSERT_TRUE(open());
+    QTest::mouseClick(fab, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(selected, QStringList{"import"});
+
+    // Keyboard: Enter opens, Down/Down/Up picks, Enter takes, Escape closes.
+    fab->button()->setFocus();
+    QTest::keyClick(fab->button(), Qt::Key_Return);
+    ASSERT_TRUE(open());
+    QTest::keyClick(fab->button(), Qt::Key_Down);
+    QTest::keyClick(fab->button(), Qt::Key_Down);
+    QTest::keyClick(fab->button(), Qt::Key_Up);
+    QTest::keyClick(fab->button(), Qt::Key_Return);
+    EXPECT_EQ(selected, (QStringList{"import", "create"}));
+    ASSERT_TRUE(closed());
+    QTest::keyClick(fab->button(), Qt::Key_Return);
+    ASSERT_TRUE(open());
+    QTest::keyClick(fab->button(), Qt::Key_Escape);
+    ASSERT_TRUE(closed());
+}
+
+TEST_F(Fab, CanOpenFalseLeavesItAsItIs)
+{
+    bool allowed = false;
+    FabWithBubbleMenu::Options options;
+    options.canOpen = [&] { return allowed; };
+    make(options);
+    pressButton();
+    QTest::qWait(20);
+    EXPECT_EQ(fab->value(), 0);
+    EXPECT_FALSE(fab->isAnimating());
+    allowed = true;
+    pressButton();
+    ASSERT_TRUE(open());
+    allowed = false;
+    pressButton(); // nor does it close
+    QTest::qWait(20);
+    EXPECT_TRUE(fab->isOpen());
+}
+
+TEST_F(Fab, ClosedItLetsClicksThroughToThePage)
+{
+    make();
+    auto *under = new QPushButton(QStringLiteral("Under"), &page);
+    under->setGeometry(10, 10, 100, 30);
+    under->lower();
+    under->show();
+    QApplication::processEvents();
+    EXPECT_EQ(page.childAt(QPoint(50, 25)), under);
+    EXPECT_EQ(page.childAt(fab->button()->geometry().center()), fab->button());
+    pressButton();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(page.childAt(QPoint(50, 25)), fab) << "open, the layer takes the click";
+}
+
+TEST_F(Fab, ColouredEntriesWithSpacingHaveNoDividers)
+{
+    FabWithBubbleMenu::Options options;
+    options.itemColor = Qt::white;
+    options.itemSpacing = 16;
+    options.bubbleColor = QColor(0xEE, 0xEE, 0xEE);
+    make(options);
+    pressButton();
+    ASSERT_TRUE(open());
+    const QRectF box = fab->bubbleRect();
+    const QRectF first = fab->itemRect(0);
+    const QRectF second = fab->itemRect(1);
+    EXPECT_DOUBLE_EQ(first.top() - box.top(), 8);
+    EXPECT_DOUBLE_EQ(second.top() - first.bottom(), 16) << "8 below one, 8 above the next, no divider";
+    EXPECT_DOUBLE_EQ(box.bottom() - second.bottom(), 8);
+
+    // Default transparent entries get a half-pixel divider between them.
+    FabHost plain;
+    plain.make();
+    EXPECT_DOUBLE_EQ(plain.fab->itemRect(1).top() - plain.fab->itemRect(0).bottom(), 0.5);
+}
+
+TEST_F(Fab, NoArrowLeavesTheMarginEmpty)
+{
+    FabWithBubbleMenu::Options options;
+    options.showArrow = false;
+    options.bubbleColor = Qt::red;
+    make(options);
+    pressButton();
+    ASSERT_TRUE(open());
+    const QImage shot = fab->grab().toImage();
+    const QPoint tip = fab->triangleRect().center().toPoint() - QPoint(0, 2);
+    EXPECT_NE(QColor(shot.pixel(tip)).red(), 255) << "no red triangle";
+
+    FabHost withArrow;
+    FabWithBubbleMenu::Options red;
+    red.bubbleColor = Qt::red;
+    withArrow.make(red);
+    withArrow.pressButton();
+    ASSERT_TRUE(withArrow.open());
+    const QImage arrowShot = withArrow.fab->grab().toImage();
+    EXPECT_EQ(QColor(arrowShot.pixel(tip)), QColor(Qt::red));
+}
+
+TEST(Expansion, CreatedOpenShowsRowsAtOnceWithTheArrowDown)
+{
+    auto *row = new QLabel(QStringLiteral("sato@example.com"));
+    ExpansionWidget block(200, true, {}, new QLabel(QStringLiteral("Members")), {row});
+    block.resize(300, block.sizeHint().height());
+    block.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(block.rowsBuilt());
+    EXPECT_DOUBLE_EQ(block.value(), 1.0);
+    EXPECT_DOUBLE_EQ(block.iconTurns(), 0.25);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_GE(block.height(), 48 + row->sizeHint().height());
+}
+
+TEST(Expansion, QuickSecondTapReversesAndStoresTheState)
+{
+    PageStateStorage storage;
+    std::vector<bool> changes;
+    auto *row = new QLabel(QStringLiteral("tanaka@example.com"));
+    auto block = std::make_unique<ExpansionWidget>(200, false, [&](bool open) { changes.push_back(open); },
+                                                   new QLabel(QStringLiteral("Members")), QList<QWidget *>{row},
+                                                   &storage, QStringLiteral("group-1"));
+    block->resize(300, 48);
+    block->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(block->rowsBuilt());
+    EXPECT_EQ(block->height(), 48);
+
+    QTest::mouseClick(block->headerRow(), Qt::LeftButton);
+    EXPECT_TRUE(block->rowsBuilt()) << "opening";
+    QApplication::processEvents();
+    QTest::mouseClick(block->headerRow(), Qt::LeftButton); // before it is open
+    EXPECT_LT(block->value(), 1.0);
+    EXPECT_FALSE(block->isExpanded());
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    ASSERT_TRUE(waitFor([&] { return block->value() == 0.0; }));
+    EXPECT_FALSE(block->rowsBuilt());
+    EXPECT_EQ(block->height(), 48);
+
+    // Open it from the keyboard; a rebuilt block comes back open.
+    block->headerRow()->setFocus();
+    QTest::keyClick(block->headerRow(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return block->value() == 1.0; }));
+    EXPECT_TRUE(row->isVisible());
+    block.reset();
+    ExpansionWidget rebuilt(200, false, {}, new QLabel(QStringLiteral("Members")),
+                            {new QLabel(QStringLiteral("tanaka@example.com"))}, &storage, QStringLiteral("group-1"));
+    EXPECT_TRUE(rebuilt.isExpanded());
+    EXPECT_DOUBLE_EQ(rebuilt.value(), 1.0);
+}
+
+TEST(ProgressRing, QuarterArcRunsFromTwelveToThree)
+{
+    CircularPercentIndicator ring(0.25, 14, 1, Qt::blue, QIcon());
+    QImage image(28, 28, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    ring.render(&image);
+    auto blueAt = [&](double degreesFromTop) {
+        // A point on the ring, clockwise from 12 o'clock.
+        const double a = (degreesFromTop - 90) * M_PI / 180;
+        const QPoint p(qRound(14 + 13.5 * std::cos(a) - 0.5), qRound(14 + 13.5 * std::sin(a) - 0.5));
+        return QColor(image.pixel(p)).blue() > 200 && QColor(image.pixel(p)).red() < 160;
+    };
+    EXPECT_TRUE(blueAt(20));
+    EXPECT_TRUE(blueAt(45));
+    EXPECT_TRUE(blueAt(70));
+    EXPECT_FALSE(blueAt(135));
+    EXPECT_FALSE(blueAt(225));
+    EXPECT_FALSE(blueAt(315));
+
+    EXPECT_DOUBLE_EQ(CircleLinePainter(0.25, Qt::blue).sweepDegrees(), 90);
+    EXPECT_DOUBLE_EQ(CircleLinePainter(1.0, Qt::blue).sweepDegrees(), 0) << "exactly 1 draws nothing";
+    EXPECT_DOUBLE_EQ(CircleLinePainter(1.5, Qt::blue).sweepDegrees(), 180);
+}
+
+TEST(Slider, ThreeDivisionsSnapToWholeSteps)
+{
+    std::vector<double> values;
+    CustomSlider slider([&](double v) { values.push_back(v); }, 1, 0, 3, 3);
+    slider.resize(300, 32);
+    slider.show();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(slider.doubleValue(), 1);
+    const QRectF track = slider.trackRect();
+    for (double t : {0.0, 0.1, 0.45, 0.6, 0.9, 1.0}) {
+        const QPoint at(qRound(track.left() + t * track.width()), 16);
+        QTest::mouseClick(&slider, Qt::LeftButton, {}, at);
+        const double v = slider.doubleValue();
+        EXPECT_DOUBLE_EQ(v, std::round(v)) << t;
+        EXPECT_DOUBLE_EQ(v, std::round(t * 3)) << t;
+    }
+    for (double v : values)
+        EXPECT_DOUBLE_EQ(v, std::round(v));
+
+    slider.setFocus();
+    slider.setDoubleValue(0);
+    QTest::keyClick(&slider, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(slider.doubleValue(), 1);
+    EXPECT_DOUBLE_EQ(values.back(), 1);
+    QTest::keyClick(&slider, Qt::Key_End);
+    EXPECT_DOUBLE_EQ(slider.doubleValue(), 3);
+}
+
+TEST(Slider, DisabledShowsNoThumb)
+{
+    CustomSlider slider({}, 2, 0, 4, 4);
+    slider.resize(200, 32);
+    slider.setEnabled(false);
+    const QImage image = slider.grab().toImage();
+    const QPoint centre = slider.thumbCentre().toPoint();
+    // Only the grey track there, no white thumb with its black border.
+    for (int dx = -5; dx <= 5; ++dx) {
+        const QColor c(image.pixel(centre + QPoint(dx, -4)));
+        EXPECT_GT(c.lightness(), 150) << dx;
+    }
+}
+
+// The copy button copies the value as it is when clicked, not when made.
+TEST(CopyButton, CopiesTheCurrentValue)
+{
+    QString value = QStringLiteral("first");
+    std::unique_ptr<QToolButton> button(copyButton(QStringLiteral("copyValue"), [&] { return value; }));
+    EXPECT_EQ(button->objectName(), QStringLiteral("copyValue"));
+    value = QStringLiteral("DEVICE-42");
+    button->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("DEVICE-42"));
+}
