@@ -8,6 +8,7 @@
 #include "app/booklist/info_qr_dialog.h"
 #include "app/booklist/info_data.h"
 #include "app/booklist/info_dialog_state.h"
+#include "app/booklist/book_tile_delegate.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -56,8 +57,12 @@ TEST(InfoData, EachKindIsReadFromItsObject)
     EXPECT_FALSE(b.isCanSync);
     EXPECT_FALSE(b.isCanExport);
     EXPECT_EQ(b.imagePath, ":/covers/cover_default_2.svg");
-    book->defaultCover = QStringLiteral("DefaultCover3");
-    EXPECT_EQ(InfoData::setData(book).imagePath, ":/covers/cover_default_3.svg");
+    // The same drawing as the book's tile, for every numbered cover.
+    for (const char *name : {"DefaultCover3", "DefaultCover7", "DefaultCover12"}) {
+        book->defaultCover = QString::fromLatin1(name);
+        EXPECT_EQ(InfoData::setData(book).imagePath, BookTileDelegate::coverPath(NormalBookWrapper(book))) << name;
+    }
+    EXPECT_EQ(InfoData::setData(book).imagePath, ":/covers/cover_default_12.svg");
 
     // A section: one count per file folder on disk; its first file previews.
     const SectionsPtr section = book->sections->front();

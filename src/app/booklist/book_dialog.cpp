@@ -1,7 +1,7 @@
 #include "app/booklist/book_dialog.h"
 
 #include "app/kit/alert_util.h"
-#include "app/booklist/book_tile_delegate.h"
+#include "app/kit/default_cover.h"
 #include "app/kit/control_icon.h"
 #include "l10n/app_localizations.h"
 #include "util/async.h"
@@ -76,7 +76,7 @@ QPixmap gridCover(const QString &name, const QSize &size, bool ticked)
     const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(2, 2, -2, -2);
     clip.addRoundedRect(box, 10, 10);
     p.setClipPath(clip);
-    p.drawImage(box.toRect(), coverFitted(BookTileDelegate::defaultCoverResource(name), box.size().toSize()));
+    p.drawImage(box.toRect(), coverFitted(defaultCoverResource(name), box.size().toSize()));
     p.setClipping(false);
     p.setPen(QPen(ticked ? blue : QColor(0, 0, 0, 30), ticked ? 3 : 1));
     p.setBrush(Qt::NoBrush);
@@ -127,14 +127,14 @@ QImage BookCoverPreview::picture() const
 {
     const QSize size(previewWidth, previewHeight);
     if (!_file)
-        return coverFitted(BookTileDelegate::defaultCoverResource(_default), size);
+        return coverFitted(defaultCoverResource(_default), size);
     // Decoded again only when path or update time changed.
     if (_decodedFor != _file) {
         _decoded = coverFitted(_file->path, size);
         _decodedFor = _file;
     }
     if (_decoded.isNull())
-        return coverFitted(BookTileDelegate::defaultCoverResource(std::nullopt), size);
+        return coverFitted(defaultCoverResource(std::nullopt), size);
     return _decoded;
 }
 

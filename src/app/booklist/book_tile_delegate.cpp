@@ -5,6 +5,7 @@
 #include "app/booklist/book_wrapper_item_data_controller.h"
 #include "app/booklist/book_cover_cache.h"
 #include "app/kit/circular_percent_indicator.h"
+#include "app/kit/default_cover.h"
 #include "l10n/app_localizations.h"
 
 #include <QFileInfo>
@@ -51,21 +52,6 @@ QFont font(double pixelSize, int weight = 400, double spacing = 0)
 }
 
 } // namespace
-
-QString BookTileDelegate::defaultCoverResource(const std::optional<QString> &name)
-{
-    // "DefaultCover1" ... "DefaultCover12" name one drawing each; anything
-    // else shows the second.
-    int n = 2;
-    static const QString prefix = QStringLiteral("DefaultCover");
-    if (name && name->startsWith(prefix)) {
-        bool ok = false;
-        const int number = name->mid(prefix.size()).toInt(&ok);
-        if (ok && number >= 1 && number <= 12)
-            n = number;
-    }
-    return QStringLiteral(":/covers/cover_default_%1.svg").arg(n);
-}
 
 BookTileDelegate::BookTileDelegate(BookModel &model, BookCoverCache &covers, QObject *parent)
     : QStyledItemDelegate(parent), _model(model), _covers(covers)

@@ -30,9 +30,6 @@ public:
     // The picture a tile shows for an entry and its version key.
     static QString coverPath(const BookWrapper &entry);
     static QString coverVersion(const BookWrapper &entry);
-    // The built-in picture of a default cover name ("DefaultCover1" to
-    // "DefaultCover12"); the second one for any other name.
-    static QString defaultCoverResource(const std::optional<QString> &name);
     // The title the grid shows ("<br>" removed; "Title" when empty).
     static QString gridTitle(const BookWrapper &entry);
     static QString listTitle(const BookWrapper &entry);

@@ -1,5 +1,6 @@
 #include "app/booklist/info_data.h"
 
+#include "app/kit/default_cover.h"
 #include "db/book_folder_tree.h"
 #include "model/attachments.h"
 #include "model/book.h"
@@ -24,19 +25,6 @@ QString dataTypeText(DataType type)
         return QStringLiteral("DataType.questionBook");
     }
     return {};
-}
-
-QString InfoData::defaultCoverResource(const std::optional<QString> &name)
-{
-    // Our drawings stand in for the numbered default covers: four of them,
-    // taken by the last digit of the name.
-    int n = 2;
-    if (name && !name->isEmpty()) {
-        const QChar last = name->back();
-        if (last >= QLatin1Char('1') && last <= QLatin1Char('4'))
-            n = last.digitValue();
-    }
-    return QStringLiteral(":/covers/cover_default_%1.svg").arg(n);
 }
 
 QString InfoData::sizeOf(const std::optional<QString> &path)

@@ -52,8 +52,6 @@ struct InfoData {
     static InfoData setData(const AttachmentsPtr &item);
     static InfoData setData(const PublishedQuestionBookPtr &book);
 
-    // The built-in cover drawn for a default-cover name (none: the second).
-    static QString defaultCoverResource(const std::optional<QString> &name);
     // The size text of a file or folder ("0B" when it is missing).
     static QString sizeOf(const std::optional<QString> &path);
     // A stored time as local time "yyyy-MM-dd HH:mm:ss"; the empty text when

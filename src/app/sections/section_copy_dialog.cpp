@@ -1,7 +1,7 @@
 #include "app/sections/section_copy_dialog.h"
 
-#include "app/booklist/book_tile_delegate.h"
 #include "app/kit/control_icon.h"
+#include "app/kit/default_cover.h"
 #include "l10n/app_localizations.h"
 #include "model/book.h"
 
@@ -50,7 +50,7 @@ namespace {
 // The same picture the book's tile shows.
 QString coverAsset(const Book &book)
 {
-    return BookTileDelegate::defaultCoverResource(book.defaultCover);
+    return defaultCoverResource(book.defaultCover);
 }
 
 class RowDelegate : public QStyledItemDelegate {

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The drawing shown for a book's built-in cover: "DefaultCover1" ...
+// "DefaultCover12" name one drawing each; anything else (no name, a name
+// from another version) shows the second.
+QString defaultCoverResource(const std::optional<QString> &name);
