@@ -2,7 +2,6 @@
 
 #include "app/kit/alert_util.h"
 #include "app/sections/headline_dialog.h"
-#include "app/booklist/info_dialog.h"
 #include "app/kit/input_dialog.h"
 #include "app/sections/item_logic.h"
 #include "app/sections/item_model.h"
@@ -49,7 +48,6 @@ ItemPage::Dialogs &ItemPage::dialogs()
     static Dialogs hooks = [] {
         Dialogs made;
         made.headlineDialog = [](HeadlinePtr headline) { return HeadlineDialog::open(std::move(headline)); };
-        made.infoDialog = [](AttachmentsPtr item) -> QCoro::Task<> { co_await InfoDialog::openItem(std::move(item)); };
         return made;
     }();
     return hooks;

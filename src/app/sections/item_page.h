@@ -28,6 +28,7 @@ public:
     struct Dialogs {
         // The headline dialog; the headline to store, none when cancelled.
         std::function<QCoro::Task<HeadlinePtr>(HeadlinePtr)> headlineDialog;
+        // The information dialog, which the shell installs with the section host.
         std::function<QCoro::Task<>(AttachmentsPtr)> infoDialog;
         // One picked file path, none when cancelled.
         std::function<QCoro::Task<std::optional<QString>>()> pickFile;

@@ -2,7 +2,6 @@
 
 #include "app/kit/alert_util.h"
 #include "app/sections/bookmark_dialog.h"
-#include "app/booklist/info_dialog.h"
 #include "app/sections/section_copy_dialog.h"
 #include "app/sections/section_dialog.h"
 #include "app/sections/section_logic.h"
@@ -76,9 +75,6 @@ SectionPage::Dialogs &SectionPage::dialogs()
             return SectionCopyDialog::open(std::move(bookId), SectionHost::get().books());
         };
         made.sectionDialog = [](SectionsPtr section) { return SectionDialog::open(std::move(section)); };
-        made.infoDialog = [](SectionsPtr section) -> QCoro::Task<> {
-            co_await InfoDialog::openSection(std::move(section));
-        };
         made.bookmarkDialog = [](SectionsPtr section) { return BookmarkDialog::open(std::move(section)); };
         // One photo or video from the file picker (there is no camera here).
         made.pickMedia = []() -> QCoro::Task<std::optional<QString>> {

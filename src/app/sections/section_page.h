@@ -36,6 +36,7 @@ public:
         std::function<QCoro::Task<std::vector<SectionsPtr>>(SectionsPtr)> sectionDialog;
         // The copy dialog; the target books, none when cancelled.
         std::function<QCoro::Task<std::vector<BookPtr>>(QString bookId)> copyDialog;
+        // The information dialog, which the shell installs with the section host.
         std::function<QCoro::Task<>(SectionsPtr)> infoDialog;
         // The bookmark dialog; the section with its bookmark rewritten, none
         // when cancelled.

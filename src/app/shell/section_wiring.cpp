@@ -1,7 +1,12 @@
 #include "app/shell/section_wiring.h"
 
 #include "app/booklist/bookmark_list_dialog.h"
+#include "app/booklist/info_dialog.h"
+#include "app/sections/item_model.h"
+#include "app/sections/item_page.h"
 #include "app/sections/section_host.h"
+#include "app/sections/section_model.h"
+#include "app/sections/section_page.h"
 #include "app/shell/global_config.h"
 #include "app/shell/navigation_logic.h"
 
@@ -37,6 +42,14 @@ QCoro::Task<> openById(QPointer<QObject> guard, NavigationLogic *navigation, QSt
 
 void installSectionHost(QObject *owner, NavigationLogic *navigation)
 {
+    // The information dialog belongs to the book list; the section and item
+    // pages open it through their hooks.
+    SectionPage::dialogs().infoDialog = [](SectionsPtr section) -> QCoro::Task<> {
+        co_await InfoDialog::openSection(std::move(section));
+    };
+    ItemPage::dialogs().infoDialog = [](AttachmentsPtr item) -> QCoro::Task<> {
+        co_await InfoDialog::openItem(std::move(item));
+    };
     if (!GlobalConfig::exists())
         return;
     auto &host = SectionHost::get();
