@@ -33,6 +33,8 @@ Json userStoreForm(const TestServer::User &user)
                 {"deleted", user.deleted},
                 {"property", user.property},
                 {"verifyCode", toStd(user.verifyCode)},
+                {"codeIssued", user.codeIssued.isValid() ? user.codeIssued.toMSecsSinceEpoch() : 0},
+                {"codeFailures", user.codeFailures},
                 {"profileImage", user.profileImage ? Json(toStd(*user.profileImage)) : Json(nullptr)},
                 {"excludedDefaultBooks", [&] {
                      Json books = Json::array();
@@ -60,6 +62,10 @@ std::optional<TestServer::User> userFromStoreForm(const Json &json)
         // Fields added later: absent in older state folders.
         if (const auto code = json.find("verifyCode"); code != json.end() && code->is_string())
             user.verifyCode = fromStd(code->get<std::string>());
+        if (const auto issued = json.find("codeIssued"); issued != json.end() && issued->is_number_integer())
+            user.codeIssued = QDateTime::fromMSecsSinceEpoch(issued->get<qint64>(), Qt::UTC);
+        if (const auto failures = json.find("codeFailures"); failures != json.end() && failures->is_number_integer())
+            user.codeFailures = failures->get<int>();
         if (const auto image = json.find("profileImage"); image != json.end() && image->is_string())
             user.profileImage = fromStd(image->get<std::string>());
         if (const auto books = json.find("excludedDefaultBooks"); books != json.end() && books->is_array())
@@ -130,12 +136,31 @@ QByteArray TestServer::sessionDigest(const QByteArray &token)
     return QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex();
 }
 
+void TestServer::endSessionsWhere(const std::function<bool(const QByteArray &, const ServerStore::Session &)> &ends)
+{
+    for (auto it = _sessions.begin(); it != _sessions.end();) {
+        if (ends(it.key(), it.value())) {
+            if (_store)
+                _store->removeSession(it.key());
+            it = _sessions.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void TestServer::rememberSession(const QByteArray &token, const QString &userId)
 {
+    // Sessions past their lifetime are dropped as new ones begin.
+    const QDateTime now = currentTime();
+    endSessionsWhere([&](const QByteArray &, const ServerStore::Session &session) {
+        return now >= session.created.addSecs(_limits.sessionLifetime.count());
+    });
     const QByteArray digest = sessionDigest(token);
-    _sessions.insert(digest, userId);
+    const ServerStore::Session session{userId, now};
+    _sessions.insert(digest, session);
     if (_store)
-        _store->putSession(digest, userId);
+        _store->putSession(digest, session);
 }
 
 bool TestServer::openStore(const QString &folder, QString *error)
@@ -350,13 +375,7 @@ QList<TestServer::Item> TestServer::items() const
 
 void TestServer::registerWorkgroups()
 {
-    auto authed = [this](std::function<Reply(const Request &, const QString &)> handler) -> Handler {
-        return [this, handler](const Request &request, const std::optional<QString> &userId) {
-            if (!userId || !_users.contains(*userId))
-                return Reply::envelope(401, QStringLiteral("Not logged in"), nullptr);
-            return handler(request, *userId);
-        };
-    };
+    auto authed = [this](UserHandler handler) { return signedIn(std::move(handler)); };
     // ---- workgroups ----
     auto ownedGroup = [this](const Request &request, const QString &userId) -> Json * {
         const QString id = text(request.json(), "workgroupId");
