@@ -94,6 +94,8 @@ public:
         co_return answer;
     }
     void openDrawer() override { ++drawers; }
+    int bookReloads = 0;
+    void reloadBooks() override { ++bookReloads; }
 };
 
 class ShellTest : public ::testing::Test {
