@@ -8,6 +8,7 @@
 #include "app/shell/connectivity.h"
 
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <qcorotimer.h>
@@ -61,7 +62,10 @@ TEST_F(MainWindowTest, SelectionChoosesThePageAndAnythingElseIsTheBookList)
 {
     MainPage &page = openWindow();
     EXPECT_EQ(page.shownPage(), "Folvane");
-    EXPECT_EQ(window->minimumSize(), QSize(850, 1000));
+    // The offscreen screen is 800 by 800: the window fits what it offers.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_LE(window->minimumSize().height(), available.height());
+    EXPECT_LE(window->minimumSize().width(), available.width());
     const std::vector<std::pair<QString, QString>> cases = {
         {"Sharing", "Sharing"}, {"Messages", "Messages"}, {"Workgroup", "Workgroup"},
         {"Questions Studio", "Questions Studio"}, {"Nothing", "Folvane"}, {"Folvane", "Folvane"},
@@ -76,6 +80,51 @@ TEST_F(MainWindowTest, SelectionChoosesThePageAndAnythingElseIsTheBookList)
     logic().setSelection(QStringLiteral("Sharing"));
     logic().setSelection(QStringLiteral("Folvane"));
     EXPECT_TRUE(waitUntil([&] { return before.isNull(); }));
+}
+
+// 850 by 1000 where the screen holds it with its frame; a 950-pixel-high
+// screen (less its panels) gets a window that fits.
+TEST(MainWindowSize, FitsTheAvailableScreen)
+{
+    const QMargins frame(4, 32, 4, 4);
+    struct Case {
+        QRect available;
+        QSize expected;
+    };
+    const std::vector<Case> cases = {
+        {QRect(0, 0, 1920, 1200), QSize(850, 1000)},
+        {QRect(0, 0, 1920, 950), QSize(850, 914)},
+        {QRect(0, 27, 1280, 923), QSize(850, 887)},
+        {QRect(0, 0, 800, 600), QSize(792, 564)},
+        {QRect(), QSize(850, 1000)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MainWindow::fittedSize(c.available, frame), c.expected) << c.available.height();
+}
+
+// Escape goes back from a page pushed over the main page (not from the main
+// page, and not past a dialog, which takes it first); Ctrl+Q closes the
+// window, which ends the program.
+TEST_F(MainWindowTest, EscapeGoesBackAndCtrlQQuits)
+{
+    openWindow();
+    Navigator *nav = window->navigator();
+    ASSERT_TRUE(waitUntil([&] { return nav->topRoute().name == Navigator::loginRoute(); }));
+    nav->popUntil(Navigator::withName(Navigator::homeRoute()));
+    QApplication::setActiveWindow(window.get());
+    auto *page = new QWidget;
+    nav->push(page, QStringLiteral("/page"));
+    QApplication::processEvents();
+    EXPECT_EQ(nav->routeCount(), 2);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return nav->routeCount() == 1; }));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(nav->routeCount(), 1);
+
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
 }
 
 TEST_F(MainWindowTest, FirstStartShowsTheSignInDialogOnceOverTheBookList)
