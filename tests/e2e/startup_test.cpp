@@ -7,7 +7,7 @@
 // the account dialog returns to the sign-in screen; the second demo user
 // signs in and sees the books shared with them.
 
-#include "support/http_test_env.h"
+#include "support/program_state.h"
 #include "support/run_task.h"
 
 #include "app/account/login_dialog.h"
@@ -116,14 +116,7 @@ public:
         QTest::qWait(50);
         _startup.reset();
         QApplication::processEvents();
-        GlobalConfig::resetForTests();
-        ConfigDataManager::resetForTests();
-        SynchronizationService::resetInstanceForTests();
-        resetHttpForTests();
-        SQLIteService::resetInstanceForTests();
-        LoadingManager::resetForTest();
-        CurrentUser::reset();
-        RecordContext::reset();
+        resetProgramStateForTests();
         Navigator::resetForTest();
         SecureStorage::setUnavailableHandler(nullptr);
     }
