@@ -5,6 +5,8 @@
 #include "app/kit/common_alert_dialog.h"
 #include "app/account/feedback_dialog.h"
 #include "app/account/login_dialog.h"
+#include "app/account/profile_dialog.h"
+#include "app/account/profile_model.h"
 #include "app/account/switch_account_dialog.h"
 #include "app/account/switch_account_remove_dialog.h"
 #include "app/kit/navigator.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -262,6 +265,50 @@ TEST_F(AccountDialogs, ChangePasswordThroughTheServer)
     ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }));
     EXPECT_EQ(server.user(ann)->password, QStringLiteral("newpass12"));
     EXPECT_EQ(runTask(store().getPassword(ann)), QStringLiteral("newpass12"));
+    // The server's record names no server: the signed-in account keeps its
+    // own, so it is still an account of the default server that may be
+    // removed.
+    EXPECT_EQ(config().user()->url, server.baseUrl());
+    EXPECT_TRUE(SwitchAccountLogic(&logic()).removeAllowed());
+}
+
+// A wallpaper that cannot be written: Done says so, sends nothing, keeps the
+// dialog open, and still answers once the cause is gone.
+TEST_F(AccountDialogs, ProfileDoneAnswersAfterAWallpaperThatCannotBeWritten)
+{
+    server.addUser(kAnnEmail(), QStringLiteral("password1"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    QStringList toasts;
+    QObject toastContext;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast, &toastContext,
+                     [&toasts](const QString &m, int) { toasts << m; });
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("wall.png"));
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+
+    QPointer<ProfileDialog> dialog = ProfileDialog::open(nav);
+    ASSERT_TRUE(dialog);
+    ProfileModel &model = dialog->model();
+    const QString stored = model.storedWallpaperPath();
+    ASSERT_FALSE(stored.isEmpty());
+    // A folder where the wallpaper file should go: the write fails.
+    ASSERT_TRUE(QDir().mkpath(stored));
+    model.setWallpaper(picture);
+    auto *done = dialog->findChild<QPushButton *>(QStringLiteral("doneButton"));
+    ASSERT_TRUE(done);
+    const int modifies = server.requestCount(QStringLiteral("/api/modifyUser"));
+    QTest::mouseClick(done, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts.first(), QStringLiteral("The wallpaper could not be saved."));
+    EXPECT_TRUE(dialog);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/modifyUser")), modifies);
+
+    ASSERT_TRUE(QDir(stored).removeRecursively());
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    EXPECT_TRUE(QFile::exists(stored));
 }
 
 // ---------------------------------------------------------------- feedback, about

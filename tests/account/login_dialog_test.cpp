@@ -175,6 +175,25 @@ TEST_F(LoginDialogTest, SignUpCodeSignedIn)
     EXPECT_FALSE(loginOpen());
 }
 
+// The dialog of a first start opens in the same turn as the configuration,
+// before the package information has loaded: its version line still ends
+// up with the real version, not "Unknown".
+TEST_F(LoginDialogTest, VersionLineShowsTheRealVersion)
+{
+    GlobalConfig::resetForTests();
+    GlobalConfig &fresh = GlobalConfig::initialGlobalInstance();
+    fresh.clearAllQueues = [] {};
+    fresh.getGlobal().setUi(&ui);
+    ASSERT_EQ(fresh.appInfo.packageInfo().version, QStringLiteral("Unknown"));
+    QPointer<LoginDialog> dialog = LoginDialog::open(LoginRequest{LoginState::sign_up, {}, {}, {}, {}}, nav);
+    ASSERT_TRUE(dialog);
+    auto *line = dialog->findChild<QLabel *>(QStringLiteral("version"));
+    ASSERT_TRUE(line);
+    const QString expected = SignInModel::versionText(AppInfo::builtVersion(), AppInfo::builtNumber());
+    EXPECT_TRUE(waitUntil([&] { return line->text() == expected; })) << line->text().toStdString();
+    EXPECT_FALSE(line->text().contains(QStringLiteral("Unknown")));
+}
+
 TEST_F(LoginDialogTest, RefusedPasswordShowsPasswordErrorEnterSubmits)
 {
     runTask(store().insertUser([] {

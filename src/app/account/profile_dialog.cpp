@@ -1,5 +1,7 @@
 #include "app/account/profile_dialog.h"
 
+#include "util/error_capture.h"
+
 #include "app/account/change_password_dialog.h"
 #include "app/shell/global_config.h"
 #include "l10n/app_localizations.h"
@@ -208,7 +210,13 @@ QCoro::Task<> ProfileDialog::save()
         co_return;
     QPointer<ProfileDialog> self(this);
     _saving = true;
-    const bool ok = co_await _model->save(&GlobalConfig::getInitilazedInstance().getGlobal().logic());
+    bool ok = false;
+    try {
+        ok = co_await _model->save(&GlobalConfig::getInitilazedInstance().getGlobal().logic());
+    } catch (...) {
+        // Done must answer again after any failure of the save.
+        ErrorCapture::report(std::current_exception());
+    }
     if (!self)
         co_return;
     _saving = false;

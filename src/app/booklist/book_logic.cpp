@@ -292,11 +292,13 @@ void BookLogic::sort()
 void BookLogic::resort(const QString &key)
 {
     GlobalConfig &global = config();
+    // Kept in the Config rows too: the chosen order is still the order
+    // after a restart.
     if (key == global.sort) {
-        global.asc = !global.asc;
+        model.setAsc(!global.asc);
     } else {
-        global.sort = key;
-        global.asc = true;
+        model.setSort(key);
+        model.setAsc(true);
     }
     model.refresh();
 }

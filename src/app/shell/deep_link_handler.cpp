@@ -252,4 +252,8 @@ QCoro::Task<> DeepLinkHandler::addAccessCode(std::optional<QString> code)
         GlobalConfig::getInitilazedInstance().assignUser(updated);
     if (model)
         model->refresh();
+    // The code may bring books: the list is loaded again (same account, same
+    // page, so nothing else would reload it).
+    if (reply && model && model->ui())
+        model->ui()->reloadBooks();
 }

@@ -1,5 +1,6 @@
 #include "app/shell/server_addresses.h"
 
+#include "http/api_service.h"
 #include "l10n/app_localizations.h"
 
 #include <QRegularExpression>
@@ -12,12 +13,7 @@ ServerAddresses &ServerAddresses::current()
 
 void ServerAddresses::resetForTests() { current() = ServerAddresses(); }
 
-QString ServerAddresses::publicUrl() const
-{
-    if (!publicServerUrl.isEmpty())
-        return publicServerUrl;
-    return QStringLiteral("https://") + publicLabel + QLatin1Char('.') + serviceDomain;
-}
+QString ServerAddresses::publicUrl() const { return ApiService::defaultServerUrl(); }
 
 QString ServerAddresses::developmentUrl() const
 {

@@ -1,5 +1,8 @@
 #include "platform/secure_storage.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QFuture>
 #include <QPromise>
 
@@ -7,11 +10,63 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <map>
+
 namespace {
 std::unique_ptr<SecureStorageBackend> &handle()
 {
     static std::unique_ptr<SecureStorageBackend> storage;
     return storage;
+}
+
+bool &memoryMode()
+{
+    static bool memory = false;
+    return memory;
+}
+
+std::function<void()> &unavailableHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// This process's memory, for a run without secure storage: gone when the
+// program ends, never written to a file.
+class SessionMemoryStorage : public SecureStorageBackend {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        const auto it = _values.find(key);
+        if (it == _values.end())
+            co_return std::nullopt;
+        co_return it->second;
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        _values[key] = value;
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        _values.erase(key);
+        co_return;
+    }
+
+private:
+    std::map<QString, QString> _values;
+};
+
+// The first operation that found no secure storage: the rest of the run
+// keeps secrets in memory, and the user is told once.
+void turnMemoryOnly()
+{
+    if (memoryMode())
+        return;
+    memoryMode() = true;
+    handle() = std::make_unique<SessionMemoryStorage>();
+    if (unavailableHandler())
+        unavailableHandler()();
 }
 
 // Runs a keychain job to its end. The finished signal is connected before
@@ -29,12 +84,27 @@ QCoro::Task<> run(QKeychain::Job &job)
 
 [[noreturn]] void fail(const char *what, const QString &key, const QKeychain::Job &job)
 {
-    throw SecureStorageException(QStringLiteral("Secure storage: cannot %1 \"%2\": %3")
-                                     .arg(QLatin1String(what), key, job.errorString()));
+    const QString message =
+        QStringLiteral("Secure storage: cannot %1 \"%2\": %3").arg(QLatin1String(what), key, job.errorString());
+    if (job.error() == QKeychain::NoBackendAvailable || !KeychainStorage::serviceReachable())
+        throw SecureStorageUnavailable(message);
+    throw SecureStorageException(message);
 }
 } // namespace
 
 KeychainStorage::KeychainStorage(QString service) : _service(std::move(service)) {}
+
+bool KeychainStorage::serviceReachable()
+{
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    if (bus.interface()->isServiceRegistered(name).value())
+        return true;
+    const QDBusReply<QStringList> startable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    return startable.isValid() && startable.value().contains(name);
+}
 
 QCoro::Task<std::optional<QString>> KeychainStorage::read(QString key)
 {
@@ -77,20 +147,55 @@ SecureStorageBackend &SecureStorage::getStorage()
 void SecureStorage::setStorageForTesting(std::unique_ptr<SecureStorageBackend> storage)
 {
     handle() = std::move(storage);
+    memoryMode() = false;
 }
 
+bool SecureStorage::memoryOnly() { return memoryMode(); }
+
+void SecureStorage::setUnavailableHandler(std::function<void()> handler) { unavailableHandler() = std::move(handler); }
+
+// Each operation runs on the secure storage; when that finds there is none,
+// the run turns memory-only and the operation runs again there. (No co_await
+// may stand in a catch block: the retry comes after it.)
 QCoro::Task<> SecureStorage::setValue(QString key, QString value)
 {
-    co_await getStorage().write(std::move(key), std::move(value));
+    bool unavailable = false;
+    try {
+        co_await getStorage().write(key, value);
+    } catch (const SecureStorageUnavailable &) {
+        unavailable = true;
+    }
+    if (unavailable) {
+        turnMemoryOnly();
+        co_await getStorage().write(key, value);
+    }
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::getValue(QString key)
 {
+    bool unavailable = false;
     try {
-        co_return co_await getStorage().read(std::move(key));
+        co_return co_await getStorage().read(key);
+    } catch (const SecureStorageUnavailable &) {
+        unavailable = true;
     } catch (...) {
         co_return std::nullopt;
     }
+    if (unavailable)
+        turnMemoryOnly();
+    co_return co_await getStorage().read(key);
 }
 
-QCoro::Task<> SecureStorage::deleteValue(QString key) { co_await getStorage().remove(std::move(key)); }
+QCoro::Task<> SecureStorage::deleteValue(QString key)
+{
+    bool unavailable = false;
+    try {
+        co_await getStorage().remove(key);
+    } catch (const SecureStorageUnavailable &) {
+        unavailable = true;
+    }
+    if (unavailable) {
+        turnMemoryOnly();
+        co_await getStorage().remove(key);
+    }
+}
