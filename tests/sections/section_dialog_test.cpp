@@ -436,21 +436,20 @@ TEST(SectionDialogWeb, RefusedSlowAndBadLinksKeepTheDialogOpen)
     WebLinkCheck::timeout = std::chrono::milliseconds(200);
     const QString missing = env.server.url("/missing");
     const QString late = env.server.url("/slow");
-    // Without a scheme the link is completed, and stays completed in the field.
+    // The field keeps the link as typed, and the message names it so.
     const QString bare = QString(missing).remove(QStringLiteral("http://"));
-    for (const QString &link : {missing, late, bare, QStringLiteral("http:///nohost")}) {
+    for (const QString &link : {missing, late, bare, QStringLiteral("http:///nohost"),
+                                QStringLiteral("javascript:alert(1)")}) {
         env.alerts.clear();
         SectionsPtr s = DialogEnv::newWebSection(book);
         auto state = env.dialogState(s);
         state->url = link;
         EXPECT_FALSE(runTask(state->save()).has_value()) << link.toStdString();
         ASSERT_EQ(env.alerts.size(), 1) << link.toStdString();
-        EXPECT_TRUE(env.alerts[0].endsWith(" is not correctURL!")) << env.alerts[0].toStdString();
+        EXPECT_EQ(env.alerts[0], link + " is not correctURL!");
         EXPECT_EQ(s->webUrl, QString()) << "the section is unchanged";
         EXPECT_FALSE(s->title.has_value() && !s->title->isEmpty());
-        if (link == bare) {
-            EXPECT_EQ(state->url, "https://" + bare);
-        }
+        EXPECT_EQ(state->url, link);
         EXPECT_EQ(LoadingManager::count(), 0);
     }
 }
