@@ -336,6 +336,40 @@ TEST(SectionOps, CopyIntoTheSameBookAndIntoAnother)
     env.expectBothSidesAgree();
 }
 
+// Files deleted with their section or item go only once the rows that mark
+// them deleted are written: a failed commit leaves every file with its row.
+TEST(SectionOps, DeletedFilesStayWhenTheDeletionIsNotWritten)
+{
+    for (const bool wholeSection : {true, false}) {
+        SCOPED_TRACE(wholeSection ? "section page" : "item page");
+        SectionEnv env;
+        BookPtr book = env.publish(env.bookWithSections("Keep", 2));
+        SectionsPtr section = byTitle(book, "S0");
+        const File file = *section->attachments.front()->file;
+        const QString local = *BookFolderTree::filePath(*file.attachmentPath, *file.originalFileName);
+        SectionModel sections;
+        sections.logic().setList();
+        env.openSection(section);
+        ItemModel items;
+        DbBatch::setCommitHookForTests([] { throw std::runtime_error("disk full"); });
+        if (wholeSection)
+            EXPECT_ANY_THROW(runTask(sections.logic().delete_({section})));
+        else
+            EXPECT_ANY_THROW(runTask(items.logic().delete_({section->attachments.front()})));
+        DbBatch::setCommitHookForTests({});
+        EXPECT_TRUE(QFileInfo(local).isFile());
+        EXPECT_EQ(env.queryLocal("SELECT status FROM Attachment WHERE id = ?", {*file.id}).toInt(), 0);
+        EXPECT_EQ(env.queryLocal("SELECT status FROM Section WHERE id = ?", {*section->id}).toInt(), 0);
+
+        // Written, the files go.
+        if (wholeSection)
+            runTask(sections.logic().delete_({section}));
+        else
+            runTask(items.logic().delete_({section->attachments.front()}));
+        EXPECT_FALSE(QFileInfo(local).exists());
+    }
+}
+
 TEST(SectionOps, DeleteMarksSectionsAndRemovesOnlyTheirMapAreas)
 {
     SectionEnv env;

@@ -227,7 +227,7 @@ void ItemLogic::writeTimes(DbBatch &batch, const QString &time)
     book->updateTime = time;
 }
 
-QCoro::Task<> ItemLogic::finish(DbBatch batch)
+QCoro::Task<> ItemLogic::finish(DbBatch batch, std::function<void()> committed)
 {
     QPointer<ItemModel> guard(&model);
     try {
@@ -237,6 +237,8 @@ QCoro::Task<> ItemLogic::finish(DbBatch batch)
             ordersUnsure_ = true;
         throw;
     }
+    if (committed)
+        committed();
     if (!guard)
         co_return;
     save();
@@ -413,18 +415,23 @@ QCoro::Task<> ItemLogic::delete_(std::vector<AttachmentsPtr> items)
         item->status = -1;
         batch.update(QStringLiteral("Attachment"), DbRow{{QStringLiteral("status"), -1}}, QStringLiteral("id = ?"),
                      {text(item->id)});
-        // The local copy goes now; the server's copy is removed by the merge
-        // once the book without the item has been accepted, so a refused
-        // upload leaves the server's book whole.
-        if (item->file)
-            BookFolderTree::removeFileFolder(item->file->attachmentPath.value_or(QString()));
         auto &selection = model.selection;
         selection.erase(std::remove(selection.begin(), selection.end(), item), selection.end());
     }
     const QString now = FormatUtil::getTimeFormat();
     writeOrder(batch, now);
     writeTimes(batch, now);
-    co_await finish(std::move(batch));
+    // The local copies go once the rows say the items are deleted: a failed
+    // commit leaves every file with its row. The server's copies are removed
+    // by the merge once the book without the items has been accepted, so a
+    // refused upload leaves the server's book whole. (A named local: g++ 12
+    // mishandles a temporary holding captures across a co_await.)
+    std::function<void()> removeFiles = [items] {
+        for (const auto &item : items)
+            if (item->file)
+                BookFolderTree::removeFileFolder(item->file->attachmentPath.value_or(QString()));
+    };
+    co_await finish(std::move(batch), std::move(removeFiles));
 }
 
 QCoro::Task<QString> ItemLogic::export_()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <vector>
 
 class ItemModel;
@@ -69,8 +71,9 @@ private:
     void writeOrder(DbBatch &batch, const QString &time);
     // The section's and book's times and rows.
     void writeTimes(DbBatch &batch, const QString &time);
-    // Commits, returns to normal mode and starts the upload.
-    QCoro::Task<> finish(DbBatch batch);
+    // Commits, runs `committed` (what may only follow the rows' change),
+    // returns to normal mode and starts the upload.
+    QCoro::Task<> finish(DbBatch batch, std::function<void()> committed = {});
     // Inserts the items at the index (clamped), with their rows.
     void insertItems(DbBatch &batch, const std::vector<AttachmentsPtr> &items, int index);
     // New items stored at `index` with the orders and times they move, in

@@ -431,10 +431,6 @@ QCoro::Task<> SectionLogic::delete_(std::vector<SectionsPtr> sections)
     if (!guard)
         co_return;
     for (const auto &section : sections) {
-        // The local folder goes now; the server's copies of its files are
-        // removed by the merge once the book's upload has been accepted, so
-        // a refused upload leaves the server's book whole.
-        BookFolderTree::removeSectionFolder(bookId, section->id.value_or(QString()));
         section->status = -1;
         batch.update(QStringLiteral("Section"), section->toDBJson(), QStringLiteral("id = ?"), {text(section->id)});
         if (book->mapView) {
@@ -455,6 +451,12 @@ QCoro::Task<> SectionLogic::delete_(std::vector<SectionsPtr> sections)
     book->updateTime = now;
     stampBook(batch, *book, now, true);
     co_await batch.commit();
+    // The local folders go once the rows say the sections are deleted: a
+    // failed commit leaves every file with its row. The server's copies are
+    // removed by the merge once the book's upload has been accepted, so a
+    // refused upload leaves the server's book whole.
+    for (const auto &section : sections)
+        BookFolderTree::removeSectionFolder(bookId, section->id.value_or(QString()));
     if (mapChanged)
         co_await MapViewService::save(*book, *book->mapView);
     if (!guard)
