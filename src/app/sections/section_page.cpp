@@ -485,9 +485,14 @@ QCoro::Task<> SectionPage::onAction(int code)
         const auto targets = co_await hooks.copyDialog(model_->book()->id.value_or(QString()));
         if (!self || targets.empty())
             co_return;
-        LoadingManager::show();
-        co_await model_->logic().copy(targets);
-        LoadingManager::dismiss();
+        {
+            // Dismissed however the copy ends, a failure included.
+            LoadingManager::show();
+            struct Dismiss {
+                ~Dismiss() { LoadingManager::dismiss(); }
+            } dismiss;
+            co_await model_->logic().copy(targets);
+        }
         break;
     }
     case 3: {
