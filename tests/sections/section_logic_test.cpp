@@ -8,6 +8,7 @@
 #include "storage/map_view.h"
 
 #include <QDir>
+#include <QDirIterator>
 
 namespace {
 SectionsPtr byTitle(const BookPtr &book, const QString &title)
@@ -462,6 +463,68 @@ TEST(SectionOps, DeletedFilesStayWhenTheDeletionIsNotWritten)
         else
             runTask(items.logic().delete_({section->attachments.front()}));
         EXPECT_FALSE(QFileInfo(local).exists());
+    }
+}
+
+// The page closes while picked or dropped files are still being copied into
+// the book: nothing will write their rows, so no copy may stay in the folder
+// tree without one.
+TEST(SectionOps, CopiesForAPageThatClosedAreNotLeftBehind)
+{
+    using Start = std::function<QCoro::Task<>(const SectionsPtr &, const QString &)>;
+    struct Case {
+        const char *name;
+        Start start; // starts the copy, closes the page and waits for the end
+    };
+    const Case cases[] = {
+        {"dropped on a section tile",
+         [](const SectionsPtr &section, const QString &path) -> QCoro::Task<> {
+             auto model = std::make_unique<SectionModel>();
+             std::vector<DroppedFile> files{{path, std::nullopt}};
+             QCoro::Task<QStringList> running = model->logic().dragFiles(section, files);
+             model.reset();
+             co_await std::move(running);
+         }},
+        {"photo added from the page's menu",
+         [](const SectionsPtr &, const QString &) -> QCoro::Task<> {
+             SectionModel model;
+             auto page = std::make_unique<SectionPage>(&model);
+             QCoro::Task<> running = page->onMenuItemTap(QStringLiteral("photos"));
+             page.reset();
+             co_await std::move(running);
+         }},
+        {"imported on the item page",
+         [](const SectionsPtr &, const QString &path) -> QCoro::Task<> {
+             auto model = std::make_unique<ItemModel>();
+             QCoro::Task<QStringList> running = model->logic().importFiles({path}, 0);
+             model.reset();
+             co_await std::move(running);
+         }},
+        {"dropped on the item page",
+         [](const SectionsPtr &, const QString &path) -> QCoro::Task<> {
+             auto model = std::make_unique<ItemModel>();
+             std::vector<DroppedFile> files{{path, std::nullopt}};
+             QCoro::Task<QStringList> running = model->logic().onDragDone(files);
+             model.reset();
+             co_await std::move(running);
+         }},
+    };
+    const auto pickMedia = SectionPage::dialogs().pickMedia;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SectionEnv env;
+        BookPtr book = env.publish(env.bookWithSections("Closing", 1));
+        SectionsPtr section = book->sections->front();
+        env.openSection(section);
+        const QString path = env.outsideFile("picked/late.pdf", QByteArray(256 * 1024, 'x'));
+        SectionPage::dialogs().pickMedia = [path]() -> QCoro::Task<std::optional<QString>> { co_return path; };
+        runTask(c.start(section, path));
+        SectionPage::dialogs().pickMedia = pickMedia;
+        env.settle();
+        QDirIterator copies(*BookFolderTree::bookFolder(*book->id), {QStringLiteral("late.pdf")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+        EXPECT_FALSE(copies.hasNext()) << copies.next().toStdString();
+        EXPECT_EQ(env.queryLocal("SELECT COUNT(*) FROM File WHERE bookId = ?", {*book->id}).toInt(), 1);
     }
 }
 

@@ -728,18 +728,33 @@ QCoro::Task<QStringList> SectionLogic::dragFiles(SectionsPtr section, std::vecto
     QPointer<SectionModel> guard(&model);
     const QString bookId = model.book()->id.value_or(QString());
     QStringList skipped;
+    std::vector<AttachmentsPtr> items;
     for (const DroppedFile &dropped : files) {
         AttachmentsPtr item = co_await importFile(bookId, section, dropped.path, dropped.size);
         if (!item) {
             skipped << dropped.path;
             continue;
         }
-        section->attachments.push_back(item);
+        items.push_back(item);
     }
     reportSkipped(skipped);
-    if (guard && skipped.size() < qsizetype(files.size()))
+    if (!guard) {
+        // The page went while the files were copied: nothing saves them.
+        discardImported(items);
+        co_return skipped;
+    }
+    if (!items.empty()) {
+        section->attachments.insert(section->attachments.end(), items.begin(), items.end());
         fireAndForget(saveSection(section));
+    }
     co_return skipped;
+}
+
+void SectionLogic::discardImported(const std::vector<AttachmentsPtr> &items)
+{
+    for (const auto &item : items)
+        if (item && item->file)
+            BookFolderTree::removeFileFolder(item->file->attachmentPath.value_or(QString()));
 }
 
 QCoro::Task<> SectionLogic::updateBook(BookPtr server)

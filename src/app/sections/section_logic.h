@@ -89,6 +89,10 @@ public:
                                                    std::optional<qint64> size);
     // Shows the toast naming files that were not added.
     static void reportSkipped(const QStringList &paths);
+    // Removes the folders of imported items that will never get their rows
+    // (the page went while their files were being copied), so no file is
+    // left in the folder tree that no row names.
+    static void discardImported(const std::vector<AttachmentsPtr> &items);
     // The sections of which a live file is not on this machine: a copy of
     // them would hold items whose content exists nowhere.
     static std::vector<SectionsPtr> withoutLocalFiles(const std::vector<SectionsPtr> &sections);

@@ -572,9 +572,13 @@ QCoro::Task<> SectionPage::onMenuItemTap(QString value)
             SectionLogic::reportSkipped({*picked});
             co_return;
         }
+        if (!self) {
+            // The page went while the file was copied: nothing saves it.
+            SectionLogic::discardImported({item});
+            co_return;
+        }
         section->attachments.push_back(item);
-        if (self)
-            co_await model_->logic().saveSection(section);
+        co_await model_->logic().saveSection(section);
         co_return;
     }
     if (!hooks.sectionDialog)
