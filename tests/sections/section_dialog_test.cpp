@@ -5,6 +5,7 @@
 // server.
 
 #include "sections/section_env.h"
+#include "support/fake_picker.h"
 #include "support/html_page.h"
 
 #include "app/kit/common_alert_dialog.h"
@@ -28,20 +29,6 @@
 #include <QPushButton>
 
 namespace {
-class FakePicker : public FilePicker {
-public:
-    std::optional<QList<PickedFile>> answer;
-    int asked = 0;
-    QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(std::optional<QStringList>, bool) override
-    {
-        ++asked;
-        // A copy: a task returning a member by name would move it out.
-        const std::optional<QList<PickedFile>> copy = answer;
-        co_return copy;
-    }
-    QCoro::Task<std::optional<QString>> getDirectoryPath() override { co_return std::nullopt; }
-};
-
 // A place service that counts how often the place was asked for.
 class CountingLocation : public LocationService {
 public:
