@@ -212,20 +212,18 @@ void SectionPage::buildActions()
     });
     // Until the map view player and the autoplay dialog exist, their hooks
     // are empty and the icons say so.
+    const auto openOrSayNotYet = [this](std::function<QCoro::Task<>(BookPtr)> Dialogs::*hook) {
+        return [this, hook] {
+            if (const auto &open = dialogs().*hook)
+                fireAndForget(open(model_->book()));
+            else
+                LoadingManager::notAvailable();
+        };
+    };
     mapViewButton_ = actionButton(QStringLiteral(":/icons/mapping_view.svg"), tr2("Mapping View", "マップビュー"));
-    connect(mapViewButton_, &QToolButton::clicked, this, [this] {
-        if (auto &player = dialogs().mapViewPlayer)
-            fireAndForget(player(model_->book()));
-        else
-            LoadingManager::notAvailable();
-    });
+    connect(mapViewButton_, &QToolButton::clicked, this, openOrSayNotYet(&Dialogs::mapViewPlayer));
     autoplayButton_ = actionButton(QStringLiteral(":/icons/autoplay.svg"), tr2("Autoplay", "自動再生"));
-    connect(autoplayButton_, &QToolButton::clicked, this, [this] {
-        if (auto &autoplay = dialogs().autoplay)
-            fireAndForget(autoplay(model_->book()));
-        else
-            LoadingManager::notAvailable();
-    });
+    connect(autoplayButton_, &QToolButton::clicked, this, openOrSayNotYet(&Dialogs::autoplay));
     editButton_ = actionButton(QStringLiteral(":/icons/edit.svg"), tr2("Edit", "編集"));
     connect(editButton_, &QToolButton::clicked, this, [this] {
         if (!model_->sections().empty())
