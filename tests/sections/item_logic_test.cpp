@@ -214,8 +214,9 @@ TEST(ItemLogic, ADeletedItemLeavesTheUploadedBookWhateverTheServerAnswers)
         EXPECT_FALSE(SyncEnv::lists(onServer, *gone->id));
         EXPECT_TRUE(waitUntil([&] { return !env.server.blob(key).has_value(); }));
         EXPECT_EQ(env.queryLocal("SELECT COUNT(*) FROM Attachment WHERE id = ?", {*gone->id}).toInt(), 0);
-        if (c.answer == Answer::Conflict)
+        if (c.answer == Answer::Conflict) {
             EXPECT_TRUE(SyncEnv::lists(onServer, bobs));
+        }
         env.expectBothSidesAgree();
     }
 }
