@@ -17,23 +17,6 @@ struct Case {
     Answer answer;
 };
 
-bool listsSection(const Json &book, const QString &sectionId)
-{
-    for (const auto &s : book["sections"])
-        if (s["id"] == sectionId.toStdString())
-            return true;
-    return false;
-}
-
-bool listsItem(const Json &book, const QString &itemId)
-{
-    for (const auto &s : book["sections"])
-        for (const auto &a : s["attachments"])
-            if (a["id"] == itemId.toStdString())
-                return true;
-    return false;
-}
-
 QString keyOf(const AttachmentsPtr &item)
 {
     return TestServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName);
@@ -100,7 +83,7 @@ TEST(DeletionAcceptance, ServerFilesGoOnlyOnceTheUploadWithoutThemIsAccepted)
                       {SyncEnv::t(100), SyncEnv::t(100), *book->id});
         auto stillListed = [&] {
             const Json onServer = env.repo.book(*book->id);
-            return c.wholeSection ? listsSection(onServer, *target->id) : listsItem(onServer, *first->id);
+            return SyncEnv::lists(onServer, c.wholeSection ? *target->id : *first->id);
         };
 
         if (c.answer == Answer::ServerError) {
@@ -189,11 +172,11 @@ TEST(DeletionAcceptance, AConflictPassDeletesOnlyAfterTheResentBookIsAccepted)
     });
     mergeAndUpload(env, *book->id);
     EXPECT_GT(uploads, 1);
-    EXPECT_TRUE(listsSection(env.repo.book(*book->id), *target->id));
+    EXPECT_TRUE(SyncEnv::lists(env.repo.book(*book->id), *target->id));
     EXPECT_TRUE(env.server.blob(keyOf(item)).has_value());
 
     env.repo.install(env.server);
     env.runSync();
-    EXPECT_FALSE(listsSection(env.repo.book(*book->id), *target->id));
+    EXPECT_FALSE(SyncEnv::lists(env.repo.book(*book->id), *target->id));
     EXPECT_FALSE(env.server.blob(keyOf(item)).has_value());
 }

@@ -249,6 +249,19 @@ public:
     }
 
     // ---- comparing both sides ----
+    // The server's book (its JSON) lists a section or an item of this id.
+    static bool lists(const Json &book, const QString &id)
+    {
+        const std::string wanted = id.toStdString();
+        for (const auto &s : book["sections"]) {
+            if (s["id"] == wanted)
+                return true;
+            for (const auto &a : s["attachments"])
+                if (a["id"] == wanted)
+                    return true;
+        }
+        return false;
+    }
     // The server form of a local book as the server should hold it: rows
     // deleted locally left out.
     static Json visibleForm(const BookPtr &book)

@@ -243,8 +243,7 @@ QCoro::Task<std::optional<std::vector<SectionsPtr>>> SectionDialogState::saveWeb
     if (!self)
         co_return std::nullopt;
     if (!result.accepted) {
-        url = result.completedLink;
-        emit changed();
+        // The field keeps what the user typed, to be corrected there.
         co_await alert(result.alertMessage, result.alertTitle);
         co_return std::nullopt;
     }

@@ -22,6 +22,7 @@ public:
     static BookPtr duplicate(const Book &book);
     // A copy of a section inside book `bookId`; `bookTitle` replaces the
     // copied book title when given. Status 1 (changed, not yet on the server).
+    // A failed file copy removes the new section's folder and throws.
     static SectionsPtr duplicate(const Sections &section, const QString &bookId,
                                  const std::optional<QString> &bookTitle = std::nullopt);
     // A copy of an item inside that book and section, with its file or
