@@ -16,6 +16,8 @@
 #include "model/book.h"
 #include "app/account/change_password_model.h"
 #include "model/sections.h"
+#include "support/dialog_focus.h"
+#include "util/async.h"
 #include "util/file_util.h"
 
 #include <QApplication>
@@ -288,6 +290,46 @@ TEST_F(AccountDialogs, FeedbackSendsAsTypedAndKeepsTheTextOnFailure)
     EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
     EXPECT_EQ(server.requestCount(QStringLiteral("/tapi/feedback")), 2);
     EXPECT_FALSE(server.lastRequest(QStringLiteral("/tapi/feedback"))->hasHeader("cookie"));
+}
+
+// The dialogs that take text open on their field: what the user types goes
+// there, and a space typed first no longer presses Cancel.
+TEST_F(AccountDialogs, TextDialogsOpenOnTheirFieldAndKeepWhatIsTyped)
+{
+    struct Case {
+        const char *name;
+        std::function<QDialog *()> open;
+        std::function<QString(QDialog *)> text;
+    };
+    const Case cases[] = {
+        {"feedback", [&] { return FeedbackDialog::open(nav); },
+         [](QDialog *d) { return static_cast<FeedbackDialog *>(d)->commentField()->toPlainText(); }},
+        {"remove account",
+         [&]() -> QDialog * {
+             fireAndForget([](Navigator *n) -> QCoro::Task<> { co_await RemoveAccountDialog::ask(kAnnEmail(), n); }(nav));
+             return nav->topDialog();
+         },
+         [](QDialog *d) { return static_cast<RemoveAccountDialog *>(d)->field()->text(); }},
+        {"change password",
+         [&]() -> QDialog * {
+             auto *dialog = new ChangePasswordDialog(nav);
+             nav->openDialog(dialog);
+             return dialog;
+         },
+         [](QDialog *d) { return static_cast<ChangePasswordDialog *>(d)->passwordField()->text(); }},
+    };
+    for (const Case &c : cases) {
+        QDialog *dialog = c.open();
+        ASSERT_NE(dialog, nullptr) << c.name;
+        QApplication::processEvents();
+        expectDialogOpensOnAField(*nav, QString::fromLatin1(c.name));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" note"));
+        QApplication::processEvents();
+        ASSERT_EQ(nav->topDialog(), dialog) << c.name << " closed on a typed space";
+        EXPECT_EQ(c.text(dialog), QStringLiteral(" note")) << c.name;
+        nav->pop();
+        QApplication::processEvents();
+    }
 }
 
 TEST(AboutRules, TenQuickTapsShowTheLogPanel)
