@@ -5,6 +5,7 @@
 #include "app/kit/common_alert_dialog.h"
 #include "app/account/feedback_dialog.h"
 #include "app/account/login_dialog.h"
+#include "app/account/profile_dialog.h"
 #include "app/account/switch_account_dialog.h"
 #include "app/account/switch_account_remove_dialog.h"
 #include "app/kit/navigator.h"
@@ -329,6 +330,37 @@ TEST_F(AccountDialogs, TextDialogsOpenOnTheirFieldAndKeepWhatIsTyped)
         EXPECT_EQ(c.text(dialog), QStringLiteral(" note")) << c.name;
         nav->pop();
         QApplication::processEvents();
+    }
+}
+
+// The profile holds more than its box is high: it scrolls instead of drawing
+// the picture, the name and the fields over each other.
+TEST_F(AccountDialogs, ProfileRowsNeverOverlap)
+{
+    server.addUser(kAnnEmail(), QStringLiteral("password1"), QStringLiteral("Ann"), QStringLiteral("Lee"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    const QStringList rows = {"pictureButton", "displayName", "nameRow", "changePasswordButton", "helpSwitch",
+                              "wallpaperPreview", "noWallpaperButton", "usePhotosButton"};
+    for (const char *language : {"en", "ja"}) {
+        L10n::load(QLocale(QString::fromLatin1(language)));
+        for (const QSize size : {QSize(599, 720), QSize(1000, 720), QSize(1000, 950)}) {
+            nav->resize(size);
+            ProfileDialog *dialog = ProfileDialog::open(nav);
+            QApplication::processEvents();
+            std::vector<std::pair<QString, QRect>> placed;
+            for (const QString &name : rows)
+                for (QWidget *w : dialog->findChildren<QWidget *>(name))
+                    if (w->isVisible())
+                        placed.emplace_back(name, QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()));
+            ASSERT_GE(placed.size(), rows.size() + 1) << "two name rows";
+            for (size_t i = 0; i < placed.size(); ++i)
+                for (size_t j = i + 1; j < placed.size(); ++j)
+                    EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
+                        << language << " " << size.width() << "x" << size.height() << ": "
+                        << placed[i].first.toStdString() << " overlaps " << placed[j].first.toStdString();
+            nav->pop();
+            QApplication::processEvents();
+        }
     }
 }
 
