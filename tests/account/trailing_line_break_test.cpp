@@ -14,7 +14,7 @@
 
 TEST(ValidationPatterns, ATrailingLineBreakIsRefusedWhereTheTextAloneIsAccepted)
 {
-    const ServerAddresses addresses; // folvanex.example
+    ServerAddresses addresses; // folvanex.example
     const QString accessLink = QStringLiteral("folvanex://") + CommonUtil::productWebDomain
                                + QStringLiteral("/addAccessCode?accessCode=ABCD-EFGH-IJKL");
     struct Case {
