@@ -6,10 +6,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
 
 // How every dialog must open: with the focus on its first field when it has
 // one, else on the default button it chose, and never on another button, so
@@ -23,13 +20,8 @@ inline void expectDialogOpensOnAField(Navigator &nav, const QString &name)
     QWidget *focus = nav.window()->focusWidget();
     ASSERT_NE(focus, nullptr) << name.toStdString();
     auto isField = [](const QWidget *w) {
-        if (auto *line = qobject_cast<const QLineEdit *>(w))
-            return !line->isReadOnly();
-        if (auto *plain = qobject_cast<const QPlainTextEdit *>(w))
-            return !plain->isReadOnly();
-        if (auto *text = qobject_cast<const QTextEdit *>(w))
-            return !text->isReadOnly();
-        return false;
+        const bool edit = w->inherits("QLineEdit") || w->inherits("QPlainTextEdit") || w->inherits("QTextEdit");
+        return edit && !w->property("readOnly").toBool();
     };
     if (auto *button = qobject_cast<QAbstractButton *>(focus); button && dialog->isAncestorOf(button)) {
         auto *push = qobject_cast<QPushButton *>(button);
