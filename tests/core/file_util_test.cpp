@@ -124,6 +124,9 @@ TEST(FileUtil, ANameHeldByALinkIsTakenAndNeverWrittenThrough)
         << "nothing lands outside the folder";
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/report.pdf")).isSymLink()) << "the links are left alone";
     EXPECT_EQ(treeOf(dir).filter(QStringLiteral(".part")), QStringList()) << "no temporary file is left";
+    // A saved file is as readable as any new file, not owner-only.
+    const QString plain = writeFile(home.path() + QStringLiteral("/plain.bin"), "x");
+    EXPECT_EQ(QFileInfo(dir + QStringLiteral("/a(1).png")).permissions(), QFileInfo(plain).permissions());
 }
 
 TEST(FileUtil, NamesAreCutOnWholeCharactersWithinTheByteLimit)

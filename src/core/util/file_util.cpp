@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTextBoundaryFinder>
+#include <QUuid>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -35,7 +36,6 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
-#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -128,26 +128,44 @@ int renameNoReplace(const QString &from, const QString &to)
     return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
-// A hidden temporary file beside the wanted name, created exclusively.
-std::unique_ptr<QTemporaryFile> hiddenTemporaryBeside(const QString &wanted)
-{
-    const QString folder = QFileInfo(wanted).absolutePath();
-    auto temp = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".XXXXXX.part")));
-    if (!temp->open())
-        throw FileSystemException(QStringLiteral("Cannot create file"), wanted);
-    return temp;
-}
+// A new hidden file beside the wanted name, created exclusively (never
+// through a link) and with the permissions of any new file, removed again
+// unless it was given its name.
+class PartFile {
+public:
+    explicit PartFile(const QString &wanted)
+        : _wanted(wanted)
+        , _file(QDir(QFileInfo(wanted).absolutePath())
+                    .filePath(QLatin1Char('.') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part")))
+    {
+        if (!_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw FileSystemException(QStringLiteral("Cannot create file"), wanted);
+    }
+    ~PartFile()
+    {
+        if (!_claimed) {
+            _file.close();
+            QFile::remove(_file.fileName());
+        }
+    }
+    QFile &file() { return _file; }
 
-// Claims a free name for the finished temporary file; throws when none.
-QString claimFreeName(QTemporaryFile &temp, const QString &wanted)
-{
-    temp.close();
-    const QString written = FileUtil::moveToFreeName(temp.fileName(), wanted);
-    if (written.isEmpty())
-        throw FileSystemException(QStringLiteral("Cannot create file"), wanted);
-    temp.setAutoRemove(false); // it has its name now
-    return written;
-}
+    // Gives the finished file a free name; throws when none.
+    QString claimFreeName()
+    {
+        _file.close();
+        const QString written = FileUtil::moveToFreeName(_file.fileName(), _wanted);
+        if (written.isEmpty())
+            throw FileSystemException(QStringLiteral("Cannot create file"), _wanted);
+        _claimed = true;
+        return written;
+    }
+
+private:
+    QString _wanted;
+    QFile _file;
+    bool _claimed = false;
+};
 
 bool samePath(const QString &a, const QString &b)
 {
@@ -507,18 +525,18 @@ QString FileUtil::copyToFreeName(const QString &source, const QString &wanted)
     QFile in(source);
     if (const std::optional<QString> error = openSource(in))
         throw FileSystemException(*error, wanted);
-    const std::unique_ptr<QTemporaryFile> temp = hiddenTemporaryBeside(wanted);
-    if (const std::optional<QString> error = streamInto(in, *temp))
+    PartFile part(wanted);
+    if (const std::optional<QString> error = streamInto(in, part.file()))
         throw FileSystemException(*error, wanted);
-    return claimFreeName(*temp, wanted);
+    return part.claimFreeName();
 }
 
 QString FileUtil::writeToFreeName(const QByteArray &bytes, const QString &wanted)
 {
-    const std::unique_ptr<QTemporaryFile> temp = hiddenTemporaryBeside(wanted);
-    if (temp->write(bytes) != bytes.size() || !temp->flush())
+    PartFile part(wanted);
+    if (part.file().write(bytes) != bytes.size() || !part.file().flush())
         throw FileSystemException(QStringLiteral("Cannot write file"), wanted);
-    return claimFreeName(*temp, wanted);
+    return part.claimFreeName();
 }
 
 QString FileUtil::cutName(const QString &name, int maxChars, int maxBytes)
