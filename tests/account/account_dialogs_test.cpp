@@ -18,6 +18,8 @@
 #include "model/book.h"
 #include "app/account/change_password_model.h"
 #include "model/sections.h"
+#include "support/dialog_focus.h"
+#include "util/async.h"
 #include "util/file_util.h"
 
 #include <QApplication>
@@ -335,6 +337,77 @@ TEST_F(AccountDialogs, FeedbackSendsAsTypedAndKeepsTheTextOnFailure)
     EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
     EXPECT_EQ(server.requestCount(QStringLiteral("/tapi/feedback")), 2);
     EXPECT_FALSE(server.lastRequest(QStringLiteral("/tapi/feedback"))->hasHeader("cookie"));
+}
+
+// The dialogs that take text open on their field: what the user types goes
+// there, and a space typed first no longer presses Cancel.
+TEST_F(AccountDialogs, TextDialogsOpenOnTheirFieldAndKeepWhatIsTyped)
+{
+    struct Case {
+        const char *name;
+        std::function<QDialog *()> open;
+        std::function<QString(QDialog *)> text;
+    };
+    const Case cases[] = {
+        {"feedback", [&] { return FeedbackDialog::open(nav); },
+         [](QDialog *d) { return static_cast<FeedbackDialog *>(d)->commentField()->toPlainText(); }},
+        {"remove account",
+         [&]() -> QDialog * {
+             fireAndForget([](Navigator *n) -> QCoro::Task<> { co_await RemoveAccountDialog::ask(kAnnEmail(), n); }(nav));
+             return nav->topDialog();
+         },
+         [](QDialog *d) { return static_cast<RemoveAccountDialog *>(d)->field()->text(); }},
+        {"change password",
+         [&]() -> QDialog * {
+             auto *dialog = new ChangePasswordDialog(nav);
+             nav->openDialog(dialog);
+             return dialog;
+         },
+         [](QDialog *d) { return static_cast<ChangePasswordDialog *>(d)->passwordField()->text(); }},
+    };
+    for (const Case &c : cases) {
+        QDialog *dialog = c.open();
+        ASSERT_NE(dialog, nullptr) << c.name;
+        QApplication::processEvents();
+        expectDialogOpensOnAField(*nav, QString::fromLatin1(c.name));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" note"));
+        QApplication::processEvents();
+        ASSERT_EQ(nav->topDialog(), dialog) << c.name << " closed on a typed space";
+        EXPECT_EQ(c.text(dialog), QStringLiteral(" note")) << c.name;
+        nav->pop();
+        QApplication::processEvents();
+    }
+}
+
+// The profile holds more than its box is high: it scrolls instead of drawing
+// the picture, the name and the fields over each other.
+TEST_F(AccountDialogs, ProfileRowsNeverOverlap)
+{
+    server.addUser(kAnnEmail(), QStringLiteral("password1"), QStringLiteral("Ann"), QStringLiteral("Lee"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    const QStringList rows = {"pictureButton", "displayName", "nameRow", "changePasswordButton", "helpSwitch",
+                              "wallpaperPreview", "noWallpaperButton", "usePhotosButton"};
+    for (const char *language : {"en", "ja"}) {
+        L10n::load(QLocale(QString::fromLatin1(language)));
+        for (const QSize size : {QSize(599, 720), QSize(1000, 720), QSize(1000, 950)}) {
+            nav->resize(size);
+            ProfileDialog *dialog = ProfileDialog::open(nav);
+            QApplication::processEvents();
+            std::vector<std::pair<QString, QRect>> placed;
+            for (const QString &name : rows)
+                for (QWidget *w : dialog->findChildren<QWidget *>(name))
+                    if (w->isVisible())
+                        placed.emplace_back(name, QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()));
+            ASSERT_GE(placed.size(), rows.size() + 1) << "two name rows";
+            for (size_t i = 0; i < placed.size(); ++i)
+                for (size_t j = i + 1; j < placed.size(); ++j)
+                    EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
+                        << language << " " << size.width() << "x" << size.height() << ": "
+                        << placed[i].first.toStdString() << " overlaps " << placed[j].first.toStdString();
+            nav->pop();
+            QApplication::processEvents();
+        }
+    }
 }
 
 TEST(AboutRules, TenQuickTapsShowTheLogPanel)

@@ -189,6 +189,19 @@ TEST_F(BookListTest, ExportFileNamesStayInsideTheFolder)
         EXPECT_EQ(path, QDir(folder).filePath(name)) << title.toStdString();
         EXPECT_TRUE(PathSafety::isInside(folder, path));
     }
+    // Long titles are cut on whole characters, within the file system's
+    // 255 bytes even once "(n)" is added.
+    const QString book = QStringLiteral("\U0001F4DA");
+    const std::vector<std::pair<QString, QString>> longTitles = {
+        {QString(119, QLatin1Char('a')) + book + QStringLiteral("tail"), QString(119, QLatin1Char('a'))},
+        {QString(130, QLatin1Char('b')), QString(120, QLatin1Char('b'))},
+        {QString(100, QChar(0x65E5)), QString(81, QChar(0x65E5))},
+    };
+    for (const auto &[title, stem] : longTitles) {
+        const QString name = QFileInfo(BookLogic::exportPath(folder, title, QStringLiteral(".fvx"))).fileName();
+        EXPECT_EQ(name, stem + QStringLiteral(".fvx"));
+        EXPECT_LE((stem + QStringLiteral("(1000).fvx")).toUtf8().size(), 255);
+    }
 }
 
 TEST_F(BookListTest, ExportWritesThroughATemporaryFileAndReportsFailures)
@@ -233,6 +246,21 @@ TEST_F(BookListTest, ExportWritesThroughATemporaryFileAndReportsFailures)
     QFile first(dir.filePath(QStringLiteral("Good.fvx")));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), QByteArray("archive of Good"));
+
+    // A link of the chosen name (dangling, into another folder) is a taken
+    // name: the archive never lands where it points.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("landed.fvx")), dir.filePath(QStringLiteral("Bad.fvx"))));
+    logic().services.writeArchive = [&](BookPtr book, QString path) -> QCoro::Task<bool> {
+        QFile f(path);
+        co_return f.open(QIODevice::WriteOnly) && f.write("archive of " + book->title().toUtf8()) > 0;
+    };
+    const BookExportResult linked = runTask(logic().exportBooks({shown(*bad->id)}));
+    EXPECT_EQ(linked.written, QStringList{dir.filePath(QStringLiteral("Bad(1).fvx"))});
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("landed.fvx"))));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Bad.fvx"))).isSymLink());
+    QFile::remove(dir.filePath(QStringLiteral("Bad.fvx")));
+    QFile::remove(dir.filePath(QStringLiteral("Bad(1).fvx")));
 
     // Without the archive writer the export fails instead of claiming success.
     logic().services.writeArchive = BookListServices::defaults().writeArchive;

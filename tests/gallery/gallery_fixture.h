@@ -10,6 +10,7 @@
 #include "model/file.h"
 #include "model/headline.h"
 #include "model/sections.h"
+#include "support/dialog_focus.h"
 #include "support/gallery.h"
 #include "support/temp_home.h"
 #include "util/async.h"
@@ -73,6 +74,7 @@ inline void shootNavigator(const QString &name, const std::function<void(Navigat
             nav->show();
             open(nav);
             settle();
+            expectDialogOpensOnAField(*nav, name);
             Gallery::shoot(*nav, name, width, galleryHeight);
             LoadingManager::reset();
         }

@@ -341,6 +341,24 @@ TEST(ItemLogic, ExportCopiesUnderFreeSafeNames)
     EXPECT_TRUE(QFileInfo::exists(folder + "/F0(2).pdf"));
 }
 
+TEST(ItemLogic, ExportNeverWritesThroughALinkOfTheName)
+{
+    SectionEnv env;
+    ItemPage page(env, "f");
+    const QString folder = env.home.path() + "/export";
+    const QString outside = env.home.path() + "/outside";
+    QDir().mkpath(folder);
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside + "/landed.pdf", folder + "/F0.pdf"));
+    env.host().chooseFolder = [folder]() -> QCoro::Task<std::optional<QString>> { co_return folder; };
+    page.logic().edit();
+    page.logic().selectAll();
+    EXPECT_EQ(runTask(page.logic().export_()), folder);
+    EXPECT_TRUE(QFileInfo(folder + "/F0(1).pdf").isFile());
+    EXPECT_FALSE(QFileInfo::exists(outside + "/landed.pdf"));
+    EXPECT_TRUE(QFileInfo(folder + "/F0.pdf").isSymLink());
+}
+
 TEST(ItemLogic, PageClosesWhenTheBookGoes)
 {
     SectionEnv env;

@@ -759,8 +759,10 @@ QString BookLogic::exportPath(const QString &folder, const QString &title, const
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
     name = name.trimmed();
-    if (name.size() > 120)
-        name = name.left(120).trimmed();
+    // Cut on whole characters, with room left in the file system's byte
+    // limit for the extension and a "(n)" the free-name search may add.
+    const int numberRoom = 8;
+    name = FileUtil::cutName(name, 120, FileUtil::maxNameBytes - int(extension.toUtf8().size()) - numberRoom).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Untitled");
     return FileUtil::freeFileName(QDir(folder).filePath(name + extension));
@@ -818,8 +820,12 @@ QCoro::Task<BookExportResult> BookLogic::exportBooks(std::vector<BookWrapperPtr>
         }
         QString target;
         if (ok) {
-            target = exportPath(folder, book->title(), QStringLiteral(".fvx"));
-            ok = PathSafety::isInside(folder, target) && QFile::rename(temp, target);
+            // The name is claimed without replacing or following any entry
+            // already there (a link of that name would lead out of the folder).
+            const QString wanted = exportPath(folder, book->title(), QStringLiteral(".fvx"));
+            if (PathSafety::isInside(folder, wanted))
+                target = FileUtil::moveToFreeName(temp, wanted);
+            ok = !target.isEmpty();
         }
         if (ok) {
             result.written << target;

@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -39,33 +38,15 @@ QVariant text(const std::optional<QString> &value)
 // Copies a file into a folder under a safe form of its name, the first free
 // one with "(1)", "(2)" ... before the extension when taken. The content goes
 // to a temporary file that only takes the name once it is complete, so a
-// failed copy leaves nothing under the name.
+// failed copy leaves nothing under the name, and a link of that name is
+// never written through.
 std::optional<QString> exportCopy(const QString &source, const QString &folder, const QString &name)
 {
-    const QString target = FileUtil::freeFileName(QDir(folder).filePath(FileUtil::makeFileNamePathSafe(name)));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    try {
+        return FileUtil::copyToFreeName(source, QDir(folder).filePath(FileUtil::makeFileNamePathSafe(name)));
+    } catch (const FileSystemException &) {
         return std::nullopt;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return std::nullopt;
-    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            out.cancelWriting();
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n) {
-            out.cancelWriting();
-            return std::nullopt;
-        }
     }
-    if (!out.commit())
-        return std::nullopt;
-    return target;
 }
 } // namespace
 

@@ -58,7 +58,7 @@ std::optional<QString> DeepLinkHandler::serverLabel(const QString &hostOrUrl)
 
 bool DeepLinkHandler::validAccessCode(const QString &code)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_-]{1,64}\\z"));
     return pattern.match(code).hasMatch();
 }
 

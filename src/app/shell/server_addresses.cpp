@@ -50,7 +50,7 @@ bool ServerAddresses::checkUrl(const QString &text) const
 
 std::optional<QString> ServerAddresses::dedicatedServerUrl(const QString &typed) const
 {
-    static const QRegularExpression dnsLabel(QStringLiteral("^[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?$"));
+    static const QRegularExpression dnsLabel(QStringLiteral("\\A[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?\\z"));
     QString host = typed.toLower();
     const QString suffix = QLatin1Char('.') + serviceDomain.toLower();
     // A bare name is one label; a longer one must already end with the
