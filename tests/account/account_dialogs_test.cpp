@@ -340,40 +340,39 @@ TEST_F(AccountDialogs, FeedbackSendsAsTypedAndKeepsTheTextOnFailure)
 }
 
 // The dialogs that take text open on their field: what the user types goes
-// there, and a space typed first no longer presses Cancel.
+// there, and a space typed first no longer presses Cancel (the profile's
+// title bar puts Cancel ahead of its fields).
 TEST_F(AccountDialogs, TextDialogsOpenOnTheirFieldAndKeepWhatIsTyped)
 {
-    struct Case {
-        const char *name;
-        std::function<QDialog *()> open;
-        std::function<QString(QDialog *)> text;
-    };
-    const Case cases[] = {
-        {"feedback", [&] { return FeedbackDialog::open(nav); },
-         [](QDialog *d) { return static_cast<FeedbackDialog *>(d)->commentField()->toPlainText(); }},
+    server.addUser(kAnnEmail(), QStringLiteral("password1"), QStringLiteral("Ann"), QStringLiteral("Lee"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    const std::vector<std::pair<const char *, std::function<QDialog *()>>> cases = {
+        {"profile", [&]() -> QDialog * { return ProfileDialog::open(nav); }},
+        {"feedback", [&]() -> QDialog * { return FeedbackDialog::open(nav); }},
         {"remove account",
          [&]() -> QDialog * {
              fireAndForget([](Navigator *n) -> QCoro::Task<> { co_await RemoveAccountDialog::ask(kAnnEmail(), n); }(nav));
              return nav->topDialog();
-         },
-         [](QDialog *d) { return static_cast<RemoveAccountDialog *>(d)->field()->text(); }},
+         }},
         {"change password",
          [&]() -> QDialog * {
              auto *dialog = new ChangePasswordDialog(nav);
              nav->openDialog(dialog);
              return dialog;
-         },
-         [](QDialog *d) { return static_cast<ChangePasswordDialog *>(d)->passwordField()->text(); }},
+         }},
     };
-    for (const Case &c : cases) {
-        QDialog *dialog = c.open();
-        ASSERT_NE(dialog, nullptr) << c.name;
+    for (const auto &[name, open] : cases) {
+        QDialog *dialog = open();
+        ASSERT_NE(dialog, nullptr) << name;
         QApplication::processEvents();
-        expectDialogOpensOnAField(*nav, QString::fromLatin1(c.name));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" note"));
+        expectDialogOpensOnAField(*nav, QString::fromLatin1(name));
+        QWidget *field = QApplication::focusWidget();
+        ASSERT_NE(field, nullptr) << name;
+        QTest::keyClicks(field, QStringLiteral(" note"));
         QApplication::processEvents();
-        ASSERT_EQ(nav->topDialog(), dialog) << c.name << " closed on a typed space";
-        EXPECT_EQ(c.text(dialog), QStringLiteral(" note")) << c.name;
+        ASSERT_EQ(nav->topDialog(), dialog) << name << " closed on a typed space";
+        const char *text = field->inherits("QPlainTextEdit") ? "plainText" : "text";
+        EXPECT_TRUE(field->property(text).toString().endsWith(QStringLiteral(" note"))) << name;
         nav->pop();
         QApplication::processEvents();
     }

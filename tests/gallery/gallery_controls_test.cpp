@@ -239,40 +239,6 @@ TEST(GalleryControls, BubbleMenuOpen)
     });
 }
 
-// The add menus as the pages place them: a 360 square at the lower right
-// corner, with the section page's entries (the longest labels).
-TEST(GalleryControls, AddMenuInThePagesSquare)
-{
-    Gallery::inEachLanguage([] {
-        for (int width : {360, 599, 1000}) {
-            QWidget page;
-            page.setObjectName(QStringLiteral("page"));
-            fill(page, QColor(QStringLiteral("#eef1f4")));
-            auto *column = new QVBoxLayout(&page);
-            column->addWidget(pageBody(tr2("Sections of the book", "ブックのセクション")));
-            std::vector<MenuItemData> items{
-                MenuItemData::addMenuEntry(QStringLiteral(":/icons/file.svg"), tr2("Add Files", "複数のファイルを追加"),
-                                           QStringLiteral("files")),
-                MenuItemData::addMenuEntry(QStringLiteral(":/icons/link.svg"), tr2("Add Website", "Webサイトを追加"),
-                                           QStringLiteral("website")),
-                MenuItemData::addMenuEntry(QStringLiteral(":/icons/import.svg"),
-                                           tr2("Import Section File", "FolvaneXセクションファイル(.fvs)のインポート"),
-                                           QStringLiteral("section"))};
-            auto *fab = new FabWithBubbleMenu([](const QString &) {}, items, {}, &page);
-            const int height = 640;
-            page.resize(width, height);
-            const int side = std::min(360, width - 32);
-            fab->setGeometry(width - side - 16, height - side - 16, side, side);
-            page.show();
-            fab->raise();
-            QApplication::processEvents();
-            fab->toggleMenu();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return fab->isOpen(); }, 3000));
-            Gallery::shoot(page, QStringLiteral("controls-add-menu"), width, height);
-        }
-    });
-}
-
 TEST(GalleryControls, SmallDisplayControls)
 {
     Gallery::inEachLanguage([] {

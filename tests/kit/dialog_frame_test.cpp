@@ -63,10 +63,9 @@ TEST_F(DialogFrame, CanPopFalseRefusesEscapeAndPopRequestsButNotItsOwnButtons)
         QObject::connect(child->findChild<QPushButton *>(QStringLiteral("close")), &QPushButton::clicked,
                          dialog, [dialog] { dialog->done(3); });
         auto result = start(openFrame(nav, dialog));
-        // With no field and no default button, focus waits on the frame's
-        // layer: a key typed as the dialog appears presses nothing.
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
-        EXPECT_TRUE(QApplication::focusWidget()->isAncestorOf(dialog));
+        // With no field the frame itself holds the focus: a key typed as the
+        // dialog appears presses nothing (it has no default button).
+        EXPECT_EQ(QApplication::focusWidget(), dialog);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QApplication::processEvents();
@@ -92,20 +91,22 @@ TEST_F(DialogFrame, CanPopFalseRefusesEscapeAndPopRequestsButNotItsOwnButtons)
     }
 }
 
-TEST_F(DialogFrame, OpensOnItsFirstFieldOrItsDefaultButtonNeverOnAnotherButton)
+TEST_F(DialogFrame, OpensOnItsFirstFieldNeverOnAButton)
 {
     // Each content lists its widgets in tab order; `focus` names the one
-    // that must hold the focus as the dialog opens ("" : no widget of it).
+    // that must hold the focus as the dialog opens ("": the dialog itself),
+    // `enter` the button Enter then presses ("": none).
     struct Case {
         const char *what;
         QStringList widgets; // button:<name>, default:<name>, field:<name>, readonly:<name>, text:<name>
         QString focus;
+        QString enter;
     };
     const Case cases[] = {
-        {"Cancel before the comment", {"button:cancel", "text:comment", "button:send"}, "comment"},
-        {"read-only text is no field", {"button:cancel", "readonly:shown", "field:name"}, "name"},
-        {"no field, a default button", {"button:cancel", "default:ok"}, "ok"},
-        {"no field, Delete first", {"button:delete", "button:cancel"}, ""},
+        {"Cancel before the comment", {"button:cancel", "text:comment", "button:send"}, "comment", ""},
+        {"read-only text is no field", {"button:cancel", "readonly:shown", "field:name"}, "name", ""},
+        {"no field, a default button", {"button:cancel", "default:ok"}, "", "ok"},
+        {"no field, Delete first", {"button:delete", "button:cancel"}, "", ""},
     };
     for (const Case &c : cases) {
         auto *child = new QWidget;
@@ -128,29 +129,25 @@ TEST_F(DialogFrame, OpensOnItsFirstFieldOrItsDefaultButtonNeverOnAnotherButton)
             layout->addWidget(w);
         }
         auto *dialog = new BaseDialog(child, 540, 620);
-        int pressed = 0;
+        QStringList pressed;
         for (QPushButton *button : child->findChildren<QPushButton *>())
-            QObject::connect(button, &QPushButton::clicked, dialog, [&pressed, dialog] {
-                ++pressed;
-                dialog->done(1);
-            });
+            QObject::connect(button, &QPushButton::clicked, dialog, [&pressed, button] { pressed << button->objectName(); });
         auto result = start(openFrame(nav, dialog));
         QWidget *focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr) << c.what;
-        if (c.focus.isEmpty()) {
-            EXPECT_FALSE(child->isAncestorOf(focus)) << c.what << ": " << focus->objectName().toStdString();
-            EXPECT_TRUE(focus->isAncestorOf(dialog)) << c.what;
-        } else {
+        if (c.focus.isEmpty())
+            EXPECT_EQ(focus, dialog) << c.what << ": " << focus->objectName().toStdString();
+        else
             EXPECT_EQ(focus->objectName(), c.focus) << c.what;
+        // Typing as the dialog appears presses nothing; Enter presses only
+        // the default button the dialog chose.
+        QTest::keyClicks(focus, QStringLiteral(" a "));
+        EXPECT_EQ(pressed, QStringList()) << c.what;
+        if (!focus->inherits("QPlainTextEdit")) {
+            QTest::keyClick(focus, Qt::Key_Return);
+            EXPECT_EQ(pressed.join(QLatin1Char(',')), c.enter) << c.what;
         }
-        // Typing as the dialog appears presses nothing (but the default
-        // button the dialog chose itself).
-        if (!qobject_cast<QPushButton *>(focus)) {
-            QTest::keyClicks(focus, QStringLiteral(" a "));
-            QApplication::processEvents();
-            EXPECT_EQ(pressed, 0) << c.what;
-            EXPECT_EQ(nav->topDialog(), dialog) << c.what;
-        }
+        EXPECT_EQ(nav->topDialog(), dialog) << c.what;
         nav->pop();
         ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     }

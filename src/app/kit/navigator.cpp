@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -30,8 +29,7 @@ public:
         , _dialog(dialog)
         , _options(options)
     {
-        // A press on the backdrop must not take focus out of the dialog; the
-        // layer is focused by code only, when its dialog has no field.
+        // A press on the backdrop must not take focus out of the dialog.
         setFocusPolicy(Qt::NoFocus);
         if (dialog)
             content->setParent(this, Qt::Widget);
@@ -86,8 +84,7 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override
     {
-        // Focus sits on the layer itself when the dialog has nothing that
-        // takes focus.
+        // Escape from a widget of the dialog that passed it on.
         if (_dialog && event->matches(QKeySequence::Cancel)) {
             event->accept();
             if (_options.canPop && _options.escapeResult)
@@ -469,24 +466,19 @@ void Navigator::focusInto(QWidget *layer)
         target = proxy && content->isAncestorOf(proxy) && takesTabFocus(proxy, content) ? proxy : nullptr;
     }
     if (!target && route->isDialog()) {
-        // A dialog opens on its first field, else on the button it made its
-        // default, never on any other button: a key typed as the dialog
-        // appears (a space, Enter) must not press Cancel and lose the input,
-        // nor press a button that deletes. With neither, the layer holds the
-        // focus and Tab reaches the buttons.
+        // A dialog opens on its first field, never on a button: a key typed
+        // as the dialog appears (a space) must not press Cancel and lose the
+        // input, nor press a button that deletes. With no field the dialog
+        // itself holds the focus, so Enter still reaches the default button
+        // it chose and Tab the buttons.
         target = firstInChain(content, [](QWidget *w) { return isTextField(w); });
         if (!target)
-            target = firstInChain(content, [](QWidget *w) {
-                auto *button = qobject_cast<QPushButton *>(w);
-                return button && button->isDefault();
-            });
+            target = content;
     } else if (!target) {
         target = firstInChain(content, [](QWidget *) { return true; });
     }
     if (target)
         target->setFocus(Qt::OtherFocusReason); // no select-all of a text field
-    else if (route->isDialog())
-        route->setFocus(Qt::OtherFocusReason);
 }
 
 void Navigator::onFocusChanged(QWidget *, QWidget *now)
