@@ -1,5 +1,6 @@
 #include "server/test_server.h"
 #include "server/repository_listing.h"
+#include "server/json_text.h"
 
 #include "http/content_decoding.h"
 #include "server/body_cap.h"
@@ -51,12 +52,6 @@ QByteArray reasonPhrase(int status)
     case 503: return "Service Unavailable";
     default: return "Status";
     }
-}
-
-QString text(const Json &json, const char *key)
-{
-    const auto it = json.find(key);
-    return it != json.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
 }
 
 QByteArray randomToken()

@@ -320,9 +320,10 @@ private:
     QString newUserId();
     // Draws, keeps and mails a new code; the old one no longer verifies.
     QString mailVerifyCode(User &user);
-    // The refusal when `key` has used up `limit` attempts of the window.
-    std::optional<Reply> overLimit(const QString &key, int limit);
-    void noteAttempt(const QString &key);
+    // The refusal when any key has used up its limit of attempts in the
+    // window ({key, limit} pairs).
+    std::optional<Reply> overLimit(std::initializer_list<std::pair<QString, int>> limits);
+    void noteAttempt(std::initializer_list<QString> keys);
     // Why a new account or password is refused, or nothing.
     std::optional<Reply> accountRuleRefusal(const QString &userName, const QString &password);
     // What a request head alone decides: a refusal before the body is read.

@@ -8,18 +8,13 @@
 
 #include "server/server_store.h"
 #include "server/test_server.h"
+#include "server/json_text.h"
 
 #include "util/account_rules.h"
 
 #include <QRandomGenerator>
 
 namespace {
-QString text(const Json &json, const char *key)
-{
-    const auto it = json.find(key);
-    return it != json.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
-}
-
 TestServer::Reply refused(const QString &message) { return TestServer::Reply::envelope(500, message, nullptr); }
 } // namespace
 
@@ -96,15 +91,20 @@ TestServer::Reply TestServer::loginReply(const User &user)
     return reply;
 }
 
-std::optional<TestServer::Reply> TestServer::overLimit(const QString &key, int limit)
+std::optional<TestServer::Reply> TestServer::overLimit(std::initializer_list<std::pair<QString, int>> limits)
 {
-    if (_attempts.count(key, currentTime(), _limits.window) < limit)
-        return std::nullopt;
-    // The program shows the message of a refused sign-in as it is.
-    return refused(QStringLiteral("Too many attempts. Please try again later."));
+    for (const auto &[key, limit] : limits)
+        if (_attempts.count(key, currentTime(), _limits.window) >= limit)
+            // The program shows the message of a refused sign-in as it is.
+            return refused(QStringLiteral("Too many attempts. Please try again later."));
+    return std::nullopt;
 }
 
-void TestServer::noteAttempt(const QString &key) { _attempts.note(key, currentTime()); }
+void TestServer::noteAttempt(std::initializer_list<QString> keys)
+{
+    for (const QString &key : keys)
+        _attempts.note(key, currentTime());
+}
 
 std::optional<TestServer::Reply> TestServer::accountRuleRefusal(const QString &userName, const QString &password)
 {
@@ -129,17 +129,14 @@ void TestServer::registerAccountRoutes()
     // failures count against the address asked for and the client's address.
     _routes.insert(QStringLiteral("/api/login"), [this](const Request &request, const UserId &) {
         const Json body = request.json();
-        const QString userName = text(body, "userName");
+        const QString userName = jsonText(body, "userName");
         const QString account = QStringLiteral("login:") + AccountRules::emailKey(userName);
         const QString address = QStringLiteral("login@") + request.peer;
-        if (auto limit = overLimit(account, _limits.loginFailuresPerAccount))
-            return *limit;
-        if (auto limit = overLimit(address, _limits.loginFailuresPerAddress))
+        if (auto limit = overLimit({{account, _limits.loginFailuresPerAccount}, {address, _limits.loginFailuresPerAddress}}))
             return *limit;
         User *user = userByName(userName);
-        if (!user || !checkPassword(*user, text(body, "password"))) {
-            noteAttempt(account);
-            noteAttempt(address);
+        if (!user || !checkPassword(*user, jsonText(body, "password"))) {
+            noteAttempt({account, address});
             return refused(QStringLiteral("Incorrect user name or password"));
         }
         _attempts.forget(account);
@@ -154,19 +151,19 @@ void TestServer::registerAccountRoutes()
     // A new account is not verified until its mailed code comes back.
     _routes.insert(QStringLiteral("/api/signup"), [this](const Request &request, const UserId &) {
         const QString address = QStringLiteral("signup@") + request.peer;
-        if (auto limit = overLimit(address, _limits.signUpsPerAddress))
+        if (auto limit = overLimit({{address, _limits.signUpsPerAddress}}))
             return *limit;
-        noteAttempt(address);
+        noteAttempt({address});
         const Json body = request.json();
-        const QString userName = text(body, "userName");
-        if (auto refusal = accountRuleRefusal(userName, text(body, "password")))
+        const QString userName = jsonText(body, "userName");
+        if (auto refusal = accountRuleRefusal(userName, jsonText(body, "password")))
             return *refusal;
         User user;
         user.userId = newUserId();
         user.userName = userName;
-        user.password = text(body, "password");
-        user.firstName = text(body, "firstName");
-        user.lastName = text(body, "lastName");
+        user.password = jsonText(body, "password");
+        user.firstName = jsonText(body, "firstName");
+        user.lastName = jsonText(body, "lastName");
         user.verified = false;
         mailVerifyCode(user);
         persistUser(user);
@@ -181,12 +178,12 @@ void TestServer::registerAccountRoutes()
         if (user.verified)
             return Reply::ok(Json::array({userJson(user)}));
         const QString address = QStringLiteral("code@") + request.peer;
-        if (auto limit = overLimit(address, _limits.codeFailuresPerAddress))
+        if (auto limit = overLimit({{address, _limits.codeFailuresPerAddress}}))
             return *limit;
         if (user.verifyCode.isEmpty() || currentTime() >= user.codeIssued.addSecs(_limits.codeLifetime.count()))
             return refused(QStringLiteral("The verification code has expired. Please ask for a new one."));
-        if (text(request.json(), "digitalNumber") != user.verifyCode) {
-            noteAttempt(address);
+        if (jsonText(request.json(), "digitalNumber") != user.verifyCode) {
+            noteAttempt({address});
             if (++user.codeFailures >= _limits.codeFailures)
                 user.verifyCode.clear();
             persistUser(user);
@@ -205,9 +202,9 @@ void TestServer::registerAccountRoutes()
         if (user.verified)
             return Reply::ok();
         const QString account = QStringLiteral("send:") + userId;
-        if (auto limit = overLimit(account, _limits.codeSendsPerAccount))
+        if (auto limit = overLimit({{account, _limits.codeSendsPerAccount}}))
             return *limit;
-        noteAttempt(account);
+        noteAttempt({account});
         mailVerifyCode(user);
         persistUser(user);
         return Reply::ok();
@@ -217,16 +214,16 @@ void TestServer::registerAccountRoutes()
     // in, once.
     _routes.insert(QStringLiteral("/api/acceptManagedUserWithLogin"), [this](const Request &request, const UserId &) {
         const QString address = QStringLiteral("invite@") + request.peer;
-        if (auto limit = overLimit(address, _limits.invitationFailuresPerAddress))
+        if (auto limit = overLimit({{address, _limits.invitationFailuresPerAddress}}))
             return *limit;
         const Json body = request.json();
-        const QString code = text(body, "invitationCode");
+        const QString code = jsonText(body, "invitationCode");
         if (!_invitationCodes.contains(code)) {
-            noteAttempt(address);
+            noteAttempt({address});
             return refused(QStringLiteral("Invalid invitation code"));
         }
-        const QString userName = text(body, "userName");
-        if (auto refusal = accountRuleRefusal(userName, text(body, "newPassword")))
+        const QString userName = jsonText(body, "userName");
+        if (auto refusal = accountRuleRefusal(userName, jsonText(body, "newPassword")))
             return *refusal;
         _invitationCodes.removeOne(code);
         if (_store)
@@ -234,9 +231,9 @@ void TestServer::registerAccountRoutes()
         User user;
         user.userId = newUserId();
         user.userName = userName;
-        user.password = text(body, "newPassword");
-        user.firstName = text(body, "firstName");
-        user.lastName = text(body, "lastName");
+        user.password = jsonText(body, "newPassword");
+        user.firstName = jsonText(body, "firstName");
+        user.lastName = jsonText(body, "lastName");
         persistUser(user);
         _users.insert(user.userId, user);
         return loginReply(user);
@@ -245,15 +242,12 @@ void TestServer::registerAccountRoutes()
     // This server sends no mail and resets no password: a reset is recorded
     // and reported, and the answer is the same whether the account exists.
     _routes.insert(QStringLiteral("/api/resetPassword"), [this](const Request &request, const UserId &) {
-        const QString userName = text(request.json(), "userName");
+        const QString userName = jsonText(request.json(), "userName");
         const QString account = QStringLiteral("reset:") + AccountRules::emailKey(userName);
         const QString address = QStringLiteral("reset@") + request.peer;
-        if (auto limit = overLimit(account, _limits.resetsPerAccount))
+        if (auto limit = overLimit({{account, _limits.resetsPerAccount}, {address, _limits.resetsPerAddress}}))
             return *limit;
-        if (auto limit = overLimit(address, _limits.resetsPerAddress))
-            return *limit;
-        noteAttempt(account);
-        noteAttempt(address);
+        noteAttempt({account, address});
         _resetRequests << userName;
         if (const User *user = userByName(userName); user && !user->deleted && _mailer)
             _mailer(user->userName, QStringLiteral("A password reset was asked for; this development server resets "
@@ -290,13 +284,13 @@ void TestServer::registerAccountRoutes()
         if (changesPassword) {
             // A session is no licence to guess the password it was opened with.
             const QString account = QStringLiteral("login:") + AccountRules::emailKey(user.userName);
-            if (auto limit = overLimit(account, _limits.loginFailuresPerAccount))
+            if (auto limit = overLimit({{account, _limits.loginFailuresPerAccount}}))
                 return *limit;
-            if (!checkPassword(user, text(body, "password"))) {
-                noteAttempt(account);
+            if (!checkPassword(user, jsonText(body, "password"))) {
+                noteAttempt({account});
                 return refused(QStringLiteral("Incorrect password"));
             }
-            const QString next = text(body, "newPassword");
+            const QString next = jsonText(body, "newPassword");
             if (next.isEmpty())
                 return refused(QStringLiteral("Password is required"));
             if (!AccountRules::passwordLengthOk(next))
@@ -308,12 +302,12 @@ void TestServer::registerAccountRoutes()
         }
         if (!settingUp) {
             if (body.contains("firstName") && body["firstName"].is_string())
-                user.firstName = text(body, "firstName");
+                user.firstName = jsonText(body, "firstName");
             if (body.contains("lastName") && body["lastName"].is_string())
-                user.lastName = text(body, "lastName");
+                user.lastName = jsonText(body, "lastName");
             if (body.contains("profileImage")) {
                 if (body["profileImage"].is_string())
-                    user.profileImage = text(body, "profileImage");
+                    user.profileImage = jsonText(body, "profileImage");
                 else if (body["profileImage"].is_null())
                     user.profileImage.reset();
             }

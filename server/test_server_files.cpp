@@ -8,23 +8,18 @@
 
 #include "server/repository_listing.h"
 #include "server/test_server.h"
+#include "server/json_text.h"
 
 namespace {
-
-QString text(const Json &json, const char *key)
-{
-    const auto it = json.find(key);
-    return it != json.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
-}
 
 // The item a request names: "repoItemUUID", or the part of "filePath"
 // before "_book" (the whole path: a cover, or a question book's files).
 QString namedItem(const Json &body)
 {
-    const QString named = text(body, "repoItemUUID");
+    const QString named = jsonText(body, "repoItemUUID");
     if (!named.isEmpty())
         return named;
-    const QString path = text(body, "filePath");
+    const QString path = jsonText(body, "filePath");
     const qsizetype book = path.indexOf(QLatin1String("_book"));
     return book >= 0 ? path.left(book) : path;
 }
@@ -60,11 +55,11 @@ void TestServer::registerStoredFiles()
     };
     // The key of one stored file the user may do `needed` on, or the refusal.
     auto permittedKey = [permittedItem](const Json &body, const QString &userId, int needed, QString *key) -> std::optional<Reply> {
-        const QString fileName = text(body, "fileName");
+        const QString fileName = jsonText(body, "fileName");
         if (fileName.isEmpty())
             return Reply::envelope(400, QStringLiteral("fileName missing"), nullptr);
         const std::optional<QString> uuid = permittedItem(body, userId, needed);
-        *key = storageKey(text(body, "filePath"), fileName);
+        *key = storageKey(jsonText(body, "filePath"), fileName);
         if (!uuid || !underItem(*key, *uuid))
             return denied();
         return std::nullopt;
@@ -98,6 +93,6 @@ void TestServer::registerStoredFiles()
             return denied();
         QStringList keys = blobKeys();
         keys.removeIf([&](const QString &key) { return !underItem(key, *uuid); });
-        return Reply::ok(repositoryListing(keys, text(body, "filePath"), [this](const QString &key) { return blobMd5(key); }));
+        return Reply::ok(repositoryListing(keys, jsonText(body, "filePath"), [this](const QString &key) { return blobMd5(key); }));
     }));
 }

@@ -1,5 +1,6 @@
 #include "server/server_store.h"
 #include "server/test_server.h"
+#include "server/json_text.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -10,12 +11,6 @@
 // passwords at rest, sessions, workgroups, stored files.
 
 namespace {
-
-QString text(const Json &json, const char *key)
-{
-    const auto it = json.find(key);
-    return it != json.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
-}
 
 constexpr int kPasswordIterations = 20000;
 
@@ -378,9 +373,9 @@ void TestServer::registerWorkgroups()
     auto authed = [this](UserHandler handler) { return signedIn(std::move(handler)); };
     // ---- workgroups ----
     auto ownedGroup = [this](const Request &request, const QString &userId) -> Json * {
-        const QString id = text(request.json(), "workgroupId");
+        const QString id = jsonText(request.json(), "workgroupId");
         auto it = _workgroups.find(id);
-        if (it == _workgroups.end() || text((*it)["owner"], "userName") != _users.value(userId).userName)
+        if (it == _workgroups.end() || jsonText((*it)["owner"], "userName") != _users.value(userId).userName)
             return nullptr;
         return &*it;
     };
@@ -412,14 +407,14 @@ void TestServer::registerWorkgroups()
             if (body.contains(flag) && body[flag].is_boolean())
                 (*group)[flag] = body[flag];
         if (_store)
-            _store->putWorkgroup(text(*group, "workgroupId"), *group);
+            _store->putWorkgroup(jsonText(*group, "workgroupId"), *group);
         return Reply::ok(Json::array({*group}));
     }));
     _routes.insert(QStringLiteral("/api/deleteWorkgroup"), authed([this, ownedGroup](const Request &request, const QString &userId) {
         Json *group = ownedGroup(request, userId);
         if (!group)
             return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
-        const QString id = text(*group, "workgroupId");
+        const QString id = jsonText(*group, "workgroupId");
         _workgroups.remove(id);
         if (_store)
             _store->removeWorkgroup(id);
