@@ -40,7 +40,8 @@ public:
         const auto it = _values.find(key);
         if (it == _values.end())
             co_return std::nullopt;
-        co_return it->second;
+        // A copy: QCoro moves from a non-const lvalue given to co_return.
+        co_return std::optional<QString>(it->second);
     }
     QCoro::Task<> write(QString key, QString value) override
     {
@@ -100,7 +101,8 @@ QCoro::Task<Outcome> run(QKeychain::Job *job)
     job->setAutoDelete(true);
     job->start();
     co_await finished;
-    co_return *outcome;
+    const Outcome answered = *outcome;
+    co_return answered;
 }
 
 [[noreturn]] void fail(const char *what, const QString &key, const Outcome &outcome)
