@@ -280,6 +280,9 @@ TEST_F(AccountDialogs, ProfileDoneAnswersAfterAWallpaperThatCannotBeWritten)
 {
     server.addUser(kAnnEmail(), QStringLiteral("password1"));
     ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    // The sign-in's own wallpaper download (none on the server) is done.
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/getWallpaper")) == 1; }));
+    QTest::qWait(50);
     QStringList toasts;
     QObject toastContext;
     QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast, &toastContext,

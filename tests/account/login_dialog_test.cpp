@@ -192,6 +192,14 @@ TEST_F(LoginDialogTest, VersionLineShowsTheRealVersion)
     const QString expected = SignInModel::versionText(AppInfo::builtVersion(), AppInfo::builtNumber());
     EXPECT_TRUE(waitUntil([&] { return line->text() == expected; })) << line->text().toStdString();
     EXPECT_FALSE(line->text().contains(QStringLiteral("Unknown")));
+    // Another screen of the same dialog writes the line again: still real.
+    QPushButton *login = dialog->findChild<QPushButton *>(QStringLiteral("loginLink"));
+    ASSERT_TRUE(login);
+    QTest::mouseClick(login, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dialog->model().state == LoginState::login; }));
+    QApplication::processEvents();
+    EXPECT_EQ(line->text(), expected);
+    EXPECT_EQ(fresh.appInfo.packageInfo().version, AppInfo::builtVersion());
 }
 
 TEST_F(LoginDialogTest, RefusedPasswordShowsPasswordErrorEnterSubmits)

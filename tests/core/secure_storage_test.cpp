@@ -65,6 +65,8 @@ TEST(SecureStorage, ChildWithoutKeyring)
     EXPECT_TRUE(SecureStorage::memoryOnly());
     runTask(SecureStorage::setValue(QStringLiteral("k"), QStringLiteral("cleartext-secret-4711")));
     EXPECT_EQ(runTask(SecureStorage::getValue(QStringLiteral("k"))), QStringLiteral("cleartext-secret-4711"));
+    // Reading does not take the value away.
+    EXPECT_EQ(runTask(SecureStorage::getValue(QStringLiteral("k"))), QStringLiteral("cleartext-secret-4711"));
     runTask(SecureStorage::deleteValue(QStringLiteral("k")));
     EXPECT_FALSE(runTask(SecureStorage::getValue(QStringLiteral("k"))).has_value());
     runTask(SecureStorage::setValue(QStringLiteral("k"), QStringLiteral("cleartext-secret-4711")));

@@ -40,7 +40,8 @@ public:
         const auto it = _values.find(key);
         if (it == _values.end())
             co_return std::nullopt;
-        co_return it->second;
+        // A copy: QCoro moves from a non-const lvalue given to co_return.
+        co_return std::optional<QString>(it->second);
     }
     QCoro::Task<> write(QString key, QString value) override
     {
@@ -69,24 +70,46 @@ void turnMemoryOnly()
         unavailableHandler()();
 }
 
-// Runs a keychain job to its end. The finished signal is connected before
-// the job starts, so a job that fails at once is not missed.
-QCoro::Task<> run(QKeychain::Job &job)
+// What a keychain job answered.
+struct Outcome {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QString text;
+};
+
+// Runs a keychain job to its end. The job belongs to QtKeychain, not to our
+// coroutine frame: it deletes itself (auto-delete) once QtKeychain is done
+// with it, after its finished signal. What it answered is copied out in that
+// signal into state the coroutine shares, so neither side outlives the
+// other's memory: a frame that owned the job would delete it while QtKeychain
+// may still use it after finishing, and a job that referred to the frame
+// would write into it after the frame has gone. The finished signal is
+// connected before the job starts, so a job that fails at once is not missed.
+QCoro::Task<Outcome> run(QKeychain::Job *job)
 {
-    QPromise<void> done;
-    QFuture<void> finished = done.future();
-    done.start();
-    QObject::connect(&job, &QKeychain::Job::finished, &job, [&done] { done.finish(); });
-    job.setAutoDelete(false);
-    job.start();
+    auto outcome = std::make_shared<Outcome>();
+    auto done = std::make_shared<QPromise<void>>();
+    QFuture<void> finished = done->future();
+    done->start();
+    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, done](QKeychain::Job *ended) {
+        outcome->error = ended->error();
+        outcome->errorString = ended->errorString();
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(ended))
+            outcome->text = read->textData();
+        done->finish();
+    });
+    job->setAutoDelete(true);
+    job->start();
     co_await finished;
+    const Outcome answered = *outcome;
+    co_return answered;
 }
 
-[[noreturn]] void fail(const char *what, const QString &key, const QKeychain::Job &job)
+[[noreturn]] void fail(const char *what, const QString &key, const Outcome &outcome)
 {
     const QString message =
-        QStringLiteral("Secure storage: cannot %1 \"%2\": %3").arg(QLatin1String(what), key, job.errorString());
-    if (job.error() == QKeychain::NoBackendAvailable || !KeychainStorage::serviceReachable())
+        QStringLiteral("Secure storage: cannot %1 \"%2\": %3").arg(QLatin1String(what), key, outcome.errorString);
+    if (outcome.error == QKeychain::NoBackendAvailable || !KeychainStorage::serviceReachable())
         throw SecureStorageUnavailable(message);
     throw SecureStorageException(message);
 }
@@ -108,33 +131,33 @@ bool KeychainStorage::serviceReachable()
 
 QCoro::Task<std::optional<QString>> KeychainStorage::read(QString key)
 {
-    QKeychain::ReadPasswordJob job(_service);
-    job.setKey(key);
-    co_await run(job);
-    if (job.error() == QKeychain::EntryNotFound)
+    auto *job = new QKeychain::ReadPasswordJob(_service);
+    job->setKey(key);
+    const Outcome outcome = co_await run(job);
+    if (outcome.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (job.error() != QKeychain::NoError)
-        fail("read", key, job);
-    co_return job.textData();
+    if (outcome.error != QKeychain::NoError)
+        fail("read", key, outcome);
+    co_return outcome.text;
 }
 
 QCoro::Task<> KeychainStorage::write(QString key, QString value)
 {
-    QKeychain::WritePasswordJob job(_service);
-    job.setKey(key);
-    job.setTextData(value);
-    co_await run(job);
-    if (job.error() != QKeychain::NoError)
-        fail("write", key, job);
+    auto *job = new QKeychain::WritePasswordJob(_service);
+    job->setKey(key);
+    job->setTextData(value);
+    const Outcome outcome = co_await run(job);
+    if (outcome.error != QKeychain::NoError)
+        fail("write", key, outcome);
 }
 
 QCoro::Task<> KeychainStorage::remove(QString key)
 {
-    QKeychain::DeletePasswordJob job(_service);
-    job.setKey(key);
-    co_await run(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        fail("delete", key, job);
+    auto *job = new QKeychain::DeletePasswordJob(_service);
+    job->setKey(key);
+    const Outcome outcome = co_await run(job);
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+        fail("delete", key, outcome);
 }
 
 SecureStorageBackend &SecureStorage::getStorage()

@@ -32,7 +32,10 @@ QCoro::Task<PackageInfo> AppInfo::loadedPackageInfo() const
         QFuture<void> done = state->done;
         co_await done;
     }
-    co_return state->info;
+    // A copy: QCoro moves from a non-const lvalue given to co_return, which
+    // would empty the kept information.
+    const PackageInfo info = state->info;
+    co_return info;
 }
 
 QString AppInfo::builtVersion() { return QStringLiteral("1.0.0"); }
