@@ -172,12 +172,7 @@ TEST(ItemLogic, ADeletedItemLeavesTheUploadedBookWhateverTheServerAnswers)
         SectionsPtr section = env.addSection(book, "Section", 10);
         AttachmentsPtr gone = env.addFile(book, section, "gone.pdf", "%PDF-gone", 10);
         AttachmentsPtr kept = env.addFile(book, section, "kept.pdf", "%PDF-kept", 10);
-        env.storeLocal(book);
-        env.serverPut(book, env.otherId);
-        env.serverFiles(book);
-        env.repo.share(*book->id, env.userId, SyncRepository::kRead | SyncRepository::kEdit);
-        env.runSync();
-        env.execLocal("UPDATE File SET isUploaded = 1 WHERE bookId = ?", {*book->id});
+        env.shareFromOther(book);
         env.host().ownBooks = env.localBooks();
         env.host().ownBookId = book->id;
         env.openSection(section);

@@ -196,33 +196,18 @@ TEST(ItemPage, MarginsCentreTheTilesOnNarrowPages)
 TEST(ItemPage, TapsSelectInEditModeAndTheErrorPageWhenTheBookGoes)
 {
     SectionEnv env;
-    BookPtr book = env.makeBook("Page", 10);
-    SectionsPtr s = env.addSection(book, "S", 10);
-    env.addFile(book, s, "A.pdf", "%PDF", 10);
-    env.addFile(book, s, "B.pdf", "%PDF", 10);
-    env.storeLocal(book);
-    env.host().ownBooks = {book};
-    env.host().ownBookId = book->id;
-    env.openSection(s);
-    auto *model = new ItemModel;
-    ItemPage page(model);
-    model->setParent(&page);
-    page.resize(800, 600);
-    page.show();
+    EditPage edit(env);
+    // The first child is the insert bar; the second is file F0.
+    const QRect f0 = edit.page.listView()->visualRect(edit.page.listModel()->index(1));
+    QTest::mouseClick(edit.page.listView()->viewport(), Qt::LeftButton, {}, f0.center());
     QApplication::processEvents();
-    model->logic().edit();
-    QApplication::processEvents();
-    // The first child is the insert bar; the second is file A.
-    const QRect a = page.listView()->visualRect(page.listModel()->index(1));
-    QTest::mouseClick(page.listView()->viewport(), Qt::LeftButton, {}, a.center());
-    QApplication::processEvents();
-    ASSERT_EQ(model->selection.size(), 1u);
-    EXPECT_EQ(model->selection[0]->file->originalFileName, "A.pdf");
+    ASSERT_EQ(edit.model->selection.size(), 1u);
+    EXPECT_EQ(edit.model->selection[0]->file->originalFileName, "F0.pdf");
 
     env.host().ownBooks.clear();
-    model->refresh();
-    page.rebuild();
-    EXPECT_TRUE(page.showsError());
+    edit.model->refresh();
+    edit.page.rebuild();
+    EXPECT_TRUE(edit.page.showsError());
 }
 
 TEST(HeadlineDialog, DoneWritesTheRecordCancelLeavesIt)

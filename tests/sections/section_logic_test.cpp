@@ -372,7 +372,7 @@ TEST(SectionOps, SectionsWhoseFilesAreNotHereAreNotCopied)
     BookPtr other = env.makeBook("Other", 5);
     env.storeLocal(other);
     BookPtr book = env.publish(env.bookWithSections("Remote", 3));
-    const File &absent = *byTitle(book, "S1")->attachments.front()->file;
+    const File absent = *byTitle(book, "S1")->attachments.front()->file;
     QFile::remove(*BookFolderTree::filePath(*absent.attachmentPath, *absent.originalFileName));
     SectionModel model;
     model.logic().setList();
@@ -385,8 +385,9 @@ TEST(SectionOps, SectionsWhoseFilesAreNotHereAreNotCopied)
     EXPECT_EQ(SectionEnv::titles(*env.local(*book->id)->sections), QStringList({"S0", "S1", "S2", "Copy OfS2"}));
     EXPECT_EQ(SectionEnv::titles(*env.local(*other->id)->sections), QStringList({"S2"}));
 
-    // Nothing left to copy: nothing is written, and the page returns to
-    // normal mode as after any copy.
+    // Nothing left to copy: nothing is written. (The merge after the copy
+    // fetched the missing file again; it is gone once more.)
+    QFile::remove(*BookFolderTree::filePath(*absent.attachmentPath, *absent.originalFileName));
     model.selection = {byTitle(env.host().book(), "S1")};
     runTask(model.logic().copy({env.host().book()}));
     EXPECT_EQ(env.errorToasts.size(), 2);

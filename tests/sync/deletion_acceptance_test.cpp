@@ -62,12 +62,7 @@ TEST(DeletionAcceptance, ServerFilesGoOnlyOnceTheUploadWithoutThemIsAccepted)
         SectionsPtr target = env.addSection(book, "Target", 10);
         AttachmentsPtr first = env.addFile(book, target, "a.txt", "first", 10);
         AttachmentsPtr second = env.addFile(book, target, "b.txt", "second", 10);
-        env.storeLocal(book);
-        env.serverPut(book, env.otherId);
-        env.serverFiles(book);
-        env.repo.share(*book->id, env.userId, SyncRepository::kRead | SyncRepository::kEdit);
-        env.runSync();
-        env.execLocal("UPDATE File SET isUploaded = 1 WHERE bookId = ?", {*book->id});
+        env.shareFromOther(book);
 
         // Ann deletes, as the section and item screens do.
         const std::vector<AttachmentsPtr> gone =

@@ -219,6 +219,17 @@ public:
     }
 
     // ---- the server side ----
+    // Bob's book on both sides, shared with Ann for editing: stored here and
+    // on the server with its files, synchronised, its files marked uploaded.
+    void shareFromOther(const BookPtr &book)
+    {
+        storeLocal(book);
+        serverPut(book, otherId);
+        serverFiles(book);
+        repo.share(*book->id, userId, SyncRepository::kRead | SyncRepository::kEdit);
+        runSync();
+        execLocal("UPDATE File SET isUploaded = 1 WHERE bookId = ?", {*book->id});
+    }
     // Stores the book as the server's next revision, owned by `owner`.
     void serverPut(const BookPtr &book, const QString &owner = {})
     {

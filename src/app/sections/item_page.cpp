@@ -173,8 +173,8 @@ void ItemPage::rebuild()
     list_->doItemsLayout();
     const BookPtr book = model_->book();
     const bool canEdit = (book->permission & 2) && book->download;
-    editButton_->setVisible(canEdit);
-    reorderButton_->setVisible(canEdit);
+    appBar_->setActionOffered(editButton_, canEdit);
+    appBar_->setActionOffered(reorderButton_, canEdit);
     editBar_->setVisible(model_->isEdit());
     model_->getAppBarModel();
     appBar_->refresh();

@@ -297,14 +297,14 @@ void SectionPage::rebuild()
     const bool edit = model_->isEdit();
     const bool canEdit = editable();
     editBar_->setVisible(edit);
-    mapViewButton_->setVisible(canEdit && wide() && model_->hasMapView);
-    editButton_->setVisible(canEdit);
-    reorderButton_->setVisible(canEdit && settings.sectionSort == QLatin1String("Manually"));
     viewButton_->setIcon(QIcon(controlIcon(settings.sectionGridView ? QStringLiteral(":/icons/menu.svg")
                                                                     : QStringLiteral(":/icons/select_all.svg"),
                                            24, QColor(0x33, 0x33, 0x33))));
     viewButton_->setToolTip(settings.sectionGridView ? QStringLiteral("List View") : QStringLiteral("Grid View"));
     fab_->setVisible(canEdit && model_->isNormal());
+    appBar_->setActionOffered(mapViewButton_, canEdit && wide() && model_->hasMapView);
+    appBar_->setActionOffered(editButton_, canEdit);
+    appBar_->setActionOffered(reorderButton_, canEdit && settings.sectionSort == QLatin1String("Manually"));
     model_->getAppBarModel();
     appBar_->refresh();
     placeFab();
