@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -49,29 +50,28 @@ int FileUtil::_writerRuns = 0;
 namespace {
 // Streams one file into another; the error text, or none on success.
 // Runs on a worker so a large copy never stalls the event loop.
+// Written through a temporary file that replaces the destination only once
+// the whole content is there: a copy that fails half way leaves nothing
+// behind that a later step could take for the complete file.
 std::optional<QString> streamCopy(const QString &source, const QString &destination)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("Cannot open file: %1 (%2)").arg(source, in.errorString());
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
         return QStringLiteral("Cannot create file: %1 (%2)").arg(destination, out.errorString());
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            out.flush();
+        if (n < 0)
             return QStringLiteral("Cannot read file: %1 (%2)").arg(source, in.errorString());
-        }
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n) {
-            out.flush();
+        if (out.write(buffer.constData(), n) != n)
             return QStringLiteral("Cannot write file: %1 (%2)").arg(destination, out.errorString());
-        }
     }
-    if (!out.flush())
+    if (!out.commit())
         return QStringLiteral("Cannot write file: %1 (%2)").arg(destination, out.errorString());
     return std::nullopt;
 }
