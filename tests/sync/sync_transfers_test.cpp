@@ -177,3 +177,29 @@ TEST(SyncTransfers, ACoverFromTheServerIsNotSentBack)
     env.runSync();
     EXPECT_EQ(storagePuts(env, "Cover.png"), 0);
 }
+
+// A cover changed here whose own upload never happened (the save was made
+// offline) goes with the next run that sends the book, and only once.
+TEST(SyncTransfers, ACoverChangedHereGoesWithTheNextRunOnce)
+{
+    SyncEnv env;
+    BookPtr book = env.makeBook("Edited", 10);
+    env.addSection(book, "S", 10);
+    book->coverUpdateTime = SyncEnv::t(10);
+    writeCover(book);
+    env.storeLocal(book);
+    env.runSync();
+    ASSERT_EQ(storagePuts(env, "Cover.png"), 1);
+
+    BookPtr local = env.local(*book->id);
+    local->coverUpdateTime = SyncEnv::t(20);
+    local->updateTime = SyncEnv::t(20);
+    writeCover(local);
+    runTask(SQLIteService::getInstance().updateBook(local));
+    env.server.clearRequests();
+    env.runSync();
+    EXPECT_EQ(storagePuts(env, "Cover.png"), 1);
+    EXPECT_EQ(env.repo.book(*book->id)["coverUpdateTime"], SyncEnv::t(20).toStdString());
+    env.runSync();
+    EXPECT_EQ(storagePuts(env, "Cover.png"), 1);
+}
