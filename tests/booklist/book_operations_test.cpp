@@ -3,10 +3,13 @@
 #include "db/book_folder_tree.h"
 #include "l10n/app_localizations.h"
 #include "model/file.h"
+#include "util/file_util.h"
 #include "util/path_safety.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -80,6 +83,9 @@ TEST_F(BookListTest, DuplicateStoresAWholeCopyAndUploadsItsFiles)
     // The copy stands before the book copied.
     const BookPtr copyEntry = bookOf(model->allBooks.front());
     EXPECT_EQ(copyEntry->title(), QStringLiteral("Copy OfAtlas"));
+    // The loaded books hold the same copy, so its page finds its book.
+    ASSERT_EQ(global().books.size(), 2u);
+    EXPECT_EQ(global().books.front(), copyEntry);
     const BookPtr copy = runTask(SQLIteService::getInstance().getBookBean(*copyEntry->id));
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->sections->size(), 1u);
@@ -164,6 +170,83 @@ TEST_F(BookListTest, ReturnToCloudKeepsNeverUploadedFilesAndDownloadBringsTheRes
     for (const FilePtr &file : files)
         EXPECT_TRUE(QFileInfo::exists(placeOf(file))) << file->originalFileName->toStdString();
     EXPECT_TRUE(runTask(SQLIteService::getInstance().getBookBean(*book->id))->download);
+}
+
+// A save sends the cover only when it changed: a new title leaves the
+// stored cover alone, a new picture is sent once.
+TEST_F(BookListTest, SavingABookSendsItsCoverOnlyWhenItChanged)
+{
+    auto coverPuts = [&] {
+        int n = 0;
+        for (const auto &r : env->server.requests())
+            n += r.method == "PUT" && r.path.startsWith("/storage/") && r.path.contains("Cover.png");
+        return n;
+    };
+    auto drawCover = [](const BookPtr &book, const QColor &colour) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(colour);
+        QDir().mkpath(QFileInfo(book->cover()).absolutePath());
+        ASSERT_TRUE(picture.save(book->cover(), "PNG"));
+    };
+    BookPtr book = env->makeBook(QStringLiteral("Covered"), 1);
+    book->coverUpdateTime = SyncEnv::t(1);
+    drawCover(book, Qt::red);
+    env->storeLocal(book);
+    env->runSync();
+    EXPECT_EQ(coverPuts(), 1);
+    runTask(logic().getBookListWithoutSync());
+    const BookPtr listed = bookOf(shown(*book->id));
+
+    env->server.clearRequests();
+    listed->setTitle(QStringLiteral("Renamed"));
+    runTask(logic().saveBook(listed));
+    env->settle();
+    EXPECT_TRUE(waitUntil([&] { return !logic().busy; }));
+    EXPECT_EQ(env->repo.book(*book->id)["title"], "Renamed");
+    EXPECT_EQ(coverPuts(), 0);
+
+    drawCover(listed, Qt::blue);
+    listed->coverUpdateTime = SyncEnv::t(50);
+    runTask(logic().saveBook(listed));
+    env->settle();
+    EXPECT_TRUE(waitUntil([&] { return coverPuts() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !logic().busy; }));
+    EXPECT_EQ(coverPuts(), 1);
+}
+
+// A copy from the view cache that fails half way leaves no file at the
+// item's place, so the file is fetched from the server instead of being
+// taken for present. The cached copy here cannot be read: a link to memory
+// that cannot be read from its start.
+TEST_F(BookListTest, AFailedCopyFromTheViewCacheLeavesNothingAndTheServersCopyComes)
+{
+    storedBook(QStringLiteral("Cached"), 1, 1);
+    env->runSync();
+    BookPtr book = env->localBooks().front();
+    runTask(logic().getBookListWithoutSync());
+    const BookPtr listed = bookOf(shown(*book->id));
+    const FilePtr file = filesOf(listed).front();
+    ASSERT_TRUE(file->isUploaded.value_or(false));
+    QFile original(placeOf(file));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray content = original.readAll();
+    original.close();
+    ASSERT_FALSE(content.isEmpty());
+    ASSERT_TRUE(QFile::remove(placeOf(file)));
+    const auto cache = FileUtil::cacheFiles();
+    ASSERT_TRUE(cache);
+    const QString cachedFolder = QDir(*cache).filePath(*file->id);
+    ASSERT_TRUE(QDir().mkpath(cachedFolder));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), QDir(cachedFolder).filePath(*file->originalFileName)));
+
+    logic().download(listed);
+    EXPECT_TRUE(waitUntil([&] {
+        QFile f(placeOf(file));
+        return f.open(QIODevice::ReadOnly) && f.readAll() == content;
+    }));
+    env->settle();
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(QFileInfo(placeOf(file)).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(BookListTest, ExportFileNamesStayInsideTheFolder)

@@ -248,9 +248,13 @@ TEST(SectionDialogState, AllInOneNeedsATitleAndTakesDescriptionAndRenamedFiles)
     EXPECT_TRUE(state->showsTitleFields());
     state->addPicked(DialogEnv::picks({a, b}));
 
-    // No title: the alert, the dialog stays, nothing copied or changed.
+    // No title, or blanks alone: the alert, the dialog stays, nothing
+    // copied or changed.
     EXPECT_FALSE(runTask(state->save()).has_value());
-    EXPECT_EQ(env.alerts, QStringList({"Title can not be empty!"}));
+    state->title = QStringLiteral(" \u3000\t");
+    EXPECT_FALSE(runTask(state->save()).has_value());
+    EXPECT_EQ(env.alerts, QStringList({"Title can not be empty!", "Title can not be empty!"}));
+    state->title = QString();
     EXPECT_FALSE(fresh->id.has_value());
     EXPECT_TRUE(fresh->attachments.empty());
     EXPECT_FALSE(QDir(*BookFolderTree::bookFolder(*book->id)).exists()

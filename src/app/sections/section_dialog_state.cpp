@@ -258,7 +258,8 @@ QCoro::Task<std::optional<std::vector<SectionsPtr>>> SectionDialogState::saveWeb
 QCoro::Task<std::optional<std::vector<SectionsPtr>>> SectionDialogState::saveOne()
 {
     QPointer<SectionDialogState> self(this);
-    if (title.isEmpty()) {
+    // Blanks alone (ideographic spaces too) are no title.
+    if (title.trimmed().isEmpty()) {
         co_await alert(tr2("Title", "タイトル") + tr2(" can not be empty!", "を入力してください"), std::nullopt);
         co_return std::nullopt;
     }

@@ -116,13 +116,12 @@ void MainPage::refreshPage()
     if (page == bookList && GlobalConfig::exists()) {
         BookModel &books = GlobalConfig::getInitilazedInstance().getBook();
         QPointer<MainPage> self(this);
+        // A tile opens its entry the way every navigation does: the book's
+        // NEW mark is cleared and the opening is logged.
         books.logic().services.openEntry = [self](BookWrapperPtr entry) -> QCoro::Task<> {
             if (!self || !entry)
                 co_return;
-            if (entry->isQuestionBook())
-                co_await self->openQuestionBook(std::static_pointer_cast<QuestionBookWrapper>(entry)->book);
-            else
-                co_await self->openBook(std::static_pointer_cast<NormalBookWrapper>(entry)->book);
+            co_await self->_navigation->navigatorToBook(std::move(entry));
         };
         widget = new BookPage(&books, this);
         _booksWanted = true;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -85,15 +86,22 @@ std::optional<QString> openSource(QFile &in)
 
 // Streams one file into another; the error text, or none on success.
 // Runs on a worker so a large copy never stalls the event loop.
+// Written through a temporary file that replaces the destination only once
+// the whole content is there: a copy that fails half way leaves nothing
+// behind that a later step could take for the complete file.
 std::optional<QString> streamCopy(const QString &source, const QString &destination)
 {
     QFile in(source);
     if (auto error = openSource(in))
         return error;
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
         return QStringLiteral("Cannot create file: %1 (%2)").arg(destination, out.errorString());
-    return streamInto(in, out);
+    if (auto error = streamInto(in, out))
+        return error;
+    if (!out.commit())
+        return QStringLiteral("Cannot write file: %1 (%2)").arg(destination, out.errorString());
+    return std::nullopt;
 }
 
 // Whether any directory entry holds the path: QFileInfo::exists follows a
