@@ -1,8 +1,17 @@
 #include "app/viewer/file_viewer.h"
 
-// The pages of each kind are plugged in here as they are built; until then
-// a kind shows an empty page.
-ViewerPageKinds ViewerPageKinds::defaults() { return {}; }
+#include "app/viewer/pdf_viewer_page.h"
+#include "app/viewer/vlc_viewer_page.h"
+#include "app/viewer/web_viewer_page.h"
+
+ViewerPageKinds ViewerPageKinds::defaults()
+{
+    ViewerPageKinds kinds;
+    kinds.pdf = [](const PdfPageArgs &args) -> QWidget * { return new PdfViewerPage(args); };
+    kinds.web = [](const WebPageArgs &args) -> QWidget * { return new WebViewerPage(args); };
+    kinds.media = [](const MediaPageArgs &args) -> QWidget * { return new VlcViewerPage(args); };
+    return kinds;
+}
 
 ViewerPageKinds &ViewerPageKinds::current()
 {
