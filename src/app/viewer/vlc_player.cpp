@@ -14,7 +14,7 @@ std::atomic<int> released{0};
 constexpr libvlc_event_e watched[] = {
     libvlc_MediaPlayerPlaying,        libvlc_MediaPlayerPaused,      libvlc_MediaPlayerStopped,
     libvlc_MediaPlayerEndReached,     libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerTimeChanged,
-    libvlc_MediaPlayerLengthChanged,
+    libvlc_MediaPlayerLengthChanged,  libvlc_MediaPlayerESAdded,
 };
 // Frames bigger than this are scaled down by libVLC before they reach us.
 constexpr unsigned maxFrameWidth = 1920;
@@ -220,10 +220,18 @@ void VlcPlayer::handle(int type, qint64 value)
             emit playingChanged(false);
         }
         break;
+    case libvlc_MediaPlayerESAdded:
+        _hadStream = true;
+        break;
     case libvlc_MediaPlayerEndReached:
         _playing = false;
         emit playingChanged(false);
-        emit completed();
+        // A file libVLC could read nothing from "ends" without a single
+        // stream: that is a file it cannot play.
+        if (_hadStream)
+            emit completed();
+        else
+            emit errorOccurred();
         break;
     case libvlc_MediaPlayerEncounteredError:
         emit errorOccurred();

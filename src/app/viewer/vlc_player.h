@@ -55,6 +55,8 @@ signals:
     void playingChanged(bool playing);
     // Playback reached the end.
     void completed();
+    // libVLC reported an error, or the file ended without a single audio or
+    // video stream.
     void errorOccurred();
     void timeChanged(qint64 milliseconds);
     void lengthChanged(qint64 milliseconds);
@@ -73,6 +75,7 @@ private:
     libvlc_instance_t *_vlc;
     libvlc_media_player_t *_player = nullptr;
     bool _playing = false;
+    bool _hadStream = false;
     qint64 _time = 0;
     qint64 _length = 0;
 

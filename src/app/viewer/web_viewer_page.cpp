@@ -24,10 +24,21 @@ const QString messagePrefix = QStringLiteral("folvanex-web-message:");
 ViewerWebEnginePage::ViewerWebEnginePage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
 {
+    connect(this, &QWebEnginePage::loadFinished, this, [this] { _ownHtmlPending = false; });
 }
 
-bool ViewerWebEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
+void ViewerWebEnginePage::showOwnHtml(const QString &html, const QUrl &base)
 {
+    _ownHtmlPending = true;
+    setHtml(html, base);
+}
+
+bool ViewerWebEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+{
+    if (_ownHtmlPending && isMainFrame && url.scheme() == QLatin1String("data")) {
+        _ownHtmlPending = false;
+        return true;
+    }
     if ((!_ownStart.isEmpty() && url == _ownStart) || WebViewerLogic::isAllowedNavigation(url))
         return true;
     _refused << url;
@@ -168,8 +179,10 @@ void WebViewerPage::load(const WebPageArgs &args, const std::optional<WebViewerL
         _page->load(address);
         return;
     }
+    // A link that is not http(s) (javascript:, file:, data: ...) loads
+    // nothing.
     const QUrl address(args.url, QUrl::StrictMode);
-    if (!address.isValid())
+    if (!WebViewerLogic::isAllowedNavigation(address))
         return;
     if (CommonUtil::isUriYoutubeVideo(args.url)) {
         if (autoPlay)
@@ -177,9 +190,8 @@ void WebViewerPage::load(const WebPageArgs &args, const std::optional<WebViewerL
                 if (text == WebViewerLogic::videoEndedMessage)
                     emit videoEnded();
             });
-        const QUrl base(ServerAddresses::current().webSite);
-        _page->setOwnStart(base);
-        _page->setHtml(WebViewerLogic::getHTMLForYouTubeAutoPlay(address, autoPlay), base);
+        _page->showOwnHtml(WebViewerLogic::getHTMLForYouTubeAutoPlay(address, autoPlay),
+                           QUrl(ServerAddresses::current().webSite));
         return;
     }
     _page->load(address);

@@ -28,8 +28,11 @@ public:
     ViewerWebEnginePage(QWebEngineProfile *profile, QObject *parent);
 
     // The one address outside http(s) this page may load: the local file it
-    // shows, or the generated page.
+    // shows.
     void setOwnStart(const QUrl &url) { _ownStart = url; }
+    // Shows a page of our own (the generated video page): the engine loads
+    // it as a data: address, which is let through this once.
+    void showOwnHtml(const QString &html, const QUrl &base);
     void setAllowPopups(bool allow) { _allowPopups = allow; }
     // Navigations refused so far (tests look at them).
     const QList<QUrl> &refused() const { return _refused; }
@@ -46,6 +49,7 @@ protected:
 
 private:
     QUrl _ownStart;
+    bool _ownHtmlPending = false;
     bool _allowPopups = false;
     QList<QUrl> _refused;
 };
