@@ -1,7 +1,6 @@
 #include "app/viewer/file_viewer.h"
 
 #include "app/kit/action_button.h"
-#include "app/kit/control_icon.h"
 #include "app/viewer/file_download_progress.h"
 #include "app/viewer/image_viewer_page.h"
 #include "app/viewer/navigation_controls.h"
@@ -126,14 +125,8 @@ void drop(ViewerPageSlot *slot)
 
 QToolButton *fullScreenButton(QWidget *parent, FileViewer *viewer)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QStringLiteral("fullScreen"));
-    b->setAutoRaise(true);
-    b->setIcon(QIcon(controlIcon(QStringLiteral(":/icons/viewer/icon_full_screen.svg"), 28, QColor(0x33, 0x33, 0x33))));
-    b->setIconSize(QSize(28, 28));
-    b->setFixedSize(40, 40);
-    b->setToolTip(tr2("Full screen", "フルスクリーン"));
-    b->setAccessibleName(b->toolTip());
+    auto *b = viewerBarButton(parent, QStringLiteral("fullScreen"), QStringLiteral("icon_full_screen"),
+                              tr2("Full screen", "フルスクリーン"));
     QObject::connect(b, &QToolButton::clicked, viewer, &FileViewer::invertFullScreen);
     return b;
 }
