@@ -533,18 +533,22 @@ void TestServer::writeReply(QTcpSocket *socket, const Request &request, Reply re
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (fault.noLength)
+        out += "Connection: close\r\n";
+    else
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
     out += "\r\n";
     const bool truncate = fault.truncate;
-    out += truncate ? reply.body.left(reply.body.size() / 2) : reply.body;
+    const bool close = truncate || fault.noLength;
+    out += truncate || fault.stall ? reply.body.left(reply.body.size() / 2) : reply.body;
 
-    auto send = [socket = QPointer<QTcpSocket>(socket), out, truncate] {
+    auto send = [socket = QPointer<QTcpSocket>(socket), out, close] {
         if (!socket)
             return;
         socket->write(out);
-        if (truncate) {
+        if (close) {
             socket->flush();
             socket->disconnectFromHost();
         }

@@ -27,6 +27,7 @@
 #include "app/account/profile_dialog.h"
 #include "app/account/settings_dialog.h"
 #include "app/account/switch_account_dialog.h"
+#include "app/viewer/file_viewer.h"
 #include "app/shell/state_scope.h"
 #include "util/async.h"
 
@@ -352,8 +353,14 @@ QCoro::Task<> MainPage::openItemPage(BookPtr book, SectionsPtr section)
 
 QCoro::Task<> MainPage::openViewer(BookPtr, std::vector<FileOrWebSection> items, int initial)
 {
-    QString title;
-    if (initial >= 0 && initial < int(items.size()))
-        title = items[std::size_t(initial)].title.value_or(QString());
-    co_await pushAndWait(new PlaceholderPage(title, tr2("The file is shown here.", "ここにファイルが表示されます。")));
+    if (!_navigator || items.empty())
+        co_return;
+    auto *viewer = new FileViewer(std::move(items), initial);
+    connect(viewer, &FileViewer::closeRequested, _navigator, [nav = _navigator] {
+        if (nav)
+            nav->maybePop();
+    });
+    QPointer<QObject> guard(viewer);
+    _navigator->push(viewer);
+    co_await untilDestroyed(guard);
 }

@@ -12,10 +12,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
-namespace {
-
-// An app-bar button of the viewer: a 28-pixel drawing on a flat button.
-QToolButton *barButton(QWidget *parent, const QString &name, const QString &icon, const QString &tip)
+QToolButton *viewerBarButton(QWidget *parent, const QString &name, const QString &icon, const QString &tip)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
@@ -28,6 +25,8 @@ QToolButton *barButton(QWidget *parent, const QString &name, const QString &icon
     b->setAccessibleName(tip);
     return b;
 }
+
+namespace {
 
 QHBoxLayout *barRow(QWidget *w)
 {
@@ -43,7 +42,7 @@ NavigationControls::NavigationControls(QString url, QWidget *parent) : QWidget(p
 {
     auto *row = barRow(this);
     const auto add = [&](const char *name, const char *icon, const QString &tip, void (NavigationControls::*act)()) {
-        auto *b = barButton(this, QString::fromLatin1(name), QString::fromLatin1(icon), tip);
+        auto *b = viewerBarButton(this, QString::fromLatin1(name), QString::fromLatin1(icon), tip);
         connect(b, &QToolButton::clicked, this, act);
         row->addWidget(b);
     };
@@ -106,7 +105,7 @@ PdfNavigationControls::PdfNavigationControls(QWidget *parent) : QWidget(parent)
     divider->setFixedHeight(24);
     row->addWidget(divider);
     const auto add = [&](const char *name, const char *icon, const QString &tip, void (PdfNavigationControls::*act)()) {
-        auto *b = barButton(this, QString::fromLatin1(name), QString::fromLatin1(icon), tip);
+        auto *b = viewerBarButton(this, QString::fromLatin1(name), QString::fromLatin1(icon), tip);
         connect(b, &QToolButton::clicked, this, act);
         row->addWidget(b);
     };

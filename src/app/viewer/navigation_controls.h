@@ -11,6 +11,10 @@ class QToolButton;
 class QUrl;
 class QWebEngineView;
 
+// A button of the viewer's app bar: one of the 28-pixel drawings under
+// :/icons/viewer/ (the name without ".svg") on a flat button.
+QToolButton *viewerBarButton(QWidget *parent, const QString &name, const QString &icon, const QString &tip);
+
 // The app-bar controls of a web link page of the file viewer: open in the
 // browser, home (the item's own address), back, forward, reload.
 //
