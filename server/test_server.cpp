@@ -643,15 +643,26 @@ void TestServer::writeReply(QTcpSocket *socket, const Request &request, Reply re
         reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray(encoding)));
     }
     const bool truncate = fault.truncate;
-    QByteArray out = reply.wire();
-    if (truncate)
-        out.chop(reply.body.size() - reply.body.size() / 2);
+    const bool close = truncate || fault.noLength;
+    QByteArray out;
+    if (fault.noLength) {
+        // No length: the body ends where the connection closes.
+        Reply head = reply;
+        head.body.clear();
+        out = head.wire(true);
+        out.replace("Content-Length: 0\r\n", "");
+        out += reply.body;
+    } else {
+        out = reply.wire();
+        if (truncate || fault.stall)
+            out.chop(reply.body.size() - reply.body.size() / 2);
+    }
 
-    auto send = [socket = QPointer<QTcpSocket>(socket), out, truncate] {
+    auto send = [socket = QPointer<QTcpSocket>(socket), out, close] {
         if (!socket)
             return;
         socket->write(out);
-        if (truncate) {
+        if (close) {
             socket->flush();
             socket->disconnectFromHost();
         }

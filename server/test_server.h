@@ -87,6 +87,8 @@ public:
         int delayMs = 0; // answer late
         bool drop = false; // close the connection without answering
         bool truncate = false; // announce the full length, send half, close
+        bool stall = false; // announce the full length, send half, then send nothing more (stays open)
+        bool noLength = false; // no Content-Length: the body ends when the connection closes
         bool notJson = false; // status 200 with an HTML body
         bool wrongEtag = false; // storage PUT answers a wrong ETag
         std::optional<Json> body; // this JSON instead of the normal reply

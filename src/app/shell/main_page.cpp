@@ -27,6 +27,7 @@
 #include "app/account/profile_dialog.h"
 #include "app/account/settings_dialog.h"
 #include "app/account/switch_account_dialog.h"
+#include "app/viewer/file_viewer.h"
 #include "app/shell/state_scope.h"
 #include "util/async.h"
 #include "util/error_capture.h"
@@ -348,10 +349,16 @@ QCoro::Task<> MainPage::openItemPage(BookPtr book, SectionsPtr section)
         sections->refresh();
 }
 
-QCoro::Task<> MainPage::openViewer(BookPtr, std::vector<FileOrWebSection>, int)
+QCoro::Task<> MainPage::openViewer(BookPtr, std::vector<FileOrWebSection> items, int initial)
 {
-    // The file viewer does not exist yet: a tapped file says so instead of
-    // opening an empty page.
-    LoadingManager::notAvailable();
-    co_return;
+    if (!_navigator || items.empty())
+        co_return;
+    auto *viewer = new FileViewer(std::move(items), initial);
+    connect(viewer, &FileViewer::closeRequested, _navigator, [nav = _navigator] {
+        if (nav)
+            nav->maybePop();
+    });
+    QPointer<QObject> guard(viewer);
+    _navigator->push(viewer);
+    co_await untilDestroyed(guard);
 }
