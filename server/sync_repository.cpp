@@ -212,6 +212,14 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
         const QString updateTime = jsonText(req, "updateTime").isEmpty() ? TestServer::now() : jsonText(req, "updateTime");
         Item *existing = item(uuid);
         if (!existing) {
+            if (const auto claimed = _claims.find(uuid); claimed != _claims.end() && claimed->second != user) {
+                // Another account already stores content under this id.
+                Item foreign;
+                foreign.uuid = uuid;
+                foreign.ownerId = claimed->second;
+                permissionError.push_back(itemJson(foreign, user));
+                continue;
+            }
             if (deleted) {
                 Item gone;
                 gone.uuid = uuid;
@@ -221,6 +229,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
                 continue;
             }
             Item &created = _items[uuid];
+            _claims.erase(uuid);
             _created.push_back(uuid);
             created.uuid = uuid;
             created.ownerId = user;
@@ -265,6 +274,20 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
     reply["conflict"] = std::move(conflict);
     reply["permissionError"] = std::move(permissionError);
     return reply;
+}
+
+bool SyncRepository::claim(const QString &uuid, const QString &user)
+{
+    if (uuid.isEmpty() || user.isEmpty() || item(uuid))
+        return false;
+    const auto [at, fresh] = _claims.try_emplace(uuid, user);
+    return fresh || at->second == user;
+}
+
+bool SyncRepository::claimedBy(const QString &uuid, const QString &user) const
+{
+    const auto at = _claims.find(uuid);
+    return at != _claims.end() && at->second == user;
 }
 
 void SyncRepository::install(TestServer &server) { server.setRepository(this); }

@@ -73,6 +73,12 @@ public:
     Json book(const QString &uuid) const;
 
     int permissionOf(const Item &item, const QString &user) const;
+    // An id that no item has yet belongs to the first account that stores
+    // content under it: the program sends a new book's files and cover while
+    // the book itself is still on its way. Only that account may then create
+    // the item. False when the id is an item's or another account's.
+    bool claim(const QString &uuid, const QString &user);
+    bool claimedBy(const QString &uuid, const QString &user) const;
     // The user may see the item at all: the owner, or anyone it names.
     static bool visibleTo(const Item &item, const QString &user);
 
@@ -82,4 +88,5 @@ private:
 
     std::map<QString, Item> _items;
     std::vector<QString> _created; // item ids in the order they were created
+    std::map<QString, QString> _claims; // ids of items still to come -> the account storing under them
 };

@@ -3,8 +3,9 @@
 // repository item (explicitly, or through the folder path it asks about);
 // the user must be allowed to read it (URLs to download, listings) or edit
 // it (URLs to upload, deletion), and the key asked for must lie under that
-// item's own folders. A request that names no item, or an item the server
-// does not hold, is refused like one the user may not touch.
+// item's own folders. A request that names no item is refused like one the
+// user may not touch; one that names an item still to come is the first
+// storing account's (a new book's files go up before the book itself).
 
 #include "server/repository_listing.h"
 #include "server/test_server.h"
@@ -48,10 +49,13 @@ void TestServer::registerStoredFiles()
     // `needed` on it; none otherwise.
     auto permittedItem = [this](const Json &body, const QString &userId, int needed) -> std::optional<QString> {
         const QString uuid = namedItem(body);
-        const SyncRepository::Item *item = uuid.isEmpty() ? nullptr : _repo->item(uuid);
-        if (!item || !(_repo->permissionOf(*item, userId) & needed))
+        if (uuid.isEmpty())
             return std::nullopt;
-        return uuid;
+        if (const SyncRepository::Item *item = _repo->item(uuid))
+            return (_repo->permissionOf(*item, userId) & needed) ? std::optional<QString>(uuid) : std::nullopt;
+        // An item still to come: only the account that stores under it first.
+        const bool mine = (needed & SyncRepository::kEdit) ? _repo->claim(uuid, userId) : _repo->claimedBy(uuid, userId);
+        return mine ? std::optional<QString>(uuid) : std::nullopt;
     };
     // The key of one stored file the user may do `needed` on, or the refusal.
     auto permittedKey = [permittedItem](const Json &body, const QString &userId, int needed, QString *key) -> std::optional<Reply> {

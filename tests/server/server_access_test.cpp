@@ -287,6 +287,37 @@ TEST_F(ServerAccess, EveryRouteRefusesTheOtherAccountsIdsKeysAndPaths)
     EXPECT_EQ(call(QStringLiteral("/api/listRepositoryContents"), annCookie, Json{{"filePath", "ANN1"}})["response"].size(), 3u);
 }
 
+// A new book's files and cover go up while the book itself is on its way:
+// the first account to store under an id no item has yet keeps it, and no
+// other account may store under it, read from it or create the item.
+TEST_F(ServerAccess, AnItemStillToComeBelongsToTheAccountThatStoresUnderItFirst)
+{
+    server.addUser(kAnn, kPassword, QStringLiteral("Ann"), QStringLiteral("Lee"));
+    server.addUser(kBob, kPassword, QStringLiteral("Bob"), QStringLiteral("Roe"));
+    const QByteArray annCookie = login(kAnn);
+    const QByteArray bobCookie = login(kBob);
+    const Json annFile{{"filePath", "NEW1_book/S_section/F_file/"}, {"fileName", "a.txt"}};
+    const Json annCover{{"filePath", "NEW1"}, {"fileName", "Cover.png"}};
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUploadRepositoryContentUrl"), annCookie, annFile)), 200);
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUploadRepositoryContentUrl"), annCookie, annCover)), 200);
+
+    EXPECT_NE(codeOf(call(QStringLiteral("/api/getUploadRepositoryContentUrl"), bobCookie, annFile)), 200);
+    EXPECT_NE(codeOf(call(QStringLiteral("/api/getDownloadRepositoryContentUrl"), bobCookie, annCover)), 200);
+    EXPECT_NE(codeOf(call(QStringLiteral("/api/deleteRepositoryContent"), bobCookie, annFile)), 200);
+    const std::string metadata = R"({"id":"NEW1","title":"Bob's"})";
+    const Json taken = call(QStringLiteral("/api/uploadRepositoryItem"), bobCookie,
+                            Json{{"items", {{{"uuid", "NEW1"}, {"baseRevision", 0}, {"metadata", metadata}}}}});
+    EXPECT_TRUE(taken.value("response", Json::array()).empty()) << taken.dump();
+    EXPECT_FALSE(taken.value("permissionError", Json::array()).empty()) << taken.dump();
+    EXPECT_EQ(server.repository().item(QStringLiteral("NEW1")), nullptr);
+
+    const Json made = call(QStringLiteral("/api/uploadRepositoryItem"), annCookie,
+                           Json{{"items", {{{"uuid", "NEW1"}, {"baseRevision", 0}, {"metadata", metadata}}}}});
+    ASSERT_EQ(made.value("response", Json::array()).size(), 1u) << made.dump();
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUploadRepositoryContentUrl"), annCookie, annFile)), 200);
+    EXPECT_NE(codeOf(call(QStringLiteral("/api/getUploadRepositoryContentUrl"), bobCookie, annFile)), 200);
+}
+
 // A storage request is judged from its head: a bad signature, a signature
 // for another method or key, one that ran out or whose account is gone is
 // answered 403 while the declared body is still on its way, and nothing is

@@ -263,7 +263,9 @@ TEST_F(TransferQueueTest, ACoverUploadReportsTheNewCover)
     EXPECT_EQ(report["path"], toStd(*book->id));
     EXPECT_EQ(report["name"], "Cover.png");
 
-    // A wrong ETag: no cover report.
+    // A wrong ETag: no cover report. (A newer cover: the same one is sent
+    // only once.)
+    book->coverUpdateTime = QStringLiteral("2026-01-02T00:00:00.000000Z");
     TestServer::Fault wrong;
     wrong.wrongEtag = true;
     server.addFault(QStringLiteral("/storage/"), wrong);
