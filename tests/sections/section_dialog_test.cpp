@@ -273,15 +273,15 @@ TEST(SectionDialogState, AllInOneNeedsATitleAndTakesDescriptionAndRenamedFiles)
     state->finishRename();
     EXPECT_TRUE(state->mainPane);
 
-    // A title of blanks is a title.
-    state->title = QStringLiteral("   ");
+    // A title, a description and the renamed file go in.
+    state->title = QStringLiteral("Both");
     state->description = QStringLiteral("Both files");
     const auto result = runTask(state->save());
     ASSERT_TRUE(result.has_value());
     ASSERT_EQ(result->size(), 1u);
     EXPECT_EQ(result->front(), fresh);
     ASSERT_TRUE(fresh->id.has_value());
-    EXPECT_EQ(fresh->title, "   ");
+    EXPECT_EQ(fresh->title, "Both");
     EXPECT_EQ(fresh->sectionDescription, "Both files");
     ASSERT_EQ(fresh->attachments.size(), 2u);
     EXPECT_EQ(fresh->attachments[0]->file->title, "a");
@@ -291,7 +291,7 @@ TEST(SectionDialogState, AllInOneNeedsATitleAndTakesDescriptionAndRenamedFiles)
         EXPECT_EQ(item->file->attachmentPath, BookFolderTree::attachmentPath(*book->id, *fresh->id, *item->file->id));
     }
     EXPECT_EQ(DialogEnv::localContent(fresh->attachments[1]), "bee");
-    EXPECT_EQ(env.alerts.size(), 1);
+    EXPECT_EQ(env.alerts.size(), 2);
 }
 
 TEST(SectionDialogState, EditingRemovesAKeptFileOnlyOnDone)

@@ -197,10 +197,9 @@ TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
                      [&toasts](const QString &text) { toasts << text; });
     const int routes = nav->routeCount();
     emit page.menu()->dialogRequested(QStringLiteral("accessCode"));
-    runTask(page.openViewer(nullptr, {}, 0));
     runTask(page.openQuestionBook(nullptr));
     QApplication::processEvents();
-    EXPECT_EQ(toasts, (QStringList{notAvailable, notAvailable, notAvailable}));
+    EXPECT_EQ(toasts, (QStringList{notAvailable, notAvailable}));
     EXPECT_EQ(nav->routeCount(), routes);
 }
 

@@ -22,6 +22,13 @@ using namespace viewer_test;
 
 namespace {
 
+// The signed-in user's book on the server that holds the file: the server
+// serves a stored file only through an item its reader may read.
+void holdOnServer(SyncEnv &env, const FilePtr &file)
+{
+    env.repo.putBook(env.userId, Json{{"id", file->bookId->toStdString()}, {"title", "Remote"}});
+}
+
 // A picture the viewer opens on that is only on the server.
 struct RemotePicture {
     FilePtr file;
@@ -30,6 +37,7 @@ struct RemotePicture {
         : file(fileRecord(QStringLiteral("remote.png"), QStringLiteral("Image"), QStringLiteral("Remote"))),
           bytes(png(side, side))
     {
+        holdOnServer(env, file);
         env.server.putBlob(TestServer::storageKey(*file->attachmentPath, *file->originalFileName), bytes);
     }
     QString cachePath() const { return *ViewerPaths::cachePath(*file); }
@@ -158,6 +166,7 @@ TEST(MissingFileDownload, AnOfficeDocumentComesWithItsRenditionAndOpensAsPdf)
 {
     SyncEnv env;
     const FilePtr file = fileRecord(QStringLiteral("report.v2.docx"), QStringLiteral("Word"), QStringLiteral("Report"));
+    holdOnServer(env, file);
     env.server.putBlob(TestServer::storageKey(*file->attachmentPath, QStringLiteral("report.v2.docx")), "DOCX");
     env.server.putBlob(TestServer::storageKey(*file->attachmentPath, QStringLiteral("report.v2.pdf")), "%PDF-1.4 x");
     QStringList pdfs;

@@ -45,6 +45,8 @@ const QuestionBookWrapper *asQuestion(const BookWrapperPtr &entry)
 
 std::optional<QString> signedInId()
 {
+    if (!GlobalConfig::exists())
+        return std::nullopt;
     const auto &user = config().user();
     return user ? user->userId : std::nullopt;
 }
