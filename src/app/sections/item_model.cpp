@@ -14,11 +14,12 @@
 ItemModel::ItemModel(QObject *parent) : ItemPageModelBase(parent), logic_(std::make_unique<ItemLogic>(*this))
 {
     SectionHost::get().itemModel = this;
-    // A finished transfer of one of this section's files redraws the page.
-    connect(&SynchronizationService::getInstance(), &SynchronizationService::sectionTileChanged, this,
-            [this](const QString &sectionId) {
+    // A finished transfer of one of this section's files redraws that
+    // file's tile only.
+    connect(&SynchronizationService::getInstance(), &SynchronizationService::fileTransferred, this,
+            [this](const QString &sectionId, const QString &fileId) {
                 if (alive && unsafeSection() && unsafeSection()->id == sectionId)
-                    emit changed();
+                    refreshTile(fileId);
             });
 }
 

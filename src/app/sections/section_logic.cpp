@@ -22,6 +22,7 @@
 #include "sync/synchronization_service.h"
 #include "util/async.h"
 #include "util/common_util.h"
+#include "util/file_copy_job.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/error_capture.h"
@@ -481,11 +482,42 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         return a->manualOrder.value_or(0) > b->manualOrder.value_or(0);
     });
 
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    if (!guard)
+    // Every copy's records are made first and its files copied on a worker
+    // (the overlay shows the progress) before anything is stored; a copy
+    // that fails, or a page closed meanwhile, removes what was written and
+    // leaves every book as it was. A failure throws.
+    FileCopies files;
+    std::vector<SectionsPtr> prepared;
+    for (const BookPtr &target : targets) {
+        const bool same = target->id == current->id;
+        for (const auto &source : selected)
+            prepared.push_back(same ? BookDuplicator::duplicate(*source, current->id.value_or(QString()), std::nullopt,
+                                                                &files)
+                                    : BookDuplicator::duplicate(*source, target->id.value_or(QString()),
+                                                                target->title(), &files));
+    }
+    const FileCopyJob::Result copied = co_await FileCopyJob::run(std::move(files), [](qint64 done, qint64 total) {
+        LoadingManager::setStatus(L10n::get().copy_progress(done, total));
+    });
+    auto removeCopies = [&prepared] {
+        for (const auto &copy : prepared)
+            BookFolderTree::removeSectionFolder(copy->bookId.value_or(QString()), copy->id.value_or(QString()));
+    };
+    if (!copied.ok) {
+        removeCopies();
+        throw FileSystemException(QStringLiteral("Section copy failed"), copied.error);
+    }
+    if (!guard) {
+        removeCopies();
         co_return;
-    // Files are copied on disk as each section is duplicated; a failure
-    // throws before anything was written to the database.
+    }
+    size_t next = 0;
+
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    if (!guard) {
+        removeCopies();
+        co_return;
+    }
     for (const BookPtr &target : targets) {
         target->updateTime = now;
         target->reorderUpdateTime = now;
@@ -498,7 +530,7 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         for (const auto &source : selected) {
             SectionsPtr copy;
             if (same) {
-                copy = BookDuplicator::duplicate(*source, current->id.value_or(QString()));
+                copy = prepared[next++];
                 copy->manualOrder = source->manualOrder.value_or(0) + 1;
                 const QString title = source->title.value_or(QString());
                 copy->title = L10n::isJapanese() ? title + QStringLiteral("のコピー") : QStringLiteral("Copy Of") + title;
@@ -513,7 +545,7 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
                 target->sections->insert(target->sections->begin() + qsizetype(at), copy);
                 currentChanged = true;
             } else {
-                copy = BookDuplicator::duplicate(*source, target->id.value_or(QString()), target->title());
+                copy = prepared[next++];
                 copy->manualOrder = 0;
                 batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ?"),
                               {text(target->id)});

@@ -21,9 +21,14 @@ SectionModel::SectionModel(QObject *parent)
       logic_(std::make_unique<SectionLogic>(*this))
 {
     SectionHost::get().sectionModel = this;
-    // A finished transfer of a section's file redraws its tile.
-    connect(&SynchronizationService::getInstance(), &SynchronizationService::sectionTileChanged, this,
-            &SectionModel::refreshTile);
+    // A finished transfer of a section's file redraws its tile, from that
+    // file alone: downloading a section of thousands of files must not look
+    // at all of them again after each one.
+    connect(&SynchronizationService::getInstance(), &SynchronizationService::fileTransferred, this,
+            [this](const QString &sectionId, const QString &fileId) {
+                if (alive)
+                    emit fileTransferred(sectionId, fileId);
+            });
 }
 
 SectionModel::~SectionModel()

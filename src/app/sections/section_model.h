@@ -72,6 +72,11 @@ public:
 
     void dispose();
 
+signals:
+    // The transfer of one file of that section finished; the list redraws
+    // that section's tile from that file alone.
+    void fileTransferred(const QString &sectionId, const QString &fileId);
+
 private:
     std::unique_ptr<SectionLogic> logic_;
 };
