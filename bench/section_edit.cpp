@@ -255,6 +255,12 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         ++finished;
     }
+    // The last redraws are gathered for a moment before they are made (the
+    // wait counts in the figure).
+    bool drawn = false;
+    QTimer::singleShot(60, [&] { drawn = true; });
+    while (!drawn)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double downloadsMs = double(t.nsecsElapsed()) / 1e6;
     std::printf("%d finished downloads in a row: %.0f ms on the UI thread in all, %.3f ms each (goal: under 2 s in all)\n",
                 finished, downloadsMs, finished ? downloadsMs / finished : 0.0);

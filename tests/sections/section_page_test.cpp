@@ -221,8 +221,8 @@ TEST(SectionPage, AFinishedDownloadUpdatesItsTileFromThatFileAlone)
     ASSERT_GE(sectionRows.count(), 1);
     for (const auto &args : sectionRows)
         EXPECT_EQ(args[0].toModelIndex().row(), row);
+    ASSERT_TRUE(waitUntil([&] { return itemRows.count() > 0; }));
     EXPECT_EQ(itemResets.count(), 0);
-    ASSERT_GE(itemRows.count(), 1);
     for (const auto &args : itemRows)
         EXPECT_EQ(itemPage.listModel()->children()[size_t(args[0].toModelIndex().row())].item->id, fetched->id);
 }

@@ -74,9 +74,44 @@ int permissionOf(const BookWrapperPtr &entry)
     return 0;
 }
 
+// The server's own form, "yyyy-MM-ddTHH:mm:ss.f…Z", read without the general
+// parser's pattern match (a first sort of 20,000 books reads 20,000 of them);
+// anything else goes through the general parser.
+std::optional<qint64> fastUtcKey(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n < 22 || n > 32 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-') || text[10] != QLatin1Char('T')
+        || text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':') || text[19] != QLatin1Char('.')
+        || text[n - 1] != QLatin1Char('Z'))
+        return std::nullopt;
+    auto number = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    for (qsizetype i = 20; i < n - 1; ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (number(0, 4) < 0 || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    int ms = 0;
+    for (qsizetype i = 20; i < 23; ++i)
+        ms = ms * 10 + (i < n - 1 ? text[i].unicode() - u'0' : 0);
+    return QDateTime(date, time.addMSecs(ms), Qt::UTC).toMSecsSinceEpoch();
+}
+
 // A time key; a text that is no date-time sorts before every real one.
 qint64 parseTimeKey(const QString &text)
 {
+    if (const auto fast = fastUtcKey(text))
+        return *fast;
     const QDateTime time = FormatUtil::parseServerTime(text);
     return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
@@ -283,7 +318,7 @@ void BookLogic::sort()
     struct UnknownSize {
         size_t index;
         QString id;
-        QString folder;
+        BookWrapperPtr entry;
     };
     std::vector<UnknownSize> unknown;
     for (const BookWrapperPtr &entry : model.books) {
@@ -315,7 +350,7 @@ void BookLogic::sort()
             if (auto known = _sizeKeys.constFind(id); known != _sizeKeys.constEnd())
                 k.number = *known;
             else
-                unknown.push_back({keyed.size(), id, sizeFolderOf(entry)});
+                unknown.push_back({keyed.size(), id, entry});
             break;
         }
         }
@@ -323,16 +358,18 @@ void BookLogic::sort()
     }
     if (unknown.size() <= size_t(kSizesMeasuredInPlace)) {
         for (const UnknownSize &u : unknown) {
-            const qint64 size = folderSize(u.folder);
+            const qint64 size = folderSize(sizeFolderOf(u.entry));
             _sizeKeys.insert(u.id, size);
             keyed[u.index].number = size;
         }
     } else {
-        // Until the worker reports, the unmeasured entries sort as empty.
+        // Until the worker reports, the unmeasured entries sort as empty. A
+        // book's folder is found from its id on the worker too (checking
+        // 20,000 paths is itself work the loop should not wait for).
         std::vector<std::pair<QString, QString>> folders;
         folders.reserve(unknown.size());
         for (UnknownSize &u : unknown)
-            folders.emplace_back(std::move(u.id), std::move(u.folder));
+            folders.emplace_back(std::move(u.id), asQuestion(u.entry) ? sizeFolderOf(u.entry) : QString());
         measureSizes(std::move(folders));
     }
     const bool byText = kind == Kind::name;
@@ -379,8 +416,9 @@ void BookLogic::measureSizes(std::vector<std::pair<QString, QString>> folders)
         QFuture<std::vector<qint64>> walk = QtConcurrent::run([folders] {
             std::vector<qint64> sizes;
             sizes.reserve(folders.size());
-            for (const auto &entry : folders)
-                sizes.push_back(folderSize(entry.second));
+            for (const auto &[id, folder] : folders)
+                sizes.push_back(folderSize(folder.isEmpty() ? BookFolderTree::bookFolder(id).value_or(QString())
+                                                            : folder));
             return sizes;
         });
         const std::vector<qint64> sizes = co_await walk;

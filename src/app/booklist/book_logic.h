@@ -107,7 +107,8 @@ public:
 
 private:
     qint64 timeKeyOf(const std::optional<QString> &text);
-    // Measures book folders on a worker; the size sort runs again after.
+    // Measures folders on a worker (id and folder; no folder: the book
+    // folder of that id); the size sort runs again after.
     void measureSizes(std::vector<std::pair<QString, QString>> folders);
 
     // Sort keys are taken once per change of the data, not at every

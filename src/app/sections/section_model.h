@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sections/finished_transfers.h"
 #include "app/sections/tile_page_model.h"
 #include "model/record_ptr.h"
 
@@ -79,4 +80,5 @@ signals:
 
 private:
     std::unique_ptr<SectionLogic> logic_;
+    FinishedTransfers finished_;
 };
