@@ -5,6 +5,8 @@
 #include "app/kit/common_alert_dialog.h"
 #include "app/account/feedback_dialog.h"
 #include "app/account/login_dialog.h"
+#include "app/account/profile_dialog.h"
+#include "app/account/profile_model.h"
 #include "app/account/switch_account_dialog.h"
 #include "app/account/switch_account_remove_dialog.h"
 #include "app/kit/navigator.h"
@@ -16,11 +18,14 @@
 #include "model/book.h"
 #include "app/account/change_password_model.h"
 #include "model/sections.h"
+#include "support/dialog_focus.h"
+#include "util/async.h"
 #include "util/file_util.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -262,6 +267,53 @@ TEST_F(AccountDialogs, ChangePasswordThroughTheServer)
     ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }));
     EXPECT_EQ(server.user(ann)->password, QStringLiteral("newpass12"));
     EXPECT_EQ(runTask(store().getPassword(ann)), QStringLiteral("newpass12"));
+    // The server's record names no server: the signed-in account keeps its
+    // own, so it is still an account of the default server that may be
+    // removed.
+    EXPECT_EQ(config().user()->url, server.baseUrl());
+    EXPECT_TRUE(SwitchAccountLogic(&logic()).removeAllowed());
+}
+
+// A wallpaper that cannot be written: Done says so, sends nothing, keeps the
+// dialog open, and still answers once the cause is gone.
+TEST_F(AccountDialogs, ProfileDoneAnswersAfterAWallpaperThatCannotBeWritten)
+{
+    server.addUser(kAnnEmail(), QStringLiteral("password1"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    // The sign-in's own wallpaper download (none on the server) is done.
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/getWallpaper")) == 1; }));
+    QTest::qWait(50);
+    QStringList toasts;
+    QObject toastContext;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast, &toastContext,
+                     [&toasts](const QString &m, int) { toasts << m; });
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("wall.png"));
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+
+    QPointer<ProfileDialog> dialog = ProfileDialog::open(nav);
+    ASSERT_TRUE(dialog);
+    ProfileModel &model = dialog->model();
+    const QString stored = model.storedWallpaperPath();
+    ASSERT_FALSE(stored.isEmpty());
+    // A folder where the wallpaper file should go: the write fails.
+    ASSERT_TRUE(QDir().mkpath(stored));
+    model.setWallpaper(picture);
+    auto *done = dialog->findChild<QPushButton *>(QStringLiteral("doneButton"));
+    ASSERT_TRUE(done);
+    const int modifies = server.requestCount(QStringLiteral("/api/modifyUser"));
+    QTest::mouseClick(done, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts.first(), QStringLiteral("The wallpaper could not be saved."));
+    EXPECT_TRUE(dialog);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/modifyUser")), modifies);
+
+    ASSERT_TRUE(QDir(stored).removeRecursively());
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    EXPECT_TRUE(QFile::exists(stored));
 }
 
 // ---------------------------------------------------------------- feedback, about
@@ -288,6 +340,76 @@ TEST_F(AccountDialogs, FeedbackSendsAsTypedAndKeepsTheTextOnFailure)
     EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
     EXPECT_EQ(server.requestCount(QStringLiteral("/tapi/feedback")), 2);
     EXPECT_FALSE(server.lastRequest(QStringLiteral("/tapi/feedback"))->hasHeader("cookie"));
+}
+
+// The dialogs that take text open on their field: what the user types goes
+// there, and a space typed first no longer presses Cancel (the profile's
+// title bar puts Cancel ahead of its fields).
+TEST_F(AccountDialogs, TextDialogsOpenOnTheirFieldAndKeepWhatIsTyped)
+{
+    server.addUser(kAnnEmail(), QStringLiteral("password1"), QStringLiteral("Ann"), QStringLiteral("Lee"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    const std::vector<std::pair<const char *, std::function<QDialog *()>>> cases = {
+        {"profile", [&]() -> QDialog * { return ProfileDialog::open(nav); }},
+        {"feedback", [&]() -> QDialog * { return FeedbackDialog::open(nav); }},
+        {"remove account",
+         [&]() -> QDialog * {
+             fireAndForget([](Navigator *n) -> QCoro::Task<> { co_await RemoveAccountDialog::ask(kAnnEmail(), n); }(nav));
+             return nav->topDialog();
+         }},
+        {"change password",
+         [&]() -> QDialog * {
+             auto *dialog = new ChangePasswordDialog(nav);
+             nav->openDialog(dialog);
+             return dialog;
+         }},
+    };
+    for (const auto &[name, open] : cases) {
+        QDialog *dialog = open();
+        ASSERT_NE(dialog, nullptr) << name;
+        QApplication::processEvents();
+        expectDialogOpensOnAField(*nav, QString::fromLatin1(name));
+        QWidget *field = QApplication::focusWidget();
+        ASSERT_NE(field, nullptr) << name;
+        QTest::keyClicks(field, QStringLiteral(" note"));
+        QApplication::processEvents();
+        ASSERT_EQ(nav->topDialog(), dialog) << name << " closed on a typed space";
+        const char *text = field->inherits("QPlainTextEdit") ? "plainText" : "text";
+        EXPECT_TRUE(field->property(text).toString().endsWith(QStringLiteral(" note"))) << name;
+        nav->pop();
+        QApplication::processEvents();
+    }
+}
+
+// The profile holds more than its box is high: it scrolls instead of drawing
+// the picture, the name and the fields over each other.
+TEST_F(AccountDialogs, ProfileRowsNeverOverlap)
+{
+    server.addUser(kAnnEmail(), QStringLiteral("password1"), QStringLiteral("Ann"), QStringLiteral("Lee"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    const QStringList rows = {"pictureButton", "displayName", "nameRow", "changePasswordButton", "helpSwitch",
+                              "wallpaperPreview", "noWallpaperButton", "usePhotosButton"};
+    for (const char *language : {"en", "ja"}) {
+        L10n::load(QLocale(QString::fromLatin1(language)));
+        for (const QSize size : {QSize(599, 720), QSize(1000, 720), QSize(1000, 950)}) {
+            nav->resize(size);
+            ProfileDialog *dialog = ProfileDialog::open(nav);
+            QApplication::processEvents();
+            std::vector<std::pair<QString, QRect>> placed;
+            for (const QString &name : rows)
+                for (QWidget *w : dialog->findChildren<QWidget *>(name))
+                    if (w->isVisible())
+                        placed.emplace_back(name, QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()));
+            ASSERT_GE(placed.size(), rows.size() + 1) << "two name rows";
+            for (size_t i = 0; i < placed.size(); ++i)
+                for (size_t j = i + 1; j < placed.size(); ++j)
+                    EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
+                        << language << " " << size.width() << "x" << size.height() << ": "
+                        << placed[i].first.toStdString() << " overlaps " << placed[j].first.toStdString();
+            nav->pop();
+            QApplication::processEvents();
+        }
+    }
 }
 
 TEST(AboutRules, TenQuickTapsShowTheLogPanel)

@@ -165,7 +165,7 @@ TEST_F(LoginDialogTest, SignUpCodeSignedIn)
     click(dialog, "signUpButton");
     ASSERT_TRUE(waitUntil([&] { return dialog->model().state == LoginState::verify_code; }));
     ASSERT_TRUE(dialog->codeInput());
-    for (const char c : std::string("123456")) {
+    for (const char c : server.verifyCodeOf(QStringLiteral("ann@example.com")).toStdString()) {
         QTest::keyClick(dialog->codeInput()->box(dialog->codeInput()->currentBox()), c);
         QApplication::processEvents();
     }
@@ -173,6 +173,33 @@ TEST_F(LoginDialogTest, SignUpCodeSignedIn)
     ASSERT_TRUE(config().user());
     EXPECT_EQ(config().user()->userName, QStringLiteral("ann@example.com"));
     EXPECT_FALSE(loginOpen());
+}
+
+// The dialog of a first start opens in the same turn as the configuration,
+// before the package information has loaded: its version line still ends
+// up with the real version, not "Unknown".
+TEST_F(LoginDialogTest, VersionLineShowsTheRealVersion)
+{
+    GlobalConfig::resetForTests();
+    GlobalConfig &fresh = GlobalConfig::initialGlobalInstance();
+    fresh.clearAllQueues = [] {};
+    fresh.getGlobal().setUi(&ui);
+    ASSERT_EQ(fresh.appInfo.packageInfo().version, QStringLiteral("Unknown"));
+    QPointer<LoginDialog> dialog = LoginDialog::open(LoginRequest{LoginState::sign_up, {}, {}, {}, {}}, nav);
+    ASSERT_TRUE(dialog);
+    auto *line = dialog->findChild<QLabel *>(QStringLiteral("version"));
+    ASSERT_TRUE(line);
+    const QString expected = SignInModel::versionText(AppInfo::builtVersion(), AppInfo::builtNumber());
+    EXPECT_TRUE(waitUntil([&] { return line->text() == expected; })) << line->text().toStdString();
+    EXPECT_FALSE(line->text().contains(QStringLiteral("Unknown")));
+    // Another screen of the same dialog writes the line again: still real.
+    QPushButton *login = dialog->findChild<QPushButton *>(QStringLiteral("loginLink"));
+    ASSERT_TRUE(login);
+    QTest::mouseClick(login, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dialog->model().state == LoginState::login; }));
+    QApplication::processEvents();
+    EXPECT_EQ(line->text(), expected);
+    EXPECT_EQ(fresh.appInfo.packageInfo().version, AppInfo::builtVersion());
 }
 
 TEST_F(LoginDialogTest, RefusedPasswordShowsPasswordErrorEnterSubmits)
@@ -224,14 +251,15 @@ TEST_F(LoginDialogTest, LinkCodeIsFilledButNotSubmitted)
 {
     const QString id = server.addUser(kAnnEmail(), QStringLiteral("password1"));
     server.editUser(kAnnEmail(), [](TestServer::User &u) { u.verified = false; });
+    const QString code = server.issueVerifyCode(kAnnEmail());
     ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 1); // a session for the code
     LoginRequest request;
     request.state = LoginState::verify_code;
     request.email = kAnnEmail();
-    request.verificationCode = QStringLiteral("123456");
+    request.verificationCode = code;
     QPointer<LoginDialog> dialog = open(request);
     ASSERT_TRUE(dialog->codeInput());
-    EXPECT_EQ(dialog->codeInput()->code(), QStringLiteral("123456"));
+    EXPECT_EQ(dialog->codeInput()->code(), code);
     QTest::qWait(200);
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/verifyCode")), 0);
     EXPECT_TRUE(dialog);

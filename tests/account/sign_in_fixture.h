@@ -34,7 +34,6 @@ protected:
     {
         ShellTest::SetUp();
         ServerAddresses::resetForTests();
-        ServerAddresses::current().publicServerUrl = server.baseUrl();
         Connectivity::install(network);
         start();
         newDialog();

@@ -31,9 +31,14 @@ TEST_F(BookListTest, NewBookGetsARandomDefaultCoverAndItsOpeningId)
     EXPECT_EQ(state.defaultCover, QStringLiteral("DefaultCover5"));
     EXPECT_EQ(state.book->userId, env->userId);
     const auto id = state.book->id;
-    EXPECT_EQ(state.check(), QStringLiteral("Title can not be empty!"));
-    EXPECT_FALSE(runTask(state.save()));
-    state.title = QStringLiteral(" "); // blanks are a title
+    // Nothing, or blanks alone of any kind, is no title; a title may carry
+    // blanks around it.
+    for (const QString &blank : {QString(), QStringLiteral(" "), QStringLiteral("  \t\n"), QStringLiteral("\u3000 ")}) {
+        state.title = blank;
+        EXPECT_EQ(state.check(), QStringLiteral("Title can not be empty!")) << blank.toStdString();
+        EXPECT_FALSE(runTask(state.save())) << blank.toStdString();
+    }
+    state.title = QStringLiteral(" A ");
     EXPECT_TRUE(runTask(state.save()));
     EXPECT_EQ(state.book->id, id);
     EXPECT_EQ(state.book->defaultCover, QStringLiteral("DefaultCover5"));

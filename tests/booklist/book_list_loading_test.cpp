@@ -231,18 +231,24 @@ TEST_F(BookListTest, UnparseableTimesSortFirstWithoutBreakingTheSort)
         EXPECT_EQ(shownTitles()[i].toInt() % 3, 0);
 }
 
-TEST_F(BookListTest, ResortFlipsOrStartsAscendingInMemoryOnly)
+// The chosen order is kept in the Config rows, which start-up reads: it is
+// still the order after a restart.
+TEST_F(BookListTest, ResortFlipsOrStartsAscendingAndIsKept)
 {
     QSignalSpy spy(model.get(), &BasePageModel::changed);
     global().sort = QStringLiteral("Name");
     global().asc = true;
     logic().resort(QStringLiteral("Name"));
     EXPECT_FALSE(global().asc);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(configRow(QStringLiteral("asc")), QStringLiteral("false"));
     logic().resort(QStringLiteral("Updated"));
     EXPECT_EQ(global().sort, QStringLiteral("Updated"));
     EXPECT_TRUE(global().asc);
     EXPECT_EQ(spy.count(), 2);
-    EXPECT_FALSE(configRow(QStringLiteral("sort")).has_value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(configRow(QStringLiteral("sort")), QStringLiteral("Updated"));
+    EXPECT_EQ(configRow(QStringLiteral("asc")), QStringLiteral("true"));
 }
 
 TEST_F(BookListTest, ResizeFollowsWidthShortestSideAndSizeStep)

@@ -4,11 +4,13 @@
 #include "l10n/app_localizations.h"
 #include "model/file.h"
 #include "util/file_copy_job.h"
+#include "util/file_util.h"
 #include "util/path_safety.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -82,6 +84,9 @@ TEST_F(BookListTest, DuplicateStoresAWholeCopyAndUploadsItsFiles)
     // The copy stands before the book copied.
     const BookPtr copyEntry = bookOf(model->allBooks.front());
     EXPECT_EQ(copyEntry->title(), QStringLiteral("Copy OfAtlas"));
+    // The loaded books hold the same copy, so its page finds its book.
+    ASSERT_EQ(global().books.size(), 2u);
+    EXPECT_EQ(global().books.front(), copyEntry);
     const BookPtr copy = runTask(SQLIteService::getInstance().getBookBean(*copyEntry->id));
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->sections->size(), 1u);
@@ -218,6 +223,83 @@ TEST_F(BookListTest, ReturnToCloudKeepsNeverUploadedFilesAndDownloadBringsTheRes
     EXPECT_TRUE(runTask(SQLIteService::getInstance().getBookBean(*book->id))->download);
 }
 
+// A save sends the cover only when it changed: a new title leaves the
+// stored cover alone, a new picture is sent once.
+TEST_F(BookListTest, SavingABookSendsItsCoverOnlyWhenItChanged)
+{
+    auto coverPuts = [&] {
+        int n = 0;
+        for (const auto &r : env->server.requests())
+            n += r.method == "PUT" && r.path.startsWith("/storage/") && r.path.contains("Cover.png");
+        return n;
+    };
+    auto drawCover = [](const BookPtr &book, const QColor &colour) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(colour);
+        QDir().mkpath(QFileInfo(book->cover()).absolutePath());
+        ASSERT_TRUE(picture.save(book->cover(), "PNG"));
+    };
+    BookPtr book = env->makeBook(QStringLiteral("Covered"), 1);
+    book->coverUpdateTime = SyncEnv::t(1);
+    drawCover(book, Qt::red);
+    env->storeLocal(book);
+    env->runSync();
+    EXPECT_EQ(coverPuts(), 1);
+    runTask(logic().getBookListWithoutSync());
+    const BookPtr listed = bookOf(shown(*book->id));
+
+    env->server.clearRequests();
+    listed->setTitle(QStringLiteral("Renamed"));
+    runTask(logic().saveBook(listed));
+    env->settle();
+    EXPECT_TRUE(waitUntil([&] { return !logic().busy; }));
+    EXPECT_EQ(env->repo.book(*book->id)["title"], "Renamed");
+    EXPECT_EQ(coverPuts(), 0);
+
+    drawCover(listed, Qt::blue);
+    listed->coverUpdateTime = SyncEnv::t(50);
+    runTask(logic().saveBook(listed));
+    env->settle();
+    EXPECT_TRUE(waitUntil([&] { return coverPuts() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !logic().busy; }));
+    EXPECT_EQ(coverPuts(), 1);
+}
+
+// A copy from the view cache that fails half way leaves no file at the
+// item's place, so the file is fetched from the server instead of being
+// taken for present. The cached copy here cannot be read: a link to memory
+// that cannot be read from its start.
+TEST_F(BookListTest, AFailedCopyFromTheViewCacheLeavesNothingAndTheServersCopyComes)
+{
+    storedBook(QStringLiteral("Cached"), 1, 1);
+    env->runSync();
+    BookPtr book = env->localBooks().front();
+    runTask(logic().getBookListWithoutSync());
+    const BookPtr listed = bookOf(shown(*book->id));
+    const FilePtr file = filesOf(listed).front();
+    ASSERT_TRUE(file->isUploaded.value_or(false));
+    QFile original(placeOf(file));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray content = original.readAll();
+    original.close();
+    ASSERT_FALSE(content.isEmpty());
+    ASSERT_TRUE(QFile::remove(placeOf(file)));
+    const auto cache = FileUtil::cacheFiles();
+    ASSERT_TRUE(cache);
+    const QString cachedFolder = QDir(*cache).filePath(*file->id);
+    ASSERT_TRUE(QDir().mkpath(cachedFolder));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), QDir(cachedFolder).filePath(*file->originalFileName)));
+
+    logic().download(listed);
+    EXPECT_TRUE(waitUntil([&] {
+        QFile f(placeOf(file));
+        return f.open(QIODevice::ReadOnly) && f.readAll() == content;
+    }));
+    env->settle();
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(QFileInfo(placeOf(file)).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
 TEST_F(BookListTest, ExportFileNamesStayInsideTheFolder)
 {
     QTemporaryDir dir;
@@ -240,6 +322,19 @@ TEST_F(BookListTest, ExportFileNamesStayInsideTheFolder)
         const QString path = BookLogic::exportPath(folder, title, QStringLiteral(".fvx"));
         EXPECT_EQ(path, QDir(folder).filePath(name)) << title.toStdString();
         EXPECT_TRUE(PathSafety::isInside(folder, path));
+    }
+    // Long titles are cut on whole characters, within the file system's
+    // 255 bytes even once "(n)" is added.
+    const QString book = QStringLiteral("\U0001F4DA");
+    const std::vector<std::pair<QString, QString>> longTitles = {
+        {QString(119, QLatin1Char('a')) + book + QStringLiteral("tail"), QString(119, QLatin1Char('a'))},
+        {QString(130, QLatin1Char('b')), QString(120, QLatin1Char('b'))},
+        {QString(100, QChar(0x65E5)), QString(81, QChar(0x65E5))},
+    };
+    for (const auto &[title, stem] : longTitles) {
+        const QString name = QFileInfo(BookLogic::exportPath(folder, title, QStringLiteral(".fvx"))).fileName();
+        EXPECT_EQ(name, stem + QStringLiteral(".fvx"));
+        EXPECT_LE((stem + QStringLiteral("(1000).fvx")).toUtf8().size(), 255);
     }
 }
 
@@ -285,6 +380,21 @@ TEST_F(BookListTest, ExportWritesThroughATemporaryFileAndReportsFailures)
     QFile first(dir.filePath(QStringLiteral("Good.fvx")));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), QByteArray("archive of Good"));
+
+    // A link of the chosen name (dangling, into another folder) is a taken
+    // name: the archive never lands where it points.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("landed.fvx")), dir.filePath(QStringLiteral("Bad.fvx"))));
+    logic().services.writeArchive = [&](BookPtr book, QString path) -> QCoro::Task<bool> {
+        QFile f(path);
+        co_return f.open(QIODevice::WriteOnly) && f.write("archive of " + book->title().toUtf8()) > 0;
+    };
+    const BookExportResult linked = runTask(logic().exportBooks({shown(*bad->id)}));
+    EXPECT_EQ(linked.written, QStringList{dir.filePath(QStringLiteral("Bad(1).fvx"))});
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("landed.fvx"))));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Bad.fvx"))).isSymLink());
+    QFile::remove(dir.filePath(QStringLiteral("Bad.fvx")));
+    QFile::remove(dir.filePath(QStringLiteral("Bad(1).fvx")));
 
     // Without the archive writer the export fails instead of claiming success.
     logic().services.writeArchive = BookListServices::defaults().writeArchive;

@@ -14,9 +14,13 @@
 #include "app/shell/global_logic.h"
 #include "app/shell/global_model.h"
 #include "app/shell/main_page.h"
+#include "app/shell/section_wiring.h"
+#include "app/sections/section_host.h"
+#include "db/operation.h"
 #include "app/booklist/book_delete_dialog.h"
 #include "app/booklist/book_list_view.h"
 #include "app/kit/common_app_bar.h"
+#include "app/kit/edit_bottom_model.h"
 #include "app/kit/custom_slider.h"
 #include "app/kit/tabs.h"
 #include "platform/file_picker.h"
@@ -78,6 +82,7 @@ protected:
     BookPage *page = nullptr;
     std::shared_ptr<ScriptedPicker> picker = std::make_shared<ScriptedPicker>();
     QStringList toasts;
+    QStringList errors;
     std::unique_ptr<QObject> toastScope;
 
     void SetUp() override
@@ -87,6 +92,8 @@ protected:
         toastScope = std::make_unique<QObject>();
         QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, toastScope.get(),
                          [this](const QString &text) { toasts << text; });
+        QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast, toastScope.get(),
+                         [this](const QString &text, int) { errors << text; });
         Navigator::resetForTest();
         nav = Navigator::instance();
         nav->resize(1000, 800);
@@ -347,6 +354,41 @@ TEST_F(BookPageTest, ExportAfterACancelledFolderChoiceSaysWrongPath)
     EXPECT_TRUE(model->selectedBooks.empty());
     ASSERT_FALSE(toasts.isEmpty());
     EXPECT_EQ(toasts.back(), QStringLiteral("Saved In : \"Wrong Path\""));
+}
+
+// A book that could not be written is reported as an error, not as the
+// folder it was saved in.
+TEST_F(BookPageTest, AFailedExportIsAnErrorNotASavedInFolder)
+{
+    load({"A"});
+    QTemporaryDir folder;
+    picker->folder = folder.path();
+    model->logic().services.writeArchive = [](BookPtr, QString) -> QCoro::Task<bool> { co_return false; };
+    selectInEditMode({model->books[0]});
+    runTask(page->onAction(3));
+    EXPECT_TRUE(std::none_of(toasts.begin(), toasts.end(),
+                             [](const QString &t) { return t.startsWith(QStringLiteral("Saved In")); }))
+        << toasts.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("A"))) << errors.front().toStdString();
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Each round of edit mode starts with the bar's actions off: nothing is
+// selected yet, whatever the last round had selected.
+TEST_F(BookPageTest, EditBarStartsEachRoundWithNothingEnabled)
+{
+    load({"A", "B"});
+    selectInEditMode({model->books[0]});
+    EditBottomModel *bar = model->bottomModel();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->info);
+    logic().save();
+    logic().edit();
+    QApplication::processEvents();
+    ASSERT_TRUE(model->bottomModel());
+    for (int code : {1, 2, 3, 4, 5, 6})
+        EXPECT_FALSE(model->bottomModel()->flag(code)) << code;
 }
 
 TEST_F(BookPageTest, ImportKeepsOnlyLowerCaseArchivesAndOtherwiseAlerts)
@@ -661,18 +703,28 @@ TEST(UpdateFileImageTest, EqualOnlyWithTheSamePathAndTime)
     EXPECT_NE(qHash(a), qHash(b));
 }
 
+namespace {
+// The main page as the window shows it, on a fresh navigator.
+Navigator *showMainPage(GlobalConfig &config)
+{
+    Navigator::resetForTest();
+    Navigator *nav = Navigator::instance();
+    nav->resize(1000, 800);
+    nav->push(new MainPage(&config.getGlobal(), nav), Navigator::homeRoute());
+    nav->show();
+    return nav;
+}
+} // namespace
+
 // The main window's page: the book page over the configuration's model,
 // loaded when built; an entry opens its section page; leaving the book list
 // lets the model go.
 TEST_F(BookListTest, MainPageShowsTheBookPageOfTheConfigurationsModel)
 {
     BookPtr stored = storedBook(QStringLiteral("Shelf"), 1);
-    Navigator::resetForTest();
-    Navigator *nav = Navigator::instance();
-    nav->resize(1000, 800);
-    auto *main = new MainPage(&global().getGlobal(), nav);
-    nav->push(main, Navigator::homeRoute());
-    nav->show();
+    Navigator *nav = showMainPage(global());
+    auto *main = qobject_cast<MainPage *>(nav->currentPage());
+    ASSERT_TRUE(main);
     auto *page = qobject_cast<BookPage *>(main->currentPageWidget());
     ASSERT_TRUE(page);
     ASSERT_TRUE(global().hasBook());
@@ -695,6 +747,110 @@ TEST_F(BookListTest, MainPageShowsTheBookPageOfTheConfigurationsModel)
     EXPECT_TRUE(global().hasBook());
     EXPECT_TRUE(waitUntil([&] { return global().getBook().books.size() == 1 && !global().getBook().logic().busy; }));
     Navigator::resetForTest();
+    env->settle();
+}
+
+namespace {
+// The operation-log entries of this run, as "OPEN:id" or "CLOSE:id": those
+// sent to the server and those still stored.
+QStringList loggedOperations(TestServer &server)
+{
+    QStringList out;
+    auto add = [&](const Json &op) {
+        out << fromStd(op["operation"].get<std::string>()) + QLatin1Char(':') + fromStd(op["targetId"].get<std::string>());
+    };
+    for (const auto &request : server.requests(QStringLiteral("/api/logFolvaneOperation")))
+        for (const Json &op : request.json()["operations"])
+            add(op);
+    for (const Operation &op : runTask(SQLIteService::getInstance().listLogOperation()).operations)
+        add(op.toJson());
+    return out;
+}
+} // namespace
+
+// A tile opens its book as every navigation does: the NEW mark is cleared
+// in the book and its row, the opening and closing are logged, and back on
+// the list the tile is redrawn, or the book leaves the list when the
+// section page found it gone.
+TEST_F(BookListTest, OpeningABookFromItsTileClearsItsMarkLogsItAndFollowsItBack)
+{
+    BookPtr kept = env->makeBook(QStringLiteral("Kept"), 1);
+    kept->newBook = 2;
+    env->storeLocal(kept);
+    BookPtr gone = storedBook(QStringLiteral("Gone"), 2);
+    Navigator *nav = showMainPage(global());
+    BookModel &books = global().getBook();
+    ASSERT_TRUE(waitUntil([&] { return books.books.size() == 2 && !books.logic().busy; }));
+    auto entryOf = [&](const QString &id) -> BookWrapperPtr {
+        for (const auto &entry : books.books)
+            if (entryIdOf(*entry) == id)
+                return entry;
+        return nullptr;
+    };
+
+    QSignalSpy redrawn(&books, &BookModel::tileChanged);
+    books.controllerFor(*kept->id);
+    fireAndForget(books.logic().select(entryOf(*kept->id)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SectionPage *>(nav->currentPage()) != nullptr; }));
+    EXPECT_EQ(std::static_pointer_cast<NormalBookWrapper>(entryOf(*kept->id))->book->newBook, 0);
+    EXPECT_TRUE(waitUntil([&] { return runTask(SQLIteService::getInstance().getBookBean(*kept->id))->newBook == 0; }));
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList ops = loggedOperations(env->server);
+        return ops.contains(QStringLiteral("OPEN:") + *kept->id) && ops.contains(QStringLiteral("CLOSE:") + *kept->id);
+    })) << loggedOperations(env->server).join(QLatin1Char(' ')).toStdString();
+    redrawn.clear();
+    nav->pop();
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(redrawn.begin(), redrawn.end(), [&](const QList<QVariant> &args) { return args[0].toString() == *kept->id; });
+    }));
+    EXPECT_TRUE(entryOf(*kept->id));
+
+    // The second book is deleted while its page is open.
+    fireAndForget(books.logic().select(entryOf(*gone->id)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SectionPage *>(nav->currentPage()) != nullptr; }));
+    auto &loaded = global().books;
+    loaded.erase(std::remove_if(loaded.begin(), loaded.end(), [&](const BookPtr &b) { return b->id == gone->id; }),
+                 loaded.end());
+    nav->pop();
+    EXPECT_TRUE(waitUntil([&] { return !entryOf(*gone->id); }));
+    EXPECT_TRUE(entryOf(*kept->id));
+    Navigator::resetForTest();
+    env->settle();
+}
+
+// The section pages reach the book list through the hooks the shell
+// installs: a rebuild from the database after books changed there, a tile
+// redraw, and finished uploads marked in the books the list draws, so the
+// upload ring fills without waiting for the next edit.
+TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
+{
+    BookPtr book = storedBook(QStringLiteral("Up"), 1, 2);
+    QObject owner;
+    installSectionHost(&owner, nullptr);
+    BookModel &books = global().getBook();
+    runTask(books.logic().getBookListWithoutSync());
+    ASSERT_EQ(books.books.size(), 1u);
+    const BookWrapperPtr entry = books.books.front();
+    EXPECT_EQ(BookWrapperItemDataController::calculateProgress(*entry).upload, 0);
+
+    // The run uploads the files of books it read itself; the list's own
+    // objects are marked as the uploads end.
+    env->runSync();
+    EXPECT_TRUE(waitUntil([&] { return BookWrapperItemDataController::calculateProgress(*entry).upload == 1; }));
+
+    // Another book appears in the database: the hook rebuilds the list.
+    storedBook(QStringLiteral("Second"), 2);
+    ASSERT_TRUE(SectionHost::get().refreshBookList);
+    SectionHost::get().refreshBookList();
+    EXPECT_TRUE(waitUntil([&] { return books.books.size() == 2; }));
+
+    books.controllerFor(*book->id);
+    QSignalSpy redrawn(&books, &BookModel::tileChanged);
+    ASSERT_TRUE(SectionHost::get().redrawBookTile);
+    SectionHost::get().redrawBookTile(*book->id);
+    ASSERT_EQ(redrawn.size(), 1);
+    EXPECT_EQ(redrawn[0][0].toString(), *book->id);
+    SectionHost::resetForTests();
     env->settle();
 }
 

@@ -4,11 +4,17 @@
 #include "app/booklist/book_cover_cache.h"
 #include "app/booklist/book_list_view.h"
 #include "app/booklist/book_tile_delegate.h"
+#include "app/booklist/info_data.h"
+#include "app/kit/control_icon.h"
+#include "model/record_context.h"
+#include "util/format_util.h"
 #include "db/book_folder_tree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +26,21 @@ QString writePicture(const QString &path, QSize size, const QColor &colour)
     QDir().mkpath(QFileInfo(path).absolutePath());
     EXPECT_TRUE(image.save(path));
     return path;
+}
+// The first tile of the view painted alone on white, at a pixel ratio.
+QImage paintFirstTile(BookListView &view, qreal dpr)
+{
+    const QModelIndex index = view.rows().index(0);
+    const QRect cell = view.visualRect(index);
+    QImage painted(cell.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    painted.setDevicePixelRatio(dpr);
+    painted.fill(Qt::white);
+    QPainter p(&painted);
+    p.translate(-cell.topLeft());
+    QStyleOptionViewItem option;
+    option.rect = cell;
+    view.tiles().paint(&p, option, index);
+    return painted;
 }
 } // namespace
 
@@ -65,6 +86,29 @@ TEST(BookCoverCacheTest, DecodesOffTheUiThreadAtDisplaySizeWithinItsBound)
     EXPECT_EQ(cache.pending(), 0);
 }
 
+// The built-in covers leave the strip under the tile's title band plain:
+// a drawing there would run across the title.
+TEST(BookCoverCacheTest, BuiltInCoversKeepTheTitleBandPlain)
+{
+    QStringList covers{QStringLiteral(":/covers/cover_question_book.svg")};
+    for (int i = 1; i <= 12; ++i)
+        covers << QStringLiteral(":/covers/cover_default_%1.svg").arg(i);
+    for (const QSize shown : {QSize(366, 275), QSize(171, 128)}) {
+        for (const QString &path : covers) {
+            const QImage image = BookCoverCache::decode(path, shown);
+            ASSERT_EQ(image.size(), shown) << path.toStdString();
+            const QRgb background = image.pixel(shown.width() - 2, 2);
+            const int band = int(shown.width() / 5.71875);
+            int marked = 0;
+            // Right of the spine, across the band's height.
+            for (int y = shown.height() - band; y < shown.height(); ++y)
+                for (int x = shown.width() * 30 / 240; x < shown.width(); ++x)
+                    marked += qAbs(qGray(image.pixel(x, y)) - qGray(background)) > 8;
+            EXPECT_EQ(marked, 0) << path.toStdString() << " at " << shown.width();
+        }
+    }
+}
+
 TEST_F(BookListTest, TileCoverRulesAndTitles)
 {
     BookPtr b = env->makeBook(QStringLiteral("A<br>B"), 1);
@@ -87,6 +131,38 @@ TEST_F(BookListTest, TileCoverRulesAndTitles)
     EXPECT_EQ(BookTileDelegate::coverPath(entry), b->cover());
     b->setTitle(QString());
     EXPECT_EQ(BookTileDelegate::gridTitle(entry), QStringLiteral("Title"));
+    // The book's own picture stands before its default cover, in the tile
+    // and in the information dialog alike.
+    EXPECT_TRUE(b->defaultCover.has_value());
+    EXPECT_EQ(InfoData::setData(b).imagePath, b->cover());
+}
+
+// A question book's cover name comes from the server: only a plain name
+// inside its folder is shown, never one that climbs out of it.
+TEST_F(BookListTest, QuestionBookCoverNameFromTheServerStaysInItsFolder)
+{
+    QTemporaryDir root;
+    RecordContext::setPublishedRootProvider([path = root.path()] { return path; });
+    auto book = std::make_shared<PublishedQuestionBook>();
+    book->id = FormatUtil::getUUID();
+    book->coverUpdateTime = SyncEnv::t(3);
+    QuestionBookWrapper entry(book);
+    const QString folder = book->baseDirPath();
+    ASSERT_FALSE(folder.isEmpty());
+    writePicture(folder + QStringLiteral("/cover.png"), QSize(20, 20), Qt::blue);
+    writePicture(QDir(folder).filePath(QStringLiteral("../outside.png")), QSize(20, 20), Qt::blue);
+    struct Case {
+        const char *name;
+        bool shown;
+    };
+    for (const Case &c : {Case{"cover.png", true}, Case{"../outside.png", false}, Case{"..", false},
+                          Case{"a\\..\\outside.png", false}}) {
+        book->additionalValues["coverFileName"] = c.name;
+        const QString path = BookTileDelegate::coverPath(entry);
+        EXPECT_EQ(QDir::cleanPath(path).startsWith(folder + QLatin1Char('/')), c.shown) << c.name << " -> " << path.toStdString();
+        EXPECT_EQ(InfoData::setData(book).imagePath, path) << c.name;
+    }
+    RecordContext::setPublishedRootProvider({});
 }
 
 TEST_F(BookListTest, TileProgressMarksAndCreator)
@@ -185,4 +261,60 @@ TEST_F(BookListTest, ViewTapsKeysAndDownloadButton)
     const BookPtr listed = std::static_pointer_cast<NormalBookWrapper>(entryA)->book;
     EXPECT_FALSE(listed->download);
     EXPECT_EQ(opened.size(), 2u);
+}
+
+// The tile's icons are drawn from their vector at the device's pixel ratio:
+// at twice the pixels the icon matches the drawing made for those pixels,
+// not a small picture scaled up.
+TEST_F(BookListTest, TileIconsAreSharpAtTheDevicePixelRatio)
+{
+    BookPtr a = storedBook(QStringLiteral("A"), 1);
+    runTask(logic().getBookListWithoutSync());
+    const BookWrapperPtr entry = shown(*a->id);
+    std::static_pointer_cast<NormalBookWrapper>(entry)->book->download = false;
+    BookListView view(*model);
+    view.resize(700, 700);
+    view.show();
+    QApplication::processEvents();
+    const QRect cell = view.visualRect(view.rows().index(0));
+    const qreal dpr = 2;
+    const QImage painted = paintFirstTile(view, dpr);
+    // The download icon, white on the solid blue button.
+    const QRect button = view.tiles().downloadButtonRect(cell, entry).translated(-cell.topLeft());
+    const QPoint origin = ((QPointF(button.center()) + QPointF(0.5, 0.5) - QPointF(8.5, 8.5)) * dpr).toPoint();
+    QImage expected(QSize(34, 34), QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(dpr);
+    expected.fill(QColor(0xFF007AFF));
+    {
+        QPainter p(&expected);
+        p.drawPixmap(QPointF(0, 0), controlIcon(QStringLiteral(":/icons/download.svg"), 17, Qt::white, dpr));
+    }
+    int differing = 0;
+    for (int y = 0; y < 34; ++y)
+        for (int x = 0; x < 34; ++x) {
+            const QColor got(painted.pixel(origin.x() + x, origin.y() + y));
+            const QColor want(expected.pixel(x, y));
+            differing += qAbs(got.red() - want.red()) > 24 || qAbs(got.green() - want.green()) > 24;
+        }
+    EXPECT_LE(differing, 34 * 34 / 50) << differing;
+}
+
+// Emoji in a title are drawn from the colour emoji font, not as boxes or
+// plain outlines.
+TEST_F(BookListTest, EmojiInATitleAreDrawnInColour)
+{
+    storedBook(QStringLiteral("Plan \U0001F600\U0001F600\U0001F600"), 1);
+    runTask(logic().getBookListWithoutSync());
+    BookListView view(*model);
+    view.resize(700, 700);
+    view.show();
+    QApplication::processEvents();
+    const QImage painted = paintFirstTile(view, 1);
+    int coloured = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x) {
+            const QColor c(painted.pixel(x, y));
+            coloured += c.hsvSaturation() > 120 && c.hsvHue() >= 25 && c.hsvHue() <= 70;
+        }
+    EXPECT_GT(coloured, 30);
 }

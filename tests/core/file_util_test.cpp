@@ -92,6 +92,71 @@ TEST(FileUtil, FreeNameLooksForTheExtensionInTheFileNameOnly)
     EXPECT_EQ(FileUtil::freeFileName(dir + QStringLiteral("/new.txt")), dir + QStringLiteral("/new.txt"));
 }
 
+
+TEST(FileUtil, ANameHeldByALinkIsTakenAndNeverWrittenThrough)
+{
+    TempHome home;
+    const QString dir = home.path() + QStringLiteral("/target");
+    const QString outside = home.path() + QStringLiteral("/outside");
+    QDir().mkpath(dir);
+    QDir().mkpath(outside);
+    // Dangling links of the names a save would choose, and a link to a folder.
+    for (const char *name : {"report.pdf", "report(1).pdf", "a.png"})
+        ASSERT_TRUE(QFile::link(outside + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".landed"),
+                                dir + QLatin1Char('/') + QLatin1String(name)));
+    ASSERT_TRUE(QFile::link(outside, dir + QStringLiteral("/folder")));
+
+    EXPECT_EQ(FileUtil::freeFileName(dir + QStringLiteral("/report.pdf")), dir + QStringLiteral("/report(2).pdf"));
+    EXPECT_EQ(FileUtil::freeFileName(dir + QStringLiteral("/folder")), dir + QStringLiteral("/folder(1)"));
+
+    const QString source = writeFile(home.path() + QStringLiteral("/src.pdf"), "content");
+    EXPECT_EQ(runTask(FileUtil::saveFile(dir + QStringLiteral("/report.pdf"), source, true)),
+              dir + QStringLiteral("/report(2).pdf"));
+    EXPECT_EQ(runTask(FileUtil::saveWithBytes("bytes", dir + QStringLiteral("/a.png"), true)),
+              dir + QStringLiteral("/a(1).png"));
+    // A finished file moved to a linked name takes the next free one.
+    const QString finished = writeFile(dir + QStringLiteral("/.done.part"), "finished");
+    EXPECT_EQ(FileUtil::moveToFreeName(finished, dir + QStringLiteral("/report.pdf")),
+              dir + QStringLiteral("/report(3).pdf"));
+    EXPECT_EQ(readFile(dir + QStringLiteral("/report(3).pdf")), "finished");
+
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+        << "nothing lands outside the folder";
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/report.pdf")).isSymLink()) << "the links are left alone";
+    EXPECT_EQ(treeOf(dir).filter(QStringLiteral(".part")), QStringList()) << "no temporary file is left";
+    // A saved file is as readable as any new file, not owner-only.
+    const QString plain = writeFile(home.path() + QStringLiteral("/plain.bin"), "x");
+    EXPECT_EQ(QFileInfo(dir + QStringLiteral("/a(1).png")).permissions(), QFileInfo(plain).permissions());
+}
+
+TEST(FileUtil, NamesAreCutOnWholeCharactersWithinTheByteLimit)
+{
+    const QString emoji = QStringLiteral("\U0001F4DA");                         // two UTF-16 units, 4 bytes
+    const QString flag = QStringLiteral("\U0001F1EF\U0001F1F5");                // one character of four units
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // joined: one character
+    struct Case {
+        QString name;
+        int chars;
+        int bytes;
+        QString cut;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Atlas"), 120, 255, QStringLiteral("Atlas")},
+        {QString(119, QLatin1Char('a')) + emoji, 120, 255, QString(119, QLatin1Char('a'))},
+        {QString(118, QLatin1Char('a')) + emoji + QLatin1Char('b'), 120, 255, QString(118, QLatin1Char('a')) + emoji},
+        {QString(117, QLatin1Char('a')) + flag, 120, 255, QString(117, QLatin1Char('a'))},
+        {QStringLiteral("ab") + family + QStringLiteral("c"), 6, 255, QStringLiteral("ab")},
+        {QStringLiteral("e\u0301t\u00e9"), 1, 255, QString()}, // e with its accent is one character
+        {QString(120, QChar(0x65E5)), 120, 240, QString(80, QChar(0x65E5))}, // 3 bytes each
+        {QString(), 120, 255, QString()},
+    };
+    for (const Case &c : cases) {
+        const QString cut = FileUtil::cutName(c.name, c.chars, c.bytes);
+        EXPECT_EQ(cut, c.cut) << c.name.toStdString();
+        EXPECT_LE(cut.toUtf8().size(), c.bytes);
+        EXPECT_EQ(QString::fromUtf8(cut.toUtf8()), cut) << "no half of a surrogate pair is left";
+    }
+}
 TEST(FileUtil, SaveFileWithMissingSourceWritesNothing)
 {
     TempHome home;

@@ -56,12 +56,22 @@ TEST(SecureStorage, ChildWithoutKeyring)
     if (qEnvironmentVariableIsEmpty("FOLVANEX_KEYRING_CHILD"))
         GTEST_SKIP() << "runs only as the child of WithoutAKeyringNothingIsStoredAnywhere";
     SecureStorage::setStorageForTesting(nullptr);
+    int told = 0;
+    SecureStorage::setUnavailableHandler([&told] { ++told; });
+    EXPECT_FALSE(KeychainStorage::serviceReachable());
+    // The run goes on in memory: the session works, and the user is told
+    // once that it will not be remembered.
     EXPECT_FALSE(runTask(SecureStorage::getValue(QStringLiteral("k"))).has_value());
-    EXPECT_THROW(runTask(SecureStorage::setValue(QStringLiteral("k"), QStringLiteral("cleartext-secret-4711"))),
-                 SecureStorageException);
-    EXPECT_THROW(runTask(SecureStorage::deleteValue(QStringLiteral("k"))), SecureStorageException);
-    // Still not readable afterwards: nothing was kept elsewhere.
+    EXPECT_TRUE(SecureStorage::memoryOnly());
+    runTask(SecureStorage::setValue(QStringLiteral("k"), QStringLiteral("cleartext-secret-4711")));
+    EXPECT_EQ(runTask(SecureStorage::getValue(QStringLiteral("k"))), QStringLiteral("cleartext-secret-4711"));
+    // Reading does not take the value away.
+    EXPECT_EQ(runTask(SecureStorage::getValue(QStringLiteral("k"))), QStringLiteral("cleartext-secret-4711"));
+    runTask(SecureStorage::deleteValue(QStringLiteral("k")));
     EXPECT_FALSE(runTask(SecureStorage::getValue(QStringLiteral("k"))).has_value());
+    runTask(SecureStorage::setValue(QStringLiteral("k"), QStringLiteral("cleartext-secret-4711")));
+    EXPECT_EQ(told, 1);
+    SecureStorage::setUnavailableHandler(nullptr);
 }
 
 TEST(SecureStorage, WithoutAKeyringNothingIsStoredAnywhere)
@@ -83,5 +93,37 @@ TEST(SecureStorage, WithoutAKeyringNothingIsStoredAnywhere)
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    // Nothing was written anywhere: the memory of that run is gone with it.
     EXPECT_FALSE(anyFileContains(home.path(), "cleartext-secret-4711"));
+}
+
+// A keyring that is there but refuses (here: a backend that fails) is not
+// "no keyring": the failure reaches the caller and nothing turns memory-only.
+TEST(SecureStorage, AFailingKeyringIsNotTakenForNone)
+{
+    class Refusing : public SecureStorageBackend {
+    public:
+        QCoro::Task<std::optional<QString>> read(QString) override
+        {
+            refuse();
+            co_return std::nullopt;
+        }
+        QCoro::Task<> write(QString, QString) override
+        {
+            refuse();
+            co_return;
+        }
+        QCoro::Task<> remove(QString) override
+        {
+            refuse();
+            co_return;
+        }
+        static void refuse() { throw SecureStorageException(QStringLiteral("locked")); }
+    };
+    SecureStorage::setStorageForTesting(std::make_unique<Refusing>());
+    EXPECT_THROW(runTask(SecureStorage::setValue(QStringLiteral("k"), QStringLiteral("v"))), SecureStorageException);
+    EXPECT_THROW(runTask(SecureStorage::deleteValue(QStringLiteral("k"))), SecureStorageException);
+    EXPECT_FALSE(runTask(SecureStorage::getValue(QStringLiteral("k"))).has_value());
+    EXPECT_FALSE(SecureStorage::memoryOnly());
+    SecureStorage::setStorageForTesting(nullptr);
 }

@@ -105,7 +105,7 @@ void fillModel(BookModel &model)
     BookPtr covered = book(QStringLiteral("Field guide to<br>coastal birds"), QStringLiteral("Spring survey, 2026 edition"));
     drawCover(covered, QColor(0x2E, 0x7D, 0x5B));
     add(covered);
-    BookPtr fresh = book(QStringLiteral("Onboarding"), QStringLiteral("New this week"));
+    BookPtr fresh = book(QStringLiteral("Onboarding \U0001F389\U0001F4DA"), QStringLiteral("New this week \U0001F44B"));
     fresh->newBook = 2;
     add(fresh);
     BookPtr updated = book(QStringLiteral("Safety manual"));

@@ -10,6 +10,7 @@
 #include "model/file.h"
 #include "model/headline.h"
 #include "model/sections.h"
+#include "support/dialog_focus.h"
 #include "support/gallery.h"
 #include "support/temp_home.h"
 #include "util/async.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -71,6 +73,16 @@ inline void shootNavigator(const QString &name, const std::function<void(Navigat
             nav->push(galleryPage(), Navigator::homeRoute());
             BusyOverlay::install(nav);
             nav->show();
+            // Each dialog is checked as it opens, before the shot's own
+            // steps move the focus on.
+            QSet<QDialog *> opened;
+            QObject::connect(nav, &Navigator::routesChanged, nav, [nav, &opened, &name] {
+                QDialog *top = nav->topDialog();
+                if (top && !opened.contains(top)) {
+                    opened.insert(top);
+                    expectDialogOpensOnAField(*nav, name);
+                }
+            });
             open(nav);
             settle();
             Gallery::shoot(*nav, name, width, galleryHeight);

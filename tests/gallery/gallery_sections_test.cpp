@@ -3,6 +3,7 @@
 
 #include "gallery/gallery_fixture.h"
 
+#include "app/kit/fab_with_bubble_menu.h"
 #include "app/sections/section_model.h"
 #include "app/sections/section_logic.h"
 #include "app/sections/section_page.h"
@@ -79,6 +80,21 @@ TEST_F(GallerySections, SectionPageEdit)
         model.selection.push_back(model.sections()[0]);
         model.logic().setSelect();
         model.refresh();
+    });
+}
+
+// The add menu opened on the page: its long Japanese entries make the bubble
+// wider than the square the page gives the button.
+TEST_F(GallerySections, SectionPageAddMenu)
+{
+    shootPage(QStringLiteral("section-page-add-menu"), [](SectionModel &model) {
+        model.unsafeBook()->download = true; // a downloaded book takes new sections
+        model.refresh();
+        QApplication::processEvents();
+        auto *fab = Navigator::instance()->currentPage()->findChild<FabWithBubbleMenu *>();
+        ASSERT_TRUE(fab && fab->isVisible());
+        fab->toggleMenu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fab->isOpen(); }, 3000));
     });
 }
 

@@ -1,6 +1,8 @@
 #include "app/kit/dialog_frame.h"
 #include "ui_fixture.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -61,8 +63,13 @@ TEST_F(DialogFrame, CanPopFalseRefusesEscapeAndPopRequestsButNotItsOwnButtons)
         QObject::connect(child->findChild<QPushButton *>(QStringLiteral("close")), &QPushButton::clicked,
                          dialog, [dialog] { dialog->done(3); });
         auto result = start(openFrame(nav, dialog));
-        EXPECT_EQ(QApplication::focusWidget(), child->findChild<QPushButton *>(QStringLiteral("close")))
-            << "focus goes to the content's first control";
+        // With no field the frame itself holds the focus: a key typed as the
+        // dialog appears presses nothing (it has no default button).
+        EXPECT_EQ(QApplication::focusWidget(), dialog);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(nav->topDialog(), dialog);
         // A press beside the box lands on the frame's page: nothing closes.
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         QApplication::processEvents();
@@ -81,6 +88,68 @@ TEST_F(DialogFrame, CanPopFalseRefusesEscapeAndPopRequestsButNotItsOwnButtons)
         QTest::mouseClick(child->findChild<QPushButton *>(QStringLiteral("close")), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
         EXPECT_EQ(**result, 3);
+    }
+}
+
+TEST_F(DialogFrame, OpensOnItsFirstFieldNeverOnAButton)
+{
+    // Each content lists its widgets in tab order; `focus` names the one
+    // that must hold the focus as the dialog opens ("": the dialog itself),
+    // `enter` the button Enter then presses ("": none).
+    struct Case {
+        const char *what;
+        QStringList widgets; // button:<name>, default:<name>, field:<name>, readonly:<name>, text:<name>
+        QString focus;
+        QString enter;
+    };
+    const Case cases[] = {
+        {"Cancel before the comment", {"button:cancel", "text:comment", "button:send"}, "comment", ""},
+        {"read-only text is no field", {"button:cancel", "readonly:shown", "field:name"}, "name", ""},
+        {"no field, a default button", {"button:cancel", "default:ok"}, "", "ok"},
+        {"no field, Delete first", {"button:delete", "button:cancel"}, "", ""},
+    };
+    for (const Case &c : cases) {
+        auto *child = new QWidget;
+        auto *layout = new QVBoxLayout(child);
+        for (const QString &spec : c.widgets) {
+            const QString kind = spec.section(QLatin1Char(':'), 0, 0);
+            QWidget *w = nullptr;
+            if (kind == QLatin1String("button") || kind == QLatin1String("default")) {
+                auto *button = new QPushButton(spec);
+                button->setDefault(kind == QLatin1String("default"));
+                w = button;
+            } else if (kind == QLatin1String("text")) {
+                w = new QPlainTextEdit;
+            } else {
+                auto *line = new QLineEdit;
+                line->setReadOnly(kind == QLatin1String("readonly"));
+                w = line;
+            }
+            w->setObjectName(spec.section(QLatin1Char(':'), 1));
+            layout->addWidget(w);
+        }
+        auto *dialog = new BaseDialog(child, 540, 620);
+        QStringList pressed;
+        for (QPushButton *button : child->findChildren<QPushButton *>())
+            QObject::connect(button, &QPushButton::clicked, dialog, [&pressed, button] { pressed << button->objectName(); });
+        auto result = start(openFrame(nav, dialog));
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << c.what;
+        if (c.focus.isEmpty())
+            EXPECT_EQ(focus, dialog) << c.what << ": " << focus->objectName().toStdString();
+        else
+            EXPECT_EQ(focus->objectName(), c.focus) << c.what;
+        // Typing as the dialog appears presses nothing; Enter presses only
+        // the default button the dialog chose.
+        QTest::keyClicks(focus, QStringLiteral(" a "));
+        EXPECT_EQ(pressed, QStringList()) << c.what;
+        if (!focus->inherits("QPlainTextEdit")) {
+            QTest::keyClick(focus, Qt::Key_Return);
+            EXPECT_EQ(pressed.join(QLatin1Char(',')), c.enter) << c.what;
+        }
+        EXPECT_EQ(nav->topDialog(), dialog) << c.what;
+        nav->pop();
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     }
 }
 

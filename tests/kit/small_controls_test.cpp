@@ -168,6 +168,50 @@ TEST_F(Fab, ClosedItLetsClicksThroughToThePage)
     EXPECT_EQ(page.childAt(QPoint(50, 25)), fab) << "open, the layer takes the click";
 }
 
+// The pages give the control a square at their lower right corner; the
+// bubble of long (Japanese) labels is wider than that square and must still
+// show whole, inside the window, at every width.
+TEST(FabPlacement, TheBubbleStaysWholeInsideTheWindowAtEveryWidth)
+{
+    const std::vector<std::vector<QString>> languages = {
+        {QStringLiteral("Add Files"), QStringLiteral("Add Website"), QStringLiteral("Import Section File")},
+        {QStringLiteral("複数のファイルを追加"), QStringLiteral("Webサイトを追加"),
+         QStringLiteral("FolvaneXセクションファイル(.fvs)のインポート")},
+    };
+    for (const auto &labels : languages) {
+        for (int width : {240, 360, 599, 1000, 1400}) {
+            QWidget page;
+            page.resize(width, 700);
+            std::vector<MenuItemData> items;
+            for (const QString &label : labels)
+                items.push_back(MenuItemData::addMenuEntry(QStringLiteral(":/icons/file.svg"), label, label));
+            QStringList selected;
+            auto *fab = new FabWithBubbleMenu([&](const QString &v) { selected << v; }, items, {}, &page);
+            const int side = std::min(360, width - 32);
+            const QRect given(width - side - 16, 700 - side - 16, side, side);
+            fab->setGeometry(given);
+            page.show();
+            QApplication::processEvents();
+            QTest::mouseClick(fab->button(), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return fab->isOpen(); }));
+            const QString at = labels.front() + QStringLiteral(" at ") + QString::number(width);
+            const QRectF box = fab->bubbleRect();
+            EXPECT_GE(box.left(), 0) << at.toStdString() << ": cut off on the left";
+            EXPECT_GE(box.top(), 0) << at.toStdString();
+            const QRectF onPage = box.translated(fab->pos());
+            EXPECT_GE(onPage.left(), 0) << at.toStdString();
+            EXPECT_LE(onPage.right(), width) << at.toStdString();
+            // The entry's far left, beyond the given square on a wide bubble,
+            // still takes the click.
+            const QRectF entry = fab->itemRect(2);
+            QTest::mouseClick(fab, Qt::LeftButton, {}, QPoint(int(entry.left()) + 4, int(entry.center().y())));
+            EXPECT_EQ(selected, QStringList{labels.back()}) << at.toStdString();
+            ASSERT_TRUE(waitFor([&] { return fab->value() == 0 && !fab->isAnimating(); }));
+            EXPECT_EQ(fab->geometry(), given) << "closed, it is back in its square";
+        }
+    }
+}
+
 TEST_F(Fab, ColouredEntriesWithSpacingHaveNoDividers)
 {
     FabWithBubbleMenu::Options options;

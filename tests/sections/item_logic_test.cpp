@@ -154,6 +154,71 @@ TEST(ItemLogic, DeleteKeepsTheEntryInPlaceAndReorderAroundItKeepsIt)
     env.expectBothSidesAgree();
 }
 
+// The item page uploads the book it holds in memory, where a deleted item
+// stays (status -1) until the server has taken the book without it. The
+// uploaded book must leave it out: once the server accepts that upload the
+// item's stored file is deleted, and a book still listing the item would
+// name a file that exists nowhere, for good.
+TEST(ItemLogic, ADeletedItemLeavesTheUploadedBookWhateverTheServerAnswers)
+{
+    enum class Answer { Accepted, Refused, Conflict };
+    struct Case {
+        const char *name;
+        Answer answer;
+    };
+    for (const Case &c : {Case{"accepted", Answer::Accepted}, Case{"refused: read-only now", Answer::Refused},
+                          Case{"conflict: changed on the server meanwhile", Answer::Conflict}}) {
+        SCOPED_TRACE(c.name);
+        SectionEnv env;
+        // Bob's book, shared with Ann for editing.
+        BookPtr book = env.makeBook("Shared", 10, env.otherId);
+        SectionsPtr section = env.addSection(book, "Section", 10);
+        AttachmentsPtr gone = env.addFile(book, section, "gone.pdf", "%PDF-gone", 10);
+        AttachmentsPtr kept = env.addFile(book, section, "kept.pdf", "%PDF-kept", 10);
+        env.shareFromOther(book);
+        env.host().ownBooks = env.localBooks();
+        env.host().ownBookId = book->id;
+        env.openSection(section);
+        const BookPtr open = env.host().book();
+        const QString key = TestServer::storageKey(*gone->file->attachmentPath, *gone->file->originalFileName);
+        ASSERT_TRUE(env.server.blob(key).has_value());
+
+        QString bobs; // a section Bob added on the server meanwhile
+        if (c.answer == Answer::Refused) {
+            env.repo.share(*book->id, env.userId, SyncRepository::kRead);
+        } else if (c.answer == Answer::Conflict) {
+            BookPtr server = Book::fromJson(env.repo.book(*book->id));
+            bobs = *env.addSection(server, "From Bob", 50)->id;
+            env.serverPut(server, env.otherId);
+        }
+        ItemModel model;
+        const auto &items = env.host().section()->attachments;
+        const auto target = std::find_if(items.begin(), items.end(), [&](const AttachmentsPtr &a) { return a->id == gone->id; });
+        ASSERT_NE(target, items.end());
+        runTask(model.logic().delete_({*target}));
+        env.settle();
+        ASSERT_TRUE(waitUntil([&] { return env.host().book() != open; }));
+
+        const Json onServer = env.repo.book(*book->id);
+        EXPECT_TRUE(SyncEnv::lists(onServer, *kept->id));
+        if (c.answer == Answer::Refused) {
+            // The server's book stands, with its file; the item is back here.
+            EXPECT_EQ(env.plainToasts, 1); // "Uneditable"
+            EXPECT_TRUE(SyncEnv::lists(onServer, *gone->id));
+            EXPECT_TRUE(env.server.blob(key).has_value());
+            EXPECT_EQ(env.queryLocal("SELECT status FROM Attachment WHERE id = ?", {*gone->id}).toInt(), 0);
+            continue;
+        }
+        EXPECT_FALSE(SyncEnv::lists(onServer, *gone->id));
+        EXPECT_TRUE(waitUntil([&] { return !env.server.blob(key).has_value(); }));
+        EXPECT_EQ(env.queryLocal("SELECT COUNT(*) FROM Attachment WHERE id = ?", {*gone->id}).toInt(), 0);
+        if (c.answer == Answer::Conflict) {
+            EXPECT_TRUE(SyncEnv::lists(onServer, bobs));
+        }
+        env.expectBothSidesAgree();
+    }
+}
+
 TEST(ItemLogic, ReorderCancelRestoresTheStoredOrder)
 {
     SectionEnv env;
@@ -272,6 +337,24 @@ TEST(ItemLogic, ExportCopiesUnderFreeSafeNames)
     ASSERT_EQ(page.model.selection.size(), 2u); // still both selected
     EXPECT_EQ(runTask(page.logic().export_()), QStringLiteral("Could not export: F1.pdf"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/F0(2).pdf"));
+}
+
+TEST(ItemLogic, ExportNeverWritesThroughALinkOfTheName)
+{
+    SectionEnv env;
+    ItemPage page(env, "f");
+    const QString folder = env.home.path() + "/export";
+    const QString outside = env.home.path() + "/outside";
+    QDir().mkpath(folder);
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside + "/landed.pdf", folder + "/F0.pdf"));
+    env.host().chooseFolder = [folder]() -> QCoro::Task<std::optional<QString>> { co_return folder; };
+    page.logic().edit();
+    page.logic().selectAll();
+    EXPECT_EQ(runTask(page.logic().export_()), folder);
+    EXPECT_TRUE(QFileInfo(folder + "/F0(1).pdf").isFile());
+    EXPECT_FALSE(QFileInfo::exists(outside + "/landed.pdf"));
+    EXPECT_TRUE(QFileInfo(folder + "/F0.pdf").isSymLink());
 }
 
 TEST(ItemLogic, PageClosesWhenTheBookGoes)

@@ -6,13 +6,16 @@
 #include "app/sections/item_list_model.h"
 #include "app/sections/item_page.h"
 #include "app/sections/headline_dialog.h"
+#include "support/fake_picker.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <QListView>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 using Kind = ItemListModel::Kind;
@@ -39,7 +42,110 @@ QStringList layout(const ItemListModel &model)
     }
     return out;
 }
+// Clicks the child at `row` (an insert bar, in edit mode) and, once its menu
+// is open, runs `whileOpen` and chooses entry `entry` (0 "Add Headline",
+// 1 "Import File").
+void chooseOnInsertBar(ItemPage &page, int row, int entry, const std::function<void()> &whileOpen = {})
+{
+    bool chosen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || chosen)
+            return;
+        chosen = true;
+        if (whileOpen)
+            whileOpen();
+        menu->setActiveAction(menu->actions().at(entry));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    poll.start(10);
+    const QRect bar = page.listView()->visualRect(page.listModel()->index(row));
+    QTest::mouseClick(page.listView()->viewport(), Qt::LeftButton, {}, bar.center());
+    EXPECT_TRUE(chosen);
+}
+
+// An item page in edit mode over a stored section "F0 H1 F2".
+struct EditPage {
+    SectionsPtr section;
+    ItemModel *model;
+    ItemPage page;
+    explicit EditPage(SectionEnv &env) : section(open(env)), model(new ItemModel), page(model)
+    {
+        model->setParent(&page);
+        page.resize(800, 600);
+        page.show();
+        QApplication::processEvents();
+        model->logic().edit();
+        QApplication::processEvents();
+    }
+    static SectionsPtr open(SectionEnv &env)
+    {
+        BookPtr book = env.makeBook("Bars", 10);
+        SectionsPtr s = env.addSection(book, "S", 10);
+        env.addFile(book, s, "F0.pdf", "%PDF-0", 10);
+        env.addHeadline(book, s, "H1", 10);
+        env.addFile(book, s, "F2.pdf", "%PDF-2", 10);
+        env.storeLocal(book);
+        env.host().ownBooks = {book};
+        env.host().ownBookId = book->id;
+        env.openSection(s);
+        return s;
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const auto &item : section->attachments) {
+            QString name = item->file ? item->file->originalFileName->section(QLatin1Char('.'), 0, 0)
+                                      : *item->headline->headlineTitle;
+            out << name + (item->status == -1 ? QStringLiteral("(x)") : QString());
+        }
+        return out;
+    }
+};
 } // namespace
+
+// The menu runs its own event loop: the page may be rebuilt under it (an
+// upload's reload), and the entry chosen still adds at the bar's place.
+TEST(ItemPage, InsertBarAddsAtItsPlaceWhenThePageIsRebuiltUnderItsMenu)
+{
+    SectionEnv env;
+    EditPage edit(env);
+    // Rows: |0 F0 |1 H1 |2 F2 |3.
+    ASSERT_EQ(layout(*edit.page.listModel()), QStringList({"|0", "F", "|1", "H", "|2", "F", "|3"}));
+    const auto headlineDialog = ItemPage::dialogs().headlineDialog;
+    ItemPage::dialogs().headlineDialog = [](HeadlinePtr made) -> QCoro::Task<HeadlinePtr> {
+        made->headlineTitle = QStringLiteral("New");
+        co_return made;
+    };
+    chooseOnInsertBar(edit.page, 2, 0, [&] {
+        // H1 is deleted meanwhile: the rows become |0 F0 F2 |3.
+        edit.section->attachments[1]->status = -1;
+        edit.model->refresh();
+    });
+    ItemPage::dialogs().headlineDialog = headlineDialog;
+    ASSERT_TRUE(waitUntil([&] { return edit.section->attachments.size() == 4; }));
+    EXPECT_EQ(edit.names(), QStringList({"F0", "New", "H1(x)", "F2"}));
+}
+
+TEST(ItemPage, ImportFileAddsThePickedFileAtTheBarsPlace)
+{
+    SectionEnv env;
+    auto picker = std::make_shared<FakePicker>();
+    FilePicker::install(picker);
+    EditPage edit(env);
+    const QString path = env.outsideFile("picked/note.txt", "a note");
+    picker->answer = QList<PickedFile>{{QStringLiteral("note.txt"), path}};
+    chooseOnInsertBar(edit.page, 4, 1); // the bar before F2
+    const bool added = waitUntil([&] { return edit.section->attachments.size() == 4; });
+    FilePicker::install(nullptr);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(picker->asked, 1);
+    EXPECT_EQ(edit.names(), QStringList({"F0", "H1", "note", "F2"}));
+    const File &file = *edit.section->attachments[2]->file;
+    EXPECT_EQ(SyncEnv::readLocal(file), "a note");
+    env.expectItemOrder(edit.section);
+}
 
 TEST(ItemPage, InsertBarsAndDividersByMode)
 {
@@ -90,33 +196,18 @@ TEST(ItemPage, MarginsCentreTheTilesOnNarrowPages)
 TEST(ItemPage, TapsSelectInEditModeAndTheErrorPageWhenTheBookGoes)
 {
     SectionEnv env;
-    BookPtr book = env.makeBook("Page", 10);
-    SectionsPtr s = env.addSection(book, "S", 10);
-    env.addFile(book, s, "A.pdf", "%PDF", 10);
-    env.addFile(book, s, "B.pdf", "%PDF", 10);
-    env.storeLocal(book);
-    env.host().ownBooks = {book};
-    env.host().ownBookId = book->id;
-    env.openSection(s);
-    auto *model = new ItemModel;
-    ItemPage page(model);
-    model->setParent(&page);
-    page.resize(800, 600);
-    page.show();
+    EditPage edit(env);
+    // The first child is the insert bar; the second is file F0.
+    const QRect f0 = edit.page.listView()->visualRect(edit.page.listModel()->index(1));
+    QTest::mouseClick(edit.page.listView()->viewport(), Qt::LeftButton, {}, f0.center());
     QApplication::processEvents();
-    model->logic().edit();
-    QApplication::processEvents();
-    // The first child is the insert bar; the second is file A.
-    const QRect a = page.listView()->visualRect(page.listModel()->index(1));
-    QTest::mouseClick(page.listView()->viewport(), Qt::LeftButton, {}, a.center());
-    QApplication::processEvents();
-    ASSERT_EQ(model->selection.size(), 1u);
-    EXPECT_EQ(model->selection[0]->file->originalFileName, "A.pdf");
+    ASSERT_EQ(edit.model->selection.size(), 1u);
+    EXPECT_EQ(edit.model->selection[0]->file->originalFileName, "F0.pdf");
 
     env.host().ownBooks.clear();
-    model->refresh();
-    page.rebuild();
-    EXPECT_TRUE(page.showsError());
+    edit.model->refresh();
+    edit.page.rebuild();
+    EXPECT_TRUE(edit.page.showsError());
 }
 
 TEST(HeadlineDialog, DoneWritesTheRecordCancelLeavesIt)

@@ -5,6 +5,7 @@
 // server.
 
 #include "sections/section_env.h"
+#include "support/fake_picker.h"
 #include "support/html_page.h"
 
 #include "app/kit/common_alert_dialog.h"
@@ -28,20 +29,6 @@
 #include <QPushButton>
 
 namespace {
-class FakePicker : public FilePicker {
-public:
-    std::optional<QList<PickedFile>> answer;
-    int asked = 0;
-    QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(std::optional<QStringList>, bool) override
-    {
-        ++asked;
-        // A copy: a task returning a member by name would move it out.
-        const std::optional<QList<PickedFile>> copy = answer;
-        co_return copy;
-    }
-    QCoro::Task<std::optional<QString>> getDirectoryPath() override { co_return std::nullopt; }
-};
-
 // A place service that counts how often the place was asked for.
 class CountingLocation : public LocationService {
 public:
@@ -261,9 +248,13 @@ TEST(SectionDialogState, AllInOneNeedsATitleAndTakesDescriptionAndRenamedFiles)
     EXPECT_TRUE(state->showsTitleFields());
     state->addPicked(DialogEnv::picks({a, b}));
 
-    // No title: the alert, the dialog stays, nothing copied or changed.
+    // No title, or blanks alone: the alert, the dialog stays, nothing
+    // copied or changed.
     EXPECT_FALSE(runTask(state->save()).has_value());
-    EXPECT_EQ(env.alerts, QStringList({"Title can not be empty!"}));
+    state->title = QStringLiteral(" \u3000\t");
+    EXPECT_FALSE(runTask(state->save()).has_value());
+    EXPECT_EQ(env.alerts, QStringList({"Title can not be empty!", "Title can not be empty!"}));
+    state->title = QString();
     EXPECT_FALSE(fresh->id.has_value());
     EXPECT_TRUE(fresh->attachments.empty());
     EXPECT_FALSE(QDir(*BookFolderTree::bookFolder(*book->id)).exists()
@@ -436,21 +427,20 @@ TEST(SectionDialogWeb, RefusedSlowAndBadLinksKeepTheDialogOpen)
     WebLinkCheck::timeout = std::chrono::milliseconds(200);
     const QString missing = env.server.url("/missing");
     const QString late = env.server.url("/slow");
-    // Without a scheme the link is completed, and stays completed in the field.
+    // The field keeps the link as typed, and the message names it so.
     const QString bare = QString(missing).remove(QStringLiteral("http://"));
-    for (const QString &link : {missing, late, bare, QStringLiteral("http:///nohost")}) {
+    for (const QString &link : {missing, late, bare, QStringLiteral("http:///nohost"),
+                                QStringLiteral("javascript:alert(1)")}) {
         env.alerts.clear();
         SectionsPtr s = DialogEnv::newWebSection(book);
         auto state = env.dialogState(s);
         state->url = link;
         EXPECT_FALSE(runTask(state->save()).has_value()) << link.toStdString();
         ASSERT_EQ(env.alerts.size(), 1) << link.toStdString();
-        EXPECT_TRUE(env.alerts[0].endsWith(" is not correctURL!")) << env.alerts[0].toStdString();
+        EXPECT_EQ(env.alerts[0], link + " is not correctURL!");
         EXPECT_EQ(s->webUrl, QString()) << "the section is unchanged";
         EXPECT_FALSE(s->title.has_value() && !s->title->isEmpty());
-        if (link == bare) {
-            EXPECT_EQ(state->url, "https://" + bare);
-        }
+        EXPECT_EQ(state->url, link);
         EXPECT_EQ(LoadingManager::count(), 0);
     }
 }

@@ -4,11 +4,13 @@
 
 #include "sections/section_env.h"
 
+#include "app/sections/section_page.h"
 #include "storage/map_view.h"
 #include "util/file_copy_job.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDirIterator>
 
 namespace {
 SectionsPtr byTitle(const BookPtr &book, const QString &title)
@@ -339,7 +341,7 @@ TEST(SectionOps, CopyIntoTheSameBookAndIntoAnother)
 }
 
 // The files of a section copy are copied on a worker before anything is
-// stored: a copy that fails there throws and leaves no section, no row and
+// stored: a copy that fails there says so and leaves no section, no row and
 // no folder in either book; one that succeeds reported its progress.
 TEST(SectionOps, ACopyThatFailsOnTheWorkerLeavesNothingHalfMade)
 {
@@ -364,7 +366,7 @@ TEST(SectionOps, ACopyThatFailsOnTheWorkerLeavesNothingHalfMade)
     int copied = 0;
     FileCopyJob::setFaultForTest([&](const FileCopy &) { return ++copied == 3; });
     LoadingManager::show();
-    EXPECT_THROW(runTask(logic.copy({book, otherLoaded})), std::exception);
+    runTask(logic.copy({book, otherLoaded}));
     LoadingManager::dismiss();
     FileCopyJob::setFaultForTest({});
     logic.setList();
@@ -385,6 +387,197 @@ TEST(SectionOps, ACopyThatFailsOnTheWorkerLeavesNothingHalfMade)
         for (const auto &item : section->attachments)
             EXPECT_TRUE(QFileInfo(*BookFolderTree::filePath(*item->file->attachmentPath, *item->file->originalFileName)).isFile());
     env.settle();
+}
+
+// Stored orders with gaps (a deleted section's row is gone once the server
+// took the book): the copy still lands right after its source.
+TEST(SectionOps, ACopyLandsAfterItsSourceWhenTheStoredOrdersHaveGaps)
+{
+    SectionEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Gaps", 5));
+    SectionModel model;
+    model.logic().setList();
+    runTask(model.logic().delete_({byTitle(book, "S1")}));
+    env.settle();
+    ASSERT_TRUE(waitUntil([&] { return env.local(*book->id)->sections->size() == 4; }));
+    ASSERT_EQ(storedSectionOrders(*book->id, {"S0", "S2", "S3", "S4"}), std::vector<int>({0, 2, 3, 4}));
+
+    BookPtr current = env.host().book();
+    model.logic().setList();
+    model.selection = {byTitle(current, "S3")};
+    runTask(model.logic().copy({current}));
+    model.logic().setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"S0", "S2", "S3", "Copy OfS3", "S4"}));
+    EXPECT_EQ(SectionEnv::titles(*env.local(*book->id)->sections),
+              QStringList({"S0", "S2", "S3", "Copy OfS3", "S4"}));
+    env.settle();
+    env.expectBothSidesAgree();
+}
+
+// A section whose files are not on this machine is not copied (its copy
+// would hold items whose content exists nowhere), and the user is told; the
+// others are copied.
+TEST(SectionOps, SectionsWhoseFilesAreNotHereAreNotCopied)
+{
+    SectionEnv env;
+    BookPtr other = env.makeBook("Other", 5);
+    env.storeLocal(other);
+    BookPtr book = env.publish(env.bookWithSections("Remote", 3));
+    const File absent = *byTitle(book, "S1")->attachments.front()->file;
+    QFile::remove(*BookFolderTree::filePath(*absent.attachmentPath, *absent.originalFileName));
+    SectionModel model;
+    model.logic().setList();
+    model.selection = {byTitle(book, "S1"), byTitle(book, "S2")};
+    runTask(model.logic().copy({book, env.loaded(*other->id)}));
+    ASSERT_EQ(env.errorToasts.size(), 1);
+    EXPECT_EQ(env.errorToasts[0], "Not copied, the files are not downloaded: S1");
+    env.settle();
+    ASSERT_TRUE(waitUntil([&] { return env.local(*other->id)->sections->size() == 1; }));
+    EXPECT_EQ(SectionEnv::titles(*env.local(*book->id)->sections), QStringList({"S0", "S1", "S2", "Copy OfS2"}));
+    EXPECT_EQ(SectionEnv::titles(*env.local(*other->id)->sections), QStringList({"S2"}));
+
+    // Nothing left to copy: nothing is written. (The merge after the copy
+    // fetched the missing file again; it is gone once more.)
+    QFile::remove(*BookFolderTree::filePath(*absent.attachmentPath, *absent.originalFileName));
+    model.selection = {byTitle(env.host().book(), "S1")};
+    runTask(model.logic().copy({env.host().book()}));
+    EXPECT_EQ(env.errorToasts.size(), 2);
+    EXPECT_EQ(env.local(*book->id)->sections->size(), 4u);
+}
+
+// A file that cannot be written on disk half way through a copy: no copy
+// stays anywhere (rows, lists in memory, folders), the user is told, and the
+// busy overlay goes at once.
+TEST(SectionOps, ACopyThatFailsOnDiskChangesNothingAndEndsTheOverlay)
+{
+    SectionEnv env;
+    BookPtr other = env.makeBook("Blocked", 5);
+    env.storeLocal(other);
+    BookPtr book = env.publish(env.bookWithSections("Source", 2));
+    // The other book's folder is taken by a plain file: its copy cannot be
+    // written, after the copy into this book already was.
+    const QString blocked = *BookFolderTree::bookFolder(*other->id);
+    BookFolderTree::removeBookFolder(*other->id);
+    QFile plain(blocked);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const auto copyDialog = SectionPage::dialogs().copyDialog;
+    SectionPage::dialogs().copyDialog = [&env, &other](QString) -> QCoro::Task<std::vector<BookPtr>> {
+        co_return std::vector<BookPtr>{env.host().book(), env.loaded(*other->id)};
+    };
+    SectionModel model;
+    SectionPage page(&model);
+    model.logic().setList();
+    model.logic().edit();
+    model.selection = {byTitle(book, "S1")};
+    runTask(page.onAction(2));
+    SectionPage::dialogs().copyDialog = copyDialog;
+
+    EXPECT_EQ(LoadingManager::count(), 0);
+    EXPECT_FALSE(LoadingManager::safetyTimerActive());
+    ASSERT_EQ(env.errorToasts.size(), 1);
+    EXPECT_EQ(env.errorToasts[0], "Could not copy: S1");
+    EXPECT_TRUE(model.isNormal());
+    EXPECT_EQ(SectionEnv::titles(*env.host().book()->sections), QStringList({"S0", "S1"}));
+    EXPECT_EQ(env.local(*book->id)->sections->size(), 2u);
+    EXPECT_EQ(env.local(*other->id)->sections->size(), 0u);
+    EXPECT_EQ(QDir(*BookFolderTree::bookFolder(*book->id)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}
+
+// Files deleted with their section or item go only once the rows that mark
+// them deleted are written: a failed commit leaves every file with its row.
+TEST(SectionOps, DeletedFilesStayWhenTheDeletionIsNotWritten)
+{
+    for (const bool wholeSection : {true, false}) {
+        SCOPED_TRACE(wholeSection ? "section page" : "item page");
+        SectionEnv env;
+        BookPtr book = env.publish(env.bookWithSections("Keep", 2));
+        SectionsPtr section = byTitle(book, "S0");
+        const File file = *section->attachments.front()->file;
+        const QString local = *BookFolderTree::filePath(*file.attachmentPath, *file.originalFileName);
+        SectionModel sections;
+        sections.logic().setList();
+        env.openSection(section);
+        ItemModel items;
+        DbBatch::setCommitHookForTests([] { throw std::runtime_error("disk full"); });
+        if (wholeSection)
+            EXPECT_ANY_THROW(runTask(sections.logic().delete_({section})));
+        else
+            EXPECT_ANY_THROW(runTask(items.logic().delete_({section->attachments.front()})));
+        DbBatch::setCommitHookForTests({});
+        EXPECT_TRUE(QFileInfo(local).isFile());
+        EXPECT_EQ(env.queryLocal("SELECT status FROM Attachment WHERE id = ?", {*file.id}).toInt(), 0);
+        EXPECT_EQ(env.queryLocal("SELECT status FROM Section WHERE id = ?", {*section->id}).toInt(), 0);
+
+        // Written, the files go.
+        if (wholeSection)
+            runTask(sections.logic().delete_({section}));
+        else
+            runTask(items.logic().delete_({section->attachments.front()}));
+        EXPECT_FALSE(QFileInfo(local).exists());
+    }
+}
+
+// The page closes while picked or dropped files are still being copied into
+// the book: nothing will write their rows, so no copy may stay in the folder
+// tree without one.
+TEST(SectionOps, CopiesForAPageThatClosedAreNotLeftBehind)
+{
+    using Start = std::function<QCoro::Task<>(const SectionsPtr &, const QString &)>;
+    struct Case {
+        const char *name;
+        Start start; // starts the copy, closes the page and waits for the end
+    };
+    const Case cases[] = {
+        {"dropped on a section tile",
+         [](const SectionsPtr &section, const QString &path) -> QCoro::Task<> {
+             auto model = std::make_unique<SectionModel>();
+             std::vector<DroppedFile> files{{path, std::nullopt}};
+             QCoro::Task<QStringList> running = model->logic().dragFiles(section, files);
+             model.reset();
+             co_await std::move(running);
+         }},
+        {"photo added from the page's menu",
+         [](const SectionsPtr &, const QString &) -> QCoro::Task<> {
+             SectionModel model;
+             auto page = std::make_unique<SectionPage>(&model);
+             QCoro::Task<> running = page->onMenuItemTap(QStringLiteral("photos"));
+             page.reset();
+             co_await std::move(running);
+         }},
+        {"imported on the item page",
+         [](const SectionsPtr &, const QString &path) -> QCoro::Task<> {
+             auto model = std::make_unique<ItemModel>();
+             QCoro::Task<QStringList> running = model->logic().importFiles({path}, 0);
+             model.reset();
+             co_await std::move(running);
+         }},
+        {"dropped on the item page",
+         [](const SectionsPtr &, const QString &path) -> QCoro::Task<> {
+             auto model = std::make_unique<ItemModel>();
+             std::vector<DroppedFile> files{{path, std::nullopt}};
+             QCoro::Task<QStringList> running = model->logic().onDragDone(files);
+             model.reset();
+             co_await std::move(running);
+         }},
+    };
+    const auto pickMedia = SectionPage::dialogs().pickMedia;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SectionEnv env;
+        BookPtr book = env.publish(env.bookWithSections("Closing", 1));
+        SectionsPtr section = book->sections->front();
+        env.openSection(section);
+        const QString path = env.outsideFile("picked/late.pdf", QByteArray(256 * 1024, 'x'));
+        SectionPage::dialogs().pickMedia = [path]() -> QCoro::Task<std::optional<QString>> { co_return path; };
+        runTask(c.start(section, path));
+        SectionPage::dialogs().pickMedia = pickMedia;
+        env.settle();
+        QDirIterator copies(*BookFolderTree::bookFolder(*book->id), {QStringLiteral("late.pdf")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+        EXPECT_FALSE(copies.hasNext()) << copies.next().toStdString();
+        EXPECT_EQ(env.queryLocal("SELECT COUNT(*) FROM File WHERE bookId = ?", {*book->id}).toInt(), 1);
+    }
 }
 
 TEST(SectionOps, DeleteMarksSectionsAndRemovesOnlyTheirMapAreas)

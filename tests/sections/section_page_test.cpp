@@ -17,6 +17,7 @@
 
 #include <QListView>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 void removeLocal(const File &file)
@@ -135,6 +136,55 @@ TEST(SectionPage, DropOnThePageMakesOneSectionTitledAfterTheFirstFile)
     env.settle();
     EXPECT_EQ(env.local(*book->id)->sections->size(), 2u);
     env.expectBothSidesAgree();
+}
+
+// Autoplay and the map view player do not exist yet: their icons are in the
+// title bar where they belong, and say so when tapped.
+TEST(SectionPage, AutoplayAndMapViewIconsSayTheyAreNotAvailableYet)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Icons", 10);
+    env.addSection(book, "S0", 10);
+    book->mapView = MapViewConfig();
+    env.storeLocal(book);
+    env.host().ownBooks = {book};
+    env.host().ownBookId = book->id;
+    QStringList toasts;
+    QObject scope;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &scope,
+                     [&](const QString &text) { toasts << text; });
+    SectionModel model;
+    SectionPage page(&model);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(page.autoplayButton()->isVisible());
+    EXPECT_FALSE(page.mapViewButton()->isVisible()); // offered once the map view was seen to
+    page.autoplayButton()->click();
+    ASSERT_EQ(toasts, QStringList({"This function is not available yet."}));
+
+    // The edit bar's "Mapping View": not available either, and from then on
+    // the book's map view is offered in the title bar of a wide page.
+    model.logic().edit();
+    runTask(page.onAction(6));
+    EXPECT_EQ(toasts.size(), 2);
+    EXPECT_TRUE(model.hasMapView);
+    EXPECT_TRUE(page.mapViewButton()->isVisible());
+    page.mapViewButton()->click();
+    EXPECT_EQ(toasts.size(), 3);
+    EXPECT_EQ(toasts.last(), "This function is not available yet.");
+    page.resize(500, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.mapViewButton()->isVisible());
+    EXPECT_TRUE(page.autoplayButton()->isVisible());
+
+    // A book the user may only read: autoplay still, the map view icon not.
+    page.resize(1000, 700);
+    book->permission = 1;
+    model.refresh();
+    QApplication::processEvents();
+    EXPECT_TRUE(page.autoplayButton()->isVisible());
+    EXPECT_FALSE(page.mapViewButton()->isVisible());
 }
 
 TEST(SectionCopyDialog, OffersTheCurrentAndEditableBooksAndReturnsTheChoiceInOrder)

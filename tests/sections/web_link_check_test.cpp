@@ -130,6 +130,37 @@ TEST(WebLinkCheck, OfflineTakesTheLinkUnread)
     EXPECT_FALSE(r.accepted);
 }
 
+// Offline nothing is read, so the scheme is all that stands between a link
+// of another kind and the stored section: it is refused before "https://"
+// could be put in front, and the message names the text as typed.
+TEST(WebLinkCheck, OnlyWebSchemesAreTakenEvenOffline)
+{
+    LinkEnv env;
+    Connectivity::install(std::make_shared<FixedConnectivity>(false));
+    for (const char *typed : {"file:///etc/passwd", "ftp://files.example.org/a.pdf", "javascript:alert(1)",
+                              "JavaScript:alert(1)", "mailto:ann@example.org", "data:text/html,<b>x</b>",
+                              "<iframe src=\"file:///etc/passwd\"></iframe>"}) {
+        const QString link = QString::fromLatin1(typed);
+        const auto r = env.check(link);
+        EXPECT_FALSE(r.accepted) << typed;
+        EXPECT_EQ(r.alertMessage, link + " is not correctURL!");
+    }
+    EXPECT_EQ(LoadingManager::count(), 0);
+    // No scheme (a port is not one) gets "https://"; http and https stay.
+    struct Case {
+        const char *typed;
+        const char *taken;
+    };
+    for (const Case &c : {Case{"example.org/a", "https://example.org/a"},
+                          Case{"example.org:8080/a", "https://example.org:8080/a"},
+                          Case{"httpbin.example.org/x", "https://httpbin.example.org/x"},
+                          Case{"HTTP://example.org/b", "HTTP://example.org/b"}}) {
+        const auto r = env.check(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(r.accepted) << c.typed;
+        EXPECT_EQ(r.webUrl, QString::fromLatin1(c.taken));
+    }
+}
+
 TEST(WebLinkCheck, LinkFormsEmbedCodeSchemeAndUnchangedLinks)
 {
     struct Case {

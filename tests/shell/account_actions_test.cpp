@@ -103,6 +103,9 @@ TEST_F(AccountActions, RemoveAccountDeletesOnlyAfterTheServerConfirms)
 
     server.addFault(QStringLiteral("/api/deleteUser"), bodyFault(Json{{"code", 500}, {"message", "Failed"}}));
     EXPECT_FALSE(runTask(logic().removeAccount()));
+    // The fault only replaced the reply: the server had deleted the account
+    // (and ended its session). Undone, so that only the answer is under test.
+    server.setUserDeleted(QStringLiteral("ann@example.com"), false);
     EXPECT_TRUE(config().user());
     EXPECT_EQ(runTask(store().getBookBeans(ann)).size(), 1u);
     EXPECT_EQ(runTask(store().getCoordinatorUserId()), ann);
@@ -117,6 +120,42 @@ TEST_F(AccountActions, RemoveAccountDeletesOnlyAfterTheServerConfirms)
     EXPECT_FALSE(QDir(*BookFolderTree::bookFolder(*book->id)).exists());
     EXPECT_TRUE(waitUntil([&] { return runTask(store().getBookBeans(ann)).empty(); }));
     EXPECT_TRUE(waitUntil([&] { return !ui.logins.empty(); }));
+}
+
+// Secure storage that refuses to let the cookie and the password go, once
+// the server has removed the account (or at a sign-out): the rest is done
+// all the same, and the user is told that the saved sign-in stayed.
+TEST_F(AccountActions, FailingSecureStorageStillRemovesEverythingElseAndSaysSo)
+{
+    start();
+    QStringList toasts;
+    QObject toastContext;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast, &toastContext,
+                     [&toasts](const QString &m, int) { toasts << m; });
+    const QString ann = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    const BookPtr book = makeBook(ann, QStringLiteral("Mine"));
+    storeBook(store(), book);
+
+    secrets->failing = true;
+    EXPECT_TRUE(runTask(logic().removeAccount()));
+    EXPECT_FALSE(config().user());
+    EXPECT_THROW(runTask(store().getUser(ann)), AppError);
+    EXPECT_TRUE(runTask(store().getCoordinatorUserId()).isEmpty());
+    EXPECT_FALSE(QDir(*BookFolderTree::bookFolder(*book->id)).exists());
+    EXPECT_TRUE(waitUntil([&] { return runTask(store().getBookBeans(ann)).empty(); }));
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts[0].contains(QStringLiteral("could not be deleted"))) << toasts[0].toStdString();
+
+    secrets->failing = false;
+    server.addUser(QStringLiteral("bob@example.com"), QStringLiteral("pw"));
+    ASSERT_EQ(signIn(QStringLiteral("bob@example.com")), 0);
+    secrets->failing = true;
+    toasts.clear();
+    runTask(logic().logout());
+    EXPECT_FALSE(config().user());
+    EXPECT_TRUE(runTask(store().getCoordinatorUserId()).isEmpty());
+    EXPECT_EQ(toasts.size(), 1);
 }
 
 TEST_F(AccountActions, DeleteUserOfAnotherAccountKeepsTheSignedInOne)

@@ -138,10 +138,13 @@ TEST_F(DeepLinks, AccessCodeNeedsAValidCodeASignedInUserAndConsent)
     deal(server.baseUrl() + "/app-accesscode?code=ABC123");
     EXPECT_EQ(ui.questions.size(), 1);
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/modifyUser")), 0);
+    EXPECT_EQ(ui.bookReloads, 0);
 
     ui.answers = {true};
     deal(server.baseUrl() + "/app-accesscode?code=ABC123");
     ASSERT_EQ(server.requestCount(QStringLiteral("/api/modifyUser")), 1);
+    // The code's books are listed: the book list loads again.
+    EXPECT_EQ(ui.bookReloads, 1);
     const Json sent = server.lastRequest(QStringLiteral("/api/modifyUser"))->json();
     EXPECT_EQ(sent["userName"], "ann@example.com");
     EXPECT_EQ(sent["accessCodes"], Json::array({"ABC123"}));

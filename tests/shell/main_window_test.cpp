@@ -6,8 +6,14 @@
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
 #include "app/shell/connectivity.h"
+#include "app/booklist/book_model.h"
+#include "model/book.h"
+#include "model/book_wrapper.h"
+#include "model/sections.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <qcorotimer.h>
@@ -61,7 +67,10 @@ TEST_F(MainWindowTest, SelectionChoosesThePageAndAnythingElseIsTheBookList)
 {
     MainPage &page = openWindow();
     EXPECT_EQ(page.shownPage(), "Folvane");
-    EXPECT_EQ(window->minimumSize(), QSize(850, 1000));
+    // The offscreen screen is 800 by 800: the window fits what it offers.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_LE(window->minimumSize().height(), available.height());
+    EXPECT_LE(window->minimumSize().width(), available.width());
     const std::vector<std::pair<QString, QString>> cases = {
         {"Sharing", "Sharing"}, {"Messages", "Messages"}, {"Workgroup", "Workgroup"},
         {"Questions Studio", "Questions Studio"}, {"Nothing", "Folvane"}, {"Folvane", "Folvane"},
@@ -76,6 +85,123 @@ TEST_F(MainWindowTest, SelectionChoosesThePageAndAnythingElseIsTheBookList)
     logic().setSelection(QStringLiteral("Sharing"));
     logic().setSelection(QStringLiteral("Folvane"));
     EXPECT_TRUE(waitUntil([&] { return before.isNull(); }));
+}
+
+// 850 by 1000 where the screen holds it with its frame; a 950-pixel-high
+// screen (less its panels) gets a window that fits.
+TEST(MainWindowSize, FitsTheAvailableScreen)
+{
+    const QMargins frame(4, 32, 4, 4);
+    struct Case {
+        QRect available;
+        QSize expected;
+    };
+    const std::vector<Case> cases = {
+        {QRect(0, 0, 1920, 1200), QSize(850, 1000)},
+        {QRect(0, 0, 1920, 950), QSize(850, 914)},
+        {QRect(0, 27, 1280, 923), QSize(850, 887)},
+        {QRect(0, 0, 800, 600), QSize(792, 564)},
+        {QRect(), QSize(850, 1000)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MainWindow::fittedSize(c.available, frame), c.expected) << c.available.height();
+}
+
+// Escape goes back from a page pushed over the main page (not from the main
+// page, and not past a dialog, which takes it first); Ctrl+Q closes the
+// window, which ends the program.
+TEST_F(MainWindowTest, EscapeGoesBackAndCtrlQQuits)
+{
+    openWindow();
+    Navigator *nav = window->navigator();
+    ASSERT_TRUE(waitUntil([&] { return nav->topRoute().name == Navigator::loginRoute(); }));
+    nav->popUntil(Navigator::withName(Navigator::homeRoute()));
+    QApplication::setActiveWindow(window.get());
+    auto *page = new QWidget;
+    nav->push(page, QStringLiteral("/page"));
+    QApplication::processEvents();
+    EXPECT_EQ(nav->routeCount(), 2);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return nav->routeCount() == 1; }));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(nav->routeCount(), 1);
+
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+}
+
+// A returning user: the page is built before the stored account is
+// restored, yet the account's books are listed without any refresh; so are
+// another account's after a sign-in on the same page.
+TEST_F(MainWindowTest, BooksAreListedAtStartAndAfterASignInWithoutARefresh)
+{
+    const QString ann = storeSignedIn(QStringLiteral("ann@example.com"));
+    auto addBook = [&](const QString &userId, const QString &title) {
+        Book::Args args;
+        args.title = title;
+        args.userId = userId;
+        BookPtr book = Book::create(args);
+        book->ownerId = userId;
+        book->sections = std::vector<SectionsPtr>{};
+        runTask(store().insertBook(book));
+    };
+    for (const QString &title : {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")})
+        addBook(ann, title);
+    auto shown = [] {
+        QStringList titles;
+        if (GlobalConfig::getInitilazedInstance().hasBook())
+            for (const auto &entry : GlobalConfig::getInitilazedInstance().getBook().books)
+                titles << std::static_pointer_cast<NormalBookWrapper>(entry)->book->title();
+        titles.sort();
+        return titles;
+    };
+    openWindow();
+    EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{"One", "Three", "Two"}; }))
+        << shown().join('|').toStdString();
+
+    runTask(logic().logout());
+    EXPECT_TRUE(waitUntil([&] { return shown().isEmpty(); }));
+    const QString bob = server.addUser(QStringLiteral("bob@example.com"), QStringLiteral("pw"));
+    addBook(bob, QStringLiteral("Bob's"));
+    ASSERT_EQ(signIn(QStringLiteral("bob@example.com")), 0);
+    EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{"Bob's"}; })) << shown().join('|').toStdString();
+}
+
+// Every screen that does not exist yet says exactly "This function is not
+// available yet." and nothing else: the pages of the menu, and (as a toast,
+// with nothing opened) the access-code entry, a tapped file and a question
+// book.
+TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
+{
+    const QString notAvailable = QStringLiteral("This function is not available yet.");
+    MainPage &page = openWindow();
+    Navigator *nav = window->navigator();
+    ASSERT_TRUE(waitUntil([&] { return nav->topRoute().name == Navigator::loginRoute(); }));
+    nav->popUntil(Navigator::withName(Navigator::homeRoute()));
+    for (const QString selection : {"Questions Studio", "Workgroup", "Sharing", "Messages"}) {
+        logic().setSelection(selection);
+        ASSERT_TRUE(waitUntil([&] { return page.shownPage() == selection; }));
+        QStringList texts;
+        for (QLabel *label : page.currentPageWidget()->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        EXPECT_EQ(texts, QStringList{notAvailable}) << selection.toStdString();
+    }
+    logic().setSelection(QStringLiteral("Folvane"));
+
+    QStringList toasts;
+    QObject context;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &context,
+                     [&toasts](const QString &text) { toasts << text; });
+    const int routes = nav->routeCount();
+    emit page.menu()->dialogRequested(QStringLiteral("accessCode"));
+    runTask(page.openViewer(nullptr, {}, 0));
+    runTask(page.openQuestionBook(nullptr));
+    QApplication::processEvents();
+    EXPECT_EQ(toasts, (QStringList{notAvailable, notAvailable, notAvailable}));
+    EXPECT_EQ(nav->routeCount(), routes);
 }
 
 TEST_F(MainWindowTest, FirstStartShowsTheSignInDialogOnceOverTheBookList)

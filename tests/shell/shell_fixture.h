@@ -7,6 +7,7 @@
 
 #include "db/memory_secure_storage.h"
 #include "support/http_test_env.h"
+#include "support/program_state.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "server/test_server.h"
@@ -94,6 +95,8 @@ public:
         co_return answer;
     }
     void openDrawer() override { ++drawers; }
+    int bookReloads = 0;
+    void reloadBooks() override { ++bookReloads; }
 };
 
 class ShellTest : public ::testing::Test {
@@ -117,17 +120,7 @@ protected:
         QCoreApplication::processEvents();
         resetAll();
     }
-    static void resetAll()
-    {
-        GlobalConfig::resetForTests();
-        ConfigDataManager::resetForTests();
-        SynchronizationService::resetInstanceForTests();
-        resetHttpForTests();
-        SQLIteService::resetInstanceForTests();
-        LoadingManager::resetForTest();
-        CurrentUser::reset();
-        RecordContext::reset();
-    }
+    static void resetAll() { resetProgramStateForTests(); }
 
     SQLIteService &store() { return SQLIteService::getInstance(); }
     ApiService &api() { return ApiService::_getInstance(); }

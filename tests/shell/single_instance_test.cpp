@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -45,7 +46,12 @@ TEST(SingleInstance, SecondProcessHandsItsLinkToTheFirst)
     EXPECT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
+    // The first instance is still starting (it accepts no links yet): the
+    // link is kept, not lost, and delivered once it accepts.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(links.count(), 0);
+    first.acceptLinks();
+    ASSERT_EQ(links.count(), 1);
     EXPECT_EQ(links[0][0].toUrl(), QUrl(link));
 
     // Another folder (a parallel test, another home) is another program.
@@ -53,6 +59,19 @@ TEST(SingleInstance, SecondProcessHandsItsLinkToTheFirst)
     SingleInstance other(otherFolder.path());
     EXPECT_TRUE(other.start());
     EXPECT_NE(SingleInstance::socketName(folder.path()), SingleInstance::socketName(otherFolder.path()));
+}
+
+// A program that holds the socket but never answers (hung, or not this
+// program): the hand-over is not reported as done. The connection and the
+// write succeed at the socket level without the listener's event loop.
+TEST(SingleInstance, AHandOverNobodyConfirmsIsNotASuccess)
+{
+    QTemporaryDir folder;
+    QLocalServer silent;
+    QLocalServer::removeServer(SingleInstance::socketName(folder.path()));
+    ASSERT_TRUE(silent.listen(SingleInstance::socketName(folder.path())));
+    SingleInstance second(folder.path());
+    EXPECT_FALSE(second.forward({QStringLiteral("folvanex://app-book?id=B-1")}, 1500));
 }
 
 TEST(SingleInstance, OnlyLinksAreTakenFromArguments)

@@ -17,23 +17,6 @@ struct Case {
     Answer answer;
 };
 
-bool listsSection(const Json &book, const QString &sectionId)
-{
-    for (const auto &s : book["sections"])
-        if (s["id"] == sectionId.toStdString())
-            return true;
-    return false;
-}
-
-bool listsItem(const Json &book, const QString &itemId)
-{
-    for (const auto &s : book["sections"])
-        for (const auto &a : s["attachments"])
-            if (a["id"] == itemId.toStdString())
-                return true;
-    return false;
-}
-
 QString keyOf(const AttachmentsPtr &item)
 {
     return TestServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName);
@@ -79,12 +62,7 @@ TEST(DeletionAcceptance, ServerFilesGoOnlyOnceTheUploadWithoutThemIsAccepted)
         SectionsPtr target = env.addSection(book, "Target", 10);
         AttachmentsPtr first = env.addFile(book, target, "a.txt", "first", 10);
         AttachmentsPtr second = env.addFile(book, target, "b.txt", "second", 10);
-        env.storeLocal(book);
-        env.serverPut(book, env.otherId);
-        env.serverFiles(book);
-        env.repo.share(*book->id, env.userId, SyncRepository::kRead | SyncRepository::kEdit);
-        env.runSync();
-        env.execLocal("UPDATE File SET isUploaded = 1 WHERE bookId = ?", {*book->id});
+        env.shareFromOther(book);
 
         // Ann deletes, as the section and item screens do.
         const std::vector<AttachmentsPtr> gone =
@@ -100,7 +78,7 @@ TEST(DeletionAcceptance, ServerFilesGoOnlyOnceTheUploadWithoutThemIsAccepted)
                       {SyncEnv::t(100), SyncEnv::t(100), *book->id});
         auto stillListed = [&] {
             const Json onServer = env.repo.book(*book->id);
-            return c.wholeSection ? listsSection(onServer, *target->id) : listsItem(onServer, *first->id);
+            return SyncEnv::lists(onServer, c.wholeSection ? *target->id : *first->id);
         };
 
         if (c.answer == Answer::ServerError) {
@@ -189,11 +167,11 @@ TEST(DeletionAcceptance, AConflictPassDeletesOnlyAfterTheResentBookIsAccepted)
     });
     mergeAndUpload(env, *book->id);
     EXPECT_GT(uploads, 1);
-    EXPECT_TRUE(listsSection(env.repo.book(*book->id), *target->id));
+    EXPECT_TRUE(SyncEnv::lists(env.repo.book(*book->id), *target->id));
     EXPECT_TRUE(env.server.blob(keyOf(item)).has_value());
 
     env.repo.install(env.server);
     env.runSync();
-    EXPECT_FALSE(listsSection(env.repo.book(*book->id), *target->id));
+    EXPECT_FALSE(SyncEnv::lists(env.repo.book(*book->id), *target->id));
     EXPECT_FALSE(env.server.blob(keyOf(item)).has_value());
 }

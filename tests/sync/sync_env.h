@@ -219,6 +219,17 @@ public:
     }
 
     // ---- the server side ----
+    // Bob's book on both sides, shared with Ann for editing: stored here and
+    // on the server with its files, synchronised, its files marked uploaded.
+    void shareFromOther(const BookPtr &book)
+    {
+        storeLocal(book);
+        serverPut(book, otherId);
+        serverFiles(book);
+        repo.share(*book->id, userId, SyncRepository::kRead | SyncRepository::kEdit);
+        runSync();
+        execLocal("UPDATE File SET isUploaded = 1 WHERE bookId = ?", {*book->id});
+    }
     // Stores the book as the server's next revision, owned by `owner`.
     void serverPut(const BookPtr &book, const QString &owner = {})
     {
@@ -249,6 +260,19 @@ public:
     }
 
     // ---- comparing both sides ----
+    // The server's book (its JSON) lists a section or an item of this id.
+    static bool lists(const Json &book, const QString &id)
+    {
+        const std::string wanted = id.toStdString();
+        for (const auto &s : book["sections"]) {
+            if (s["id"] == wanted)
+                return true;
+            for (const auto &a : s["attachments"])
+                if (a["id"] == wanted)
+                    return true;
+        }
+        return false;
+    }
     // The server form of a local book as the server should hold it: rows
     // deleted locally left out.
     static Json visibleForm(const BookPtr &book)

@@ -4,6 +4,9 @@
 #include "sync/queue_manager.h"
 
 #include <QTest>
+#include <QImage>
+#include <QFileInfo>
+#include <QDir>
 
 namespace {
 
@@ -16,9 +19,29 @@ int storageGets(SyncEnv &env, const QString &name)
     return n;
 }
 
+int storagePuts(SyncEnv &env, const QString &name)
+{
+    int n = 0;
+    for (const auto &r : env.server.requests())
+        if (r.method == "PUT" && r.path.startsWith("/storage/") && r.path.contains(name))
+            ++n;
+    return n;
+}
+
+void writeCover(const BookPtr &book)
+{
+    const QString path = *BookFolderTree::coverPath(*book->id);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(path, "PNG"));
+}
+
 FilePtr wordFile(SyncEnv &env, BookPtr &book)
 {
     book = env.makeBook("Office", 10);
+    // On the server too: its stored files are reached through its item.
+    env.server.repository().putBook(env.userId, Json{{"id", toStd(*book->id)}});
     SectionsPtr s = env.addSection(book, "S", 10);
     AttachmentsPtr item = env.addFile(book, s, "report.v2.docx", "docx bytes", 10, 0, true);
     item->file->attachmentType = QStringLiteral("Word");
@@ -105,4 +128,80 @@ TEST(SyncTransfers, ADownloadedFileGetsItsDigestAndItsTilesRedrawn)
               QCryptographicHash::hash("remote bytes", QCryptographicHash::Md5).toHex());
     EXPECT_TRUE(bookTiles.contains(*book->id));
     EXPECT_TRUE(sectionTiles.contains(*s->id));
+}
+
+// Content goes to the storage once: a run that starts while the uploads of
+// the last one are still on their way does not send the same files again,
+// and later runs send nothing that did not change, the cover included.
+TEST(SyncTransfers, UnchangedContentIsUploadedOnce)
+{
+    SyncEnv env;
+    BookPtr book = env.makeBook("Fresh", 10);
+    SectionsPtr s = env.addSection(book, "S", 10, 1);
+    env.addFile(book, s, "one.txt", "first content", 10, 1);
+    env.addFile(book, s, "two.txt", "second content", 10, 1);
+    book->coverUpdateTime = SyncEnv::t(10);
+    writeCover(book);
+    env.storeLocal(book);
+
+    runTask(env.sync().synchronizeWithServer());
+    runTask(env.sync().synchronizeWithServer());
+    env.settle();
+    EXPECT_EQ(storagePuts(env, "one.txt"), 1);
+    EXPECT_EQ(storagePuts(env, "two.txt"), 1);
+    EXPECT_EQ(storagePuts(env, "Cover.png"), 1);
+    env.expectBothSidesAgree();
+
+    env.server.clearRequests();
+    env.runSync();
+    env.runSync();
+    EXPECT_EQ(storagePuts(env, ".txt"), 0);
+    EXPECT_EQ(storagePuts(env, "Cover.png"), 0);
+}
+
+// A book whose cover came from the server is not sent back by later runs.
+TEST(SyncTransfers, ACoverFromTheServerIsNotSentBack)
+{
+    SyncEnv env;
+    BookPtr book = env.makeBook("Remote", 10);
+    env.addSection(book, "S", 10);
+    book->coverUpdateTime = SyncEnv::t(10);
+    writeCover(book);
+    QFile cover(*BookFolderTree::coverPath(*book->id));
+    ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
+    env.server.putBlob(TestServer::storageKey(*book->id, QStringLiteral("Cover.png")), cover.readAll());
+    cover.close();
+    env.serverPut(book);
+    BookFolderTree::removeBookFolder(*book->id);
+    env.runSync();
+    ASSERT_TRUE(QFileInfo::exists(*BookFolderTree::coverPath(*book->id)));
+    env.runSync();
+    env.runSync();
+    EXPECT_EQ(storagePuts(env, "Cover.png"), 0);
+}
+
+// A cover changed here whose own upload never happened (the save was made
+// offline) goes with the next run that sends the book, and only once.
+TEST(SyncTransfers, ACoverChangedHereGoesWithTheNextRunOnce)
+{
+    SyncEnv env;
+    BookPtr book = env.makeBook("Edited", 10);
+    env.addSection(book, "S", 10);
+    book->coverUpdateTime = SyncEnv::t(10);
+    writeCover(book);
+    env.storeLocal(book);
+    env.runSync();
+    ASSERT_EQ(storagePuts(env, "Cover.png"), 1);
+
+    BookPtr local = env.local(*book->id);
+    local->coverUpdateTime = SyncEnv::t(20);
+    local->updateTime = SyncEnv::t(20);
+    writeCover(local);
+    runTask(SQLIteService::getInstance().updateBook(local));
+    env.server.clearRequests();
+    env.runSync();
+    EXPECT_EQ(storagePuts(env, "Cover.png"), 1);
+    EXPECT_EQ(env.repo.book(*book->id)["coverUpdateTime"], SyncEnv::t(20).toStdString());
+    env.runSync();
+    EXPECT_EQ(storagePuts(env, "Cover.png"), 1);
 }

@@ -581,5 +581,14 @@ void LoginDialog::rebuild()
         build = info.buildNumber;
     }
     _version->setText(SignInModel::versionText(version, build));
+    // The dialog of a first start opens before the package information has
+    // loaded: the line is written again once it has.
+    if (!_built && GlobalConfig::exists()) {
+        fireAndForget([](QPointer<QLabel> label) -> QCoro::Task<> {
+            const PackageInfo info = co_await GlobalConfig::getInitilazedInstance().appInfo.loadedPackageInfo();
+            if (label)
+                label->setText(SignInModel::versionText(info.version, info.buildNumber));
+        }(_version));
+    }
     _built = true;
 }

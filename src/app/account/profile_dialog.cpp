@@ -1,5 +1,7 @@
 #include "app/account/profile_dialog.h"
 
+#include "util/error_capture.h"
+
 #include "app/account/change_password_dialog.h"
 #include "app/shell/global_config.h"
 #include "l10n/app_localizations.h"
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,8 +43,8 @@ ProfileDialog::ProfileDialog(Navigator *navigator, QWidget *parent)
     setObjectName(QStringLiteral("profileDialog"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(8);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     auto *cancel = new QPushButton(tr2("Cancel", "キャンセル"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
@@ -54,6 +57,25 @@ ProfileDialog::ProfileDialog(Navigator *navigator, QWidget *parent)
     look.margins.reset();
     look.titleStyle = QStringLiteral("font-size: 17px; font-weight: 500;");
     column->addWidget(dialogTitleBar(cancel, new QLabel(tr2("Profile", "プロファイル")), _done, look));
+
+    // Everything under the bar scrolls: the box is at most 620 high (the
+    // window's height on a small one), less than the picture, the fields and
+    // the wallpaper need, and squeezed into it they were drawn over each
+    // other.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("profileScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("#profileScroll { background: transparent; }"));
+    auto *body = new QWidget;
+    scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 8, 0, 24);
+    column->setSpacing(8);
 
     // The picture with its menu, the name, the e-mail and the name fields.
     _avatar = new AccountAvatar(88);
@@ -208,7 +230,13 @@ QCoro::Task<> ProfileDialog::save()
         co_return;
     QPointer<ProfileDialog> self(this);
     _saving = true;
-    const bool ok = co_await _model->save(&GlobalConfig::getInitilazedInstance().getGlobal().logic());
+    bool ok = false;
+    try {
+        ok = co_await _model->save(&GlobalConfig::getInitilazedInstance().getGlobal().logic());
+    } catch (...) {
+        // Done must answer again after any failure of the save.
+        ErrorCapture::report(std::current_exception());
+    }
     if (!self)
         co_return;
     _saving = false;

@@ -3,9 +3,11 @@
 #include "app/shell/global_config.h"
 #include "app/shell/global_logic.h"
 #include "app/account/sign_in_model.h"
+#include "l10n/app_localizations.h"
 #include "util/async.h"
 #include "util/common_util.h"
 #include "util/file_util.h"
+#include "util/loading_manager.h"
 
 #include <QFile>
 
@@ -78,7 +80,19 @@ QCoro::Task<bool> ProfileModel::save(GlobalLogic *logic)
             FileUtil::deleteFile(stored);
         fireAndForget(logic->uploadBackground(std::nullopt));
     } else if (*wallpaperPath != stored && !stored.isEmpty()) {
-        FileUtil::saveFileSync(stored, *wallpaperPath);
+        bool written = true;
+        try {
+            FileUtil::saveFileSync(stored, *wallpaperPath);
+        } catch (const std::exception &e) {
+            FileUtil::writeString(QStringLiteral("Wallpaper not written: ") + QString::fromUtf8(e.what()));
+            written = false;
+        }
+        if (!written) {
+            // Nothing is sent: the dialog stays open for another picture or
+            // Cancel.
+            LoadingManager::showErrorSync(tr2("The wallpaper could not be saved.", "壁紙を保存できませんでした。"));
+            co_return false;
+        }
         fireAndForget(logic->uploadBackground(*wallpaperPath));
     }
     const UserBean edited = editedRecord();

@@ -95,7 +95,7 @@ std::optional<SignInModel::Alert> SignInModel::check() const
         if (field->isEmpty())
             return Alert{title, tr2("Input Field can not be empty!", "入力フィールドを入力してください")};
     }
-    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$"));
+    static const QRegularExpression pattern(QStringLiteral("\\A[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}\\z"));
     if (emailTested && !pattern.match(email).hasMatch())
         return Alert{title, tr2("Invalid email address", "無効なメールアドレス")};
     return std::nullopt;

@@ -79,7 +79,8 @@ void BookDialogState::takeTickedCover()
 
 std::optional<QString> BookDialogState::check() const
 {
-    if (title.isEmpty())
+    // Blanks alone (ideographic spaces too) are no title.
+    if (title.trimmed().isEmpty())
         return tr2("Title", "タイトル") + tr2(" can not be empty!", "を入力してください");
     return std::nullopt;
 }

@@ -437,11 +437,13 @@ void BookLogic::measureSizes(std::vector<std::pair<QString, QString>> folders)
 void BookLogic::resort(const QString &key)
 {
     GlobalConfig &global = config();
+    // Kept in the Config rows too: the chosen order is still the order
+    // after a restart.
     if (key == global.sort) {
-        global.asc = !global.asc;
+        model.setAsc(!global.asc);
     } else {
-        global.sort = key;
-        global.asc = true;
+        model.setSort(key);
+        model.setAsc(true);
     }
     model.refresh();
 }
@@ -497,6 +499,9 @@ void BookLogic::changeView()
 void BookLogic::edit()
 {
     model.appBarModel.logic.setEdit();
+    // The bar outlives one round of edit mode: its actions start from the
+    // empty selection, not from the last round's.
+    setSelect();
     model.refresh();
 }
 
@@ -657,6 +662,7 @@ QCoro::Task<> BookLogic::saveBook(BookPtr book)
         co_return;
     QPointer<BookModel> guard(&model);
     forgetSize(*book->id);
+    bool coverChanged = true;
     if (!normalEntryOf(*book->id)) {
         co_await store().insertBook(book, 0);
         if (!guard)
@@ -666,6 +672,10 @@ QCoro::Task<> BookLogic::saveBook(BookPtr book)
         loaded.insert(loaded.begin(), book);
         showBooks();
     } else {
+        // The stored row still holds the cover time the server was last
+        // given: an unchanged cover is not sent again.
+        const BookPtr before = co_await store().getBookBean(*book->id);
+        coverChanged = !before || before->coverUpdateTime != book->coverUpdateTime;
         co_await store().updateBook(book);
         if (!guard)
             co_return;
@@ -673,21 +683,23 @@ QCoro::Task<> BookLogic::saveBook(BookPtr book)
             it->second->update();
     }
     if (book->isCanSync)
-        co_await syncBook(book);
+        co_await syncBook(book, coverChanged);
 }
 
-QCoro::Task<> BookLogic::syncBook(BookPtr book)
+QCoro::Task<> BookLogic::syncBook(BookPtr book, bool coverChanged)
 {
     QPointer<BookModel> guard(&model);
     SynchronizationService &sync = SynchronizationService::getInstance();
-    BookPtr merged = co_await sync.mergeBook(book, nullptr);
+    // Read before the merge: a book the server has never accepted sends
+    // its cover from the merge, and only from there.
     const qint64 revision = co_await store().getBaseRevisionById(*book->id);
+    BookPtr merged = co_await sync.mergeBook(book, nullptr);
     const BookUploadRequest request = SynchronizationService::requestFor(*merged, revision, merged->updateTime);
     std::vector<BookUploadRequest> requests{request};
     co_await sync.uploadBooks(std::move(requests));
     if (!book->coverUpdateTime)
         fireAndForget(ApiService::_getInstance().deleteBookCoverCache(*book->id));
-    else
+    else if (coverChanged && revision != 0)
         fireAndForget(TransferQueue::_getInstance()->uploadCover(book, SynchronizationService::getCoverUploadFilePath(*book)));
     if (guard)
         fireAndForget(getBookList(false));
@@ -855,6 +867,11 @@ QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
         auto at = std::find_if(all.begin(), all.end(),
                                [&](const BookWrapperPtr &e) { return !e->isQuestionBook() && entryIdOf(*e) == id; });
         all.insert(at, std::make_shared<NormalBookWrapper>(copy));
+        // The pages opened from the list find their book among the loaded
+        // books: the copy goes there too, the same object, before its source.
+        auto &loaded = config().books;
+        loaded.insert(std::find_if(loaded.begin(), loaded.end(), [&](const BookPtr &b) { return b && b->id == id; }),
+                      copy);
         co_await store().insertBook(copy, copy->manualOrder.value_or(0));
         co_await storeCopyTree(copy);
         if (!guard)
@@ -920,8 +937,10 @@ QString BookLogic::exportPath(const QString &folder, const QString &title, const
     while (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
     name = name.trimmed();
-    if (name.size() > 120)
-        name = name.left(120).trimmed();
+    // Cut on whole characters, with room left in the file system's byte
+    // limit for the extension and a "(n)" the free-name search may add.
+    const int numberRoom = 8;
+    name = FileUtil::cutName(name, 120, FileUtil::maxNameBytes - int(extension.toUtf8().size()) - numberRoom).trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Untitled");
     return FileUtil::freeFileName(QDir(folder).filePath(name + extension));
@@ -979,8 +998,12 @@ QCoro::Task<BookExportResult> BookLogic::exportBooks(std::vector<BookWrapperPtr>
         }
         QString target;
         if (ok) {
-            target = exportPath(folder, book->title(), QStringLiteral(".fvx"));
-            ok = PathSafety::isInside(folder, target) && QFile::rename(temp, target);
+            // The name is claimed without replacing or following any entry
+            // already there (a link of that name would lead out of the folder).
+            const QString wanted = exportPath(folder, book->title(), QStringLiteral(".fvx"));
+            if (PathSafety::isInside(folder, wanted))
+                target = FileUtil::moveToFreeName(temp, wanted);
+            ok = !target.isEmpty();
         }
         if (ok) {
             result.written << target;
@@ -1018,15 +1041,26 @@ void BookLogic::download(BookPtr book)
             if (cache && PathSafety::isSafeName(fileId) && PathSafety::isSafeName(name))
                 cached = QDir(*cache).filePath(fileId + QLatin1Char('/') + name);
             if (place && !cached.isEmpty() && QFileInfo::exists(cached) && !QFileInfo::exists(*place)) {
-                fireAndForget([](QString to, QString from, QPointer<BookModel> model, QString id) -> QCoro::Task<> {
-                    const QString written = co_await FileUtil::saveFile(to, from);
+                fireAndForget([](QString to, QString from, QPointer<BookModel> model, QString id,
+                                 FilePtr file) -> QCoro::Task<> {
+                    QString written;
+                    try {
+                        written = co_await FileUtil::saveFile(to, from);
+                    } catch (const std::exception &e) {
+                        // Nothing is left at the file's place (the copy goes
+                        // through a temporary file), so the server's copy is
+                        // fetched instead.
+                        logLine(QStringLiteral("Copy from the view cache failed: ") + QString::fromUtf8(e.what()));
+                        SynchronizationService::getInstance().downloadFile(file);
+                        co_return;
+                    }
                     if (written.isEmpty())
                         co_return;
                     if (model)
                         if (auto it = model->controllers.find(id); it != model->controllers.end())
                             it->second->update();
                     FileUtil::deleteFile(from);
-                }(*place, cached, guard, bookId));
+                }(*place, cached, guard, bookId, file));
             } else {
                 sync.downloadFile(file);
             }

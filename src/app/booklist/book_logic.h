@@ -84,7 +84,9 @@ public:
 
     // ---- book operations ----
     QCoro::Task<> saveBook(BookPtr book);
-    QCoro::Task<> syncBook(BookPtr book);
+    // Merges and sends a book; its cover goes too when `coverChanged` (a
+    // book the server has never accepted sends it from the merge).
+    QCoro::Task<> syncBook(BookPtr book, bool coverChanged = true);
     QCoro::Task<> saveQuestionBook(PublishedQuestionBookPtr book);
     QCoro::Task<> syncImportBooks();
     void deleteBooks(std::vector<BookWrapperPtr> entries);

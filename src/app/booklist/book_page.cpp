@@ -682,7 +682,11 @@ QCoro::Task<> BookPage::onAction(int code)
         break;
     case 3: {
         const BookExportResult result = co_await model->logic().exportBooks(copy);
-        LoadingManager::showToast(tr2("Saved In : ", "保存先 : ") + QLatin1Char('"') + result.message() + QLatin1Char('"'));
+        // A book that was not written is an error, never a place it was saved in.
+        if (!result.failed.isEmpty())
+            LoadingManager::showErrorSync(result.message());
+        else
+            LoadingManager::showToast(tr2("Saved In : ", "保存先 : ") + QLatin1Char('"') + result.message() + QLatin1Char('"'));
         break;
     }
     case 4: {

@@ -5,10 +5,14 @@
 #include "app/booklist/book_wrapper_item_data_controller.h"
 #include "app/booklist/book_cover_cache.h"
 #include "app/kit/circular_percent_indicator.h"
+#include "app/kit/control_icon.h"
 #include "app/kit/default_cover.h"
 #include "l10n/app_localizations.h"
+#include "util/path_safety.h"
 
 #include <QFileInfo>
+
+#include <cmath>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,6 +36,10 @@ const PublishedQuestionBook *questionBook(const BookWrapper &entry)
 QFont makeFont(double pixelSize, int weight, double spacing)
 {
     QFont f;
+    // Titles carry emoji: the colour emoji font stands right after the text
+    // font, before whatever other font the system would pick for them (a
+    // box, or a plain outline).
+    f.setFamilies({f.family(), QStringLiteral("Noto Color Emoji")});
     f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     f.setWeight(QFont::Weight(weight));
     if (spacing != 0)
@@ -66,8 +74,10 @@ QString BookTileDelegate::coverPath(const BookWrapper &entry)
         return defaultCoverResource(book->defaultCover);
     }
     if (const PublishedQuestionBook *book = questionBook(entry)) {
+        // The name comes from the server's text: only a plain file name may
+        // reach the path, never one that climbs out of the book's folder.
         const QString name = book->coverFileName().value_or(QString());
-        if (book->coverUpdateTime && !name.isEmpty()) {
+        if (book->coverUpdateTime && PathSafety::isSafeName(name) && !book->baseDirPath().isEmpty()) {
             const QString path = book->baseDirPath() + QLatin1Char('/') + name;
             if (QFileInfo::exists(path))
                 return path;
@@ -136,18 +146,16 @@ QRect BookTileDelegate::downloadButtonRect(const QRect &cell, const BookWrapperP
     return QRect(tile.right() - 16 - 29 + 1, tile.center().y() - 14, 29, 29);
 }
 
-QPixmap BookTileDelegate::icon(const QString &path, int size, const QColor &colour) const
+QPixmap BookTileDelegate::icon(const QString &path, int size, const QColor &colour, qreal dpr) const
 {
-    const QString key = path + QString::number(size) + colour.name(QColor::HexArgb);
+    // Drawn from the vector at the device's pixels: a pixmap made for
+    // another ratio would be scaled, and blurred, on the way to the screen.
+    const QString key = path + QLatin1Char('/') + QString::number(size) + colour.name(QColor::HexArgb)
+                        + QLatin1Char('@') + QString::number(dpr);
     auto it = _icons.find(key);
     if (it != _icons.end())
         return *it;
-    QPixmap pixmap = QIcon(path).pixmap(size, size);
-    if (!pixmap.isNull()) {
-        QPainter p(&pixmap);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(pixmap.rect(), colour);
-    }
+    const QPixmap pixmap = controlIcon(path, size, colour, dpr);
     _icons.insert(key, pixmap);
     return pixmap;
 }
@@ -229,8 +237,11 @@ void BookTileDelegate::paintDownloadButton(QPainter &p, QRectF box, bool downloa
     p.setBrush(downloaded ? black(0x52) : QColor(0xFF007AFF));
     p.drawRoundedRect(box, 20, 20);
     const QString path = downloaded ? QStringLiteral(":/icons/check.svg") : QStringLiteral(":/icons/download.svg");
-    const QPixmap pm = icon(path, 17, Qt::white);
-    p.drawPixmap(QPointF(box.center().x() - 8.5, box.center().y() - 8.5), pm);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pm = icon(path, 17, Qt::white, dpr);
+    // On whole device pixels, so the icon is not resampled either.
+    const QPointF at(std::round((box.center().x() - 8.5) * dpr) / dpr, std::round((box.center().y() - 8.5) * dpr) / dpr);
+    p.drawPixmap(at, pm);
 }
 
 void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapperPtr &entry, bool focused) const

@@ -41,7 +41,7 @@ private:
     void paintPill(QPainter &p, QPointF topLeft, const QString &text) const;
     void paintSelectionMark(QPainter &p, QRectF box, bool selected) const;
     void paintDownloadButton(QPainter &p, QRectF box, bool downloaded) const;
-    QPixmap icon(const QString &path, int size, const QColor &colour) const;
+    QPixmap icon(const QString &path, int size, const QColor &colour, qreal dpr) const;
 
     BookModel &_model;
     BookCoverCache &_covers;

@@ -1,6 +1,6 @@
 #include "app/booklist/info_data.h"
 
-#include "app/kit/default_cover.h"
+#include "app/booklist/book_tile_delegate.h"
 #include "db/book_folder_tree.h"
 #include "model/attachments.h"
 #include "model/book.h"
@@ -64,12 +64,8 @@ InfoData InfoData::setData(const BookPtr &book)
     data.bookId = book->id;
     data.length = QString::number(book->sections ? book->sections->size() : 0);
     data.size = sizeOf(book->id ? BookFolderTree::bookFolder(*book->id) : std::nullopt);
-    if (book->defaultCover)
-        data.imagePath = defaultCoverResource(book->defaultCover);
-    else if (book->hasCover())
-        data.imagePath = book->cover();
-    else
-        data.imagePath = defaultCoverResource(std::nullopt);
+    // The picture the book's tile shows: its own cover before a default one.
+    data.imagePath = BookTileDelegate::coverPath(NormalBookWrapper(book));
     return data;
 }
 
@@ -136,14 +132,6 @@ InfoData InfoData::setData(const PublishedQuestionBookPtr &book)
     data.size = sizeOf(folder.isEmpty() ? std::nullopt : std::optional<QString>(folder));
     data.length = QString::number(book->questions ? book->questions->size() : 0);
     data.isCanSync = book->isCanSync.value_or(false);
-    const auto coverName = book->coverFileName();
-    const bool customCover = !folder.isEmpty() && coverName && PathSafety::isSafeName(*coverName)
-        && QFileInfo(folder + QLatin1Char('/') + *coverName).isFile();
-    if (book->defaultCover)
-        data.imagePath = defaultCoverResource(book->defaultCover);
-    else if (customCover)
-        data.imagePath = folder + QLatin1Char('/') + *coverName;
-    else
-        data.imagePath = defaultCoverResource(std::nullopt);
+    data.imagePath = BookTileDelegate::coverPath(QuestionBookWrapper(book));
     return data;
 }

@@ -204,7 +204,7 @@ void CommonAppBar::build()
     normalTitle_->setVisible(normal);
     modeTitle_->setVisible(!normal);
     for (QWidget *action : options_.actions)
-        action->setVisible(normal);
+        action->setVisible(normal && !withheld_.contains(action));
     modeActions_->setVisible(!normal);
     // The centred mode title stays centred on the bar.
     actionsArea_->setMinimumWidth(normal ? 0 : leadingWidth);
@@ -231,6 +231,14 @@ void CommonAppBar::build()
     }
     modeLeading_->setAccessibleName(modeLeading_->text());
     update();
+}
+
+void CommonAppBar::setActionOffered(QWidget *action, bool offered)
+{
+    withheld_.removeAll(action);
+    if (!offered)
+        withheld_.append(action);
+    action->setVisible(offered && model_->mode == EditState::normal);
 }
 
 bool CommonAppBar::event(QEvent *event)

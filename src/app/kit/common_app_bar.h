@@ -49,6 +49,9 @@ public:
     void setPreferredHeight(double height);
 
     void refresh() override;
+    // Whether the page offers one of its actions at all (for this book, at
+    // this width); the bar shows the offered ones, in normal mode only.
+    void setActionOffered(QWidget *action, bool offered);
     QString getReorderTitle() const { return CommonAppBarState::getReorderTitle(options_.editTitle); }
     QString getEditTitle(int selectedCount) const
     {
@@ -89,4 +92,5 @@ private:
     QPushButton *done_ = nullptr;
     QWidget *gap_ = nullptr;
     WindowResizeWatch windowWatch_{this};
+    QList<QWidget *> withheld_;
 };

@@ -28,6 +28,8 @@ constexpr double arrowMargin = 10; // under the box, where the triangle sits
 constexpr double arrowWidth = 16;
 constexpr double arrowRight = 18; // triangle's right edge from the bubble's
 constexpr double radius = 12;
+constexpr double sideMargin = 16; // the least room left of the bubble
+constexpr int shadowReach = 4;
 constexpr int iconSize = 24;
 const QColor fabGreen(0x4C, 0xAF, 0x50);
 const QColor dividerGrey(0xE0, 0xE0, 0xE0);
@@ -154,12 +156,47 @@ double FabWithBubbleMenu::calculateMenuWidth(double contentWidth, double windowW
 void FabWithBubbleMenu::updateMenuWidthIfNeeded()
 {
     const QSize screen = window()->size();
-    if (lastScreenSize_ == screen && contentWidth_)
-        return;
-    lastScreenSize_ = screen;
-    if (!contentWidth_)
-        contentWidth_ = calculateContentWidth(items_, options_.itemPadding);
+    if (lastScreenSize_ != screen || !contentWidth_) {
+        lastScreenSize_ = screen;
+        if (!contentWidth_)
+            contentWidth_ = calculateContentWidth(items_, options_.itemPadding);
+    }
     menuWidth_ = calculateMenuWidth(*contentWidth_, screen.width());
+    // The window's width is not the room the bubble has: the control may sit
+    // anywhere in its parent, which clips it.
+    const QRect given = givenGeometry();
+    const double room = (parentWidget() ? given.x() + given.width() : given.width()) - sideMargin;
+    menuWidth_ = std::max(1.0, std::min(menuWidth_, room));
+}
+
+void FabWithBubbleMenu::geometrySet()
+{
+    if (fitting_)
+        return;
+    given_ = geometry();
+    updateMenuWidthIfNeeded();
+    fitBubble();
+}
+
+void FabWithBubbleMenu::fitBubble()
+{
+    const QRect given = givenGeometry();
+    QRect wanted = given;
+    if (parentWidget() && (value_ > 0 || isAnimating_)) {
+        // The bubble with its shadow, measured from the given area's lower
+        // right corner, kept inside the parent.
+        const int right = given.x() + given.width();
+        const int bottom = given.y() + given.height();
+        const int left = right - int(std::ceil(menuWidth_)) - shadowReach;
+        const int top = bottom - int(std::ceil(bubbleLift + arrowMargin + bubbleHeight())) - shadowReach;
+        wanted.setLeft(std::max(0, std::min(given.left(), left)));
+        wanted.setTop(std::max(0, std::min(given.top(), top)));
+    }
+    if (wanted == geometry())
+        return;
+    fitting_ = true;
+    setGeometry(wanted);
+    fitting_ = false;
 }
 
 double FabWithBubbleMenu::itemHeight(int index) const
@@ -258,6 +295,7 @@ void FabWithBubbleMenu::onAnimationStatusChange()
     isAnimating_ = animation_->state() == QAbstractAnimation::Running;
     if (!isAnimating_ && animation_->endValue().isValid())
         setValue(animation_->endValue().toDouble());
+    fitBubble();
     updateMask();
     update();
 }
@@ -273,19 +311,31 @@ void FabWithBubbleMenu::setValue(double value)
 void FabWithBubbleMenu::updateMask()
 {
     // Closed, the control lets every click but the button's through to the
-    // page beneath.
-    if (value_ <= 0 && !isAnimating_)
+    // page beneath. Open, it takes those in the area the page gave it and on
+    // the bubble, which may reach beyond it.
+    if (value_ <= 0 && !isAnimating_) {
         setMask(QRegion(button_->geometry(), QRegion::Ellipse));
-    else
-        clearMask();
+        return;
+    }
+    const QRect given = givenGeometry();
+    QRegion area(QRect(given.topLeft() - pos(), given.size()));
+    area += bubbleRect().adjusted(-shadowReach, -shadowReach, shadowReach, arrowMargin + shadowReach).toAlignedRect();
+    setMask(area);
 }
 
 void FabWithBubbleMenu::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The control covers the page, so this is the window changing size too.
-    updateMenuWidthIfNeeded();
+    // The page sets the control's area as the window changes size.
+    geometrySet();
     button_->move(width() - buttonSize, height() - buttonSize);
+    updateMask();
+}
+
+void FabWithBubbleMenu::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    geometrySet();
     updateMask();
 }
 
@@ -293,6 +343,15 @@ bool FabWithBubbleMenu::event(QEvent *event)
 {
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
         updateMenuWidthIfNeeded();
+    if (event->type() == QEvent::Hide && value_ > 0) {
+        // A hidden control shows again closed, in the area it was given.
+        animation_->stop();
+        isAnimating_ = false;
+        value_ = 0;
+        highlighted_ = -1;
+        fitBubble();
+        updateMask();
+    }
     return QWidget::event(event);
 }
 

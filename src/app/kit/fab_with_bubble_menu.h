@@ -54,6 +54,10 @@ public:
 // small menu in a speech bubble above it. The control covers the area the
 // page gives it; while closed only the button takes clicks. The bubble grows
 // out of its lower right corner in 250 ms and shrinks back the same way.
+// The bubble is never cut off: it is no wider than the room left of the
+// control's right edge in its parent, and while it shows, the control
+// reaches out to the left and up as far as the bubble needs (that area and
+// the bubble itself then take clicks; the page keeps the rest).
 // From the keyboard: the button opens, Up/Down pick an entry, Enter takes
 // it, Escape closes.
 class FabWithBubbleMenu : public QWidget {
@@ -87,6 +91,8 @@ public:
     QRectF itemRect(int index) const;
     QRectF triangleRect() const;
     int highlighted() const { return highlighted_; }
+    // The area the page gave the control (its geometry while closed).
+    QRect givenGeometry() const { return given_.isValid() ? given_ : geometry(); }
 
     void toggleMenu();
     void closeMenu();
@@ -94,6 +100,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -101,6 +108,10 @@ protected:
 
 private:
     void updateMenuWidthIfNeeded();
+    // Takes the geometry the page set as the given one, then grows to hold
+    // the bubble while it shows or returns to the given area.
+    void geometrySet();
+    void fitBubble();
     void onAnimationStatusChange();
     void setValue(double value);
     void runTo(double target);
@@ -122,4 +133,6 @@ private:
     std::optional<QSize> lastScreenSize_;
     int pressedItem_ = -1;
     int highlighted_ = -1;
+    QRect given_;
+    bool fitting_ = false;
 };

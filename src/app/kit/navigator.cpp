@@ -1,15 +1,20 @@
 #include "app/kit/navigator.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <QCoroSignal>
 
 #include <algorithm>
+#include <functional>
 
 // One route on screen: a page filling the host, or a dialog on its backdrop.
 // A layer covers the whole host, so mouse input never reaches the routes
@@ -24,8 +29,7 @@ public:
         , _dialog(dialog)
         , _options(options)
     {
-        // A press on the backdrop must not take focus out of the dialog; the
-        // layer is focused by code only, when its dialog has no field.
+        // A press on the backdrop must not take focus out of the dialog.
         setFocusPolicy(Qt::NoFocus);
         if (dialog)
             content->setParent(this, Qt::Widget);
@@ -80,8 +84,7 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override
     {
-        // Focus sits on the layer itself when the dialog has nothing that
-        // takes focus.
+        // Escape from a widget of the dialog that passed it on.
         if (_dialog && event->matches(QKeySequence::Cancel)) {
             event->accept();
             if (_options.canPop && _options.escapeResult)
@@ -419,31 +422,63 @@ int Navigator::indexOf(const RouteLayer *layer) const
     return -1;
 }
 
+namespace {
+bool takesTabFocus(const QWidget *w, const QWidget *content)
+{
+    return w->isVisibleTo(content) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+// A field the user types into.
+bool isTextField(const QWidget *w)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(w))
+        return !line->isReadOnly();
+    if (auto *text = qobject_cast<const QTextEdit *>(w))
+        return !text->isReadOnly();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return !plain->isReadOnly();
+    if (auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+        return !spin->isReadOnly();
+    return false;
+}
+
+// The first widget of the content's tab chain that passes the test.
+QWidget *firstInChain(QWidget *content, const std::function<bool(QWidget *)> &wanted)
+{
+    for (QWidget *w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain())
+        if (content->isAncestorOf(w) && takesTabFocus(w, content) && wanted(w))
+            return w;
+    return nullptr;
+}
+} // namespace
+
 void Navigator::focusInto(QWidget *layer)
 {
     auto *route = static_cast<RouteLayer *>(layer);
     QWidget *content = route->content();
     if (!content)
         return;
-    // The widget the dialog chose for itself, else the first one in the tab
-    // chain that takes focus.
+    // The widget the content chose for itself (its focus proxy, or the one
+    // it focused last) comes first.
     QWidget *target = content->focusWidget();
     if (!target || !isInside(target, content)) {
-        target = nullptr;
-        QWidget *w = content->nextInFocusChain();
-        while (w && w != content) {
-            if (isInside(w, content) && w->isVisibleTo(content) && w->isEnabled()
-                && (w->focusPolicy() & Qt::TabFocus)) {
-                target = w;
-                break;
-            }
-            w = w->nextInFocusChain();
-        }
+        QWidget *proxy = content->focusProxy();
+        target = proxy && content->isAncestorOf(proxy) && takesTabFocus(proxy, content) ? proxy : nullptr;
+    }
+    if (!target && route->isDialog()) {
+        // A dialog opens on its first field, never on a button: a key typed
+        // as the dialog appears (a space) must not press Cancel and lose the
+        // input, nor press a button that deletes. With no field the dialog
+        // itself holds the focus, so Enter still reaches the default button
+        // it chose and Tab the buttons.
+        target = firstInChain(content, [](QWidget *w) { return isTextField(w); });
+        if (!target)
+            target = content;
+    } else if (!target) {
+        target = firstInChain(content, [](QWidget *) { return true; });
     }
     if (target)
         target->setFocus(Qt::OtherFocusReason); // no select-all of a text field
-    else if (route->isDialog())
-        route->setFocus(Qt::OtherFocusReason);
 }
 
 void Navigator::onFocusChanged(QWidget *, QWidget *now)

@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -39,33 +38,15 @@ QVariant text(const std::optional<QString> &value)
 // Copies a file into a folder under a safe form of its name, the first free
 // one with "(1)", "(2)" ... before the extension when taken. The content goes
 // to a temporary file that only takes the name once it is complete, so a
-// failed copy leaves nothing under the name.
+// failed copy leaves nothing under the name, and a link of that name is
+// never written through.
 std::optional<QString> exportCopy(const QString &source, const QString &folder, const QString &name)
 {
-    const QString target = FileUtil::freeFileName(QDir(folder).filePath(FileUtil::makeFileNamePathSafe(name)));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    try {
+        return FileUtil::copyToFreeName(source, QDir(folder).filePath(FileUtil::makeFileNamePathSafe(name)));
+    } catch (const FileSystemException &) {
         return std::nullopt;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return std::nullopt;
-    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            out.cancelWriting();
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n) {
-            out.cancelWriting();
-            return std::nullopt;
-        }
     }
-    if (!out.commit())
-        return std::nullopt;
-    return target;
 }
 } // namespace
 
@@ -227,7 +208,7 @@ void ItemLogic::writeTimes(DbBatch &batch, const QString &time)
     book->updateTime = time;
 }
 
-QCoro::Task<> ItemLogic::finish(DbBatch batch)
+QCoro::Task<> ItemLogic::finish(DbBatch batch, std::function<void()> committed)
 {
     QPointer<ItemModel> guard(&model);
     try {
@@ -237,6 +218,8 @@ QCoro::Task<> ItemLogic::finish(DbBatch batch)
             ordersUnsure_ = true;
         throw;
     }
+    if (committed)
+        committed();
     if (!guard)
         co_return;
     save();
@@ -288,27 +271,40 @@ QCoro::Task<bool> ItemLogic::addFile(FilePtr file, int index)
 
 QCoro::Task<QStringList> ItemLogic::importFiles(QStringList paths, int index)
 {
+    std::vector<DroppedFile> files;
+    for (const QString &path : paths)
+        files.push_back({path, std::nullopt});
+    co_return co_await addCopies(std::move(files), index, true);
+}
+
+QCoro::Task<QStringList> ItemLogic::addCopies(std::vector<DroppedFile> files, std::optional<int> index, bool upload)
+{
     QPointer<ItemModel> guard(&model);
     const QString bookId = model.book()->id.value_or(QString());
     const SectionsPtr section = model.section();
     QStringList skipped;
     std::vector<AttachmentsPtr> items;
-    for (const QString &path : paths) {
-        AttachmentsPtr item = co_await SectionLogic::importFile(bookId, section, path, std::nullopt);
+    for (const DroppedFile &file : files) {
+        AttachmentsPtr item = co_await SectionLogic::importFile(bookId, section, file.path, file.size);
         if (item)
             items.push_back(item);
         else
-            skipped << path;
+            skipped << file.path;
     }
     SectionLogic::reportSkipped(skipped);
-    if (!guard || items.empty())
+    bool stored = false;
+    if (guard && !items.empty()) {
+        const int at = index.value_or(int(model.section()->attachments.size()));
+        stored = co_await storeNewItems(items, at, FormatUtil::getTimeFormat());
+    }
+    if (!stored) {
+        // The page went while the files were copied: nothing saves them.
+        SectionLogic::discardImported(items);
         co_return skipped;
-    const QString now = FormatUtil::getTimeFormat();
-    const bool stored = co_await storeNewItems(items, index, now);
-    if (!stored)
-        co_return skipped;
-    for (const auto &item : items)
-        SynchronizationService::getInstance().uploadFile(item);
+    }
+    if (upload)
+        for (const auto &item : items)
+            SynchronizationService::getInstance().uploadFile(item);
     co_return skipped;
 }
 
@@ -346,31 +342,8 @@ QCoro::Task<bool> ItemLogic::storeNewItems(std::vector<AttachmentsPtr> items, in
 
 QCoro::Task<QStringList> ItemLogic::onDragDone(std::vector<DroppedFile> files)
 {
-    QPointer<ItemModel> guard(&model);
-    const QString bookId = model.book()->id.value_or(QString());
-    const SectionsPtr section = model.section();
-    QStringList skipped;
-    std::vector<AttachmentsPtr> items;
-    for (const DroppedFile &dropped : files) {
-        AttachmentsPtr item = co_await SectionLogic::importFile(bookId, section, dropped.path, dropped.size);
-        if (item)
-            items.push_back(item);
-        else
-            skipped << dropped.path;
-    }
-    SectionLogic::reportSkipped(skipped);
-    if (!guard || items.empty())
-        co_return skipped;
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    if (!guard)
-        co_return skipped;
-    // Their content goes up with the next merge of the book.
-    insertItems(batch, items, int(model.section()->attachments.size()));
-    const QString now = FormatUtil::getTimeFormat();
-    writeOrder(batch, now);
-    writeTimes(batch, now);
-    co_await finish(std::move(batch));
-    co_return skipped;
+    // At the end; their content goes up with the next merge of the book.
+    co_return co_await addCopies(std::move(files), std::nullopt, false);
 }
 
 QCoro::Task<> ItemLogic::saveAttach(AttachmentsPtr item)
@@ -413,18 +386,23 @@ QCoro::Task<> ItemLogic::delete_(std::vector<AttachmentsPtr> items)
         item->status = -1;
         batch.update(QStringLiteral("Attachment"), DbRow{{QStringLiteral("status"), -1}}, QStringLiteral("id = ?"),
                      {text(item->id)});
-        // The local copy goes now; the server's copy is removed by the merge
-        // once the book without the item has been accepted, so a refused
-        // upload leaves the server's book whole.
-        if (item->file)
-            BookFolderTree::removeFileFolder(item->file->attachmentPath.value_or(QString()));
         auto &selection = model.selection;
         selection.erase(std::remove(selection.begin(), selection.end(), item), selection.end());
     }
     const QString now = FormatUtil::getTimeFormat();
     writeOrder(batch, now);
     writeTimes(batch, now);
-    co_await finish(std::move(batch));
+    // The local copies go once the rows say the items are deleted: a failed
+    // commit leaves every file with its row. The server's copies are removed
+    // by the merge once the book without the items has been accepted, so a
+    // refused upload leaves the server's book whole. (A named local: g++ 12
+    // mishandles a temporary holding captures across a co_await.)
+    std::function<void()> removeFiles = [items] {
+        for (const auto &item : items)
+            if (item->file)
+                BookFolderTree::removeFileFolder(item->file->attachmentPath.value_or(QString()));
+    };
+    co_await finish(std::move(batch), std::move(removeFiles));
 }
 
 QCoro::Task<QString> ItemLogic::export_()

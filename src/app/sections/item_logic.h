@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 #include <vector>
 
 class ItemModel;
@@ -69,10 +72,16 @@ private:
     void writeOrder(DbBatch &batch, const QString &time);
     // The section's and book's times and rows.
     void writeTimes(DbBatch &batch, const QString &time);
-    // Commits, returns to normal mode and starts the upload.
-    QCoro::Task<> finish(DbBatch batch);
+    // Commits, runs `committed` (what may only follow the rows' change),
+    // returns to normal mode and starts the upload.
+    QCoro::Task<> finish(DbBatch batch, std::function<void()> committed = {});
     // Inserts the items at the index (clamped), with their rows.
     void insertItems(DbBatch &batch, const std::vector<AttachmentsPtr> &items, int index);
+    // Copies the files into the folder tree and stores them as new items at
+    // `index` (at the end when none), then queues their uploads when asked;
+    // answers the paths that were not added. Copies the page no longer saves
+    // are removed.
+    QCoro::Task<QStringList> addCopies(std::vector<DroppedFile> files, std::optional<int> index, bool upload);
     // New items stored at `index` with the orders and times they move, in
     // one batch; false when the page went before anything was written.
     QCoro::Task<bool> storeNewItems(std::vector<AttachmentsPtr> items, int index, QString now);

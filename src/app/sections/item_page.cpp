@@ -21,6 +21,7 @@
 #include "model/headline.h"
 #include "model/sections.h"
 #include "util/async.h"
+#include "util/file_util.h"
 #include "util/loading_manager.h"
 
 #include <QDragEnterEvent>
@@ -48,6 +49,13 @@ ItemPage::Dialogs &ItemPage::dialogs()
     static Dialogs hooks = [] {
         Dialogs made;
         made.headlineDialog = [](HeadlinePtr headline) { return HeadlineDialog::open(std::move(headline)); };
+        // One file of the kinds the program shows, from the file picker.
+        made.pickFile = []() -> QCoro::Task<std::optional<QString>> {
+            const QList<PickedFile> picked = co_await FileUtil::pickFile();
+            if (picked.isEmpty())
+                co_return std::nullopt;
+            co_return picked.first().path;
+        };
         return made;
     }();
     return hooks;
@@ -165,8 +173,8 @@ void ItemPage::rebuild()
     list_->doItemsLayout();
     const BookPtr book = model_->book();
     const bool canEdit = (book->permission & 2) && book->download;
-    editButton_->setVisible(canEdit);
-    reorderButton_->setVisible(canEdit);
+    appBar_->setActionOffered(editButton_, canEdit);
+    appBar_->setActionOffered(reorderButton_, canEdit);
     editBar_->setVisible(model_->isEdit());
     model_->getAppBarModel();
     appBar_->refresh();
@@ -196,15 +204,21 @@ void ItemPage::activate(const QModelIndex &index, const QPoint &at)
         break;
     }
     case ItemListModel::Kind::Insert: {
+        // Taken before the menu runs its own event loop: a rebuild meanwhile
+        // (an upload's reload, say) replaces the rows `child` points into.
+        const int position = child->position;
+        QPointer<ItemPage> self(this);
         QMenu menu(this);
         QAction *headline = menu.addAction(tr2("Add Headline", "見出しの追加"));
         QAction *file = menu.addAction(tr2("Import File", "ファイルの読み込み"));
         const QRect rect = list_->visualRect(index);
         QAction *chosen = menu.exec(list_->viewport()->mapToGlobal(rect.bottomLeft()));
+        if (!self)
+            break;
         if (chosen == headline)
-            fireAndForget(addHeadlineAt(child->position));
+            fireAndForget(addHeadlineAt(position));
         else if (chosen == file)
-            fireAndForget(importFileAt(child->position));
+            fireAndForget(importFileAt(position));
         break;
     }
     case ItemListModel::Kind::Headline: {

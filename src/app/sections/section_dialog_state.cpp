@@ -243,8 +243,7 @@ QCoro::Task<std::optional<std::vector<SectionsPtr>>> SectionDialogState::saveWeb
     if (!self)
         co_return std::nullopt;
     if (!result.accepted) {
-        url = result.completedLink;
-        emit changed();
+        // The field keeps what the user typed, to be corrected there.
         co_await alert(result.alertMessage, result.alertTitle);
         co_return std::nullopt;
     }
@@ -259,7 +258,8 @@ QCoro::Task<std::optional<std::vector<SectionsPtr>>> SectionDialogState::saveWeb
 QCoro::Task<std::optional<std::vector<SectionsPtr>>> SectionDialogState::saveOne()
 {
     QPointer<SectionDialogState> self(this);
-    if (title.isEmpty()) {
+    // Blanks alone (ideographic spaces too) are no title.
+    if (title.trimmed().isEmpty()) {
         co_await alert(tr2("Title", "タイトル") + tr2(" can not be empty!", "を入力してください"), std::nullopt);
         co_return std::nullopt;
     }

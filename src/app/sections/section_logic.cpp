@@ -432,10 +432,6 @@ QCoro::Task<> SectionLogic::delete_(std::vector<SectionsPtr> sections)
     if (!guard)
         co_return;
     for (const auto &section : sections) {
-        // The local folder goes now; the server's copies of its files are
-        // removed by the merge once the book's upload has been accepted, so
-        // a refused upload leaves the server's book whole.
-        BookFolderTree::removeSectionFolder(bookId, section->id.value_or(QString()));
         section->status = -1;
         batch.update(QStringLiteral("Section"), section->toDBJson(), QStringLiteral("id = ?"), {text(section->id)});
         if (book->mapView) {
@@ -456,6 +452,12 @@ QCoro::Task<> SectionLogic::delete_(std::vector<SectionsPtr> sections)
     book->updateTime = now;
     stampBook(batch, *book, now, true);
     co_await batch.commit();
+    // The local folders go once the rows say the sections are deleted: a
+    // failed commit leaves every file with its row. The server's copies are
+    // removed by the merge once the book's upload has been accepted, so a
+    // refused upload leaves the server's book whole.
+    for (const auto &section : sections)
+        BookFolderTree::removeSectionFolder(bookId, section->id.value_or(QString()));
     if (mapChanged)
         co_await MapViewService::save(*book, *book->mapView);
     if (!guard)
@@ -464,109 +466,187 @@ QCoro::Task<> SectionLogic::delete_(std::vector<SectionsPtr> sections)
     fireAndForget(updateBook());
 }
 
+std::vector<SectionsPtr> SectionLogic::withoutLocalFiles(const std::vector<SectionsPtr> &sections)
+{
+    std::vector<SectionsPtr> out;
+    for (const auto &section : sections) {
+        const bool missing = std::any_of(section->attachments.begin(), section->attachments.end(),
+                                         [](const AttachmentsPtr &item) {
+                                             if (!item || item->status < 0 || !item->file)
+                                                 return false;
+                                             const auto path = BookFolderTree::filePath(
+                                                 item->file->attachmentPath.value_or(QString()),
+                                                 item->file->originalFileName.value_or(QString()));
+                                             return !path || !QFileInfo(*path).isFile();
+                                         });
+        if (missing)
+            out.push_back(section);
+    }
+    return out;
+}
+
+namespace {
+QString titlesOf(const std::vector<SectionsPtr> &sections)
+{
+    QStringList titles;
+    for (const auto &section : sections)
+        titles << section->title.value_or(QString());
+    return titles.join(QStringLiteral(", "));
+}
+} // namespace
+
 QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
 {
     QPointer<SectionModel> guard(&model);
     const BookPtr current = model.book();
     const QString now = FormatUtil::getTimeFormat();
-    std::vector<AttachmentsPtr> uploads;
-    QStringList others;
-    bool currentChanged = false;
+    const bool intoCurrent = std::any_of(targets.begin(), targets.end(),
+                                         [&](const BookPtr &target) { return target->id == current->id; });
 
+    // Each section's order becomes its place in the manual order (deleted
+    // ones keep their places among the others), in memory and, when copies
+    // go into this book, in its row in the same batch: the shift below then
+    // acts on the same orders, and each copy lands right after its source
+    // whatever gaps the stored orders had.
+    std::vector<SectionsPtr> ordered = model.sections();
+    std::stable_sort(ordered.begin(), ordered.end(), [](const SectionsPtr &a, const SectionsPtr &b) {
+        return a->manualOrder.value_or(0) < b->manualOrder.value_or(0);
+    });
     int order = 0;
-    for (const auto &section : model.sections())
-        if (section->status != -1)
-            section->manualOrder = order++;
+    for (const auto &section : ordered)
+        section->manualOrder = order++;
+
+    // A copy of a file that is not on this machine would be an item whose
+    // content exists nowhere: such sections are not copied, and the user is
+    // told which.
     std::vector<SectionsPtr> selected = model.selection;
+    const std::vector<SectionsPtr> notLocal = withoutLocalFiles(selected);
+    if (!notLocal.empty()) {
+        LoadingManager::showErrorSync(tr2("Not copied, the files are not downloaded: ",
+                                          "ファイルがダウンロードされていないためコピーできません: ")
+                                      + titlesOf(notLocal));
+        std::erase_if(selected, [&](const SectionsPtr &s) {
+            return std::find(notLocal.begin(), notLocal.end(), s) != notLocal.end();
+        });
+    }
+    if (selected.empty())
+        co_return;
     std::stable_sort(selected.begin(), selected.end(), [](const SectionsPtr &a, const SectionsPtr &b) {
         return a->manualOrder.value_or(0) > b->manualOrder.value_or(0);
     });
 
     // Every copy's records are made first and its files copied on a worker
-    // (the overlay shows the progress) before anything is stored; a copy
-    // that fails, or a page closed meanwhile, removes what was written and
-    // leaves every book as it was. A failure throws.
+    // (the overlay shows the progress) before anything is stored. A failure,
+    // or a page closed meanwhile, removes what was copied and leaves the
+    // books, their rows and the lists in memory as they were.
+    std::vector<std::pair<BookPtr, std::vector<SectionsPtr>>> made;
+    const auto removeCopies = [&made] {
+        for (const auto &[target, copies] : made)
+            for (const auto &copy : copies)
+                BookFolderTree::removeSectionFolder(target->id.value_or(QString()), copy->id.value_or(QString()));
+    };
+    const auto copyFailed = [&](const QString &why) {
+        removeCopies();
+        if (!why.isEmpty())
+            FileUtil::writeString(QStringLiteral("Section copy failed: ") + why);
+        LoadingManager::showErrorSync(tr2("Could not copy: ", "コピーできませんでした: ") + titlesOf(selected));
+    };
     FileCopies files;
-    std::vector<SectionsPtr> prepared;
-    for (const BookPtr &target : targets) {
-        const bool same = target->id == current->id;
-        for (const auto &source : selected)
-            prepared.push_back(same ? BookDuplicator::duplicate(*source, current->id.value_or(QString()), std::nullopt,
-                                                                &files)
-                                    : BookDuplicator::duplicate(*source, target->id.value_or(QString()),
-                                                                target->title(), &files));
+    try {
+        for (const BookPtr &target : targets) {
+            made.emplace_back(target, std::vector<SectionsPtr>{});
+            const bool same = target->id == current->id;
+            for (const auto &source : selected)
+                made.back().second.push_back(
+                    same ? BookDuplicator::duplicate(*source, current->id.value_or(QString()), std::nullopt, &files)
+                         : BookDuplicator::duplicate(*source, target->id.value_or(QString()), target->title(),
+                                                     &files));
+        }
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+        copyFailed(QString());
+        co_return;
     }
     const FileCopyJob::Result copied = co_await FileCopyJob::run(std::move(files), [](qint64 done, qint64 total) {
         LoadingManager::setStatus(L10n::get().copy_progress(done, total));
     });
-    auto removeCopies = [&prepared] {
-        for (const auto &copy : prepared)
-            BookFolderTree::removeSectionFolder(copy->bookId.value_or(QString()), copy->id.value_or(QString()));
-    };
     if (!copied.ok) {
-        removeCopies();
-        throw FileSystemException(QStringLiteral("Section copy failed"), copied.error);
+        copyFailed(copied.error);
+        co_return;
     }
     if (!guard) {
         removeCopies();
         co_return;
     }
-    size_t next = 0;
 
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     if (!guard) {
         removeCopies();
         co_return;
     }
-    for (const BookPtr &target : targets) {
+
+    if (intoCurrent) {
+        static const QString sql = QStringLiteral("UPDATE Section SET manualOrder = ? WHERE id = ?");
+        for (const auto &section : ordered)
+            batch.execute(sql, {*section->manualOrder, text(section->id)});
+    }
+    for (const auto &[target, copies] : made) {
+        stampBook(batch, *target, now, true);
+        const bool same = target->id == current->id;
+        for (size_t i = 0; i < copies.size(); ++i) {
+            const SectionsPtr &copy = copies[i];
+            if (same) {
+                copy->manualOrder = selected[i]->manualOrder.value_or(0) + 1;
+                const QString title = selected[i]->title.value_or(QString());
+                copy->title = L10n::isJapanese() ? title + QStringLiteral("のコピー") : QStringLiteral("Copy Of") + title;
+                batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ? AND "
+                                             "manualOrder >= ?"),
+                              {text(current->id), *copy->manualOrder});
+            } else {
+                copy->manualOrder = 0;
+                batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ?"),
+                              {text(target->id)});
+            }
+            addSectionRows(batch, copy, true);
+        }
+    }
+    try {
+        co_await batch.commit();
+    } catch (...) {
+        removeCopies();
+        throw;
+    }
+
+    // The lists in memory follow the rows just written.
+    std::vector<AttachmentsPtr> uploads;
+    QStringList others;
+    for (const auto &[target, copies] : made) {
         target->updateTime = now;
         target->reorderUpdateTime = now;
-        stampBook(batch, *target, now, true);
         if (!target->sections)
             target->sections = std::vector<SectionsPtr>{};
         const bool same = target->id == current->id;
         if (!same)
             others << target->id.value_or(QString());
-        for (const auto &source : selected) {
-            SectionsPtr copy;
-            if (same) {
-                copy = prepared[next++];
-                copy->manualOrder = source->manualOrder.value_or(0) + 1;
-                const QString title = source->title.value_or(QString());
-                copy->title = L10n::isJapanese() ? title + QStringLiteral("のコピー") : QStringLiteral("Copy Of") + title;
-                batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ? AND "
-                                             "manualOrder >= ?"),
-                              {text(current->id), *copy->manualOrder});
-                // The in-memory list follows the same shift.
-                for (const auto &other : *target->sections)
-                    if (other->manualOrder.value_or(0) >= *copy->manualOrder)
-                        other->manualOrder = other->manualOrder.value_or(0) + 1;
-                const auto at = std::min<size_t>(size_t(*copy->manualOrder), target->sections->size());
-                target->sections->insert(target->sections->begin() + qsizetype(at), copy);
-                currentChanged = true;
-            } else {
-                copy = prepared[next++];
-                copy->manualOrder = 0;
-                batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ?"),
-                              {text(target->id)});
-                for (const auto &other : *target->sections)
+        for (const auto &copy : copies) {
+            const int at = *copy->manualOrder;
+            for (const auto &other : *target->sections)
+                if (other->manualOrder.value_or(0) >= at)
                     other->manualOrder = other->manualOrder.value_or(0) + 1;
-                target->sections->insert(target->sections->begin(), copy);
-            }
-            addSectionRows(batch, copy, true);
+            const auto index = std::min<size_t>(size_t(at), target->sections->size());
+            target->sections->insert(target->sections->begin() + qsizetype(index), copy);
             for (const auto &item : copy->attachments)
                 if (item->file)
                     uploads.push_back(item);
         }
     }
-    co_await batch.commit();
     auto &sync = SynchronizationService::getInstance();
     for (const auto &item : uploads)
         sync.uploadFile(item);
     if (!guard)
         co_return;
     model.refresh();
-    if (currentChanged)
+    if (intoCurrent)
         fireAndForget(updateBook());
     if (!others.isEmpty())
         fireAndForget(updateBooks(others));
@@ -671,18 +751,33 @@ QCoro::Task<QStringList> SectionLogic::dragFiles(SectionsPtr section, std::vecto
     QPointer<SectionModel> guard(&model);
     const QString bookId = model.book()->id.value_or(QString());
     QStringList skipped;
+    std::vector<AttachmentsPtr> items;
     for (const DroppedFile &dropped : files) {
         AttachmentsPtr item = co_await importFile(bookId, section, dropped.path, dropped.size);
         if (!item) {
             skipped << dropped.path;
             continue;
         }
-        section->attachments.push_back(item);
+        items.push_back(item);
     }
     reportSkipped(skipped);
-    if (guard && skipped.size() < qsizetype(files.size()))
+    if (!guard) {
+        // The page went while the files were copied: nothing saves them.
+        discardImported(items);
+        co_return skipped;
+    }
+    if (!items.empty()) {
+        section->attachments.insert(section->attachments.end(), items.begin(), items.end());
         fireAndForget(saveSection(section));
+    }
     co_return skipped;
+}
+
+void SectionLogic::discardImported(const std::vector<AttachmentsPtr> &items)
+{
+    for (const auto &item : items)
+        if (item && item->file)
+            BookFolderTree::removeFileFolder(item->file->attachmentPath.value_or(QString()));
 }
 
 QCoro::Task<> SectionLogic::updateBook(BookPtr server)

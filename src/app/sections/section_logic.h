@@ -59,6 +59,10 @@ public:
     QCoro::Task<> saveSection(SectionsPtr section);
     QCoro::Task<> saveSections(std::vector<SectionsPtr> sections);
     QCoro::Task<> delete_(std::vector<SectionsPtr> sections);
+    // Copies the selected sections into the target books. Sections whose
+    // files are not all on this machine are not copied, and a toast names
+    // them. A copy that fails on disk changes nothing (no row, no record in
+    // memory, no copied folder stays) and a toast says so.
     QCoro::Task<> copy(std::vector<BookPtr> targets);
     // The chosen folder, "Wrong Path" when the choice was cancelled, which
     // sections could not be written, or "" (after saying so) when there is
@@ -85,6 +89,13 @@ public:
                                                    std::optional<qint64> size);
     // Shows the toast naming files that were not added.
     static void reportSkipped(const QStringList &paths);
+    // Removes the folders of imported items that will never get their rows
+    // (the page went while their files were being copied), so no file is
+    // left in the folder tree that no row names.
+    static void discardImported(const std::vector<AttachmentsPtr> &items);
+    // The sections of which a live file is not on this machine: a copy of
+    // them would hold items whose content exists nowhere.
+    static std::vector<SectionsPtr> withoutLocalFiles(const std::vector<SectionsPtr> &sections);
 
 private:
     // Adds the rows of a new section with every item to the batch.

@@ -107,7 +107,8 @@ SectionPage::SectionPage(SectionModel *model, QWidget *parent) : QWidget(parent)
     });
     buildActions();
     CommonAppBar::Options options;
-    options.actions = {refreshButton_, sortButton_, editButton_, reorderButton_, viewButton_};
+    options.actions = {refreshButton_, sortButton_, mapViewButton_, autoplayButton_, editButton_, reorderButton_,
+                       viewButton_};
     options.editTitle = TitleState::section;
     options.select = [this] { model_->logic().selectAll(); };
     options.save = [this] { model_->logic().save(); };
@@ -209,6 +210,20 @@ void SectionPage::buildActions()
         if (QAction *chosen = menu.exec(sortButton_->mapToGlobal(QPoint(0, sortButton_->height()))))
             model_->logic().sort(chosen->data().toString());
     });
+    // Until the map view player and the autoplay dialog exist, their hooks
+    // are empty and the icons say so.
+    const auto openOrSayNotYet = [this](std::function<QCoro::Task<>(BookPtr)> Dialogs::*hook) {
+        return [this, hook] {
+            if (const auto &open = dialogs().*hook)
+                fireAndForget(open(model_->book()));
+            else
+                LoadingManager::notAvailable();
+        };
+    };
+    mapViewButton_ = actionButton(QStringLiteral(":/icons/mapping_view.svg"), tr2("Mapping View", "マップビュー"));
+    connect(mapViewButton_, &QToolButton::clicked, this, openOrSayNotYet(&Dialogs::mapViewPlayer));
+    autoplayButton_ = actionButton(QStringLiteral(":/icons/autoplay.svg"), tr2("Autoplay", "自動再生"));
+    connect(autoplayButton_, &QToolButton::clicked, this, openOrSayNotYet(&Dialogs::autoplay));
     editButton_ = actionButton(QStringLiteral(":/icons/edit.svg"), tr2("Edit", "編集"));
     connect(editButton_, &QToolButton::clicked, this, [this] {
         if (!model_->sections().empty())
@@ -282,13 +297,14 @@ void SectionPage::rebuild()
     const bool edit = model_->isEdit();
     const bool canEdit = editable();
     editBar_->setVisible(edit);
-    editButton_->setVisible(canEdit);
-    reorderButton_->setVisible(canEdit && settings.sectionSort == QLatin1String("Manually"));
     viewButton_->setIcon(QIcon(controlIcon(settings.sectionGridView ? QStringLiteral(":/icons/menu.svg")
                                                                     : QStringLiteral(":/icons/select_all.svg"),
                                            24, QColor(0x33, 0x33, 0x33))));
     viewButton_->setToolTip(settings.sectionGridView ? QStringLiteral("List View") : QStringLiteral("Grid View"));
     fab_->setVisible(canEdit && model_->isNormal());
+    appBar_->setActionOffered(mapViewButton_, canEdit && wide() && model_->hasMapView);
+    appBar_->setActionOffered(editButton_, canEdit);
+    appBar_->setActionOffered(reorderButton_, canEdit && settings.sectionSort == QLatin1String("Manually"));
     model_->getAppBarModel();
     appBar_->refresh();
     placeFab();
@@ -485,9 +501,14 @@ QCoro::Task<> SectionPage::onAction(int code)
         const auto targets = co_await hooks.copyDialog(model_->book()->id.value_or(QString()));
         if (!self || targets.empty())
             co_return;
-        LoadingManager::show();
-        co_await model_->logic().copy(targets);
-        LoadingManager::dismiss();
+        {
+            // Dismissed however the copy ends, a failure included.
+            LoadingManager::show();
+            struct Dismiss {
+                ~Dismiss() { LoadingManager::dismiss(); }
+            } dismiss;
+            co_await model_->logic().copy(targets);
+        }
         break;
     }
     case 3: {
@@ -509,18 +530,19 @@ QCoro::Task<> SectionPage::onAction(int code)
         co_await model_->logic().delete_(selected);
         break;
     }
-    case 6:
+    case 6: {
+        const BookPtr book = model_->book();
         if (!hooks.mapViewEditor)
             LoadingManager::notAvailable();
-        if (hooks.mapViewEditor) {
-            const BookPtr book = model_->book();
-            if (co_await hooks.mapViewEditor(book))
-                fireAndForget(model_->logic().updateBook());
-            if (!self)
-                co_return;
-            model_->hasMapView = book->mapView.has_value();
-        }
+        else if (co_await hooks.mapViewEditor(book))
+            fireAndForget(model_->logic().updateBook());
+        if (!self)
+            co_return;
+        // Whichever way the editor ended, a book with a map view offers its
+        // player from now on.
+        model_->hasMapView = book->mapView.has_value();
         break;
+    }
     default:
         co_return;
     }
@@ -567,9 +589,13 @@ QCoro::Task<> SectionPage::onMenuItemTap(QString value)
             SectionLogic::reportSkipped({*picked});
             co_return;
         }
+        if (!self) {
+            // The page went while the file was copied: nothing saves it.
+            SectionLogic::discardImported({item});
+            co_return;
+        }
         section->attachments.push_back(item);
-        if (self)
-            co_await model_->logic().saveSection(section);
+        co_await model_->logic().saveSection(section);
         co_return;
     }
     if (!hooks.sectionDialog)

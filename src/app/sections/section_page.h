@@ -43,7 +43,9 @@ public:
         std::function<QCoro::Task<SectionsPtr>(SectionsPtr)> bookmarkDialog;
         // The map view editor; true when it saved or removed the map view.
         std::function<QCoro::Task<bool>(BookPtr)> mapViewEditor;
+        // The autoplay dialog and the map view player of the book.
         std::function<QCoro::Task<>(BookPtr)> autoplay;
+        std::function<QCoro::Task<>(BookPtr)> mapViewPlayer;
         std::function<QCoro::Task<>(BookPtr)> importSection;
         // One picked photo or video path, none when cancelled.
         std::function<QCoro::Task<std::optional<QString>>()> pickMedia;
@@ -60,6 +62,8 @@ public:
     SectionListModel *listModel() const { return listModel_; }
     SectionTileDelegate *delegate() const { return delegate_; }
     CommonAppBar *appBar() const { return appBar_; }
+    QToolButton *autoplayButton() const { return autoplayButton_; }
+    QToolButton *mapViewButton() const { return mapViewButton_; }
     EditBottomPage *editBar() const { return editBar_; }
     FabWithBubbleMenu *addButton() const { return fab_; }
     // The empty-book text is shown instead of the list.
@@ -111,6 +115,8 @@ private:
     QToolButton *viewButton_ = nullptr;
     QToolButton *sortButton_ = nullptr;
     QToolButton *refreshButton_ = nullptr;
+    QToolButton *mapViewButton_ = nullptr;
+    QToolButton *autoplayButton_ = nullptr;
     int dropRow_ = -1;
     bool rebuilding_ = false;
 };

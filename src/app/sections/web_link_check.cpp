@@ -99,6 +99,7 @@ QString shortHost()
     return WebLinkCheck::videoShortHost.isEmpty() ? CommonUtil::videoShortHost : WebLinkCheck::videoShortHost;
 }
 
+// The message names the link as the user typed it, not as completed.
 QString notCorrect(const QString &link)
 {
     return link + QStringLiteral(" is not correct") + QStringLiteral("URL") + QStringLiteral("!");
@@ -171,6 +172,18 @@ std::optional<QString> WebLinkCheck::embedLink(const QString &link)
     return std::nullopt;
 }
 
+std::optional<QString> WebLinkCheck::schemeOf(const QString &link)
+{
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    static const QRegularExpression port(QStringLiteral("^[0-9]+(?:[/?#]|$)"));
+    const QRegularExpressionMatch match = scheme.match(link);
+    if (!match.hasMatch())
+        return std::nullopt;
+    if (port.match(QStringView(link).mid(match.capturedLength())).hasMatch())
+        return std::nullopt; // "example.org:8080/page"
+    return match.captured(1).toLower();
+}
+
 bool WebLinkCheck::readable(const QString &link)
 {
     const QUrl url(link, QUrl::StrictMode);
@@ -196,11 +209,16 @@ QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input)
     if (link.startsWith(QStringLiteral("<iframe")) && link.endsWith(QLatin1Char('>')))
         if (auto src = embedSource(link))
             link = *src;
-    if (!link.toLower().startsWith(QStringLiteral("http")))
+    // A link of another scheme ("file:", "ftp:", "javascript:" ...) is
+    // refused as it is, never turned into a web address by a prefix.
+    const std::optional<QString> scheme = schemeOf(link);
+    if (scheme && *scheme != QLatin1String("http") && *scheme != QLatin1String("https"))
+        co_return alert(link, notCorrect(input.link));
+    if (!scheme)
         link = QStringLiteral("https://") + link;
     // Only a web address with a host is read or stored.
     if (!readable(link))
-        co_return alert(link, notCorrect(link));
+        co_return alert(link, notCorrect(input.link));
     QString address = link;
     if (address.contains(mainHost() + QStringLiteral("/embed/")))
         address.replace(QStringLiteral("/embed/"), QStringLiteral("/watch?v="));
@@ -251,10 +269,10 @@ QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input)
         const bool online = co_await std::move(asked);
         if (!online)
             co_return unread();
-        co_return alert(link, notCorrect(link));
+        co_return alert(link, notCorrect(input.link));
     }
     if (status != 200)
-        co_return alert(link, notCorrect(link));
+        co_return alert(link, notCorrect(input.link));
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString decoded = decoder.decode(*body);
     if (decoder.hasError() && !*truncated)

@@ -9,7 +9,8 @@
 #include <optional>
 
 // Completes what the user typed as the link of a web section: embed code is
-// reduced to its iframe's source, a missing scheme becomes "https://", the
+// reduced to its iframe's source, a link of any scheme but http and https is
+// refused, a missing scheme becomes "https://", the
 // page is read once (at most maxBodyBytes, within the time limit) for its
 // title and description, and a video-site watch or short link becomes the
 // site's embeddable form. When no answer comes and the machine reports no
@@ -32,7 +33,7 @@ public:
         std::optional<QString> description;
         QString alertTitle;
         QString alertMessage;
-        // The link as completed (embed code and scheme), for the field.
+        // The link as completed (embed code and scheme).
         QString completedLink;
     };
 
@@ -55,6 +56,9 @@ public:
     static bool isVideoId(const QString &id);
     // An address that may be read: http or https with a host.
     static bool readable(const QString &link);
+    // The scheme the text starts with ("http", "file", "javascript" ...),
+    // none when it has none; "host:8080/..." names a port, not a scheme.
+    static std::optional<QString> schemeOf(const QString &link);
 
     // ---- settings and seams ----
     // The video site's main host (no subdomain) and short-link host; empty

@@ -1,5 +1,7 @@
 #include "app/shell/app_startup.h"
 
+#include "app/kit/alert_util.h"
+#include "app/kit/navigator.h"
 #include "app/shell/global_config.h"
 #include "db/sqlite_service.h"
 #include "http/http_certificate_overrides.h"
@@ -13,6 +15,7 @@
 #include "app/shell/dialog_pickers.h"
 #include "app/shell/media_playback.h"
 #include "app/shell/single_instance.h"
+#include "platform/secure_storage.h"
 #include "platform/system_proxy.h"
 #include "storage/folder/question_dirs.h"
 #include "util/async.h"
@@ -24,7 +27,17 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstdio>
+
 #include <qcorosignal.h>
+
+QString AppStartup::unrememberedSignInText()
+{
+    return tr2("No secure storage (keyring) is available on this desktop, so your sign-in is kept only until "
+               "Folvane X closes. You will have to sign in again next time.",
+               "このデスクトップでは安全な保管場所(キーリング)を利用できないため、サインイン情報はFolvane Xを"
+               "終了するまでしか保持されません。次回は再度サインインが必要です。");
+}
 
 AppStartup::AppStartup(QStringList arguments, QObject *parent) : QObject(parent), _arguments(std::move(arguments))
 {
@@ -92,7 +105,10 @@ QCoro::Task<> AppStartup::body()
     _instance = std::make_unique<SingleInstance>(FileUtil::appSupportPath);
     const QStringList links = SingleInstance::linksFromArguments(_arguments);
     if (!_instance->start(links)) {
-        _exitCode = 0;
+        // Ends with success only when the running program holds the links.
+        _exitCode = _instance->forwarded() ? 0 : 1;
+        if (!_instance->forwarded())
+            std::fprintf(stderr, "Folvane X: another start is running in this folder and did not take the links\n");
         co_return;
     }
 
@@ -107,6 +123,21 @@ QCoro::Task<> AppStartup::body()
     };
     FilePicker::install(std::make_shared<DialogFilePicker>(windowOf));
     PicturePicker::install(std::make_shared<DialogPicturePicker>(windowOf));
+
+    // Without any secure storage the program keeps the sign-in in memory for
+    // this run; the user is told so once, in plain words.
+    SecureStorage::setUnavailableHandler([windowOf] {
+        QTimer::singleShot(0, qApp, [windowOf] {
+            const QString text = unrememberedSignInText();
+            MainWindow *window = qobject_cast<MainWindow *>(windowOf());
+            if (!window || !window->navigator()) {
+                std::fprintf(stderr, "Folvane X: %s\n", qPrintable(text));
+                return;
+            }
+            fireAndForget(AlertUtil::show(text, tr2("Sign-in will not be remembered", "サインインは記憶されません"),
+                                          window->navigator()));
+        });
+    });
 
     GlobalConfig &config = GlobalConfig::initialGlobalInstance();
     config.locale = L10n::resolve(QLocale::system());
@@ -145,4 +176,6 @@ QCoro::Task<> AppStartup::body()
         for (const QString &link : links)
             page->dealUri(QUrl(link));
     }
+    // Links handed over while this start was on its way are dealt with now.
+    _instance->acceptLinks();
 }

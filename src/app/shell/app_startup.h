@@ -26,6 +26,8 @@ public:
 
     // Before the application object exists: the web view's settings.
     static void prepareProcess();
+    // What the user is told once when the desktop has no secure storage.
+    static QString unrememberedSignInText();
 
     // Steps that may be replaced (tests): media playback and the web view
     // are optional, a failure there only disables them.

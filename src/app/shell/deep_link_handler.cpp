@@ -58,7 +58,7 @@ std::optional<QString> DeepLinkHandler::serverLabel(const QString &hostOrUrl)
 
 bool DeepLinkHandler::validAccessCode(const QString &code)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_-]{1,64}\\z"));
     return pattern.match(code).hasMatch();
 }
 
@@ -252,4 +252,8 @@ QCoro::Task<> DeepLinkHandler::addAccessCode(std::optional<QString> code)
         GlobalConfig::getInitilazedInstance().assignUser(updated);
     if (model)
         model->refresh();
+    // The code may bring books: the list is loaded again (same account, same
+    // page, so nothing else would reload it).
+    if (reply && model && model->ui())
+        model->ui()->reloadBooks();
 }

@@ -179,6 +179,10 @@ void GlobalConfig::applySettings(const SQLIteService::ConfigMap &values)
     else
         fireAndForget(SQLIteService::getInstance().insertConfig(DBConfigEntry(QStringLiteral("defaultTitle"), defaultTitle)));
     _settingsApplied = true;
+    // A book list built before the settings arrived is drawn again with the
+    // stored order and size.
+    if (_bookModel)
+        _bookModel->refresh();
 }
 
 GlobalModel &GlobalConfig::getGlobal()

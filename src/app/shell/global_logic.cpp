@@ -5,6 +5,7 @@
 #include "db/sqlite_service.h"
 #include "http/api_service.h"
 #include "l10n/app_localizations.h"
+#include "platform/secure_storage.h"
 #include "app/shell/global_model.h"
 #include "app/shell/shell_ui.h"
 #include "sync/synchronization_service.h"
@@ -35,10 +36,41 @@ struct LoadingScope {
     LoadingScope &operator=(const LoadingScope &) = delete;
 };
 
-// The Config rows a sign-out removes, and the click counters it resets.
-QCoro::Task<> forgetSignIn(bool awaitCounters)
+// What the user is told when secure storage refused to let a secret go:
+// everything else of the action was done.
+void secretsLeftMessage()
 {
-    co_await store().deleteCoordinatorAccessToken();
+    LoadingManager::showErrorSync(tr2("The saved sign-in could not be deleted from the system's secure storage.",
+                                      "システムの安全な保管場所に保存されたサインイン情報を削除できませんでした。"));
+}
+
+void logSecretsLeft(const SecureStorageException &e)
+{
+    FileUtil::writeString(QStringLiteral("Secure storage: ") + QString::fromUtf8(e.what()));
+}
+
+// A record the server answered for the signed-in account (it names no
+// server) becomes the signed-in user, keeping the server it signed in to:
+// without it the account would look like one of no known server.
+void assignServerRecord(GlobalConfig &cfg, UserBean record)
+{
+    if ((!record.url || record.url->isEmpty()) && cfg.user() && cfg.user()->userId == record.userId)
+        record.url = cfg.user()->url;
+    cfg.assignUser(std::move(record));
+}
+
+// The Config rows a sign-out removes, and the click counters it resets.
+// A secure storage that fails does not stop the rest: false when the cookie
+// could not be deleted.
+QCoro::Task<bool> forgetSignIn(bool awaitCounters)
+{
+    bool cookieGone = true;
+    try {
+        co_await store().deleteCoordinatorAccessToken();
+    } catch (const SecureStorageException &e) {
+        logSecretsLeft(e);
+        cookieGone = false;
+    }
     co_await store().deleteCoordinatorLastAPICall();
     co_await store().deleteCoordinatorUrl();
     co_await store().deleteCoordinatorUserId();
@@ -49,6 +81,7 @@ QCoro::Task<> forgetSignIn(bool awaitCounters)
         fireAndForget(store().resetUserBookClick());
         fireAndForget(store().resetUserSectionClick());
     }
+    co_return cookieGone;
 }
 } // namespace
 
@@ -181,7 +214,7 @@ QCoro::Task<bool> GlobalLogic::changePassword(QString userName, QString password
     if (!user)
         co_return false;
     if (GlobalConfig *cfg = config())
-        cfg->assignUser(*user);
+        assignServerRecord(*cfg, *user);
     if (user->userId)
         co_await store().setPassword(newPassword, *user->userId);
     co_return true;
@@ -208,7 +241,7 @@ QCoro::Task<> GlobalLogic::changeAccess()
     const auto reply = co_await api().modifyUser(change);
     if (reply) {
         if (GlobalConfig *after = config())
-            after->assignUser(*reply);
+            assignServerRecord(*after, *reply);
     }
 }
 
@@ -241,11 +274,13 @@ QCoro::Task<> GlobalLogic::logout()
     if (!cfg || !cfg->user() || !cfg->user()->userId)
         co_return;
     fireAndForget(api().logout());
-    co_await forgetSignIn(false);
+    const bool cookieGone = co_await forgetSignIn(false);
     if (GlobalConfig *after = config()) {
         after->assignUser(std::nullopt);
         after->unreadMessageCount = 0;
     }
+    if (!cookieGone)
+        secretsLeftMessage();
     if (model)
         model->refresh();
 }
@@ -265,10 +300,14 @@ QCoro::Task<bool> GlobalLogic::removeAccount()
                                           "アカウントを削除できませんでした。何も削除されていません。"));
         co_return false;
     }
-    co_await forgetSignIn(true);
-    co_await deleteUser(user);
+    // The server has removed the account: everything here goes, even when
+    // secure storage refuses to let a secret go (that is said, not hidden).
+    const bool cookieGone = co_await forgetSignIn(true);
+    const bool passwordGone = co_await removeLocalAccount(user);
     if (GlobalConfig *after = config())
         after->assignUser(std::nullopt);
+    if (!cookieGone || !passwordGone)
+        secretsLeftMessage();
     if (model)
         model->refresh();
     co_return true;
@@ -276,10 +315,23 @@ QCoro::Task<bool> GlobalLogic::removeAccount()
 
 QCoro::Task<> GlobalLogic::deleteUser(UserBean user)
 {
+    if (!co_await removeLocalAccount(user))
+        secretsLeftMessage();
+}
+
+QCoro::Task<bool> GlobalLogic::removeLocalAccount(UserBean user)
+{
     if (!user.userId)
-        co_return;
+        co_return true;
     const QString userId = *user.userId;
-    co_await store().deleteUser(userId);
+    bool passwordGone = true;
+    try {
+        // The rows go first, the stored password last.
+        co_await store().deleteUser(userId);
+    } catch (const SecureStorageException &e) {
+        logSecretsLeft(e);
+        passwordGone = false;
+    }
     co_await store().dropTab(userId);
     const std::vector<BookPtr> books = co_await store().getBooks(userId);
     for (const BookPtr &book : books) {
@@ -291,6 +343,7 @@ QCoro::Task<> GlobalLogic::deleteUser(UserBean user)
         fireAndForget(store().deleteBook(book));
         fireAndForget(store().deleteItemsById(QStringList{*book->id}));
     }
+    co_return passwordGone;
 }
 
 QString GlobalLogic::feedbackUserAgent(const QString &version, const QString &buildNumber)

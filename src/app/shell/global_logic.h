@@ -55,5 +55,10 @@ public:
     static QString backgroundPath(const QString &userId);
 
 private:
+    // The account's rows, tabs, books and folders on this machine, and its
+    // stored password; false when secure storage kept the password (all the
+    // rest is removed all the same).
+    static QCoro::Task<bool> removeLocalAccount(UserBean user);
+
     GlobalModel *_model;
 };

@@ -27,8 +27,11 @@
 #include "app/account/profile_dialog.h"
 #include "app/account/settings_dialog.h"
 #include "app/account/switch_account_dialog.h"
+#include "app/viewer/file_viewer.h"
 #include "app/shell/state_scope.h"
 #include "util/async.h"
+#include "util/error_capture.h"
+#include "util/loading_manager.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,37 +39,12 @@
 #include <QVBoxLayout>
 
 #include <qcorosignal.h>
+#include <QCoroTimer>
+
+#include <chrono>
 
 namespace {
 const QString bookList = QStringLiteral("Folvane");
-
-QString pageTitle(const QString &page)
-{
-    if (page == QLatin1String("Questions Studio"))
-        return tr2("Question Studio", "クエスチョン スタジオ");
-    if (page == QLatin1String("Workgroup"))
-        return tr2("Workgroup", "ワークグループ");
-    if (page == QLatin1String("Sharing"))
-        return tr2("Sharing", "共有");
-    if (page == QLatin1String("Messages"))
-        return tr2("Messages", "メッセージ");
-    return tr2("Folvane", "フォルヴェイン");
-}
-
-QString pageNote(const QString &page)
-{
-    if (page == QLatin1String("Questions Studio"))
-        return tr2("Questions, question books and results will be listed here.",
-                   "ここに質問、クエスチョンブック、結果が表示されます。");
-    if (page == QLatin1String("Workgroup"))
-        return tr2("Your workgroups and their members will be listed here.", "ここにワークグループとメンバーが表示されます。");
-    if (page == QLatin1String("Sharing"))
-        return tr2("Books you share and books shared with you will be listed here.",
-                   "ここに共有しているブックと共有されたブックが表示されます。");
-    if (page == QLatin1String("Messages"))
-        return tr2("Received and sent messages will be listed here.", "ここに受信・送信メッセージが表示されます。");
-    return tr2("Your books will be listed here.", "ここにブックが表示されます。");
-}
 
 } // namespace
 
@@ -95,6 +73,11 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     if (_model) {
         _model->setUi(this);
         connect(_model, &GlobalModel::changed, this, &MainPage::refreshPage);
+    }
+    if (GlobalConfig::exists()) {
+        GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+        _shownUserId = config.user() ? config.user()->userId : std::nullopt;
+        connect(&config, &GlobalConfig::userChanged, this, &MainPage::userChanged);
     }
     _resume = new LoginResumeCheck(true, this);
     connect(_resume, &LoginResumeCheck::renewed, this, &MainPage::refreshPage);
@@ -134,18 +117,17 @@ void MainPage::refreshPage()
     if (page == bookList && GlobalConfig::exists()) {
         BookModel &books = GlobalConfig::getInitilazedInstance().getBook();
         QPointer<MainPage> self(this);
+        // A tile opens its entry the way every navigation does: the book's
+        // NEW mark is cleared and the opening is logged.
         books.logic().services.openEntry = [self](BookWrapperPtr entry) -> QCoro::Task<> {
             if (!self || !entry)
                 co_return;
-            if (entry->isQuestionBook())
-                co_await self->openQuestionBook(std::static_pointer_cast<QuestionBookWrapper>(entry)->book);
-            else
-                co_await self->openBook(std::static_pointer_cast<NormalBookWrapper>(entry)->book);
+            co_await self->_navigation->navigatorToBook(std::move(entry));
         };
         widget = new BookPage(&books, this);
-        fireAndForget(books.logic().getBookList());
+        _booksWanted = true;
     } else {
-        auto *placeholder = new PlaceholderPage(pageTitle(page), pageNote(page), this);
+        auto *placeholder = new PlaceholderPage(this);
         connect(placeholder, &PlaceholderPage::menuRequested, this, &MainPage::openDrawer);
         widget = placeholder;
     }
@@ -156,6 +138,56 @@ void MainPage::refreshPage()
     _shown = page;
     _backdrop->raise();
     _menu->raise();
+    if (_booksWanted)
+        reloadBooks();
+}
+
+void MainPage::userChanged()
+{
+    if (!GlobalConfig::exists())
+        return;
+    const GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+    const std::optional<QString> id = config.user() ? config.user()->userId : std::nullopt;
+    if (id == _shownUserId)
+        return;
+    // The page stays the same (the model's refresh does not rebuild it), but
+    // its books are another account's: the stored account restored after
+    // the page was built, a sign-in, a sign-out.
+    _shownUserId = id;
+    reloadBooks();
+}
+
+void MainPage::reloadBooks()
+{
+    _booksWanted = true;
+    if (!_booksLoading)
+        fireAndForget(loadBooks());
+}
+
+QCoro::Task<> MainPage::loadBooks()
+{
+    QPointer<MainPage> self(this);
+    _booksLoading = true;
+    while (self && self->_booksWanted) {
+        self->_booksWanted = false;
+        if (self->_shown != bookList || !GlobalConfig::exists())
+            break;
+        BookModel &books = GlobalConfig::getInitilazedInstance().getBook();
+        QPointer<BookModel> model(&books);
+        // A load already running (the page's own refresh) neither starts nor
+        // queues another: wait for its end, then load with what is current.
+        while (model && model->logic().busy)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        if (!self || !model)
+            co_return;
+        try {
+            co_await model->logic().getBookList();
+        } catch (...) {
+            ErrorCapture::report(std::current_exception());
+        }
+    }
+    if (self)
+        self->_booksLoading = false;
 }
 
 bool MainPage::drawerOpen() const { return _menu->isVisible(); }
@@ -269,51 +301,18 @@ void MainPage::showMenuDialog(const QString &name)
         FeedbackDialog::open(_navigator);
         return;
     }
-    // The dialogs of the account, settings, access-code and feedback screens
-    // come with those screens.
-    QString title;
-    if (name == QLatin1String("about"))
-        title = tr2("About", "Folvane Xについて");
-    else if (name == QLatin1String("settings"))
-        title = tr2("Settings", "設定");
-    else if (name == QLatin1String("feedback"))
-        title = tr2("Feedback", "フィードバック");
-    else if (name == QLatin1String("accounts"))
-        title = tr2("Account Management", "アカウント管理");
-    else if (name == QLatin1String("accessCode"))
-        title = tr2("Access Code", "アクセスコード");
-    else
-        title = tr2("Profile", "プロフィール");
-    QString text = QStringLiteral("Folvane X");
-    if (GlobalConfig::exists()) {
-        const PackageInfo info = GlobalConfig::getInitilazedInstance().appInfo.packageInfo();
-        text += QLatin1Char(' ') + info.version + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')');
-    }
-    fireAndForget(AlertUtil::show(text, title, _navigator));
+    // The access-code dialog (and any other entry whose screen does not
+    // exist yet) says so.
+    LoadingManager::notAvailable();
 }
 
 bool MainPage::bookListShown() { return _shown == bookList; }
 
-QCoro::Task<> MainPage::pushAndWait(PlaceholderPage *page)
+QCoro::Task<> MainPage::openQuestionBook(PublishedQuestionBookPtr)
 {
-    if (!_navigator) {
-        delete page;
-        co_return;
-    }
-    QPointer<QObject> guard(page);
-    page->setBackButton(true);
-    connect(page, &PlaceholderPage::backRequested, _navigator, [nav = _navigator] {
-        if (nav)
-            nav->maybePop();
-    });
-    _navigator->push(page);
-    co_await untilDestroyed(guard);
-}
-
-QCoro::Task<> MainPage::openQuestionBook(PublishedQuestionBookPtr book)
-{
-    const QString title = book ? book->title() : QString();
-    co_await pushAndWait(new PlaceholderPage(title, tr2("The question book starts here.", "ここでクエスチョンブックを開始します。")));
+    // The question runner does not exist yet.
+    LoadingManager::notAvailable();
+    co_return;
 }
 
 QCoro::Task<> MainPage::openBook(BookPtr book)
@@ -352,8 +351,14 @@ QCoro::Task<> MainPage::openItemPage(BookPtr book, SectionsPtr section)
 
 QCoro::Task<> MainPage::openViewer(BookPtr, std::vector<FileOrWebSection> items, int initial)
 {
-    QString title;
-    if (initial >= 0 && initial < int(items.size()))
-        title = items[std::size_t(initial)].title.value_or(QString());
-    co_await pushAndWait(new PlaceholderPage(title, tr2("The file is shown here.", "ここにファイルが表示されます。")));
+    if (!_navigator || items.empty())
+        co_return;
+    auto *viewer = new FileViewer(std::move(items), initial);
+    connect(viewer, &FileViewer::closeRequested, _navigator, [nav = _navigator] {
+        if (nav)
+            nav->maybePop();
+    });
+    QPointer<QObject> guard(viewer);
+    _navigator->push(viewer);
+    co_await untilDestroyed(guard);
 }

@@ -45,6 +45,7 @@ public:
     void showLoginDialog(const LoginRequest &request) override;
     QCoro::Task<bool> confirm(QString title, QString text) override;
     void openDrawer() override;
+    void reloadBooks() override;
 
     // ---- PageOpener ----
     bool bookListShown() override;
@@ -63,8 +64,12 @@ protected:
 private:
     void refreshPage();
     void showMenuDialog(const QString &name);
-    // Pushes a page over the main page and completes when it is closed.
-    QCoro::Task<> pushAndWait(PlaceholderPage *page);
+    // Loads the book list while it is shown; a request made during a load
+    // (of this page or another's) runs once that load has ended, so the last
+    // word is always a load made after the request.
+    QCoro::Task<> loadBooks();
+    // The signed-in account changed (restored at start, signed in, out).
+    void userChanged();
 
     QPointer<GlobalModel> _model;
     QPointer<Navigator> _navigator;
@@ -76,4 +81,7 @@ private:
     std::unique_ptr<NavigationLogic> _navigation;
     std::unique_ptr<DeepLinkHandler> _links;
     LoginResumeCheck *_resume = nullptr;
+    bool _booksWanted = false;
+    bool _booksLoading = false;
+    std::optional<QString> _shownUserId;
 };

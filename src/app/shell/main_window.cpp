@@ -5,12 +5,21 @@
 #include "app/shell/main_page.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
+
+#include <algorithm>
 
 MainWindow::MainWindow(GlobalModel *model, QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Folvane X"));
-    setMinimumSize(850, 1000);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    fitToScreen();
+    // Quits from anywhere in the window, dialogs included.
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setContext(Qt::WindowShortcut);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
     _navigator = new Navigator(this);
     setCentralWidget(_navigator);
     BusyOverlay::install(_navigator);
@@ -22,6 +31,40 @@ MainWindow::MainWindow(GlobalModel *model, QWidget *parent) : QMainWindow(parent
 }
 
 MainPage *MainWindow::mainPage() const { return _mainPage.data(); }
+
+QSize MainWindow::fittedSize(const QRect &available, const QMargins &frame)
+{
+    const QSize wanted(850, 1000);
+    if (!available.isValid())
+        return wanted;
+    const int width = available.width() - frame.left() - frame.right();
+    const int height = available.height() - frame.top() - frame.bottom();
+    return QSize(std::max(1, std::min(wanted.width(), width)), std::max(1, std::min(wanted.height(), height)));
+}
+
+void MainWindow::fitToScreen()
+{
+    QScreen *screen = this->screen();
+    // The frame is not known before the window is shown: the title bar and
+    // borders of a usual desktop.
+    const QMargins frame(4, 32, 4, 4);
+    const QSize size = fittedSize(screen ? screen->availableGeometry() : QRect(), frame);
+    setMinimumSize(size);
+    resize(size);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Escape that nothing above took (an open dialog or the drawer takes it
+    // first) goes back from a page pushed over the main page.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && _navigator
+        && !_navigator->topRoute().isDialog && _navigator->routeCount() > 1) {
+        _navigator->maybePop();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
 
 bool MainWindow::event(QEvent *event)
 {

@@ -7,9 +7,11 @@ class GlobalModel;
 class MainPage;
 class Navigator;
 
-// The program's window: "Folvane X", at least 850 by 1000, no maximum. Its
-// navigator holds the main page ("/") and every page and dialog opened over
-// it, under the busy overlay.
+// The program's window: "Folvane X", at least 850 by 1000 where the screen
+// has the room (a smaller screen's available area bounds it), no maximum.
+// Its navigator holds the main page ("/") and every page and dialog opened
+// over it, under the busy overlay. Escape goes back from a page pushed over
+// the main page; Ctrl+Q quits.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -18,14 +20,22 @@ public:
     Navigator *navigator() const { return _navigator; }
     MainPage *mainPage() const;
 
+    // The least (and first) size of the window on a screen whose available
+    // area is `available`: 850 by 1000, each cut to what the area holds once
+    // the window's frame is added.
+    static QSize fittedSize(const QRect &available, const QMargins &frame);
+
 signals:
     // The first frame has been painted (start-up measurement).
     void firstPaint();
 
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void fitToScreen();
+
     Navigator *_navigator = nullptr;
     QPointer<MainPage> _mainPage;
     bool _painted = false;

@@ -3,6 +3,9 @@
 #include "db/book_folder_tree.h"
 #include "db/config_data_manager.h"
 #include "db/sqlite_service.h"
+#include "app/booklist/book_model.h"
+#include "app/booklist/book_wrapper_item_data_controller.h"
+#include "app/shell/global_config.h"
 #include "app/shell/global_logic.h"
 #include "app/shell/global_model.h"
 #include "app/shell/log_util.h"
@@ -130,8 +133,26 @@ QCoro::Task<> NavigationLogic::navigatorToBook(BookWrapperPtr entry)
     fireAndForget(LogUtil::recordOperation(id, title, true));
     book->newBook = 0;
     fireAndForget(SQLIteService::getInstance().updateBook(book));
-    fireAndForget(_opener->openBook(book));
+    fireAndForget(openBookPage(_opener, book));
     fireAndForget(LogUtil::recordOperation(id, title, false));
+}
+
+QCoro::Task<> NavigationLogic::openBookPage(PageOpener *opener, BookPtr book)
+{
+    const QString id = book->id.value_or(QString());
+    co_await opener->openBook(std::move(book));
+    // Back on the book list: a book the section page deleted leaves the
+    // list; any other shows what changed (its NEW mark gone, new files).
+    if (!GlobalConfig::exists() || !GlobalConfig::getInitilazedInstance().hasBook())
+        co_return;
+    GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+    BookModel &list = config.getBook();
+    const bool exists = std::any_of(config.books.begin(), config.books.end(),
+                                    [&](const BookPtr &b) { return b && b->id == id; });
+    if (!exists)
+        list.removeBook(id);
+    else if (auto it = list.controllers.find(id); it != list.controllers.end())
+        it->second->update();
 }
 
 bool NavigationLogic::filePresent(const File &file)

@@ -76,6 +76,10 @@ public:
     static std::vector<FileOrWebSection> sectionViewerItems(const Book &book, const Sections &section, int *initial);
 
 private:
+    // Opens the book's section page; when it closes, the book list drops the
+    // book if it is gone or redraws its tile.
+    static QCoro::Task<> openBookPage(PageOpener *opener, BookPtr book);
+
     GlobalModel *_model;
     PageOpener *_opener;
     StateScope *_scope = nullptr;

@@ -1,6 +1,7 @@
 #include "app/shell/placeholder_page.h"
 
 #include "l10n/app_localizations.h"
+#include "util/loading_manager.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -8,8 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-PlaceholderPage::PlaceholderPage(const QString &title, const QString &note, QWidget *parent)
-    : QWidget(parent), _title(title)
+QString PlaceholderPage::note() { return LoadingManager::notAvailableText(); }
+
+PlaceholderPage::PlaceholderPage(QWidget *parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -44,18 +46,12 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &note, QWid
     _back->setAccessibleName(tr2("Back", "戻る"));
     _back->hide();
     connect(_back, &QToolButton::clicked, this, &PlaceholderPage::backRequested);
-    auto *heading = new QLabel(title, bar);
-    QFont font = heading->font();
-    font.setPointSize(15);
-    font.setWeight(QFont::Medium);
-    heading->setFont(font);
     barLayout->addWidget(_menu);
     barLayout->addWidget(_back);
-    barLayout->addSpacing(8);
-    barLayout->addWidget(heading, 1);
+    barLayout->addStretch(1);
     layout->addWidget(bar);
 
-    auto *body = new QLabel(note, this);
+    auto *body = new QLabel(note(), this);
     body->setObjectName(QStringLiteral("note"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);

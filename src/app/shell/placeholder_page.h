@@ -5,15 +5,17 @@
 
 #include <functional>
 
-// Stands in for a page of a later part of the program (book list, question
-// studio, workgroups, sharing, messages, a book's sections): its title bar
-// with the menu button, and a short note of what will be shown here.
+// Stands in for a page whose screen does not exist yet (question studio,
+// workgroups, sharing, messages): a bar with the menu button, and one line,
+// "This function is not available yet." Nothing else is written on it, so
+// it promises nothing it does not show.
 class PlaceholderPage : public QWidget {
     Q_OBJECT
 public:
-    PlaceholderPage(const QString &title, const QString &note, QWidget *parent = nullptr);
+    explicit PlaceholderPage(QWidget *parent = nullptr);
 
-    QString title() const { return _title; }
+    // The one text of the page.
+    static QString note();
 
 signals:
     void menuRequested();
@@ -25,7 +27,6 @@ public:
     void setBackButton(bool back);
 
 private:
-    QString _title;
     class QToolButton *_menu = nullptr;
     class QToolButton *_back = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "app/shell/section_wiring.h"
 
+#include "app/booklist/book_logic.h"
+#include "app/booklist/book_model.h"
+#include "app/booklist/book_wrapper_item_data_controller.h"
 #include "app/booklist/bookmark_list_dialog.h"
 #include "app/booklist/info_dialog.h"
 #include "app/sections/item_model.h"
@@ -9,6 +12,10 @@
 #include "app/sections/section_page.h"
 #include "app/shell/global_config.h"
 #include "app/shell/navigation_logic.h"
+#include "sync/synchronization_service.h"
+#include "util/async.h"
+
+#include <algorithm>
 
 #include <QPointer>
 
@@ -64,6 +71,42 @@ void installSectionHost(QObject *owner, NavigationLogic *navigation)
                                             config.sectionSize};
     };
     host.defaultTitle = [] { return GlobalConfig::getInitilazedInstance().defaultTitle; };
+    // The book list, while it is shown, follows what the section and item
+    // pages change: a rebuild from the database after books were uploaded
+    // or copied into, a tile redraw after a file of a book was sent.
+    host.refreshBookList = [] {
+        if (!GlobalConfig::exists())
+            return;
+        GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+        if (config.hasBook())
+            fireAndForget(config.getBook().logic().getBookListWithoutSync());
+    };
+    // A finished upload marks the file in the books the screens hold, so
+    // the book list's upload ring and the section tiles show it at once.
+    // The list may still hold the objects of an earlier load than the
+    // loaded books: both are marked.
+    SynchronizationService::getInstance().loadedBooks = [] {
+        if (!GlobalConfig::exists())
+            return std::vector<BookPtr>{};
+        GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+        std::vector<BookPtr> books = config.books;
+        if (config.hasBook())
+            for (const BookWrapperPtr &entry : config.getBook().allBooks)
+                if (auto *normal = dynamic_cast<NormalBookWrapper *>(entry.get()); normal && normal->book
+                    && std::find(books.begin(), books.end(), normal->book) == books.end())
+                    books.push_back(normal->book);
+        return books;
+    };
+    host.redrawBookTile = [](QString id) {
+        if (!GlobalConfig::exists())
+            return;
+        GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+        if (!config.hasBook())
+            return;
+        BookModel &list = config.getBook();
+        if (auto it = list.controllers.find(id); it != list.controllers.end())
+            it->second->update();
+    };
     if (navigation) {
         QPointer<QObject> guard(owner);
         host.navigatorToSection = [guard, navigation](BookPtr book, SectionsPtr section) {

@@ -1,5 +1,6 @@
 #include "app/shell/server_addresses.h"
 
+#include "http/api_service.h"
 #include "l10n/app_localizations.h"
 
 #include <QRegularExpression>
@@ -12,12 +13,7 @@ ServerAddresses &ServerAddresses::current()
 
 void ServerAddresses::resetForTests() { current() = ServerAddresses(); }
 
-QString ServerAddresses::publicUrl() const
-{
-    if (!publicServerUrl.isEmpty())
-        return publicServerUrl;
-    return QStringLiteral("https://") + publicLabel + QLatin1Char('.') + serviceDomain;
-}
+QString ServerAddresses::publicUrl() const { return ApiService::defaultServerUrl(); }
 
 QString ServerAddresses::developmentUrl() const
 {
@@ -54,7 +50,7 @@ bool ServerAddresses::checkUrl(const QString &text) const
 
 std::optional<QString> ServerAddresses::dedicatedServerUrl(const QString &typed) const
 {
-    static const QRegularExpression dnsLabel(QStringLiteral("^[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?$"));
+    static const QRegularExpression dnsLabel(QStringLiteral("\\A[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?\\z"));
     QString host = typed.toLower();
     const QString suffix = QLatin1Char('.') + serviceDomain.toLower();
     // A bare name is one label; a longer one must already end with the

@@ -8,12 +8,16 @@
 // and the development server under it, and the product web site. All are
 // settings with example defaults; tests point the public and development
 // server URLs at the loopback server.
+//
+// The public server URL is the program's default server, which has one home:
+// ApiService's default server URL (set from "--server" or FOLVANEX_SERVER at
+// start). Every request that falls back to the default and every screen that
+// names it read that one value, so the sign-in goes where the requests go.
 struct ServerAddresses {
     QString serviceDomain = QStringLiteral("folvanex.example");
     QString publicLabel = QStringLiteral("app");
     QString developmentLabel = QStringLiteral("dev");
-    // Empty: "https://" + label + "." + service domain.
-    QString publicServerUrl;
+    // Empty: "https://" + the development label + "." + service domain.
     QString developmentServerUrl;
     // Ends with "/".
     QString webSite = QStringLiteral("https://www.folvanex.example/");
@@ -21,6 +25,7 @@ struct ServerAddresses {
     static ServerAddresses &current();
     static void resetForTests();
 
+    // The default server (ApiService::defaultServerUrl()).
     QString publicUrl() const;
     QString developmentUrl() const;
     // The default server of a sign-in action.

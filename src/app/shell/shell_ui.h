@@ -44,4 +44,7 @@ public:
     // A yes/no question; true for yes.
     virtual QCoro::Task<bool> confirm(QString title, QString text) = 0;
     virtual void openDrawer() = 0;
+    // Loads the book list again when it is shown (the account's books may
+    // have changed without the page changing).
+    virtual void reloadBooks() {}
 };

@@ -6,6 +6,9 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <algorithm>
+#include <utility>
+
 SingleInstance::SingleInstance(QString folder, QObject *parent) : QObject(parent), _folder(std::move(folder))
 {
     connect(&_server, &QLocalServer::newConnection, this, [this] {
@@ -60,39 +63,75 @@ bool SingleInstance::start(const QStringList &links)
     return false;
 }
 
+namespace {
+// The first instance's answer once it has read a whole hand-over (the links,
+// one a line, ended by an empty line).
+const QByteArray received = QByteArrayLiteral("ok\n");
+} // namespace
+
 bool SingleInstance::forward(const QStringList &links, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    auto left = [&] { return int(std::max<qint64>(1, timeoutMs - timer.elapsed())); };
     // The first instance may still be starting: its socket appears shortly.
     while (timer.elapsed() < timeoutMs) {
         QLocalSocket socket;
         socket.connectToServer(socketName(_folder));
-        if (socket.waitForConnected(500)) {
-            QByteArray payload;
-            for (const QString &link : links)
-                payload += link.toUtf8() + '\n';
-            if (payload.isEmpty())
-                payload = "\n"; // a bare start still reaches the first
-            socket.write(payload);
-            const bool written = socket.waitForBytesWritten(1000) || socket.bytesToWrite() == 0;
-            socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState)
-                socket.waitForDisconnected(1000);
-            return written;
+        if (!socket.waitForConnected(std::min(500, left()))) {
+            QThread::msleep(50);
+            continue;
         }
-        QThread::msleep(50);
+        QByteArray payload;
+        for (const QString &link : links)
+            payload += link.toUtf8() + '\n';
+        // The empty line ends the hand-over (a bare start sends only it).
+        payload += '\n';
+        socket.write(payload);
+        socket.waitForBytesWritten(left());
+        // Written is not received: only the first instance's answer says the
+        // links arrived.
+        QByteArray answer;
+        while (!answer.contains('\n') && timer.elapsed() < timeoutMs
+               && socket.state() == QLocalSocket::ConnectedState) {
+            if (socket.waitForReadyRead(left()))
+                answer += socket.readAll();
+        }
+        answer += socket.readAll();
+        socket.disconnectFromServer();
+        if (socket.state() != QLocalSocket::UnconnectedState)
+            socket.waitForDisconnected(1000);
+        return answer.startsWith(received);
     }
     return false;
+}
+
+void SingleInstance::acceptLinks()
+{
+    _accepting = true;
+    const QList<QUrl> pending = std::exchange(_pending, {});
+    for (const QUrl &link : pending)
+        emit linkReceived(link);
 }
 
 void SingleInstance::readFrom(QLocalSocket *socket)
 {
     while (socket->canReadLine()) {
         const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+        if (line.isEmpty()) {
+            if (socket->state() == QLocalSocket::ConnectedState) {
+                socket->write(received);
+                socket->flush();
+            }
+            continue;
+        }
         // Only links a start could have been given; anything else on the
         // socket is ignored.
-        if (!line.isEmpty() && !linksFromArguments({line}).isEmpty())
+        if (linksFromArguments({line}).isEmpty())
+            continue;
+        if (_accepting)
             emit linkReceived(QUrl(line));
+        else
+            _pending << QUrl(line);
     }
 }

@@ -12,7 +12,10 @@
 // One running program per application-support folder. The first start takes
 // a lock file and listens on a local socket named from that folder; a second
 // start hands its links (folvanex:// or server links) to the first and
-// exits.
+// exits. The first answers once it holds the links, so the second reports
+// success only for links that arrived. The first listens from its lock on,
+// while it is still starting: links that arrive before it accepts them are
+// kept and delivered when it does.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +32,12 @@ public:
     bool start(const QStringList &links = {});
     // After a start that found another instance: whether the links reached it.
     bool forwarded() const { return _forwarded; }
-    // Sends links to the running instance; true when they were delivered.
+    // Sends links to the running instance; true when it answered that it
+    // holds them.
     bool forward(const QStringList &links, int timeoutMs = 3000);
+    // From now on handed-over links are emitted; those that arrived earlier
+    // are emitted first, in their order.
+    void acceptLinks();
 
     // The links given to a program start: arguments that parse as a URL with
     // a scheme (the rest are options or file names).
@@ -47,4 +54,6 @@ private:
     std::unique_ptr<QLockFile> _lock;
     QLocalServer _server;
     bool _forwarded = false;
+    bool _accepting = false;
+    QList<QUrl> _pending;
 };

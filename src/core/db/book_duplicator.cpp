@@ -109,10 +109,16 @@ SectionsPtr BookDuplicator::duplicate(const Sections &section, const QString &bo
     copy->webUrl = section.webUrl;
     copy->status = 1;
 
-    for (const AttachmentsPtr &item : section.attachments) {
-        if (!item || item->status < 0)
-            continue;
-        copy->attachments.push_back(duplicate(*item, bookId, newId, deferred));
+    try {
+        for (const AttachmentsPtr &item : section.attachments) {
+            if (!item || item->status < 0)
+                continue;
+            copy->attachments.push_back(duplicate(*item, bookId, newId, deferred));
+        }
+    } catch (...) {
+        // No half-copied section folder is left behind.
+        BookFolderTree::removeSectionFolder(bookId, newId);
+        throw;
     }
     return copy;
 }

@@ -25,6 +25,7 @@ public:
     static BookPtr duplicate(const Book &book, FileCopies *deferred = nullptr);
     // A copy of a section inside book `bookId`; `bookTitle` replaces the
     // copied book title when given. Status 1 (changed, not yet on the server).
+    // A failed file copy removes the new section's folder and throws.
     static SectionsPtr duplicate(const Sections &section, const QString &bookId,
                                  const std::optional<QString> &bookTitle = std::nullopt,
                                  FileCopies *deferred = nullptr);

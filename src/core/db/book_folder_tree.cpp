@@ -8,8 +8,7 @@
 #include <QStringList>
 
 namespace {
-// PathSafety::isUuid lets a trailing line break through ("$" matches before
-// it); an id is exactly 36 characters.
+// An id is exactly 36 characters (isUuid holds for the whole text).
 bool isId(const QString &id) { return id.size() == 36 && PathSafety::isUuid(id); }
 
 // The ids of "<book>_book/<section>_section/<file>_file/" (closing "/"

@@ -36,8 +36,10 @@ namespace {
 
 using TransferSupport::joinPath;
 
-// Example defaults of the two address settings; the shell sets the real ones.
-const QString exampleServerUrl = QStringLiteral("https://api.folvanex.example");
+// Example defaults of the two address settings; start-up sets the real ones.
+// The default server is the public server: its host is the public label
+// ("app") under the example service domain.
+const QString exampleServerUrl = QStringLiteral("https://app.folvanex.example");
 const QString exampleFeedbackUrl = QStringLiteral("https://feedback.folvanex.example/tapi/feedback");
 
 std::function<ServerModel *()> serverModelProvider;

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -200,6 +201,15 @@ void TransferQueue::uploadFile(FilePtr file, TransferCallback onDone)
     if (!content || !QFileInfo(*content).isFile())
         return;
     const QString path = file->attachmentPath.value_or(QString());
+    // Two runs of the synchronisation (or a save and a run) may both find
+    // the same file not uploaded yet while its upload is on its way: the
+    // content is sent once.
+    auto samePath = [&](const FilePtr &queued) { return queued && queued->attachmentPath == file->attachmentPath; };
+    if (std::any_of(waitingUploads.begin(), waitingUploads.end(), samePath)
+        || std::any_of(runningUploads.begin(), runningUploads.end(), samePath)) {
+        joinedUploads[path].append({file, std::move(onDone)});
+        return;
+    }
     waitingUploads.append(file);
     logLine(path + QStringLiteral(" Added to WaitingQueue"));
     keepCallback(path, std::move(onDone));
@@ -267,6 +277,16 @@ QCoro::Task<> TransferQueue::runUpload()
             }
         }
         callSafely(callback, ok ? 1 : 0, 1);
+        if (current && self) {
+            for (auto &[joined, joinedCallback] : self->joinedUploads.take(path)) {
+                if (ok) {
+                    joined->isUploaded = true;
+                    if (!joined->md5)
+                        joined->md5 = file->md5;
+                }
+                callSafely(joinedCallback, ok ? 1 : 0, 1);
+            }
+        }
         logLine(path + QStringLiteral(" Uploaded  ") + (ok ? QStringLiteral("Success") : QStringLiteral("Failed"))
                 + QStringLiteral("  "));
         if (self)
@@ -276,6 +296,7 @@ QCoro::Task<> TransferQueue::runUpload()
         if (count >= maxUploadRetries) {
             uploadRetries.remove(path);
             transferCallbacks.remove(path);
+            joinedUploads.remove(path);
         } else {
             waitingUploads.append(file);
             uploadRetries.insert(path, count + 1);
@@ -295,6 +316,23 @@ QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest req
         co_return false;
     QPointer<TransferQueue> self(this);
     const QString bookId = book->id.value_or(QString());
+    // A cover is named by its book and its update time: the same cover is
+    // sent once, however many runs and saves ask for it meanwhile.
+    const QString version = bookId + QLatin1Char('\n') + book->coverUpdateTime.value_or(QString());
+    if (sentCovers.contains(version))
+        co_return true;
+    if (coversOnTheirWay.contains(version))
+        co_return false;
+    coversOnTheirWay.insert(version);
+    struct OnTheirWay {
+        QPointer<TransferQueue> queue;
+        QString version;
+        ~OnTheirWay()
+        {
+            if (queue)
+                queue->coversOnTheirWay.remove(version);
+        }
+    } onTheirWay{self, version};
     UrlReply reply;
     try {
         const UrlReply granted = co_await ApiService::_getInstance().getUploadRepositoryContentUrl(request);
@@ -310,6 +348,8 @@ QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest req
         if (!reply.url || !BookFolderTree::bookFolder(bookId))
             co_return false;
         const bool ok = co_await HttpService::upload(*reply.url, book->cover());
+        if (ok && self)
+            sentCovers.insert(version);
         if (ok) {
             fireAndForget(ApiService::_getInstance().updateBookCoverCache(
                 bookId, request.filePath.value_or(QString()), request.fileName.value_or(QString())));
@@ -367,5 +407,7 @@ void TransferQueue::clearApiQueues()
     transferCallbacks.clear();
     runningUploads.clear();
     waitingUploads.clear();
+    joinedUploads.clear();
+    sentCovers.clear();
     uploadRetries.clear();
 }

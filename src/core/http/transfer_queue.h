@@ -7,6 +7,7 @@
 #include "model/file.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -66,6 +67,13 @@ public:
     // Failed URL requests so far: by attachment path for files, by book id
     // for covers.
     QHash<QString, int> uploadRetries;
+    // Requests for a path whose upload already waits or runs, by attachment
+    // path: they share its outcome instead of sending the content again.
+    QHash<QString, QList<std::pair<FilePtr, TransferCallback>>> joinedUploads;
+    // Covers by book id and update time: on their way, and sent by this
+    // session (forgotten when the user changes).
+    QSet<QString> coversOnTheirWay;
+    QSet<QString> sentCovers;
 
     // The unit of the cover-upload retry delay ((count + 1) x unit); 10 s.
     std::chrono::milliseconds coverRetryUnit{10000};
@@ -78,7 +86,9 @@ public:
     // Queues a cover download.
     void downloadCover(BookPtr book, const FileDownloadRequest &request);
     // Queues the upload of a file item's content. Does nothing when the
-    // content file is missing.
+    // content file is missing. A path already waiting or running is not
+    // queued again: the request joins that upload, and its record and
+    // callback hear the same outcome.
     void uploadFile(FilePtr file, TransferCallback onDone = {});
     // Uploads a book's cover now; a failed URL request is retried after
     // (count + 1) x 10 seconds, 10 times at most.

@@ -87,8 +87,10 @@ Json Book::toJson() const
     out["ownerId"] = RecordJson::text(ownerId);
     if (sections) {
         Json list = Json::array();
+        // Sections deleted here (status -1) are left out, as their items
+        // are: the server learns of a deletion by the book that lacks it.
         for (const SectionsPtr &s : *sections) {
-            if (s)
+            if (s && s->status != -1)
                 list.push_back(s->toJson());
         }
         out["sections"] = std::move(list);

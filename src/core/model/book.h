@@ -76,7 +76,9 @@ public:
     QString toString() const;
 
     // The server form; "sections" only when the list is set, "mapView" only
-    // when there is one.
+    // when there is one. Sections and items deleted locally (status -1) are
+    // left out: they stay in the records and rows for the synchronisation,
+    // never in what the server is sent.
     Json toJson() const;
     // `firstName`/`lastName` fill missing creator names, down to every
     // section and item. A value of the wrong type anywhere in the tree fails

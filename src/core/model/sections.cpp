@@ -44,9 +44,12 @@ Json Sections::toJson() const
     out["bookMarkColor"] = RecordJson::text(bookMarkColor);
     out["webUrl"] = RecordJson::text(webUrl);
     out["isWebSection"] = webUrl.has_value();
+    // An item deleted here (status -1) keeps its rows until the server has
+    // taken the book without it; the server's copy must not list it, or the
+    // file its stored content goes with would stay listed for ever.
     Json items = Json::array();
     for (const auto &a : attachments) {
-        if (a)
+        if (a && a->status != -1)
             items.push_back(a->toJson());
     }
     out["attachments"] = std::move(items);

@@ -52,7 +52,8 @@ public:
     static SectionsPtr create(const Args &args);
     static SectionsPtr create();
 
-    // Server form, items nested; "isWebSection" derived from webUrl.
+    // Server form, items nested; "isWebSection" derived from webUrl. Items
+    // deleted locally (status -1) are left out.
     Json toJson() const;
     // "modifyState" 3 reads as deleted (-1). A value of the wrong type
     // anywhere in the section fails the read (null result).

@@ -1,11 +1,16 @@
 #include "platform/secure_storage.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QFuture>
 #include <QPromise>
 
 #include <QCoroFuture>
 
 #include <qt6keychain/keychain.h>
+
+#include <map>
 
 namespace {
 std::unique_ptr<SecureStorageBackend> &handle()
@@ -14,57 +19,145 @@ std::unique_ptr<SecureStorageBackend> &handle()
     return storage;
 }
 
-// Runs a keychain job to its end. The finished signal is connected before
-// the job starts, so a job that fails at once is not missed.
-QCoro::Task<> run(QKeychain::Job &job)
+bool &memoryMode()
 {
-    QPromise<void> done;
-    QFuture<void> finished = done.future();
-    done.start();
-    QObject::connect(&job, &QKeychain::Job::finished, &job, [&done] { done.finish(); });
-    job.setAutoDelete(false);
-    job.start();
-    co_await finished;
+    static bool memory = false;
+    return memory;
 }
 
-[[noreturn]] void fail(const char *what, const QString &key, const QKeychain::Job &job)
+std::function<void()> &unavailableHandler()
 {
-    throw SecureStorageException(QStringLiteral("Secure storage: cannot %1 \"%2\": %3")
-                                     .arg(QLatin1String(what), key, job.errorString()));
+    static std::function<void()> handler;
+    return handler;
+}
+
+// This process's memory, for a run without secure storage: gone when the
+// program ends, never written to a file.
+class SessionMemoryStorage : public SecureStorageBackend {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        const auto it = _values.find(key);
+        if (it == _values.end())
+            co_return std::nullopt;
+        // A copy: QCoro moves from a non-const lvalue given to co_return.
+        co_return std::optional<QString>(it->second);
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        _values[key] = value;
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        _values.erase(key);
+        co_return;
+    }
+
+private:
+    std::map<QString, QString> _values;
+};
+
+// The first operation that found no secure storage: the rest of the run
+// keeps secrets in memory, and the user is told once.
+void turnMemoryOnly()
+{
+    if (memoryMode())
+        return;
+    memoryMode() = true;
+    handle() = std::make_unique<SessionMemoryStorage>();
+    if (unavailableHandler())
+        unavailableHandler()();
+}
+
+// What a keychain job answered.
+struct Outcome {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QString text;
+};
+
+// Runs a keychain job to its end. The job belongs to QtKeychain, not to our
+// coroutine frame: it deletes itself (auto-delete) once QtKeychain is done
+// with it, after its finished signal. What it answered is copied out in that
+// signal into state the coroutine shares, so neither side outlives the
+// other's memory: a frame that owned the job would delete it while QtKeychain
+// may still use it after finishing, and a job that referred to the frame
+// would write into it after the frame has gone. The finished signal is
+// connected before the job starts, so a job that fails at once is not missed.
+QCoro::Task<Outcome> run(QKeychain::Job *job)
+{
+    auto outcome = std::make_shared<Outcome>();
+    auto done = std::make_shared<QPromise<void>>();
+    QFuture<void> finished = done->future();
+    done->start();
+    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, done](QKeychain::Job *ended) {
+        outcome->error = ended->error();
+        outcome->errorString = ended->errorString();
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(ended))
+            outcome->text = read->textData();
+        done->finish();
+    });
+    job->setAutoDelete(true);
+    job->start();
+    co_await finished;
+    const Outcome answered = *outcome;
+    co_return answered;
+}
+
+[[noreturn]] void fail(const char *what, const QString &key, const Outcome &outcome)
+{
+    const QString message =
+        QStringLiteral("Secure storage: cannot %1 \"%2\": %3").arg(QLatin1String(what), key, outcome.errorString);
+    if (outcome.error == QKeychain::NoBackendAvailable || !KeychainStorage::serviceReachable())
+        throw SecureStorageUnavailable(message);
+    throw SecureStorageException(message);
 }
 } // namespace
 
 KeychainStorage::KeychainStorage(QString service) : _service(std::move(service)) {}
 
+bool KeychainStorage::serviceReachable()
+{
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    if (bus.interface()->isServiceRegistered(name).value())
+        return true;
+    const QDBusReply<QStringList> startable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    return startable.isValid() && startable.value().contains(name);
+}
+
 QCoro::Task<std::optional<QString>> KeychainStorage::read(QString key)
 {
-    QKeychain::ReadPasswordJob job(_service);
-    job.setKey(key);
-    co_await run(job);
-    if (job.error() == QKeychain::EntryNotFound)
+    auto *job = new QKeychain::ReadPasswordJob(_service);
+    job->setKey(key);
+    const Outcome outcome = co_await run(job);
+    if (outcome.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (job.error() != QKeychain::NoError)
-        fail("read", key, job);
-    co_return job.textData();
+    if (outcome.error != QKeychain::NoError)
+        fail("read", key, outcome);
+    co_return outcome.text;
 }
 
 QCoro::Task<> KeychainStorage::write(QString key, QString value)
 {
-    QKeychain::WritePasswordJob job(_service);
-    job.setKey(key);
-    job.setTextData(value);
-    co_await run(job);
-    if (job.error() != QKeychain::NoError)
-        fail("write", key, job);
+    auto *job = new QKeychain::WritePasswordJob(_service);
+    job->setKey(key);
+    job->setTextData(value);
+    const Outcome outcome = co_await run(job);
+    if (outcome.error != QKeychain::NoError)
+        fail("write", key, outcome);
 }
 
 QCoro::Task<> KeychainStorage::remove(QString key)
 {
-    QKeychain::DeletePasswordJob job(_service);
-    job.setKey(key);
-    co_await run(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        fail("delete", key, job);
+    auto *job = new QKeychain::DeletePasswordJob(_service);
+    job->setKey(key);
+    const Outcome outcome = co_await run(job);
+    if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
+        fail("delete", key, outcome);
 }
 
 SecureStorageBackend &SecureStorage::getStorage()
@@ -77,20 +170,55 @@ SecureStorageBackend &SecureStorage::getStorage()
 void SecureStorage::setStorageForTesting(std::unique_ptr<SecureStorageBackend> storage)
 {
     handle() = std::move(storage);
+    memoryMode() = false;
 }
 
+bool SecureStorage::memoryOnly() { return memoryMode(); }
+
+void SecureStorage::setUnavailableHandler(std::function<void()> handler) { unavailableHandler() = std::move(handler); }
+
+// Each operation runs on the secure storage; when that finds there is none,
+// the run turns memory-only and the operation runs again there. (No co_await
+// may stand in a catch block: the retry comes after it.)
 QCoro::Task<> SecureStorage::setValue(QString key, QString value)
 {
-    co_await getStorage().write(std::move(key), std::move(value));
+    bool unavailable = false;
+    try {
+        co_await getStorage().write(key, value);
+    } catch (const SecureStorageUnavailable &) {
+        unavailable = true;
+    }
+    if (unavailable) {
+        turnMemoryOnly();
+        co_await getStorage().write(key, value);
+    }
 }
 
 QCoro::Task<std::optional<QString>> SecureStorage::getValue(QString key)
 {
+    bool unavailable = false;
     try {
-        co_return co_await getStorage().read(std::move(key));
+        co_return co_await getStorage().read(key);
+    } catch (const SecureStorageUnavailable &) {
+        unavailable = true;
     } catch (...) {
         co_return std::nullopt;
     }
+    if (unavailable)
+        turnMemoryOnly();
+    co_return co_await getStorage().read(key);
 }
 
-QCoro::Task<> SecureStorage::deleteValue(QString key) { co_await getStorage().remove(std::move(key)); }
+QCoro::Task<> SecureStorage::deleteValue(QString key)
+{
+    bool unavailable = false;
+    try {
+        co_await getStorage().remove(key);
+    } catch (const SecureStorageUnavailable &) {
+        unavailable = true;
+    }
+    if (unavailable) {
+        turnMemoryOnly();
+        co_await getStorage().remove(key);
+    }
+}

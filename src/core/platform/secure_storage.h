@@ -6,14 +6,22 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
-// A failure of the operating system's secure storage (no keyring reachable,
-// access refused...). Secrets are never kept anywhere else instead.
+// A failure of the operating system's secure storage (access refused, a
+// locked keyring...). Secrets are never written anywhere else instead.
 class SecureStorageException : public AppError {
 public:
     using AppError::AppError;
+};
+
+// There is no secure storage at all on this desktop (no Secret Service on
+// the session bus, or no session bus).
+class SecureStorageUnavailable : public SecureStorageException {
+public:
+    using SecureStorageException::SecureStorageException;
 };
 
 // Where secrets actually live. The program uses the Secret Service through
@@ -30,7 +38,8 @@ public:
 
 // The operating system's secure credential storage, through QtKeychain
 // (Secret Service on Linux). It never falls back to storing in the clear:
-// without a reachable keyring every operation fails.
+// without a reachable keyring every operation fails, with
+// SecureStorageUnavailable when no Secret Service exists at all.
 class KeychainStorage : public SecureStorageBackend {
 public:
     explicit KeychainStorage(QString service = QStringLiteral("Folvane X"));
@@ -38,11 +47,18 @@ public:
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
 
+    // Whether a Secret Service is on the session bus (running or startable).
+    static bool serviceReachable();
+
 private:
     QString _service;
 };
 
 // The passwords of the accounts kept on this machine and the login cookie.
+// When the desktop has no secure storage at all, the program still works for
+// the run: from the first operation that finds none, secrets are kept in this
+// process's memory only (never on disk), and the handler is told once, so
+// the user learns that the sign-in will not be remembered.
 class SecureStorage {
 public:
     // Writes the value under the key; failures reach the caller.
@@ -53,6 +69,11 @@ public:
     static QCoro::Task<> deleteValue(QString key);
     // The storage handle, created on first call.
     static SecureStorageBackend &getStorage();
-    // Replaces the handle (null: the default is created again on next use).
+    // Replaces the handle (null: the default is created again on next use);
+    // the run is no longer memory-only.
     static void setStorageForTesting(std::unique_ptr<SecureStorageBackend> storage);
+    // Secrets are kept in memory for this run (no secure storage found).
+    static bool memoryOnly();
+    // Called once when the run turns memory-only.
+    static void setUnavailableHandler(std::function<void()> handler);
 };

@@ -179,7 +179,12 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
     const QString bookId = book->id.value_or(QString());
     const bool coverExists = fileExists(BookFolderTree::coverPath(bookId));
     if (book->isCanSync) {
-        if (coverExists && book->coverUpdateTime)
+        // Only a book the server has never accepted sends its cover from
+        // here: a book merged without its server copy (a save of a book
+        // the server has) sends its cover when the cover changed, which only
+        // the saving side knows.
+        const bool neverAccepted = co_await SQLIteService::getInstance().getBaseRevisionById(bookId) == 0;
+        if (coverExists && book->coverUpdateTime && neverAccepted)
             queueCoverUpload(*book);
         if (book->mapView)
             uploadMapViewPicture(*book);

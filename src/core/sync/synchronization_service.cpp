@@ -17,6 +17,7 @@
 #include <QCoroTimer>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <stdexcept>
@@ -295,6 +296,12 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
                 const bool mayEdit = !entry->item.permission || (*entry->item.permission & 2);
                 if (newer || (pending && mayEdit))
                     requests.push_back(requestFor(*merged, base, merged->updateTime));
+                // The merge sends no cover for a book the server already has;
+                // one edited here since (a save whose cover upload failed)
+                // goes with the book. The queue sends each cover once.
+                if (const auto cover = BookFolderTree::coverPath(id);
+                    newer && mayEdit && merged->coverUpdateTime && cover && QFileInfo(*cover).isFile())
+                    queueCoverUpload(*merged);
                 continue;
             }
             if (!(entry->item.permission.value_or(serverBook->permission) & 2))

@@ -21,13 +21,16 @@ struct PackageInfo {
 class AppInfo {
 public:
     AppInfo();
-    PackageInfo packageInfo() const { return *_packageInfo; }
+    PackageInfo packageInfo() const;
+    // The package information once it has loaded (at once when it has).
+    QCoro::Task<PackageInfo> loadedPackageInfo() const;
 
     // The values this build reports.
     static QString builtVersion();
     static QString builtNumber();
 
 private:
-    static QCoro::Task<> _initPackage(std::weak_ptr<PackageInfo> target);
-    std::shared_ptr<PackageInfo> _packageInfo;
+    struct State;
+    static QCoro::Task<> _initPackage(std::weak_ptr<State> target);
+    std::shared_ptr<State> _state;
 };

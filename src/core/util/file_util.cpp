@@ -10,11 +10,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
+#include <QUuid>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -30,8 +33,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 QString FileUtil::appSupportPath;
 QString FileUtil::tempPath;
@@ -47,34 +55,125 @@ std::optional<QString> FileUtil::currentLine;
 int FileUtil::_writerRuns = 0;
 
 namespace {
-// Streams one file into another; the error text, or none on success.
-// Runs on a worker so a large copy never stalls the event loop.
-std::optional<QString> streamCopy(const QString &source, const QString &destination)
+// Streams an open file into another; the error text, or none on success.
+std::optional<QString> streamInto(QFile &in, QFileDevice &out)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot open file: %1 (%2)").arg(source, in.errorString());
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("Cannot create file: %1 (%2)").arg(destination, out.errorString());
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0) {
             out.flush();
-            return QStringLiteral("Cannot read file: %1 (%2)").arg(source, in.errorString());
+            return QStringLiteral("Cannot read file: %1 (%2)").arg(in.fileName(), in.errorString());
         }
         if (n == 0)
             break;
         if (out.write(buffer.constData(), n) != n) {
             out.flush();
-            return QStringLiteral("Cannot write file: %1 (%2)").arg(destination, out.errorString());
+            return QStringLiteral("Cannot write file: %1 (%2)").arg(out.fileName(), out.errorString());
         }
     }
     if (!out.flush())
+        return QStringLiteral("Cannot write file: %1 (%2)").arg(out.fileName(), out.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> openSource(QFile &in)
+{
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot open file: %1 (%2)").arg(in.fileName(), in.errorString());
+    return std::nullopt;
+}
+
+// Streams one file into another; the error text, or none on success.
+// Runs on a worker so a large copy never stalls the event loop.
+// Written through a temporary file that replaces the destination only once
+// the whole content is there: a copy that fails half way leaves nothing
+// behind that a later step could take for the complete file.
+std::optional<QString> streamCopy(const QString &source, const QString &destination)
+{
+    QFile in(source);
+    if (auto error = openSource(in))
+        return error;
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot create file: %1 (%2)").arg(destination, out.errorString());
+    if (auto error = streamInto(in, out))
+        return error;
+    if (!out.commit())
         return QStringLiteral("Cannot write file: %1 (%2)").arg(destination, out.errorString());
     return std::nullopt;
 }
+
+// Whether any directory entry holds the path: QFileInfo::exists follows a
+// link, so a dangling one would count as free.
+bool entryExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Renames without ever replacing an existing entry: 0, or the errno (EEXIST
+// when the name is taken).
+int renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // A file system without the flag: a hard link fails on any entry too.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    // Neither (FAT): checked first, then a plain rename, which at worst
+    // replaces a link that appeared in between but never writes through it.
+    if (entryExists(to))
+        return EEXIST;
+    return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// A new hidden file beside the wanted name, created exclusively (never
+// through a link) and with the permissions of any new file, removed again
+// unless it was given its name.
+class PartFile {
+public:
+    explicit PartFile(const QString &wanted)
+        : _wanted(wanted)
+        , _file(QDir(QFileInfo(wanted).absolutePath())
+                    .filePath(QLatin1Char('.') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part")))
+    {
+        if (!_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw FileSystemException(QStringLiteral("Cannot create file"), wanted);
+    }
+    ~PartFile()
+    {
+        if (!_claimed) {
+            _file.close();
+            QFile::remove(_file.fileName());
+        }
+    }
+    QFile &file() { return _file; }
+
+    // Gives the finished file a free name; throws when none.
+    QString claimFreeName()
+    {
+        _file.close();
+        const QString written = FileUtil::moveToFreeName(_file.fileName(), _wanted);
+        if (written.isEmpty())
+            throw FileSystemException(QStringLiteral("Cannot create file"), _wanted);
+        _claimed = true;
+        return written;
+    }
+
+private:
+    QString _wanted;
+    QFile _file;
+    bool _claimed = false;
+};
 
 bool samePath(const QString &a, const QString &b)
 {
@@ -398,7 +497,7 @@ void FileUtil::deleteFile(const QString &path)
 
 QString FileUtil::freeFileName(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (!entryExists(path))
         return path;
     const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
@@ -409,21 +508,86 @@ QString FileUtil::freeFileName(const QString &path)
     const QString extension = path.mid(dot);
     for (int n = 1;; ++n) {
         const QString candidate = stem + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + extension;
-        if (!QFileInfo::exists(candidate))
+        if (!entryExists(candidate))
             return candidate;
     }
+}
+
+QString FileUtil::moveToFreeName(const QString &source, const QString &wanted)
+{
+    // Another writer may take the free name between the look and the
+    // rename: then the next free one is tried.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString target = freeFileName(wanted);
+        const int error = renameNoReplace(source, target);
+        if (error == 0)
+            return target;
+        if (error != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+QString FileUtil::copyToFreeName(const QString &source, const QString &wanted)
+{
+    QFile in(source);
+    if (const std::optional<QString> error = openSource(in))
+        throw FileSystemException(*error, wanted);
+    PartFile part(wanted);
+    if (const std::optional<QString> error = streamInto(in, part.file()))
+        throw FileSystemException(*error, wanted);
+    return part.claimFreeName();
+}
+
+QString FileUtil::writeToFreeName(const QByteArray &bytes, const QString &wanted)
+{
+    PartFile part(wanted);
+    if (part.file().write(bytes) != bytes.size() || !part.file().flush())
+        throw FileSystemException(QStringLiteral("Cannot write file"), wanted);
+    return part.claimFreeName();
+}
+
+QString FileUtil::cutName(const QString &name, int maxChars, int maxBytes)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype kept = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+        const qsizetype more = name.mid(kept, next - kept).toUtf8().size();
+        if (next > maxChars || bytes + more > maxBytes)
+            break;
+        bytes += more;
+        kept = next;
+    }
+    return name.left(kept);
 }
 
 QCoro::Task<QString> FileUtil::saveFile(const QString &destination, const QString &source, bool needRename)
 {
     if (!QFileInfo(source).isFile())
         co_return QString();
-    QString target = destination;
-    const QString folder = QFileInfo(destination).absolutePath();
-    if (!QFileInfo(folder).isDir()) {
+    const QString target = destination;
+    if (!QFileInfo(QFileInfo(destination).absolutePath()).isDir())
         makeParent(destination);
-    } else if (needRename) {
-        target = freeFileName(destination);
+    if (needRename) {
+        // A new file beside the existing ones: it claims its name only once
+        // complete, and never through a link of that name. The worker hands
+        // its exception back as it is (QtConcurrent would wrap it).
+        struct Outcome {
+            QString written;
+            std::exception_ptr error;
+        };
+        QFuture<Outcome> copy = QtConcurrent::run([source, destination]() -> Outcome {
+            try {
+                return {copyToFreeName(source, destination), nullptr};
+            } catch (...) {
+                return {QString(), std::current_exception()};
+            }
+        });
+        const Outcome outcome = co_await copy;
+        if (outcome.error)
+            std::rethrow_exception(outcome.error);
+        co_return outcome.written;
     }
     // Copying a file onto itself would truncate it before it is read.
     if (!samePath(source, target)) {
@@ -440,13 +604,12 @@ QCoro::Task<QString> FileUtil::saveFile(const QString &destination, const QStrin
 
 QCoro::Task<QString> FileUtil::saveWithBytes(const QByteArray &bytes, const QString &path, bool needRename)
 {
-    QString target = path;
     if (!QFileInfo::exists(path))
         makeParent(path);
-    else if (needRename)
-        target = freeFileName(path);
-    writeBytes(target, bytes);
-    co_return target;
+    if (needRename)
+        co_return writeToFreeName(bytes, path);
+    writeBytes(path, bytes);
+    co_return path;
 }
 
 void FileUtil::saveFileSync(const QString &destination, const QString &source)

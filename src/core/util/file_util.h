@@ -90,7 +90,27 @@ public:
     static constexpr qint64 copyChunkSize = 5 * 1024 * 1024;
     // The first free path among path, name(1).ext, name(2).ext ... The
     // extension is looked for in the file name only, never in a folder name.
+    // A name held by any directory entry is taken: a file, a folder, or a
+    // link, a dangling one included.
     static QString freeFileName(const QString &path);
+    // Gives the finished file `source` the name `wanted`, or the first free
+    // numbered name after it, and returns the path; "" when it cannot. The
+    // name is claimed atomically, so an entry of that name that appears in
+    // the meantime, or a link in its place, is never replaced nor written
+    // through. source must lie on the same file system (its folder).
+    static QString moveToFreeName(const QString &source, const QString &wanted);
+    // Copies the file, or writes the bytes, into a hidden temporary file in
+    // the wanted folder, then claims a free name for it (moveToFreeName).
+    // Returns the path written; throws FileSystemException, leaving nothing
+    // behind.
+    static QString copyToFreeName(const QString &source, const QString &wanted);
+    static QString writeToFreeName(const QByteArray &bytes, const QString &wanted);
+    // The longest head of the name made of whole characters (an emoji, a
+    // flag or a letter with its accents is never split) that has at most
+    // maxChars UTF-16 units and maxBytes bytes in UTF-8.
+    static QString cutName(const QString &name, int maxChars, int maxBytes);
+    // The longest file name most file systems take, in bytes.
+    static constexpr int maxNameBytes = 255;
 
     // Pixel size of the picture; (1, 1) when the file is missing or cannot
     // be decoded.

@@ -45,7 +45,7 @@ QString FormatUtil::getTimeFormat(const QDateTime &time)
 QDateTime FormatUtil::parseServerTime(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4}-\d{2}-\d{2})[T ](\d{2}:\d{2}:\d{2})(?:[.,](\d+))?(Z|[+-]\d{2}:?\d{2})?$)"));
+        R"(\A(\d{4}-\d{2}-\d{2})[T ](\d{2}:\d{2}:\d{2})(?:[.,](\d+))?(Z|[+-]\d{2}:?\d{2})?\z)"));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return {};

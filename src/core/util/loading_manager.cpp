@@ -78,10 +78,12 @@ void LoadingManager::showToast(const QString &text)
     emit instance()->plainToast(text);
 }
 
-void LoadingManager::notAvailable()
+QString LoadingManager::notAvailableText()
 {
-    showToast(tr2("This function is not available yet.", "この機能はまだ利用できません。"));
+    return tr2("This function is not available yet.", "この機能はまだ利用できません。");
 }
+
+void LoadingManager::notAvailable() { showToast(notAvailableText()); }
 
 void LoadingManager::toast()
 {

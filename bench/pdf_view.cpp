@@ -1,0 +1,215 @@
+// The PDF page of the file viewer over a generated 300-page document: the
+// time to the first page on screen, the time of each page turn (until the
+// new page is painted from its finished picture) beside `pdftoppm -r 72`
+// over the same pages, and the longest the event loop was blocked; then the
+// same document of 1,000 pages with all its thumbnails rendered. pdftoppm
+// comes from bench/setup-pdf-view; without it only our own figures are
+// printed.
+#include "event_loop_meter.h"
+
+#include "app/viewer/navigation_controls.h"
+#include "app/viewer/pdf_page_view.h"
+#include "app/viewer/pdf_thumbnail_strip.h"
+#include "app/viewer/pdf_viewer_page.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// A realistic A4 page: a heading, forty lines of text and a coloured figure.
+void writePdf(const QString &path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    QFont title = painter.font();
+    title.setPixelSize(28);
+    QFont body = painter.font();
+    body.setPixelSize(11);
+    for (int n = 0; n < pages; ++n) {
+        if (n > 0)
+            writer.newPage();
+        painter.setFont(title);
+        painter.drawText(QRectF(50, 40, 495, 40), QStringLiteral("Chapter %1").arg(n + 1));
+        painter.setFont(body);
+        for (int line = 0; line < 40; ++line)
+            painter.drawText(QPointF(50, 110 + line * 14),
+                             QStringLiteral("Line %1 of page %2: the quick brown fox jumps over the lazy dog.")
+                                 .arg(line)
+                                 .arg(n + 1));
+        painter.fillRect(QRectF(50, 700, 495, 100), QColor::fromHsv((n * 37) % 360, 160, 200));
+    }
+    painter.end();
+}
+
+// Runs the event loop until the predicate holds (or a minute passes).
+template <typename Pred>
+bool spinUntil(Pred done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    poll.start(0);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+double ms(qint64 ns) { return double(ns) / 1e6; }
+
+struct PageRun {
+    double firstPageMs = 0;
+    std::vector<double> turnsMs;
+    double longestBlockMs = 0;
+};
+
+PageRun pageThrough(const QString &path, int pages)
+{
+    PageRun run;
+    PdfNavigationControls controls;
+    EventLoopMeter meter;
+    int painted = 0;
+    meter.start();
+    QElapsedTimer clock;
+    clock.start();
+    PdfViewerPage page(PdfPageArgs{path, QByteArray(), QStringLiteral("Horizontal"), QStringLiteral("Multiple"),
+                                   &controls, [] {}});
+    QObject::connect(page.view(), &PdfPageView::currentPagePainted, [&](int number) { painted = number; });
+    page.resize(1000, 800);
+    page.show();
+    if (!spinUntil([&] { return painted == 1; })) {
+        std::printf("the first page never came\n");
+        return run;
+    }
+    run.firstPageMs = ms(clock.nsecsElapsed());
+    for (int n = 2; n <= pages; ++n) {
+        clock.restart();
+        controls.nextPage();
+        if (!spinUntil([&] { return painted == n; })) {
+            std::printf("page %d never came\n", n);
+            break;
+        }
+        run.turnsMs.push_back(ms(clock.nsecsElapsed()));
+    }
+    run.longestBlockMs = ms(meter.stop());
+    return run;
+}
+
+double runTool(const QString &program, const QStringList &args)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(-1);
+    if (process.exitCode() != 0)
+        std::printf("%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+    return ms(clock.nsecsElapsed());
+}
+
+void printTurns(const char *label, std::vector<double> turns)
+{
+    if (turns.empty())
+        return;
+    std::sort(turns.begin(), turns.end());
+    const double mean = std::accumulate(turns.begin(), turns.end(), 0.0) / double(turns.size());
+    std::printf("%s: mean %.2f ms, median %.2f ms, 95th %.2f ms, worst %.2f ms\n", label, mean,
+                turns[turns.size() / 2], turns[std::min(turns.size() - 1, turns.size() * 95 / 100)], turns.back());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString pdf300 = dir.filePath(QStringLiteral("book-300.pdf"));
+    const QString pdf1000 = dir.filePath(QStringLiteral("book-1000.pdf"));
+    writePdf(pdf300, 300);
+    writePdf(pdf1000, 1000);
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        std::printf("pdftoppm missing: run bench/setup-pdf-view for the comparison\n");
+
+    std::printf("-- 300 A4 pages, view 1000 x 800, sideways, continuous --\n");
+    const PageRun run = pageThrough(pdf300, 300);
+    std::printf("first page on screen: %.1f ms\n", run.firstPageMs);
+    printTurns("page turn (next button to the new page painted)", run.turnsMs);
+    std::printf("longest event-loop block while opening and paging: %.1f ms\n", run.longestBlockMs);
+    if (!pdftoppm.isEmpty()) {
+        const QString out = dir.filePath(QStringLiteral("ppm"));
+        const double first = runTool(pdftoppm, {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                                                QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf300,
+                                                out});
+        const double all = runTool(pdftoppm, {QStringLiteral("-r"), QStringLiteral("72"), pdf300, out});
+        std::printf("pdftoppm -r 72: first page %.1f ms (process start included), %.2f ms per page over 300\n",
+                    first, all / 300);
+    }
+
+    std::printf("-- 1,000 A4 pages: thumbnails 70 x 100 --\n");
+    {
+        EventLoopMeter meter;
+        meter.start();
+        QElapsedTimer clock;
+        clock.start();
+        PdfThumbnails thumbnails;
+        thumbnails.start(pdf1000, 1000);
+        double firstMs = 0;
+        QObject::connect(&thumbnails, &QAbstractItemModel::dataChanged, [&] {
+            if (firstMs == 0)
+                firstMs = ms(clock.nsecsElapsed());
+        });
+        spinUntil([&] { return thumbnails.renderedCount() == 1000; });
+        std::printf("thumbnails: first after %.1f ms, all 1,000 after %.0f ms; longest event-loop block %.1f ms\n",
+                    firstMs, ms(clock.nsecsElapsed()), ms(meter.stop()));
+    }
+    {
+        // The whole page: document, first page and thumbnails at once.
+        PdfNavigationControls controls;
+        EventLoopMeter meter;
+        meter.start();
+        QElapsedTimer clock;
+        clock.start();
+        int painted = 0;
+        PdfViewerPage page(PdfPageArgs{pdf1000, QByteArray(), QStringLiteral("Vertical"), QStringLiteral("Multiple"),
+                                       &controls, [] {}});
+        QObject::connect(page.view(), &PdfPageView::currentPagePainted, [&](int number) { painted = number; });
+        page.resize(1000, 800);
+        page.show();
+        spinUntil([&] { return painted == 1; });
+        const double firstMs = ms(clock.nsecsElapsed());
+        spinUntil([&] { return page.thumbnails()->renderedCount() == 1000; });
+        std::printf("1,000-page document: first page %.1f ms, thumbnails done %.0f ms; longest event-loop block "
+                    "%.1f ms\n",
+                    firstMs, ms(clock.nsecsElapsed()), ms(meter.stop()));
+    }
+    if (!pdftoppm.isEmpty()) {
+        const double all = runTool(pdftoppm, {QStringLiteral("-scale-to-x"), QStringLiteral("70"),
+                                              QStringLiteral("-scale-to-y"), QStringLiteral("100"), pdf1000,
+                                              dir.filePath(QStringLiteral("thumb"))});
+        std::printf("pdftoppm 70 x 100 over 1,000 pages: %.0f ms\n", all);
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+#include "app/shell/program.h"
+
+#include "http/api_service.h"
+#include "util/async.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+QCoro::Task<> run(QPointer<AppStartup> startup)
+{
+    const bool running = co_await startup->run();
+    if (!running && startup)
+        QCoreApplication::exit(startup->exitCode());
+}
+} // namespace
+
+void Program::configureApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Folvane X"));
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+}
+
+QStringList Program::applyDefaultServer(const QStringList &arguments)
+{
+    QStringList rest;
+    QString text = qEnvironmentVariable("FOLVANEX_SERVER");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--server") && i + 1 < arguments.size())
+            text = arguments[++i];
+        else if (argument.startsWith(QLatin1String("--server=")))
+            text = argument.mid(9);
+        else
+            rest << argument;
+    }
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    if (text.isEmpty())
+        return rest;
+    const QUrl url(text, QUrl::StrictMode);
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (!url.isValid() || !web || url.host().isEmpty() || !url.path().isEmpty() || url.hasQuery()
+        || url.hasFragment() || !url.userInfo().isEmpty()) {
+        std::fprintf(stderr, "Folvane X: ignoring the server address \"%s\": not an http(s) base URL\n",
+                     qPrintable(text));
+        return rest;
+    }
+    ApiService::setDefaultServerUrl(text);
+    return rest;
+}
+
+std::unique_ptr<AppStartup> Program::start(const QStringList &arguments)
+{
+    auto startup = std::make_unique<AppStartup>(applyDefaultServer(arguments));
+    QTimer::singleShot(0, startup.get(), [guard = QPointer<AppStartup>(startup.get())] {
+        if (guard)
+            fireAndForget(run(guard));
+    });
+    return startup;
+}

@@ -1,0 +1,152 @@
+#include "app/viewer/navigation_controls.h"
+
+#include "app/kit/control_icon.h"
+#include "l10n/app_localizations.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QToolButton>
+#include <QUrl>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+
+QToolButton *viewerBarButton(QWidget *parent, const QString &name, const QString &icon, const QString &tip)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setAutoRaise(true);
+    b->setIcon(QIcon(controlIcon(QStringLiteral(":/icons/viewer/") + icon + QStringLiteral(".svg"), 28,
+                                 QColor(0x33, 0x33, 0x33))));
+    b->setIconSize(QSize(28, 28));
+    b->setFixedSize(40, 40);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    return b;
+}
+
+namespace {
+
+QHBoxLayout *barRow(QWidget *w)
+{
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    return row;
+}
+
+} // namespace
+
+NavigationControls::NavigationControls(QString url, QWidget *parent) : QWidget(parent), _url(std::move(url))
+{
+    auto *row = barRow(this);
+    const auto add = [&](const char *name, const char *icon, const QString &tip, void (NavigationControls::*act)()) {
+        auto *b = viewerBarButton(this, QString::fromLatin1(name), QString::fromLatin1(icon), tip);
+        connect(b, &QToolButton::clicked, this, act);
+        row->addWidget(b);
+    };
+    add("openInBrowser", "icon_open_in_browser", tr2("Open in browser", "ブラウザで開く"),
+        &NavigationControls::openInBrowser);
+    add("home", "icon_home_page", tr2("Home page", "ホームページ"), &NavigationControls::home);
+    add("back", "icon_back_web", tr2("Back", "戻る"), &NavigationControls::back);
+    add("forward", "icon_next_web", tr2("Forward", "進む"), &NavigationControls::forward);
+    add("reload", "icon_refresh_web", tr2("Reload", "再読み込み"), &NavigationControls::reload);
+}
+
+std::function<void(const QUrl &)> &NavigationControls::openExternal()
+{
+    static std::function<void(const QUrl &)> open = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    return open;
+}
+
+void NavigationControls::bind(QWebEngineView *view) { _controller = view; }
+
+QWebEngineView *NavigationControls::controller() const { return _controller; }
+
+void NavigationControls::openInBrowser()
+{
+    const QUrl url(_url);
+    // Only web addresses leave the program; anything else could start a
+    // local program through the desktop's handlers.
+    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+        openExternal()(url);
+}
+
+void NavigationControls::home()
+{
+    if (_controller)
+        _controller->load(QUrl(_url));
+}
+
+void NavigationControls::back()
+{
+    if (_controller)
+        _controller->back();
+}
+
+void NavigationControls::forward()
+{
+    if (_controller)
+        _controller->forward();
+}
+
+void NavigationControls::reload()
+{
+    if (_controller)
+        _controller->reload();
+}
+
+PdfNavigationControls::PdfNavigationControls(QWidget *parent) : QWidget(parent)
+{
+    auto *row = barRow(this);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(24);
+    row->addWidget(divider);
+    const auto add = [&](const char *name, const char *icon, const QString &tip, void (PdfNavigationControls::*act)()) {
+        auto *b = viewerBarButton(this, QString::fromLatin1(name), QString::fromLatin1(icon), tip);
+        connect(b, &QToolButton::clicked, this, act);
+        row->addWidget(b);
+    };
+    add("thumbnails", "Icon_Sidebar_PDF", tr2("Page thumbnails", "ページのサムネイル"),
+        &PdfNavigationControls::toggleThumbnails);
+    add("fullScreen", "Icon_Full_Screen_PDF", tr2("Full screen", "フルスクリーン"), &PdfNavigationControls::fullScreen);
+    add("previousPage", "Icon_Arrow_Back_Left", tr2("Previous page", "前のページ"),
+        &PdfNavigationControls::previousPage);
+    add("nextPage", "Icon_Arrow_Back_Right", tr2("Next page", "次のページ"), &PdfNavigationControls::nextPage);
+}
+
+void PdfNavigationControls::bind(QObject *page, Binding binding)
+{
+    _page = page;
+    _binding = std::move(binding);
+}
+
+void PdfNavigationControls::toggleThumbnails()
+{
+    if (_page && _binding.toggleThumbnails)
+        _binding.toggleThumbnails(std::nullopt);
+}
+
+void PdfNavigationControls::fullScreen()
+{
+    if (!_page)
+        return;
+    if (_binding.toggleThumbnails)
+        _binding.toggleThumbnails(false);
+    if (_binding.invertFullScreen)
+        _binding.invertFullScreen();
+}
+
+void PdfNavigationControls::previousPage()
+{
+    if (_page && _binding.previousPage)
+        _binding.previousPage();
+}
+
+void PdfNavigationControls::nextPage()
+{
+    if (_page && _binding.nextPage)
+        _binding.nextPage();
+}

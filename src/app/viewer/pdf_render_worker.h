@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+class QThread;
+
+// One picture wanted of a page: the whole page scaled to `scaledSize`
+// pixels, or only `clip` of it (in those scaled pixels) when the clip is not
+// empty, so a page zoomed far in is never rendered whole.
+struct PdfRenderRequest {
+    int page = 0;
+    QSize scaledSize;
+    QRect clip;
+
+    bool operator==(const PdfRenderRequest &) const = default;
+};
+Q_DECLARE_METATYPE(PdfRenderRequest)
+
+// Opens a PDF on a thread of its own, with a document of its own, and
+// renders the pages asked of it there, so that neither a large document nor
+// a long run of pages ever holds up the event loop. Each worker has its own
+// document: the page view and the thumbnail strip each use one, and a
+// waiting strip never stands in the way of a page turn for longer than one
+// small picture.
+//
+// The results come back as signals on the thread this object lives on. What
+// is still waiting is replaced with every setWanted(), so the pages in view
+// go first and pages scrolled past are never rendered.
+class PdfRenderWorker : public QObject {
+    Q_OBJECT
+public:
+    explicit PdfRenderWorker(QObject *parent = nullptr);
+    // Stops the thread; a render under way is finished and dropped.
+    ~PdfRenderWorker() override;
+
+    // Opens the file on the worker; answers with opened() or failed().
+    void open(const QString &path);
+    // The pictures to make next, most wanted first; replaces what was
+    // waiting. Pictures asked again after they were delivered are made again.
+    void setWanted(const QList<PdfRenderRequest> &requests);
+
+    // The pictures a worker makes: the page on white, RGB32, or RGB888 for
+    // small ones (thumbnails) to halve what a thousand of them hold.
+    static QImage renderOn(class QPdfDocument &document, const PdfRenderRequest &request);
+
+signals:
+    // The size of every page in points, in page order.
+    void opened(const QList<QSizeF> &pagePointSizes);
+    void failed();
+    void rendered(const PdfRenderRequest &request, const QImage &image);
+
+private:
+    void run();
+
+    QThread *_thread = nullptr;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    QString _pathToOpen;
+    bool _openPending = false;
+    std::deque<PdfRenderRequest> _wanted;
+    // What the thread is rendering now, so it is not asked for twice.
+    std::optional<PdfRenderRequest> _rendering;
+    bool _stopping = false;
+};

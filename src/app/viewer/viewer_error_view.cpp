@@ -1,0 +1,22 @@
+#include "app/viewer/viewer_error_view.h"
+
+#include "l10n/app_localizations.h"
+
+ViewerErrorView::ViewerErrorView(QWidget *parent) : QLabel(cannotShowText(), parent)
+{
+    setObjectName(QStringLiteral("viewerErrorView"));
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+    setMargin(24);
+    QFont font = this->font();
+    font.setPointSize(16);
+    setFont(font);
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, QColor(0x88, 0x88, 0x88));
+    setPalette(colours);
+}
+
+QString ViewerErrorView::cannotShowText()
+{
+    return L10n::text(QStringLiteral("This file cannot be shown."), QStringLiteral("このファイルは表示できません。"));
+}

@@ -1,0 +1,20 @@
+#include "app/viewer/file_viewer.h"
+
+#include "app/viewer/pdf_viewer_page.h"
+#include "app/viewer/vlc_viewer_page.h"
+#include "app/viewer/web_viewer_page.h"
+
+ViewerPageKinds ViewerPageKinds::defaults()
+{
+    ViewerPageKinds kinds;
+    kinds.pdf = [](const PdfPageArgs &args) -> QWidget * { return new PdfViewerPage(args); };
+    kinds.web = [](const WebPageArgs &args) -> QWidget * { return new WebViewerPage(args); };
+    kinds.media = [](const MediaPageArgs &args) -> QWidget * { return new VlcViewerPage(args); };
+    return kinds;
+}
+
+ViewerPageKinds &ViewerPageKinds::current()
+{
+    static ViewerPageKinds kinds = defaults();
+    return kinds;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The process-wide state of the program back at its start: what the shell
+// tests clear between tests, and what the end-to-end test clears between two
+// runs of the program on the same folders.
+
+#include "support/http_test_env.h"
+
+#include "app/shell/global_config.h"
+#include "db/config_data_manager.h"
+#include "db/current_user.h"
+#include "db/sqlite_service.h"
+#include "model/record_context.h"
+#include "sync/synchronization_service.h"
+#include "util/loading_manager.h"
+
+inline void resetProgramStateForTests()
+{
+    GlobalConfig::resetForTests();
+    ConfigDataManager::resetForTests();
+    SynchronizationService::resetInstanceForTests();
+    resetHttpForTests();
+    SQLIteService::resetInstanceForTests();
+    LoadingManager::resetForTest();
+    CurrentUser::reset();
+    RecordContext::reset();
+}

@@ -1,0 +1,272 @@
+#include "viewer_fixtures.h"
+
+#include "app/kit/debounce_clock.h"
+#include "app/viewer/file_viewer.h"
+#include "app/viewer/image_viewer_page.h"
+#include "app/viewer/navigation_controls.h"
+#include "app/viewer/text_viewer_page.h"
+
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+using namespace viewer_test;
+
+namespace {
+
+// Stands in for the PDF page through the viewer's seam: zooms and records
+// what it was given.
+class SeamPdfPage : public QWidget, public ZoomController {
+public:
+    explicit SeamPdfPage(const PdfPageArgs &args) : path(args.path), bytes(args.bytes.size()) {}
+    QString path;
+    qsizetype bytes;
+    int zoomIns = 0;
+    void zoomIn() override { ++zoomIns; }
+    void zoomOut() override {}
+    void resetZoom() override {}
+};
+
+struct SeamCounts {
+    int pdf = 0, web = 0, media = 0;
+    std::vector<WebPageArgs> webArgs;
+    ViewerPageKinds kinds()
+    {
+        ViewerPageKinds k;
+        k.pdf = [this](const PdfPageArgs &args) -> QWidget * {
+            ++pdf;
+            return new SeamPdfPage(args);
+        };
+        k.web = [this](const WebPageArgs &args) -> QWidget * {
+            ++web;
+            webArgs.push_back(args);
+            return new QLabel(args.url);
+        };
+        k.media = [this](const MediaPageArgs &) -> QWidget * {
+            ++media;
+            return new QWidget;
+        };
+        return k;
+    }
+};
+
+// A horizontal drag across the page on screen, as a mouse does it.
+void swipe(FileViewer &viewer, int dx)
+{
+    QWidget *area = viewer.pageArea();
+    QWidget *target = viewer.currentPage() ? viewer.currentPage() : area;
+    const QPoint from = target->mapFrom(area, QPoint(area->width() / 2 - dx / 2, area->height() / 3));
+    QTest::mousePress(target, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(target, from + QPoint(dx * step / 4, 0));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, from + QPoint(dx, 0));
+}
+
+void ctrlKey(FileViewer &viewer, Qt::Key key)
+{
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : viewer.pageArea(), key,
+                    Qt::ControlModifier);
+}
+
+template <typename Page>
+Page *shown(FileViewer &viewer)
+{
+    return qobject_cast<Page *>(viewer.currentPage());
+}
+
+} // namespace
+
+TEST(FileViewer, KeysPointerTitleZoomAndFullScreenOverSeveralItems)
+{
+    TempHome home;
+    SeamCounts seam;
+    auto clock = std::make_shared<ManualDebounceClock>();
+    FileViewer::Options options;
+    options.kinds = seam.kinds();
+    options.clock = clock;
+    options.now = [clock] { return clock->now(); };
+    std::vector<FileOrWebSection> items{
+        localItem("a.png", "Image", "Picture", png(300, 200)),
+        localItem("notes.txt", "Text", "Notes", "Line one\nLine two\n"),
+        localItem("doc.pdf", "PDF", "Manual", "%PDF-1.4 seam"),
+        FileOrWebSection::fromWeb(QStringLiteral("https://example.org/"), QStringLiteral("Site")),
+    };
+    FileViewer viewer(items, 0, options);
+    viewer.resize(800, 600);
+    viewer.show();
+    QApplication::setActiveWindow(&viewer);
+    EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Picture(1/4)"));
+    ASSERT_TRUE(shown<ImageViewerPage>(viewer));
+    ASSERT_TRUE(waitUntil([&] { return shown<ImageViewerPage>(viewer)->isLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return viewer.model()->currentZoomController(); }, 10000));
+
+    // Ctrl "=" zooms the picture one step.
+    ctrlKey(viewer, Qt::Key_Equal);
+    EXPECT_DOUBLE_EQ(shown<ImageViewerPage>(viewer)->scale(), 1.25);
+    ctrlKey(viewer, Qt::Key_0);
+    EXPECT_DOUBLE_EQ(shown<ImageViewerPage>(viewer)->scale(), 1.0);
+    ctrlKey(viewer, Qt::Key_Equal);
+
+    // A swipe to the left turns to the text; the PDF beyond it is not
+    // built while it is only a neighbour.
+    swipe(viewer, -300);
+    EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Notes(2/4)"));
+    ASSERT_TRUE(shown<TextViewerPage>(viewer));
+    EXPECT_EQ(viewer.pageAt(2), nullptr);
+    EXPECT_EQ(seam.pdf, 0);
+    ASSERT_TRUE(waitUntil([&] { return viewer.model()->currentZoomController() == shown<TextViewerPage>(viewer); }, 10000));
+    ctrlKey(viewer, Qt::Key_Equal);
+    EXPECT_DOUBLE_EQ(shown<TextViewerPage>(viewer)->scaleFactor(), 1.25);
+    ctrlKey(viewer, Qt::Key_Minus);
+    ctrlKey(viewer, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(shown<TextViewerPage>(viewer)->scaleFactor(), 0.75);
+
+    // Back to the picture: it starts anew, at its own size.
+    swipe(viewer, 300);
+    EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Picture(1/4)"));
+    ASSERT_TRUE(waitUntil([&] { return shown<ImageViewerPage>(viewer) && shown<ImageViewerPage>(viewer)->isLoaded(); }, 10000));
+    EXPECT_DOUBLE_EQ(shown<ImageViewerPage>(viewer)->scale(), 1.0);
+    // A short drag turns nothing; there is nothing before the first item.
+    swipe(viewer, -20);
+    swipe(viewer, 300);
+    EXPECT_EQ(viewer.model()->currentPageIndex(), 0);
+
+    // The PDF is built once it is the page on screen, from the bytes the
+    // viewer read, and takes the zoom keys; its neighbour, the web link,
+    // is built beside it with its own controls.
+    viewer.changePage(2);
+    EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Manual(3/4)"));
+    ASSERT_TRUE(waitUntil([&] { return seam.pdf == 1; }, 10000));
+    auto *pdf = dynamic_cast<SeamPdfPage *>(viewer.currentPage());
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->path, bookPathOf(items[2].file));
+    EXPECT_EQ(pdf->bytes, 13);
+    ASSERT_TRUE(waitUntil([&] { return viewer.model()->currentZoomController() == pdf; }, 10000));
+    ctrlKey(viewer, Qt::Key_Equal);
+    EXPECT_EQ(pdf->zoomIns, 1);
+    EXPECT_TRUE(qobject_cast<PdfNavigationControls *>(viewer.controlsOf(2)));
+    ASSERT_EQ(seam.webArgs.size(), 1u);
+    EXPECT_EQ(seam.webArgs[0].url, QStringLiteral("https://example.org/"));
+    EXPECT_FALSE(seam.webArgs[0].localFile);
+    EXPECT_EQ(seam.webArgs[0].navigationControls, viewer.controlsOf(3)->findChild<NavigationControls *>());
+
+    // The web page zooms nothing: Ctrl "=" there is no step anywhere.
+    swipe(viewer, -300);
+    EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Site(4/4)"));
+    EXPECT_EQ(viewer.pageAt(2), nullptr); // the PDF is dropped once left
+    QTest::qWait(0);
+    EXPECT_EQ(viewer.model()->currentZoomController(), nullptr);
+    ctrlKey(viewer, Qt::Key_Equal);
+    EXPECT_EQ(seam.web, 1); // kept while it stays next to the current page
+
+    // Full screen: the app bar goes, the exit area comes; Escape leaves.
+    viewer.controlsOf(3)->findChild<QToolButton *>(QStringLiteral("fullScreen"))->click();
+    EXPECT_TRUE(viewer.model()->isFullScreen());
+    EXPECT_TRUE(viewer.window()->windowState() & Qt::WindowFullScreen);
+    EXPECT_FALSE(viewer.appBar()->isVisible());
+    EXPECT_TRUE(viewer.exitArea()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer.model()->isFullScreen());
+    EXPECT_FALSE(viewer.window()->windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(viewer.appBar()->isVisible());
+
+    // Again, and out by three quick taps in the corner; the hint has gone
+    // after five seconds but the corner still counts.
+    viewer.invertFullScreen();
+    clock->advance(FileViewerModel::fullScreenHintMs);
+    EXPECT_FALSE(viewer.exitArea()->findChild<QLabel *>()->isVisible());
+    QTest::qWait(0);
+    const QPoint corner = viewer.exitArea()->geometry().center();
+    QWidget *below = viewer.pageArea()->childAt(corner);
+    ASSERT_TRUE(below);
+    clock->advance(1000);
+    for (int i = 0; i < 3; ++i) {
+        clock->advance(100);
+        QTest::mouseClick(below, Qt::LeftButton, {}, below->mapFrom(viewer.pageArea(), corner));
+    }
+    EXPECT_FALSE(viewer.model()->isFullScreen());
+    EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Site(4/4)"));
+}
+
+TEST(FileViewer, ZoomedPictureKeepsTheSwipeUntilItsEdgeAndTheLaserMovesNoPage)
+{
+    TempHome home;
+    SeamCounts seam;
+    FileViewer::Options options;
+    options.kinds = seam.kinds();
+    FileViewer viewer({localItem("a.txt", "Text", "First", "first"), localItem("b.png", "Image", "Wide", png(400, 300)),
+                       localItem("c.txt", "Text", "Last", "last")},
+                      1, options);
+    viewer.resize(800, 600);
+    viewer.show();
+    auto *image = shown<ImageViewerPage>(viewer);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(waitUntil([&] { return image->isLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return viewer.model()->currentZoomController(); }, 10000));
+    // Four times as large, then dragged to its left edge: the picture
+    // reports its start, so a swipe to the left pans the picture.
+    for (int i = 0; i < 12; ++i)
+        ctrlKey(viewer, Qt::Key_Equal);
+    image->panBy(QPointF(10000, 0));
+    ASSERT_TRUE(waitUntil([&] { return viewer.model()->innerScrollLock(); }, 10000));
+    EXPECT_TRUE(viewer.model()->innerAtStart());
+    swipe(viewer, -300);
+    EXPECT_EQ(viewer.model()->currentPageIndex(), 1);
+    EXPECT_LT(image->drawnRect().left(), 0.0);
+    // Back at the left edge, a swipe to the right goes to the previous item.
+    image->panBy(QPointF(10000, 0));
+    ASSERT_TRUE(waitUntil([&] { return image->lastSentFlags() == 1; }, 10000));
+    swipe(viewer, 300);
+    EXPECT_EQ(viewer.pageTitle(), QStringLiteral("First(1/3)"));
+
+    // With the laser on, a drag moves the dot and no page.
+    viewer.laserButton()->click();
+    EXPECT_TRUE(viewer.laserLayer()->isVisible());
+    QWidget *layer = viewer.laserLayer();
+    QTest::mousePress(layer, Qt::LeftButton, {}, QPoint(500, 200));
+    QTest::mouseMove(layer, QPoint(300, 200));
+    QTest::mouseMove(layer, QPoint(100, 200));
+    QTest::mouseRelease(layer, Qt::LeftButton, {}, QPoint(100, 200));
+    EXPECT_EQ(viewer.model()->currentPageIndex(), 0);
+    viewer.laserButton()->click();
+    EXPECT_FALSE(viewer.laserLayer()->isVisible());
+}
+
+TEST(FileViewer, CorruptItemsShowTheirErrorAndTheNextItemStillOpens)
+{
+    TempHome home;
+    SeamCounts seam;
+    FileViewer::Options options;
+    options.kinds = seam.kinds();
+    FileViewer viewer({localItem("broken.png", "Image", "Broken", "GIF89a garbage"),
+                       localItem("huge.png", "Image", "Huge", pngHeaderOnly(100000, 100000)),
+                       localItem("latin.txt", "Text", "Latin", QByteArray("caf\xe9")),
+                       localItem("bad.pdf", "PDF", "Empty PDF", QByteArray()),
+                       localItem("fine.txt", "Text", "Fine", "all good")},
+                      0, options);
+    viewer.resize(640, 480);
+    viewer.show();
+    ASSERT_TRUE(waitUntil([&] { return shown<ImageViewerPage>(viewer)->failed(); }, 10000));
+    swipe(viewer, -300);
+    ASSERT_TRUE(waitUntil([&] { return shown<ImageViewerPage>(viewer)->failed(); }, 10000));
+    swipe(viewer, -300);
+    auto *latin = shown<TextViewerPage>(viewer);
+    ASSERT_TRUE(latin);
+    ASSERT_TRUE(waitUntil([&] { return !latin->isLoading(); }, 10000));
+    EXPECT_TRUE(latin->content().startsWith(QStringLiteral("Error loading file: ")));
+    // A PDF that cannot be read is an empty page.
+    swipe(viewer, -300);
+    EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Empty PDF(4/5)"));
+    QTest::qWait(20);
+    EXPECT_EQ(seam.pdf, 0);
+    swipe(viewer, -300);
+    auto *fine = shown<TextViewerPage>(viewer);
+    ASSERT_TRUE(fine);
+    ASSERT_TRUE(waitUntil([&] { return !fine->isLoading(); }, 10000));
+    EXPECT_EQ(fine->content(), QStringLiteral("all good"));
+}

@@ -1,0 +1,294 @@
+#include "pdf_fixture.h"
+
+#include "app/viewer/navigation_controls.h"
+#include "app/viewer/pdf_page_view.h"
+#include "app/viewer/pdf_thumbnail_strip.h"
+#include "app/viewer/pdf_viewer_model.h"
+#include "app/viewer/pdf_viewer_page.h"
+#include "app/viewer/viewer_error_view.h"
+#include "app/viewer/viewer_events.h"
+#include "support/fixtures.h"
+#include "support/run_task.h"
+#include "util/event_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+// A PDF page shown offscreen at a fixed size, with the flags it reports.
+struct ShownPdf {
+    explicit ShownPdf(const QString &path, const QString &direction = QStringLiteral("Horizontal"),
+                      const QString &mode = QStringLiteral("Multiple"), PdfNavigationControls *controls = nullptr,
+                      std::function<void()> onFullScreen = {})
+    {
+        subscription = EventBus::instance().on<ViewerScrollPhysicsChangeEvent>().listen(
+            [this](const ViewerScrollPhysicsChangeEvent &event) {
+                if (event.path == this->path)
+                    flags << event.flags;
+            });
+        this->path = path;
+        page = std::make_unique<PdfViewerPage>(
+            PdfPageArgs{path, QByteArray(), direction, mode, controls ? controls : &fallback, std::move(onFullScreen)});
+        page->resize(600, 500);
+        page->show();
+    }
+    bool waitLoaded() { return waitUntil([this] { return page->view()->pageCount() > 0 || page->showsError(); }); }
+    // The last flags reported, once the bus has delivered them.
+    int lastFlags()
+    {
+        QCoreApplication::processEvents();
+        return flags.isEmpty() ? -1 : flags.last();
+    }
+    // The colour in the middle of the page on screen, once it is rendered.
+    QColor centreColour()
+    {
+        EXPECT_TRUE(waitUntil([this] { return page->view()->currentPageRendered(); }));
+        QWidget *viewport = page->view()->viewport();
+        const QImage shot = viewport->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    }
+
+    QString path;
+    PdfNavigationControls fallback;
+    std::unique_ptr<PdfViewerPage> page;
+    QList<int> flags;
+    EventSubscription subscription;
+};
+
+} // namespace
+
+TEST(PdfViewerModel, ZoomStepsStayWithinOneToFive)
+{
+    const struct {
+        double from, step, to;
+    } steps[] = {{1.0, 0.25, 1.25}, {4.9, 0.25, 5.0}, {1.0, -0.25, 1.0}, {1.1, -0.25, 1.0}, {5.0, 0.25, 5.0}};
+    for (const auto &s : steps)
+        EXPECT_DOUBLE_EQ(PdfViewerModel::steppedZoom(s.from, s.step), s.to) << s.from << " " << s.step;
+    // A double tap goes to 2 from about 1, back to 1 from anywhere else.
+    EXPECT_DOUBLE_EQ(PdfViewerModel::toggledZoom(1.0), 2.0);
+    EXPECT_DOUBLE_EQ(PdfViewerModel::toggledZoom(1.05), 2.0);
+    EXPECT_DOUBLE_EQ(PdfViewerModel::toggledZoom(1.1), 1.0);
+    EXPECT_DOUBLE_EQ(PdfViewerModel::toggledZoom(2.0), 1.0);
+    EXPECT_FALSE(PdfViewerModel::zoomDiffers(1.0, 1.005));
+    EXPECT_TRUE(PdfViewerModel::zoomDiffers(1.0, 1.02));
+}
+
+TEST(PdfViewerModel, EdgeFlagsFollowTheLayoutAndThePage)
+{
+    // Vertical documents and single pages leave sideways swipes to the viewer.
+    PdfViewerModel vertical(QStringLiteral("Vertical"), QStringLiteral("Multiple"));
+    EXPECT_EQ(vertical.loaded(5), 3);
+    EXPECT_FALSE(vertical.viewMoved(5, 0).has_value());
+
+    PdfViewerModel onePage(QStringLiteral("Vertical"), QStringLiteral("Multiple"));
+    EXPECT_EQ(onePage.loaded(1), 3);
+    EXPECT_EQ(onePage.direction(), PdfViewerModel::Direction::horizontal);
+    EXPECT_TRUE(onePage.singlePage());
+
+    PdfViewerModel sideways(QStringLiteral("Horizontal"), QStringLiteral("Multiple"));
+    EXPECT_EQ(sideways.loaded(5), 1);
+    EXPECT_EQ(sideways.viewMoved(1, 0), std::optional<int>(1));
+    EXPECT_FALSE(sideways.viewMoved(1, 0).has_value());
+    // Page 1 scrolled away from its left edge no longer shows the start.
+    EXPECT_EQ(sideways.viewMoved(1, 30), std::optional<int>(0));
+    EXPECT_EQ(sideways.viewMoved(5, 2400), std::optional<int>(2));
+    EXPECT_EQ(sideways.viewMoved(4, 1800), std::optional<int>(0));
+    // Back on page 1 at its edge the swipe to the previous item works at once.
+    EXPECT_EQ(sideways.viewMoved(1, 0), std::optional<int>(1));
+}
+
+TEST(PdfViewerPage, PagesThroughASidewaysDocumentReportingItsEdges)
+{
+    QTemporaryDir dir;
+    ShownPdf shown(PdfFixture::write(dir.filePath(QStringLiteral("five.pdf")), 5));
+    ASSERT_TRUE(shown.waitLoaded());
+    PdfPageView *view = shown.page->view();
+    EXPECT_EQ(view->pageCount(), 5);
+    EXPECT_EQ(view->pageNumber(), 1);
+    EXPECT_EQ(shown.lastFlags(), 1);
+    EXPECT_TRUE(PdfFixture::near(shown.centreColour(), PdfFixture::pageColour(0)));
+
+    for (int i = 0; i < 4; ++i)
+        view->nextPage();
+    EXPECT_EQ(view->pageNumber(), 5);
+    EXPECT_EQ(shown.lastFlags(), 2);
+    EXPECT_TRUE(PdfFixture::near(shown.centreColour(), PdfFixture::pageColour(4)));
+    EXPECT_EQ(shown.page->model()->selectedPageIndex(), 4);
+    view->nextPage();
+    EXPECT_EQ(view->pageNumber(), 5);
+
+    view->previousPage();
+    EXPECT_EQ(shown.lastFlags(), 0);
+    view->jumpToPage(1);
+    EXPECT_EQ(shown.lastFlags(), 1);
+
+    // A drag sideways scrolls the pages themselves.
+    QWidget *viewport = view->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(400, 200));
+    for (int x = 380; x >= 0; x -= 20)
+        QTest::mouseMove(viewport, QPoint(x, 200));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(0, 200));
+    EXPECT_GT(view->horizontalOffset(), 0);
+    EXPECT_EQ(shown.lastFlags(), 0);
+}
+
+TEST(PdfViewerPage, VerticalAndOnePageDocumentsReportBothEdges)
+{
+    QTemporaryDir dir;
+    {
+        ShownPdf shown(PdfFixture::write(dir.filePath(QStringLiteral("v.pdf")), 3), QStringLiteral("Vertical"));
+        ASSERT_TRUE(shown.waitLoaded());
+        EXPECT_EQ(shown.lastFlags(), 3);
+        EXPECT_TRUE(shown.page->view()->isVertical());
+        shown.page->view()->jumpToPage(3);
+        EXPECT_EQ(shown.page->view()->pageNumber(), 3);
+        EXPECT_EQ(shown.flags, QList<int>{3});
+    }
+    ShownPdf one(PdfFixture::write(dir.filePath(QStringLiteral("one.pdf")), 1), QStringLiteral("Vertical"));
+    ASSERT_TRUE(one.waitLoaded());
+    EXPECT_EQ(one.lastFlags(), 3);
+    EXPECT_FALSE(one.page->view()->isVertical());
+    EXPECT_TRUE(one.page->view()->isSinglePage());
+}
+
+TEST(PdfViewerPage, ZoomsInStepsByKeysAndByDoubleTap)
+{
+    QTemporaryDir dir;
+    ShownPdf shown(PdfFixture::write(dir.filePath(QStringLiteral("z.pdf")), 2));
+    ASSERT_TRUE(shown.waitLoaded());
+    ZoomController *zoom = zoomControllerOf(shown.page.get());
+    ASSERT_NE(zoom, nullptr);
+    zoom->zoomOut();
+    EXPECT_DOUBLE_EQ(shown.page->getCurrentZoom(), 1.0);
+    for (int i = 0; i < 20; ++i)
+        zoom->zoomIn();
+    EXPECT_DOUBLE_EQ(shown.page->getCurrentZoom(), 5.0);
+    // Far in, only what is in view is rendered, and it is still the page.
+    EXPECT_TRUE(PdfFixture::near(shown.centreColour(), PdfFixture::pageColour(0)));
+    zoom->zoomOut();
+    EXPECT_DOUBLE_EQ(shown.page->getCurrentZoom(), 4.75);
+    zoom->resetZoom();
+    EXPECT_DOUBLE_EQ(shown.page->getCurrentZoom(), 1.0);
+
+    QTest::mouseDClick(shown.page->view()->viewport(), Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_DOUBLE_EQ(shown.page->getCurrentZoom(), 2.0);
+    QTest::mouseDClick(shown.page->view()->viewport(), Qt::LeftButton, {}, QPoint(300, 200));
+    EXPECT_DOUBLE_EQ(shown.page->getCurrentZoom(), 1.0);
+}
+
+TEST(PdfViewerPage, AppBarButtonsTurnPagesAndWorkTheStrip)
+{
+    QTemporaryDir dir;
+    PdfNavigationControls controls;
+    int fullScreens = 0;
+    ShownPdf shown(PdfFixture::write(dir.filePath(QStringLiteral("c.pdf")), 4), QStringLiteral("Horizontal"),
+                   QStringLiteral("Single"), &controls, [&] { ++fullScreens; });
+    ASSERT_TRUE(shown.waitLoaded());
+    EXPECT_TRUE(controls.isBound());
+    controls.nextPage();
+    controls.nextPage();
+    EXPECT_EQ(shown.page->view()->pageNumber(), 3);
+    EXPECT_TRUE(PdfFixture::near(shown.centreColour(), PdfFixture::pageColour(2)));
+    controls.previousPage();
+    EXPECT_EQ(shown.page->view()->pageNumber(), 2);
+
+    PdfThumbnailStrip *strip = shown.page->thumbnailStrip();
+    EXPECT_FALSE(strip->isVisible());
+    controls.toggleThumbnails();
+    EXPECT_TRUE(strip->isVisible());
+    // Full screen closes the strip first.
+    controls.fullScreen();
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_EQ(fullScreens, 1);
+
+    // Once the page is gone the buttons do nothing.
+    shown.page.reset();
+    EXPECT_FALSE(controls.isBound());
+    controls.nextPage();
+}
+
+TEST(PdfViewerPage, ThumbnailStripMarksThePageShownAndJumpsOnTap)
+{
+    QTemporaryDir dir;
+    ShownPdf shown(PdfFixture::write(dir.filePath(QStringLiteral("t.pdf")), 6));
+    ASSERT_TRUE(shown.waitLoaded());
+    shown.page->toggleThumbnailsDisplay(true);
+    PdfThumbnails *pictures = shown.page->thumbnails();
+    ASSERT_TRUE(waitUntil([&] { return pictures->renderedCount() == 6; }));
+    for (int page = 0; page < 6; ++page) {
+        const QImage picture = pictures->picture(page);
+        EXPECT_EQ(picture.size(), PdfThumbnails::pictureSize);
+        EXPECT_TRUE(PdfFixture::near(picture.pixelColor(35, 50), PdfFixture::pageColour(page))) << page;
+    }
+    PdfThumbnailStrip *strip = shown.page->thumbnailStrip();
+    // The page shown gets the wider box.
+    EXPECT_EQ(strip->pageRect(0).width(), 80);
+    EXPECT_EQ(strip->pageRect(1).width(), 60);
+
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->pageRect(2).center());
+    EXPECT_EQ(shown.page->view()->pageNumber(), 3);
+    ASSERT_TRUE(waitUntil([&] { return strip->pageRect(2).width() == 80; }));
+    EXPECT_EQ(strip->pageRect(0).width(), 60);
+}
+
+TEST(PdfThumbnails, RenderOnAWorkerThePagesInViewFirst)
+{
+    QTemporaryDir dir;
+    const QString path = PdfFixture::write(dir.filePath(QStringLiteral("many.pdf")), 120, QSizeF(100, 140));
+    PdfThumbnails pictures;
+    QList<int> order;
+    QList<QThread *> threads;
+    QObject::connect(&pictures, &QAbstractItemModel::dataChanged, [&](const QModelIndex &at) {
+        order << at.row();
+        threads << QThread::currentThread();
+    });
+    pictures.start(path, 120);
+    pictures.preferPages(90, 99);
+    ASSERT_TRUE(waitUntil([&] { return pictures.renderedCount() == 120; }, 30000));
+    ASSERT_EQ(order.size(), 120);
+    QList<int> wished;
+    for (int page = 90; page <= 99; ++page)
+        wished << page;
+    EXPECT_EQ(order.mid(0, 10), wished);
+    for (QThread *thread : threads)
+        EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+}
+
+TEST(PdfViewerPage, DamagedOrMissingFilesShowTheErrorViewAndTheNextOpens)
+{
+    QTemporaryDir dir;
+    const QString good = PdfFixture::write(dir.filePath(QStringLiteral("good.pdf")), 3);
+    const QByteArray bytes = fixtures::readFile(good);
+    const struct {
+        const char *name;
+        QByteArray content;
+    } broken[] = {
+        {"truncated.pdf", bytes.left(bytes.size() / 3)},
+        {"empty.pdf", QByteArray()},
+        {"text.pdf", QByteArray("this is not a PDF at all")},
+    };
+    for (const auto &b : broken) {
+        const QString path = fixtures::writeFile(dir.filePath(QString::fromLatin1(b.name)), b.content);
+        ShownPdf shown(path);
+        ASSERT_TRUE(shown.waitLoaded()) << b.name;
+        EXPECT_TRUE(shown.page->showsError()) << b.name;
+        EXPECT_NE(shown.page->findChild<ViewerErrorView *>(), nullptr);
+        EXPECT_TRUE(shown.flags.isEmpty());
+    }
+    ShownPdf missing(dir.filePath(QStringLiteral("missing.pdf")));
+    ASSERT_TRUE(missing.waitLoaded());
+    EXPECT_TRUE(missing.page->showsError());
+
+    ShownPdf next(good);
+    ASSERT_TRUE(next.waitLoaded());
+    EXPECT_FALSE(next.page->showsError());
+    EXPECT_EQ(next.page->view()->pageCount(), 3);
+}

@@ -1,0 +1,230 @@
+#include "viewer_fixtures.h"
+
+#include "app/viewer/image_viewer_page.h"
+#include "app/viewer/text_viewer_page.h"
+#include "app/viewer/viewer_events.h"
+
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace viewer_test;
+
+namespace {
+
+QString writeFile(const TempHome &home, const QString &name, const QByteArray &bytes)
+{
+    const QString path = home.path() + QLatin1Char('/') + name;
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    return path;
+}
+
+void waitLoaded(TextViewerPage &page)
+{
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }, 30000));
+}
+
+} // namespace
+
+TEST(TextViewerPage, ZoomStepsPinchAndDoubleClickStayWithinTheLimits)
+{
+    TempHome home;
+    TextViewerPage page(writeFile(home, "a.txt", "Hello\nworld\n"));
+    waitLoaded(page);
+    EXPECT_EQ(page.content(), QStringLiteral("Hello\nworld\n"));
+
+    const struct {
+        double from;
+        int ins;
+        int outs;
+        double expected;
+    } steps[] = {{1.0, 5, 0, 2.25}, {1.0, 8, 0, 3.0}, {3.0, 1, 0, 3.0}, {0.75, 0, 1, 0.5}, {0.5, 0, 1, 0.5}};
+    for (const auto &s : steps) {
+        page.pinchStarted();
+        page.pinchUpdated(s.from); // from 1.0: a pinch straight to the start value
+        page.pinchFinished();
+        ASSERT_DOUBLE_EQ(page.scaleFactor(), s.from);
+        for (int i = 0; i < s.ins; ++i)
+            page.zoomIn();
+        for (int i = 0; i < s.outs; ++i)
+            page.zoomOut();
+        EXPECT_DOUBLE_EQ(page.scaleFactor(), s.expected) << s.from << " " << s.ins << " " << s.outs;
+        page.resetZoom();
+    }
+
+    // A pinch is relative to the scale when it started.
+    page.pinchStarted();
+    page.pinchUpdated(2.0);
+    page.pinchFinished();
+    page.pinchStarted();
+    page.pinchUpdated(1.2);
+    EXPECT_DOUBLE_EQ(page.scaleFactor(), 2.4);
+    // While pinching the text follows at once.
+    EXPECT_DOUBLE_EQ(page.shownScale(), 2.4);
+    page.pinchFinished();
+
+    // A double click returns to 1.0, animated.
+    page.resize(400, 300);
+    page.show();
+    QTest::mouseDClick(page.view()->viewport(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(page.scaleFactor(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 1.0; }, 10000));
+    EXPECT_DOUBLE_EQ(page.view()->font().pointSizeF(), TextViewerPage::fontSize);
+}
+
+TEST(TextViewerPage, UnreadableOrNotUtf8FilesShowTheErrorAndStillZoom)
+{
+    TempHome home;
+    const struct {
+        QString path;
+        const char *reason;
+    } cases[] = {
+        {writeFile(home, "latin1.txt", QByteArray("caf\xe9 au lait")), "not valid UTF-8"},
+        {writeFile(home, "cut.txt", QByteArray("ok \xe3\x81")), "not valid UTF-8"},
+        {home.path() + QStringLiteral("/missing.txt"), ""},
+    };
+    for (const auto &c : cases) {
+        TextViewerPage page(c.path);
+        waitLoaded(page);
+        EXPECT_TRUE(page.content().startsWith(QStringLiteral("Error loading file: "))) << qPrintable(page.content());
+        EXPECT_TRUE(page.content().contains(QLatin1String(c.reason))) << qPrintable(page.content());
+        page.zoomIn();
+        EXPECT_DOUBLE_EQ(page.scaleFactor(), 1.25);
+    }
+    TextViewerPage empty(writeFile(home, "empty.txt", QByteArray()));
+    waitLoaded(empty);
+    EXPECT_EQ(empty.content(), QString());
+}
+
+TEST(TextViewerPage, ALargeFileArrivesInPiecesWhileTheEventLoopRuns)
+{
+    TempHome home;
+    // 20 MB of Japanese and ASCII lines: multi-byte sequences fall across
+    // the read pieces.
+    QByteArray bytes;
+    bytes.reserve(21 << 20);
+    int n = 0;
+    while (bytes.size() < (20 << 20))
+        bytes += QStringLiteral("行%1 the quick brown fox ジャンプ\n").arg(n++).toUtf8();
+    TextViewerPage page(writeFile(home, "big.txt", bytes));
+    page.resize(600, 400);
+    page.show();
+    // The window keeps handling events while the text is handed over: the
+    // event loop turns between the pieces, with part of the text shown.
+    bool sawPart = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (page.isLoading() && !page.view()->document()->isEmpty())
+            sawPart = true;
+    });
+    tick.start(0);
+    waitLoaded(page);
+    tick.stop();
+    EXPECT_TRUE(sawPart);
+    const QString text = page.content();
+    EXPECT_EQ(text.size(), QString::fromUtf8(bytes).size());
+    EXPECT_TRUE(text.endsWith(QStringLiteral("行%1 the quick brown fox ジャンプ\n").arg(n - 1)));
+}
+
+namespace {
+
+// The edge flags the picture page fires, as the viewer would hear them.
+struct FlagLog {
+    QStringList paths;
+    std::vector<int> flags;
+    EventSubscription sub = EventBus::instance().on<ViewerScrollPhysicsChangeEvent>().listen(
+        [this](const ViewerScrollPhysicsChangeEvent &e) {
+            paths << e.path;
+            flags.push_back(e.flags);
+        });
+};
+
+} // namespace
+
+TEST(ImageViewerPage, ReportsItsEdgesAndZoomsWithinTheLimits)
+{
+    using E = ViewerScrollPhysicsChangeEvent;
+    TempHome home;
+    const QString path = writeFile(home, "a.png", png(300, 200));
+    FlagLog log;
+    ImageViewerPage page(path);
+    page.resize(600, 400);
+    page.show();
+    QSignalSpy loaded(&page, &ImageViewerPage::loaded);
+    ASSERT_TRUE(waitUntil([&] { return page.isLoaded(); }, 10000));
+
+    // Narrower than the page, not enlarged: 3, once.
+    ASSERT_TRUE(waitUntil([&] { return log.flags == std::vector<int>{E::atStart | E::atEnd}; }, 10000));
+    EXPECT_EQ(page.drawnRect().size(), QSizeF(300, 200));
+    page.repaint();
+    QTest::qWait(40);
+    EXPECT_EQ(log.flags.size(), 1u);
+    EXPECT_EQ(log.paths, QStringList{path});
+
+    // Zoomed to 4x (1200 wide), centred: neither edge; dragged to its left
+    // edge: 1; to its right edge: 2.
+    for (int i = 0; i < 12; ++i)
+        page.zoomIn();
+    EXPECT_DOUBLE_EQ(page.scale(), 4.0);
+    ASSERT_TRUE(waitUntil([&] { return !log.flags.empty() && log.flags.back() == 0; }, 10000));
+    page.panBy(QPointF(10000, 0));
+    ASSERT_TRUE(waitUntil([&] { return !log.flags.empty() && log.flags.back() == int(E::atStart); }, 10000));
+    EXPECT_DOUBLE_EQ(page.drawnRect().left(), 0.0);
+    page.panBy(QPointF(-10000, 0));
+    ASSERT_TRUE(waitUntil([&] { return !log.flags.empty() && log.flags.back() == int(E::atEnd); }, 10000));
+    EXPECT_DOUBLE_EQ(page.drawnRect().right(), 600.0);
+
+    const struct {
+        double from;
+        int ins;
+        int outs;
+        double expected;
+    } steps[] = {{4.9, 1, 0, 5.0}, {5.0, 1, 0, 5.0}, {0.2, 0, 1, 0.1}, {0.1, 0, 1, 0.1}};
+    for (const auto &s : steps) {
+        page.zoomTo(s.from, QPointF(300, 200));
+        for (int i = 0; i < s.ins; ++i)
+            page.zoomIn();
+        for (int i = 0; i < s.outs; ++i)
+            page.zoomOut();
+        EXPECT_DOUBLE_EQ(page.scale(), s.expected) << s.from;
+    }
+    page.resetZoom();
+    EXPECT_DOUBLE_EQ(page.scale(), 1.0);
+    // The wheel zooms about the pointer.
+    QWheelEvent wheel(QPointF(100, 100), page.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&page, &wheel);
+    EXPECT_NEAR(page.scale(), 1.1, 1e-9);
+}
+
+TEST(ImageViewerPage, BrokenOrOversizedPicturesShowTheErrorAndDoNotZoom)
+{
+    TempHome home;
+    QByteArray truncated = png(200, 200);
+    truncated.truncate(60);
+    const QString paths[] = {
+        writeFile(home, "junk.png", QByteArray("this is no picture")),
+        writeFile(home, "truncated.png", truncated),
+        writeFile(home, "huge.png", pngHeaderOnly(100000, 100000)),
+        home.path() + QStringLiteral("/missing.png"),
+    };
+    FlagLog log;
+    for (const QString &path : paths) {
+        ImageViewerPage page(path);
+        page.resize(300, 300);
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return page.failed(); }, 10000));
+        page.zoomIn();
+        EXPECT_DOUBLE_EQ(page.scale(), 1.0) << qPrintable(path);
+        page.repaint();
+    }
+    QTest::qWait(40);
+    EXPECT_TRUE(log.flags.empty());
+}
