@@ -6,9 +6,17 @@
 // painted with a plain delegate. A 1 ms timer runs all along and reports the
 // longest stretch the event loop was blocked.
 //
+// On the page it then times a rebuild sorted by each sort key (the size sort
+// measures the book folders on a worker first: the time until its result is
+// shown and the longest block meanwhile), a resize, a workgroup tab of all
+// 20,000 ids, and the duplicate of a book of 200 MB through the loopback
+// server (the copy runs on a worker with progress; the block and the time to
+// the stored copy).
+//
 // Goals: first paint under 1 s and within 5x the plain view; re-sort under
 // 50 ms; scrolling frames under 16 ms at the 95th percentile; the event loop
-// never blocked more than 50 ms.
+// never blocked more than 50 ms; every rebuild, the resize, the tab and the
+// duplicate under 50 ms on the loop.
 
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_page.h"
@@ -16,12 +24,25 @@
 #include "app/booklist/book_cover_cache.h"
 #include "app/booklist/book_list_view.h"
 #include "app/shell/global_config.h"
+#include "bean/managed_user_group.h"
+#include "db/book_folder_tree.h"
+#include "model/attachments.h"
+#include "model/file.h"
+#include "model/sections.h"
+#include "server/sync_repository.h"
+#include "server/test_server.h"
+#include "support/local_books.h"
+#include "support/signed_in_client.h"
+#include "support/transfer_idle.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
+#include "util/loading_manager.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -125,6 +146,8 @@ int main(int argc, char **argv)
         book->setTitle(QStringLiteral("Book %1").arg((i * 7919) % kBooks, 5, 10, QLatin1Char('0')));
         book->bookDescription = QStringLiteral("Description of book %1").arg(i);
         book->manualOrder = i;
+        book->createTime = FormatUtil::getTimeFormat(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs((i * 7919L) % 40000000));
+        book->updateTime = FormatUtil::getTimeFormat(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs((i * 104729L) % 40000000));
         book->sections = std::vector<SectionsPtr>{};
         if (i % 10 == 0) {
             picture.fill(QColor::fromHsv((i / 10) % 360, 160, 200));
@@ -203,6 +226,149 @@ int main(int argc, char **argv)
     page.listView()->covers().waitForDone();
     QApplication::processEvents();
     const double pageScrollStall = stalls.worstMs();
+
+    // ---- a rebuild by each sort key ----
+    int pageChanges = 0;
+    QObject::connect(&pageModel, &BookModel::changed, [&] { ++pageChanges; });
+    auto waitForChange = [&](int before, int timeoutMs) {
+        QElapsedTimer wait;
+        wait.start();
+        while (pageChanges == before && wait.elapsed() < timeoutMs)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return pageChanges != before;
+    };
+    struct KeyFigure {
+        const char *key;
+        double first = 0, again = 0, workerMs = 0, stall = 0;
+    };
+    std::vector<KeyFigure> keyFigures{{"Manually"}, {"Name"}, {"BookCreation"}, {"Updated"}, {"BookSize"}};
+    for (KeyFigure &f : keyFigures) {
+        global.sort = QString::fromLatin1(f.key);
+        global.asc = true;
+        stalls.reset();
+        const int before = pageChanges;
+        t.start();
+        pageModel.refresh();
+        page.listView()->viewport()->repaint();
+        f.first = t.nsecsElapsed() / 1e6;
+        if (global.sort == QLatin1String("BookSize")) {
+            // The folder sizes arrive from the worker and the list sorts again.
+            QElapsedTimer walk;
+            walk.start();
+            if (waitForChange(before + 1, 120000))
+                f.workerMs = walk.nsecsElapsed() / 1e6;
+            page.listView()->viewport()->repaint();
+        }
+        QApplication::processEvents();
+        f.stall = stalls.worstMs();
+        t.start();
+        pageModel.refresh();
+        page.listView()->viewport()->repaint();
+        f.again = t.nsecsElapsed() / 1e6;
+    }
+
+    // ---- a resize, sorted by size ----
+    stalls.reset();
+    t.start();
+    page.resize(1100, 900);
+    QApplication::processEvents();
+    page.listView()->viewport()->repaint();
+    const double resizeMs = t.nsecsElapsed() / 1e6;
+    page.resize(1280, 900);
+    QApplication::processEvents();
+    const double resizeStall = stalls.worstMs();
+
+    // ---- a workgroup tab listing all 20,000 books, last first ----
+    ManagedUserGroup group(QStringLiteral("Bench group"), QStringLiteral("wg-bench"));
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        group.sharedBooks << *std::static_pointer_cast<NormalBookWrapper>(*it)->book->id;
+    global.workgroupTabs = {group};
+    global.tabName = QStringLiteral("wg-bench");
+    global.sort = QStringLiteral("Manually");
+    stalls.reset();
+    t.start();
+    pageModel.logic().showBooks();
+    page.listView()->viewport()->repaint();
+    const double tabMs = t.nsecsElapsed() / 1e6;
+    QApplication::processEvents();
+    const double tabStall = stalls.worstMs();
+    int tabPlaceholders = 0;
+    for (const BookWrapperPtr &entry : pageModel.books)
+        tabPlaceholders += isPlaceholder(entry);
+    const size_t tabShown = pageModel.books.size();
+    global.workgroupTabs.clear();
+    global.tabName = QStringLiteral("All");
+    pageModel.logic().showBooks();
+
+    // ---- the duplicate of a 200 MB book ----
+    double duplicateMs = 0, duplicateStall = 0;
+    int progressReports = 0;
+    bool duplicated = false;
+    {
+        SyncRepository repo;
+        ServerThread serverThread;
+        QString userId;
+        QByteArray cookie;
+        if (serverThread.start([&](TestServer &server) {
+                repo.install(server);
+                userId = server.addUser("ann@example.com", "pw", "Ann", "Lee");
+                cookie = server.issueCookie(userId);
+                server.setRecordBodies(false);
+            })) {
+            signInClient(userId, cookie, serverThread.server().baseUrl());
+            Book::Args bookArgs;
+            bookArgs.title = QStringLiteral("Videos");
+            bookArgs.userId = userId;
+            bookArgs.updateTime = FormatUtil::getTimeFormat();
+            BookPtr big = Book::create(bookArgs);
+            big->ownerId = userId;
+            big->isCanSync = false;
+            big->sections = std::vector<SectionsPtr>{};
+            Sections::Args sectionArgs;
+            sectionArgs.bookId = big->id;
+            sectionArgs.title = QStringLiteral("Clips");
+            SectionsPtr section = Sections::create(sectionArgs);
+            big->sections->push_back(section);
+            const QByteArray block(1 << 20, 'v');
+            for (int i = 0; i < 4; ++i) {
+                File::Args args;
+                args.id = FormatUtil::getUUID();
+                args.bookId = big->id;
+                args.sectionId = section->id;
+                args.originalFileName = QStringLiteral("clip%1.mp4").arg(i);
+                args.title = args.originalFileName;
+                args.attachmentType = QStringLiteral("Video");
+                args.isUploaded = true;
+                args.attachmentPath = BookFolderTree::attachmentPath(*big->id, *section->id, *args.id);
+                const QString local = *BookFolderTree::filePath(*args.attachmentPath, *args.originalFileName);
+                QDir().mkpath(QFileInfo(local).absolutePath());
+                QFile out(local);
+                out.open(QIODevice::WriteOnly);
+                for (int mb = 0; mb < 50; ++mb)
+                    out.write(block);
+                Attachments::Args item;
+                item.id = args.id;
+                item.bookId = big->id;
+                item.sectionId = section->id;
+                item.file = File::create(args);
+                AttachmentsPtr attachment = Attachments::create(item);
+                attachment->status = 0;
+                section->attachments.push_back(attachment);
+            }
+            storeBookLocally(big);
+            QObject::connect(LoadingManager::instance(), &LoadingManager::overlayShown,
+                             [&](const QString &status) { progressReports += status.contains(QLatin1Char('%')); });
+            const size_t before = pageModel.allBooks.size();
+            stalls.reset();
+            t.start();
+            runTask(pageModel.logic().duplicateBooks({std::make_shared<NormalBookWrapper>(big)}), 600000);
+            duplicateMs = t.nsecsElapsed() / 1e6;
+            QApplication::processEvents();
+            duplicateStall = stalls.worstMs();
+            duplicated = pageModel.allBooks.size() == before + 1;
+            settleTransfers(120000, 30);
+        }
+    }
     page.hide();
 
     // ---- the plain view ----
@@ -239,5 +405,17 @@ int main(int argc, char **argv)
                 pageScrollStall);
     std::printf("cover cache: %.1f MiB of %.1f MiB\n", view.covers().cachedBytes() / 1048576.0,
                 view.covers().maxBytes() / 1048576.0);
+    std::printf("book page rebuild by sort key (goal: under 50 ms on the loop):\n");
+    for (const KeyFigure &f : keyFigures)
+        std::printf("  %-12s first %6.1f ms, again %6.1f ms, longest block %6.1f ms%s\n", f.key, f.first, f.again,
+                    f.stall, f.workerMs > 0 ? qPrintable(QStringLiteral(" (sizes from the worker after %1 ms)")
+                                                              .arg(f.workerMs, 0, 'f', 0))
+                                            : "");
+    std::printf("book page resize (sorted by size): %.1f ms, longest block %.1f ms (goal: under 50 ms)\n", resizeMs,
+                resizeStall);
+    std::printf("workgroup tab of %zu ids (%d not on this machine): %.1f ms, longest block %.1f ms (goal: under 50 ms)\n",
+                tabShown, tabPlaceholders, tabMs, tabStall);
+    std::printf("duplicate of a 200 MB book: %s in %.0f ms, %d progress reports, longest block %.1f ms (goal: under 50 ms)\n",
+                duplicated ? "stored" : "NOT stored", duplicateMs, progressReports, duplicateStall);
     return 0;
 }

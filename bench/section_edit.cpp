@@ -9,8 +9,15 @@
 // synchronised once before the changes (both sides at the same revision, its
 // files present and empty), so each change is a plain upload.
 //
+// Then, with the section page and the item page open on that section: 5,000
+// finished downloads in a row (what each download's completion does on the
+// UI thread: its signals and the redraws they cause), a copy of the section
+// with 5,000 files of 20 KiB, and a resize of each page.
+//
 // Goals: each change under 100 ms and within 3x the bare transaction; the
-// event loop never blocked for more than 50 ms.
+// event loop never blocked for more than 50 ms; the 5,000 finished downloads
+// under 2 s of UI-thread time in all; the copy never blocking the loop more
+// than 50 ms; each resize under 50 ms.
 
 #include "loop_watch.h"
 #include "support/local_books.h"
@@ -39,7 +46,12 @@
 
 #include "app/sections/item_logic.h"
 #include "app/sections/item_model.h"
+#include "app/sections/item_page.h"
 #include "app/sections/section_host.h"
+#include "app/sections/section_logic.h"
+#include "app/sections/section_model.h"
+#include "app/sections/section_page.h"
+#include "util/loading_manager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -217,6 +229,85 @@ int main(int argc, char **argv)
         std::vector<AttachmentsPtr> items{victim};
         co_await logic.delete_(std::move(items));
     });
+
+    // ---- finished downloads, a section copy and resizes, with both pages open ----
+    SectionModel sectionModel;
+    SectionPage sectionPage(&sectionModel);
+    sectionPage.resize(1280, 900);
+    sectionPage.show();
+    ItemPage itemPage(&model);
+    itemPage.resize(1280, 900);
+    itemPage.show();
+    QApplication::processEvents();
+    const SectionsPtr open = SectionHost::get().section();
+    auto &sync = SynchronizationService::getInstance();
+    QElapsedTimer t;
+    t.start();
+    int finished = 0;
+    for (const auto &item : open->attachments) {
+        if (!item->file)
+            continue;
+        // What a download's completion emits once its file is in place.
+        const FilePtr file = item->file;
+        emit sync.fileTransferred(file->sectionId.value_or(QString()), file->id.value_or(QString()));
+        emit sync.bookTileChanged(file->bookId.value_or(QString()));
+        emit sync.sectionTileChanged(file->sectionId.value_or(QString()));
+        QApplication::processEvents();
+        ++finished;
+    }
+    // The last redraws are gathered for a moment before they are made (the
+    // wait counts in the figure).
+    bool drawn = false;
+    QTimer::singleShot(60, [&] { drawn = true; });
+    while (!drawn)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double downloadsMs = double(t.nsecsElapsed()) / 1e6;
+    std::printf("%d finished downloads in a row: %.0f ms on the UI thread in all, %.3f ms each (goal: under 2 s in all)\n",
+                finished, downloadsMs, finished ? downloadsMs / finished : 0.0);
+
+    auto resizeBoth = [&](int width) {
+        QElapsedTimer r;
+        r.start();
+        sectionPage.resize(width, 900);
+        QApplication::processEvents();
+        const double sectionMs = double(r.nsecsElapsed()) / 1e6;
+        r.start();
+        itemPage.resize(width, 900);
+        QApplication::processEvents();
+        return std::make_pair(sectionMs, double(r.nsecsElapsed()) / 1e6);
+    };
+    const auto resized = resizeBoth(1000);
+    std::printf("resize: section page %.1f ms, item page %.1f ms (goal: under 50 ms each)\n", resized.first,
+                resized.second);
+
+    // The copy: 20 KiB in each file first (not timed).
+    const QByteArray content(20 * 1024, 'c');
+    for (const auto &item : open->attachments) {
+        if (!item->file)
+            continue;
+        QFile f(*BookFolderTree::filePath(*item->file->attachmentPath, *item->file->originalFileName));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+    }
+    sectionModel.logic().setList();
+    sectionModel.selection = {open};
+    LoadingManager::show();
+    watch.start();
+    t.start();
+    runTask(sectionModel.logic().copy({SectionHost::get().book()}), 600000);
+    const double copyMs = double(t.nsecsElapsed()) / 1e6;
+    QApplication::processEvents();
+    const qint64 copyBlocked = watch.stop();
+    LoadingManager::dismiss();
+    std::printf("section copy of %d files of 20 KiB: %.0f ms to the stored copy, longest event-loop block %lld ms "
+                "(goal: under 50 ms)\n",
+                finished, copyMs, static_cast<long long>(copyBlocked));
+    if (copyBlocked > 20)
+        std::printf("  blocks over 20 ms: %s\n", qPrintable(watch.worstGaps()));
+    std::fflush(stdout);
+    // The copy's 5,000 uploads are not what is measured here.
+    sync.clearQueues();
+    settleTransfers(20000, 30);
     FileUtil::flushLog();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "db/book_folder_tree.h"
 #include "l10n/app_localizations.h"
 #include "model/file.h"
+#include "util/file_copy_job.h"
 #include "util/file_util.h"
 #include "util/path_safety.h"
 
@@ -104,6 +105,56 @@ TEST_F(BookListTest, DuplicateStoresAWholeCopyAndUploadsItsFiles)
         // Accepted only when the storage's ETag equalled the MD5.
         EXPECT_TRUE(file->isUploaded.value_or(false));
     }
+}
+
+// The files of a duplicate are copied on a worker while the overlay shows the
+// progress; the copy is stored only once they are all there, and a copy that
+// fails half way leaves no folder, no row and no entry behind.
+TEST_F(BookListTest, DuplicateCopiesWithProgressAndCommitsOnlyAWholeCopy)
+{
+    BookPtr atlas = storedBook(QStringLiteral("Atlas"), 1, 3);
+    env->runSync();
+    runTask(logic().getBookListWithoutSync());
+    const BookWrapperPtr entry = shown(*atlas->id);
+    ASSERT_TRUE(entry);
+    const QString booksFolder = QFileInfo(*BookFolderTree::bookFolder(*atlas->id)).absolutePath();
+    auto folders = [&] { return QDir(booksFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const qsizetype foldersBefore = folders();
+    QStringList errors;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast, model.get(),
+                     [&](const QString &message, int) { errors << message; });
+    // What the list held when the overlay said the copy was complete.
+    std::vector<size_t> entriesAtStatus;
+    QStringList statuses;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::overlayShown, model.get(),
+                     [&](const QString &status) {
+                         statuses << status;
+                         entriesAtStatus.push_back(model->allBooks.size());
+                     });
+
+    int copied = 0;
+    FileCopyJob::setFaultForTest([&](const FileCopy &) { return ++copied == 2; });
+    runTask(logic().duplicateBooks({entry}));
+    FileCopyJob::setFaultForTest({});
+    EXPECT_EQ(model->allBooks.size(), 1u);
+    EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBeans()).size(), 1u);
+    EXPECT_EQ(folders(), foldersBefore);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Cannot write file"))) << errors[0].toStdString();
+    EXPECT_EQ(LoadingManager::count(), 0);
+
+    statuses.clear();
+    entriesAtStatus.clear();
+    runTask(logic().duplicateBooks({entry}));
+    env->settle();
+    ASSERT_EQ(model->allBooks.size(), 2u);
+    const qsizetype done = statuses.indexOf(QStringLiteral("Copying… 100%"));
+    ASSERT_GE(done, 0) << statuses.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(entriesAtStatus[size_t(done)], 1u);
+    const BookPtr copy = runTask(SQLIteService::getInstance().getBookBean(*bookOf(model->allBooks.front())->id));
+    ASSERT_TRUE(copy);
+    for (const FilePtr &file : filesOf(copy))
+        EXPECT_TRUE(QFileInfo(placeOf(file)).isFile()) << file->originalFileName->toStdString();
 }
 
 TEST_F(BookListTest, CopyTitleInBothLanguages)

@@ -143,9 +143,12 @@ TEST(ItemLogic, DeleteKeepsTheEntryInPlaceAndReorderAroundItKeepsIt)
     model.logic().moveItem(0, 2); // to the end: after the last shown entry
     EXPECT_EQ(page.names(), QStringList({"F0", "F1(x)", "F2", "F3"}));
     model.logic().moveItem(2, 0);
+    // The failed upload above has already reloaded the book once: wait for
+    // the reload that follows this change's upload.
+    const BookPtr beforeReorder = env.loaded(*page.book->id);
     model.logic().reorderDone();
     env.settle();
-    ASSERT_TRUE(waitUntil([&] { return env.loaded(*page.book->id) != page.book; }));
+    ASSERT_TRUE(waitUntil([&] { return env.loaded(*page.book->id) != beforeReorder; }));
     env.expectItemOrder(page.current());
     EXPECT_EQ(page.names(), QStringList({"F3", "F0", "F2"})); // reloaded after the upload was accepted
     env.expectBothSidesAgree();

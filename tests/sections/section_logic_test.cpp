@@ -6,8 +6,10 @@
 
 #include "app/sections/section_page.h"
 #include "storage/map_view.h"
+#include "util/file_copy_job.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QDirIterator>
 
 namespace {
@@ -336,6 +338,55 @@ TEST(SectionOps, CopyIntoTheSameBookAndIntoAnother)
     EXPECT_EQ(SectionEnv::titles(*otherStored->sections), QStringList({"S2", "S5", "S0"}));
     env.settle();
     env.expectBothSidesAgree();
+}
+
+// The files of a section copy are copied on a worker before anything is
+// stored: a copy that fails there says so and leaves no section, no row and
+// no folder in either book; one that succeeds reported its progress.
+TEST(SectionOps, ACopyThatFailsOnTheWorkerLeavesNothingHalfMade)
+{
+    SectionEnv env;
+    BookPtr other = env.bookWithSections("Other", 1, 5);
+    env.storeLocal(other);
+    BookPtr book = env.publish(env.bookWithSections("Copy", 3));
+    BookPtr otherLoaded = env.loaded(*other->id);
+    SectionModel model;
+    auto &logic = model.logic();
+    logic.setList();
+    auto sectionFolders = [](const BookPtr &b) {
+        return QDir(*BookFolderTree::bookFolder(*b->id)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype foldersBefore = sectionFolders(book);
+    const qsizetype otherFoldersBefore = sectionFolders(otherLoaded);
+    QStringList statuses;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::overlayShown, &model,
+                     [&](const QString &status) { statuses << status; });
+
+    model.selection = {byTitle(book, "S2"), byTitle(book, "S0")};
+    int copied = 0;
+    FileCopyJob::setFaultForTest([&](const FileCopy &) { return ++copied == 3; });
+    LoadingManager::show();
+    runTask(logic.copy({book, otherLoaded}));
+    LoadingManager::dismiss();
+    FileCopyJob::setFaultForTest({});
+    logic.setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"S0", "S1", "S2"}));
+    EXPECT_EQ(otherLoaded->sections->size(), 1u);
+    EXPECT_EQ(sectionFolders(book), foldersBefore);
+    EXPECT_EQ(sectionFolders(otherLoaded), otherFoldersBefore);
+    EXPECT_EQ(env.local(*book->id)->sections->size(), 3u);
+    EXPECT_EQ(env.local(*other->id)->sections->size(), 1u);
+
+    LoadingManager::show();
+    runTask(logic.copy({book}));
+    LoadingManager::dismiss();
+    logic.setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"S0", "Copy OfS0", "S1", "S2", "Copy OfS2"}));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Copying… 100%"))) << statuses.join(" | ").toStdString();
+    for (const auto &section : model.shownSections)
+        for (const auto &item : section->attachments)
+            EXPECT_TRUE(QFileInfo(*BookFolderTree::filePath(*item->file->attachmentPath, *item->file->originalFileName)).isFile());
+    env.settle();
 }
 
 // Stored orders with gaps (a deleted section's row is gone once the server

@@ -6,6 +6,8 @@
 #include "app/sections/section_list_model.h"
 #include "app/sections/section_page.h"
 #include "app/sections/section_copy_dialog.h"
+#include "app/sections/item_list_model.h"
+#include "app/sections/item_page.h"
 #include "support/temp_home.h"
 
 #include <QPushButton>
@@ -215,4 +217,62 @@ TEST(SectionCopyDialog, OffersTheCurrentAndEditableBooksAndReturnsTheChoiceInOrd
     EXPECT_EQ(dialog.selectedBooks(), (std::vector<BookPtr>{other}));
     dialog.copyButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// A finished download updates the section tile from that one file and
+// redraws that row alone; the item page open on the section redraws that
+// file's tile instead of rebuilding.
+TEST(SectionPage, AFinishedDownloadUpdatesItsTileFromThatFileAlone)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Transfers", 10);
+    SectionsPtr s = env.addSection(book, "Three", 10);
+    std::vector<AttachmentsPtr> items;
+    for (int i = 0; i < 3; ++i)
+        items.push_back(env.addFile(book, s, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10));
+    env.addSection(book, "Other", 11);
+    book = env.publish(book);
+    for (const SectionsPtr &loaded : *book->sections)
+        if (loaded->title == QStringLiteral("Three"))
+            s = loaded;
+    removeLocal(*s->attachments[1]->file);
+    removeLocal(*s->attachments[2]->file);
+
+    SectionModel model;
+    SectionPage page(&model);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+    auto state = [&] { return page.listModel()->tileState(*s->id); };
+    ASSERT_TRUE(state());
+    EXPECT_NEAR(state()->downloadRatio, 1.0 / 3, 1e-9);
+
+    env.host().ownSectionId = s->id;
+    ItemModel items_;
+    ItemPage itemPage(&items_);
+    itemPage.resize(800, 600);
+    itemPage.show();
+    QApplication::processEvents();
+
+    QSignalSpy sectionResets(page.listModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy sectionRows(page.listModel(), &QAbstractItemModel::dataChanged);
+    QSignalSpy itemResets(itemPage.listModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy itemRows(itemPage.listModel(), &QAbstractItemModel::dataChanged);
+    const FilePtr fetched = s->attachments[1]->file;
+    SynchronizationService::getInstance().downloadFile(fetched);
+    ASSERT_TRUE(waitUntil([&] { return state()->downloadRatio > 0.5; }));
+    EXPECT_NEAR(state()->downloadRatio, 2.0 / 3, 1e-9);
+    EXPECT_TRUE(QFileInfo(*BookFolderTree::filePath(*fetched->attachmentPath, *fetched->originalFileName)).isFile());
+    EXPECT_EQ(sectionResets.count(), 0);
+    int row = -1;
+    for (int r = 0; r < page.listModel()->rowCount(); ++r)
+        if (page.listModel()->sectionAt(r)->id == s->id)
+            row = r;
+    ASSERT_GE(sectionRows.count(), 1);
+    for (const auto &args : sectionRows)
+        EXPECT_EQ(args[0].toModelIndex().row(), row);
+    ASSERT_TRUE(waitUntil([&] { return itemRows.count() > 0; }));
+    EXPECT_EQ(itemResets.count(), 0);
+    for (const auto &args : itemRows)
+        EXPECT_EQ(itemPage.listModel()->children()[size_t(args[0].toModelIndex().row())].item->id, fetched->id);
 }

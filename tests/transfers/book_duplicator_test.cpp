@@ -10,7 +10,9 @@
 #include "model/record_context.h"
 #include "model/sections.h"
 #include "storage/map_view.h"
+#include "support/run_task.h"
 #include "support/temp_home.h"
+#include "util/file_copy_job.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
 
@@ -19,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
 
 namespace {
 
@@ -268,4 +272,58 @@ TEST_F(BookDuplicatorTest, ASectionCopyTakesTheGivenBookTitle)
             EXPECT_TRUE(item->file->attachmentPath->startsWith(bookId + QStringLiteral("_book/")));
         }
     }
+}
+
+// Deferred, the duplicator writes no content and lists the copies; the job
+// copies them off the calling thread, skips a missing source, reports its
+// progress up to the whole, and a copy that fails or is cancelled half way
+// leaves none of its files behind.
+TEST_F(BookDuplicatorTest, DeferredCopiesRunAsAJobThatLeavesAllOrNothing)
+{
+    FileCopies files;
+    const BookPtr copy = BookDuplicator::duplicate(*source, &files);
+    const FilePtr wordCopy = copy->sections->front()->attachments[0]->file;
+    const QString wordPath = *BookFolderTree::filePath(*wordCopy->attachmentPath, *wordCopy->originalFileName);
+    EXPECT_FALSE(QFileInfo::exists(wordPath));
+    EXPECT_FALSE(QFileInfo::exists(copy->cover()));
+    // Word file, its rendition, text file, missing video, cover.
+    ASSERT_EQ(files.size(), 5u);
+
+    auto written = [&] {
+        QStringList found;
+        for (const FileCopy &f : files)
+            if (QFileInfo::exists(f.destination))
+                found << f.destination;
+        return found;
+    };
+    struct Case {
+        const char *name;
+        int faultAt; // -1: none
+        bool cancel;
+    };
+    for (const Case c : {Case{"fault on the third", 2, false}, Case{"cancelled", -1, true}}) {
+        int index = 0;
+        FileCopyJob::setFaultForTest([&](const FileCopy &) { return index++ == c.faultAt; });
+        auto cancel = std::make_shared<std::atomic_bool>(c.cancel);
+        const FileCopyJob::Result result = runTask(FileCopyJob::run(files, {}, cancel));
+        FileCopyJob::setFaultForTest({});
+        EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_EQ(result.cancelled, c.cancel) << c.name;
+        EXPECT_TRUE(written().isEmpty()) << c.name << ": " << written().join(", ").toStdString();
+        EXPECT_EQ(readFile(source->cover()), QByteArray("cover bytes")) << c.name;
+    }
+
+    std::vector<std::pair<qint64, qint64>> progress;
+    const FileCopyJob::Result result =
+        runTask(FileCopyJob::run(files, [&](qint64 done, qint64 total) { progress.emplace_back(done, total); }));
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(readFile(wordPath), QByteArray("docx bytes"));
+    EXPECT_EQ(readFile(*BookFolderTree::pdfRenditionPath(*wordCopy->attachmentPath, *wordCopy->originalFileName)),
+              QByteArray("rendition"));
+    EXPECT_EQ(readFile(copy->cover()), QByteArray("cover bytes"));
+    EXPECT_EQ(written().size(), 4); // the missing video stays missing
+    ASSERT_FALSE(progress.empty());
+    const qint64 all = QByteArray("docx bytes").size() + QByteArray("rendition").size()
+        + QByteArray("text bytes").size() + QByteArray("cover bytes").size();
+    EXPECT_EQ(progress.back(), std::make_pair(all, all));
 }

@@ -15,6 +15,7 @@
 #include "sync/synchronization_service.h"
 #include "util/async.h"
 #include "util/error_capture.h"
+#include "util/file_copy_job.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/loading_manager.h"
@@ -23,7 +24,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
+#include <QtConcurrent/QtConcurrent>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -69,27 +76,67 @@ int permissionOf(const BookWrapperPtr &entry)
     return 0;
 }
 
-// A time key; a text that is no date-time sorts before every real one.
-qint64 timeKey(const std::optional<QString> &text)
+// The server's own form, "yyyy-MM-ddTHH:mm:ss.f…Z", read without the general
+// parser's pattern match (a first sort of 20,000 books reads 20,000 of them);
+// anything else goes through the general parser.
+std::optional<qint64> fastUtcKey(const QString &text)
 {
-    if (!text)
-        return std::numeric_limits<qint64>::min();
-    const QDateTime time = FormatUtil::parseServerTime(*text);
+    const qsizetype n = text.size();
+    if (n < 22 || n > 32 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-') || text[10] != QLatin1Char('T')
+        || text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':') || text[19] != QLatin1Char('.')
+        || text[n - 1] != QLatin1Char('Z'))
+        return std::nullopt;
+    auto number = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    for (qsizetype i = 20; i < n - 1; ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (number(0, 4) < 0 || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    int ms = 0;
+    for (qsizetype i = 20; i < 23; ++i)
+        ms = ms * 10 + (i < n - 1 ? text[i].unicode() - u'0' : 0);
+    return QDateTime(date, time.addMSecs(ms), Qt::UTC).toMSecsSinceEpoch();
+}
+
+// A time key; a text that is no date-time sorts before every real one.
+qint64 parseTimeKey(const QString &text)
+{
+    if (const auto fast = fastUtcKey(text))
+        return *fast;
+    const QDateTime time = FormatUtil::parseServerTime(text);
     return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
-qint64 sizeKey(const BookWrapperPtr &entry)
+// The bytes under an entry's folder; run on a worker.
+qint64 folderSize(const QString &folder) { return folder.isEmpty() ? 0 : FileUtil::getFileSize(folder); }
+
+// The folder whose size is an entry's size key; empty for none.
+QString sizeFolderOf(const BookWrapperPtr &entry)
 {
     if (const auto *normal = asNormal(entry)) {
         if (!normal->book || !normal->book->id)
-            return 0;
-        const auto folder = BookFolderTree::bookFolder(*normal->book->id);
-        return folder ? FileUtil::getFileSize(*folder) : 0;
+            return {};
+        return BookFolderTree::bookFolder(*normal->book->id).value_or(QString());
     }
     if (const auto *question = asQuestion(entry))
-        return question->book ? FileUtil::getFileSize(question->book->baseDirPath()) : 0;
-    return 0;
+        return question->book ? question->book->baseDirPath() : QString();
+    return {};
 }
+
+// Up to this many unknown sizes are measured on the spot when a sort needs
+// them; more go to a worker and the list is sorted again when they arrive.
+constexpr int kSizesMeasuredInPlace = 64;
 
 void logLine(const QString &line)
 {
@@ -200,18 +247,39 @@ void BookLogic::showBooks()
     if (!selected) {
         model.books = model.allBooks;
     } else {
-        for (const QString &id : selected->sharedBooks)
-            model.books.push_back(model.placeholderFor(id));
-        for (const BookWrapperPtr &entry : model.allBooks) {
-            const QString id = entryIdOf(*entry);
-            if (!selected->sharedBooks.contains(id))
-                continue;
-            auto slot = std::find_if(model.books.begin(), model.books.end(), [&](const BookWrapperPtr &shown) {
-                return isPlaceholder(shown) && entryIdOf(*shown) == id;
-            });
-            if (slot != model.books.end())
-                *slot = entry;
+        // Each id's first slot, and for an id listed twice the slot after
+        // it, so filling the tab is one pass over the entries; a
+        // placeholder is made only for an id no entry took.
+        const QStringList &ids = selected->sharedBooks;
+        QHash<QString, int> firstSlot;
+        QHash<QString, int> lastSlot;
+        firstSlot.reserve(ids.size());
+        lastSlot.reserve(ids.size());
+        std::vector<int> nextSlot(size_t(ids.size()), -1);
+        for (int i = 0; i < ids.size(); ++i) {
+            if (auto last = lastSlot.find(ids[i]); last != lastSlot.end()) {
+                nextSlot[size_t(*last)] = i;
+                *last = i;
+            } else {
+                firstSlot.insert(ids[i], i);
+                lastSlot.insert(ids[i], i);
+            }
         }
+        model.books.assign(size_t(ids.size()), nullptr);
+        for (const BookWrapperPtr &entry : model.allBooks) {
+            auto it = firstSlot.constFind(entryIdOf(*entry));
+            if (it == firstSlot.constEnd())
+                continue;
+            for (int slot = *it; slot >= 0; slot = nextSlot[size_t(slot)]) {
+                if (!model.books[size_t(slot)]) {
+                    model.books[size_t(slot)] = entry;
+                    break;
+                }
+            }
+        }
+        for (int i = 0; i < ids.size(); ++i)
+            if (!model.books[size_t(i)])
+                model.books[size_t(i)] = model.placeholderFor(ids[i]);
     }
     model.refresh();
 }
@@ -249,6 +317,12 @@ void BookLogic::sort()
     };
     std::vector<Keyed> keyed;
     keyed.reserve(model.books.size());
+    struct UnknownSize {
+        size_t index;
+        QString id;
+        BookWrapperPtr entry;
+    };
+    std::vector<UnknownSize> unknown;
     for (const BookWrapperPtr &entry : model.books) {
         Keyed k{entry, 0, {}};
         const auto *normal = asNormal(entry);
@@ -264,20 +338,41 @@ void BookLogic::sort()
                 k.text = question->book->title();
             break;
         case Kind::created:
-            k.number = timeKey(normal && normal->book       ? normal->book->createTime
-                               : question && question->book ? question->book->createTime
-                                                            : std::nullopt);
+            k.number = timeKeyOf(normal && normal->book       ? normal->book->createTime
+                                 : question && question->book ? question->book->createTime
+                                                              : std::nullopt);
             break;
         case Kind::updated:
-            k.number = timeKey(normal && normal->book       ? normal->book->updateTime
-                               : question && question->book ? question->book->updateTime
-                                                            : std::nullopt);
+            k.number = timeKeyOf(normal && normal->book       ? normal->book->updateTime
+                                 : question && question->book ? question->book->updateTime
+                                                              : std::nullopt);
             break;
-        case Kind::size:
-            k.number = sizeKey(entry);
+        case Kind::size: {
+            const QString id = entryIdOf(*entry);
+            if (auto known = _sizeKeys.constFind(id); known != _sizeKeys.constEnd())
+                k.number = *known;
+            else
+                unknown.push_back({keyed.size(), id, entry});
             break;
         }
+        }
         keyed.push_back(std::move(k));
+    }
+    if (unknown.size() <= size_t(kSizesMeasuredInPlace)) {
+        for (const UnknownSize &u : unknown) {
+            const qint64 size = folderSize(sizeFolderOf(u.entry));
+            _sizeKeys.insert(u.id, size);
+            keyed[u.index].number = size;
+        }
+    } else {
+        // Until the worker reports, the unmeasured entries sort as empty. A
+        // book's folder is found from its id on the worker too (checking
+        // 20,000 paths is itself work the loop should not wait for).
+        std::vector<std::pair<QString, QString>> folders;
+        folders.reserve(unknown.size());
+        for (UnknownSize &u : unknown)
+            folders.emplace_back(std::move(u.id), asQuestion(u.entry) ? sizeFolderOf(u.entry) : QString());
+        measureSizes(std::move(folders));
     }
     const bool byText = kind == Kind::name;
     auto less = [byText](const Keyed &a, const Keyed &b) {
@@ -289,6 +384,56 @@ void BookLogic::sort()
         std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) { return less(b, a); });
     for (size_t i = 0; i < keyed.size(); ++i)
         model.books[i] = std::move(keyed[i].entry);
+}
+
+qint64 BookLogic::timeKeyOf(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::numeric_limits<qint64>::min();
+    if (auto known = _timeKeys.constFind(*text); known != _timeKeys.constEnd())
+        return *known;
+    // Times are few next to the books; the bound only stops a store of
+    // ever-new times from growing without end.
+    if (_timeKeys.size() > 200000)
+        _timeKeys.clear();
+    return *_timeKeys.insert(*text, parseTimeKey(*text));
+}
+
+void BookLogic::forgetSize(const QString &id)
+{
+    _sizeKeys.remove(id);
+    if (_measuring)
+        _forgottenWhileMeasuring.insert(id);
+}
+
+void BookLogic::measureSizes(std::vector<std::pair<QString, QString>> folders)
+{
+    // The sort after this walk asks again for whatever is still unknown.
+    if (_measuring)
+        return;
+    _measuring = true;
+    _forgottenWhileMeasuring.clear();
+    fireAndForget([](BookLogic *self, QPointer<BookModel> guard,
+                     std::vector<std::pair<QString, QString>> folders) -> QCoro::Task<> {
+        QFuture<std::vector<qint64>> walk = QtConcurrent::run([folders] {
+            std::vector<qint64> sizes;
+            sizes.reserve(folders.size());
+            for (const auto &[id, folder] : folders)
+                sizes.push_back(folderSize(folder.isEmpty() ? BookFolderTree::bookFolder(id).value_or(QString())
+                                                            : folder));
+            return sizes;
+        });
+        const std::vector<qint64> sizes = co_await walk;
+        if (!guard)
+            co_return;
+        self->_measuring = false;
+        for (size_t i = 0; i < folders.size(); ++i)
+            if (!self->_forgottenWhileMeasuring.contains(folders[i].first))
+                self->_sizeKeys.insert(folders[i].first, sizes[i]);
+        self->_forgottenWhileMeasuring.clear();
+        if (config().sort == QLatin1String("BookSize"))
+            guard->refresh();
+    }(this, QPointer<BookModel>(&model), std::move(folders)));
 }
 
 void BookLogic::resort(const QString &key)
@@ -518,6 +663,7 @@ QCoro::Task<> BookLogic::saveBook(BookPtr book)
     if (model.isPlaceholderBook(book))
         co_return;
     QPointer<BookModel> guard(&model);
+    forgetSize(*book->id);
     bool coverChanged = true;
     if (!normalEntryOf(*book->id)) {
         co_await store().insertBook(book, 0);
@@ -580,9 +726,10 @@ QCoro::Task<> BookLogic::saveQuestionBook(PublishedQuestionBookPtr book)
 QCoro::Task<> BookLogic::syncImportBooks()
 {
     QPointer<BookModel> guard(&model);
-    QStringList before;
+    QSet<QString> before;
+    before.reserve(qsizetype(model.books.size()));
     for (const BookWrapperPtr &entry : model.books)
-        before << entryIdOf(*entry);
+        before.insert(entryIdOf(*entry));
     co_await getBookListWithoutSync();
     if (!guard)
         co_return;
@@ -694,12 +841,27 @@ QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
         if (!stored)
             continue;
         BookPtr copy;
+        FileCopies files;
         try {
-            copy = BookDuplicator::duplicate(*stored);
+            copy = BookDuplicator::duplicate(*stored, &files);
         } catch (const std::exception &e) {
-            // The duplicator has removed what it copied; the source is intact.
+            // The duplicator has removed what it wrote; the source is intact.
             logLine(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
             LoadingManager::showErrorSync(QString::fromUtf8(e.what()));
+            continue;
+        }
+        // The contents are copied on a worker while the overlay shows the
+        // progress; this thread only stores the finished copy. A failed copy
+        // has removed its files, and the new folder goes with them.
+        const FileCopyJob::Result copied = co_await FileCopyJob::run(std::move(files), [](qint64 done, qint64 total) {
+            LoadingManager::setStatus(L10n::get().copy_progress(done, total));
+        });
+        if (!copied.ok || !guard) {
+            BookFolderTree::removeBookFolder(*copy->id);
+            if (!guard)
+                co_return;
+            logLine(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + copied.error);
+            LoadingManager::showErrorSync(copied.error);
             continue;
         }
         copy->setTitle(copyTitle(stored->title()));
@@ -754,6 +916,7 @@ QCoro::Task<> BookLogic::storeCopyTree(BookPtr copy)
                         return;
                     file->isUploaded = true;
                     SynchronizationService &sync = SynchronizationService::getInstance();
+                    emit sync.fileTransferred(file->sectionId.value_or(QString()), file->id.value_or(QString()));
                     emit sync.bookTileChanged(file->bookId.value_or(QString()));
                     emit sync.sectionTileChanged(file->sectionId.value_or(QString()));
                     if (officeTypes.contains(file->attachmentType.value_or(QString())))
@@ -930,6 +1093,7 @@ void BookLogic::deleteBooksLocal(BookPtr book)
         }
     }
     book->download = false;
+    forgetSize(book->id.value_or(QString()));
     fireAndForget(store().updateBook(book));
 }
 

@@ -7,6 +7,8 @@
 #include "util/json.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -94,6 +96,10 @@ public:
     void deleteBooksLocal(BookPtr book);
     QCoro::Task<bool> updateSharingBook(Json sharing);
 
+    // A book's size changed (its files came or went): the size sort measures
+    // it again.
+    void forgetSize(const QString &id);
+
     // The title of a duplicate in the active language.
     static QString copyTitle(const QString &title);
     // A file name for an exported book that stays inside `folder`: the title
@@ -102,6 +108,18 @@ public:
     static QString exportPath(const QString &folder, const QString &title, const QString &extension);
 
 private:
+    qint64 timeKeyOf(const std::optional<QString> &text);
+    // Measures folders on a worker (id and folder; no folder: the book
+    // folder of that id); the size sort runs again after.
+    void measureSizes(std::vector<std::pair<QString, QString>> folders);
+
+    // Sort keys are taken once per change of the data, not at every
+    // rebuild: times by their text, folder sizes by entry id until forgotten.
+    QHash<QString, qint64> _timeKeys;
+    QHash<QString, qint64> _sizeKeys;
+    bool _measuring = false;
+    QSet<QString> _forgottenWhileMeasuring;
+
     QCoro::Task<> loadEntries();
     BookWrapperPtr normalEntryOf(const QString &id) const;
     QCoro::Task<> deleteOne(BookWrapperPtr entry);

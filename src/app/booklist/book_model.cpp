@@ -42,6 +42,9 @@ BookModel::BookModel(QObject *parent) : BasePageModel(parent), _logic(std::make_
                 if (alive)
                     emit tileChanged(id);
             });
+    // Whatever redraws a tile may have changed the book's files: its size
+    // is measured again when the list is sorted by size.
+    connect(this, &BookModel::tileChanged, this, [this](const QString &id) { _logic->forgetSize(id); });
 }
 
 BookModel::~BookModel() = default;

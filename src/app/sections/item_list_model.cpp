@@ -114,20 +114,30 @@ void ItemListModel::reload()
             if (bars && entry->file && previous && previous->headline)
                 children_.push_back({Kind::Insert, nullptr, int(i)});
             children_.push_back({entry->headline ? Kind::Headline : Kind::File, entry, 0});
-            model_->controllerFor(entry);
+            // The controller redraws this tile alone (a finished transfer).
+            model_->controllerFor(entry)->state = [self = QPointer<ItemListModel>(this),
+                                                   id = entry->id.value_or(QString())] {
+                if (self)
+                    self->refreshItem(id);
+            };
             previous = entry;
         }
         if (bars && children_.size() > 1)
             children_.push_back({Kind::Insert, nullptr, int(list.size())});
     }
+    rowOf_.clear();
+    rowOf_.reserve(qsizetype(children_.size()));
+    for (size_t row = 0; row < children_.size(); ++row)
+        if (children_[row].item)
+            rowOf_.insert(children_[row].item->id.value_or(QString()), int(row));
     endResetModel();
 }
 
 void ItemListModel::refreshItem(const QString &itemId)
 {
-    for (size_t row = 0; row < children_.size(); ++row)
-        if (children_[row].item && children_[row].item->id == itemId) {
-            const QModelIndex at = index(int(row));
-            emit dataChanged(at, at);
-        }
+    const auto row = rowOf_.constFind(itemId);
+    if (row == rowOf_.constEnd())
+        return;
+    const QModelIndex at = index(*row);
+    emit dataChanged(at, at);
 }

@@ -3,6 +3,7 @@
 #include "model/record_ptr.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPointer>
 
 class ItemModel;
@@ -58,4 +59,7 @@ private:
     SectionsPtr preview_;
     double previewWidth_ = 180;
     std::vector<Child> children_;
+    // The row of each file and headline, so a finished transfer redraws its
+    // tile without a walk through thousands of rows.
+    QHash<QString, int> rowOf_;
 };

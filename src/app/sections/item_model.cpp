@@ -11,15 +11,18 @@
 
 #include <algorithm>
 
-ItemModel::ItemModel(QObject *parent) : ItemPageModelBase(parent), logic_(std::make_unique<ItemLogic>(*this))
+ItemModel::ItemModel(QObject *parent)
+    : ItemPageModelBase(parent), logic_(std::make_unique<ItemLogic>(*this)),
+      finished_([this](const QString &sectionId, const QString &fileId) {
+          if (alive && unsafeSection() && unsafeSection()->id == sectionId)
+              refreshTile(fileId);
+      })
 {
     SectionHost::get().itemModel = this;
-    // A finished transfer of one of this section's files redraws the page.
-    connect(&SynchronizationService::getInstance(), &SynchronizationService::sectionTileChanged, this,
-            [this](const QString &sectionId) {
-                if (alive && unsafeSection() && unsafeSection()->id == sectionId)
-                    emit changed();
-            });
+    // A finished transfer of one of this section's files redraws that
+    // file's tile only, a burst of them together.
+    connect(&SynchronizationService::getInstance(), &SynchronizationService::fileTransferred, this,
+            [this](const QString &sectionId, const QString &fileId) { finished_.add(sectionId, fileId); });
 }
 
 ItemModel::~ItemModel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sections/finished_transfers.h"
 #include "app/sections/tile_page_model.h"
 #include "model/record_ptr.h"
 
@@ -66,4 +67,5 @@ public:
 private:
     std::unique_ptr<ItemLogic> logic_;
     SectionsPtr placeholderSection_;
+    FinishedTransfers finished_;
 };

@@ -4,7 +4,11 @@
 #include "model/book.h"
 #include "model/sections.h"
 
-SectionListModel::SectionListModel(SectionModel *model, QObject *parent) : QAbstractListModel(parent), model_(model) {}
+SectionListModel::SectionListModel(SectionModel *model, QObject *parent) : QAbstractListModel(parent), model_(model)
+{
+    if (model)
+        connect(model, &SectionModel::fileTransferred, this, &SectionListModel::refreshFile);
+}
 
 int SectionListModel::rowCount(const QModelIndex &parent) const
 {
@@ -96,5 +100,23 @@ void SectionListModel::refreshRow(const QString &sectionId)
         const QModelIndex at = index(int(row));
         emit dataChanged(at, at);
         return;
+    }
+}
+
+void SectionListModel::refreshFile(const QString &sectionId, const QString &fileId)
+{
+    if (!model_)
+        return;
+    auto state = states_.find(sectionId);
+    if (state == states_.end())
+        return;
+    if (!state->second.updateFile(fileId, model_->book()->download))
+        return;
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        if (rows_[row]->id == sectionId) {
+            const QModelIndex at = index(int(row));
+            emit dataChanged(at, at);
+            return;
+        }
     }
 }

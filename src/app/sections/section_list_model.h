@@ -37,6 +37,9 @@ public:
     void reload();
     // Redraws one row.
     void refreshRow(const QString &sectionId);
+    // The transfer of one file of that section finished: only that file is
+    // looked at again, and only its row redraws.
+    void refreshFile(const QString &sectionId, const QString &fileId);
 
 private:
     QPointer<SectionModel> model_;

@@ -22,6 +22,7 @@
 #include "sync/synchronization_service.h"
 #include "util/async.h"
 #include "util/common_util.h"
+#include "util/file_copy_job.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/error_capture.h"
@@ -534,31 +535,53 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         return a->manualOrder.value_or(0) > b->manualOrder.value_or(0);
     });
 
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    if (!guard)
-        co_return;
-
-    // Every copy is made on disk first. A failure removes what was copied
-    // and leaves the books, their rows and the lists in memory as they were.
+    // Every copy's records are made first and its files copied on a worker
+    // (the overlay shows the progress) before anything is stored. A failure,
+    // or a page closed meanwhile, removes what was copied and leaves the
+    // books, their rows and the lists in memory as they were.
     std::vector<std::pair<BookPtr, std::vector<SectionsPtr>>> made;
     const auto removeCopies = [&made] {
         for (const auto &[target, copies] : made)
             for (const auto &copy : copies)
                 BookFolderTree::removeSectionFolder(target->id.value_or(QString()), copy->id.value_or(QString()));
     };
+    const auto copyFailed = [&](const QString &why) {
+        removeCopies();
+        if (!why.isEmpty())
+            FileUtil::writeString(QStringLiteral("Section copy failed: ") + why);
+        LoadingManager::showErrorSync(tr2("Could not copy: ", "コピーできませんでした: ") + titlesOf(selected));
+    };
+    FileCopies files;
     try {
         for (const BookPtr &target : targets) {
             made.emplace_back(target, std::vector<SectionsPtr>{});
             const bool same = target->id == current->id;
             for (const auto &source : selected)
                 made.back().second.push_back(
-                    same ? BookDuplicator::duplicate(*source, current->id.value_or(QString()))
-                         : BookDuplicator::duplicate(*source, target->id.value_or(QString()), target->title()));
+                    same ? BookDuplicator::duplicate(*source, current->id.value_or(QString()), std::nullopt, &files)
+                         : BookDuplicator::duplicate(*source, target->id.value_or(QString()), target->title(),
+                                                     &files));
         }
     } catch (...) {
-        removeCopies();
         ErrorCapture::report(std::current_exception());
-        LoadingManager::showErrorSync(tr2("Could not copy: ", "コピーできませんでした: ") + titlesOf(selected));
+        copyFailed(QString());
+        co_return;
+    }
+    const FileCopyJob::Result copied = co_await FileCopyJob::run(std::move(files), [](qint64 done, qint64 total) {
+        LoadingManager::setStatus(L10n::get().copy_progress(done, total));
+    });
+    if (!copied.ok) {
+        copyFailed(copied.error);
+        co_return;
+    }
+    if (!guard) {
+        removeCopies();
+        co_return;
+    }
+
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    if (!guard) {
+        removeCopies();
         co_return;
     }
 

@@ -18,12 +18,21 @@ void SectionController::setDropOnSectionItem(bool value) { model->dropOnSectionI
 
 SectionModel::SectionModel(QObject *parent)
     : SectionPageModelBase(parent), sectionSize(SectionHost::get().settings().sectionSize),
-      logic_(std::make_unique<SectionLogic>(*this))
+      logic_(std::make_unique<SectionLogic>(*this)),
+      finished_([this](const QString &sectionId, const QString &fileId) {
+          if (alive)
+              emit fileTransferred(sectionId, fileId);
+      })
 {
     SectionHost::get().sectionModel = this;
-    // A finished transfer of a section's file redraws its tile.
-    connect(&SynchronizationService::getInstance(), &SynchronizationService::sectionTileChanged, this,
-            &SectionModel::refreshTile);
+    // A finished transfer of a section's file redraws its tile, from that
+    // file alone: downloading a section of thousands of files must not look
+    // at all of them again after each one, nor paint the tile for each.
+    connect(&SynchronizationService::getInstance(), &SynchronizationService::fileTransferred, this,
+            [this](const QString &sectionId, const QString &fileId) {
+                if (alive)
+                    finished_.add(sectionId, fileId);
+            });
 }
 
 SectionModel::~SectionModel()

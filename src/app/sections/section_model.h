@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sections/finished_transfers.h"
 #include "app/sections/tile_page_model.h"
 #include "model/record_ptr.h"
 
@@ -72,6 +73,12 @@ public:
 
     void dispose();
 
+signals:
+    // The transfer of one file of that section finished; the list redraws
+    // that section's tile from that file alone.
+    void fileTransferred(const QString &sectionId, const QString &fileId);
+
 private:
     std::unique_ptr<SectionLogic> logic_;
+    FinishedTransfers finished_;
 };

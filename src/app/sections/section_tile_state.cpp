@@ -31,26 +31,62 @@ void SectionTileState::update(const Sections &section, bool bookDownloaded, bool
     files.clear();
     headlines.clear();
     canDrop = !section.webUrl && canEdit;
-    int local = 0;
-    int uploaded = 0;
+    QHash<QString, Mark> marks;
+    marks.reserve(qsizetype(section.attachments.size()));
+    local_ = 0;
+    uploaded_ = 0;
     for (const auto &item : section.attachments) {
         if (item->status == -1)
             continue;
         if (item->file) {
             files.push_back(item->file);
-            if (isLocal(*item->file))
-                ++local;
-            if (item->file->isUploaded.value_or(false))
-                ++uploaded;
+            const QString id = item->file->id.value_or(QString());
+            Mark mark;
+            mark.file = item->file;
+            // A record that replaced the one seen before (a reload) is the
+            // same file only when it is the same place on disk.
+            auto seen = marks_.constFind(id);
+            if (seen != marks_.constEnd() && seen->file
+                && seen->file->attachmentPath == item->file->attachmentPath
+                && seen->file->originalFileName == item->file->originalFileName)
+                mark.local = seen->local;
+            else
+                mark.local = isLocal(*item->file);
+            mark.uploaded = item->file->isUploaded.value_or(false);
+            local_ += mark.local;
+            uploaded_ += mark.uploaded;
+            marks.insert(id, std::move(mark));
         } else if (item->headline) {
             headlines.push_back(item->headline);
         }
     }
+    marks_ = std::move(marks);
+    applyRatios(bookDownloaded);
+}
+
+bool SectionTileState::updateFile(const QString &fileId, bool bookDownloaded)
+{
+    auto it = marks_.find(fileId);
+    if (it == marks_.end() || !it->file)
+        return false;
+    const bool local = isLocal(*it->file);
+    const bool uploaded = it->file->isUploaded.value_or(false);
+    local_ += int(local) - int(it->local);
+    uploaded_ += int(uploaded) - int(it->uploaded);
+    it->local = local;
+    it->uploaded = uploaded;
+    downloaded = bookDownloaded;
+    applyRatios(bookDownloaded);
+    return true;
+}
+
+void SectionTileState::applyRatios(bool bookDownloaded)
+{
     if (files.empty())
         return;
     const double n = double(files.size());
-    downloadRatio = local / n;
-    uploadRatio = uploaded / n;
+    downloadRatio = local_ / n;
+    uploadRatio = uploaded_ / n;
     if (!bookDownloaded) {
         showCloud = downloadRatio != 1;
         downloadRatio = 1;

@@ -2,13 +2,19 @@
 
 #include "model/record_ptr.h"
 
+#include <QHash>
+#include <QString>
+
 #include <vector>
 
 // What one section tile shows of its section's files: how many are on the
 // machine and uploaded, whether the cloud mark stands in for a download ring,
 // and which files and headlines feed the preview. Kept per tile between
 // redraws: the ratios keep their last values while the section has no live
-// files, the cloud mark until the next case that decides it.
+// files, the cloud mark until the next case that decides it. Whether each
+// file is on the machine is looked up on disk once and then kept: a finished
+// transfer updates its one file, so neither a redraw nor a resize of the
+// page walks the disk for a section of thousands of files.
 class SectionTileState {
 public:
     double downloadRatio = 1;
@@ -21,9 +27,26 @@ public:
     std::vector<FilePtr> files;
     std::vector<HeadlinePtr> headlines;
 
-    // Derives the values from the section as it is now.
+    // Derives the values from the section as it is now; files seen before
+    // keep the presence found then.
     void update(const Sections &section, bool bookDownloaded, bool canEdit);
+    // The transfer of one of the section's files finished: its presence
+    // and upload mark are taken again, the others are left as they are.
+    // False when the file is not one this state counts.
+    bool updateFile(const QString &fileId, bool bookDownloaded);
 
     // The file is in the book folder tree or in the viewing cache.
     static bool isLocal(const File &file);
+
+private:
+    struct Mark {
+        FilePtr file;
+        bool local = false;
+        bool uploaded = false;
+    };
+    void applyRatios(bool bookDownloaded);
+
+    QHash<QString, Mark> marks_;
+    int local_ = 0;
+    int uploaded_ = 0;
 };

@@ -25,17 +25,25 @@ bool isOfficeType(const std::optional<QString> &type)
     return type && office.contains(*type);
 }
 
-// Copies a file when both places are valid and the source exists.
-void copyIfPresent(const std::optional<QString> &source, const std::optional<QString> &destination)
+// Copies a file when both places are valid and the source exists; with a
+// `deferred` list the copy is only listed (the job skips a missing source).
+void copyIfPresent(const std::optional<QString> &source, const std::optional<QString> &destination,
+                   FileCopies *deferred = nullptr)
 {
-    if (!source || !destination || !QFileInfo(*source).isFile())
+    if (!source || !destination)
+        return;
+    if (deferred) {
+        deferred->push_back({*source, *destination});
+        return;
+    }
+    if (!QFileInfo(*source).isFile())
         return;
     FileUtil::saveFileSync(*destination, *source);
 }
 
 } // namespace
 
-BookPtr BookDuplicator::duplicate(const Book &book)
+BookPtr BookDuplicator::duplicate(const Book &book, FileCopies *deferred)
 {
     BookPtr copy = Book::create();
     const QString newId = copy->id.value_or(QString());
@@ -60,7 +68,7 @@ BookPtr BookDuplicator::duplicate(const Book &book)
             for (const SectionsPtr &section : *book.sections) {
                 if (!section || section->status == -1)
                     continue;
-                SectionsPtr sectionCopy = duplicate(*section, newId);
+                SectionsPtr sectionCopy = duplicate(*section, newId, std::nullopt, deferred);
                 copy->sections->push_back(sectionCopy);
                 sectionIds.insert(section->id.value_or(QString()), sectionCopy->id.value_or(QString()));
             }
@@ -76,7 +84,7 @@ BookPtr BookDuplicator::duplicate(const Book &book)
         }
 
         if (book.coverUpdateTime)
-            copyIfPresent(book.cover(), copy->cover());
+            copyIfPresent(book.cover(), copy->cover(), deferred);
     } catch (...) {
         BookFolderTree::removeBookFolder(newId);
         throw;
@@ -85,7 +93,7 @@ BookPtr BookDuplicator::duplicate(const Book &book)
 }
 
 SectionsPtr BookDuplicator::duplicate(const Sections &section, const QString &bookId,
-                                      const std::optional<QString> &bookTitle)
+                                      const std::optional<QString> &bookTitle, FileCopies *deferred)
 {
     Sections::Args args;
     args.bookId = bookId;
@@ -105,7 +113,7 @@ SectionsPtr BookDuplicator::duplicate(const Sections &section, const QString &bo
         for (const AttachmentsPtr &item : section.attachments) {
             if (!item || item->status < 0)
                 continue;
-            copy->attachments.push_back(duplicate(*item, bookId, newId));
+            copy->attachments.push_back(duplicate(*item, bookId, newId, deferred));
         }
     } catch (...) {
         // No half-copied section folder is left behind.
@@ -115,7 +123,8 @@ SectionsPtr BookDuplicator::duplicate(const Sections &section, const QString &bo
     return copy;
 }
 
-AttachmentsPtr BookDuplicator::duplicate(const Attachments &item, const QString &bookId, const QString &sectionId)
+AttachmentsPtr BookDuplicator::duplicate(const Attachments &item, const QString &bookId, const QString &sectionId,
+                                         FileCopies *deferred)
 {
     AttachmentsPtr copy = Attachments::create();
     const QString newId = copy->id.value_or(QString());
@@ -125,7 +134,7 @@ AttachmentsPtr BookDuplicator::duplicate(const Attachments &item, const QString 
     copy->sectionTitle = item.sectionTitle;
     copy->manualOrder = item.manualOrder;
     if (item.file)
-        copy->file = duplicate(*item.file, bookId, newId, sectionId);
+        copy->file = duplicate(*item.file, bookId, newId, sectionId, deferred);
     if (item.headline)
         copy->headline = duplicate(*item.headline, bookId, newId, sectionId);
     return copy;
@@ -146,7 +155,7 @@ HeadlinePtr BookDuplicator::duplicate(const Headline &headline, const QString &b
 }
 
 FilePtr BookDuplicator::duplicate(const File &file, const QString &bookId, const QString &id,
-                                  const QString &sectionId)
+                                  const QString &sectionId, FileCopies *deferred)
 {
     File::Args args;
     args.originalFileName = file.originalFileName;
@@ -169,10 +178,11 @@ FilePtr BookDuplicator::duplicate(const File &file, const QString &bookId, const
     const QString name = file.originalFileName.value_or(QString());
     const QString sourceFolder = file.attachmentPath.value_or(QString());
     const QString targetFolder = copy->attachmentPath.value_or(QString());
-    copyIfPresent(BookFolderTree::filePath(sourceFolder, name), BookFolderTree::filePath(targetFolder, name));
+    copyIfPresent(BookFolderTree::filePath(sourceFolder, name), BookFolderTree::filePath(targetFolder, name),
+                  deferred);
     if (isOfficeType(file.attachmentType)) {
         copyIfPresent(BookFolderTree::pdfRenditionPath(sourceFolder, name),
-                      BookFolderTree::pdfRenditionPath(targetFolder, name));
+                      BookFolderTree::pdfRenditionPath(targetFolder, name), deferred);
     }
     return copy;
 }

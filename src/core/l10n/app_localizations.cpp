@@ -1,5 +1,7 @@
 #include "l10n/app_localizations.h"
 
+#include <algorithm>
+
 #include <QMutex>
 
 #include <stdexcept>
@@ -40,6 +42,12 @@ QString AppLocalizations::section_select(int n) const
 {
     return selected(n, " Section Selected", " Sections Selected", "セクションが選択されていません",
                     " セクションが選択されています");
+}
+
+QString AppLocalizations::copy_progress(qint64 done, qint64 total) const
+{
+    const int percent = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 100;
+    return isJapanese() ? QStringLiteral("コピー中… %1%").arg(percent) : QStringLiteral("Copying… %1%").arg(percent);
 }
 
 QString AppLocalizations::sort_list(const QString &key) const

@@ -23,6 +23,8 @@ public:
     QString section_select(int n) const;
     QString sort_list(const QString &key) const;
     QString questionType(const QString &type) const;
+    // The busy overlay's status while files are copied.
+    QString copy_progress(qint64 done, qint64 total) const;
 
 private:
     QString selected(int n, const char *one, const char *other, const char *jaNone,

@@ -178,6 +178,9 @@ signals:
     // the book list (or the open section page) should redraw.
     void bookTileChanged(const QString &bookId);
     void sectionTileChanged(const QString &sectionId);
+    // The transfer of that one file finished (sent before the two above), so
+    // a page can look at that file alone rather than its whole section.
+    void fileTransferred(const QString &sectionId, const QString &fileId);
 
 private:
     SynchronizationService() = default;

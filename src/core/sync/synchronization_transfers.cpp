@@ -258,6 +258,7 @@ void SynchronizationService::downloadFile(FilePtr file)
         getAttachementDownloadFilePath(*file), [self, file, path = *path](int received, int total) {
             if (total == 0 || received != total || !self)
                 return;
+            emit self->fileTransferred(file->sectionId.value_or(QString()), file->id.value_or(QString()));
             emit self->bookTileChanged(file->bookId.value_or(QString()));
             emit self->sectionTileChanged(file->sectionId.value_or(QString()));
             // Only the digest column is written: the item may have been
@@ -291,6 +292,7 @@ void SynchronizationService::uploadFile(AttachmentsPtr attachment)
                 }
             }
         }
+        emit self->fileTransferred(file->sectionId.value_or(QString()), file->id.value_or(QString()));
         emit self->bookTileChanged(file->bookId.value_or(QString()));
         emit self->sectionTileChanged(file->sectionId.value_or(QString()));
     });

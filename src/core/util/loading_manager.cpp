@@ -28,6 +28,13 @@ void LoadingManager::show(const std::optional<QString> &status)
     }
 }
 
+void LoadingManager::setStatus(const QString &status)
+{
+    auto *self = instance();
+    if (self->_shown)
+        emit self->overlayShown(status);
+}
+
 void LoadingManager::dismiss()
 {
     auto *self = instance();

@@ -20,6 +20,9 @@ public:
     // One more operation needs the overlay. Only the step from 0 to 1 shows
     // it (with the status text, or the indicator alone when none is given).
     static void show(const std::optional<QString> &status = std::nullopt);
+    // The overlay's status text while it is shown (a long copy's progress);
+    // nothing when it is hidden.
+    static void setStatus(const QString &status);
     // One operation no longer needs it; the step to 0 hides it.
     static void dismiss();
     // Count to 0, overlay hidden.
