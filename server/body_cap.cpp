@@ -8,35 +8,23 @@
 
 namespace {
 
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 400: return "Bad Request";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    default: return "Status";
-    }
-}
-
 // The reply of a request that is refused before any handler sees it.
 QByteArray plainEnvelope(int status, const QString &message)
 {
-    const QByteArray body = TestServer::Reply::envelope(status, message, nullptr).body;
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
-        + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\nConnection: close\r\n\r\n" + body;
+    TestServer::Reply reply = TestServer::Reply::envelope(status, message, nullptr);
+    reply.status = status;
+    return reply.wire(true);
 }
 
 // Watches the bytes of one connection before the HTTP layer reads them (its
-// handler is connected first) and refuses a request whose declared body is
-// over the cap, or whose body has no declared length, before the body is
-// read into memory. Refused connections have the rest of their input thrown
-// away until they close.
+// handler is connected first) and refuses, from its head, a request the
+// server's inspection refuses or whose body has no declared length, before
+// the body is read into memory. Refused connections have the rest of their
+// input thrown away until they close.
 class BodyCap : public QObject {
 public:
-    BodyCap(QTcpSocket *socket, std::function<qint64(const QByteArray &path)> cap)
-        : QObject(socket), _socket(socket), _cap(std::move(cap))
+    BodyCap(QTcpSocket *socket, CappedTcpServer::Inspect inspect)
+        : QObject(socket), _socket(socket), _inspect(std::move(inspect))
     {
         connect(socket, &QTcpSocket::readyRead, this, &BodyCap::inspect);
     }
@@ -70,7 +58,8 @@ private:
             _head.clear();
             const QList<QByteArray> lines = head.split('\n');
             const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-            const QByteArray path = requestLine.value(1);
+            const QByteArray method = requestLine.value(0);
+            const QByteArray target = requestLine.value(1);
             qint64 length = 0;
             for (const QByteArray &line : lines.mid(1)) {
                 const qsizetype colon = line.indexOf(':');
@@ -90,19 +79,21 @@ private:
                     return;
                 }
             }
-            if (length > _cap(path)) {
-                refuse(413, QStringLiteral("Request body too large"));
+            if (std::optional<QByteArray> refusal = _inspect(method, target, length)) {
+                refuse(*refusal);
                 return;
             }
             _remaining = length;
         }
     }
 
-    void refuse(int status, const QString &message)
+    void refuse(int status, const QString &message) { refuse(plainEnvelope(status, message)); }
+
+    void refuse(const QByteArray &reply)
     {
         _refused = true;
         _socket->readAll();
-        _socket->write(plainEnvelope(status, message));
+        _socket->write(reply);
         // Closing at once while the client still sends would reset the
         // connection before it reads the answer: keep draining a little.
         QTimer::singleShot(2000, _socket, [socket = QPointer<QTcpSocket>(_socket)] {
@@ -113,7 +104,7 @@ private:
 
     static constexpr qsizetype kMaxHead = 64 * 1024;
     QTcpSocket *_socket;
-    std::function<qint64(const QByteArray &)> _cap;
+    CappedTcpServer::Inspect _inspect;
     QByteArray _head;
     qint64 _remaining = 0;
     bool _refused = false;
@@ -121,7 +112,7 @@ private:
 
 } // namespace
 
-CappedTcpServer::CappedTcpServer(Cap cap, QObject *parent) : QTcpServer(parent), _cap(std::move(cap)) {}
+CappedTcpServer::CappedTcpServer(Inspect inspect, QObject *parent) : QTcpServer(parent), _inspect(std::move(inspect)) {}
 
 void CappedTcpServer::incomingConnection(qintptr handle)
 {
@@ -130,6 +121,6 @@ void CappedTcpServer::incomingConnection(qintptr handle)
         delete socket;
         return;
     }
-    new BodyCap(socket, _cap);
+    new BodyCap(socket, _inspect);
     addPendingConnection(socket);
 }

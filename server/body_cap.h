@@ -1,21 +1,28 @@
 #pragma once
 
+#include <QByteArray>
 #include <QTcpServer>
 
 #include <functional>
+#include <optional>
 
-// A TCP server for the local server's HTTP layer whose connections refuse a
-// request with a declared body over the cap (413), or with no declared length
-// (411), from the request's head: the body is never read into memory. The
-// cap is asked per request path.
+// A TCP server for the local server's HTTP layer whose connections judge each
+// request from its head before the HTTP layer reads the body: Qt's HTTP
+// server reads a whole body into memory before any handler sees the
+// request, so what can be refused from the method, the target and the
+// declared length (a body over the cap, an unsigned storage upload) is
+// refused here, and a body of no declared length (411) too. A refused
+// request's body is thrown away as it arrives, never held.
 class CappedTcpServer : public QTcpServer {
 public:
-    using Cap = std::function<qint64(const QByteArray &path)>;
-    CappedTcpServer(Cap cap, QObject *parent);
+    // The whole reply that refuses a request, or nothing to let it through.
+    using Inspect = std::function<std::optional<QByteArray>(const QByteArray &method, const QByteArray &target,
+                                                            qint64 declaredLength)>;
+    CappedTcpServer(Inspect inspect, QObject *parent);
 
 protected:
     void incomingConnection(qintptr handle) override;
 
 private:
-    Cap _cap;
+    Inspect _inspect;
 };

@@ -6,6 +6,7 @@
 #include "server/test_server.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -91,6 +92,16 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "folvanex-server: cannot use %s: %s\n", qPrintable(data.absolutePath()), qPrintable(error));
         return 1;
     }
+    // It sends no mail: what it would mail (verification codes above all,
+    // so a tester can sign up) is printed and kept in "mail.log".
+    const QString logFile = data.filePath(QStringLiteral("mail.log"));
+    server.setMailer([logFile](const QString &to, const QString &text) {
+        const QString line = QStringLiteral("Mail to %1: %2").arg(to, text);
+        say(line);
+        QFile log(logFile);
+        if (log.open(QIODevice::Append | QIODevice::Text))
+            log.write((QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
+    });
     server.route(DemoSeed::demoPagePath(), [](const TestServer::Request &, const std::optional<QString> &) {
         TestServer::Reply reply;
         reply.contentType = "text/html; charset=utf-8";

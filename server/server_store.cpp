@@ -13,7 +13,7 @@ const char *kSchema = R"(
 CREATE TABLE IF NOT EXISTS users (id TEXT PRIMARY KEY, form TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS items (id TEXT PRIMARY KEY, form TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS workgroups (id TEXT PRIMARY KEY, form TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS sessions (digest TEXT PRIMARY KEY, userId TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (digest TEXT PRIMARY KEY, userId TEXT NOT NULL, created INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS blobs (key TEXT PRIMARY KEY, file TEXT NOT NULL, size INTEGER NOT NULL, md5 TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 )";
@@ -47,6 +47,13 @@ std::unique_ptr<ServerStore> ServerStore::open(const QString &folder, QString *e
         // reply that follows it.
         db->execScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"));
         db->execScript(QString::fromUtf8(kSchema));
+        // Folders from before sessions had a lifetime: their sessions count
+        // as begun at the epoch, so they have ended.
+        bool created = false;
+        for (const DbRow &row : db->query(QStringLiteral("PRAGMA table_info(sessions)")))
+            created = created || row.value(QStringLiteral("name")).toString() == QLatin1String("created");
+        if (!created)
+            db->execScript(QStringLiteral("ALTER TABLE sessions ADD COLUMN created INTEGER NOT NULL DEFAULT 0"));
         return std::unique_ptr<ServerStore>(new ServerStore(dir.absolutePath(), std::move(db)));
     } catch (const std::exception &e) {
         if (error)
@@ -70,9 +77,10 @@ ServerStore::State ServerStore::load()
     state.users = forms("users");
     state.items = forms("items");
     state.workgroups = forms("workgroups");
-    for (const DbRow &row : _db->query(QStringLiteral("SELECT digest, userId FROM sessions")))
+    for (const DbRow &row : _db->query(QStringLiteral("SELECT digest, userId, created FROM sessions")))
         state.sessions.insert(row.value(QStringLiteral("digest")).toString().toLatin1(),
-                              row.value(QStringLiteral("userId")).toString());
+                              Session{row.value(QStringLiteral("userId")).toString(),
+                                      QDateTime::fromMSecsSinceEpoch(row.value(QStringLiteral("created")).toLongLong(), Qt::UTC)});
     for (const DbRow &row : _db->query(QStringLiteral("SELECT key, value FROM meta"))) {
         const QString key = row.value(QStringLiteral("key")).toString();
         const QString value = row.value(QStringLiteral("value")).toString();
@@ -141,10 +149,10 @@ void ServerStore::removeWorkgroup(const QString &id)
     _db->execute(QStringLiteral("DELETE FROM workgroups WHERE id = ?"), {id});
 }
 
-void ServerStore::putSession(const QByteArray &digest, const QString &userId)
+void ServerStore::putSession(const QByteArray &digest, const Session &session)
 {
-    _db->execute(QStringLiteral("INSERT OR REPLACE INTO sessions (digest, userId) VALUES (?, ?)"),
-                 {QString::fromLatin1(digest), userId});
+    _db->execute(QStringLiteral("INSERT OR REPLACE INTO sessions (digest, userId, created) VALUES (?, ?, ?)"),
+                 {QString::fromLatin1(digest), session.userId, session.created.toMSecsSinceEpoch()});
 }
 
 void ServerStore::removeSession(const QByteArray &digest)

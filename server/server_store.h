@@ -3,6 +3,7 @@
 #include "util/json.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -25,11 +26,17 @@ class SqliteDatabase;
 // its index row is committed.
 class ServerStore {
 public:
+    // A login session: its account and when it began (its lifetime runs
+    // from there).
+    struct Session {
+        QString userId;
+        QDateTime created;
+    };
     struct State {
         QList<Json> users;
         QList<Json> items;
         QList<Json> workgroups;
-        QHash<QByteArray, QString> sessions; // cookie digest -> user id
+        QHash<QByteArray, Session> sessions; // by cookie digest
         QStringList invitationCodes;
         int nextUser = 1;
         bool seeded = false;
@@ -52,7 +59,7 @@ public:
     void putItem(const QString &uuid, const Json &form);
     void putWorkgroup(const QString &id, const Json &form);
     void removeWorkgroup(const QString &id);
-    void putSession(const QByteArray &digest, const QString &userId);
+    void putSession(const QByteArray &digest, const Session &session);
     void removeSession(const QByteArray &digest);
     void clearSessions();
     void setInvitationCodes(const QStringList &codes);

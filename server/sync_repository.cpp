@@ -1,4 +1,5 @@
 #include "server/sync_repository.h"
+#include "server/json_text.h"
 
 #include "server/test_server.h"
 #include "util/format_util.h"
@@ -26,13 +27,6 @@ bool optionalOf(const Json &j, const char *key, Check check)
 bool isText(const Json &j) { return j.is_string(); }
 bool isBool(const Json &j) { return j.is_boolean(); }
 bool isInteger(const Json &j) { return j.is_number_integer(); }
-QString text(const Json &j, const char *key)
-{
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string())
-        return {};
-    return fromStd(it->get<std::string>());
-}
 } // namespace
 
 void SyncRepository::touch(Item &item)
@@ -193,7 +187,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
     // The whole body is checked before anything changes: a bad item refuses
     // the request and leaves every item as it was.
     for (const auto &req : body["items"]) {
-        if (!req.is_object() || text(req, "uuid").isEmpty() || !optionalOf(req, "deleted", isBool)
+        if (!req.is_object() || jsonText(req, "uuid").isEmpty() || !optionalOf(req, "deleted", isBool)
             || !optionalOf(req, "baseRevision", isInteger) || !optionalOf(req, "metatype", isInteger)
             || !optionalOf(req, "metadata", isText) || !optionalOf(req, "updateTime", isText))
             return badRequest("Bad request");
@@ -208,14 +202,14 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
     }
     Json accepted = Json::array(), conflict = Json::array(), permissionError = Json::array();
     for (const auto &req : body["items"]) {
-        const QString uuid = text(req, "uuid");
+        const QString uuid = jsonText(req, "uuid");
         const bool deleted = req.contains("deleted") && req["deleted"].is_boolean() && req["deleted"].get<bool>();
         const qint64 base = req.contains("baseRevision") && req["baseRevision"].is_number_integer()
             ? req["baseRevision"].get<qint64>() : 0;
         const int metatype = req.contains("metatype") && req["metatype"].is_number_integer() ? req["metatype"].get<int>() : 1;
         const std::string metadata = req.contains("metadata") && req["metadata"].is_string()
             ? req["metadata"].get<std::string>() : std::string();
-        const QString updateTime = text(req, "updateTime").isEmpty() ? TestServer::now() : text(req, "updateTime");
+        const QString updateTime = jsonText(req, "updateTime").isEmpty() ? TestServer::now() : jsonText(req, "updateTime");
         Item *existing = item(uuid);
         if (!existing) {
             if (deleted) {

@@ -1,5 +1,6 @@
 #include "server/test_server.h"
 #include "server/repository_listing.h"
+#include "server/json_text.h"
 
 #include "http/content_decoding.h"
 #include "server/body_cap.h"
@@ -43,18 +44,14 @@ QByteArray reasonPhrase(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 411: return "Length Required";
     case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
     default: return "Status";
     }
-}
-
-QString text(const Json &json, const char *key)
-{
-    const auto it = json.find(key);
-    return it != json.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
 }
 
 QByteArray randomToken()
@@ -103,6 +100,18 @@ TestServer::Reply TestServer::Reply::envelope(int code, const QString &message, 
 
 TestServer::Reply TestServer::Reply::ok(const Json &response) { return envelope(200, QStringLiteral("success"), response); }
 
+QByteArray TestServer::Reply::wire(bool close) const
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    out += "Content-Type: " + contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    for (const auto &[name, value] : headers)
+        out += name + ": " + value + "\r\n";
+    if (close)
+        out += "Connection: close\r\n";
+    return out + "\r\n" + body;
+}
+
 // ---------------------------------------------------------------- life
 
 TestServer::TestServer(QObject *parent) : QAbstractHttpServer(parent)
@@ -120,12 +129,14 @@ bool TestServer::listenBoth()
         _storagePort = listen(QHostAddress::LocalHost, 0);
         return _apiPort != 0 && _storagePort != 0;
     }
-    auto cap = [this](const QByteArray &path) {
+    auto inspect = [this](const QByteArray &method, const QByteArray &target, qint64 length) -> std::optional<QByteArray> {
         std::lock_guard lock(_mutex);
-        return path.startsWith("/storage/") ? _maxStorageBody : _maxApiBody;
+        if (std::optional<Reply> refusal = refusalFromHead(method, target, length))
+            return refusal->wire(true);
+        return std::nullopt;
     };
     for (quint16 *port : {&_apiPort, &_storagePort}) {
-        auto *server = new CappedTcpServer(cap, this);
+        auto *server = new CappedTcpServer(inspect, this);
         if (!server->listen(QHostAddress::LocalHost, port == &_apiPort ? _apiPort : 0)) {
             delete server;
             *port = 0;
@@ -150,6 +161,36 @@ void TestServer::setMaxBodySizes(qint64 api, qint64 storage)
     std::lock_guard lock(_mutex);
     _maxApiBody = api;
     _maxStorageBody = storage;
+}
+
+void TestServer::setClock(Clock clock)
+{
+    std::lock_guard lock(_mutex);
+    _clock = std::move(clock);
+}
+
+QDateTime TestServer::currentTime() const
+{
+    std::lock_guard lock(_mutex);
+    return _clock ? _clock() : QDateTime::currentDateTimeUtc();
+}
+
+void TestServer::setLimits(const Limits &limits)
+{
+    std::lock_guard lock(_mutex);
+    _limits = limits;
+}
+
+TestServer::Limits TestServer::limits() const
+{
+    std::lock_guard lock(_mutex);
+    return _limits;
+}
+
+void TestServer::setMailer(Mailer mailer)
+{
+    std::lock_guard lock(_mutex);
+    _mailer = std::move(mailer);
 }
 
 bool TestServer::startTls(const QSslCertificate &certificate, const QSslKey &key)
@@ -184,8 +225,7 @@ QString TestServer::addUser(const QString &userName, const QString &password, co
 {
     std::lock_guard lock(_mutex);
     User user;
-    // In the real server's UUID form: the client names per-user tables by it.
-    user.userId = QStringLiteral("00000000-0000-4000-8000-%1").arg(_nextUser++, 12, 10, QLatin1Char('0'));
+    user.userId = newUserId();
     user.userName = userName;
     user.password = password;
     user.firstName = firstName;
@@ -204,14 +244,21 @@ std::optional<TestServer::User> TestServer::user(const QString &userId) const
     return *it;
 }
 
+QString TestServer::newUserId()
+{
+    // In the real server's UUID form: the client names per-user tables by it.
+    return QStringLiteral("00000000-0000-4000-8000-%1").arg(_nextUser++, 12, 10, QLatin1Char('0'));
+}
+
 void TestServer::setUserDeleted(const QString &userName, bool deleted)
 {
     std::lock_guard lock(_mutex);
-    for (User &user : _users)
-        if (user.userName == userName) {
-            user.deleted = deleted;
-            persistUser(user);
-        }
+    if (User *user = userByName(userName)) {
+        user->deleted = deleted;
+        persistUser(*user);
+        if (deleted)
+            endSessions(user->userId);
+    }
 }
 
 void TestServer::expireSessions()
@@ -228,6 +275,15 @@ QByteArray TestServer::issueCookie(const QString &userId)
     const QByteArray token = randomToken();
     rememberSession(token, userId);
     return cookieName() + '=' + token;
+}
+
+int TestServer::sessionCount(const QString &userId) const
+{
+    std::lock_guard lock(_mutex);
+    int count = 0;
+    for (const ServerStore::Session &session : _sessions)
+        count += session.userId == userId ? 1 : 0;
+    return count;
 }
 
 Json TestServer::userJson(const User &user) const
@@ -262,11 +318,15 @@ QString TestServer::storageKey(const QString &filePath, const QString &fileName)
     return path.isEmpty() ? fileName : path + QLatin1Char('/') + fileName;
 }
 
-QString TestServer::presign(const QString &key, const QByteArray &method)
+QString TestServer::presign(const QString &key, const QByteArray &method, const QString &userId)
 {
     std::lock_guard lock(_mutex);
+    // Signatures that have run out are dropped as new ones are made.
+    const QDateTime now = currentTime();
+    _signatures.removeIf([&](const auto &entry) { return entry.value().expires <= now; });
     const QByteArray token = randomToken();
-    _signatures.insert(QString::fromLatin1(token), {key, method});
+    _signatures.insert(QString::fromLatin1(token),
+                       Signature{key, method, userId, now.addSecs(_limits.signedUrlLifetime.count())});
     // Storage is on its own port: another origin than the API.
     return QStringLiteral("%1://127.0.0.1:%2/storage/%3?X-Signature=%4")
         .arg(_tls ? QStringLiteral("https") : QStringLiteral("http"))
@@ -348,7 +408,7 @@ void TestServer::setRecordRequests(bool record)
     _recordRequests = record;
 }
 
-std::optional<QString> TestServer::sessionUser(const Request &request) const
+std::optional<QByteArray> TestServer::requestSession(const Request &request) const
 {
     const QByteArray cookies = request.header("cookie");
     if (cookies.isNull())
@@ -356,12 +416,27 @@ std::optional<QString> TestServer::sessionUser(const Request &request) const
     for (const QByteArray &part : cookies.split(';')) {
         const QByteArray pair = part.trimmed();
         if (pair.startsWith(cookieName() + '=')) {
-            const auto it = _sessions.constFind(sessionDigest(pair.mid(cookieName().size() + 1)));
-            if (it != _sessions.constEnd())
-                return *it;
+            const QByteArray digest = sessionDigest(pair.mid(cookieName().size() + 1));
+            if (_sessions.contains(digest))
+                return digest;
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> TestServer::sessionUser(const Request &request) const
+{
+    const std::optional<QByteArray> digest = requestSession(request);
+    if (!digest)
+        return std::nullopt;
+    const ServerStore::Session &session = _sessions[*digest];
+    // A session ends with its lifetime, and with its account.
+    if (currentTime() >= session.created.addSecs(_limits.sessionLifetime.count()))
+        return std::nullopt;
+    const auto user = _users.constFind(session.userId);
+    if (user == _users.constEnd() || user->deleted)
+        return std::nullopt;
+    return session.userId;
 }
 
 std::optional<TestServer::Fault> TestServer::takeFault(const QString &path)
@@ -387,6 +462,7 @@ bool TestServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket
     request.path = httpRequest.url().path();
     request.headers = httpRequest.headers();
     request.body = httpRequest.body();
+    request.peer = socket->peerAddress().toString();
 
     Fault fault;
     Reply reply;
@@ -481,19 +557,54 @@ TestServer::Reply TestServer::dispatch(const Request &request)
     return (*it)(request, sessionUser(request));
 }
 
-TestServer::Reply TestServer::handleStorage(const Request &request, bool &wrongEtag)
+QString TestServer::storageKeyOf(const QUrl &url)
 {
-    const QString token = QUrlQuery(request.url).queryItemValue(QStringLiteral("X-Signature"));
-    const auto signature = _signatures.constFind(token);
-    const QString key = QUrl::fromPercentEncoding(request.path.mid(9).toUtf8());
+    return QUrl::fromPercentEncoding(url.path().mid(9).toUtf8());
+}
+
+std::optional<TestServer::Reply> TestServer::storageRefusal(const QByteArray &method, const QUrl &url) const
+{
+    // A signed URL is good for its one method on its one key, until it runs
+    // out or its account goes.
+    const auto signature = _signatures.constFind(QUrlQuery(url).queryItemValue(QStringLiteral("X-Signature")));
+    bool valid = signature != _signatures.constEnd() && signature->key == storageKeyOf(url)
+        && signature->method == method && currentTime() < signature->expires;
+    if (valid && !signature->userId.isEmpty()) {
+        const auto user = _users.constFind(signature->userId);
+        valid = user != _users.constEnd() && !user->deleted;
+    }
+    if (valid)
+        return std::nullopt;
     Reply reply;
-    reply.contentType = "application/octet-stream";
-    if (signature == _signatures.constEnd() || signature->first != key || signature->second != request.method) {
-        reply.status = 403;
-        reply.contentType = "application/xml";
-        reply.body = "<Error><Code>SignatureDoesNotMatch</Code></Error>";
+    reply.status = 403;
+    reply.contentType = "application/xml";
+    reply.body = "<Error><Code>SignatureDoesNotMatch</Code></Error>";
+    return reply;
+}
+
+std::optional<TestServer::Reply> TestServer::refusalFromHead(const QByteArray &method, const QByteArray &target, qint64 length)
+{
+    const bool storage = target.startsWith("/storage/");
+    if (length > (storage ? _maxStorageBody : _maxApiBody)) {
+        Reply reply = Reply::envelope(413, QStringLiteral("Request body too large"), nullptr);
+        reply.status = 413;
         return reply;
     }
+    // A storage request is signed in its head: an unsigned upload is refused
+    // before a byte of its body is taken in.
+    if (storage)
+        return storageRefusal(method, QUrl(QString::fromLatin1(target)));
+    return std::nullopt;
+}
+
+TestServer::Reply TestServer::handleStorage(const Request &request, bool &wrongEtag)
+{
+    // Checked again here: the TLS variant listens without the head check.
+    if (std::optional<Reply> refusal = storageRefusal(request.method, request.url))
+        return *refusal;
+    const QString key = storageKeyOf(request.url);
+    Reply reply;
+    reply.contentType = "application/octet-stream";
     if (request.method == "PUT") {
         // Stores whatever arrived and answers its digest: the client checks it.
         storeBlob(key, request.body);
@@ -531,14 +642,10 @@ void TestServer::writeReply(QTcpSocket *socket, const Request &request, Reply re
             reply.body = brotliStored(reply.body);
         reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray(encoding)));
     }
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-    out += "Content-Type: " + reply.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    for (const auto &[name, value] : reply.headers)
-        out += name + ": " + value + "\r\n";
-    out += "\r\n";
     const bool truncate = fault.truncate;
-    out += truncate ? reply.body.left(reply.body.size() / 2) : reply.body;
+    QByteArray out = reply.wire();
+    if (truncate)
+        out.chop(reply.body.size() - reply.body.size() / 2);
 
     auto send = [socket = QPointer<QTcpSocket>(socket), out, truncate] {
         if (!socket)
@@ -557,141 +664,42 @@ void TestServer::writeReply(QTcpSocket *socket, const Request &request, Reply re
 
 // ---------------------------------------------------------------- endpoints
 
+TestServer::Handler TestServer::signedIn(UserHandler handler, Serves serves)
+{
+    return [this, handler, serves](const Request &request, const std::optional<QString> &userId) {
+        // A missing, stale or ended session gets "Not logged in": the
+        // program signs in again silently and repeats the request.
+        if (!userId || !_users.contains(*userId))
+            return Reply::envelope(401, QStringLiteral("Not logged in"), nullptr);
+        if (serves == Serves::readyAccounts)
+            if (std::optional<Reply> refusal = setUpRefusal(_users[*userId]))
+                return *refusal;
+        return handler(request, *userId);
+    };
+}
+
+std::optional<TestServer::Reply> TestServer::setUpRefusal(const User &user)
+{
+    // An account that must still verify or change its password does that
+    // and nothing else.
+    if (!user.verified)
+        return Reply::envelope(403, QStringLiteral("Account not verified"), nullptr);
+    if (user.pwNeedsChanged)
+        return Reply::envelope(403, QStringLiteral("Password must be changed"), nullptr);
+    return std::nullopt;
+}
+
 void TestServer::registerBuiltIns()
 {
-    using UserId = std::optional<QString>;
-    auto notLoggedIn = [] { return Reply::envelope(401, QStringLiteral("Not logged in"), nullptr); };
-    // Wraps a handler of a signed-in user: a missing or stale cookie gets
-    // "Not logged in".
-    auto authed = [this, notLoggedIn](std::function<Reply(const Request &, const QString &)> handler) -> Handler {
-        return [this, handler, notLoggedIn](const Request &request, const UserId &userId) {
-            if (!userId || !_users.contains(*userId))
-                return notLoggedIn();
-            return handler(request, *userId);
-        };
-    };
-    auto loginReply = [this](const User &user) {
-        Reply reply = Reply::ok(Json::array({userJson(user)}));
-        const QByteArray token = randomToken();
-        rememberSession(token, user.userId);
-        reply.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray(cookieName() + '=' + token + "; Path=/; HttpOnly; SameSite=Lax")));
-        return reply;
-    };
-
-    // ---- sign-in group ----
-    _routes.insert(QStringLiteral("/api/login"), [this, loginReply](const Request &request, const UserId &) {
-        const Json body = request.json();
-        const QString userName = text(body, "userName");
-        for (const User &user : std::as_const(_users)) {
-            if (user.userName != userName)
-                continue;
-            if (user.deleted)
-                return Reply::envelope(500, QStringLiteral("may be deleted"), nullptr);
-            if (!checkPassword(user, text(body, "password")))
-                break;
-            return loginReply(user);
-        }
-        return Reply::envelope(500, QStringLiteral("Incorrect user name or password"), nullptr);
-    });
-    _routes.insert(QStringLiteral("/api/googleLogin"), [](const Request &, const UserId &) {
-        return Reply::envelope(500, QStringLiteral("Invalid token"), nullptr);
-    });
-    _routes.insert(QStringLiteral("/api/acceptManagedUserWithLogin"), [this, loginReply](const Request &request, const UserId &) {
-        const Json body = request.json();
-        if (!_invitationCodes.contains(text(body, "invitationCode")))
-            return Reply::envelope(500, QStringLiteral("Invalid invitation code"), nullptr);
-        const QString userName = text(body, "userName");
-        if (userName.isEmpty() || text(body, "newPassword").isEmpty())
-            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
-        for (const User &existing : std::as_const(_users))
-            if (existing.userName == userName)
-                return Reply::envelope(500, QStringLiteral("User already exists"), nullptr);
-        User user;
-        user.userId = QStringLiteral("00000000-0000-4000-8000-%1").arg(_nextUser++, 12, 10, QLatin1Char('0'));
-        user.userName = text(body, "userName");
-        user.password = text(body, "newPassword");
-        user.firstName = text(body, "firstName");
-        user.lastName = text(body, "lastName");
-        persistUser(user);
-        _users.insert(user.userId, user);
-        return loginReply(user);
-    });
-    _routes.insert(QStringLiteral("/api/signup"), [this](const Request &request, const UserId &) {
-        const Json body = request.json();
-        const QString userName = text(body, "userName");
-        if (userName.isEmpty() || text(body, "password").isEmpty())
-            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
-        for (const User &user : std::as_const(_users))
-            if (user.userName == userName)
-                return Reply::envelope(500, QStringLiteral("User already exists"), nullptr);
-        User user;
-        user.userId = QStringLiteral("00000000-0000-4000-8000-%1").arg(_nextUser++, 12, 10, QLatin1Char('0'));
-        user.userName = userName;
-        user.password = text(body, "password");
-        user.firstName = text(body, "firstName");
-        user.lastName = text(body, "lastName");
-        persistUser(user);
-        _users.insert(user.userId, user);
-        return Reply::ok(Json::array({userJson(user)}));
-    });
-    _routes.insert(QStringLiteral("/api/resetPassword"), [](const Request &, const UserId &) { return Reply::ok(); });
-    _routes.insert(QStringLiteral("/tapi/feedback"), [](const Request &, const UserId &) {
+    auto authed = [this](UserHandler handler) { return signedIn(std::move(handler)); };
+    _routes.insert(QStringLiteral("/tapi/feedback"), [](const Request &, const std::optional<QString> &) {
         return Reply::json(Json{{"statusCode", 200}, {"body", "ok"}});
     });
 
     // ---- account ----
-    _routes.insert(QStringLiteral("/api/verifyCode"), authed([this](const Request &request, const QString &userId) {
-        if (text(request.json(), "digitalNumber") != QLatin1String("123456"))
-            return Reply::envelope(500, QStringLiteral("Invalid verification code"), nullptr);
-        User &user = _users[userId];
-        user.verified = true;
-        persistUser(user);
-        return Reply::ok(Json::array({userJson(user)}));
-    }));
-    _routes.insert(QStringLiteral("/api/resendVerifyCode"), authed([](const Request &, const QString &) { return Reply::ok(); }));
-    _routes.insert(QStringLiteral("/api/logout"), authed([this](const Request &request, const QString &) {
-        const QByteArray cookies = request.header("cookie");
-        for (const QByteArray &part : cookies.split(';')) {
-            const QByteArray pair = part.trimmed();
-            if (pair.startsWith(cookieName() + '=')) {
-                const QByteArray digest = sessionDigest(pair.mid(cookieName().size() + 1));
-                _sessions.remove(digest);
-                if (_store)
-                    _store->removeSession(digest);
-            }
-        }
-        return Reply::json(Json("success"));
-    }));
-    _routes.insert(QStringLiteral("/api/getUser"), authed([this](const Request &, const QString &userId) {
-        return Reply::ok(Json::array({userJson(_users.value(userId))}));
-    }));
     _routes.insert(QStringLiteral("/api/getOrganization"), authed([this](const Request &, const QString &userId) {
         const User user = _users.value(userId);
         return Reply::ok(Json::array({Json{{"type", "business"}, {"orgName", toStd(user.orgName)}, {"orgId", toStd(user.orgId)}}}));
-    }));
-    _routes.insert(QStringLiteral("/api/modifyUser"), authed([this](const Request &request, const QString &userId) {
-        const Json body = request.json();
-        User &user = _users[userId];
-        if (body.contains("firstName") && body["firstName"].is_string())
-            user.firstName = text(body, "firstName");
-        if (body.contains("lastName") && body["lastName"].is_string())
-            user.lastName = text(body, "lastName");
-        // A password change names the current password and the new one.
-        if (!text(body, "newPassword").isEmpty()) {
-            if (!checkPassword(user, text(body, "password")))
-                return Reply::envelope(500, QStringLiteral("Incorrect password"), nullptr);
-            user.password = text(body, "newPassword");
-            user.passwordHash.clear();
-            user.pwNeedsChanged = false;
-        }
-        persistUser(user);
-        return Reply::ok(Json::array({userJson(user)}));
-    }));
-    _routes.insert(QStringLiteral("/api/deleteUser"), authed([this](const Request &, const QString &userId) {
-        User &user = _users[userId];
-        user.deleted = true;
-        persistUser(user);
-        return Reply::ok(Json::array({userJson(user)}));
     }));
     _routes.insert(QStringLiteral("/api/modifyProperty"), authed([this](const Request &request, const QString &userId) {
         const Json body = request.json();
@@ -724,48 +732,6 @@ void TestServer::registerBuiltIns()
     }));
     _routes.insert(QStringLiteral("/api/uploadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
         return Reply::json(_repo->uploadRepositoryItem(userId, request.json()));
-    }));
-    // The repository item a stored file belongs to: named by the request, or
-    // the part of its path before "_book" (or the whole path: a cover).
-    auto owningItem = [this](const Json &body) -> const SyncRepository::Item * {
-        QString uuid = text(body, "repoItemUUID");
-        if (uuid.isEmpty()) {
-            const QString path = text(body, "filePath");
-            const qsizetype book = path.indexOf(QLatin1String("_book"));
-            uuid = book >= 0 ? path.left(book) : path;
-        }
-        return uuid.isEmpty() ? nullptr : _repo->item(uuid);
-    };
-    auto contentUrl = [this, owningItem](const QByteArray &method) {
-        return [this, method, owningItem](const Request &request, const QString &userId) {
-            const Json body = request.json();
-            const QString filePath = text(body, "filePath");
-            const QString fileName = text(body, "fileName");
-            if (fileName.isEmpty())
-                return Reply::envelope(400, QStringLiteral("fileName missing"), nullptr);
-            const int needed = method == "PUT" ? SyncRepository::kEdit : SyncRepository::kRead;
-            if (const SyncRepository::Item *item = owningItem(body); item && !(_repo->permissionOf(*item, userId) & needed))
-                return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
-            return Reply::ok(Json::array({Json{{"url", toStd(presign(storageKey(filePath, fileName), method))}}}));
-        };
-    };
-    _routes.insert(QStringLiteral("/api/getDownloadRepositoryContentUrl"), authed(contentUrl("GET")));
-    _routes.insert(QStringLiteral("/api/getUploadRepositoryContentUrl"), authed(contentUrl("PUT")));
-    // Stored files of an item are removed and listed by those who may edit
-    // and read it.
-    _routes.insert(QStringLiteral("/api/deleteRepositoryContent"), authed([this, owningItem](const Request &request, const QString &userId) {
-        const Json body = request.json();
-        if (const SyncRepository::Item *item = owningItem(body); item && !(_repo->permissionOf(*item, userId) & SyncRepository::kEdit))
-            return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
-        removeBlob(storageKey(text(body, "filePath"), text(body, "fileName")));
-        return Reply::ok();
-    }));
-    _routes.insert(QStringLiteral("/api/listRepositoryContents"), authed([this, owningItem](const Request &request, const QString &userId) {
-        const Json body = request.json();
-        if (const SyncRepository::Item *item = owningItem(body); item && !(_repo->permissionOf(*item, userId) & SyncRepository::kRead))
-            return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
-        return Reply::ok(repositoryListing(blobKeys(), text(body, "filePath"),
-                                           [this](const QString &key) { return blobMd5(key); }));
     }));
     _routes.insert(QStringLiteral("/api/updateBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
     _routes.insert(QStringLiteral("/api/deleteBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
@@ -805,6 +771,7 @@ void TestServer::registerBuiltIns()
         _routes.insert(path, authed([](const Request &, const QString &) { return Reply::ok(); }));
 
     registerAccountRoutes();
+    registerStoredFiles();
     registerWorkgroups();
 
     const QList<QString> builtIns = _routes.keys();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "server/attempt_log.h"
+#include "server/server_store.h"
 #include "server/sync_repository.h"
 #include "util/json.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -18,13 +21,13 @@
 
 #include <QSet>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 class QTcpSocket;
-class ServerStore;
 
 // The local account and repository server and its pre-signed storage: the
 // tests run it in-process, the folvanex-server program runs it for the demo.
@@ -32,7 +35,12 @@ class ServerStore;
 // storage is another origin), keeps users, login sessions, repository items,
 // workgroups and stored content in memory (and, once openStore() is called,
 // in a state folder that survives restarts), records every request, and
-// injects faults on request. It is a development peer, not a product server.
+// injects faults on request. It is a development peer, not a product server,
+// but it keeps the rules a product server keeps about who may touch what:
+// stored files only through an item the user may read or edit, accounts
+// that must verify or change their password can do nothing else, sessions
+// that end (lifetime, password change, account deletion), and small limits
+// on guessing passwords, codes and invitations.
 //
 // Extending it: add an endpoint with route(); the built-in endpoints are
 // registered the same way, in the constructor.
@@ -47,6 +55,7 @@ public:
         QUrl url;
         Headers headers;
         QByteArray body;
+        QString peer; // the client's address
         // The first value of a header, by case-insensitive name; null when absent.
         QByteArray header(const QByteArray &name) const;
         bool hasHeader(const QByteArray &name) const;
@@ -63,6 +72,8 @@ public:
         // The server's envelope {code, date, message, response}.
         static Reply envelope(int code, const QString &message, const Json &response = Json::array());
         static Reply ok(const Json &response = Json::array());
+        // The reply as sent: status line, headers, blank line, body.
+        QByteArray wire(bool close = false) const;
     };
 
     // A handler gets the request and the id of the user its login cookie
@@ -97,8 +108,12 @@ public:
         QString orgName = QStringLiteral("Test Organisation");
         bool deleted = false;
         Json property = Json::object();
-        // Account states of the sign-in flows.
-        QString verifyCode = QStringLiteral("123456");
+        // Account states of the sign-in flows: the code mailed for
+        // verification (none until one is issued), when, and how many wrong
+        // ones were tried against it.
+        QString verifyCode;
+        QDateTime codeIssued;
+        int codeFailures = 0;
         std::optional<QString> profileImage;
         QStringList excludedDefaultBooks;
     };
@@ -147,6 +162,37 @@ public:
     // read (API and storage have their own caps).
     void setMaxBodySizes(qint64 api, qint64 storage);
 
+    // ---- time and limits ----
+    // The server's clock (sessions, codes, signed URLs, attempt limits);
+    // tests move a clock of their own instead of waiting.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock);
+    QDateTime currentTime() const;
+    struct Limits {
+        std::chrono::seconds window{15 * 60}; // the window every count below is taken over
+        int loginFailuresPerAccount = 5;
+        int loginFailuresPerAddress = 30;
+        int codeFailures = 5; // wrong codes before a code is void
+        int codeFailuresPerAddress = 30;
+        int codeSendsPerAccount = 3; // resends
+        int signUpsPerAddress = 10;
+        int resetsPerAccount = 3;
+        int resetsPerAddress = 10;
+        int invitationFailuresPerAddress = 10;
+        std::chrono::seconds sessionLifetime{12 * 3600};
+        std::chrono::seconds codeLifetime{30 * 60};
+        std::chrono::seconds signedUrlLifetime{3600};
+    };
+    void setLimits(const Limits &limits);
+    Limits limits() const;
+
+    // ---- mail ----
+    // This server sends no mail: what it would mail (verification codes,
+    // reset requests) goes to the mailer, which the server program prints
+    // and logs. None by default.
+    using Mailer = std::function<void(const QString &to, const QString &text)>;
+    void setMailer(Mailer mailer);
+
     // ---- extension ----
     void route(const QString &path, Handler handler);
     // A fixed reply for a path (any method), replacing its handler.
@@ -163,10 +209,16 @@ public:
     bool editUser(const QString &userName, const std::function<void(User &)> &edit);
     // The user names of the password resets asked for, in order.
     QStringList resetRequests() const;
+    // The verification code last mailed to a user name (empty: none).
+    QString verifyCodeOf(const QString &userName) const;
+    // Mails a new verification code to a user name and returns it.
+    QString issueVerifyCode(const QString &userName);
     // Every cookie issued so far becomes stale.
     void expireSessions();
     // A valid login cookie ("name=value") for a user, without a login request.
     QByteArray issueCookie(const QString &userId);
+    // The number of live sessions of a user.
+    int sessionCount(const QString &userId) const;
     static QByteArray cookieName() { return "FVXSESSION"; }
     Json userJson(const User &user) const;
     // Changes a stored user (whose id must exist).
@@ -192,7 +244,9 @@ public:
     QList<Item> items() const;
 
     // ---- storage behind pre-signed URLs ----
-    QString presign(const QString &key, const QByteArray &method);
+    // A URL for one method on one key, valid for the signed-URL lifetime
+    // (and only while the account it was made for, when named, exists).
+    QString presign(const QString &key, const QByteArray &method, const QString &userId = QString());
     void putBlob(const QString &key, const QByteArray &bytes);
     std::optional<QByteArray> blob(const QString &key) const;
     static QString storageKey(const QString &filePath, const QString &fileName);
@@ -231,7 +285,18 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    using UserHandler = std::function<Reply(const Request &request, const QString &userId)>;
+    // Which accounts a signed-in route serves: every one, or also those that
+    // must still verify or change their password (only the routes that do so).
+    enum class Serves { readyAccounts, accountsInSetUp };
+    Handler signedIn(UserHandler handler, Serves serves = Serves::readyAccounts);
+    // The refusal of an account that must still verify or change its
+    // password, for a route that does neither.
+    static std::optional<Reply> setUpRefusal(const User &user);
+    // The reply of a successful sign-in: the user and a new session cookie.
+    Reply loginReply(const User &user);
     void registerBuiltIns();
+    void registerStoredFiles();
     // The sign-in and account endpoints with their account states.
     void registerAccountRoutes();
     void registerWorkgroups();
@@ -246,6 +311,25 @@ private:
     void persistItem(const QString &uuid);
     void rememberSession(const QByteArray &token, const QString &userId);
     static QByteArray sessionDigest(const QByteArray &token);
+    // The digest of the request's login cookie, if it sends one.
+    std::optional<QByteArray> requestSession(const Request &request) const;
+    // Ends the sessions of a user but the one given.
+    void endSessions(const QString &userId, const QByteArray &keep = QByteArray());
+    void endSessionsWhere(const std::function<bool(const QByteArray &digest, const ServerStore::Session &)> &ends);
+    User *userByName(const QString &userName);
+    QString newUserId();
+    // Draws, keeps and mails a new code; the old one no longer verifies.
+    QString mailVerifyCode(User &user);
+    // The refusal when any key has used up its limit of attempts in the
+    // window ({key, limit} pairs).
+    std::optional<Reply> overLimit(std::initializer_list<std::pair<QString, int>> limits);
+    void noteAttempt(std::initializer_list<QString> keys);
+    // Why a new account or password is refused, or nothing.
+    std::optional<Reply> accountRuleRefusal(const QString &userName, const QString &password);
+    // What a request head alone decides: a refusal before the body is read.
+    std::optional<Reply> refusalFromHead(const QByteArray &method, const QByteArray &target, qint64 length);
+    std::optional<Reply> storageRefusal(const QByteArray &method, const QUrl &url) const;
+    static QString storageKeyOf(const QUrl &url);
     void storeBlob(const QString &key, const QByteArray &bytes);
     std::optional<QByteArray> readBlob(const QString &key) const;
     void removeBlob(const QString &key);
@@ -268,17 +352,27 @@ private:
     QSet<QString> _jsonRoutes;
     QMap<QString, Handler> _builtInRoutes;
     QMap<QString, User> _users; // by user id
-    QHash<QByteArray, QString> _sessions; // digest of the cookie value -> user id
+    QHash<QByteArray, ServerStore::Session> _sessions; // by digest of the cookie value
     SyncRepository _ownRepo;
     SyncRepository *_repo = &_ownRepo;
     QMap<QString, Json> _workgroups; // by workgroup id
-    QStringList _invitationCodes{QStringLiteral("INVITE")};
+    QStringList _invitationCodes;
     QHash<QString, QByteArray> _blobs;
     std::unique_ptr<ServerStore> _store;
     bool _seeded = false;
     qint64 _maxApiBody = 16 * 1024 * 1024;
     qint64 _maxStorageBody = 1024LL * 1024 * 1024;
-    QHash<QString, QPair<QString, QByteArray>> _signatures; // token -> (key, method)
+    struct Signature {
+        QString key;
+        QByteArray method;
+        QString userId; // empty: made by the server itself
+        QDateTime expires;
+    };
+    QHash<QString, Signature> _signatures; // by token
+    Clock _clock;
+    Limits _limits;
+    AttemptLog _attempts;
+    Mailer _mailer;
     QList<QPair<QString, Fault>> _faults;
     QByteArray _replyEncoding;
     QList<Request> _requests;

@@ -1,5 +1,6 @@
 #include "server/server_store.h"
 #include "server/test_server.h"
+#include "server/json_text.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -10,12 +11,6 @@
 // passwords at rest, sessions, workgroups, stored files.
 
 namespace {
-
-QString text(const Json &json, const char *key)
-{
-    const auto it = json.find(key);
-    return it != json.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
-}
 
 constexpr int kPasswordIterations = 20000;
 
@@ -33,6 +28,8 @@ Json userStoreForm(const TestServer::User &user)
                 {"deleted", user.deleted},
                 {"property", user.property},
                 {"verifyCode", toStd(user.verifyCode)},
+                {"codeIssued", user.codeIssued.isValid() ? user.codeIssued.toMSecsSinceEpoch() : 0},
+                {"codeFailures", user.codeFailures},
                 {"profileImage", user.profileImage ? Json(toStd(*user.profileImage)) : Json(nullptr)},
                 {"excludedDefaultBooks", [&] {
                      Json books = Json::array();
@@ -60,6 +57,10 @@ std::optional<TestServer::User> userFromStoreForm(const Json &json)
         // Fields added later: absent in older state folders.
         if (const auto code = json.find("verifyCode"); code != json.end() && code->is_string())
             user.verifyCode = fromStd(code->get<std::string>());
+        if (const auto issued = json.find("codeIssued"); issued != json.end() && issued->is_number_integer())
+            user.codeIssued = QDateTime::fromMSecsSinceEpoch(issued->get<qint64>(), Qt::UTC);
+        if (const auto failures = json.find("codeFailures"); failures != json.end() && failures->is_number_integer())
+            user.codeFailures = failures->get<int>();
         if (const auto image = json.find("profileImage"); image != json.end() && image->is_string())
             user.profileImage = fromStd(image->get<std::string>());
         if (const auto books = json.find("excludedDefaultBooks"); books != json.end() && books->is_array())
@@ -130,12 +131,31 @@ QByteArray TestServer::sessionDigest(const QByteArray &token)
     return QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex();
 }
 
+void TestServer::endSessionsWhere(const std::function<bool(const QByteArray &, const ServerStore::Session &)> &ends)
+{
+    for (auto it = _sessions.begin(); it != _sessions.end();) {
+        if (ends(it.key(), it.value())) {
+            if (_store)
+                _store->removeSession(it.key());
+            it = _sessions.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void TestServer::rememberSession(const QByteArray &token, const QString &userId)
 {
+    // Sessions past their lifetime are dropped as new ones begin.
+    const QDateTime now = currentTime();
+    endSessionsWhere([&](const QByteArray &, const ServerStore::Session &session) {
+        return now >= session.created.addSecs(_limits.sessionLifetime.count());
+    });
     const QByteArray digest = sessionDigest(token);
-    _sessions.insert(digest, userId);
+    const ServerStore::Session session{userId, now};
+    _sessions.insert(digest, session);
     if (_store)
-        _store->putSession(digest, userId);
+        _store->putSession(digest, session);
 }
 
 bool TestServer::openStore(const QString &folder, QString *error)
@@ -350,18 +370,12 @@ QList<TestServer::Item> TestServer::items() const
 
 void TestServer::registerWorkgroups()
 {
-    auto authed = [this](std::function<Reply(const Request &, const QString &)> handler) -> Handler {
-        return [this, handler](const Request &request, const std::optional<QString> &userId) {
-            if (!userId || !_users.contains(*userId))
-                return Reply::envelope(401, QStringLiteral("Not logged in"), nullptr);
-            return handler(request, *userId);
-        };
-    };
+    auto authed = [this](UserHandler handler) { return signedIn(std::move(handler)); };
     // ---- workgroups ----
     auto ownedGroup = [this](const Request &request, const QString &userId) -> Json * {
-        const QString id = text(request.json(), "workgroupId");
+        const QString id = jsonText(request.json(), "workgroupId");
         auto it = _workgroups.find(id);
-        if (it == _workgroups.end() || text((*it)["owner"], "userName") != _users.value(userId).userName)
+        if (it == _workgroups.end() || jsonText((*it)["owner"], "userName") != _users.value(userId).userName)
             return nullptr;
         return &*it;
     };
@@ -393,14 +407,14 @@ void TestServer::registerWorkgroups()
             if (body.contains(flag) && body[flag].is_boolean())
                 (*group)[flag] = body[flag];
         if (_store)
-            _store->putWorkgroup(text(*group, "workgroupId"), *group);
+            _store->putWorkgroup(jsonText(*group, "workgroupId"), *group);
         return Reply::ok(Json::array({*group}));
     }));
     _routes.insert(QStringLiteral("/api/deleteWorkgroup"), authed([this, ownedGroup](const Request &request, const QString &userId) {
         Json *group = ownedGroup(request, userId);
         if (!group)
             return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
-        const QString id = text(*group, "workgroupId");
+        const QString id = jsonText(*group, "workgroupId");
         _workgroups.remove(id);
         if (_store)
             _store->removeWorkgroup(id);

@@ -1,5 +1,6 @@
 #include "server/sync_repository.h"
 #include "server/test_server.h"
+#include "server/json_text.h"
 
 #include <algorithm>
 
@@ -7,12 +8,6 @@
 // server's workgroups, users and repository.
 
 namespace {
-
-QString textOf(const Json &json, const char *key)
-{
-    const auto it = json.find(key);
-    return it != json.end() && it->is_string() ? fromStd(it->get<std::string>()) : QString();
-}
 
 // A flag of the request; absent or not a boolean: the given default.
 bool flag(const Json &body, const char *key, bool fallback)
@@ -30,7 +25,7 @@ const Json *memberEntry(const Json &group, const QString &userName)
     if (it == group.end() || !it->is_array())
         return nullptr;
     for (const Json &member : *it)
-        if (member.is_object() && textOf(member, "userName") == userName)
+        if (member.is_object() && jsonText(member, "userName") == userName)
             return &member;
     return nullptr;
 }
@@ -50,16 +45,16 @@ Json TestServer::workgroupListing(const QString &userId, const Json &body) const
     std::vector<std::pair<QString, Json>> chosen; // (state of the user in it, group)
     for (const Json &group : _workgroups) {
         const bool owner = group.contains("owner") && group["owner"].is_object()
-            && textOf(group["owner"], "userName") == userName;
+            && jsonText(group["owner"], "userName") == userName;
         if (!listJoined) {
             if (owner)
-                chosen.emplace_back(textOf(group["owner"], "state"), group);
+                chosen.emplace_back(jsonText(group["owner"], "state"), group);
             continue;
         }
         if (owner)
             continue;
         if (const Json *member = memberEntry(group, userName))
-            chosen.emplace_back(textOf(*member, "state"), group);
+            chosen.emplace_back(jsonText(*member, "state"), group);
     }
     // Ordered by the user's state in each group, ascending.
     std::stable_sort(chosen.begin(), chosen.end(),

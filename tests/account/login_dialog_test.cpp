@@ -165,7 +165,7 @@ TEST_F(LoginDialogTest, SignUpCodeSignedIn)
     click(dialog, "signUpButton");
     ASSERT_TRUE(waitUntil([&] { return dialog->model().state == LoginState::verify_code; }));
     ASSERT_TRUE(dialog->codeInput());
-    for (const char c : std::string("123456")) {
+    for (const char c : server.verifyCodeOf(QStringLiteral("ann@example.com")).toStdString()) {
         QTest::keyClick(dialog->codeInput()->box(dialog->codeInput()->currentBox()), c);
         QApplication::processEvents();
     }
@@ -224,14 +224,15 @@ TEST_F(LoginDialogTest, LinkCodeIsFilledButNotSubmitted)
 {
     const QString id = server.addUser(kAnnEmail(), QStringLiteral("password1"));
     server.editUser(kAnnEmail(), [](TestServer::User &u) { u.verified = false; });
+    const QString code = server.issueVerifyCode(kAnnEmail());
     ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 1); // a session for the code
     LoginRequest request;
     request.state = LoginState::verify_code;
     request.email = kAnnEmail();
-    request.verificationCode = QStringLiteral("123456");
+    request.verificationCode = code;
     QPointer<LoginDialog> dialog = open(request);
     ASSERT_TRUE(dialog->codeInput());
-    EXPECT_EQ(dialog->codeInput()->code(), QStringLiteral("123456"));
+    EXPECT_EQ(dialog->codeInput()->code(), code);
     QTest::qWait(200);
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/verifyCode")), 0);
     EXPECT_TRUE(dialog);

@@ -215,11 +215,13 @@ TEST_F(SignInFlows, SignUpThenCodeSignsIn)
     EXPECT_EQ(model->state, LoginState::verify_code);
     EXPECT_FALSE(config().user());
 
-    runTask(flow->submit(QStringLiteral("000000")));
+    const QString code = server.verifyCodeOf(kAnn);
+    ASSERT_EQ(code.size(), 6);
+    runTask(flow->submit(code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000")));
     EXPECT_EQ(model->state, LoginState::verify_code);
     EXPECT_EQ(closes, 0);
 
-    runTask(flow->submit(QStringLiteral("123456")));
+    runTask(flow->submit(code));
     EXPECT_EQ(closes, 1);
     ASSERT_TRUE(config().user());
     EXPECT_EQ(config().user()->userName, kAnn);
@@ -230,16 +232,15 @@ TEST_F(SignInFlows, ResendIssuesANewCode)
 {
     server.addUser(kAnn, QStringLiteral("password1"));
     server.editUser(kAnn, [](TestServer::User &u) { u.verified = false; });
+    const QString first = server.issueVerifyCode(kAnn);
     fill(LoginState::login, kAnn, QStringLiteral("password1"));
     runTask(flow->submit());
     ASSERT_EQ(model->state, LoginState::verify_code);
     flow->resendCode();
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/resendVerifyCode")) == 1; }));
-    runTask(flow->submit(QStringLiteral("123456")));
+    ASSERT_TRUE(waitUntil([&] { return server.verifyCodeOf(kAnn) != first; }));
+    runTask(flow->submit(first));
     EXPECT_EQ(closes, 0);
-    QString code;
-    server.editUser(kAnn, [&](TestServer::User &u) { code = u.verifyCode; });
-    runTask(flow->submit(code));
+    runTask(flow->submit(server.verifyCodeOf(kAnn)));
     EXPECT_EQ(closes, 1);
 }
 

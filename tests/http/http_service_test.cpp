@@ -408,6 +408,7 @@ TEST_F(HttpFixture, DailyLogKeepsNoSecretsNoPresignedUrlsAndNoOperationLog)
     const QString userId = server.addUser(QStringLiteral("carol@example.com"), QStringLiteral("a,b}c$d"));
     const Json body = {{"userName", "carol@example.com"}, {"password", "a,b}c$d"}, {"userId", toStd(userId)}};
     runTask(HttpService::httpPost(server.url("/api/login"), fromStd(body.dump()), loginOptions()));
+    server.repository().putBook(userId, Json{{"id", "B"}});
     runTask(HttpService::httpPost(server.url("/api/getDownloadRepositoryContentUrl"),
                                   QStringLiteral(R"({"filePath":"B_book/","fileName":"a.pdf"})")));
     runTask(HttpService::httpPost(server.url("/api/logFolvaneOperation"), QStringLiteral(R"({"operations":[]})")));

@@ -3,6 +3,7 @@
 // killed and started again.
 
 #include "support/http_test_env.h"
+#include "support/raw_http.h"
 #include "support/run_task.h"
 #include "support/local_books.h"
 #include "support/temp_home.h"
@@ -352,51 +353,6 @@ TEST(ServerProgram, ASynchronisationAcrossAKilledAndRestartedServerLosesAndDupli
               QStringLiteral("\"%1\"").arg(QString::fromLatin1(QCryptographicHash::hash(note, QCryptographicHash::Md5).toHex())));
 }
 
-namespace {
-
-struct RawReply {
-    int status = 0;
-    Json body;
-};
-
-// One request over a fresh connection; the reply is read to its end.
-RawReply rawRequest(quint16 port, const QByteArray &head, const QByteArray &body)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
-        return {};
-    socket.write(head + body);
-    QByteArray data;
-    const bool done = waitUntil(
-        [&] {
-            data += socket.readAll();
-            const qsizetype end = data.indexOf("\r\n\r\n");
-            if (end < 0)
-                return socket.state() != QAbstractSocket::ConnectedState;
-            static const QRegularExpression length(QStringLiteral("(?i)content-length:\\s*(\\d+)"));
-            const auto match = length.match(QString::fromLatin1(data.left(end)));
-            return !match.hasMatch() || data.size() - end - 4 >= match.captured(1).toLongLong();
-        },
-        15000);
-    RawReply reply;
-    if (!done)
-        return reply;
-    const QList<QByteArray> statusLine = data.left(data.indexOf("\r\n")).split(' ');
-    reply.status = statusLine.value(1).toInt();
-    const qsizetype end = data.indexOf("\r\n\r\n");
-    reply.body = Json::parse(data.mid(end + 4).toStdString(), nullptr, false);
-    return reply;
-}
-
-QByteArray post(const QString &path, const QByteArray &cookie, qint64 length)
-{
-    return "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nCookie: "
-        + cookie + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
-}
-
-} // namespace
-
 TEST(ServerProgram, BadRequestsGetTheErrorEnvelopeAndTheServerGoesOn)
 {
     TempHome home;
@@ -411,7 +367,7 @@ TEST(ServerProgram, BadRequestsGetTheErrorEnvelopeAndTheServerGoesOn)
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(socket.waitForConnected(5000));
-    socket.write(post(QStringLiteral("/api/login"), "", login.size()) + login);
+    socket.write(postHead(QStringLiteral("/api/login"), "", login.size()) + login);
     QByteArray answer;
     waitUntil([&] { answer += socket.readAll(); return answer.contains("\r\n\r\n") && answer.contains("}"); });
     static const QRegularExpression setCookie(QStringLiteral("(?i)set-cookie:\\s*([^;\\r\\n]+)"));
@@ -431,7 +387,7 @@ TEST(ServerProgram, BadRequestsGetTheErrorEnvelopeAndTheServerGoesOn)
     const QString carol = QStringLiteral("carol@demo.folvanex.test");
     const QByteArray carolLogin = QByteArray::fromStdString(
         Json{{"userName", toStd(carol)}, {"password", toStd(server.password(carol))}}.dump());
-    const RawReply first = rawRequest(port, post(QStringLiteral("/api/login"), "", carolLogin.size()), carolLogin);
+    const RawReply first = rawRequest(port, postHead(QStringLiteral("/api/login"), "", carolLogin.size()), carolLogin);
     ASSERT_EQ(first.body.value("code", 0), 200);
     EXPECT_EQ(first.body["response"][0]["pwNeedsChanged"], true);
 
@@ -459,14 +415,14 @@ TEST(ServerProgram, BadRequestsGetTheErrorEnvelopeAndTheServerGoesOn)
         {"unknown route", QStringLiteral("/api/noSuchThing"), "{}", 404},
     };
     for (const Case &c : cases) {
-        const RawReply reply = rawRequest(port, post(c.path, cookie, c.body.size()), c.body);
+        const RawReply reply = rawRequest(port, postHead(c.path, cookie, c.body.size()), c.body);
         ASSERT_TRUE(reply.body.is_object()) << c.name;
         EXPECT_EQ(reply.body.value("code", 0), c.code) << c.name;
         EXPECT_TRUE(reply.body.contains("message") && reply.body.contains("date")) << c.name;
     }
 
     // A body over the cap is refused from its head, before it is sent.
-    const RawReply huge = rawRequest(port, post(QStringLiteral("/api/uploadRepositoryItem"), cookie, 64LL << 20),
+    const RawReply huge = rawRequest(port, postHead(QStringLiteral("/api/uploadRepositoryItem"), cookie, 64LL << 20),
                                      QByteArray(1024, 'x'));
     EXPECT_EQ(huge.status, 413);
     EXPECT_EQ(huge.body.value("code", 0), 413);
@@ -484,7 +440,7 @@ TEST(ServerProgram, BadRequestsGetTheErrorEnvelopeAndTheServerGoesOn)
     // Nothing was changed by the refused uploads, and the server still answers.
     ASSERT_TRUE(server.running());
     const QByteArray listing = R"({"uuids": ["A"]})";
-    const RawReply after = rawRequest(port, post(QStringLiteral("/api/downloadRepositoryItem"), cookie, listing.size()), listing);
+    const RawReply after = rawRequest(port, postHead(QStringLiteral("/api/downloadRepositoryItem"), cookie, listing.size()), listing);
     EXPECT_EQ(after.body.value("code", 0), 200);
     EXPECT_EQ(after.body.value("response", Json::array()).size(), 0u);
 }
@@ -505,7 +461,7 @@ TEST(ServerProgram, StoredFilesOfAnItemAreForThoseWhoMayReadOrEditIt)
     const QByteArray file = R"({"filePath": "BOOK_book/S_section/F_file/", "fileName": "a.txt"})";
     const QByteArray folder = R"({"filePath": "BOOK_book"})";
     auto code = [&](const char *path, const QByteArray &cookie, const QByteArray &body) {
-        return rawRequest(server.port(), post(QString::fromLatin1(path), cookie, body.size()), body).body.value("code", 0);
+        return rawRequest(server.port(), postHead(QString::fromLatin1(path), cookie, body.size()), body).body.value("code", 0);
     };
     struct Case {
         const char *path;

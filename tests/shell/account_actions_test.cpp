@@ -103,6 +103,9 @@ TEST_F(AccountActions, RemoveAccountDeletesOnlyAfterTheServerConfirms)
 
     server.addFault(QStringLiteral("/api/deleteUser"), bodyFault(Json{{"code", 500}, {"message", "Failed"}}));
     EXPECT_FALSE(runTask(logic().removeAccount()));
+    // The fault only replaced the reply: the server had deleted the account
+    // (and ended its session). Undone, so that only the answer is under test.
+    server.setUserDeleted(QStringLiteral("ann@example.com"), false);
     EXPECT_TRUE(config().user());
     EXPECT_EQ(runTask(store().getBookBeans(ann)).size(), 1u);
     EXPECT_EQ(runTask(store().getCoordinatorUserId()), ann);

@@ -19,6 +19,8 @@ int storageGets(SyncEnv &env, const QString &name)
 FilePtr wordFile(SyncEnv &env, BookPtr &book)
 {
     book = env.makeBook("Office", 10);
+    // On the server too: its stored files are reached through its item.
+    env.server.repository().putBook(env.userId, Json{{"id", toStd(*book->id)}});
     SectionsPtr s = env.addSection(book, "S", 10);
     AttachmentsPtr item = env.addFile(book, s, "report.v2.docx", "docx bytes", 10, 0, true);
     item->file->attachmentType = QStringLiteral("Word");

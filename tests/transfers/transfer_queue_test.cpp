@@ -21,11 +21,17 @@ class TransferQueueTest : public TransferFixture {
 protected:
     TransferQueue &queue() { return *TransferQueue::_getInstance(); }
 
-    // A file item of a new book with its content in the folder tree.
+    // The server holds a book's item before its files: stored files are
+    // reached through the item they belong to.
+    void putServerBook(const QString &bookId) { server.repository().putBook(userId, Json{{"id", toStd(bookId)}}); }
+
+    // A file item of a new book (on the server too) with its content in the
+    // folder tree.
     FilePtr makeFile(const QString &name, const QByteArray &content, bool writeContent = true)
     {
         File::Args args;
         args.bookId = FormatUtil::getUUID();
+        putServerBook(*args.bookId);
         args.sectionId = FormatUtil::getUUID();
         args.id = FormatUtil::getUUID();
         args.originalFileName = name;
@@ -57,7 +63,9 @@ protected:
     {
         Book::Args args;
         args.title = QStringLiteral("A book");
-        return Book::create(args);
+        BookPtr book = Book::create(args);
+        putServerBook(*book->id);
+        return book;
     }
 
     bool uploadsIdle() { return queue().waitingUploads.isEmpty() && queue().runningUploads.isEmpty(); }
@@ -427,6 +435,10 @@ TEST_F(TransferQueueTest, CancellingAPathWithdrawsItsRequestsButNotATransferUnde
 
 TEST_F(TransferQueueTest, ADownloadAddressLeavingTheTreeFailsWithoutWriting)
 {
+    // A server that grants a URL for any address: the client's own check
+    // must hold (the local server refuses such a request itself).
+    server.setReply(downloadUrlPath, Json{{"code", 200},
+                                          {"response", Json::array({Json{{"url", toStd(server.presign(QStringLiteral("x.txt"), "GET"))}}})}});
     Report report;
     queue().downloadFile(FileDownloadRequest(QStringLiteral("../../outside/"), QStringLiteral("x.txt")),
                          recorder(report));
