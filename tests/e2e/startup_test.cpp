@@ -244,11 +244,9 @@ TEST_F(Road, SignInListsTheBooksAndASecondStartListsThemAgain)
     }
 }
 
-// Disabled while Logout on the keyring still crashes (a coroutine frame that
-// awaits the keyring's delete is freed before the delete ends; see the
-// closing note of the road's work). Run it with
-// --gtest_also_run_disabled_tests to see the crash.
-TEST_F(Road, DISABLED_LogoutReturnsToSignInAndTheSecondUserSeesTheSharedBooks)
+// Logout on the real keyring returns to the sign-in screen, and the second
+// demo user then sees the books shared with them, not the first user's.
+TEST_F(Road, LogoutReturnsToSignInAndTheSecondUserSeesTheSharedBooks)
 {
     ProgramRun run(server->url());
     ASSERT_TRUE(run.started());

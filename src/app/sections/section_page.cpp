@@ -532,10 +532,13 @@ QCoro::Task<> SectionPage::onAction(int code)
     }
     case 6: {
         const BookPtr book = model_->book();
-        if (!hooks.mapViewEditor)
+        if (!hooks.mapViewEditor) {
             LoadingManager::notAvailable();
-        else if (co_await hooks.mapViewEditor(book))
-            fireAndForget(model_->logic().updateBook());
+        } else {
+            const bool saved = co_await hooks.mapViewEditor(book);
+            if (saved)
+                fireAndForget(model_->logic().updateBook());
+        }
         if (!self)
             co_return;
         // Whichever way the editor ended, a book with a map view offers its
