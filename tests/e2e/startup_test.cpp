@@ -176,6 +176,9 @@ public:
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return signInShown(); }, 30000)) << "no sign-in screen after Logout";
         EXPECT_FALSE(GlobalConfig::getInitilazedInstance().user());
+        // Nothing of the former account stays on screen, its workgroup tabs
+        // included.
+        EXPECT_TRUE(GlobalConfig::getInitilazedInstance().workgroupTabs.empty());
     }
 
 private:
