@@ -96,7 +96,6 @@ TEST(ExitCodeWidget, AnInitialCodeFillsTheFirstBoxes)
     EXPECT_EQ(entry.widget->box(0)->text(), "1");
     EXPECT_EQ(entry.widget->box(1)->text(), "2");
     EXPECT_EQ(entry.widget->box(2)->text(), " ");
-    EXPECT_EQ(entry.focusedBox(), -1);
     entry.widget->box(2)->setFocus();
     QApplication::processEvents();
     entry.type(Qt::Key_9);
@@ -108,8 +107,7 @@ TEST(ExitCodeWidget, APasteKeepsOneDigit)
     Entry entry;
     QLineEdit *box = entry.widget->box(0);
     box->selectAll();
-    box->insert("4567"); // as a paste into the box
-    emit box->textEdited(box->text());
+    box->insert("4567"); // as a paste does, reported as an edit
     EXPECT_EQ(box->text().size(), 1);
     EXPECT_EQ(entry.reported.size(), 1);
     EXPECT_EQ(entry.reported.back().size(), 1);

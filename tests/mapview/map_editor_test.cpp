@@ -12,6 +12,7 @@
 #include "app/mapview/map_config_page.h"
 #include "app/mapview/map_view_logic.h"
 #include "app/kit/common_alert_dialog.h"
+#include "db/book_folder_tree.h"
 #include "model/sections.h"
 #include "support/temp_home.h"
 
@@ -98,7 +99,8 @@ TEST_F(MapEditor, CancelDiscardsEveryChange)
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_FALSE(result->value().has_value());
     EXPECT_EQ(book->mapView->toJson(), before);
-    EXPECT_TRUE(QDir(tempHome.path()).entryList({"*_book"}, QDir::Dirs).isEmpty());
+    // Nothing reached the book folder.
+    EXPECT_FALSE(QDir(*BookFolderTree::bookFolder(*book->id)).exists());
 }
 
 TEST_F(MapEditor, TheStepsPreviewAndDoneFollowTheExitCode)

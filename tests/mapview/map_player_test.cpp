@@ -117,7 +117,7 @@ TEST_F(MapPlayer, AKioskIgnoresEveryWayOutButTheExitCode)
     EXPECT_FALSE(page->toBooksButton()->isVisible());
     EXPECT_FALSE(page->toGridButton()->isVisible());
     page->canvas()->setFocus();
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
                                    QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4),
                                    QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::Key_Back),
                                    QKeySequence(Qt::ALT | Qt::Key_F4)}) {
@@ -184,7 +184,7 @@ TEST_F(MapPlayer, TheRightCodeLeavesThePlayerWhateverTheEditorLastShowed)
 
 TEST_F(MapPlayer, AStoredCodeThatIsNotSixDigitsOffersTheLeaveButtons)
 {
-    for (const QString code : {QStringLiteral("12a456"), QStringLiteral("1234567"), QStringLiteral("1")}) {
+    for (const QString &code : {QStringLiteral("12a456"), QStringLiteral("1234567"), QStringLiteral("1")}) {
         book->mapView->exitCode = code;
         book->mapView->id = UuidUtil::newV4UuidString();
         MapViewPage *page = open(MapViewFrom::Default);
@@ -195,10 +195,13 @@ TEST_F(MapPlayer, AStoredCodeThatIsNotSixDigitsOffersTheLeaveButtons)
         QApplication::processEvents();
         EXPECT_EQ(nav->routeCount(), 1);
     }
-    FileUtil::flushLog();
-    const QString log = FileUtil::getFile(FileUtil::logFilePath(QDate::currentDate()));
-    EXPECT_EQ(log.count("the stored exit code is not six digits"), 3);
-    EXPECT_FALSE(log.contains("12a456"));
+    const auto log = [] {
+        QFile file(FileUtil::logFilePath(QDate::currentDate()));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return log().count("the stored exit code is not six digits") == 3; }))
+        << log().toStdString();
+    EXPECT_FALSE(log().contains("12a456"));
 }
 
 TEST_F(MapPlayer, TheLeaveButtons)

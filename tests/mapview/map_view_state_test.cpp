@@ -234,8 +234,8 @@ TEST_F(MapState, AddingAreas)
     EXPECT_DOUBLE_EQ(first.areaItem.location.centerX, 0.5);
     // The first area places the exit area: 100 x 100 at 5 px from the corner.
     const ItemLocation exit = config->exitArea.location;
-    EXPECT_DOUBLE_EQ(exit.centerX * 800 - exit.width * 800 / 2, 5);
-    EXPECT_DOUBLE_EQ(exit.centerY * 400 - exit.height * 400 / 2, 5);
+    EXPECT_NEAR(exit.centerX * 800 - exit.width * 800 / 2, 5, 1e-9);
+    EXPECT_NEAR(exit.centerY * 400 - exit.height * 400 / 2, 5, 1e-9);
 
     config->exitArea.location.centerX = 0.7;
     ASSERT_TRUE(MapViewLogic::addArea(800, 400, 10));

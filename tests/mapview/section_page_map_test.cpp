@@ -77,9 +77,8 @@ TEST_F(SectionPageMap, TheEditorSavesAndTheUploadComesBeforeTheServerDeletion)
     MapViewLogic::setExitCode("123456");
     editor->addArea();
     editor->doneButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return topPage<SectionPage>() == page; }));
+    ASSERT_TRUE(waitUntil([&] { return topPage<SectionPage>() == page && page->model()->hasMapView; }));
     ASSERT_TRUE(book->mapView.has_value());
-    EXPECT_TRUE(page->model()->hasMapView);
     const QString first = book->mapView->mapViewFileName;
     env.settle();
     // The server holds the book with its map view.
@@ -104,7 +103,8 @@ TEST_F(SectionPageMap, TheEditorSavesAndTheUploadComesBeforeTheServerDeletion)
     ASSERT_TRUE(waitUntil([&] { return !env.server.requests("/api/deleteRepositoryContent").isEmpty(); }));
     const auto removal = env.server.requests("/api/deleteRepositoryContent").front();
     EXPECT_EQ(removal.json().value("fileName", std::string()), first.toStdString());
-    EXPECT_EQ(serverPicture(), book->mapView->mapViewFileName.toStdString());
+    // The page's book now: the synchronisation reloaded it after the upload.
+    EXPECT_EQ(serverPicture(), env.host().book()->mapView->mapViewFileName.toStdString());
 }
 
 TEST_F(SectionPageMap, TheTitleBarIconPushesThePlayer)

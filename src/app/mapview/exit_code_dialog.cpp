@@ -80,9 +80,15 @@ QCoro::Task<bool> ExitCodeDialog::askForCurrentMap()
     const auto &model = MapViewState::get().mapViewConfigModel.value();
     if (shown || !model.isSet())
         co_return false;
+    const QString exitCode = model.mapViewConfig->exitCode;
     shown = true;
-    struct Closed {
-        ~Closed() { shown = false; }
-    } closed;
-    co_return co_await ask(model.mapViewConfig->exitCode);
+    bool right = false;
+    try {
+        right = co_await ask(exitCode);
+    } catch (...) {
+        shown = false;
+        throw;
+    }
+    shown = false;
+    co_return right;
 }

@@ -614,7 +614,8 @@ QCoro::Task<> MapViewConfigPage::backgroundDone()
 QCoro::Task<> MapViewConfigPage::askExitCodeInPreview()
 {
     // A right code ends the preview and nothing else: the editor stays.
-    if (co_await ExitCodeDialog::askForCurrentMap())
+    const bool right = co_await ExitCodeDialog::askForCurrentMap();
+    if (right)
         state().pageState.set(MapViewConfigPageState::normal);
 }
 
