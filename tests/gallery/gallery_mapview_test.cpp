@@ -147,7 +147,8 @@ TEST_F(GalleryMapView, Player)
     });
     shootHost(QStringLiteral("map-exit-code-dialog"), [](Navigator *nav) {
         player(nav, true);
-        nav->openDialog(new ExitCodeDialog(QStringLiteral("246810")), Navigator::DialogOptions{});
+        auto *dialog = new ExitCodeDialog(QStringLiteral("246810"));
+        nav->openDialog(dialog, dialog->routeOptions());
         QApplication::processEvents();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
         QApplication::processEvents();

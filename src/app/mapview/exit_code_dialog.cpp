@@ -37,6 +37,9 @@ QWidget *content(QLabel *title, QLabel *prompt, ExitCodeWidget *entry, QPushButt
     rowLayout->setContentsMargins(10, 10, 10, 10);
     rowLayout->addWidget(entry);
     column->addWidget(row);
+    // On a small screen the frame fills the window: the entry stays with
+    // the title and Cancel at the bottom.
+    column->addStretch(1);
     column->addWidget(dialogTitleLine());
     cancel->setFlat(true);
     cancel->setFixedHeight(51);

@@ -102,23 +102,26 @@ QRectF handleRect(Handle handle, const QRectF &shown)
 }
 
 namespace {
-// Each axis is tested with the size before the 50-pixel minimum.
+// One axis of a resize: the new size about the unmoved centre, taken only
+// when the box stays strictly inside the picture (tested before the
+// 50-pixel minimum is applied).
+bool setSide(double &fraction, double centre, double newSize, double extent)
+{
+    const double start = centre * extent - newSize / 2;
+    if (!(start > 0 && start + newSize < extent))
+        return false;
+    fraction = (newSize > 50 ? newSize : 50) / extent;
+    return true;
+}
+
 bool setHeight(ItemLocation &location, double newHeight, double H)
 {
-    const double top = location.centerY * H - newHeight / 2;
-    if (!(top > 0 && top + newHeight < H))
-        return false;
-    location.height = (newHeight > 50 ? newHeight : 50) / H;
-    return true;
+    return setSide(location.height, location.centerY, newHeight, H);
 }
 
 bool setWidth(ItemLocation &location, double newWidth, double W)
 {
-    const double left = location.centerX * W - newWidth / 2;
-    if (!(left > 0 && left + newWidth < W))
-        return false;
-    location.width = (newWidth > 50 ? newWidth : 50) / W;
-    return true;
+    return setSide(location.width, location.centerX, newWidth, W);
 }
 } // namespace
 
