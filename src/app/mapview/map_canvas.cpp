@@ -27,7 +27,11 @@ MapCanvas::MapCanvas(Mode mode, int margin, QWidget *parent) : QWidget(parent), 
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    _thumbnails = new TileThumbnails([this] { update(); }, this);
+    _thumbnails = new TileThumbnails([this] {
+        // A preview picture arrived: the areas are drawn anew.
+        _looks.clear();
+        update();
+    }, this);
     connect(&state().mapViewConfigModel, &StateHolderBase::changed, this, [this] {
         const auto &model = state().mapViewConfigModel.value();
         if (model.isSet() && model.mapViewConfig->defaultImage > 0
@@ -168,10 +172,9 @@ void MapCanvas::paintArea(QPainter &p, const MapViewItem &item, const QRectF &ar
         QColor fill = colour;
         fill.setAlpha(50);
         p.fillPath(outline, fill);
-        p.save();
-        p.setClipPath(outline, Qt::IntersectClip);
-        paintSectionPreview(p, area, *item.sections, _thumbnails, false);
-        p.restore();
+        const QPixmap &content = lookOf(item, area).content;
+        if (!content.isNull())
+            p.drawPixmap(area.topLeft(), content);
     }
     p.setPen(QPen(colour, 1));
     p.setBrush(Qt::NoBrush);
@@ -194,9 +197,48 @@ void MapCanvas::paintTitle(QPainter &p, const MapViewItem &item, const QRectF &a
     font.setBold(false);
     p.setFont(font);
     p.setPen(MapGeometry::getTextColor(colour));
+    AreaLook &look = lookOf(item, area);
     const QString title = item.sections ? item.sections->title.value_or(QString()) : QString();
-    const QString shown = QFontMetricsF(font).elidedText(title, Qt::ElideRight, text.width());
+    if (look.title != title || look.titleWidth != text.width()) {
+        look.title = title;
+        look.titleWidth = text.width();
+        look.shownTitle = QFontMetricsF(font).elidedText(title, Qt::ElideRight, text.width());
+    }
+    const QString &shown = look.shownTitle;
     p.drawText(text, (_mode == Mode::editor ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, shown);
+}
+
+MapCanvas::AreaLook &MapCanvas::lookOf(const MapViewItem &item, const QRectF &area)
+{
+    AreaLook &look = _looks[item.id];
+    const QSize size = area.size().toSize();
+    if (_mode != Mode::editor || !item.sections)
+        return look;
+    if (look.size == size && look.section == item.sections.get() && look.shape == item.areaItem.shape)
+        return look;
+    look.size = size;
+    look.section = item.sections.get();
+    look.shape = item.areaItem.shape;
+    look.content = QPixmap();
+    if (size.isEmpty())
+        return look;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap content(size * ratio);
+    content.setDevicePixelRatio(ratio);
+    content.fill(Qt::transparent);
+    QPainter painter(&content);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font());
+    const QRectF box(QPointF(0, 0), QSizeF(size));
+    if (look.shape == MapViewItemShape::Circle) {
+        QPainterPath ellipse;
+        ellipse.addEllipse(box);
+        painter.setClipPath(ellipse);
+    }
+    paintSectionPreview(painter, box, *item.sections, _thumbnails, false);
+    painter.end();
+    look.content = content;
+    return look;
 }
 
 void MapCanvas::paintExitArea(QPainter &p, const QRectF &box, bool selected)

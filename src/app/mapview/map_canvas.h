@@ -3,6 +3,7 @@
 #include "app/mapview/map_geometry.h"
 #include "app/mapview/map_view_state.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QPointF>
 #include <QRectF>
@@ -78,6 +79,19 @@ private:
     QString _pictureSource;
     QPixmap _scaled;
     TileThumbnails *_thumbnails = nullptr;
+    // What each area shows, drawn once per size: a drag repaints every
+    // area, but only the dragged one changes.
+    struct AreaLook {
+        QSize size;
+        const Sections *section = nullptr;
+        MapViewItemShape shape = MapViewItemShape::Rectangle;
+        QPixmap content;
+        QString title;
+        double titleWidth = -1;
+        QString shownTitle;
+    };
+    QHash<QString, AreaLook> _looks;
+    AreaLook &lookOf(const MapViewItem &item, const QRectF &area);
 
     // The drag in progress in the editor.
     struct Drag {
