@@ -152,6 +152,27 @@ TEST_F(MapSave, AFailedUploadKeepsTheOldPictureOnTheServer)
     EXPECT_EQ(deleteRequests(), 0);
 }
 
+TEST_F(MapSave, AMapViewFileThatCannotBeWrittenKeepsTheOldPicture)
+{
+    editComplete(3);
+    ASSERT_TRUE(save().ok);
+    const QString old = pictures().front();
+    const QString oldTime = storedTime();
+    runTask(MapViewLogic::initEditor(book, {}));
+    runTask(MapViewLogic::useDefaultBackground(8));
+    // The file cannot be replaced: a folder stands in its place.
+    ASSERT_TRUE(QFile::remove(folder() + "/MapView.json"));
+    ASSERT_TRUE(QDir().mkpath(folder() + "/MapView.json"));
+    const MapViewSaveResult result = save();
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.isEmpty());
+    // The old picture is still there, the new copy gone, nothing else moved.
+    EXPECT_EQ(pictures(), QStringList({old}));
+    EXPECT_EQ(book->mapView->mapViewFileName, old);
+    EXPECT_EQ(storedTime(), oldTime);
+    EXPECT_EQ(deleteRequests(), 0);
+}
+
 TEST_F(MapSave, ChangingOnlyAreasTouchesNoPicture)
 {
     editComplete(4);
