@@ -74,6 +74,19 @@ protected:
         EXPECT_NE(page, nullptr);
         return page;
     }
+    // A page action started as the user's tap starts it; the flag is set
+    // once it has finished.
+    std::shared_ptr<std::optional<bool>> begin(QCoro::Task<> action)
+    {
+        auto finished = start(whenDone(std::move(action)));
+        QApplication::processEvents();
+        return finished;
+    }
+    static QCoro::Task<bool> whenDone(QCoro::Task<> action)
+    {
+        co_await std::move(action);
+        co_return true;
+    }
     void typeInto(QWidget *box, const QString &digits)
     {
         box->setFocus();
@@ -160,11 +173,7 @@ TEST_F(MapEditor, TheAreaDialogSavesOrDiscards)
     giveMapView();
     MapViewConfigPage *page = openEditor();
     const QString id = working().items.front().id;
-    auto edit = start([](MapViewConfigPage *p, QString i) -> QCoro::Task<bool> {
-        co_await p->editArea(i);
-        co_return true;
-    }(page, id));
-    QApplication::processEvents();
+    auto edit = begin(page->editArea(id));
     auto *dialog = top<MappingViewItemDialog>();
     ASSERT_NE(dialog, nullptr);
     SelectColorWidget *body = dialog->body();
@@ -180,11 +189,7 @@ TEST_F(MapEditor, TheAreaDialogSavesOrDiscards)
     EXPECT_EQ(working().items.front().areaItem.shape, MapViewItemShape::Rectangle);
 
     // The tab chosen last is kept; Save takes the change over.
-    edit = start([](MapViewConfigPage *p, QString i) -> QCoro::Task<bool> {
-        co_await p->editArea(i);
-        co_return true;
-    }(page, id));
-    QApplication::processEvents();
+    edit = begin(page->editArea(id));
     dialog = top<MappingViewItemDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->body()->customTab()->click();
@@ -202,11 +207,7 @@ TEST_F(MapEditor, TheDefaultColourMarksNoPreset)
     giveMapView();
     book->mapView->items.front().areaItem.color = AreaItem::defaultColor();
     MapViewConfigPage *page = openEditor();
-    auto edit = start([](MapViewConfigPage *p, QString i) -> QCoro::Task<bool> {
-        co_await p->editArea(i);
-        co_return true;
-    }(page, working().items.front().id));
-    QApplication::processEvents();
+    auto edit = begin(page->editArea(working().items.front().id));
     auto *dialog = top<MappingViewItemDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->body()->checkedSwatch(), -1);
@@ -219,11 +220,7 @@ TEST_F(MapEditor, TheSectionChooserLinksTheArea)
     giveMapView();
     MapViewConfigPage *page = openEditor();
     const QString id = working().items.front().id;
-    auto choose = start([](MapViewConfigPage *p, QString i) -> QCoro::Task<bool> {
-        co_await p->chooseSection(i);
-        co_return true;
-    }(page, id));
-    QApplication::processEvents();
+    auto choose = begin(page->chooseSection(id));
     auto *dialog = top<SectionsSelectDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->rows().size(), 3u);
@@ -238,22 +235,14 @@ TEST_F(MapEditor, ClearAskesFirstAndStartsAnew)
 {
     giveMapView();
     MapViewConfigPage *page = openEditor();
-    auto clearing = start([](MapViewConfigPage *p) -> QCoro::Task<bool> {
-        co_await p->clear();
-        co_return true;
-    }(page));
-    QApplication::processEvents();
+    auto clearing = begin(page->clear());
     auto *ask = top<CommonAlertDialog>();
     ASSERT_NE(ask, nullptr);
     ask->reject(); // Cancel
     ASSERT_TRUE(waitUntil([&] { return clearing->has_value(); }));
     EXPECT_EQ(working().items.size(), 1u);
 
-    clearing = start([](MapViewConfigPage *p) -> QCoro::Task<bool> {
-        co_await p->clear();
-        co_return true;
-    }(page));
-    QApplication::processEvents();
+    clearing = begin(page->clear());
     ask = top<CommonAlertDialog>();
     ASSERT_NE(ask, nullptr);
     ask->accept();
