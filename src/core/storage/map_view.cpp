@@ -105,5 +105,6 @@ QString MapViewService::renameFile(const Book &book, const MapViewConfig &mapVie
 QCoro::Task<bool> MapViewService::deleteMapViewContent(QString bookId, QString fileName)
 {
     FileUploadRequest request(BookFolderTree::bookFolderName(bookId), fileName, FileUtil::getMineType(fileName));
-    co_return co_await ApiService::_getInstance().deleteFile(std::move(request));
+    const bool deleted = co_await ApiService::_getInstance().deleteFile(std::move(request));
+    co_return deleted;
 }
