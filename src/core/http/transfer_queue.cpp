@@ -204,13 +204,14 @@ void TransferQueue::uploadFile(FilePtr file, TransferCallback onDone)
     // Two runs of the synchronisation (or a save and a run) may both find
     // the same file not uploaded yet while its upload is on its way: the
     // content is sent once.
-    auto samePath = [&](const FilePtr &queued) { return queued && queued->attachmentPath == file->attachmentPath; };
-    if (std::any_of(waitingUploads.begin(), waitingUploads.end(), samePath)
-        || std::any_of(runningUploads.begin(), runningUploads.end(), samePath)) {
+    // Looked up by path, not by walking the queues: a section of thousands
+    // of files queues thousands of uploads in one go.
+    if (_queuedUploadPaths.value(path) > 0) {
         joinedUploads[path].append({file, std::move(onDone)});
         return;
     }
     waitingUploads.append(file);
+    ++_queuedUploadPaths[path];
     logLine(path + QStringLiteral(" Added to WaitingQueue"));
     keepCallback(path, std::move(onDone));
     if (runningUploads.size() < maxRunningUploads)
@@ -299,6 +300,7 @@ QCoro::Task<> TransferQueue::runUpload()
             joinedUploads.remove(path);
         } else {
             waitingUploads.append(file);
+            ++_queuedUploadPaths[path];
             uploadRetries.insert(path, count + 1);
         }
     }
@@ -306,6 +308,8 @@ QCoro::Task<> TransferQueue::runUpload()
         co_return;
 
     runningUploads.removeOne(file);
+    if (--_queuedUploadPaths[path] <= 0)
+        _queuedUploadPaths.remove(path);
     if (!waitingUploads.isEmpty())
         fireAndForget(runUpload());
 }
@@ -407,6 +411,7 @@ void TransferQueue::clearApiQueues()
     transferCallbacks.clear();
     runningUploads.clear();
     waitingUploads.clear();
+    _queuedUploadPaths.clear();
     joinedUploads.clear();
     sentCovers.clear();
     uploadRetries.clear();

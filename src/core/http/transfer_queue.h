@@ -61,6 +61,8 @@ public:
     QList<std::shared_ptr<CoverDownloadRequest>> runningCoverDownloads;
     QList<FilePtr> waitingUploads;
     QList<FilePtr> runningUploads;
+    // Entries of each attachment path in the two upload queues.
+    QHash<QString, int> _queuedUploadPaths;
     // Attachment path -> callback; the first registration for a path stays
     // until the transfer that takes it.
     QHash<QString, TransferCallback> transferCallbacks;
