@@ -8,7 +8,9 @@
 #include "util/async.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,10 @@ QFrame *divider()
     line->setFixedHeight(1);
     return line;
 }
+
+// A double click activates an item too; a tap is already handled as a
+// click, so only Enter counts as activation.
+bool byKeyboard() { return QGuiApplication::mouseButtons() == Qt::NoButton; }
 
 QLabel *heading(const QString &text)
 {
@@ -138,12 +144,16 @@ QWidget *SearchPage::buildRecent()
     _historyView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _historyView->setFrameShape(QFrame::NoFrame);
     _historyView->setStyleSheet(QStringLiteral("QListView::item { padding: 10px 4px; border-bottom: 1px solid #EEEEEE; }"));
-    connect(_historyView, &QListView::activated, this, [this](const QModelIndex &index) {
+    const auto runEntry = [this](const QModelIndex &index) {
         const QString text = index.data().toString();
         _field->setText(text);
         fireAndForget(_logic.startSearch(text));
+    };
+    connect(_historyView, &QListView::clicked, this, runEntry);
+    connect(_historyView, &QListView::activated, this, [runEntry](const QModelIndex &index) {
+        if (byKeyboard())
+            runEntry(index);
     });
-    connect(_historyView, &QListView::clicked, _historyView, &QListView::activated);
     column->addWidget(_historyView, 1);
     return page;
 }
@@ -191,7 +201,10 @@ QWidget *SearchPage::buildResults()
         group->list = new SearchResultList(kinds[i].first, this);
         group->view = new SearchResultView(group->list);
         group->view->setObjectName(QStringLiteral("resultGroup%1").arg(i));
-        connect(group->view, &QListView::activated, this, [this, i](const QModelIndex &index) { activate(i, index); });
+        connect(group->view, &QListView::activated, this, [this, i](const QModelIndex &index) {
+            if (byKeyboard())
+                activate(i, index);
+        });
         connect(group->view, &QListView::clicked, this, [this, i](const QModelIndex &index) { activate(i, index); });
         column->addWidget(group->view);
         column->addWidget(divider());
@@ -217,6 +230,10 @@ void SearchPage::submit()
 
 void SearchPage::activate(int group, const QModelIndex &index)
 {
+    // The second click of a double click opens nothing more.
+    if (_lastOpen.isValid() && _lastOpen.elapsed() < QApplication::doubleClickInterval())
+        return;
+    _lastOpen.start();
     SearchResultList *list = _groups[std::size_t(group)]->list;
     switch (list->kind()) {
     case SearchResultList::Kind::Book:

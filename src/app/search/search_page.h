@@ -3,6 +3,7 @@
 #include "app/search/search_logic.h"
 #include "app/search/search_page_model.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QCheckBox;
@@ -67,4 +68,5 @@ private:
     QLabel *_filesLeft = nullptr;
     SpinnerRing *_spinner = nullptr;
     std::vector<std::unique_ptr<Group>> _groups;
+    QElapsedTimer _lastOpen;
 };
