@@ -64,9 +64,11 @@ TEST_F(SearchTest, ANewerSearchSupersedesAnOlderOne)
 {
     BookPtr book = addBook(QStringLiteral("Notes"));
     SectionsPtr section = addSection(book, QStringLiteral("Texts"));
+    // Matched by content, so the checks read files (off the event loop) and
+    // the first search is still under way when the second starts.
     for (int i = 0; i < 40; ++i)
-        addFile(section, QStringLiteral("apple%1.txt").arg(i), QStringLiteral("Text"), QByteArray("apples and pears"));
-    addFile(section, QStringLiteral("cherry.txt"), QStringLiteral("Text"), QByteArray("a cherry tree"));
+        addFile(section, QStringLiteral("note%1.txt").arg(i), QStringLiteral("Text"), QByteArray("apples and pears"));
+    addFile(section, QStringLiteral("tree.txt"), QStringLiteral("Text"), QByteArray("a cherry tree"));
     store();
 
     SearchPageModel model({});
@@ -78,7 +80,7 @@ TEST_F(SearchTest, ANewerSearchSupersedesAnOlderOne)
     // Whatever the first search still had under way has ended by now.
     QTest::qWait(100);
     EXPECT_EQ(model.searchText, QStringLiteral("cherry"));
-    EXPECT_EQ(titles(model.files), QStringList{QStringLiteral("cherry.txt")});
+    EXPECT_EQ(titles(model.files), QStringList{QStringLiteral("tree.txt")});
     EXPECT_EQ(model.pendingScans, 0);
     EXPECT_EQ(model.filesLeft, 0);
     EXPECT_EQ(model.history, (QStringList{QStringLiteral("cherry"), QStringLiteral("apple")}));

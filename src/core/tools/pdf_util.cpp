@@ -13,7 +13,8 @@ bool exportPDFFileToText(const PdfIndexObject &object)
 {
     try {
         QPdfDocument document;
-        if (document.load(object.pdfFile) != QPdfDocument::Error::None) {
+        // A document without a page is no readable PDF either.
+        if (document.load(object.pdfFile) != QPdfDocument::Error::None || document.pageCount() < 1) {
             TextCache::write(object.txtFile, object.stamp, TextCache::Entry{true, QString()});
             return false;
         }
