@@ -2,6 +2,8 @@
 // pictures with repeat, each step a viewer of its own replacing the one
 // before, driven by a clock moved by hand. Prints the growth of the
 // program's resident memory (goal: under 20 MB).
+#include "bench_books.h"
+
 #include "app/kit/debounce_clock.h"
 #include "app/kit/navigator.h"
 #include "app/viewer/autoplay_util.h"
@@ -60,9 +62,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("FOLVANEX_HOME", home.path().toUtf8());
-    FileUtil::setAppDirectoryPathSync();
+    BenchHome home;
 
     Navigator *nav = Navigator::instance();
     nav->resize(1024, 768);

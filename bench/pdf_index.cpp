@@ -2,19 +2,10 @@
 // pages per second on its one worker and the longest the event loop was
 // blocked while it ran, beside `pdftotext` over the same files (from
 // bench/setup-pdf-view; without it only our own figures are printed).
+#include "bench_books.h"
 #include "event_loop_meter.h"
 
-#include "db/book_folder_tree.h"
-#include "db/current_user.h"
-#include "db/db_batch.h"
-#include "db/sqlite_service.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/sections.h"
-#include "support/run_task.h"
 #include "tools/search_util.h"
-#include "util/file_util.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,9 +16,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -35,11 +24,8 @@ namespace {
 constexpr int kFiles = 100;
 constexpr int kPages = 20;
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
-
 void writePdf(const QString &path, int seed)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QPdfWriter writer(path);
     writer.setResolution(72);
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -65,42 +51,14 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("FOLVANEX_HOME", home.path().toUtf8());
-    FileUtil::setAppDirectoryPathSync();
-    CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("bench")); });
-
-    Book::Args bookArgs;
-    bookArgs.id = uuid();
-    bookArgs.userId = QStringLiteral("bench");
-    BookPtr book = Book::create(bookArgs);
-    Sections::Args sectionArgs;
-    sectionArgs.id = uuid();
-    sectionArgs.bookId = book->id;
-    SectionsPtr section = Sections::create(sectionArgs);
-    DbBatch batch = runTask(SQLIteService::getInstance().getBatch());
-    batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
-    batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
+    BenchHome home;
+    BenchBook store;
     QStringList paths;
     for (int i = 0; i < kFiles; ++i) {
-        File::Args args;
-        args.id = uuid();
-        args.bookId = book->id;
-        args.sectionId = section->id;
-        args.attachmentPath = BookFolderTree::attachmentPathText(*book->id, *section->id, *args.id);
-        args.originalFileName = QStringLiteral("doc%1.pdf").arg(i);
-        args.attachmentType = QStringLiteral("PDF");
-        FilePtr file = File::create(args);
-        Attachments::Args item;
-        item.id = args.id;
-        item.bookId = book->id;
-        item.sectionId = section->id;
-        batch.insert(QStringLiteral("Attachment"), Attachments::create(item)->toDBJson(), ConflictAlgorithm::Replace);
-        batch.insert(QStringLiteral("File"), file->toDBJson(), ConflictAlgorithm::Replace);
-        paths << *BookFolderTree::filePath(*args.attachmentPath, *args.originalFileName);
+        paths << store.addFile(QStringLiteral("doc%1.pdf").arg(i), QStringLiteral("PDF"));
         writePdf(paths.back(), i);
     }
-    runTask(batch.commit());
+    store.commit();
     std::printf("%d PDFs of %d pages written\n", kFiles, kPages);
 
     EventLoopMeter meter;

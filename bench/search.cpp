@@ -2,16 +2,10 @@
 // searched word) from the start of a search until every file has answered,
 // beside `grep -rilF` over the same folder; then 10,000 sections searched by
 // title, beside the same LIKE query run bare through SQLite.
+#include "bench_books.h"
+
 #include "app/search/search_logic.h"
-#include "db/book_folder_tree.h"
-#include "db/current_user.h"
-#include "db/db_batch.h"
 #include "db/sqlite_service.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/sections.h"
-#include "support/run_task.h"
 #include "util/async.h"
 #include "util/file_util.h"
 
@@ -21,8 +15,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -33,65 +25,29 @@ constexpr int kFiles = 4000;
 constexpr int kFileBytes = 50 * 1024;
 constexpr int kSections = 10000;
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    qputenv("FOLVANEX_HOME", home.path().toUtf8());
-    FileUtil::setAppDirectoryPathSync();
-    CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("bench")); });
-
-    Book::Args bookArgs;
-    bookArgs.id = uuid();
-    bookArgs.userId = QStringLiteral("bench");
-    BookPtr book = Book::create(bookArgs);
-    DbBatch batch = runTask(SQLIteService::getInstance().getBatch());
-    batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
-    Sections::Args sectionArgs;
-    sectionArgs.id = uuid();
-    sectionArgs.bookId = book->id;
-    sectionArgs.title = QStringLiteral("Texts");
-    SectionsPtr section = Sections::create(sectionArgs);
-    batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
+    BenchHome home;
+    BenchBook store;
     QByteArray filler;
     while (filler.size() < kFileBytes)
         filler += "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor. ";
     filler.truncate(kFileBytes);
     for (int i = 0; i < kFiles; ++i) {
-        File::Args args;
-        args.id = uuid();
-        args.bookId = book->id;
-        args.sectionId = section->id;
-        args.attachmentPath = BookFolderTree::attachmentPathText(*book->id, *section->id, *args.id);
-        args.originalFileName = QStringLiteral("text%1.txt").arg(i);
-        args.attachmentType = QStringLiteral("Text");
-        Attachments::Args item;
-        item.id = args.id;
-        item.bookId = book->id;
-        item.sectionId = section->id;
-        batch.insert(QStringLiteral("Attachment"), Attachments::create(item)->toDBJson(), ConflictAlgorithm::Replace);
-        batch.insert(QStringLiteral("File"), File::create(args)->toDBJson(), ConflictAlgorithm::Replace);
-        const QString path = *BookFolderTree::filePath(*args.attachmentPath, *args.originalFileName);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile out(path);
+        QFile out(store.addFile(QStringLiteral("text%1.txt").arg(i), QStringLiteral("Text")));
         out.open(QIODevice::WriteOnly);
         QByteArray content = filler;
         if (i % 100 == 0)
             content.replace(kFileBytes / 2, 10, "lighthouse");
         out.write(content);
     }
-    for (int i = 0; i < kSections; ++i) {
-        Sections::Args args;
-        args.id = uuid();
-        args.bookId = book->id;
-        args.title = i % 500 == 0 ? QStringLiteral("Harbour chapter %1").arg(i) : QStringLiteral("Chapter %1").arg(i);
-        batch.insert(QStringLiteral("Section"), Sections::create(args)->toDBJson(), ConflictAlgorithm::Replace);
-    }
-    runTask(batch.commit());
+    for (int i = 0; i < kSections; ++i)
+        store.addSection(i % 500 == 0 ? QStringLiteral("Harbour chapter %1").arg(i) : QStringLiteral("Chapter %1").arg(i));
+    store.commit();
     std::printf("%d text files of %d KB and %d sections written\n", kFiles, kFileBytes / 1024, kSections);
 
     // ---- files ----

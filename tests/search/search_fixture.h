@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/book_files.h"
 #include "support/local_books.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
@@ -76,30 +77,7 @@ protected:
     FilePtr addFile(const SectionsPtr &section, const QString &name, const QString &type, const QByteArray &bytes,
                     int status = 0)
     {
-        const QString id = newId();
-        File::Args args;
-        args.id = id;
-        args.bookId = section->bookId;
-        args.sectionId = section->id;
-        args.attachmentPath = BookFolderTree::attachmentPathText(*section->bookId, *section->id, id);
-        args.originalFileName = name;
-        args.attachmentType = type;
-        args.title = name;
-        FilePtr file = File::create(args);
-        Attachments::Args itemArgs;
-        itemArgs.id = id;
-        itemArgs.bookId = section->bookId;
-        itemArgs.sectionId = section->id;
-        itemArgs.file = file;
-        AttachmentsPtr item = Attachments::create(itemArgs);
-        item->status = status;
-        section->attachments.push_back(item);
-        const QString path = *BookFolderTree::filePath(*args.attachmentPath, name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile out(path);
-        out.open(QIODevice::WriteOnly);
-        out.write(bytes);
-        return file;
+        return addFileItem(section, name, type, bytes, QString(), status);
     }
 
     void addHeadline(const SectionsPtr &section, const QString &title)

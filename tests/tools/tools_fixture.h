@@ -3,6 +3,7 @@
 // A signed-in user with a fresh books.db and folder tree, and helpers that
 // put real files (PDFs with known text, Office documents) into a book.
 
+#include "support/book_files.h"
 #include "support/local_books.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
@@ -107,32 +108,14 @@ protected:
         RecordContext::reset();
     }
 
-    // A file item of the book written with these bytes (none: not on the
+    // A file item of the book's section with these bytes (none: not on the
     // machine); stored with the book by store().
     FilePtr addFile(const QString &name, const QString &type, const std::optional<QByteArray> &bytes,
                     const QString &title = QString(), int status = 0)
     {
-        const QString id = newId();
-        File::Args args;
-        args.id = id;
-        args.bookId = book->id;
-        args.sectionId = section->id;
-        args.attachmentPath = BookFolderTree::attachmentPathText(*book->id, *section->id, id);
-        args.originalFileName = name;
-        args.attachmentType = type;
-        if (!title.isEmpty())
-            args.title = title;
-        FilePtr file = File::create(args);
-        Attachments::Args itemArgs;
-        itemArgs.id = id;
-        itemArgs.bookId = book->id;
-        itemArgs.sectionId = section->id;
-        itemArgs.file = file;
-        AttachmentsPtr item = Attachments::create(itemArgs);
-        item->status = status;
-        section->attachments.push_back(item);
-        if (bytes)
-            write(file, *bytes);
+        FilePtr file = addFileItem(section, name, type, bytes, title, status);
+        if (title.isEmpty())
+            file->title.reset();
         return file;
     }
 
