@@ -50,6 +50,11 @@ TEST_F(PdfIndexTest, IndexesEnglishAndJapaneseAndSkipsAnUnreadablePdf)
     const QFileInfoList beside = QFileInfo(pathOf(english)).dir().entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
     ASSERT_EQ(beside.size(), 1);
     EXPECT_EQ(beside.front().fileName(), QStringLiteral("report.pdf"));
+
+    // Removing the book's folder removes its text caches too.
+    ASSERT_TRUE(BookFolderTree::removeBookFolder(*book->id));
+    EXPECT_FALSE(QFileInfo::exists(cacheOf(english)));
+    EXPECT_TRUE(QFileInfo::exists(TextCache::rootFolder()));
 }
 
 // The cache follows the PDF: replaced after indexing, its new text is
