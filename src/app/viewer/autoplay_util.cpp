@@ -79,6 +79,7 @@ QCoro::Task<> AutoPlayUtil::handleNavigation(AutoPlayListPtr list, QPointer<QWid
     options.fullScreen = list->fullScreen;
     options.clock = h.clock;
     options.autoPlayList = list;
+    options.firstOfRun = first;
     auto *viewer = new FileViewer({item}, 0, options);
     QPointer<QWidget> guard(viewer);
     // Queued: the viewer is closed by the next step, never inside its own

@@ -149,6 +149,7 @@ FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options
     setObjectName(QStringLiteral("fileViewer"));
     FileViewerModel::Options modelOptions;
     modelOptions.fullScreen = options.fullScreen;
+    modelOptions.hintShown = options.autoPlayList && !options.firstOfRun;
     modelOptions.clock = options.clock;
     modelOptions.now = options.now;
     _model = new FileViewerModel(std::move(items), initial, modelOptions, this);

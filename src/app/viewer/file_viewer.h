@@ -122,6 +122,8 @@ public:
         // before its index): the viewer reports when the entry is done and
         // records full-screen switches in the list.
         AutoPlayListPtr autoPlayList;
+        // The first entry of an autoplay run (its exit hint shows a while).
+        bool firstOfRun = false;
     };
 
     // `initial` is a position in `items`; any other value opens the first.
