@@ -80,12 +80,13 @@ TEST_F(ContentMatchingTest, ADocumentIsReadOnceAndSharedBySimultaneousSearches)
     const int before = FileContentMatching::officeExtractions();
     bool first = false, second = false;
     int done = 0;
-    const auto ask = [&](bool *out) -> QCoro::Task<> {
-        *out = co_await FileContentMatching::isTextInFile(QStringLiteral("board"), word, pathOf(word));
-        ++done;
+    const auto ask = [](FilePtr file, QString path, bool *out, int *count) -> QCoro::Task<> {
+        const bool found = co_await FileContentMatching::isTextInFile(QStringLiteral("board"), file, path);
+        *out = found;
+        ++*count;
     };
-    fireAndForget(ask(&first));
-    fireAndForget(ask(&second));
+    fireAndForget(ask(word, pathOf(word), &first, &done));
+    fireAndForget(ask(word, pathOf(word), &second, &done));
     ASSERT_TRUE(waitUntil([&] { return done == 2; }));
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);

@@ -138,10 +138,15 @@ TEST_F(PdfIndexTest, WaitingSearchesAreAnsweredByTheRunOrByDispose)
     bool answer = true;
     SearchUtil::instance().setEnable(true);
     ASSERT_TRUE(SearchUtil::instance().running());
-    fireAndForget([](FilePtr f, bool *done, bool *result) -> QCoro::Task<> {
-        *result = co_await PdfUtil::pdfFileContainsText(PdfSearchObject{pathOf(f), QStringLiteral("keeper"), cacheOf(f), f->md5});
+    PdfSearchObject search;
+    search.pdfFile = pathOf(fresh);
+    search.text = QStringLiteral("keeper");
+    search.txtPath = cacheOf(fresh);
+    fireAndForget([](PdfSearchObject waiting, bool *done, bool *result) -> QCoro::Task<> {
+        const bool found = co_await PdfUtil::pdfFileContainsText(waiting);
+        *result = found;
         *done = true;
-    }(fresh, &answered, &answer));
+    }(search, &answered, &answer));
     ASSERT_EQ(PdfUtil::instance().waiting(), 1);
     PdfUtil::instance().dispose();
     ASSERT_TRUE(waitUntil([&] { return answered; }, 30000));

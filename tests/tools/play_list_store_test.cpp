@@ -108,6 +108,7 @@ TEST_F(PlayListStoreTest, NoServerSaveWithoutAFreshServerCopy)
 
     TestServer::Fault dropped;
     dropped.drop = true;
+    dropped.times = 10; // every retry of the client too
     server.addFault(QStringLiteral("/api/getUser"), dropped);
     EXPECT_FALSE(runTask(PlayListStore::saveServer(QStringLiteral("BOOK-B"), b)));
     EXPECT_FALSE(serverLists(server, QStringLiteral("ann@example.com")).contains("BOOK-B"));
@@ -115,6 +116,7 @@ TEST_F(PlayListStoreTest, NoServerSaveWithoutAFreshServerCopy)
     EXPECT_TRUE(runTask(PlayListStore::saveLocal(QStringLiteral("BOOK-B"), b)));
 
     // With the server back, the save merges into its copy.
+    server.clearFaults();
     EXPECT_TRUE(runTask(PlayListStore::saveServer(QStringLiteral("BOOK-B"), b)));
     const Json lists = serverLists(server, QStringLiteral("ann@example.com"));
     EXPECT_TRUE(lists.contains("BOOK-A"));

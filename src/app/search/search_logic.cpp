@@ -142,14 +142,29 @@ QCoro::Task<> SearchLogic::startFileSearch(QPointer<SearchPageModel> model, QStr
     }
 }
 
+namespace {
+std::optional<SearchFileObject> checkOf(const FilePtr &file, const QString &text)
+{
+    const std::optional<QString> path = TextCache::filePath(*file);
+    if (!path)
+        return std::nullopt;
+    SearchFileObject check;
+    check.path = *path;
+    check.file = file;
+    check.text = text;
+    return check;
+}
+} // namespace
+
 QCoro::Task<> SearchLogic::checkFiles(QPointer<SearchPageModel> model, std::shared_ptr<FileRun> run)
 {
     while (current(model, run->generation) && run->next < run->files.size()) {
         const FilePtr file = run->files[run->next++];
         bool match = false;
-        if (const std::optional<QString> path = TextCache::filePath(*file)) {
+        const std::optional<SearchFileObject> check = checkOf(file, run->text);
+        if (check) {
             try {
-                match = co_await FileContentMatching::isFileMatching(SearchFileObject{*path, file, run->text});
+                match = co_await FileContentMatching::isFileMatching(*check);
             } catch (...) {
                 match = false; // a failed check is no match
             }

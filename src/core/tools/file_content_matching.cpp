@@ -105,14 +105,6 @@ QHash<QString, QFuture<std::optional<QString>>> &inFlight()
     return map;
 }
 
-QCoro::Task<bool> cacheContains(QString cachePath, TextCache::Stamp stamp, QString text)
-{
-    const bool found = co_await QtConcurrent::run(&readPool(), [cachePath, stamp, text] {
-        const auto entry = TextCache::read(cachePath, stamp);
-        return entry && !entry->failed && SearchText::containsFolded(entry->text, text);
-    });
-    co_return found;
-}
 } // namespace
 
 int FileContentMatching::officeExtractions() { return extractions.load(); }
@@ -215,53 +207,88 @@ std::optional<QString> FileContentMatching::officeText(const QString &path, cons
     return text;
 }
 
+namespace {
+bool matchesByName(const File &file, const QString &text)
+{
+    const QString wanted = SearchText::fold(text);
+    return (file.originalFileName && SearchText::fold(*file.originalFileName).contains(wanted))
+        || (file.title && SearchText::fold(*file.title).contains(wanted));
+}
+} // namespace
+
 QCoro::Task<bool> FileContentMatching::isFileMatching(SearchFileObject object)
 {
     if (!object.file || !QFileInfo(object.path).isFile())
         co_return false;
-    const QString wanted = SearchText::fold(object.text);
-    if (object.file->originalFileName && SearchText::fold(*object.file->originalFileName).contains(wanted))
+    if (matchesByName(*object.file, object.text))
         co_return true;
-    if (object.file->title && SearchText::fold(*object.file->title).contains(wanted))
-        co_return true;
-    co_return co_await isTextInFile(object.text, object.file, object.path);
+    const bool found = co_await isTextInFile(object.text, object.file, object.path);
+    co_return found;
 }
 
-QCoro::Task<bool> FileContentMatching::isTextInFile(QString text, FilePtr file, QString path)
+namespace {
+// What reading a file's content takes; worked out before any wait, so the
+// coroutine below only awaits (g++ 12 mishandles some locals of coroutines).
+struct ContentPlan {
+    enum Kind { None, PlainText, Cache, Pdf, Office } kind = None;
+    QString extension;
+    QString cachePath;
+    TextCache::Stamp stamp;
+};
+
+ContentPlan planFor(const FilePtr &file, const QString &path)
 {
-    const QFileInfo info(path);
-    if (!file || !info.isFile())
-        co_return false;
+    ContentPlan plan;
+    if (!file || !QFileInfo(path).isFile())
+        return plan;
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot < 0 ? QString() : path.mid(dot + 1);
-    if (!searchableFileTypes.contains(extension))
-        co_return false;
-    if (extension == QStringLiteral("txt")) {
-        const bool found = co_await QtConcurrent::run(&readPool(), [path, text] {
-            const std::optional<QString> content = readUtf8(path);
-            return content && SearchText::containsFolded(SearchText::fold(*content), text);
-        });
-        co_return found;
+    if (dot >= 0)
+        plan.extension = path.mid(dot + 1);
+    if (!FileContentMatching::searchableFileTypes.contains(plan.extension))
+        return plan;
+    if (plan.extension == QStringLiteral("txt")) {
+        plan.kind = ContentPlan::PlainText;
+        return plan;
     }
     const std::optional<QString> cache = TextCache::cachePath(*file);
     const std::optional<TextCache::Stamp> stamp = TextCache::stampOf(path, file->md5);
     if (!cache || !stamp)
-        co_return false;
-    if (TextCache::isCurrent(*cache, *stamp))
-        co_return co_await cacheContains(*cache, *stamp, text);
-    if (extension == QStringLiteral("pdf"))
-        co_return co_await PdfUtil::pdfFileContainsText(PdfSearchObject{path, text, *cache, file->md5});
+        return plan;
+    plan.cachePath = *cache;
+    plan.stamp = *stamp;
+    if (TextCache::isCurrent(plan.cachePath, plan.stamp))
+        plan.kind = ContentPlan::Cache;
+    else
+        plan.kind = plan.extension == QStringLiteral("pdf") ? ContentPlan::Pdf : ContentPlan::Office;
+    return plan;
+}
 
-    // An Office document read for the first time (or changed since): one
-    // read per document at a time, shared by every search that asks.
-    QFuture<std::optional<QString>> read;
-    if (const auto it = inFlight().constFind(path); it != inFlight().constEnd()) {
-        read = it.value();
-    } else {
-        const QString cachePath = *cache;
-        const TextCache::Stamp at = *stamp;
-        read = QtConcurrent::run(&readPool(), [path, extension, cachePath, at]() -> std::optional<QString> {
-            const std::optional<QString> content = officeText(path, extension);
+QFuture<bool> readPlainText(const QString &path, const QString &text)
+{
+    return QtConcurrent::run(&readPool(), [path, text] {
+        const std::optional<QString> content = readUtf8(path);
+        return content && SearchText::containsFolded(SearchText::fold(*content), text);
+    });
+}
+
+QFuture<bool> readCache(const ContentPlan &plan, const QString &text)
+{
+    return QtConcurrent::run(&readPool(), [cachePath = plan.cachePath, stamp = plan.stamp, text] {
+        const auto entry = TextCache::read(cachePath, stamp);
+        return entry && !entry->failed && SearchText::containsFolded(entry->text, text);
+    });
+}
+
+// The document's folded text, read once however many searches ask at the
+// same time; the cache is written as it is read.
+QFuture<std::optional<QString>> readOffice(const QString &path, const ContentPlan &plan)
+{
+    const auto it = inFlight().constFind(path);
+    if (it != inFlight().constEnd())
+        return it.value();
+    QFuture<std::optional<QString>> read = QtConcurrent::run(
+        &readPool(), [path, extension = plan.extension, cachePath = plan.cachePath, at = plan.stamp]() -> std::optional<QString> {
+            const std::optional<QString> content = FileContentMatching::officeText(path, extension);
             if (!content) {
                 TextCache::write(cachePath, at, TextCache::Entry{true, QString()});
                 return std::nullopt;
@@ -270,11 +297,49 @@ QCoro::Task<bool> FileContentMatching::isTextInFile(QString text, FilePtr file, 
             TextCache::write(cachePath, at, TextCache::Entry{false, folded});
             return folded;
         });
-        inFlight().insert(path, read);
-    }
-    co_await read;
-    if (const auto it = inFlight().find(path); it != inFlight().end() && it.value().isFinished())
+    inFlight().insert(path, read);
+    return read;
+}
+
+bool officeAnswer(const QFuture<std::optional<QString>> &read, const QString &path, const QString &text)
+{
+    const auto it = inFlight().find(path);
+    if (it != inFlight().end() && it.value().isFinished())
         inFlight().erase(it);
     const std::optional<QString> content = read.result();
-    co_return content && SearchText::containsFolded(*content, text);
+    return content && SearchText::containsFolded(*content, text);
+}
+
+PdfSearchObject pdfSearch(const QString &path, const QString &text, const ContentPlan &plan, const FilePtr &file)
+{
+    PdfSearchObject search;
+    search.pdfFile = path;
+    search.text = text;
+    search.txtPath = plan.cachePath;
+    search.md5 = file->md5;
+    return search;
+}
+} // namespace
+
+QCoro::Task<bool> FileContentMatching::isTextInFile(QString text, FilePtr file, QString path)
+{
+    const ContentPlan plan = planFor(file, path);
+    if (plan.kind == ContentPlan::None)
+        co_return false;
+    if (plan.kind == ContentPlan::Pdf) {
+        const bool found = co_await PdfUtil::pdfFileContainsText(pdfSearch(path, text, plan, file));
+        co_return found;
+    }
+    if (plan.kind == ContentPlan::Office) {
+        const QFuture<std::optional<QString>> read = readOffice(path, plan);
+        co_await read;
+        co_return officeAnswer(read, path, text);
+    }
+    QFuture<bool> answer;
+    if (plan.kind == ContentPlan::PlainText)
+        answer = readPlainText(path, text);
+    else
+        answer = readCache(plan, text);
+    const bool found = co_await answer;
+    co_return found;
 }

@@ -13,16 +13,16 @@ const QString kKey = QStringLiteral("playlist");
 
 // The stored local object; an empty one when there is none or it is no
 // JSON object (nothing readable would be lost by replacing it).
-QCoro::Task<Json> localObject()
+Json storedObject(SPUtil *store)
 {
-    SPUtil *store = co_await SPUtil::getInstance();
     try {
-        if (const std::optional<Json> value = store->getObject(kKey))
-            co_return *value;
+        const std::optional<Json> value = store->getObject(kKey);
+        if (value)
+            return *value;
     } catch (const std::exception &e) {
         FileUtil::writeLogLine(QStringLiteral("Stored play lists unreadable: ") + QString::fromUtf8(e.what()));
     }
-    co_return Json::object();
+    return Json::object();
 }
 
 // The server's "playlists" text as an object: none when it is there but is
@@ -92,9 +92,10 @@ QCoro::Task<bool> PlayListStore::saveLocalMap(StoragePlayListMap map)
 
 QCoro::Task<bool> PlayListStore::saveLocal(QString bookId, StoragePlayList list)
 {
-    Json object = co_await localObject();
     SPUtil *store = co_await SPUtil::getInstance();
-    co_return co_await store->setObject(kKey, withEntry(std::move(object), bookId, list));
+    Json merged = withEntry(storedObject(store), bookId, list);
+    const bool saved = co_await store->setObject(kKey, std::move(merged));
+    co_return saved;
 }
 
 QCoro::Task<std::optional<StoragePlayListMap>> PlayListStore::loadServer()

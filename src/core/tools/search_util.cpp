@@ -71,28 +71,46 @@ QCoro::Task<> SearchUtil::startSearchIndexForPdfs()
         if (!file || file->attachmentType != QStringLiteral("PDF"))
             continue;
         co_await _runSearchIndexForPdfs(file);
-        if (const auto path = TextCache::filePath(*file))
-            emit pathDone(*path);
+        publish(*file);
         if (!mayGoOn())
             break;
     }
 }
 
-QCoro::Task<> SearchUtil::_runSearchIndexForPdfs(FilePtr file)
+void SearchUtil::publish(const File &file)
 {
-    const std::optional<QString> path = TextCache::filePath(*file);
-    const std::optional<QString> cache = TextCache::cachePath(*file);
+    const std::optional<QString> path = TextCache::filePath(file);
+    if (path)
+        emit pathDone(*path);
+}
+
+std::optional<PdfIndexObject> SearchUtil::extractionFor(const File &file) const
+{
+    const std::optional<QString> path = TextCache::filePath(file);
+    const std::optional<QString> cache = TextCache::cachePath(file);
     if (!path || !cache || !path->endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        co_return;
+        return std::nullopt;
     if (beforeEach)
         beforeEach(*path);
-    const std::optional<TextCache::Stamp> stamp = TextCache::stampOf(*path, file->md5);
-    if (!stamp || stamp->size >= maxPdfSize)
+    const std::optional<TextCache::Stamp> stamp = TextCache::stampOf(*path, file.md5);
+    if (!stamp || stamp->size >= maxPdfSize || TextCache::isCurrent(*cache, *stamp))
+        return std::nullopt;
+    PdfIndexObject object;
+    object.pdfFile = *path;
+    object.txtFile = *cache;
+    object.stamp = *stamp;
+    return object;
+}
+
+QCoro::Task<> SearchUtil::_runSearchIndexForPdfs(FilePtr file)
+{
+    // Not there, too large, or its cache is current: nothing to extract.
+    const std::optional<PdfIndexObject> object = extractionFor(*file);
+    if (!object)
         co_return;
-    if (TextCache::isCurrent(*cache, *stamp))
-        co_return;
-    const PdfIndexObject object{*path, *cache, *stamp};
-    const bool extracted = co_await QtConcurrent::run(&_pool, [object] { return exportPDFFileToText(object); });
-    if (!extracted)
-        FileUtil::writeLogLine(QStringLiteral("PDF index: skipped a PDF that could not be read: ") + *path);
+    const PdfIndexObject job = *object;
+    const QFuture<bool> extraction = QtConcurrent::run(&_pool, [job] { return exportPDFFileToText(job); });
+    co_await extraction;
+    if (!extraction.result())
+        FileUtil::writeLogLine(QStringLiteral("PDF index: skipped a PDF that could not be read: ") + job.pdfFile);
 }

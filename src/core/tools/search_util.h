@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/file.h"
+#include "tools/pdf_util.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 
 // The background index of PDF text: it walks the PDFs of the signed-in
 // user's books one after another and extracts each one's text into its
@@ -51,6 +53,9 @@ signals:
 private:
     SearchUtil();
     QCoro::Task<> _runSearchIndexForPdfs(FilePtr file);
+    void publish(const File &file);
+    // The extraction a PDF needs; none when it is skipped.
+    std::optional<PdfIndexObject> extractionFor(const File &file) const;
     bool mayGoOn() const { return _allowBackgroundRunning || _enable; }
 
     bool _running = false;
