@@ -100,10 +100,14 @@ QCoro::Task<> SearchLogic::runSectionSearch(QPointer<SearchPageModel> model, qui
     // getSectionList: each section with its items and their files, for the
     // tile's preview.
     for (const SectionsPtr &section : sections) {
-        section->attachments = co_await db.getAttachmentsFromSectionId(section->id.value_or(QString()));
-        for (const AttachmentsPtr &item : section->attachments)
-            if (FilePtr file = co_await db.getFileFromId(item->id.value_or(QString())))
+        const QString sectionId = section->id.value_or(QString());
+        section->attachments = co_await db.getAttachmentsFromSectionId(sectionId);
+        for (const AttachmentsPtr &item : section->attachments) {
+            const QString itemId = item->id.value_or(QString());
+            FilePtr file = co_await db.getFileFromId(itemId);
+            if (file)
                 item->file = file;
+        }
         if (!current(model, generation))
             co_return;
     }

@@ -27,6 +27,34 @@ AutoPlayUtil::Host defaultHost()
     host.clock = DebounceClock::system();
     return host;
 }
+// The viewer of one entry: it carries the run's list, reports when the
+// entry is done (the next step then replaces it) and ends the run when the
+// user closes it.
+void openViewer(const AutoPlayListPtr &list, const FileOrWebSection &item, bool first)
+{
+    AutoPlayUtil::Host &h = AutoPlayUtil::host();
+    FileViewer::Options options;
+    options.fullScreen = list->fullScreen;
+    options.clock = h.clock;
+    options.autoPlayList = list;
+    options.firstOfRun = first;
+    std::vector<FileOrWebSection> items;
+    items.push_back(item);
+    auto *viewer = new FileViewer(std::move(items), 0, options);
+    QPointer<QWidget> guard(viewer);
+    // Queued: the viewer is closed by the next step, never inside its own
+    // signal.
+    QObject::connect(
+        viewer, &FileViewer::autoPlayEntryDone, viewer,
+        [list, guard] { fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, guard, false)); },
+        Qt::QueuedConnection);
+    QObject::connect(viewer, &FileViewer::closeRequested, viewer, [guard] {
+        if (guard && AutoPlayUtil::host().close)
+            AutoPlayUtil::host().close(guard);
+    });
+    if (h.open)
+        h.open(viewer);
+}
 } // namespace
 
 AutoPlayUtil::Host &AutoPlayUtil::host()
@@ -41,7 +69,9 @@ QCoro::Task<> AutoPlayUtil::queuePlaylistForVideo(AutoPlayListPtr list, QPointer
 {
     if (!list)
         co_return;
-    co_await handleNavigation(list->clone(), context, first);
+    // Each step advances its own copy: the caller's list stays as it is.
+    const AutoPlayListPtr step = list->clone();
+    co_await handleNavigation(step, context, first);
 }
 
 QCoro::Task<> AutoPlayUtil::handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first)
@@ -75,22 +105,5 @@ QCoro::Task<> AutoPlayUtil::handleNavigation(AutoPlayListPtr list, QPointer<QWid
         if (h.close)
             h.close(context);
     }
-    FileViewer::Options options;
-    options.fullScreen = list->fullScreen;
-    options.clock = h.clock;
-    options.autoPlayList = list;
-    options.firstOfRun = first;
-    auto *viewer = new FileViewer({item}, 0, options);
-    QPointer<QWidget> guard(viewer);
-    // Queued: the viewer is closed by the next step, never inside its own
-    // signal.
-    QObject::connect(
-        viewer, &FileViewer::autoPlayEntryDone, viewer,
-        [list, guard] { fireAndForget(queuePlaylistForVideo(list, guard, false)); }, Qt::QueuedConnection);
-    QObject::connect(viewer, &FileViewer::closeRequested, viewer, [guard] {
-        if (guard && host().close)
-            host().close(guard);
-    });
-    if (h.open)
-        h.open(viewer);
+    openViewer(list, item, first);
 }

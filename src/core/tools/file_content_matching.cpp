@@ -327,7 +327,8 @@ QCoro::Task<bool> FileContentMatching::isTextInFile(QString text, FilePtr file, 
     if (plan.kind == ContentPlan::None)
         co_return false;
     if (plan.kind == ContentPlan::Pdf) {
-        const bool found = co_await PdfUtil::pdfFileContainsText(pdfSearch(path, text, plan, file));
+        const PdfSearchObject search = pdfSearch(path, text, plan, file);
+        const bool found = co_await PdfUtil::pdfFileContainsText(search);
         co_return found;
     }
     if (plan.kind == ContentPlan::Office) {
