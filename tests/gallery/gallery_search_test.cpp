@@ -46,6 +46,8 @@ BookPtr searchBook(const QString &title, const QString &description)
 
 void writeFileOf(const AttachmentsPtr &item, const QByteArray &bytes)
 {
+    item->bookId = item->file->bookId;
+    item->sectionId = item->file->sectionId;
     const QString path = *BookFolderTree::filePath(*item->file->attachmentPath, *item->file->originalFileName);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile out(path);
@@ -76,17 +78,26 @@ protected:
 
 TEST_F(GallerySearchTest, SearchPageWithResults)
 {
-    for (int i = 0; i < 3; ++i) {
-        BookPtr book = searchBook(tr2("Harbour safety %1", "港の安全 %1").arg(i + 1),
-                                  tr2("Rules for the harbour<br>and its ferries", "港とフェリーの<br>規則"));
-        SectionsPtr s = gallerySection(book, tr2("Harbour map", "港の地図"), tr2("Where the ferries berth", "フェリーの発着所"));
-        writeFileOf(galleryFileItem(s, QStringLiteral("harbour.png"), QStringLiteral("Image")), png(320, 200));
-        SectionsPtr t = gallerySection(book, tr2("Notes", "メモ"));
-        writeFileOf(galleryFileItem(t, QStringLiteral("harbour notes.txt"), QStringLiteral("Text")),
-                    QByteArray("Harbour opens at six"));
-        writeFileOf(galleryFileItem(t, QStringLiteral("timetable.txt"), QStringLiteral("Text")), QByteArray("harbour ferry"));
-        storeBookLocally(book);
-    }
+    // The same library in both languages, so each language's search finds
+    // its own.
+    struct Texts {
+        const char *book, *description, *section, *where, *notes, *notesFile, *timetable;
+    };
+    const Texts languages[] = {
+        {"Harbour safety %1", "Rules for the harbour<br>and its ferries", "Harbour map", "Where the ferries berth", "Notes",
+         "harbour notes.txt", "harbour ferry"},
+        {"港の安全 %1", "港と<br>フェリーの規則", "港の地図", "フェリーの発着所", "メモ", "港のメモ.txt", "港のフェリー"},
+    };
+    for (const Texts &t : languages)
+        for (int i = 0; i < 3; ++i) {
+            BookPtr book = searchBook(QString::fromUtf8(t.book).arg(i + 1), QString::fromUtf8(t.description));
+            SectionsPtr s = gallerySection(book, QString::fromUtf8(t.section), QString::fromUtf8(t.where));
+            writeFileOf(galleryFileItem(s, QStringLiteral("map.png"), QStringLiteral("Image")), png(320, 200));
+            SectionsPtr n = gallerySection(book, QString::fromUtf8(t.notes));
+            writeFileOf(galleryFileItem(n, QString::fromUtf8(t.notesFile), QStringLiteral("Text")), QByteArray("6:00"));
+            writeFileOf(galleryFileItem(n, QStringLiteral("timetable.txt"), QStringLiteral("Text")), QByteArray(t.timetable));
+            storeBookLocally(book);
+        }
     QPointer<SearchPage> page;
     shootNavigator(
         QStringLiteral("search-results"),

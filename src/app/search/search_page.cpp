@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStringListModel>
 #include <QToolButton>
@@ -164,6 +165,8 @@ QWidget *SearchPage::buildResults()
     scroll->setObjectName(QStringLiteral("searchResults"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _results = scroll;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 16);
@@ -274,7 +277,8 @@ void SearchPage::refresh()
     const std::size_t totals[] = {m.books.size(), m.sections.size(), m.files.size()};
     const bool showAll[] = {m.showAllBooks, m.showAllSections, m.showAllFiles};
     // The tiles are laid out for the window's width: one column below 800.
-    const int tileWidth = std::max(200, width() - 32);
+    const int scrollBar = _results->verticalScrollBar()->sizeHint().width();
+    const int tileWidth = std::max(200, width() - 32 - scrollBar);
     for (int i = 0; i < 3; ++i) {
         Group &g = *_groups[std::size_t(i)];
         const int shown = SearchPageModel::shownCount(totals[i], showAll[i]);

@@ -14,6 +14,7 @@ class QStackedWidget;
 class QStringListModel;
 class QToolButton;
 class QPushButton;
+class QScrollArea;
 class SearchResultList;
 class SearchResultView;
 class SpinnerRing;
@@ -61,6 +62,7 @@ private:
     QLineEdit *_field = nullptr;
     QPushButton *_searchButton = nullptr;
     QStackedWidget *_body = nullptr;
+    QScrollArea *_results = nullptr;
     QCheckBox *_background = nullptr;
     QListView *_historyView = nullptr;
     QStringListModel *_historyModel = nullptr;

@@ -207,7 +207,8 @@ SearchResultView::SearchResultView(SearchResultList *list, QWidget *parent) : QL
 void SearchResultView::relayout(int width, bool narrow)
 {
     _columns = narrow ? 1 : 2;
-    const int cell = std::max(1, width / _columns);
+    // A pixel short of the width, so rounding never wraps a row early.
+    const int cell = std::max(1, (width - frameWidth() * 2 - 1) / _columns);
     setGridSize(QSize(cell, SearchPageModel::tileHeight));
     const int rows = (model()->rowCount() + _columns - 1) / _columns;
     setFixedHeight(rows * SearchPageModel::tileHeight + (rows > 0 ? 2 : 0));

@@ -125,6 +125,8 @@ AutoplayDialog::AutoplayDialog(BookPtr book, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *rows = new QWidget;
+    rows->setObjectName(QStringLiteral("autoplayRows"));
+    rows->setStyleSheet(QStringLiteral("#autoplayRows { background: white; }"));
     _rowsLayout = new QVBoxLayout(rows);
     _rowsLayout->setContentsMargins(16, 0, 16, 8);
     _rowsLayout->setSpacing(0);

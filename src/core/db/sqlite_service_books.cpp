@@ -584,8 +584,8 @@ QCoro::Task<std::vector<FilePtr>> SQLIteService::getLiveFilesForUser()
     SqliteDatabase *db = co_await database();
     std::vector<FilePtr> out;
     for (const DbRow &row : db->query(
-             QStringLiteral("SELECT f.* FROM File f JOIN Attachment a ON a.id = f.id "
-                            "JOIN Section s ON s.id = a.sectionId "
+             QStringLiteral("SELECT f.* FROM File f LEFT JOIN Attachment a ON a.id = f.id "
+                            "LEFT JOIN Section s ON s.id = a.sectionId "
                             "WHERE f.bookId IN (SELECT id FROM Book WHERE userId IS ?) "
                             "AND a.status IS NOT -1 AND s.status IS NOT -1"),
              {_getUserId()}))
