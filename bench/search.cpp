@@ -79,19 +79,33 @@ int main(int argc, char **argv)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QDir(FileUtil::appSupportPath).filePath(QStringLiteral("books.db")).toUtf8().constData(), &db,
                     SQLITE_OPEN_READONLY, nullptr);
-    clock.restart();
-    int bare = 0;
-    for (int r = 0; r < rounds; ++r) {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM Section WHERE title LIKE '%harbour%'", -1, &stmt, nullptr);
-        bare = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            ++bare;
-        sqlite3_finalize(stmt);
-    }
-    const double sectionsBare = clock.elapsed() / 1000.0 / rounds;
+    // Bare SQLite: the title alone, and the same search (every text of a
+    // section, its items' section titles and its headlines) with LIKE.
+    const auto bareRun = [&](const char *sql, int *count) {
+        clock.restart();
+        for (int r = 0; r < rounds; ++r) {
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+            *count = 0;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                ++*count;
+            sqlite3_finalize(stmt);
+        }
+        return clock.elapsed() / 1000.0 / rounds;
+    };
+    int bare = 0, bareSame = 0;
+    const double sectionsBare = bareRun("SELECT * FROM Section WHERE title LIKE '%harbour%'", &bare);
+    const double sectionsBareSame = bareRun(
+        "SELECT * FROM Section s WHERE s.bookId IN (SELECT id FROM Book WHERE userId IS 'bench') AND "
+        "(s.title LIKE '%harbour%' OR s.sectionDescription LIKE '%harbour%' OR s.bookMarkText LIKE '%harbour%' "
+        "OR EXISTS (SELECT 1 FROM Attachment a WHERE a.sectionId = s.id AND a.sectionTitle LIKE '%harbour%') "
+        "OR EXISTS (SELECT 1 FROM Headline h WHERE h.sectionId = s.id AND (h.headlineDescription LIKE '%harbour%' "
+        "OR h.headlineTitle LIKE '%harbour%'))) ORDER BY s.id",
+        &bareSame);
     sqlite3_close(db);
-    std::printf("sections by title: %.2f ms (%zu found); bare SQLite LIKE: %.2f ms (%d); ratio %.2f (goal within 1.5)\n",
-                sectionsOurs * 1000, found, sectionsBare * 1000, bare, sectionsOurs / std::max(sectionsBare, 1e-6));
+    std::printf("sections: %.2f ms (%zu found); bare SQLite, title LIKE only: %.2f ms (%d), ratio %.2f; "
+                "bare SQLite, the same search with LIKE: %.2f ms (%d), ratio %.2f (goal within 1.5)\n",
+                sectionsOurs * 1000, found, sectionsBare * 1000, bare, sectionsOurs / std::max(sectionsBare, 1e-6),
+                sectionsBareSame * 1000, bareSame, sectionsOurs / std::max(sectionsBareSame, 1e-6));
     return 0;
 }

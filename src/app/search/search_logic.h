@@ -28,7 +28,7 @@ public:
     static Hooks &hooks();
 
     // File checks running at once.
-    static constexpr int maxParallelChecks = 4;
+    static constexpr int maxParallelChecks = 8;
 
     explicit SearchLogic(SearchPageModel *model) : _model(model) {}
 

@@ -309,8 +309,7 @@ QCoro::Task<std::vector<BookPtr>> SQLIteService::getBooksBySearch(QString text)
     const QString folded = SearchText::fold(text);
     QStringList ids;
     for (const DbRow &row : db->query(QStringLiteral("SELECT id FROM Book WHERE userId IS ? AND "
-                                                     "(instr(search_fold(bookDescription), ?) > 0 "
-                                                     "OR instr(search_fold(title), ?) > 0)"),
+                                                     "(search_has(bookDescription, ?) OR search_has(title, ?))"),
                                       {_getUserId(), folded, folded}))
         ids << row.value(QStringLiteral("id")).toString();
     co_return _bookTrees(*db, ids);
@@ -473,15 +472,15 @@ QCoro::Task<std::vector<SectionsPtr>> SQLIteService::getSectionsBySearch(QString
                        "s.createTime AS createTime, s.updateTime AS updateTime, "
                        "s.creatorFirstName AS creatorFirstName, s.creatorLastName AS creatorLastName, "
                        "s.bookMarkText AS bookMarkText, s.bookMarkColor AS bookMarkColor, s.url AS url "
-                       "FROM Section s LEFT JOIN Attachment a ON a.sectionId = s.id "
-                       "LEFT JOIN Headline h ON h.sectionId = s.id "
-                       "WHERE (instr(search_fold(s.title), ?) > 0 OR instr(search_fold(s.sectionDescription), ?) > 0 "
-                       "OR instr(search_fold(s.bookMarkText), ?) > 0 OR instr(search_fold(a.sectionTitle), ?) > 0 "
-                       "OR instr(search_fold(h.headlineDescription), ?) > 0 "
-                       "OR instr(search_fold(h.headlineTitle), ?) > 0) "
-                       "AND s.bookId IN (SELECT id FROM Book WHERE userId IS ?) "
-                       "GROUP BY s.id"),
-        {pattern, pattern, pattern, pattern, pattern, pattern, _getUserId()});
+                       "FROM Section s "
+                       "WHERE s.bookId IN (SELECT id FROM Book WHERE userId IS ?) "
+                       "AND (search_has(s.title, ?) OR search_has(s.sectionDescription, ?) "
+                       "OR search_has(s.bookMarkText, ?) "
+                       "OR EXISTS (SELECT 1 FROM Attachment a WHERE a.sectionId = s.id AND search_has(a.sectionTitle, ?)) "
+                       "OR EXISTS (SELECT 1 FROM Headline h WHERE h.sectionId = s.id "
+                       "AND (search_has(h.headlineDescription, ?) OR search_has(h.headlineTitle, ?)))) "
+                       "ORDER BY s.id"),
+        {_getUserId(), pattern, pattern, pattern, pattern, pattern, pattern});
     std::vector<SectionsPtr> sections;
     for (const DbRow &row : rows)
         sections.push_back(Sections::fromDBJson(row));

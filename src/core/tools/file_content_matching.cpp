@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
+#include <QThread>
 #include <QThreadPool>
 #include <QXmlStreamReader>
 #include <QtConcurrent/QtConcurrent>
@@ -32,7 +33,8 @@ QThreadPool &readPool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
-        p->setMaxThreadCount(2);
+        // Reading is mostly waiting for the disk: a few at once.
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
         return p;
     }();
     return *pool;
@@ -267,7 +269,7 @@ QFuture<bool> readPlainText(const QString &path, const QString &text)
 {
     return QtConcurrent::run(&readPool(), [path, text] {
         const std::optional<QString> content = readUtf8(path);
-        return content && SearchText::containsFolded(SearchText::fold(*content), text);
+        return content && SearchText::contains(*content, text);
     });
 }
 

@@ -14,10 +14,13 @@ public:
     static QString fold(const QString &text);
     // Whether `folded` (already folded) holds the search text.
     static bool containsFolded(const QString &folded, const QString &searchText);
+    // The same for a text not folded yet (a plain text file).
+    static bool contains(const QString &text, const QString &searchText);
 
-    // Registers fold() as the SQL function "search_fold" on the connection,
-    // so queries compare with instr(search_fold(column), ?) and the user's
-    // "%" and "_" stay plain characters.
+    // Registers fold() as the SQL function "search_fold" and the test
+    // "search_has(column, folded text)" on the connection, so queries compare
+    // as the file search does and the user's "%" and "_" stay plain
+    // characters.
     static void installSqlFunction(sqlite3 *db);
 
     // The search history as it is kept in one Config value: entries joined
