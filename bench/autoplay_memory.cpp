@@ -94,6 +94,8 @@ int main(int argc, char **argv)
         clock->advance(1000);
         settle();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if ((i + 1) % 500 == 0)
+            std::printf("  after %d steps: %.1f MB\n", i + 1, residentMb());
     }
     const double after = residentMb();
     std::printf("autoplay: %d steps, resident memory %.1f MB -> %.1f MB, growth %.1f MB (goal under 20 MB); routes %d\n",
