@@ -30,6 +30,14 @@ QString randomPassword()
     return randomText(14, QStringLiteral("abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789"));
 }
 
+// The file id in an attachment path "<book>_book/<section>_section/<file>_file/".
+QString fileIdOf(const QString &attachmentPath)
+{
+    QString folder = attachmentPath.section(QLatin1Char('/'), -2, -2);
+    folder.chop(int(qstrlen("_file")));
+    return folder;
+}
+
 // Builds one book in its server form and puts its files into storage.
 class BookBuilder {
 public:
@@ -288,13 +296,13 @@ void fill(TestServer &server, const QString &base, const QString &credentialsFil
     SectionsPtr day1 = travel.section(QStringLiteral("Day 1: the harbour"),
                                       QStringLiteral("Arrived in the morning; the fish market opens at six."));
     travel.headline(day1, QStringLiteral("Morning"));
-    travel.file(day1, QStringLiteral("Harbour.jpg"), QStringLiteral("Image"),
+    const QString harbour = travel.file(day1, QStringLiteral("Harbour.jpg"), QStringLiteral("Image"),
                 DemoMedia::jpeg(1280, 720, QColor(0x02, 0x77, 0xbd), QStringLiteral("Harbour")));
     travel.headline(day1, QStringLiteral("Evening"));
-    travel.file(day1, QStringLiteral("Sunset.png"), QStringLiteral("Image"),
+    const QString sunset = travel.file(day1, QStringLiteral("Sunset.png"), QStringLiteral("Image"),
                 DemoMedia::picture(1280, 720, QColor(0xef, 0x6c, 0x00), QStringLiteral("Sunset")));
     SectionsPtr day2 = travel.section(QStringLiteral("Day 2: the old town"));
-    travel.file(day2, QStringLiteral("Old town.jpg"), QStringLiteral("Image"),
+    const QString oldTown = travel.file(day2, QStringLiteral("Old town.jpg"), QStringLiteral("Image"),
                 DemoMedia::jpeg(800, 1200, QColor(0x5d, 0x40, 0x37), QStringLiteral("Old town")));
     travel.file(day2, QStringLiteral("Notes.txt"), QStringLiteral("Text"),
                 QByteArrayLiteral("Day 2\n\nWalked the old town; the museum is closed on Mondays.\n"));
@@ -309,7 +317,17 @@ void fill(TestServer &server, const QString &base, const QString &credentialsFil
                     {trip, QPointF(0.78, 0.12)}},
                    {QStringLiteral("ff3477f5"), QStringLiteral("ffff3b30"), QStringLiteral("ff39cb5e"),
                     QStringLiteral("ff785aff")});
-    travel.store();
+    const QString travelId = travel.store();
+    // Ann's saved slide show of the journal's pictures, as the program keeps
+    // it on the server: one JSON text in the user property "playlists".
+    {
+        Json items = Json::object();
+        for (const QString &path : {harbour, sunset, oldTown})
+            items[fileIdOf(path).toStdString()] = 4;
+        Json lists = Json::object();
+        lists[travelId.toStdString()] = Json{{"repeatPlay", true}, {"sameDuration", 4}, {"items", items}};
+        server.editUser(ann.userName, [&](TestServer::User &user) { user.property["playlists"] = lists.dump(); });
+    }
 
     BookBuilder recipes(server, QStringLiteral("Recipes"), QStringLiteral("Family recipes"), ann.userId,
                         ann.firstName, ann.lastName, QStringLiteral("DefaultCover4"));

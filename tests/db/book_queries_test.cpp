@@ -264,7 +264,9 @@ TEST_F(BookQueriesTest, SearchTextIsAValueNotSql)
     storeBook(book(uid(3), uid(200), "rock 'n' roll of another account"));
     EXPECT_EQ(ids(runTask(store().getBooksBySearch("ROCK 'N'"))), QStringList({uid(1)}));
     EXPECT_TRUE(runTask(store().getBooksBySearch("') OR 1=1 --")).empty());
-    EXPECT_EQ(runTask(store().getBooksBySearch("%")).size(), 2u); // wildcards stay wildcards
+    // "%" and "_" are what the user typed, not wildcards.
+    EXPECT_TRUE(runTask(store().getBooksBySearch("%")).empty());
+    EXPECT_TRUE(runTask(store().getBooksBySearch("R_ck")).empty());
 
     storeSection(section(uid(11), uid(1), 0, "Intro"));
     storeSection(section(uid(12), uid(1), 1, "Other"));

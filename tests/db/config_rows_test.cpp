@@ -100,7 +100,9 @@ TEST_F(ConfigRowsTest, ClickCountersAndSearchHistory)
     EXPECT_THROW(runTask(store().getCoordinatorLastAPICall()), AppError);
 
     runTask(store().setSearchHistory({"alpha", "be;ta"}));
-    EXPECT_EQ(runTask(store().getConfig("userSearchHistory"))->value, "alpha;be;ta");
+    // A ";" inside an entry is escaped, so the entry comes back whole.
+    EXPECT_EQ(runTask(store().getConfig("userSearchHistory"))->value, "alpha;be\\;ta");
+    EXPECT_EQ(runTask(store().getSearchHistory()), QStringList({"alpha", "be;ta"}));
     runTask(store().setSearchHistory({}));
     EXPECT_EQ(runTask(store().getConfig("userSearchHistory"))->value, "");
 }

@@ -596,10 +596,8 @@ QCoro::Task<> BookPage::onBookmarks()
 QCoro::Task<> BookPage::onSearch()
 {
     const auto open = dialogs().searchPage;
-    const auto row = co_await SQLIteService::getInstance().getConfig(QStringLiteral("userSearchHistory"));
-    QStringList history;
-    if (row && row->value)
-        history = row->value->split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // Read anew each time: the page may have changed it since.
+    const QStringList history = co_await SQLIteService::getInstance().getSearchHistory();
     if (open)
         co_await open(history);
 }

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
@@ -142,11 +143,13 @@ QByteArray readAll(const QString &path)
 } // namespace
 
 FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options options, QWidget *parent)
-    : QWidget(parent), _kinds(options.kinds ? *options.kinds : ViewerPageKinds::current())
+    : QWidget(parent), _kinds(options.kinds ? *options.kinds : ViewerPageKinds::current()),
+      _autoPlayList(options.autoPlayList), _clock(options.clock ? options.clock : DebounceClock::system())
 {
     setObjectName(QStringLiteral("fileViewer"));
     FileViewerModel::Options modelOptions;
     modelOptions.fullScreen = options.fullScreen;
+    modelOptions.hintShown = options.autoPlayList && !options.firstOfRun;
     modelOptions.clock = options.clock;
     modelOptions.now = options.now;
     _model = new FileViewerModel(std::move(items), initial, modelOptions, this);
@@ -197,6 +200,9 @@ FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options
 
     connect(_model, &FileViewerModel::changed, this, &FileViewer::refresh);
     connect(_model, &FileViewerModel::fullScreenRequested, this, [this](bool on) {
+        // The next viewer of an autoplay run opens in the same state.
+        if (_autoPlayList)
+            _autoPlayList->fullScreen = on;
         QWidget *w = window();
         w->setWindowState(on ? (w->windowState() | Qt::WindowFullScreen) : (w->windowState() & ~Qt::WindowFullScreen));
     });
@@ -228,7 +234,52 @@ FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options
     refresh();
 }
 
-FileViewer::~FileViewer() { qApp->removeEventFilter(this); }
+FileViewer::~FileViewer()
+{
+    qApp->removeEventFilter(this);
+    // A picture's wait must not outlive its viewer.
+    if (_pictureWait)
+        _clock->cancel(_pictureWait);
+}
+
+void FileViewer::startPictureWait()
+{
+    if (!_autoPlayList || _pictureWaitStarted)
+        return;
+    const int shown = _autoPlayList->index - 1;
+    if (shown < 0 || shown >= int(_autoPlayList->items.size()))
+        return;
+    _pictureWaitStarted = true;
+    const int seconds = std::max(1, _autoPlayList->items[std::size_t(shown)]->duration);
+    QPointer<FileViewer> self(this);
+    _pictureWait = _clock->schedule(seconds * 1000, [self] {
+        if (!self)
+            return;
+        self->_pictureWait = 0;
+        self->finishAutoPlayEntry();
+    });
+}
+
+void FileViewer::watchForEnd(QWidget *content, const char *endSignal)
+{
+    if (!_autoPlayList || !content)
+        return;
+    const QByteArray normalized = QMetaObject::normalizedSignature(endSignal);
+    const int index = content->metaObject()->indexOfSignal(normalized.constData());
+    if (index < 0)
+        return;
+    const QMetaMethod signal = content->metaObject()->method(index);
+    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfMethod("onEntryEnded()"));
+    connect(content, signal, this, slot);
+}
+
+void FileViewer::finishAutoPlayEntry()
+{
+    if (_autoPlayDone)
+        return;
+    _autoPlayDone = true;
+    emit autoPlayEntryDone();
+}
 
 void FileViewer::buildAppBar()
 {
@@ -403,8 +454,13 @@ void FileViewer::fillPage(ViewerPageSlot *slot, int index)
     switch (ViewerPaths::kindOf(item)) {
     case ViewerPageKind::Web: {
         auto *controls = _navigationActions[std::size_t(index)]->findChild<NavigationControls *>();
-        if (_kinds.web)
-            slot->setContent(_kinds.web(WebPageArgs{path, false, false, QString(), controls}));
+        if (_kinds.web) {
+            WebPageArgs args{path, false, false, QString(), controls};
+            if (_autoPlayList)
+                args.autoPlay = WebViewerLogic::AutoPlay{_autoPlayList->repeat && _autoPlayList->items.size() == 1};
+            slot->setContent(_kinds.web(args));
+            watchForEnd(slot->content(), "videoEnded()");
+        }
         break;
     }
     case ViewerPageKind::Pdf:
@@ -413,6 +469,7 @@ void FileViewer::fillPage(ViewerPageSlot *slot, int index)
         break;
     case ViewerPageKind::Image:
         slot->setContent(new ImageViewerPage(path));
+        startPictureWait();
         break;
     case ViewerPageKind::Text:
         slot->setContent(new TextViewerPage(path));
@@ -424,6 +481,7 @@ void FileViewer::fillPage(ViewerPageSlot *slot, int index)
     case ViewerPageKind::Media:
         if (_kinds.media)
             slot->setContent(_kinds.media(MediaPageArgs{path, false}));
+        watchForEnd(slot->content(), "playbackCompleted()");
         break;
     case ViewerPageKind::Office:
         if (const auto rendition = ViewerPaths::existingRendition(path))

@@ -2,6 +2,8 @@
 
 #include "app/kit/debounce_clock.h"
 #include "app/viewer/file_viewer_model.h"
+#include "app/viewer/web_viewer_logic.h"
+#include "model/auto_play_list.h"
 #include "model/file_or_web_section.h"
 #include "util/event_bus.h"
 
@@ -67,6 +69,8 @@ struct WebPageArgs {
     QString previewKey;
     // This item's web controls (web link items only; null otherwise).
     NavigationControls *navigationControls = nullptr;
+    // A video link played by an autoplay run.
+    std::optional<WebViewerLogic::AutoPlay> autoPlay = std::nullopt;
 };
 
 // The video and audio page.
@@ -114,6 +118,12 @@ public:
         std::function<qint64()> now;
         // Defaults to ViewerPageKinds::current().
         std::optional<ViewerPageKinds> kinds;
+        // Opened by an autoplay run for one entry of this list (the entry
+        // before its index): the viewer reports when the entry is done and
+        // records full-screen switches in the list.
+        AutoPlayListPtr autoPlayList;
+        // The first entry of an autoplay run (its exit hint shows a while).
+        bool firstOfRun = false;
     };
 
     // `initial` is a position in `items`; any other value opens the first.
@@ -142,9 +152,13 @@ public:
     QToolButton *laserButton() const { return _laserButton; }
     QWidget *laserLayer() const;
 
+    const AutoPlayListPtr &autoPlayList() const { return _autoPlayList; }
+
 signals:
     // The back control: the caller closes the page.
     void closeRequested();
+    // The autoplay entry shown is done (once per viewer).
+    void autoPlayEntryDone();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -164,9 +178,24 @@ private:
     void layoutOverlays();
     bool handlePointer(QWidget *target, QEvent *event);
     bool isInside(QObject *object) const;
+    // Autoplay: a picture stays for its entry's seconds (at least one); a
+    // video or a video link until the page says it ended.
+    void startPictureWait();
+    void watchForEnd(QWidget *content, const char *endSignal);
+    void finishAutoPlayEntry();
+
+private slots:
+    void onEntryEnded() { finishAutoPlayEntry(); }
+
+private:
 
     FileViewerModel *_model;
     ViewerPageKinds _kinds;
+    AutoPlayListPtr _autoPlayList;
+    std::shared_ptr<DebounceClock> _clock;
+    quint64 _pictureWait = 0;
+    bool _pictureWaitStarted = false;
+    bool _autoPlayDone = false;
     std::map<QString, QString> _viewerSettings;
     EventSubscription _subscription;
 

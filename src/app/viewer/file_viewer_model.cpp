@@ -20,7 +20,10 @@ FileViewerModel::FileViewerModel(std::vector<FileOrWebSection> items, int initia
     _lastTapTime = _now();
     if (options.fullScreen) {
         _fullScreen = true;
-        scheduleHintHide();
+        if (options.hintShown)
+            _showHint = false;
+        else
+            scheduleHintHide();
     }
 }
 

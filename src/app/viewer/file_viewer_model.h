@@ -32,6 +32,9 @@ public:
     struct Options {
         // The autoplay runner opened the viewer already in full screen.
         bool fullScreen = false;
+        // A later entry of an autoplay run: the exit hint was shown when the
+        // run started and is not shown again.
+        bool hintShown = false;
         std::shared_ptr<DebounceClock> clock;
         // Milliseconds since the epoch.
         std::function<qint64()> now;

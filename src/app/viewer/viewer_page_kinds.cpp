@@ -8,7 +8,7 @@ ViewerPageKinds ViewerPageKinds::defaults()
 {
     ViewerPageKinds kinds;
     kinds.pdf = [](const PdfPageArgs &args) -> QWidget * { return new PdfViewerPage(args); };
-    kinds.web = [](const WebPageArgs &args) -> QWidget * { return new WebViewerPage(args); };
+    kinds.web = [](const WebPageArgs &args) -> QWidget * { return new WebViewerPage(args, args.autoPlay); };
     kinds.media = [](const MediaPageArgs &args) -> QWidget * { return new VlcViewerPage(args); };
     return kinds;
 }

@@ -1,4 +1,5 @@
 #include "db/book_folder_tree.h"
+#include "tools/text_cache.h"
 
 #include "util/file_util.h"
 #include "util/path_safety.h"
@@ -170,6 +171,11 @@ bool BookFolderTree::removeFolder(const std::optional<QString> &folder)
 {
     if (!folder)
         return false;
+    // The search's text caches of what is removed go with it (they are kept
+    // in a tree of their own that mirrors this one).
+    const QString root = FileUtil::appSupportPath + QLatin1Char('/');
+    if (folder->startsWith(root) && !QFileInfo(TextCache::rootFolder()).isSymLink())
+        QDir(TextCache::rootFolder() + QLatin1Char('/') + folder->mid(root.size())).removeRecursively();
     const QFileInfo info(*folder);
     if (info.isSymLink())
         return QFile::remove(*folder);

@@ -1,4 +1,5 @@
 #include "db/sqlite_service.h"
+#include "tools/search_text.h"
 
 #include "db/books_schema.h"
 #include "db/current_user.h"
@@ -76,6 +77,7 @@ QCoro::Task<> SQLIteService::_open(QString path)
         // out of a row do not linger in free pages of the file.
         db->execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; "
                                       "PRAGMA synchronous = NORMAL; PRAGMA secure_delete = ON; PRAGMA cache_size = -32768"));
+        SearchText::installSqlFunction(db->handle());
         const int oldVersion = db->userVersion();
         if (oldVersion < BooksSchema::version) {
             // Creation or upgrade as one transaction with the new version

@@ -106,6 +106,8 @@ public:
     QCoro::Task<> resetUserBookClick();
     QCoro::Task<> resetUserSectionClick();
     QCoro::Task<> setSearchHistory(QStringList entries);
+    // The stored history, most recent first; empty when there is none.
+    QCoro::Task<QStringList> getSearchHistory();
     QCoro::Task<QString> getDeviceId();
     // The login cookie lives in secure storage, never in a row.
     QCoro::Task<QString> getCoordinatorAccessToken();
@@ -155,6 +157,8 @@ public:
     QCoro::Task<BookPtr> getBookBean(QString bookId);
     QCoro::Task<QMap<QString, BookOrderAndDownload>> getBooksManualOrderAndDownload(QStringList ids);
     QCoro::Task<QMap<QString, int>> getBookPermission();
+    // Title or description holds the text, compared as every search
+    // compares (SearchText::fold); "%" and "_" are plain characters.
     QCoro::Task<std::vector<BookPtr>> getBooksBySearch(QString text);
 
     QCoro::Task<> insertBook(BookPtr book, int manualOrder = 0);
@@ -188,6 +192,9 @@ public:
     QCoro::Task<FilePtr> getFileFromId(QString id);
     QCoro::Task<HeadlinePtr> getHeadlineFromId(QString id);
     QCoro::Task<std::vector<FilePtr>> getFilesForUser();
+    // The same without the files of items or sections deleted locally and
+    // not yet uploaded (status -1): what a search may show.
+    QCoro::Task<std::vector<FilePtr>> getLiveFilesForUser();
     // Single columns a finished transfer owns, written without touching the
     // rest of the row (the item may have been edited meanwhile).
     QCoro::Task<> setFileUploaded(QString fileId);

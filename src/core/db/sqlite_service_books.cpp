@@ -1,6 +1,7 @@
 // The Book, Section, Attachment, File and Headline tables: writing book rows
 // and reading whole book trees back.
 #include "db/sqlite_service.h"
+#include "tools/search_text.h"
 
 #include "db/book_folder_tree.h"
 #include "db/books_schema.h"
@@ -305,11 +306,11 @@ QCoro::Task<QMap<QString, int>> SQLIteService::getBookPermission()
 QCoro::Task<std::vector<BookPtr>> SQLIteService::getBooksBySearch(QString text)
 {
     SqliteDatabase *db = co_await database();
-    const QString pattern = QLatin1Char('%') + text.toLower() + QLatin1Char('%');
+    const QString folded = SearchText::fold(text);
     QStringList ids;
     for (const DbRow &row : db->query(QStringLiteral("SELECT id FROM Book WHERE userId IS ? AND "
-                                                     "(lower(bookDescription) LIKE ? OR lower(title) LIKE ?)"),
-                                      {_getUserId(), pattern, pattern}))
+                                                     "(search_has(bookDescription, ?) OR search_has(title, ?))"),
+                                      {_getUserId(), folded, folded}))
         ids << row.value(QStringLiteral("id")).toString();
     co_return _bookTrees(*db, ids);
 }
@@ -464,20 +465,22 @@ QCoro::Task<std::vector<BookPtr>> SQLIteService::deleteBookmarks(std::vector<Sec
 QCoro::Task<std::vector<SectionsPtr>> SQLIteService::getSectionsBySearch(QString text)
 {
     SqliteDatabase *db = co_await database();
-    const QString pattern = QLatin1Char('%') + text.toLower() + QLatin1Char('%');
+    const QString pattern = SearchText::fold(text);
     const QList<DbRow> rows = db->query(
         QStringLiteral("SELECT s.id AS id, s.title AS title, s.bookId AS bookId, s.bookTitle AS bookTitle, "
                        "s.sectionDescription AS sectionDescription, s.manualOrder AS manualOrder, s.status AS status, "
                        "s.createTime AS createTime, s.updateTime AS updateTime, "
                        "s.creatorFirstName AS creatorFirstName, s.creatorLastName AS creatorLastName, "
                        "s.bookMarkText AS bookMarkText, s.bookMarkColor AS bookMarkColor, s.url AS url "
-                       "FROM Section s LEFT JOIN Attachment a ON a.sectionId = s.id "
-                       "LEFT JOIN Headline h ON h.sectionId = s.id "
-                       "WHERE (s.title LIKE ? OR s.sectionDescription LIKE ? OR s.bookMarkText LIKE ? "
-                       "OR a.sectionTitle LIKE ? OR h.headlineDescription LIKE ? OR h.headlineTitle LIKE ?) "
-                       "AND s.bookId IN (SELECT id FROM Book WHERE userId IS ?) "
-                       "GROUP BY s.id"),
-        {pattern, pattern, pattern, pattern, pattern, pattern, _getUserId()});
+                       "FROM Section s "
+                       "WHERE s.bookId IN (SELECT id FROM Book WHERE userId IS ?) "
+                       "AND (search_has(s.title, ?) OR search_has(s.sectionDescription, ?) "
+                       "OR search_has(s.bookMarkText, ?) "
+                       "OR EXISTS (SELECT 1 FROM Attachment a WHERE a.sectionId = s.id AND search_has(a.sectionTitle, ?)) "
+                       "OR EXISTS (SELECT 1 FROM Headline h WHERE h.sectionId = s.id "
+                       "AND (search_has(h.headlineDescription, ?) OR search_has(h.headlineTitle, ?)))) "
+                       "ORDER BY s.id"),
+        {_getUserId(), pattern, pattern, pattern, pattern, pattern, pattern});
     std::vector<SectionsPtr> sections;
     for (const DbRow &row : rows)
         sections.push_back(Sections::fromDBJson(row));
@@ -571,6 +574,20 @@ QCoro::Task<std::vector<FilePtr>> SQLIteService::getFilesForUser()
     std::vector<FilePtr> out;
     for (const DbRow &row : db->query(
              QStringLiteral("SELECT * FROM File WHERE bookId IN (SELECT id FROM Book WHERE userId IS ?)"), {_getUserId()}))
+        out.push_back(File::fromDBJson(row));
+    co_return out;
+}
+
+QCoro::Task<std::vector<FilePtr>> SQLIteService::getLiveFilesForUser()
+{
+    SqliteDatabase *db = co_await database();
+    std::vector<FilePtr> out;
+    for (const DbRow &row : db->query(
+             QStringLiteral("SELECT f.* FROM File f LEFT JOIN Attachment a ON a.id = f.id "
+                            "LEFT JOIN Section s ON s.id = a.sectionId "
+                            "WHERE f.bookId IN (SELECT id FROM Book WHERE userId IS ?) "
+                            "AND a.status IS NOT -1 AND s.status IS NOT -1"),
+             {_getUserId()}))
         out.push_back(File::fromDBJson(row));
     co_return out;
 }

@@ -1,5 +1,6 @@
 // The Config table: the settings store and the named keys built on it.
 #include "db/sqlite_service.h"
+#include "tools/search_text.h"
 
 #include "util/format_util.h"
 
@@ -179,7 +180,16 @@ QCoro::Task<> SQLIteService::resetUserSectionClick() { return _writeConfig(kSect
 
 QCoro::Task<> SQLIteService::setSearchHistory(QStringList entries)
 {
-    return _writeConfig(kSearchHistory, entries.join(QLatin1Char(';')));
+    // Escaped, so an entry holding ";" comes back whole.
+    return _writeConfig(kSearchHistory, SearchText::encodeHistory(entries));
+}
+
+QCoro::Task<QStringList> SQLIteService::getSearchHistory()
+{
+    const std::optional<DBConfigEntry> entry = co_await getConfig(kSearchHistory);
+    if (!entry || !entry->value)
+        co_return QStringList();
+    co_return SearchText::decodeHistory(*entry->value);
 }
 
 QCoro::Task<QString> SQLIteService::getDeviceId()

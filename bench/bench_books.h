@@ -1,0 +1,94 @@
+#pragma once
+
+// What the search and index benches share: a private home folder, a
+// signed-in user, and one book of that user whose items are written in one
+// batch.
+
+#include "db/book_folder_tree.h"
+#include "db/current_user.h"
+#include "db/db_batch.h"
+#include "db/sqlite_service.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/sections.h"
+#include "support/run_task.h"
+#include "util/file_util.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+inline QString benchId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+// FOLVANEX_HOME in a temporary folder for the life of the bench.
+class BenchHome {
+public:
+    BenchHome()
+    {
+        qputenv("FOLVANEX_HOME", _dir.path().toUtf8());
+        FileUtil::setAppDirectoryPathSync();
+        CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("bench")); });
+    }
+    QString path() const { return _dir.path(); }
+
+private:
+    QTemporaryDir _dir;
+};
+
+// One book with one section; items and further sections go into the same
+// batch until commit().
+class BenchBook {
+public:
+    BenchBook() : _batch(runTask(SQLIteService::getInstance().getBatch()))
+    {
+        Book::Args bookArgs;
+        bookArgs.id = benchId();
+        bookArgs.userId = QStringLiteral("bench");
+        book = Book::create(bookArgs);
+        _batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
+        section = addSection(QStringLiteral("Items"));
+    }
+
+    SectionsPtr addSection(const QString &title)
+    {
+        Sections::Args args;
+        args.id = benchId();
+        args.bookId = book->id;
+        args.title = title;
+        SectionsPtr s = Sections::create(args);
+        _batch.insert(QStringLiteral("Section"), s->toDBJson(), ConflictAlgorithm::Replace);
+        return s;
+    }
+
+    // A file item of the first section; returns the path its file belongs at
+    // (folders made, the file not written).
+    QString addFile(const QString &name, const QString &type)
+    {
+        File::Args args;
+        args.id = benchId();
+        args.bookId = book->id;
+        args.sectionId = section->id;
+        args.attachmentPath = BookFolderTree::attachmentPathText(*book->id, *section->id, *args.id);
+        args.originalFileName = name;
+        args.attachmentType = type;
+        Attachments::Args item;
+        item.id = args.id;
+        item.bookId = book->id;
+        item.sectionId = section->id;
+        _batch.insert(QStringLiteral("Attachment"), Attachments::create(item)->toDBJson(), ConflictAlgorithm::Replace);
+        _batch.insert(QStringLiteral("File"), File::create(args)->toDBJson(), ConflictAlgorithm::Replace);
+        const QString path = *BookFolderTree::filePath(*args.attachmentPath, name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        return path;
+    }
+
+    void commit() { runTask(_batch.commit()); }
+
+    BookPtr book;
+    SectionsPtr section;
+
+private:
+    DbBatch _batch;
+};

@@ -1,0 +1,111 @@
+// The search over 4,000 text files of 50 KB (a few of them holding the
+// searched word) from the start of a search until every file has answered,
+// beside `grep -rilF` over the same folder; then 10,000 sections searched by
+// title, beside the same LIKE query run bare through SQLite.
+#include "bench_books.h"
+
+#include "app/search/search_logic.h"
+#include "db/sqlite_service.h"
+#include "util/async.h"
+#include "util/file_util.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+constexpr int kFiles = 4000;
+constexpr int kFileBytes = 50 * 1024;
+constexpr int kSections = 10000;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    BenchHome home;
+    BenchBook store;
+    QByteArray filler;
+    while (filler.size() < kFileBytes)
+        filler += "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor. ";
+    filler.truncate(kFileBytes);
+    for (int i = 0; i < kFiles; ++i) {
+        QFile out(store.addFile(QStringLiteral("text%1.txt").arg(i), QStringLiteral("Text")));
+        out.open(QIODevice::WriteOnly);
+        QByteArray content = filler;
+        if (i % 100 == 0)
+            content.replace(kFileBytes / 2, 10, "lighthouse");
+        out.write(content);
+    }
+    for (int i = 0; i < kSections; ++i)
+        store.addSection(i % 500 == 0 ? QStringLiteral("Harbour chapter %1").arg(i) : QStringLiteral("Chapter %1").arg(i));
+    store.commit();
+    std::printf("%d text files of %d KB and %d sections written\n", kFiles, kFileBytes / 1024, kSections);
+
+    // ---- files ----
+    SearchPageModel model({});
+    QElapsedTimer clock;
+    clock.start();
+    fireAndForget(SearchLogic::startFileSearch(&model, QStringLiteral("Lighthouse"), model.generation));
+    waitUntil([&] { return model.fileSearchDone; }, 600000);
+    const double ours = clock.elapsed() / 1000.0;
+    std::printf("file search: %.2f s, %zu files matched\n", ours, model.files.size());
+    const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
+    if (!grep.isEmpty()) {
+        clock.restart();
+        QProcess process;
+        process.start(grep, {QStringLiteral("-rilF"), QStringLiteral("Lighthouse"), FileUtil::appSupportPath});
+        process.waitForFinished(600000);
+        const double theirs = clock.elapsed() / 1000.0;
+        std::printf("grep -rilF: %.2f s, %d files; ratio %.2f (goal within 2)\n", theirs,
+                    int(process.readAllStandardOutput().count('\n')), ours / theirs);
+    }
+
+    // ---- sections by title ----
+    clock.restart();
+    const int rounds = 20;
+    std::size_t found = 0;
+    for (int r = 0; r < rounds; ++r)
+        found = runTask(SQLIteService::getInstance().getSectionsBySearch(QStringLiteral("harbour"))).size();
+    const double sectionsOurs = clock.elapsed() / 1000.0 / rounds;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QDir(FileUtil::appSupportPath).filePath(QStringLiteral("books.db")).toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    // Bare SQLite: the title alone, and the same search (every text of a
+    // section, its items' section titles and its headlines) with LIKE.
+    const auto bareRun = [&](const char *sql, int *count) {
+        clock.restart();
+        for (int r = 0; r < rounds; ++r) {
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+            *count = 0;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                ++*count;
+            sqlite3_finalize(stmt);
+        }
+        return clock.elapsed() / 1000.0 / rounds;
+    };
+    int bare = 0, bareSame = 0;
+    const double sectionsBare = bareRun("SELECT * FROM Section WHERE title LIKE '%harbour%'", &bare);
+    const double sectionsBareSame = bareRun(
+        "SELECT * FROM Section s WHERE s.bookId IN (SELECT id FROM Book WHERE userId IS 'bench') AND "
+        "(s.title LIKE '%harbour%' OR s.sectionDescription LIKE '%harbour%' OR s.bookMarkText LIKE '%harbour%' "
+        "OR EXISTS (SELECT 1 FROM Attachment a WHERE a.sectionId = s.id AND a.sectionTitle LIKE '%harbour%') "
+        "OR EXISTS (SELECT 1 FROM Headline h WHERE h.sectionId = s.id AND (h.headlineDescription LIKE '%harbour%' "
+        "OR h.headlineTitle LIKE '%harbour%'))) ORDER BY s.id",
+        &bareSame);
+    sqlite3_close(db);
+    std::printf("sections: %.2f ms (%zu found); bare SQLite, title LIKE only: %.2f ms (%d), ratio %.2f; "
+                "bare SQLite, the same search with LIKE: %.2f ms (%d), ratio %.2f (goal within 1.5)\n",
+                sectionsOurs * 1000, found, sectionsBare * 1000, bare, sectionsOurs / std::max(sectionsBare, 1e-6),
+                sectionsBareSame * 1000, bareSame, sectionsOurs / std::max(sectionsBareSame, 1e-6));
+    return 0;
+}

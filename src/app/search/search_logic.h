@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/search/search_page_model.h"
+#include "model/file_or_web_section.h"
+
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The operations of the search page: book, section and file searches, the
+// history, the background index switch and opening a result. Only the
+// newest search may change the results: each one carries a generation and
+// answers of older ones are dropped.
+class SearchLogic {
+public:
+    // Where results lead; the shell installs them.
+    struct Hooks {
+        std::function<QCoro::Task<>(BookPtr)> openBook;
+        std::function<QCoro::Task<>(BookPtr, SectionsPtr)> openItemPage;
+        std::function<QCoro::Task<>(std::vector<FileOrWebSection>, int)> openViewer;
+        // Asks before background indexing is allowed; true after OK.
+        std::function<QCoro::Task<std::optional<bool>>(QString message)> confirm;
+    };
+    static Hooks &hooks();
+
+    // File checks running at once.
+    static constexpr int maxParallelChecks = 8;
+
+    explicit SearchLogic(SearchPageModel *model) : _model(model) {}
+
+    // The page opened: the index runs while it is open.
+    void opened();
+    // The page closed: the index may stop, waiting searches are answered,
+    // checks still running end without touching the page.
+    void closed();
+
+    void fieldChanged(const QString &text);
+    // The page (and this logic) may be gone when a step comes back: the
+    // steps hold the model through a QPointer, never this object.
+    QCoro::Task<> startSearch(QString text) { return startSearch(_model, std::move(text)); }
+    static QCoro::Task<> startSearch(QPointer<SearchPageModel> model, QString text);
+    static QCoro::Task<> runBookSearch(QPointer<SearchPageModel> model, quint64 generation);
+    static QCoro::Task<> runSectionSearch(QPointer<SearchPageModel> model, quint64 generation);
+    static QCoro::Task<> startFileSearch(QPointer<SearchPageModel> model, QString text, quint64 generation);
+    QCoro::Task<> clearHistory();
+    // The background switch: on only after the user confirms.
+    QCoro::Task<> setBackgroundIndex(bool on);
+    // A result tapped.
+    QCoro::Task<> openBook(BookPtr book);
+    QCoro::Task<> openSection(SectionsPtr section);
+    QCoro::Task<> openFile(FilePtr file);
+
+    static QString backgroundWarning();
+
+private:
+    struct FileRun;
+    static QCoro::Task<> checkFiles(QPointer<SearchPageModel> model, std::shared_ptr<FileRun> run);
+    static bool current(const QPointer<SearchPageModel> &model, quint64 generation)
+    {
+        return model && model->generation == generation;
+    }
+
+    QPointer<SearchPageModel> _model;
+};

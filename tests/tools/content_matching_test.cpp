@@ -1,0 +1,137 @@
+#include "tools_fixture.h"
+
+#include "tools/file_content_matching.h"
+#include "util/async.h"
+
+using namespace tools_test;
+
+namespace {
+QByteArray wordXml(const QStringList &paragraphs)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"w\"><w:body>";
+    for (const QString &p : paragraphs)
+        xml += "<w:p><w:r><w:t>" + p.toUtf8() + "</w:t></w:r></w:p>";
+    return xml + "</w:body></w:document>";
+}
+
+QByteArray slideXml(const QString &text)
+{
+    return "<p:sld xmlns:p=\"p\" xmlns:a=\"a\"><a:t>" + text.toUtf8() + "</a:t></p:sld>";
+}
+
+QByteArray docx(const QStringList &paragraphs)
+{
+    return zipOf({{QStringLiteral("[Content_Types].xml"), "<Types/>"}, {QStringLiteral("word/document.xml"), wordXml(paragraphs)}});
+}
+} // namespace
+
+class ContentMatchingTest : public ToolsTest {
+protected:
+    bool matches(const FilePtr &file, const QString &text)
+    {
+        return runTask(FileContentMatching::isFileMatching(SearchFileObject{pathOf(file), file, text}));
+    }
+};
+
+// Each Office format is read as its parts join: Word paragraphs with
+// nothing between them, slides and sheets with a space after each, the
+// shared strings of a workbook last; character references are decoded.
+TEST_F(ContentMatchingTest, OfficeDocumentsMatchByTheirText)
+{
+    const FilePtr word = addFile(QStringLiteral("letter.docx"), QStringLiteral("Word"),
+                                 docx({QStringLiteral("Hello"), QStringLiteral("World"), QStringLiteral("R&amp;amp;D budget")}));
+    const FilePtr slides = addFile(QStringLiteral("deck.pptx"), QStringLiteral("PPT"),
+                                   zipOf({{QStringLiteral("ppt/slides/slide1.xml"), slideXml(QStringLiteral("Alpha"))},
+                                          {QStringLiteral("ppt/slides/slide2.xml"), slideXml(QStringLiteral("Beta"))},
+                                          {QStringLiteral("ppt/slides/_rels/slide1.xml.rels"), "<r>Gamma</r>"}}));
+    const FilePtr sheet = addFile(QStringLiteral("figures.xlsx"), QStringLiteral("Excel"),
+                                  zipOf({{QStringLiteral("xl/worksheets/sheet1.xml"), "<sheetData><c><v>12345</v></c></sheetData>"},
+                                         {QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>Quarterly totals</t></si></sst>"}}));
+    store();
+
+    struct Case {
+        FilePtr file;
+        const char *text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {word, "lowo", true},          {word, "R&D", true},           {word, "hello world", false},
+        {slides, "alpha beta", true},  {slides, "alphabeta", false},  {slides, "gamma", false},
+        {sheet, "12345", true},        {sheet, "QUARTERLY", true},    {sheet, "annual", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(matches(c.file, QString::fromUtf8(c.text)), c.expected);
+    }
+
+    // Nothing was unpacked or written beside the documents.
+    for (const FilePtr &file : {word, slides, sheet}) {
+        const QStringList beside = QFileInfo(pathOf(file)).dir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        EXPECT_EQ(beside, QStringList{*file->originalFileName});
+    }
+}
+
+// A document is read once: the next search reads its cache; two searches
+// at the same moment share one read.
+TEST_F(ContentMatchingTest, ADocumentIsReadOnceAndSharedBySimultaneousSearches)
+{
+    const FilePtr word = addFile(QStringLiteral("minutes.docx"), QStringLiteral("Word"), docx({QStringLiteral("Minutes of the board")}));
+    store();
+    const int before = FileContentMatching::officeExtractions();
+    bool first = false, second = false;
+    int done = 0;
+    const auto ask = [](FilePtr file, QString path, bool *out, int *count) -> QCoro::Task<> {
+        const bool found = co_await FileContentMatching::isTextInFile(QStringLiteral("board"), file, path);
+        *out = found;
+        ++*count;
+    };
+    fireAndForget(ask(word, pathOf(word), &first, &done));
+    fireAndForget(ask(word, pathOf(word), &second, &done));
+    ASSERT_TRUE(waitUntil([&] { return done == 2; }));
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(FileContentMatching::officeExtractions(), before + 1);
+    EXPECT_TRUE(matches(word, QStringLiteral("MINUTES OF")));
+    EXPECT_EQ(FileContentMatching::officeExtractions(), before + 1);
+}
+
+// Name and title match before content; a file not on the machine never
+// matches; an upper-case extension is not read; bad archives and texts
+// count as no match.
+TEST_F(ContentMatchingTest, NamesTitlesAndWhatIsNotRead)
+{
+    const FilePtr named = addFile(QStringLiteral("annual_report.pdf"), QStringLiteral("PDF"), QByteArray("not a pdf"));
+    const FilePtr titled = addFile(QStringLiteral("a.txt"), QStringLiteral("Text"), QByteArray("plain"), QStringLiteral("Ｆｅｒｒｙ plan"));
+    const FilePtr absent = addFile(QStringLiteral("report.txt"), QStringLiteral("Text"), std::nullopt);
+    const FilePtr capital = addFile(QStringLiteral("MINUTES.DOCX"), QStringLiteral("Word"), docx({QStringLiteral("Secret agenda")}));
+    const FilePtr corrupt = addFile(QStringLiteral("broken.docx"), QStringLiteral("Word"), QByteArray("PK\x03\x04 broken"));
+    const FilePtr latin1 = addFile(QStringLiteral("old.txt"), QStringLiteral("Text"), QByteArray("caf\xe9 menu"));
+    const FilePtr text = addFile(QStringLiteral("notes.txt"), QStringLiteral("Text"), QString::fromUtf8("Café Über alles").toUtf8());
+    store();
+
+    EXPECT_TRUE(matches(named, QStringLiteral("REPORT")));
+    EXPECT_TRUE(matches(titled, QStringLiteral("ferry")));
+    EXPECT_FALSE(matches(absent, QStringLiteral("report")));
+    EXPECT_FALSE(matches(capital, QStringLiteral("agenda")));
+    EXPECT_TRUE(matches(capital, QStringLiteral("minutes")));
+    EXPECT_FALSE(matches(corrupt, QStringLiteral("anything")));
+    EXPECT_FALSE(matches(latin1, QStringLiteral("menu")));
+    EXPECT_TRUE(matches(text, QStringLiteral("über")));
+    // A plain text file is read directly and gets no cache.
+    EXPECT_FALSE(QFileInfo::exists(cacheOf(text)));
+}
+
+// A part that unpacks past the cap is not read whole: the document counts as
+// not matching, nothing else breaks.
+TEST_F(ContentMatchingTest, APartPastTheSizeCapIsNotRead)
+{
+    QByteArray huge = "<w:document><w:t>";
+    huge += QByteArray(int(FileContentMatching::maxPartSize) + 1024, 'a');
+    huge += "needle</w:t></w:document>";
+    const FilePtr bomb = addFile(QStringLiteral("bomb.docx"), QStringLiteral("Word"),
+                                 zipOf({{QStringLiteral("word/document.xml"), huge}}));
+    store();
+    EXPECT_FALSE(matches(bomb, QStringLiteral("needle")));
+    ASSERT_TRUE(cacheEntry(bomb));
+    EXPECT_TRUE(cacheEntry(bomb)->failed);
+}

@@ -1,0 +1,155 @@
+#include "tools_fixture.h"
+
+#include "tools/file_content_matching.h"
+#include "tools/search_text.h"
+#include "util/async.h"
+
+#include <QDateTime>
+
+using namespace tools_test;
+
+namespace {
+bool matches(const FilePtr &file, const QString &text)
+{
+    return runTask(FileContentMatching::isFileMatching(SearchFileObject{*TextCache::filePath(*file), file, text}));
+}
+} // namespace
+
+class PdfIndexTest : public ToolsTest {};
+
+// One run walks every PDF: an unreadable one in the middle is remembered as
+// failed and skipped, the run goes on; Japanese text extracted through a
+// lossy font map still matches once folded.
+TEST_F(PdfIndexTest, IndexesEnglishAndJapaneseAndSkipsAnUnreadablePdf)
+{
+    const FilePtr english = addFile(QStringLiteral("report.pdf"), QStringLiteral("PDF"),
+                                    pdfWith({QStringLiteral("Annual Report"), QStringLiteral("Harbour ferry timetable")}));
+    const FilePtr broken = addFile(QStringLiteral("broken.pdf"), QStringLiteral("PDF"), QByteArray("%PDF-1.4 not really"));
+    const FilePtr japanese = addFile(QStringLiteral("shiryou.pdf"), QStringLiteral("PDF"),
+                                     pdfWith({QStringLiteral("日本語の資料です")}, QStringLiteral("Noto Sans CJK JP")));
+    store();
+    runIndex();
+
+    const auto englishEntry = cacheEntry(english);
+    ASSERT_TRUE(englishEntry);
+    EXPECT_FALSE(englishEntry->failed);
+    EXPECT_TRUE(englishEntry->text.contains(QStringLiteral("harbour ferry")));
+    const auto brokenEntry = cacheEntry(broken);
+    ASSERT_TRUE(brokenEntry);
+    EXPECT_TRUE(brokenEntry->failed);
+    ASSERT_TRUE(cacheEntry(japanese));
+    EXPECT_FALSE(cacheEntry(japanese)->failed);
+
+    EXPECT_TRUE(matches(english, QStringLiteral("ANNUAL report")));
+    EXPECT_TRUE(matches(english, QStringLiteral("ＡＮＮＵＡＬ"))); // full-width letters
+    EXPECT_TRUE(matches(japanese, QStringLiteral("日本")));
+    EXPECT_FALSE(matches(broken, QStringLiteral("really")));
+    EXPECT_FALSE(matches(english, QStringLiteral("tramway")));
+
+    // Nothing was written into the book folders: an export carries no cache.
+    const QFileInfoList beside = QFileInfo(pathOf(english)).dir().entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    ASSERT_EQ(beside.size(), 1);
+    EXPECT_EQ(beside.front().fileName(), QStringLiteral("report.pdf"));
+
+    // Removing the book's folder removes its text caches too.
+    ASSERT_TRUE(BookFolderTree::removeBookFolder(*book->id));
+    EXPECT_FALSE(QFileInfo::exists(cacheOf(english)));
+    EXPECT_TRUE(QFileInfo::exists(TextCache::rootFolder()));
+}
+
+// The cache follows the PDF: replaced after indexing, its new text is
+// extracted on the next run and the old text no longer matches.
+TEST_F(PdfIndexTest, APdfReplacedAfterIndexingIsIndexedAgain)
+{
+    const FilePtr file = addFile(QStringLiteral("minutes.pdf"), QStringLiteral("PDF"), pdfWith({QStringLiteral("Budget approved")}));
+    store();
+    runIndex();
+    ASSERT_TRUE(matches(file, QStringLiteral("budget")));
+
+    write(file, pdfWith({QStringLiteral("Meeting postponed to spring")}));
+    QFile touched(pathOf(file));
+    touched.open(QIODevice::ReadWrite);
+    touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    touched.close();
+    runIndex();
+    EXPECT_TRUE(matches(file, QStringLiteral("postponed")));
+    EXPECT_FALSE(matches(file, QStringLiteral("budget")));
+
+    // A recorded MD5 that changes (same size and time) counts as well.
+    file->md5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+    EXPECT_FALSE(TextCache::isCurrent(cacheOf(file), *TextCache::stampOf(pathOf(file), file->md5)));
+}
+
+// The size limit is exact; a PDF not on the machine and a file not named
+// .pdf are passed over; a capital .PDF is indexed.
+TEST_F(PdfIndexTest, WhatTheRunPassesOver)
+{
+    const FilePtr atLimit = addFile(QStringLiteral("big.pdf"), QStringLiteral("PDF"), QByteArray("x"));
+    const FilePtr belowLimit = addFile(QStringLiteral("almost.pdf"), QStringLiteral("PDF"), QByteArray("x"));
+    QFile(pathOf(atLimit)).resize(SearchUtil::maxPdfSize);
+    QFile(pathOf(belowLimit)).resize(SearchUtil::maxPdfSize - 1);
+    const FilePtr missing = addFile(QStringLiteral("missing.pdf"), QStringLiteral("PDF"), std::nullopt);
+    const FilePtr capital = addFile(QStringLiteral("SCAN.PDF"), QStringLiteral("PDF"), pdfWith({QStringLiteral("Scanned letter")}));
+    const FilePtr misnamed = addFile(QStringLiteral("notes.bin"), QStringLiteral("PDF"), pdfWith({QStringLiteral("Hidden")}));
+    store();
+    runIndex();
+
+    EXPECT_FALSE(QFileInfo::exists(cacheOf(atLimit)));
+    ASSERT_TRUE(cacheEntry(belowLimit)); // tried (and failed: it is no PDF)
+    EXPECT_TRUE(cacheEntry(belowLimit)->failed);
+    EXPECT_FALSE(QFileInfo::exists(cacheOf(missing)));
+    EXPECT_FALSE(QFileInfo::exists(cacheOf(misnamed)));
+    ASSERT_TRUE(cacheEntry(capital));
+    EXPECT_TRUE(cacheEntry(capital)->text.contains(QStringLiteral("scanned letter")));
+}
+
+// Neither switch on: a run (as the synchronisation starts one) does nothing,
+// and a search that would wait for it is answered at once.
+TEST_F(PdfIndexTest, NoRunWithoutTheSearchPageOrTheBackgroundSwitch)
+{
+    const FilePtr file = addFile(QStringLiteral("a.pdf"), QStringLiteral("PDF"), pdfWith({QStringLiteral("Alpha")}));
+    store();
+    runTask(SearchUtil::instance().startSearchIndexForPdfs());
+    EXPECT_FALSE(SearchUtil::instance().running());
+    EXPECT_FALSE(QFileInfo::exists(cacheOf(file)));
+    EXPECT_FALSE(runTask(PdfUtil::pdfFileContainsText(PdfSearchObject{pathOf(file), QStringLiteral("alpha"), cacheOf(file), file->md5}), 5000));
+}
+
+// A search waiting for the index is answered when the run reaches its PDF;
+// closing the search page answers the ones still waiting instead of leaving
+// them suspended.
+TEST_F(PdfIndexTest, WaitingSearchesAreAnsweredByTheRunOrByDispose)
+{
+    std::vector<FilePtr> files;
+    for (int i = 0; i < 4; ++i)
+        files.push_back(addFile(QStringLiteral("doc%1.pdf").arg(i), QStringLiteral("PDF"),
+                                pdfWith({QStringLiteral("Document number %1 about lighthouses").arg(QChar('A' + i))})));
+    store();
+    const FilePtr last = files.back();
+    SearchUtil::instance().setEnable(true);
+    ASSERT_TRUE(SearchUtil::instance().running());
+    EXPECT_TRUE(runTask(FileContentMatching::isTextInFile(QStringLiteral("LIGHTHOUSES"), last, pathOf(last)), 60000));
+    ASSERT_TRUE(waitUntil([] { return !SearchUtil::instance().running(); }, 60000));
+
+    // Again with fresh files, disposed while the search waits.
+    const FilePtr fresh = addFile(QStringLiteral("late.pdf"), QStringLiteral("PDF"), pdfWith({QStringLiteral("Lighthouse keeper")}));
+    store();
+    bool answered = false;
+    bool answer = true;
+    SearchUtil::instance().setEnable(true);
+    ASSERT_TRUE(SearchUtil::instance().running());
+    PdfSearchObject search;
+    search.pdfFile = pathOf(fresh);
+    search.text = QStringLiteral("keeper");
+    search.txtPath = cacheOf(fresh);
+    fireAndForget([](PdfSearchObject waiting, bool *done, bool *result) -> QCoro::Task<> {
+        const bool found = co_await PdfUtil::pdfFileContainsText(waiting);
+        *result = found;
+        *done = true;
+    }(search, &answered, &answer));
+    ASSERT_EQ(PdfUtil::instance().waiting(), 1);
+    PdfUtil::instance().dispose();
+    ASSERT_TRUE(waitUntil([&] { return answered; }, 30000));
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(PdfUtil::instance().waiting(), 0);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+// A signed-in user with a fresh books.db and folder tree, and helpers that
+// put real files (PDFs with known text, Office documents) into a book.
+
+#include "support/book_files.h"
+#include "support/local_books.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+
+#include "db/book_folder_tree.h"
+#include "db/current_user.h"
+#include "db/sqlite_service.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/record_context.h"
+#include "model/sections.h"
+#include "tools/pdf_util.h"
+#include "tools/search_util.h"
+#include "tools/text_cache.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QUuid>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <gtest/gtest.h>
+
+namespace tools_test {
+
+inline QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+// A PDF whose pages carry these texts.
+inline QByteArray pdfWith(const QStringList &pages, const QString &family = QStringLiteral("DejaVu Sans"))
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(400, 300), QPageSize::Point));
+        QPainter painter(&writer);
+        QFont font(family);
+        font.setPixelSize(18);
+        painter.setFont(font);
+        for (int i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            painter.drawText(QRectF(20, 20, 360, 260), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, pages[i]);
+        }
+    }
+    return bytes;
+}
+
+// An Office document: a zip of these entries.
+inline QByteArray zipOf(const std::vector<std::pair<QString, QByteArray>> &entries)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdCreate);
+    for (const auto &[name, data] : entries) {
+        QuaZipFile out(&zip);
+        out.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
+        out.write(data);
+        out.close();
+    }
+    zip.close();
+    return bytes;
+}
+
+class ToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SQLIteService::resetInstanceForTests();
+        CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("user-1")); });
+        SearchUtil::instance().resetForTesting();
+        PdfUtil::instance().dispose();
+        Book::Args bookArgs;
+        bookArgs.id = newId();
+        bookArgs.userId = QStringLiteral("user-1");
+        bookArgs.title = QStringLiteral("Book");
+        book = Book::create(bookArgs);
+        Sections::Args sectionArgs;
+        sectionArgs.id = newId();
+        sectionArgs.bookId = book->id;
+        sectionArgs.title = QStringLiteral("Section");
+        section = Sections::create(sectionArgs);
+        book->sections = std::vector<SectionsPtr>{section};
+    }
+    void TearDown() override
+    {
+        SearchUtil::instance().resetForTesting();
+        waitUntil([] { return !SearchUtil::instance().running(); }, 20000);
+        PdfUtil::instance().dispose();
+        SQLIteService::resetInstanceForTests();
+        CurrentUser::reset();
+        RecordContext::reset();
+    }
+
+    // A file item of the book's section with these bytes (none: not on the
+    // machine); stored with the book by store().
+    FilePtr addFile(const QString &name, const QString &type, const std::optional<QByteArray> &bytes,
+                    const QString &title = QString(), int status = 0)
+    {
+        FilePtr file = addFileItem(section, name, type, bytes, title, status);
+        if (title.isEmpty())
+            file->title.reset();
+        return file;
+    }
+
+    static QString pathOf(const FilePtr &file) { return *TextCache::filePath(*file); }
+    static QString cacheOf(const FilePtr &file) { return *TextCache::cachePath(*file); }
+
+    static void write(const FilePtr &file, const QByteArray &bytes)
+    {
+        const QString path = pathOf(file);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(bytes);
+    }
+
+    void store() { storeBookLocally(book); }
+
+    // Runs the index once over the book store, as the search page does.
+    static void runIndex()
+    {
+        SearchUtil::instance().setEnable(true);
+        ASSERT_TRUE(waitUntil([] { return !SearchUtil::instance().running(); }, 60000));
+        SearchUtil::instance().setEnable(false);
+    }
+
+    static std::optional<TextCache::Entry> cacheEntry(const FilePtr &file)
+    {
+        const auto stamp = TextCache::stampOf(pathOf(file), file->md5);
+        return stamp ? TextCache::read(cacheOf(file), *stamp) : std::nullopt;
+    }
+
+    TempHome home;
+    BookPtr book;
+    SectionsPtr section;
+};
+
+} // namespace tools_test
