@@ -191,7 +191,8 @@ TEST(SyncTransfers, ACoverChangedHereGoesWithTheNextRunOnce)
     writeCover(book);
     env.storeLocal(book);
     env.runSync();
-    ASSERT_EQ(storagePuts(env, "Cover.png"), 1);
+    // The cover goes up beside the run, not inside it.
+    ASSERT_TRUE(waitUntil([&] { return storagePuts(env, "Cover.png") == 1; }));
 
     BookPtr local = env.local(*book->id);
     local->coverUpdateTime = SyncEnv::t(20);
@@ -200,8 +201,9 @@ TEST(SyncTransfers, ACoverChangedHereGoesWithTheNextRunOnce)
     runTask(SQLIteService::getInstance().updateBook(local));
     env.server.clearRequests();
     env.runSync();
-    EXPECT_EQ(storagePuts(env, "Cover.png"), 1);
+    EXPECT_TRUE(waitUntil([&] { return storagePuts(env, "Cover.png") == 1; }));
     EXPECT_EQ(env.repo.book(*book->id)["coverUpdateTime"], SyncEnv::t(20).toStdString());
     env.runSync();
+    env.settle();
     EXPECT_EQ(storagePuts(env, "Cover.png"), 1);
 }
