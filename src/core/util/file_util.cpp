@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QFile>
 #include <QSaveFile>
 #include <QFileInfo>
@@ -829,6 +831,10 @@ std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, 
             return UnzipError{QStringLiteral("Corrupt archive"), archivePath};
         if (info.isSymbolicLink())
             return UnzipError{QStringLiteral("Archive entry is a symbolic link"), info.name};
+        // Without a password the reader would hand out the cipher text as
+        // the entry's content.
+        if (info.flags & 1)
+            return UnzipError{QStringLiteral("Archive entry is encrypted"), info.name};
         if (!PathSafety::resolveInside(folder, namePrefix + info.name))
             return UnzipError{QStringLiteral("Archive entry would leave the destination folder"), info.name};
         const qint64 size = qint64(qMin<quint64>(info.uncompressedSize, quint64(std::numeric_limits<qint64>::max() / 2)));
@@ -857,8 +863,19 @@ std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, 
 // The extraction loop, run on a worker. Every entry name is resolved inside
 // the destination folder before anything is written.
 std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, const QString &folder,
-                                     const QString &namePrefix, const UnzipLimits &limits, UnzipWork &work)
+                                     const QString &namePrefix, const UnzipLimits &limits, UnzipWork &work,
+                                     const std::function<void(qint64, qint64)> &progress)
 {
+    qint64 declared = 0;
+    if (progress) {
+        for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+            QuaZipFileInfo64 info;
+            if (zip.getCurrentFileInfo(&info))
+                declared += qint64(qMin<quint64>(info.uncompressedSize, quint64(limits.totalSize)));
+        }
+    }
+    QElapsedTimer sinceReport;
+    sinceReport.start();
     qint64 written = 0;
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
@@ -907,6 +924,10 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
                 return UnzipError{QStringLiteral("Archive entry is compressed beyond the allowed ratio"), name};
             if (out.write(buffer.constData(), n) != n)
                 return UnzipError{QStringLiteral("Cannot write file"), *target};
+            if (progress && sinceReport.nsecsElapsed() >= 50'000'000) {
+                sinceReport.restart();
+                progress(written, qMax(declared, written));
+            }
         }
         entry.close();
         if (entry.getZipError() != UNZ_OK)
@@ -931,7 +952,8 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
     return std::nullopt;
 }
 
-std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &prefix, const UnzipLimits &limits)
+std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &prefix, const UnzipLimits &limits,
+                                    const std::function<void(qint64, qint64)> &progress)
 {
     // The folder named by the prefix, and what the prefix adds to names.
     QString folder;
@@ -953,21 +975,39 @@ std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &p
     UnzipWork work;
     if (!work.makeFolder(folder))
         return UnzipError{QStringLiteral("Cannot create directory"), folder};
-    std::optional<UnzipError> error = extractAll(zip, archivePath, folder, namePrefix, limits, work);
+    std::optional<UnzipError> error = extractAll(zip, archivePath, folder, namePrefix, limits, work, progress);
     if (error)
         work.undo();
     return error;
 }
 } // namespace
 
-QCoro::Task<> FileUtil::unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix)
+QCoro::Task<> FileUtil::unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix,
+                                             std::function<void(qint64, qint64)> progress)
 {
     if (!QFileInfo(archivePath).isFile())
         throw FileSystemException(QStringLiteral("Cannot open archive"), archivePath);
     const UnzipLimits limits{unzipSizeCap, unzipMaxEntries, unzipMaxRatio};
-    QFuture<std::optional<UnzipError>> work = QtConcurrent::run(
-        [archivePath, destinationPrefix, limits] { return unzipInto(archivePath, destinationPrefix, limits); });
+    // The worker posts its figures to this object on the caller's thread;
+    // late posts after the task ended are dropped with it.
+    auto receiver = std::make_shared<QObject>();
+    QPointer<QObject> target(receiver.get());
+    std::function<void(qint64, qint64)> report;
+    if (progress)
+        report = [target, progress](qint64 done, qint64 total) {
+            QMetaObject::invokeMethod(
+                target.data(),
+                [target, progress, done, total] {
+                    if (target)
+                        progress(done, total);
+                },
+                Qt::QueuedConnection);
+        };
+    QFuture<std::optional<UnzipError>> work = QtConcurrent::run([archivePath, destinationPrefix, limits, report] {
+        return unzipInto(archivePath, destinationPrefix, limits, report);
+    });
     const std::optional<UnzipError> error = co_await work;
+    QCoreApplication::sendPostedEvents(receiver.get());
     if (error)
         throw FileSystemException(error->message, error->path);
 }
