@@ -2,6 +2,7 @@
 
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_wrapper_item_data_controller.h"
+#include "app/kit/busy_progress.h"
 #include "bean/book_upload_request.h"
 #include "app/shell/global_config.h"
 #include "db/book_duplicator.h"
@@ -176,13 +177,8 @@ BookListServices BookListServices::defaults()
     services.chooseFolder = []() { return FileUtil::getDirectoryPath(); };
     services.writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
         // Packed on a worker; the busy overlay shows how far it is.
-        LoadingManager::show(tr2("Exporting…", "エクスポート中…"));
-        struct Dismiss {
-            ~Dismiss() { LoadingManager::dismiss(); }
-        } dismiss;
-        ImportUtil::Progress progress = [](int percent) {
-            LoadingManager::setStatus(tr2("Exporting…", "エクスポート中…") + QStringLiteral(" %1%").arg(percent));
-        };
+        BusyProgress busy(tr2("Exporting…", "エクスポート中…"));
+        ImportUtil::Progress progress = busy.reporter();
         co_await ImportUtil::writeFVXBook(std::move(book), std::move(path), std::move(progress));
         co_return true;
     };

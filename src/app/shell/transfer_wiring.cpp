@@ -2,6 +2,7 @@
 
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_page.h"
+#include "app/kit/busy_progress.h"
 #include "app/sections/section_host.h"
 #include "app/sections/section_logic.h"
 #include "app/sections/section_model.h"
@@ -10,7 +11,6 @@
 #include "app/transfer/section_import.h"
 #include "l10n/app_localizations.h"
 #include "tools/import_util.h"
-#include "util/loading_manager.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -37,13 +37,8 @@ void installTransfer()
         co_await SectionImport::importSection(std::move(book), std::move(save));
     };
     SectionHost::get().exportSection = [](SectionsPtr section, QString folder, QString title) -> QCoro::Task<bool> {
-        LoadingManager::show(tr2("Exporting…", "エクスポート中…"));
-        struct Dismiss {
-            ~Dismiss() { LoadingManager::dismiss(); }
-        } dismiss;
-        ImportUtil::Progress progress = [](int percent) {
-            LoadingManager::setStatus(tr2("Exporting…", "エクスポート中…") + QStringLiteral(" %1%").arg(percent));
-        };
+        BusyProgress busy(tr2("Exporting…", "エクスポート中…"));
+        ImportUtil::Progress progress = busy.reporter();
         co_return co_await ImportUtil::exportFVXSection(std::move(section), std::move(folder), std::move(title),
                                                         std::move(progress));
     };

@@ -248,24 +248,23 @@ void ImportFileDialog::rebuild()
     for (int i = 0; i < _model->rowCount(); ++i)
         rows += _list->sizeHintForRow(i);
     _list->setFixedHeight(qMin(449, rows));
+    // Square, white, across the dialog; only the text says the state.
+    auto look = [this](const QString &text, bool enabled, const char *colour) {
+        _button->setText(text);
+        _button->setEnabled(enabled);
+        _button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 0;"
+                                              " font-size: 17px; color: %1; }")
+                                   .arg(QLatin1String(colour)));
+    };
     switch (_state->phase()) {
     case ImportFileDialogState::Phase::Running:
-        _button->setText(tr2("Cancel Import", "インポートを中止"));
-        _button->setEnabled(true);
-        _button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 0;"
-                                              " color: #FF3B30; font-size: 17px; }"));
+        look(tr2("Cancel Import", "インポートを中止"), true, "#FF3B30");
         break;
     case ImportFileDialogState::Phase::Stopping:
-        _button->setText(tr2("Cancel Import", "インポートを中止") + QStringLiteral("……"));
-        _button->setEnabled(false);
-        _button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 0;"
-                                              " color: #8E8E93; font-size: 17px; }"));
+        look(tr2("Cancel Import", "インポートを中止") + QStringLiteral("……"), false, "#8E8E93");
         break;
     case ImportFileDialogState::Phase::Finished:
-        _button->setText(tr2("Done", "完了"));
-        _button->setEnabled(true);
-        _button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 0;"
-                                              " color: #007AFF; font-size: 17px; }"));
+        look(tr2("Done", "完了"), true, "#007AFF");
         break;
     }
     const bool busy = _started && _state->phase() != ImportFileDialogState::Phase::Finished;

@@ -1,6 +1,7 @@
 #include "tools/archive_writer.h"
 
 #include "util/file_util.h"
+#include "util/worker_progress.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -142,21 +143,8 @@ void ArchiveWriter::writeSync(const QString &archivePath, const ArchiveEntries &
 
 QCoro::Task<> ArchiveWriter::write(QString archivePath, ArchiveEntries entries, Progress progress, CancelFlag cancel)
 {
-    // The worker posts its figures to this object on the caller's thread;
-    // once the task has ended late posts are dropped.
-    auto receiver = std::make_shared<QObject>();
-    QPointer<QObject> target(receiver.get());
-    auto report = [target, progress](qint64 done, qint64 total) {
-        if (!progress)
-            return;
-        QMetaObject::invokeMethod(
-            target.data(),
-            [target, progress, done, total] {
-                if (target)
-                    progress(done, total);
-            },
-            Qt::QueuedConnection);
-    };
+    WorkerProgress figures(progress);
+    const WorkerProgress::Report report = figures.reporter();
     // The exception is handed over as a pointer: the worker's own copy
     // keeps its type and text for the caller.
     QFuture<std::exception_ptr> work = QtConcurrent::run(
@@ -169,7 +157,7 @@ QCoro::Task<> ArchiveWriter::write(QString archivePath, ArchiveEntries entries, 
             return nullptr;
         });
     const std::exception_ptr error = co_await work;
-    QCoreApplication::sendPostedEvents(receiver.get());
+    figures.flush();
     if (error)
         std::rethrow_exception(error);
 }

@@ -3,7 +3,9 @@
 #include "db/current_user.h"
 #include "platform/known_folders.h"
 #include "util/format_util.h"
+#include "tools/archive_writer.h"
 #include "util/path_safety.h"
+#include "util/worker_progress.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -675,62 +677,11 @@ void FileUtil::zipFolderInFile(const QString &folder, const QString &archivePath
     if (PathSafety::isInside(root, archiveParent + QLatin1Char('/') + archiveInfo.fileName()))
         throw FileSystemException(QStringLiteral("The archive must not lie inside the folder it zips"), archivePath);
 
-    QuaZip zip(archivePath);
-    zip.setUtf8Enabled(true);
-    if (!zip.open(QuaZip::mdCreate))
-        throw FileSystemException(QStringLiteral("Cannot create file"), archivePath);
-
-    auto fail = [&](const QString &message, const QString &path) {
-        zip.close();
-        QFile::remove(archivePath);
-        throw FileSystemException(message, path);
-    };
-
-    QDir rootDir(root);
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        // Links are left out: they could pull in content from elsewhere.
-        if (info.isSymLink())
-            continue;
-        const QString relative = rootDir.relativeFilePath(path);
-        if (info.isDir()) {
-            QuaZipFile entry(&zip);
-            if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(relative + QLatin1Char('/'), path)))
-                fail(QStringLiteral("Cannot write archive"), archivePath);
-            entry.close();
-            continue;
-        }
-        if (!info.isFile())
-            continue;
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("Cannot open file"), path);
-        QuaZipFile entry(&zip);
-        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(relative, path), nullptr, 0, Z_DEFLATED,
-                        Z_DEFAULT_COMPRESSION))
-            fail(QStringLiteral("Cannot write archive"), archivePath);
-        for (;;) {
-            const qint64 n = in.read(buffer.data(), buffer.size());
-            if (n < 0)
-                fail(QStringLiteral("Cannot read file"), path);
-            if (n == 0)
-                break;
-            if (entry.write(buffer.constData(), n) != n)
-                fail(QStringLiteral("Cannot write archive"), archivePath);
-        }
-        entry.close();
-        if (entry.getZipError() != ZIP_OK)
-            fail(QStringLiteral("Cannot write archive"), archivePath);
-    }
-    zip.close();
-    if (zip.getZipError() != ZIP_OK) {
-        QFile::remove(archivePath);
-        throw FileSystemException(QStringLiteral("Cannot write archive"), archivePath);
-    }
+    // Links are left out: they could pull in content from elsewhere.
+    ArchiveEntries entries;
+    ArchiveWriter::addFolder(entries, root, QString());
+    QFile::remove(archivePath);
+    ArchiveWriter::writeSync(archivePath, entries);
 }
 
 namespace {
@@ -988,26 +939,13 @@ QCoro::Task<> FileUtil::unZipFileInDirectory(const QString &archivePath, const Q
     if (!QFileInfo(archivePath).isFile())
         throw FileSystemException(QStringLiteral("Cannot open archive"), archivePath);
     const UnzipLimits limits{unzipSizeCap, unzipMaxEntries, unzipMaxRatio};
-    // The worker posts its figures to this object on the caller's thread;
-    // late posts after the task ended are dropped with it.
-    auto receiver = std::make_shared<QObject>();
-    QPointer<QObject> target(receiver.get());
-    std::function<void(qint64, qint64)> report;
-    if (progress)
-        report = [target, progress](qint64 done, qint64 total) {
-            QMetaObject::invokeMethod(
-                target.data(),
-                [target, progress, done, total] {
-                    if (target)
-                        progress(done, total);
-                },
-                Qt::QueuedConnection);
-        };
+    WorkerProgress figures(progress);
+    const WorkerProgress::Report report = figures.reporter();
     QFuture<std::optional<UnzipError>> work = QtConcurrent::run([archivePath, destinationPrefix, limits, report] {
         return unzipInto(archivePath, destinationPrefix, limits, report);
     });
     const std::optional<UnzipError> error = co_await work;
-    QCoreApplication::sendPostedEvents(receiver.get());
+    figures.flush();
     if (error)
         throw FileSystemException(error->message, error->path);
 }
