@@ -214,6 +214,13 @@ TEST_F(HostileArchiveTest, AFailureAfterTheFilesAreInPlaceRemovesTheNewBook)
     const QString path = env.out + QStringLiteral("/late.fvx");
     writeBytes(path, zipBytes(parts.entries()));
     const auto before = env.snapshot();
+    // The published question books move only once the book is stored.
+    QStringList booksWhenShifted;
+    ImportUtil::shiftPublishedQuestionBooks() = [&](QString user) -> QCoro::Task<> {
+        for (const BookPtr &b : runTask(SQLIteService::getInstance().getBooks(user)))
+            booksWhenShifted << b->title();
+        co_return;
+    };
     // The database refuses the batch: the copied files go again.
     DbBatch::setCommitHookForTests([] { throw std::runtime_error("disk I/O error"); });
     const ImportResultPtr result = runTask(ImportUtil::importFVXBook(path, QStringLiteral("late.fvx")));
@@ -222,6 +229,11 @@ TEST_F(HostileArchiveTest, AFailureAfterTheFilesAreInPlaceRemovesTheNewBook)
     EXPECT_EQ(result->message, QStringLiteral("disk I/O error"));
     EXPECT_EQ(env.snapshot(), before);
     EXPECT_EQ(ArchiveEnv::tempEntries(), QStringList());
+    EXPECT_EQ(booksWhenShifted, QStringList());
+
+    EXPECT_TRUE(runTask(ImportUtil::importFVXBook(path, QStringLiteral("late.fvx")))->isSuccess());
+    EXPECT_EQ(booksWhenShifted, QStringList{QStringLiteral("Hostile")});
+    ImportUtil::shiftPublishedQuestionBooks() = {};
 }
 
 } // namespace

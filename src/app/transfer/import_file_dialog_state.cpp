@@ -25,7 +25,9 @@ ImportFileDialogState::Importer ImportFileDialogState::defaultImporter()
 QCoro::Task<ImportResultPtr> ImportFileDialogState::importFile(PickedFile file)
 {
     QPointer<ImportFileDialogState> self(this);
-    auto progress = [self](int value) {
+    // Named, not converted in the awaited call: g++ 12 destroys such a
+    // temporary twice.
+    std::function<void(int)> progress = [self](int value) {
         if (!self || value == self->percent)
             return;
         self->percent = value;

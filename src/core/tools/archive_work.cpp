@@ -24,31 +24,52 @@
 
 namespace archive_work {
 
-WorkFolder::WorkFolder()
+const QString &ImportScratch::createWorkFolder()
 {
     const QString base = FileUtil::tempPath.isEmpty() ? QDir::tempPath() : FileUtil::tempPath;
     QDir().mkpath(base);
-    // A new name every time: an archive's name never decides where it is
-    // unpacked, and a leftover of an earlier run is never reused.
-    for (int attempt = 0; attempt < 8 && _path.isEmpty(); ++attempt) {
+    for (int attempt = 0; attempt < 8 && _work.isEmpty(); ++attempt) {
         const QString candidate = base + QStringLiteral("/archive-") + FormatUtil::getUUID();
         if (QDir().mkdir(candidate, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            _path = candidate;
+            _work = candidate;
     }
-    if (_path.isEmpty())
+    if (_work.isEmpty())
         throw FileSystemException(QStringLiteral("Cannot create directory"), base);
+    return _work;
 }
 
-WorkFolder::~WorkFolder()
+QStringList ImportScratch::leftovers() const
 {
-    // Links are removed, never followed.
-    QDir(_path).removeRecursively();
+    QStringList folders;
+    if (!_work.isEmpty())
+        folders << _work;
+    if (!_keep)
+        folders += _made;
+    return folders;
 }
 
-NewFolder::~NewFolder()
+namespace {
+// Links are removed, never followed.
+void removeFolders(const QStringList &folders)
 {
-    if (!_keep && !_path.isEmpty())
-        QDir(_path).removeRecursively();
+    for (const QString &folder : folders)
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+}
+} // namespace
+
+QCoro::Task<> ImportScratch::finish()
+{
+    const QStringList folders = leftovers();
+    _finished = true;
+    QFuture<void> work = QtConcurrent::run([folders] { removeFolders(folders); });
+    co_await work;
+}
+
+ImportScratch::~ImportScratch()
+{
+    if (!_finished)
+        removeFolders(leftovers());
 }
 
 std::pair<std::optional<QString>, std::optional<QString>> signedInNames()
@@ -66,7 +87,8 @@ QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress p
         report = [progress, from, to](qint64 done, qint64 total) {
             progress(total > 0 ? int(from + (to - from) * double(done) / double(total)) : to);
         };
-    co_await FileUtil::unZipFileInDirectory(archivePath, folder + QLatin1Char('/'), report);
+    const QString prefix = folder + QLatin1Char('/');
+    co_await FileUtil::unZipFileInDirectory(archivePath, prefix, report);
     if (progress)
         progress(to);
 }

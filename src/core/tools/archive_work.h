@@ -19,33 +19,34 @@ class DbBatch;
 // and storing an imported book.
 namespace archive_work {
 
-// A fresh folder of this run only (owner-only access) in the temporary
-// folder, removed with everything in it when the run ends, however it ends.
-class WorkFolder {
+// What one import makes outside the database: its private work folder in
+// the temporary folder (owner-only, a new name every run, so an archive's
+// name never decides where it is unpacked) and the new book or section
+// folders. finish() removes the work folder, and the new folders unless the
+// import was kept, on a worker: deleting gigabytes never holds up the event
+// loop. Whatever finish() did not get to is removed when the object goes.
+class ImportScratch {
 public:
-    WorkFolder();
-    ~WorkFolder();
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-    const QString &path() const { return _path; }
+    ImportScratch() = default;
+    ~ImportScratch();
+    ImportScratch(const ImportScratch &) = delete;
+    ImportScratch &operator=(const ImportScratch &) = delete;
 
-private:
-    QString _path;
-};
-
-// A folder this run is about to create: removed when the run fails, that is
-// when keep() was not called before the end of the scope.
-class NewFolder {
-public:
-    explicit NewFolder(QString path) : _path(std::move(path)) {}
-    ~NewFolder();
-    NewFolder(const NewFolder &) = delete;
-    NewFolder &operator=(const NewFolder &) = delete;
+    // Makes the work folder; throws FileSystemException.
+    const QString &createWorkFolder();
+    const QString &workFolder() const { return _work; }
+    // A folder the import is about to create.
+    void made(const QString &folder) { _made << folder; }
+    // The import stands: its new folders stay.
     void keep() { _keep = true; }
+    QCoro::Task<> finish();
 
 private:
-    QString _path;
+    QStringList leftovers() const;
+    QString _work;
+    QStringList _made;
     bool _keep = false;
+    bool _finished = false;
 };
 
 // The signed-in user's first and last name (the creator of imported records

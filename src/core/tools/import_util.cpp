@@ -256,7 +256,7 @@ QCoro::Task<bool> ImportUtil::exportFVXBook(BookPtr book, QString folder, QStrin
 
 namespace {
 
-QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progress progress)
+QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progress progress, ImportScratch &scratch)
 {
     const std::optional<QString> user = CurrentUser::signedInId();
     if (!user)
@@ -267,10 +267,11 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
     if (progress)
         progress(0);
 
-    WorkFolder work;
-    co_await unpack(archivePath, work.path(), progress, 0, 40);
-    const QString extractedBook = firstFolder(work.path());
-    BookPtr book = co_await readBook(extractedBook + QLatin1Char('/') + bookModelName, firstName, lastName);
+    const QString work = scratch.createWorkFolder();
+    co_await unpack(archivePath, work, progress, 0, 40);
+    const QString extractedBook = firstFolder(work);
+    const QString model = extractedBook + QLatin1Char('/') + bookModelName;
+    BookPtr book = co_await readBook(model, firstName, lastName);
     if (!book->sections)
         book->sections = std::vector<SectionsPtr>{};
     QSet<QString> sectionIds;
@@ -278,14 +279,14 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
     checkRecords(*book->sections, sectionIds, itemIds);
 
     book->ownerId = *user;
-    ImportUtil::changeBookId(book, work.path() + QLatin1Char('/'));
+    ImportUtil::changeBookId(book, work + QLatin1Char('/'));
     const QString newId = text(book->id);
-    const QString extracted = work.path() + QLatin1Char('/') + BookFolderTree::bookFolderName(newId);
+    const QString extracted = work + QLatin1Char('/') + BookFolderTree::bookFolderName(newId);
     const std::optional<QString> target = BookFolderTree::bookFolder(newId);
     if (!target)
         throw std::runtime_error("No folder for the new book");
     // From here on a failure removes the new book's folder.
-    NewFolder made(*target);
+    scratch.made(*target);
 
     FileCopies copies;
     for (const SectionsPtr &section : *book->sections)
@@ -332,7 +333,7 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
     batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + 1 WHERE userId = ?"), {*user});
     addBookRows(batch, *book);
     co_await batch.commit();
-    made.keep();
+    scratch.keep();
     // Question books move only once the book is there to go before them.
     co_await shiftQuestionBooks(*user, 1);
     if (progress)
@@ -345,7 +346,12 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
 QCoro::Task<ImportResultPtr> ImportUtil::importFVXBook(QString archivePath, QString fileName, Progress progress)
 {
     Q_UNUSED(fileName);
-    co_return co_await asResult(importBook(archivePath, progress), QStringLiteral("Import of ") + archivePath);
+    const QString context = QStringLiteral("Import of ") + archivePath;
+    ImportScratch scratch;
+    QCoro::Task<ImportResultPtr> run = importBook(archivePath, progress, scratch);
+    ImportResultPtr result = co_await asResult(std::move(run), context);
+    co_await scratch.finish();
+    co_return result;
 }
 
 // ---------------------------------------------------------------- section archive
@@ -381,17 +387,18 @@ QCoro::Task<bool> ImportUtil::exportFVXSection(SectionsPtr section, QString fold
 namespace {
 
 QCoro::Task<> importSection(BookPtr book, QString archivePath, ImportUtil::SaveSection save,
-                            ImportUtil::Progress progress)
+                            ImportUtil::Progress progress, ImportScratch &scratch)
 {
     if (!book || !book->id)
         throw std::runtime_error("No book to import into");
     const QString bookId = *book->id;
     if (progress)
         progress(0);
-    WorkFolder work;
-    co_await unpack(archivePath, work.path(), progress, 0, 40);
-    const QString extracted = firstFolder(work.path());
-    SectionsPtr section = co_await readSection(extracted + QLatin1Char('/') + sectionModelName);
+    const QString work = scratch.createWorkFolder();
+    co_await unpack(archivePath, work, progress, 0, 40);
+    const QString extracted = firstFolder(work);
+    const QString model = extracted + QLatin1Char('/') + sectionModelName;
+    SectionsPtr section = co_await readSection(model);
     QSet<QString> sectionIds;
     QSet<QString> itemIds;
     checkRecords({section}, sectionIds, itemIds);
@@ -407,7 +414,7 @@ QCoro::Task<> importSection(BookPtr book, QString archivePath, ImportUtil::SaveS
                          [](const SectionsPtr &a, const SectionsPtr &b) { return *a->manualOrder < *b->manualOrder; });
         position = *list.back()->manualOrder + 1;
     }
-    ImportUtil::changeSectionId(section, bookId, work.path() + QLatin1Char('/'), position);
+    ImportUtil::changeSectionId(section, bookId, work + QLatin1Char('/'), position);
     const QString sectionId = text(section->id);
     for (const AttachmentsPtr &item : section->attachments)
         if (item->file)
@@ -419,13 +426,13 @@ QCoro::Task<> importSection(BookPtr book, QString archivePath, ImportUtil::SaveS
         throw std::runtime_error("No folder for the new section");
     // A failure removes what this import made: the section's folder, and
     // the book's folder when the book had none before.
-    NewFolder made(QFileInfo::exists(*bookFolder) ? *target : *bookFolder);
+    scratch.made(QFileInfo::exists(*bookFolder) ? *target : *bookFolder);
     FileCopies copies;
-    listItemFiles(*section, work.path() + QLatin1Char('/') + BookFolderTree::sectionFolderName(sectionId), copies);
+    listItemFiles(*section, work + QLatin1Char('/') + BookFolderTree::sectionFolderName(sectionId), copies);
     co_await copyFiles(std::move(copies), progress, 40, 95);
 
     co_await save(section);
-    made.keep();
+    scratch.keep();
     // The page's save stores no headline records; without them the book
     // store would not list the section's headlines.
     // The section is stored by now: a failure here is logged, not reported
@@ -449,11 +456,17 @@ QCoro::Task<> importSection(BookPtr book, QString archivePath, ImportUtil::SaveS
 QCoro::Task<bool> ImportUtil::importFVXSection(BookPtr book, QString folder, QString fileName, SaveSection save,
                                                Progress progress)
 {
+    ImportScratch scratch;
+    bool done = false;
     try {
-        co_await importSection(book, folder + fileName, std::move(save), progress);
-        co_return true;
+        const QString archive = folder + fileName;
+        co_await importSection(book, archive, std::move(save), progress, scratch);
+        done = true;
     } catch (const std::exception &e) {
         FileUtil::writeLogLine(QStringLiteral("Import of a section failed: ") + QString::fromUtf8(e.what()));
     }
-    throw std::runtime_error("Failed to import FVS section");
+    co_await scratch.finish();
+    if (!done)
+        throw std::runtime_error("Failed to import FVS section");
+    co_return true;
 }

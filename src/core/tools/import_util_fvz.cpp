@@ -298,29 +298,28 @@ QCoro::Task<bool> writeCover(QString source, QString target)
     co_return co_await work;
 }
 
-QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress progress)
+QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress progress, ImportScratch &scratch)
 {
     const std::optional<QString> user = CurrentUser::signedInId();
     if (!user)
         throw std::runtime_error("Nobody is signed in");
     if (progress)
         progress(0);
-    WorkFolder work;
-    co_await unpack(archivePath, work.path(), progress, 0, 40);
-    const QString root = firstFolder(work.path());
+    const QString work = scratch.createWorkFolder();
+    co_await unpack(archivePath, work, progress, 0, 40);
+    const QString root = firstFolder(work);
     const QString attachments = root + QStringLiteral("/attachments");
     const XmlNode overview = readXml(fileInside(root, QStringLiteral("overview.xml")));
 
     std::vector<BookPtr> books;
     std::vector<SectionAttachementInfo> pending;
     std::vector<BookCoverInfo> covers;
-    // The new books' folders go again when the import fails.
-    std::vector<std::unique_ptr<NewFolder>> made;
     for (const XmlNode *reference : overview.findAll(QStringLiteral("folvane_ref"))) {
         const QString bookPath = reference->innerText().trimmed();
         const XmlNode bookDocument = readXml(fileInside(root, bookPath));
         BookPtr book = getBookFromXmlDocument(bookDocument, *user);
-        made.push_back(std::make_unique<NewFolder>(BookFolderTree::bookFolder(text(book->id)).value_or(QString())));
+        // The new books' folders go again when the import fails.
+        scratch.made(BookFolderTree::bookFolder(text(book->id)).value_or(QString()));
         if (const std::optional<QString> cover = bookDocument.firstValue(QStringLiteral("cover")))
             covers.push_back(BookCoverInfo{text(book->id), *cover, false});
         int running = 0;
@@ -415,8 +414,7 @@ QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress
         addBookRows(batch, *book);
     }
     co_await batch.commit();
-    for (auto &folder : made)
-        folder->keep();
+    scratch.keep();
     co_await shiftQuestionBooks(*user, int(books.size()));
     if (progress)
         progress(100);
@@ -428,5 +426,10 @@ QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress
 QCoro::Task<ImportResultPtr> ImportUtil::importFVZ(QString archivePath, QString fileName, Progress progress)
 {
     Q_UNUSED(fileName);
-    co_return co_await asResult(importOld(archivePath, progress), QStringLiteral("Import of ") + archivePath);
+    const QString context = QStringLiteral("Import of ") + archivePath;
+    ImportScratch scratch;
+    QCoro::Task<ImportResultPtr> run = importOld(archivePath, progress, scratch);
+    ImportResultPtr result = co_await asResult(std::move(run), context);
+    co_await scratch.finish();
+    co_return result;
 }
