@@ -268,18 +268,24 @@ QCoro::Task<> shiftQuestionBooks(QString userId, int times)
     }
 }
 
-QCoro::Task<ImportResultPtr> asResult(QCoro::Task<ImportResultPtr> run, QString context)
+QCoro::Task<ImportResultPtr> runImport(ImportBody body, QString context)
 {
+    ImportScratch scratch;
+    ImportResultPtr result;
     QString message;
     try {
-        co_return co_await std::move(run);
+        result = co_await body(scratch);
     } catch (const std::exception &e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {
         message = QStringLiteral("Unknown error");
     }
-    FileUtil::writeLogLine(context + QStringLiteral(" failed: ") + message);
-    co_return std::make_shared<ImportErrorResult>(message);
+    if (!result) {
+        FileUtil::writeLogLine(context + QStringLiteral(" failed: ") + message);
+        result = std::make_shared<ImportErrorResult>(message);
+    }
+    co_await scratch.finish();
+    co_return result;
 }
 
 } // namespace archive_work

@@ -89,8 +89,10 @@ void addBookRows(DbBatch &batch, Book &book);
 // the import's rows are stored; a failure is logged, the import stands.
 QCoro::Task<> shiftQuestionBooks(QString userId, int times);
 
-// Runs an import, turning whatever it throws into an ImportErrorResult
-// (written to the log under `context`).
-QCoro::Task<ImportResultPtr> asResult(QCoro::Task<ImportResultPtr> run, QString context);
+// Runs an import with its scratch, turning whatever it throws into an
+// ImportErrorResult (written to the log under `context`), and clears the
+// scratch away afterwards.
+using ImportBody = std::function<QCoro::Task<ImportResultPtr>(ImportScratch &)>;
+QCoro::Task<ImportResultPtr> runImport(ImportBody body, QString context);
 
 } // namespace archive_work

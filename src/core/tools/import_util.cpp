@@ -347,11 +347,10 @@ QCoro::Task<ImportResultPtr> ImportUtil::importFVXBook(QString archivePath, QStr
 {
     Q_UNUSED(fileName);
     const QString context = QStringLiteral("Import of ") + archivePath;
-    ImportScratch scratch;
-    QCoro::Task<ImportResultPtr> run = importBook(archivePath, progress, scratch);
-    ImportResultPtr result = co_await asResult(std::move(run), context);
-    co_await scratch.finish();
-    co_return result;
+    ImportBody body = [archivePath, progress](ImportScratch &scratch) {
+        return importBook(archivePath, progress, scratch);
+    };
+    co_return co_await runImport(std::move(body), context);
 }
 
 // ---------------------------------------------------------------- section archive

@@ -427,9 +427,8 @@ QCoro::Task<ImportResultPtr> ImportUtil::importFVZ(QString archivePath, QString 
 {
     Q_UNUSED(fileName);
     const QString context = QStringLiteral("Import of ") + archivePath;
-    ImportScratch scratch;
-    QCoro::Task<ImportResultPtr> run = importOld(archivePath, progress, scratch);
-    ImportResultPtr result = co_await asResult(std::move(run), context);
-    co_await scratch.finish();
-    co_return result;
+    ImportBody body = [archivePath, progress](ImportScratch &scratch) {
+        return importOld(archivePath, progress, scratch);
+    };
+    co_return co_await runImport(std::move(body), context);
 }
