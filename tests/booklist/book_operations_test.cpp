@@ -396,7 +396,8 @@ TEST_F(BookListTest, ExportWritesThroughATemporaryFileAndReportsFailures)
     QFile::remove(dir.filePath(QStringLiteral("Bad.fvx")));
     QFile::remove(dir.filePath(QStringLiteral("Bad(1).fvx")));
 
-    // Without the archive writer the export fails instead of claiming success.
+    // The real archive writer refuses a book that has no folder of its own
+    // (nothing of it is on this machine): a failure, never a success.
     logic().services.writeArchive = BookListServices::defaults().writeArchive;
     const BookExportResult unavailable = runTask(logic().exportBooks({shown(*good->id)}));
     EXPECT_EQ(unavailable.failed, QStringList{QStringLiteral("Good")});

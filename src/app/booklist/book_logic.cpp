@@ -2,6 +2,7 @@
 
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_wrapper_item_data_controller.h"
+#include "app/kit/busy_progress.h"
 #include "bean/book_upload_request.h"
 #include "app/shell/global_config.h"
 #include "db/book_duplicator.h"
@@ -20,6 +21,7 @@
 #include "util/format_util.h"
 #include "util/loading_manager.h"
 #include "util/path_safety.h"
+#include "tools/import_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,7 +177,13 @@ BookListServices BookListServices::defaults()
     BookListServices services;
     services.loadQuestionBooks = [](QString) -> QCoro::Task<std::vector<PublishedQuestionBookPtr>> { co_return {}; };
     services.chooseFolder = []() { return FileUtil::getDirectoryPath(); };
-    services.writeArchive = [](BookPtr, QString) -> QCoro::Task<bool> { co_return false; };
+    services.writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
+        // Packed on a worker; the busy overlay shows how far it is.
+        BusyProgress busy(tr2("Exporting…", "エクスポート中…"));
+        ImportUtil::Progress progress = busy.reporter();
+        co_await ImportUtil::writeFVXBook(std::move(book), std::move(path), std::move(progress));
+        co_return true;
+    };
     return services;
 }
 
@@ -929,23 +937,7 @@ QCoro::Task<> BookLogic::storeCopyTree(BookPtr copy)
 
 QString BookLogic::exportPath(const QString &folder, const QString &title, const QString &extension)
 {
-    QString name;
-    for (const QChar c : title) {
-        const bool bad = c.unicode() < 0x20 || c == QChar(0x7f) || QStringLiteral("\\/:*?\"<>|").contains(c);
-        name += bad ? QChar('_') : c;
-    }
-    name = name.trimmed();
-    // Leading dots would hide the file or climb ("..").
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
-    name = name.trimmed();
-    // Cut on whole characters, with room left in the file system's byte
-    // limit for the extension and a "(n)" the free-name search may add.
-    const int numberRoom = 8;
-    name = FileUtil::cutName(name, 120, FileUtil::maxNameBytes - int(extension.toUtf8().size()) - numberRoom).trimmed();
-    if (name.isEmpty())
-        name = QStringLiteral("Untitled");
-    return FileUtil::freeFileName(QDir(folder).filePath(name + extension));
+    return ImportUtil::archivePath(folder, title, extension);
 }
 
 QCoro::Task<BookExportResult> BookLogic::exportBooks(std::vector<BookWrapperPtr> entries)

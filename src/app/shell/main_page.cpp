@@ -12,6 +12,7 @@
 #include "app/shell/map_view_wiring.h"
 #include "app/shell/search_wiring.h"
 #include "app/shell/section_wiring.h"
+#include "app/shell/transfer_wiring.h"
 #include "app/kit/common_alert_dialog.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
@@ -60,6 +61,7 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     installSectionHost(this, _navigation.get());
     installMapViewHooks();
     installSearchWiring(this, this);
+    installTransfer();
     // The named state holders live as long as the window.
     _navigation->setStateScope(new StateScope(this));
     _links = std::make_unique<DeepLinkHandler>(model, _navigation.get());

@@ -1,5 +1,7 @@
 #include "util/file_copy_job.h"
 
+#include "util/worker_progress.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -93,27 +95,13 @@ FileCopyJob::Result FileCopyJob::runSync(const FileCopies &copies, const std::fu
 
 QCoro::Task<FileCopyJob::Result> FileCopyJob::run(FileCopies copies, Progress progress, CancelFlag cancel)
 {
-    // The worker posts its figures to this object, which lives on the
-    // caller's thread; once it is gone (the task ended) late posts are
-    // dropped rather than delivered to a finished caller.
-    auto receiver = std::make_shared<QObject>();
-    QPointer<QObject> target(receiver.get());
-    auto report = [target, progress](qint64 done, qint64 total) {
-        if (!progress)
-            return;
-        QMetaObject::invokeMethod(
-            target.data(),
-            [target, progress, done, total] {
-                if (target)
-                    progress(done, total);
-            },
-            Qt::QueuedConnection);
-    };
+    WorkerProgress figures(progress);
+    const WorkerProgress::Report report = figures.reporter();
     QFuture<Result> work = QtConcurrent::run([copies = std::move(copies), report, cancel] {
         return runSync(copies, report, cancel);
     });
     Result result = co_await work;
     // Anything the worker posted is delivered before the caller commits.
-    QCoreApplication::sendPostedEvents(receiver.get());
+    figures.flush();
     co_return result;
 }

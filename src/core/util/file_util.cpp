@@ -3,12 +3,16 @@
 #include "db/current_user.h"
 #include "platform/known_folders.h"
 #include "util/format_util.h"
+#include "tools/archive_writer.h"
 #include "util/path_safety.h"
+#include "util/worker_progress.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QFile>
 #include <QSaveFile>
 #include <QFileInfo>
@@ -673,62 +677,11 @@ void FileUtil::zipFolderInFile(const QString &folder, const QString &archivePath
     if (PathSafety::isInside(root, archiveParent + QLatin1Char('/') + archiveInfo.fileName()))
         throw FileSystemException(QStringLiteral("The archive must not lie inside the folder it zips"), archivePath);
 
-    QuaZip zip(archivePath);
-    zip.setUtf8Enabled(true);
-    if (!zip.open(QuaZip::mdCreate))
-        throw FileSystemException(QStringLiteral("Cannot create file"), archivePath);
-
-    auto fail = [&](const QString &message, const QString &path) {
-        zip.close();
-        QFile::remove(archivePath);
-        throw FileSystemException(message, path);
-    };
-
-    QDir rootDir(root);
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        // Links are left out: they could pull in content from elsewhere.
-        if (info.isSymLink())
-            continue;
-        const QString relative = rootDir.relativeFilePath(path);
-        if (info.isDir()) {
-            QuaZipFile entry(&zip);
-            if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(relative + QLatin1Char('/'), path)))
-                fail(QStringLiteral("Cannot write archive"), archivePath);
-            entry.close();
-            continue;
-        }
-        if (!info.isFile())
-            continue;
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("Cannot open file"), path);
-        QuaZipFile entry(&zip);
-        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(relative, path), nullptr, 0, Z_DEFLATED,
-                        Z_DEFAULT_COMPRESSION))
-            fail(QStringLiteral("Cannot write archive"), archivePath);
-        for (;;) {
-            const qint64 n = in.read(buffer.data(), buffer.size());
-            if (n < 0)
-                fail(QStringLiteral("Cannot read file"), path);
-            if (n == 0)
-                break;
-            if (entry.write(buffer.constData(), n) != n)
-                fail(QStringLiteral("Cannot write archive"), archivePath);
-        }
-        entry.close();
-        if (entry.getZipError() != ZIP_OK)
-            fail(QStringLiteral("Cannot write archive"), archivePath);
-    }
-    zip.close();
-    if (zip.getZipError() != ZIP_OK) {
-        QFile::remove(archivePath);
-        throw FileSystemException(QStringLiteral("Cannot write archive"), archivePath);
-    }
+    // Links are left out: they could pull in content from elsewhere.
+    ArchiveEntries entries;
+    ArchiveWriter::addFolder(entries, root, QString());
+    QFile::remove(archivePath);
+    ArchiveWriter::writeSync(archivePath, entries);
 }
 
 namespace {
@@ -829,6 +782,10 @@ std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, 
             return UnzipError{QStringLiteral("Corrupt archive"), archivePath};
         if (info.isSymbolicLink())
             return UnzipError{QStringLiteral("Archive entry is a symbolic link"), info.name};
+        // Without a password the reader would hand out the cipher text as
+        // the entry's content.
+        if (info.flags & 1)
+            return UnzipError{QStringLiteral("Archive entry is encrypted"), info.name};
         if (!PathSafety::resolveInside(folder, namePrefix + info.name))
             return UnzipError{QStringLiteral("Archive entry would leave the destination folder"), info.name};
         const qint64 size = qint64(qMin<quint64>(info.uncompressedSize, quint64(std::numeric_limits<qint64>::max() / 2)));
@@ -857,8 +814,19 @@ std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, 
 // The extraction loop, run on a worker. Every entry name is resolved inside
 // the destination folder before anything is written.
 std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, const QString &folder,
-                                     const QString &namePrefix, const UnzipLimits &limits, UnzipWork &work)
+                                     const QString &namePrefix, const UnzipLimits &limits, UnzipWork &work,
+                                     const std::function<void(qint64, qint64)> &progress)
 {
+    qint64 declared = 0;
+    if (progress) {
+        for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+            QuaZipFileInfo64 info;
+            if (zip.getCurrentFileInfo(&info))
+                declared += qint64(qMin<quint64>(info.uncompressedSize, quint64(limits.totalSize)));
+        }
+    }
+    QElapsedTimer sinceReport;
+    sinceReport.start();
     qint64 written = 0;
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
@@ -907,6 +875,10 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
                 return UnzipError{QStringLiteral("Archive entry is compressed beyond the allowed ratio"), name};
             if (out.write(buffer.constData(), n) != n)
                 return UnzipError{QStringLiteral("Cannot write file"), *target};
+            if (progress && sinceReport.nsecsElapsed() >= 50'000'000) {
+                sinceReport.restart();
+                progress(written, qMax(declared, written));
+            }
         }
         entry.close();
         if (entry.getZipError() != UNZ_OK)
@@ -931,7 +903,8 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
     return std::nullopt;
 }
 
-std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &prefix, const UnzipLimits &limits)
+std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &prefix, const UnzipLimits &limits,
+                                    const std::function<void(qint64, qint64)> &progress)
 {
     // The folder named by the prefix, and what the prefix adds to names.
     QString folder;
@@ -953,21 +926,26 @@ std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &p
     UnzipWork work;
     if (!work.makeFolder(folder))
         return UnzipError{QStringLiteral("Cannot create directory"), folder};
-    std::optional<UnzipError> error = extractAll(zip, archivePath, folder, namePrefix, limits, work);
+    std::optional<UnzipError> error = extractAll(zip, archivePath, folder, namePrefix, limits, work, progress);
     if (error)
         work.undo();
     return error;
 }
 } // namespace
 
-QCoro::Task<> FileUtil::unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix)
+QCoro::Task<> FileUtil::unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix,
+                                             std::function<void(qint64, qint64)> progress)
 {
     if (!QFileInfo(archivePath).isFile())
         throw FileSystemException(QStringLiteral("Cannot open archive"), archivePath);
     const UnzipLimits limits{unzipSizeCap, unzipMaxEntries, unzipMaxRatio};
-    QFuture<std::optional<UnzipError>> work = QtConcurrent::run(
-        [archivePath, destinationPrefix, limits] { return unzipInto(archivePath, destinationPrefix, limits); });
+    WorkerProgress figures(progress);
+    const WorkerProgress::Report report = figures.reporter();
+    QFuture<std::optional<UnzipError>> work = QtConcurrent::run([archivePath, destinationPrefix, limits, report] {
+        return unzipInto(archivePath, destinationPrefix, limits, report);
+    });
     const std::optional<UnzipError> error = co_await work;
+    figures.flush();
     if (error)
         throw FileSystemException(error->message, error->path);
 }

@@ -127,12 +127,15 @@ public:
     // separator). The archive is checked whole before anything is written:
     // an entry that would leave the destination (absolute names, "..",
     // either slash), a link entry, an entry whose parent inside the
-    // destination is a link or a file, entries whose data overlap, too many
-    // entries, too much content or a compression ratio past the limit fail
+    // destination is a link or a file, an encrypted entry, entries whose data
+    // overlap, too many entries, too much content or a compression ratio past the limit fail
     // the whole unpack with a FileSystemException naming the entry. A
     // failure at any point (corrupt data too) removes what the unpack wrote;
     // existing files are replaced only once every entry has been extracted.
-    static QCoro::Task<> unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix);
+    // `progress` gets the bytes written and the bytes the archive declares,
+    // on the calling thread.
+    static QCoro::Task<> unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix,
+                                              std::function<void(qint64, qint64)> progress = {});
     // Limits of an unpack, settings (tests lower them). The largest books
     // are a few GiB of documents and recorded videos; 8 GiB leaves room for
     // them and still stops an archive from filling the disk.

@@ -1,0 +1,198 @@
+// A book of 1 GiB in 2,000 files (half text, half random data) exported as a
+// book archive and imported back, beside `zip -r -q -6` and `unzip -q` over
+// the same content. Also the most extra disk the export used beside the
+// archive itself (a staging copy would double it) and the longest stretch the
+// event loop was kept from running.
+//
+// Goals: export within 1.3x zip, extra disk during export at most 1.1x the
+// archive, import within 2x unzip, the event loop never blocked more than
+// 50 ms.
+//
+// FOLVANEX_BENCH_ARCHIVE_MB and FOLVANEX_BENCH_ARCHIVE_FILES make the book
+// smaller (or larger) for a quick run.
+
+#include "loop_watch.h"
+#include "support/local_books.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+
+#include "bean/user_bean.h"
+#include "db/book_folder_tree.h"
+#include "db/current_user.h"
+#include "db/sqlite_service.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/record_context.h"
+#include "model/sections.h"
+#include "tools/import_util.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+qint64 folderBytes(const QString &folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+double run(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingFolder);
+    QElapsedTimer t;
+    t.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        std::printf("  %s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+    return double(t.elapsed()) / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    TempHome home;
+    const qint64 megabytes = qEnvironmentVariableIsSet("FOLVANEX_BENCH_ARCHIVE_MB")
+        ? qEnvironmentVariableIntValue("FOLVANEX_BENCH_ARCHIVE_MB")
+        : 1024;
+    const int fileCount = qEnvironmentVariableIsSet("FOLVANEX_BENCH_ARCHIVE_FILES")
+        ? qEnvironmentVariableIntValue("FOLVANEX_BENCH_ARCHIVE_FILES")
+        : 2000;
+    const qint64 perFile = megabytes * 1024 * 1024 / fileCount;
+
+    const QString userId = QStringLiteral("bench-user");
+    CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
+    UserBean user;
+    user.userId = userId;
+    user.firstName = QStringLiteral("Bench");
+    user.lastName = QStringLiteral("User");
+    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+
+    // The book: 20 sections of 100 files, every other file random bytes.
+    std::printf("Writing a book of %lld MiB in %d files...\n", megabytes, fileCount);
+    Book::Args bookArgs;
+    bookArgs.title = QStringLiteral("Bench book");
+    bookArgs.userId = userId;
+    BookPtr book = Book::create(bookArgs);
+    book->sections = std::vector<SectionsPtr>{};
+    QByteArray text;
+    while (text.size() < perFile)
+        text += "The quick brown fox jumps over the lazy dog, line " + QByteArray::number(text.size()) + ".\n";
+    text.truncate(int(perFile));
+    QByteArray random(int(perFile), Qt::Uninitialized);
+    for (int i = 0; i < fileCount; ++i) {
+        if (i % 100 == 0) {
+            Sections::Args args;
+            args.bookId = book->id;
+            args.title = QStringLiteral("Section %1").arg(i / 100);
+            book->sections->push_back(Sections::create(args));
+        }
+        const SectionsPtr &section = book->sections->back();
+        const bool isText = i % 2 == 0;
+        const QString name = QStringLiteral("file%1.%2").arg(i).arg(isText ? QStringLiteral("txt") : QStringLiteral("bin"));
+        File::Args fileArgs;
+        fileArgs.id = FormatUtil::getUUID();
+        fileArgs.bookId = book->id;
+        fileArgs.sectionId = section->id;
+        fileArgs.originalFileName = name;
+        fileArgs.attachmentPath = BookFolderTree::attachmentPathText(*book->id, *section->id, *fileArgs.id);
+        Attachments::Args itemArgs;
+        itemArgs.id = fileArgs.id;
+        itemArgs.bookId = book->id;
+        itemArgs.sectionId = section->id;
+        itemArgs.file = File::create(fileArgs);
+        section->attachments.push_back(Attachments::create(itemArgs));
+        const QString path = *BookFolderTree::filePath(*fileArgs.attachmentPath, name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        if (!isText)
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+        out.write(isText ? text : random);
+    }
+    storeBookLocally(book);
+    const QString bookFolder = *BookFolderTree::bookFolder(*book->id);
+    const QString outFolder = home.path() + QStringLiteral("/out");
+    QDir().mkpath(outFolder);
+
+    // zip over the same folder.
+    const double zipSeconds = run(QStringLiteral("zip"),
+                                  {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-6"),
+                                   outFolder + QStringLiteral("/reference.zip"), QFileInfo(bookFolder).fileName()},
+                                  FileUtil::appSupportPath);
+    const qint64 zipBytes = QFileInfo(outFolder + QStringLiteral("/reference.zip")).size();
+    QFile::remove(outFolder + QStringLiteral("/reference.zip"));
+
+    // The export, watching the disk the temporary and target folders take.
+    LoopWatch watch;
+    qint64 peakExtra = 0;
+    QTimer disk;
+    disk.setInterval(20);
+    QObject::connect(&disk, &QTimer::timeout, [&] {
+        peakExtra = qMax(peakExtra, folderBytes(FileUtil::tempPath) + folderBytes(outFolder));
+    });
+    watch.start();
+    disk.start();
+    QElapsedTimer t;
+    t.start();
+    const bool exported = runTask(ImportUtil::exportFVXBook(book, outFolder, book->title()), 3600 * 1000);
+    const double exportSeconds = double(t.elapsed()) / 1000.0;
+    disk.stop();
+    const qint64 exportBlock = watch.stop();
+    const QString exportGaps = watch.worstGaps();
+    const QString archive = outFolder + QStringLiteral("/Bench book.fvx");
+    const qint64 archiveBytes = QFileInfo(archive).size();
+    // What the folders held beyond the finished archive at their fullest.
+    const qint64 extra = qMax<qint64>(0, peakExtra - archiveBytes);
+
+    // unzip of the same archive.
+    const QString unzipFolder = home.path() + QStringLiteral("/unzip");
+    QDir().mkpath(unzipFolder);
+    const double unzipSeconds = run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive}, unzipFolder);
+    QDir(unzipFolder).removeRecursively();
+
+    watch.start();
+    t.restart();
+    const ImportResultPtr imported = runTask(ImportUtil::importFVXBook(archive, QStringLiteral("Bench book.fvx")),
+                                             3600 * 1000);
+    const double importSeconds = double(t.elapsed()) / 1000.0;
+    const qint64 importBlock = watch.stop();
+    const QString importGaps = watch.worstGaps();
+
+    std::printf("\nBook archive, %lld MiB in %d files (archive %.1f MiB, zip -6 %.1f MiB)\n", megabytes, fileCount,
+                archiveBytes / 1048576.0, zipBytes / 1048576.0);
+    std::printf("  export        %8.2f s   zip -r -q -6 %8.2f s   ratio %.2f (goal <= 1.3)%s\n", exportSeconds,
+                zipSeconds, exportSeconds / zipSeconds, exported ? "" : "   EXPORT FAILED");
+    std::printf("  extra disk    %8.1f MiB beside the archive, %.2f x the archive (goal <= 1.1; peak %.1f MiB "
+                "sampled every 20 ms)\n",
+                extra / 1048576.0, archiveBytes ? double(extra) / archiveBytes : 0.0, peakExtra / 1048576.0);
+    std::printf("  import        %8.2f s   unzip -q     %8.2f s   ratio %.2f (goal <= 2)%s\n", importSeconds,
+                unzipSeconds, importSeconds / unzipSeconds,
+                imported->isSuccess() ? "" : qPrintable(QStringLiteral("   IMPORT FAILED: ") + *imported->message));
+    std::printf("  longest event-loop block: export %lld ms, import %lld ms (goal <= 50)\n", exportBlock, importBlock);
+    if (!exportGaps.isEmpty())
+        std::printf("    export gaps: %s\n", qPrintable(exportGaps));
+    if (!importGaps.isEmpty())
+        std::printf("    import gaps: %s\n", qPrintable(importGaps));
+    return exported && imported->isSuccess() ? 0 : 1;
+}

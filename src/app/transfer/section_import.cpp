@@ -1,0 +1,50 @@
+#include "app/transfer/section_import.h"
+
+#include "app/kit/alert_util.h"
+#include "app/kit/navigator.h"
+#include "app/kit/spinner_dialog.h"
+#include "l10n/app_localizations.h"
+#include "util/async.h"
+#include "util/file_util.h"
+
+#include <QFileInfo>
+
+QCoro::Task<> SectionImport::importSection(BookPtr book, ImportUtil::SaveSection save, Navigator *navigator)
+{
+    const QList<PickedFile> picked = co_await FileUtil::pickFile(QStringLiteral("importSection"));
+    const QString path = picked.isEmpty() ? QString() : picked.first().path;
+    co_await importPath(std::move(book), path, std::move(save), navigator);
+}
+
+QCoro::Task<> SectionImport::importPath(BookPtr book, QString path, ImportUtil::SaveSection save, Navigator *navigator)
+{
+    if (path.isEmpty() || !(path.endsWith(QLatin1String(".fvs")) || path.endsWith(QLatin1String(".fvz")))) {
+        co_await AlertUtil::show(tr2("Please pick a FVZ or FVS file", "FVZファイルまたはFVSファイルを選択してください"),
+                                 std::nullopt, navigator);
+        co_return;
+    }
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    const QString name = info.fileName();
+    auto onError = [navigator](std::optional<QString>) {
+        fireAndForget(AlertUtil::show(tr2("Failed to import File", "読み込めませんでした"), std::nullopt, navigator));
+    };
+    auto onSuccess = [navigator](bool done) {
+        if (done)
+            fireAndForget(AlertUtil::show(tr2("Import Complete", "読み込みが完了しました"),
+                                          tr2("Success", "成功しました"), navigator));
+        else
+            fireAndForget(AlertUtil::show(tr2("Failed to import File", "読み込めませんでした"), std::nullopt, navigator));
+    };
+    auto task = [book, folder, name, save](std::shared_ptr<CancelToken> token) -> QCoro::Task<bool> {
+        // Cancelled before the save, the import stops and removes what it
+        // copied; once saved, the section stays.
+        ImportUtil::SaveSection guarded = [token, save](SectionsPtr section) -> QCoro::Task<> {
+            if (token->isCancelled())
+                throw std::runtime_error("Cancelled");
+            co_await save(std::move(section));
+        };
+        co_return co_await ImportUtil::importFVXSection(book, folder, name, guarded);
+    };
+    showSpinnerDialogWithCancel<bool>(navigator, onError, onSuccess, task, tr2("Import File", "ファイルの読み込み"));
+}
