@@ -1,10 +1,12 @@
 // Every validation pattern must hold for the whole text: a pattern that ends
 // in "$" also matches before a final line break, so "acme\n" would pass as a
-// server label and "ABC123\n" as an access code.
+// server label and "ABC123\n" as an access code (and the local server would
+// make an account of "ann@example.com\n").
 
 #include "app/account/sign_in_model.h"
 #include "app/shell/deep_link_handler.h"
 #include "app/shell/server_addresses.h"
+#include "util/account_rules.h"
 #include "util/common_util.h"
 #include "util/path_safety.h"
 
@@ -33,6 +35,8 @@ TEST(ValidationPatterns, ATrailingLineBreakIsRefusedWhereTheTextAloneIsAccepted)
              model.email = t;
              return !model.check().has_value();
          }},
+        {"account e-mail rule", QStringLiteral("ann@example.com"),
+         [](const QString &t) { return AccountRules::emailFormOk(t); }},
         {"mail address", QStringLiteral("ann@example.com"), [](const QString &t) { return CommonUtil::checkMailAddress(t); }},
         {"access-code link", accessLink, [](const QString &t) { return CommonUtil::checkAccessCode(t); }},
         {"uuid", QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"),
