@@ -81,8 +81,9 @@ TEST_F(LateReplies, TheFormerAccountsRepliesAfterASwitchChangeNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString annPassword = runTask(store().getPassword(ann));
-        ASSERT_EQ(signIn(kAnn, annPassword), 0);
+        // The password she signed in with last (the change below changes it).
+        const QString stored = runTask(store().getPassword(ann));
+        ASSERT_EQ(signIn(kAnn, stored.isEmpty() ? QStringLiteral("password1") : stored), 0);
         const int before = server.requestCount(c.delayed);
         delay(c.delayed);
         QCoro::Task<> late = c.act();
