@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QtEndian>
 
@@ -111,6 +112,47 @@ QByteArray pdf(const QString &title, const QStringList &pages)
 QByteArray picture(int width, int height, const QColor &colour, const QString &caption)
 {
     return encode(drawing(width, height, colour, caption), "PNG");
+}
+
+QByteArray townMap(int width, int height, const std::vector<std::pair<QString, QPointF>> &places)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(0xEE, 0xEA, 0xE0));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A river across the lower part.
+    QPainterPath river;
+    river.moveTo(0, height * 0.72);
+    river.cubicTo(width * 0.3, height * 0.6, width * 0.6, height * 0.9, width, height * 0.75);
+    p.setPen(QPen(QColor(0xA9, 0xD3, 0xE0), height * 0.08, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(river);
+    // Parks and blocks between the streets.
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const QRectF block(width * (0.03 + i * 0.195), height * (0.05 + j * 0.2), width * 0.17, height * 0.16);
+            p.setBrush((i + j) % 3 == 0 ? QColor(0xC8, 0xE0, 0xB4) : QColor(0xDA, 0xD2, 0xC4));
+            p.drawRoundedRect(block, 6, 6);
+        }
+    p.setPen(QPen(Qt::white, 8));
+    for (int i = 1; i < 5; ++i)
+        p.drawLine(QPointF(width * (0.015 + i * 0.195), 0), QPointF(width * (0.015 + i * 0.195), height));
+    for (int j = 1; j < 4; ++j)
+        p.drawLine(QPointF(0, height * (0.035 + j * 0.2)), QPointF(width, height * (0.035 + j * 0.2)));
+    QFont font = p.font();
+    font.setPixelSize(std::max(12, height / 30));
+    font.setBold(true);
+    p.setFont(font);
+    for (const auto &[name, at] : places) {
+        const QPointF centre(at.x() * width, at.y() * height);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xD3, 0x2F, 0x2F));
+        p.drawEllipse(centre, 9, 9);
+        p.setPen(QColor(0x33, 0x33, 0x33));
+        p.drawText(QRectF(centre.x() - 150, centre.y() + 12, 300, font.pixelSize() * 1.6), Qt::AlignHCenter, name);
+    }
+    p.end();
+    return encode(image, "PNG");
 }
 
 QByteArray jpeg(int width, int height, const QColor &colour, const QString &caption)

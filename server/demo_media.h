@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QPointF>
 #include <QString>
+
+#include <utility>
+#include <vector>
 #include <QStringList>
 
 // Files of the demo organisation, every one drawn or written here, so that
@@ -15,6 +19,9 @@ namespace DemoMedia {
 QByteArray pdf(const QString &title, const QStringList &pages);
 // A PNG picture of the given size with a colour gradient and a caption.
 QByteArray picture(int width, int height, const QColor &colour, const QString &caption);
+// A PNG town map: land, a river, streets and a labelled spot for each
+// place at the given fractions of the picture.
+QByteArray townMap(int width, int height, const std::vector<std::pair<QString, QPointF>> &places);
 // A JPEG picture, the same drawing.
 QByteArray jpeg(int width, int height, const QColor &colour, const QString &caption);
 // A mono 16-bit PCM WAV of a rising tone.

@@ -5,6 +5,7 @@
 #include "model/book.h"
 #include "model/file.h"
 #include "model/headline.h"
+#include "model/map_view_config_model.h"
 #include "model/sections.h"
 #include "server/demo_media.h"
 #include "server/test_server.h"
@@ -109,6 +110,35 @@ public:
     {
         _server.putBlob(TestServer::storageKey(*_book->id, QStringLiteral("Cover.png")), png);
         _book->coverUpdateTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
+    }
+
+    // A map view over a picture of its own: an area for each section at
+    // the given place (fractions of the picture), and no exit code, so the
+    // player offers its leave buttons.
+    void mapView(const std::vector<std::pair<SectionsPtr, QPointF>> &areas, const QStringList &colours)
+    {
+        std::vector<std::pair<QString, QPointF>> places;
+        for (const auto &[section, at] : areas)
+            places.emplace_back(section->title.value_or(QString()), at);
+        const QString now = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
+        MapViewConfig map(MapViewConfig::Args{.bookId = _book->id,
+                                              .contentFileName = UuidUtil::newV4UuidString() + QStringLiteral(".png"),
+                                              .contentUpdateTime = now,
+                                              .createTime = now,
+                                              .originalContentFileName = QStringLiteral("Town map.png"),
+                                              .updateTime = now});
+        for (size_t i = 0; i < areas.size(); ++i) {
+            const QPointF at = areas[i].second;
+            // The area sits over the place's spot and its label.
+            AreaItem area(false, ItemLocation(ItemLocation::Args{.centerX = at.x(), .centerY = at.y() + 0.03,
+                                                                 .height = 0.16, .width = 0.16}),
+                          colours.value(int(i), QStringLiteral("ff3477f5")),
+                          i % 2 ? MapViewItemShape::Circle : MapViewItemShape::Rectangle);
+            map.items.push_back(MapViewItem(area, *areas[i].first->id));
+        }
+        _server.putBlob(TestServer::storageKey(BookFolderTree::bookFolderName(*_book->id), map.mapViewFileName),
+                        DemoMedia::townMap(1200, 800, places));
+        _book->mapView = map;
     }
 
     const BookPtr &book() const { return _book; }
@@ -273,7 +303,12 @@ void fill(TestServer &server, const QString &base, const QString &credentialsFil
                 DemoMedia::pdf(QStringLiteral("Timetable"),
                                {QStringLiteral("Ferry timetable. Departures at 8:00, 12:00 and 17:00."),
                                 QStringLiteral("Bus timetable. Every twenty minutes from the station.")}));
-    travel.webSection(QStringLiteral("Trip page"), base + demoPagePath());
+    SectionsPtr trip = travel.webSection(QStringLiteral("Trip page"), base + demoPagePath());
+    // Opened as a map of the town: each place opens its section.
+    travel.mapView({{day1, QPointF(0.2, 0.62)}, {day2, QPointF(0.5, 0.3)}, {map, QPointF(0.8, 0.45)},
+                    {trip, QPointF(0.78, 0.12)}},
+                   {QStringLiteral("ff3477f5"), QStringLiteral("ffff3b30"), QStringLiteral("ff39cb5e"),
+                    QStringLiteral("ff785aff")});
     travel.store();
 
     BookBuilder recipes(server, QStringLiteral("Recipes"), QStringLiteral("Family recipes"), ann.userId,

@@ -5,6 +5,7 @@
 
 #include "app/account/sign_in_model.h"
 #include "app/shell/deep_link_handler.h"
+#include "app/sections/web_link_check.h"
 #include "app/shell/server_addresses.h"
 #include "util/account_rules.h"
 #include "util/common_util.h"
@@ -35,10 +36,10 @@ TEST(ValidationPatterns, ATrailingLineBreakIsRefusedWhereTheTextAloneIsAccepted)
              model.email = t;
              return !model.check().has_value();
          }},
-        {"account e-mail rule", QStringLiteral("ann@example.com"),
-         [](const QString &t) { return AccountRules::emailFormOk(t); }},
         {"mail address", QStringLiteral("ann@example.com"), [](const QString &t) { return CommonUtil::checkMailAddress(t); }},
         {"access-code link", accessLink, [](const QString &t) { return CommonUtil::checkAccessCode(t); }},
+        {"sign-up e-mail", QStringLiteral("ann@example.com"), [](const QString &t) { return AccountRules::emailFormOk(t); }},
+        {"video id", QStringLiteral("dQw4w9WgXcQ"), [](const QString &t) { return WebLinkCheck::isVideoId(t); }},
         {"uuid", QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"),
          [](const QString &t) { return PathSafety::isUuid(t); }},
     };

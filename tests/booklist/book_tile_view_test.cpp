@@ -299,11 +299,11 @@ TEST_F(BookListTest, TileIconsAreSharpAtTheDevicePixelRatio)
     EXPECT_LE(differing, 34 * 34 / 50) << differing;
 }
 
-// Emoji in a title are drawn from the colour emoji font, not as boxes or
-// plain outlines.
+// Emoji in a title that the text font lacks are drawn from the colour emoji
+// font, not as boxes (lemons: yellow).
 TEST_F(BookListTest, EmojiInATitleAreDrawnInColour)
 {
-    storedBook(QStringLiteral("Plan \U0001F600\U0001F600\U0001F600"), 1);
+    storedBook(QStringLiteral("Plan \U0001F34B\U0001F34B\U0001F34B"), 1);
     runTask(logic().getBookListWithoutSync());
     BookListView view(*model);
     view.resize(700, 700);

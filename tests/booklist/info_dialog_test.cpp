@@ -304,6 +304,13 @@ TEST(InfoDialog, TheQrButtonShowsTheLinkAsACodeThatCanBeSaved)
     const QString saved = qr->saveInto(folder);
     EXPECT_EQ(saved, folder + QStringLiteral("/QRCode.png"));
     EXPECT_EQ(QImage(saved).size(), code.size());
+    // A second save keeps the first; a dangling link of the next name is
+    // never written through.
+    const QString outside = env.home.path() + QStringLiteral("/outside.png");
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/QRCode(1).png")));
+    EXPECT_EQ(qr->saveInto(folder), folder + QStringLiteral("/QRCode(2).png"));
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_EQ(QImage(saved).size(), code.size());
     qr->closeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return Navigator::instance()->topDialog() == dialog; }));
     dialog->cancelButton()->click();

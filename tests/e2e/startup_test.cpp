@@ -176,6 +176,9 @@ public:
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return signInShown(); }, 30000)) << "no sign-in screen after Logout";
         EXPECT_FALSE(GlobalConfig::getInitilazedInstance().user());
+        // Nothing of the former account stays on screen, its workgroup tabs
+        // included.
+        EXPECT_TRUE(GlobalConfig::getInitilazedInstance().workgroupTabs.empty());
     }
 
 private:
@@ -244,11 +247,9 @@ TEST_F(Road, SignInListsTheBooksAndASecondStartListsThemAgain)
     }
 }
 
-// Disabled while Logout on the keyring still crashes (a coroutine frame that
-// awaits the keyring's delete is freed before the delete ends; see the
-// closing note of the road's work). Run it with
-// --gtest_also_run_disabled_tests to see the crash.
-TEST_F(Road, DISABLED_LogoutReturnsToSignInAndTheSecondUserSeesTheSharedBooks)
+// Logout on the real keyring returns to the sign-in screen, and the second
+// demo user then sees the books shared with them, not the first user's.
+TEST_F(Road, LogoutReturnsToSignInAndTheSecondUserSeesTheSharedBooks)
 {
     ProgramRun run(server->url());
     ASSERT_TRUE(run.started());

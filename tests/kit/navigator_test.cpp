@@ -1,5 +1,7 @@
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
+
+#include <QCoroTimer>
 #include "support/run_task.h"
 #include "util/async.h"
 
@@ -144,6 +146,42 @@ TEST_F(NavigatorTest, DialogAwaitedAsTaskGivesItsButtonsResult)
     EXPECT_EQ(**result, QDialog::Accepted);
     EXPECT_EQ(nav->dialogCount(), 0);
     EXPECT_EQ(nav->topRoute().name, Navigator::homeRoute());
+}
+
+// A dialog that reports its end twice in one turn of the event loop (a
+// button, then the close that follows it) resumes its waiter once, with the
+// first result; one destroyed without finishing resumes it with the fallback.
+// A second resume ran a frame that had already moved on, or been freed and
+// taken by another coroutine.
+TEST_F(NavigatorTest, AWaitedDialogResumesItsWaiterOnceWhateverItReports)
+{
+    int resumed = 0;
+    std::optional<int> result;
+    auto wait = [](QDialog *dialog, int *count, std::optional<int> *out) -> QCoro::Task<> {
+        const int code = co_await dialogResult(dialog, -7);
+        ++*count;
+        *out = code;
+        // Suspended again somewhere else: a second resume would run this
+        // frame ahead of the timer.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+        *out = 99;
+    };
+    auto *twice = new QDialog;
+    fireAndForget(wait(twice, &resumed, &result));
+    emit twice->finished(QDialog::Accepted);
+    emit twice->finished(QDialog::Rejected);
+    QTest::qWait(50);
+    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(result, QDialog::Accepted);
+    ASSERT_TRUE(waitUntil([&] { return result == 99; }));
+    delete twice;
+
+    resumed = 0;
+    auto *gone = new QDialog;
+    fireAndForget(wait(gone, &resumed, &result));
+    delete gone;
+    ASSERT_TRUE(waitUntil([&] { return resumed == 1; }));
+    EXPECT_EQ(result, -7);
 }
 
 TEST_F(NavigatorTest, EnterPressesTheDefaultButtonAndEscapeDismisses)

@@ -32,6 +32,7 @@
 #include "util/md5_queue_manager.h"
 
 #include <QCryptographicHash>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -285,6 +287,20 @@ TEST(ServerProgram, ASynchronisationAcrossAKilledAndRestartedServerLosesAndDupli
                 << book->title().toStdString();
     }
     EXPECT_EQ(ownPictures, 1);
+    // The travel journal is a map of the town: an area on each section, its
+    // picture downloaded into the book folder.
+    for (const BookPtr &book : program.books()) {
+        if (book->title() != QStringLiteral("Travel Journal"))
+            continue;
+        ASSERT_TRUE(book->mapView.has_value());
+        EXPECT_EQ(book->mapView->items.size(), book->sections->size());
+        for (const MapViewItem &area : book->mapView->items)
+            EXPECT_TRUE(std::any_of(book->sections->begin(), book->sections->end(),
+                                    [&](const SectionsPtr &s) { return s->id == area.sectionId; }));
+        const auto picture = BookFolderTree::mapViewPicturePath(*book->id, book->mapView->mapViewFileName);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(waitUntil([&] { return QImage(*picture).width() == 1200; }, 10000));
+    }
     // Workgroup tabs: Ann's own group with two of her books, and Bob's, which
     // she joined, with the two books he shares with her; the group she is
     // only invited to lists her as "inviting".

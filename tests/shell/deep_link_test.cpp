@@ -1,7 +1,10 @@
 #include "shell_fixture.h"
 
+#include "app/mapview/kiosk_guard.h"
+#include "app/mapview/map_view_state.h"
 #include "app/shell/deep_link_handler.h"
 #include "app/shell/navigation_logic.h"
+#include "storage/map_view.h"
 
 namespace {
 
@@ -268,3 +271,37 @@ TEST_F(DeepLinks, QuestionBookStartsFromTheNamedStateHolders)
 }
 
 } // namespace
+
+// A link to a book prepares its map view before the section page opens, so
+// a book shown as a map opens as its player; while a kiosk map view is open
+// links are ignored: only the exit code leaves it.
+TEST_F(DeepLinks, ABookLinkPreparesItsMapViewAndAKioskIgnoresLinks)
+{
+    startSignedIn();
+    storeBookWithSections();
+    MapViewState::resetForTest();
+    MapViewConfig map;
+    map.defaultImage = 2;
+    map.exitCode = QStringLiteral("123456");
+    ASSERT_TRUE(MapViewService::saveSync(*book, map));
+    const QString id = *book->id;
+    deal("folvanex://app-book?id=" + id);
+    EXPECT_EQ(opener.opened, QStringList{"book:" + id});
+    const MapViewConfigModel &model = MapViewState::get().mapViewConfigModel.value();
+    ASSERT_TRUE(model.isSet());
+    EXPECT_EQ(model.book->id, book->id);
+    EXPECT_EQ(MapViewState::get().mapViewFrom.value(), MapViewFrom::Book);
+    EXPECT_EQ(MapViewState::get().previewImage.value().imageWidth, 960);
+
+    QWidget kiosk;
+    kiosk.show();
+    {
+        KioskGuard guard(&kiosk);
+        opener.opened.clear();
+        deal("folvanex://app-book?id=" + id);
+        EXPECT_TRUE(opener.opened.isEmpty());
+    }
+    deal("folvanex://app-book?id=" + id);
+    EXPECT_EQ(opener.opened, QStringList{"book:" + id});
+    MapViewState::resetForTest();
+}

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <QIcon>
+#include <QFontInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -39,7 +40,9 @@ QFont makeFont(double pixelSize, int weight, double spacing)
     // Titles carry emoji: the colour emoji font stands right after the text
     // font, before whatever other font the system would pick for them (a
     // box, or a plain outline).
-    f.setFamilies({f.family(), QStringLiteral("Noto Color Emoji")});
+    // The text font by the name it resolved to: the generic default name
+    // lets the emoji font's wide space stand between the words.
+    f.setFamilies({QFontInfo(f).family(), QStringLiteral("Noto Color Emoji")});
     f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     f.setWeight(QFont::Weight(weight));
     if (spacing != 0)

@@ -5,6 +5,7 @@
 #include "util/file_util.h"
 #include "util/loading_manager.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,8 +90,19 @@ QString InfoQrDialog::saveInto(const QString &folder) const
 {
     if (code_.isNull() || folder.isEmpty())
         return {};
+    // Like every export: written under a hidden name, then given a free
+    // name, so an existing file is kept and a link of that name is never
+    // written through.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !code_.save(&buffer, "PNG"))
+        return {};
     const QString path = QDir(folder).filePath(FileUtil::makeFileNamePathSafe(fileName_) + QStringLiteral(".png"));
-    return code_.save(path, "PNG") ? path : QString();
+    try {
+        return FileUtil::writeToFreeName(png, path);
+    } catch (const FileSystemException &) {
+        return {};
+    }
 }
 
 QCoro::Task<> InfoQrDialog::download()

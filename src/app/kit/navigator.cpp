@@ -1,5 +1,7 @@
 #include "app/kit/navigator.h"
 
+#include "app/kit/page_close_watch.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
@@ -227,7 +229,7 @@ QCoro::Task<int> Navigator::showDialog(QDialog *dialog, DialogOptions options, Q
     openDialog(dialog, options, name);
     if (!guard)
         co_return Dismissed;
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await dialogResult(dialog, Dismissed);
     co_return result;
 }
 

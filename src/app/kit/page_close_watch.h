@@ -4,14 +4,12 @@
 #include <QObject>
 #include <QPointer>
 
-// Tells that a watched page has been destroyed. The page itself cannot: a
-// task awaiting one of the page's own signals is dropped together with it,
-// so `co_await qCoro(page, &QObject::destroyed)` never resumes.
-class PageCloseWatch : public QObject {
-    Q_OBJECT
-signals:
-    void closed();
-};
+class QDialog;
 
 // Completes once `object` has been destroyed; at once when it is gone already.
 QCoro::Task<> untilDestroyed(QPointer<QObject> object);
+
+// The result the dialog finished with, or `ifGone` when it is destroyed
+// without finishing (or is gone already). Resumes its caller once, however
+// often the dialog reports that it finished.
+QCoro::Task<int> dialogResult(QDialog *dialog, int ifGone);

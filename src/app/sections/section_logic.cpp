@@ -802,6 +802,26 @@ QCoro::Task<> SectionLogic::updateBook(BookPtr server)
     }
 }
 
+QCoro::Task<> SectionLogic::updateMapView(QStringList replacedPictures)
+{
+    const BookPtr book = model.book();
+    const QString id = book->id.value_or(QString());
+    if (id.isEmpty())
+        co_return;
+    auto &store = SQLIteService::getInstance();
+    const qint64 before = co_await store.getBaseRevisionById(id);
+    co_await updateBook();
+    if (replacedPictures.isEmpty())
+        co_return;
+    const qint64 after = co_await SQLIteService::getInstance().getBaseRevisionById(id);
+    if (after <= before) {
+        FileUtil::writeString(QStringLiteral("map view of %1 not uploaded; its replaced pictures stay on the server").arg(id));
+        co_return;
+    }
+    for (const QString &name : replacedPictures)
+        fireAndForget(MapViewService::deleteMapViewContent(id, name));
+}
+
 QCoro::Task<> SectionLogic::updateBooks(QStringList bookIds)
 {
     const auto books = co_await SQLIteService::getInstance().getBookBeanByIds(bookIds);

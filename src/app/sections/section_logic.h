@@ -74,6 +74,11 @@ public:
     QCoro::Task<QStringList> dragFiles(SectionsPtr section, std::vector<DroppedFile> files);
     QCoro::Task<> updateBook(BookPtr server = nullptr);
     QCoro::Task<> updateBooks(QStringList bookIds);
+    // Uploads the book after its map view was saved or removed; once the
+    // server holds the book's new map view (its revision moved on), asks it
+    // to delete the pictures the map view no longer uses. Before that, other
+    // devices still read the old map view and need its picture.
+    QCoro::Task<> updateMapView(QStringList replacedPictures);
     QCoro::Task<> syncSections();
     QCoro::Task<> sync();
 

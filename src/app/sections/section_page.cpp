@@ -210,20 +210,21 @@ void SectionPage::buildActions()
         if (QAction *chosen = menu.exec(sortButton_->mapToGlobal(QPoint(0, sortButton_->height()))))
             model_->logic().sort(chosen->data().toString());
     });
-    // Until the map view player and the autoplay dialog exist, their hooks
-    // are empty and the icons say so.
-    const auto openOrSayNotYet = [this](std::function<QCoro::Task<>(BookPtr)> Dialogs::*hook) {
-        return [this, hook] {
-            if (const auto &open = dialogs().*hook)
-                fireAndForget(open(model_->book()));
-            else
-                LoadingManager::notAvailable();
-        };
-    };
+    // Until the autoplay dialog exists its hook is empty and the icon says so.
     mapViewButton_ = actionButton(QStringLiteral(":/icons/mapping_view.svg"), tr2("Mapping View", "マップビュー"));
-    connect(mapViewButton_, &QToolButton::clicked, this, openOrSayNotYet(&Dialogs::mapViewPlayer));
+    connect(mapViewButton_, &QToolButton::clicked, this, [this] {
+        if (const auto &open = dialogs().mapViewPlayer)
+            fireAndForget(open(model_->book(), sectionOpener()));
+        else
+            LoadingManager::notAvailable();
+    });
     autoplayButton_ = actionButton(QStringLiteral(":/icons/autoplay.svg"), tr2("Autoplay", "自動再生"));
-    connect(autoplayButton_, &QToolButton::clicked, this, openOrSayNotYet(&Dialogs::autoplay));
+    connect(autoplayButton_, &QToolButton::clicked, this, [this] {
+        if (const auto &open = dialogs().autoplay)
+            fireAndForget(open(model_->book()));
+        else
+            LoadingManager::notAvailable();
+    });
     editButton_ = actionButton(QStringLiteral(":/icons/edit.svg"), tr2("Edit", "編集"));
     connect(editButton_, &QToolButton::clicked, this, [this] {
         if (!model_->sections().empty())
@@ -233,6 +234,51 @@ void SectionPage::buildActions()
     connect(reorderButton_, &QToolButton::clicked, this, [this] { model_->logic().reorder(); });
     viewButton_ = actionButton(QStringLiteral(":/icons/menu.svg"), QStringLiteral("List View"));
     connect(viewButton_, &QToolButton::clicked, this, [this] { model_->logic().changeView(); });
+}
+
+SectionPage::Dialogs::SectionOpener SectionPage::sectionOpener()
+{
+    QPointer<SectionModel> model(model_);
+    return [model](SectionsPtr section) -> QCoro::Task<> {
+        if (model)
+            co_await model->logic().mapView(std::move(section));
+    };
+}
+
+bool SectionPage::showMapPlayer()
+{
+    const auto &hooks = dialogs();
+    const BookPtr book = model_->unsafeBook();
+    const QString id = book ? book->id.value_or(QString()) : QString();
+    const bool wanted = book && hooks.showsMapView && hooks.showsMapView(id);
+    if (!wanted) {
+        if (mapPlayer_) {
+            // Later: this may run inside the player's own button handler.
+            body_->removeWidget(mapPlayer_);
+            mapPlayer_->hide();
+            mapPlayer_->deleteLater();
+            mapPlayer_ = nullptr;
+            appBar_->show();
+        }
+        return false;
+    }
+    if (!mapPlayer_ && hooks.mapViewInPage) {
+        QPointer<SectionModel> model(model_);
+        mapPlayer_ = hooks.mapViewInPage(book, sectionOpener(), [model] {
+            if (model)
+                model->refresh();
+        }, body_);
+        if (mapPlayer_)
+            body_->addWidget(mapPlayer_);
+    }
+    if (!mapPlayer_)
+        return false;
+    // The player takes the whole page: no bar, no way out but its own.
+    appBar_->hide();
+    editBar_->hide();
+    fab_->hide();
+    body_->setCurrentWidget(mapPlayer_);
+    return true;
 }
 
 bool SectionPage::editable() const
@@ -265,6 +311,10 @@ void SectionPage::rebuild()
         body_->setCurrentWidget(error_);
         editBar_->hide();
         fab_->hide();
+        rebuilding_ = false;
+        return;
+    }
+    if (showMapPlayer()) {
         rebuilding_ = false;
         return;
     }
@@ -532,12 +582,15 @@ QCoro::Task<> SectionPage::onAction(int code)
     }
     case 6: {
         const BookPtr book = model_->book();
-        if (!hooks.mapViewEditor)
+        if (!hooks.mapViewEditor) {
             LoadingManager::notAvailable();
-        else if (co_await hooks.mapViewEditor(book))
-            fireAndForget(model_->logic().updateBook());
-        if (!self)
-            co_return;
+        } else {
+            const std::optional<QStringList> replaced = co_await hooks.mapViewEditor(book, sectionOpener());
+            if (!self)
+                co_return;
+            if (replaced)
+                fireAndForget(model_->logic().updateMapView(*replaced));
+        }
         // Whichever way the editor ended, a book with a map view offers its
         // player from now on.
         model_->hasMapView = book->mapView.has_value();

@@ -41,11 +41,22 @@ public:
         // The bookmark dialog; the section with its bookmark rewritten, none
         // when cancelled.
         std::function<QCoro::Task<SectionsPtr>(SectionsPtr)> bookmarkDialog;
-        // The map view editor; true when it saved or removed the map view.
-        std::function<QCoro::Task<bool>(BookPtr)> mapViewEditor;
-        // The autoplay dialog and the map view player of the book.
+        // Opens a section tapped on the book's map view.
+        using SectionOpener = std::function<QCoro::Task<>(SectionsPtr)>;
+        // The map view editor. When it saved or removed the map view: the
+        // pictures it replaced, which the server may delete once it holds
+        // the uploaded book; none when it was cancelled.
+        std::function<QCoro::Task<std::optional<QStringList>>(BookPtr, SectionOpener)> mapViewEditor;
+        // The map view player of the book, as a page of its own.
+        std::function<QCoro::Task<>(BookPtr, SectionOpener)> mapViewPlayer;
+        // The player shown in place of the whole page while the book is
+        // shown as a map; null when it is not. `showGrid` is called when the
+        // player's grid button asks for the sections.
+        std::function<QWidget *(BookPtr, SectionOpener, std::function<void()> showGrid, QWidget *parent)> mapViewInPage;
+        // Whether the book is still shown as a map.
+        std::function<bool(QString bookId)> showsMapView;
+        // The autoplay dialog of the book.
         std::function<QCoro::Task<>(BookPtr)> autoplay;
-        std::function<QCoro::Task<>(BookPtr)> mapViewPlayer;
         std::function<QCoro::Task<>(BookPtr)> importSection;
         // One picked photo or video path, none when cancelled.
         std::function<QCoro::Task<std::optional<QString>>()> pickMedia;
@@ -70,6 +81,8 @@ public:
     bool showsEmptyBook() const;
     // The error page ("Book not found") is shown.
     bool showsError() const;
+    // The map view player shown in place of the page; null when none.
+    QWidget *mapPlayer() const { return mapPlayer_; }
 
     // Draws the page anew from its model (the model's changed() does this).
     void rebuild();
@@ -99,6 +112,10 @@ private:
     void activate(const QModelIndex &index);
     bool editable() const;
     bool wide() const;
+    // Shows the map view player in place of the page while the book is
+    // shown as a map; true when it is shown.
+    bool showMapPlayer();
+    Dialogs::SectionOpener sectionOpener();
 
     QPointer<SectionModel> model_;
     CommonAppBar *appBar_ = nullptr;
@@ -117,6 +134,7 @@ private:
     QToolButton *refreshButton_ = nullptr;
     QToolButton *mapViewButton_ = nullptr;
     QToolButton *autoplayButton_ = nullptr;
+    QPointer<QWidget> mapPlayer_;
     int dropRow_ = -1;
     bool rebuilding_ = false;
 };

@@ -148,7 +148,7 @@ WebLinkCheck::PageInfo WebLinkCheck::readPage(const QByteArray &html)
 
 bool WebLinkCheck::isVideoId(const QString &id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{6,64}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{6,64}\\z"));
     return pattern.match(id).hasMatch();
 }
 
@@ -175,7 +175,7 @@ std::optional<QString> WebLinkCheck::embedLink(const QString &link)
 std::optional<QString> WebLinkCheck::schemeOf(const QString &link)
 {
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
-    static const QRegularExpression port(QStringLiteral("^[0-9]+(?:[/?#]|$)"));
+    static const QRegularExpression port(QStringLiteral("^[0-9]+(?:[/?#]|\\z)"));
     const QRegularExpressionMatch match = scheme.match(link);
     if (!match.hasMatch())
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "app/shell/app_startup.h"
 
+#include "app/kit/page_close_watch.h"
+
 #include "app/kit/alert_util.h"
 #include "app/kit/navigator.h"
 #include "app/shell/global_config.h"
@@ -51,7 +53,7 @@ AppStartup::AppStartup(QStringList arguments, QObject *parent) : QObject(parent)
                                         + ErrorCapture::mask(message));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
-        co_await qCoro(box, &QDialog::finished);
+        co_await dialogResult(box, QDialog::Rejected);
     };
 }
 

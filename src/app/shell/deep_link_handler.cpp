@@ -134,7 +134,8 @@ QCoro::Task<bool> DeepLinkHandler::knownServer(QString host)
 QCoro::Task<bool> DeepLinkHandler::acceptServer(QString host)
 {
     QPointer<GlobalModel> model(_model);
-    if (co_await knownServer(host))
+    const bool known = co_await knownServer(host);
+    if (known)
         co_return true;
     if (!model || !model->ui())
         co_return false;
@@ -170,7 +171,8 @@ QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
         linkLabel == defaultLabel ? LoginState::sign_up_with_invitation_code : LoginState::login_with_coordinator;
 
     if (!storedId || storedId->isEmpty()) {
-        if (!co_await acceptServer(uri.host()) || !model || !model->ui())
+        const bool accepted = co_await acceptServer(uri.host());
+        if (!accepted || !model || !model->ui())
             co_return;
         model->ui()->popToRoot();
         const LoginState state = (!invitation || !email) ? LoginState::sign_up : invitedState;
@@ -204,7 +206,8 @@ QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
     const bool yes = co_await model->ui()->confirm(title, text);
     if (!yes || !model)
         co_return;
-    if (!co_await acceptServer(uri.host()) || !model)
+    const bool accepted = co_await acceptServer(uri.host());
+    if (!accepted || !model)
         co_return;
     co_await model->logic().logout();
     if (!model || !model->ui())

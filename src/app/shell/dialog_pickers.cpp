@@ -1,5 +1,7 @@
 #include "app/shell/dialog_pickers.h"
 
+#include "app/kit/page_close_watch.h"
+
 #include "l10n/app_localizations.h"
 
 #include <QFileDialog>
@@ -15,7 +17,7 @@ QCoro::Task<std::optional<QStringList>> run(QFileDialog *dialog)
     QPointer<QFileDialog> guard(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await dialogResult(dialog, QDialog::Rejected);
     if (!guard)
         co_return std::nullopt;
     std::optional<QStringList> chosen;

@@ -221,6 +221,10 @@ void GlobalConfig::assignUser(std::optional<UserBean> user)
     const std::optional<QString> newId = user ? user->userId : std::nullopt;
     if (oldId != newId && clearAllQueues)
         clearAllQueues();
+    // The former account's workgroup tabs are not shown to the next one:
+    // they are loaded again for whoever signs in.
+    if (oldId && oldId != newId)
+        workgroupTabs.clear();
     _user = std::move(user);
     emit userChanged();
 }

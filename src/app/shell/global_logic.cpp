@@ -373,7 +373,8 @@ QCoro::Task<bool> GlobalLogic::removeAccount()
 
 QCoro::Task<> GlobalLogic::deleteUser(UserBean user)
 {
-    if (!co_await removeLocalAccount(user))
+    const bool removed = co_await removeLocalAccount(user);
+    if (!removed)
         secretsLeftMessage();
 }
 

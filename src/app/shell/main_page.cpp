@@ -9,6 +9,7 @@
 #include "app/booklist/book_page.h"
 #include "app/sections/item_page.h"
 #include "app/sections/section_page.h"
+#include "app/shell/map_view_wiring.h"
 #include "app/shell/section_wiring.h"
 #include "app/kit/common_alert_dialog.h"
 #include "app/kit/navigator.h"
@@ -56,6 +57,7 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     _stack->setContentsMargins(0, 0, 0, 0);
     _navigation = std::make_unique<NavigationLogic>(model, this);
     installSectionHost(this, _navigation.get());
+    installMapViewHooks();
     // The named state holders live as long as the window.
     _navigation->setStateScope(new StateScope(this));
     _links = std::make_unique<DeepLinkHandler>(model, _navigation.get());

@@ -1,5 +1,7 @@
 #include "app/shell/navigation_logic.h"
 
+#include "app/mapview/kiosk_guard.h"
+#include "app/mapview/map_view_logic.h"
 #include "db/book_folder_tree.h"
 #include "db/config_data_manager.h"
 #include "db/sqlite_service.h"
@@ -12,6 +14,7 @@
 #include "app/shell/shell_ui.h"
 #include "app/shell/state_scope.h"
 #include "util/async.h"
+#include "util/file_util.h"
 #include "util/loading_manager.h"
 
 #include <QDebug>
@@ -72,6 +75,11 @@ QCoro::Task<std::optional<NavigationTarget>> NavigationLogic::resolve(std::optio
 QCoro::Task<> NavigationLogic::navigatorTo(std::optional<QString> bookId, std::optional<QString> sectionId,
                                            std::optional<QString> attachmentId)
 {
+    if (KioskGuard::anyActive()) {
+        // A kiosk map view is left only through its exit code.
+        FileUtil::writeString(QStringLiteral("a link was ignored while a kiosk map view is shown"));
+        co_return;
+    }
     QPointer<GlobalModel> model(_model);
     QString error;
     std::optional<NavigationTarget> target;
@@ -133,6 +141,9 @@ QCoro::Task<> NavigationLogic::navigatorToBook(BookWrapperPtr entry)
     fireAndForget(LogUtil::recordOperation(id, title, true));
     book->newBook = 0;
     fireAndForget(SQLIteService::getInstance().updateBook(book));
+    // The book's map view is made ready before its section page opens,
+    // which shows the player while the book is shown as a map.
+    co_await MapViewLogic::initPlayer(book, {}, MapViewFrom::Book);
     fireAndForget(openBookPage(_opener, book));
     fireAndForget(LogUtil::recordOperation(id, title, false));
 }

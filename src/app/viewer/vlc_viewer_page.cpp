@@ -140,7 +140,9 @@ QCoro::Task<> VlcViewerPage::start()
 {
     QPointer<VlcViewerPage> self(this);
     QFuture<libvlc_instance_t *> instance = instanceSource()();
-    libvlc_instance_t *vlc = instance.isValid() ? co_await instance : nullptr;
+    libvlc_instance_t *vlc = nullptr;
+    if (instance.isValid())
+        vlc = co_await instance;
     if (!self || !_playerId)
         co_return;
     if (!vlc) {

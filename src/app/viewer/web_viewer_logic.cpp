@@ -16,7 +16,7 @@ namespace {
 
 std::optional<QString> plainId(const QString &text)
 {
-    static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9_-]{1,64}\\z"));
     if (id.match(text).hasMatch())
         return text;
     return std::nullopt;

@@ -141,7 +141,8 @@ QCoro::Task<> SQLIteService::setCoordinatorUserId(QString id) { return _writeCon
 
 QCoro::Task<> SQLIteService::deleteCoordinatorUserId()
 {
-    if (!(co_await getCoordinatorUserId()).isEmpty())
+    const QString userId = co_await getCoordinatorUserId();
+    if (!userId.isEmpty())
         co_await deleteConfig(DBConfigEntry(kUserId, std::nullopt));
 }
 
@@ -150,7 +151,8 @@ QCoro::Task<> SQLIteService::setCoordinatorUrl(QString url) { return _writeConfi
 
 QCoro::Task<> SQLIteService::deleteCoordinatorUrl()
 {
-    if (!(co_await getCoordinatorUrl()).isEmpty())
+    const QString url = co_await getCoordinatorUrl();
+    if (!url.isEmpty())
         co_await deleteConfig(DBConfigEntry(kUrl, std::nullopt));
 }
 
@@ -163,7 +165,8 @@ QCoro::Task<> SQLIteService::setCoordinatorLastAPICall(qint64 millis)
 
 QCoro::Task<> SQLIteService::deleteCoordinatorLastAPICall()
 {
-    if (co_await getCoordinatorLastAPICall() != 0)
+    const qint64 lastCall = co_await getCoordinatorLastAPICall();
+    if (lastCall != 0)
         co_await deleteConfig(DBConfigEntry(kLastApiCall, std::nullopt));
 }
 

@@ -53,7 +53,8 @@ QCoro::Task<> SQLIteService::setCoordinatorAccessToken(QString cookie)
 QCoro::Task<> SQLIteService::deleteCoordinatorAccessToken()
 {
     co_await SecureStorage::deleteValue(kAccessToken);
-    if (co_await getConfig(kAccessToken)) {
+    const std::optional<DBConfigEntry> row = co_await getConfig(kAccessToken);
+    if (row) {
         co_await deleteConfig(DBConfigEntry(kAccessToken, std::nullopt));
         _wipeFreedContent(*co_await database());
     }

@@ -1,5 +1,7 @@
 #include "http/download_layer.h"
 
+#include "util/completion.h"
+
 #include "http/cancel_token.h"
 #include "http/http_certificate_overrides.h"
 #include "http/http_service.h"
@@ -105,8 +107,15 @@ QNetworkAccessManager *DownloadLayer::client()
 
 QCoro::Task<> DownloadLayer::claimPath(QString targetPath)
 {
-    while (writingPaths.contains(targetPath))
-        co_await qCoro(instance(), &DownloadLayer::pathReleased);
+    // One wake-up per wait: several paths released in one turn of the event
+    // loop must not resume this frame more than once.
+    while (writingPaths.contains(targetPath)) {
+        Completion<bool> released;
+        const QMetaObject::Connection connection = QObject::connect(
+            instance(), &DownloadLayer::pathReleased, instance(), [released](const QString &) { released.complete(true); });
+        co_await released;
+        QObject::disconnect(connection);
+    }
     writingPaths.insert(targetPath);
 }
 

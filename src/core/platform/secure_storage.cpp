@@ -1,5 +1,7 @@
 #include "platform/secure_storage.h"
 
+#include "util/completion.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -11,6 +13,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <map>
+#include <utility>
 
 namespace {
 std::unique_ptr<SecureStorageBackend> &handle()
@@ -79,29 +82,32 @@ struct Outcome {
 
 // Runs a keychain job to its end. The job belongs to QtKeychain, not to our
 // coroutine frame: it deletes itself (auto-delete) once QtKeychain is done
-// with it, after its finished signal. What it answered is copied out in that
-// signal into state the coroutine shares, so neither side outlives the
-// other's memory: a frame that owned the job would delete it while QtKeychain
-// may still use it after finishing, and a job that referred to the frame
-// would write into it after the frame has gone. The finished signal is
+// with it. Its answer is copied out into state shared with the waiting
+// coroutine, which is resumed exactly once, from the event loop: neither
+// side touches the other's memory, and no second report can resume a frame
+// that has already moved on. A job destroyed without an answer counts as a
+// failure rather than leaving its caller waiting for ever. The signals are
 // connected before the job starts, so a job that fails at once is not missed.
 QCoro::Task<Outcome> run(QKeychain::Job *job)
 {
-    auto outcome = std::make_shared<Outcome>();
-    auto done = std::make_shared<QPromise<void>>();
-    QFuture<void> finished = done->future();
-    done->start();
-    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, done](QKeychain::Job *ended) {
-        outcome->error = ended->error();
-        outcome->errorString = ended->errorString();
+    Completion<Outcome> answer;
+    QObject::connect(job, &QKeychain::Job::finished, job, [answer](QKeychain::Job *ended) {
+        Outcome answered;
+        answered.error = ended->error();
+        answered.errorString = ended->errorString();
         if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(ended))
-            outcome->text = read->textData();
-        done->finish();
+            answered.text = read->textData();
+        answer.complete(std::move(answered));
+    });
+    QObject::connect(job, &QObject::destroyed, [answer] {
+        Outcome lost;
+        lost.error = QKeychain::OtherError;
+        lost.errorString = QStringLiteral("The secure storage ended the request without an answer");
+        answer.complete(std::move(lost));
     });
     job->setAutoDelete(true);
     job->start();
-    co_await finished;
-    const Outcome answered = *outcome;
+    const Outcome answered = co_await answer;
     co_return answered;
 }
 

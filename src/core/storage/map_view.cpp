@@ -1,6 +1,8 @@
 #include "storage/map_view.h"
 
+#include "bean/file_upload_request.h"
 #include "db/book_folder_tree.h"
+#include "http/api_service.h"
 #include "model/book.h"
 #include "model/record_json.h"
 #include "util/file_util.h"
@@ -98,4 +100,11 @@ QString MapViewService::renameFile(const Book &book, const MapViewConfig &mapVie
     const QString newName = UuidUtil::newV4UuidString() + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
     QFile::rename(oldPath, folder + QLatin1Char('/') + newName);
     return newName;
+}
+
+QCoro::Task<bool> MapViewService::deleteMapViewContent(QString bookId, QString fileName)
+{
+    FileUploadRequest request(BookFolderTree::bookFolderName(bookId), fileName, FileUtil::getMineType(fileName));
+    const bool deleted = co_await ApiService::_getInstance().deleteFile(std::move(request));
+    co_return deleted;
 }

@@ -171,7 +171,8 @@ Place CommonUtil::fallbackPlace()
 QCoro::Task<GeoPosition> CommonUtil::_determinePosition()
 {
     const std::shared_ptr<LocationService> service = LocationService::current();
-    if (!co_await service->isLocationServiceEnabled())
+    const bool enabled = co_await service->isLocationServiceEnabled();
+    if (!enabled)
         throw AppError(QStringLiteral("Location services are disabled."));
     LocationPermission permission = co_await service->checkPermission();
     if (permission == LocationPermission::denied) {

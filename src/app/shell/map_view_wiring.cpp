@@ -1,0 +1,47 @@
+#include "app/shell/map_view_wiring.h"
+
+#include "app/kit/navigator.h"
+#include "app/kit/page_close_watch.h"
+#include "app/mapview/map_config_page.h"
+#include "app/mapview/map_view_logic.h"
+#include "app/mapview/map_view_page.h"
+#include "app/sections/section_model.h"
+#include "app/sections/section_page.h"
+
+#include <QPointer>
+
+namespace {
+QCoro::Task<> openPlayer(BookPtr book, SectionPage::Dialogs::SectionOpener opener)
+{
+    const bool ready = co_await MapViewLogic::initPlayer(book, opener, MapViewFrom::Default);
+    if (!Navigator::hasInstance())
+        co_return;
+    MapViewPage::Hooks hooks;
+    hooks.openSection = std::move(opener);
+    hooks.canShow = ready;
+    auto *page = new MapViewPage(std::move(hooks));
+    QPointer<QObject> guard(page);
+    Navigator::instance()->push(page, QStringLiteral("/mapView"));
+    co_await untilDestroyed(guard);
+}
+} // namespace
+
+void installMapViewHooks()
+{
+    auto &hooks = SectionPage::dialogs();
+    hooks.mapViewEditor = [](BookPtr book, SectionPage::Dialogs::SectionOpener opener) {
+        return MapViewConfigPage::open(std::move(book), std::move(opener));
+    };
+    hooks.mapViewPlayer = [](BookPtr book, SectionPage::Dialogs::SectionOpener opener) {
+        return openPlayer(std::move(book), std::move(opener));
+    };
+    hooks.showsMapView = [](QString bookId) { return MapViewState::get().containsBookId(bookId); };
+    hooks.mapViewInPage = [](BookPtr book, SectionPage::Dialogs::SectionOpener opener, std::function<void()> showGrid,
+                             QWidget *parent) -> QWidget * {
+        MapViewPage::Hooks player;
+        player.canShow = MapViewLogic::initPlayerNow(book, opener, MapViewFrom::Book);
+        player.openSection = std::move(opener);
+        player.showGrid = std::move(showGrid);
+        return new MapViewPage(std::move(player), parent);
+    };
+}
