@@ -1,7 +1,6 @@
 // Every validation pattern must hold for the whole text: a pattern that ends
 // in "$" also matches before a final line break, so "acme\n" would pass as a
-// server label and "ABC123\n" as an access code (and the local server would
-// make an account of "ann@example.com\n").
+// server label and "ABC123\n" as an access code.
 
 #include "app/account/sign_in_model.h"
 #include "app/shell/deep_link_handler.h"
