@@ -128,6 +128,8 @@ struct SlowStart {
     bool thenBob; // else a logout
 };
 
+void PrintTo(const SlowStart &c, std::ostream *os) { *os << c.what; }
+
 class SlowStartUp : public LateReplies, public ::testing::WithParamInterface<SlowStart> {};
 
 TEST_P(SlowStartUp, WhatTheUserDidMeanwhileStands)

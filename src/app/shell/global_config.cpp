@@ -342,7 +342,9 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
     if (!user)
         co_return std::nullopt;
     const QString userId = user->userId.value_or(QString());
-    const QString password = userId.isEmpty() ? QString() : co_await SQLIteService::getInstance().getPassword(userId);
+    QString password;
+    if (!userId.isEmpty())
+        password = co_await SQLIteService::getInstance().getPassword(userId);
     ApiService::SignInReply reply;
     QString url = user->url.value_or(QString());
     if (url.isEmpty())
