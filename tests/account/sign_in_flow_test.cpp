@@ -1,6 +1,7 @@
 #include "sign_in_fixture.h"
 
 #include "http/http_service.h"
+#include "util/account_rules.h"
 #include "util/file_util.h"
 
 #include <QDirIterator>
@@ -97,10 +98,10 @@ TEST(SignInModelRules, VersionTextAndBackTargets)
         EXPECT_EQ(model.backTarget(), to) << SignInModel::stateName(from).toStdString();
     }
     EXPECT_EQ(SignInModel::stateName(LoginState::verify_code), QStringLiteral("LoginState.verify_code"));
-    EXPECT_TRUE(SignInModel::passwordLengthOk(QString(8, 'a')));
-    EXPECT_TRUE(SignInModel::passwordLengthOk(QString(32, 'a')));
-    EXPECT_FALSE(SignInModel::passwordLengthOk(QString(7, 'a')));
-    EXPECT_FALSE(SignInModel::passwordLengthOk(QString(33, 'a')));
+    EXPECT_TRUE(AccountRules::passwordLengthOk(QString(8, 'a')));
+    EXPECT_TRUE(AccountRules::passwordLengthOk(QString(32, 'a')));
+    EXPECT_FALSE(AccountRules::passwordLengthOk(QString(7, 'a')));
+    EXPECT_FALSE(AccountRules::passwordLengthOk(QString(33, 'a')));
 }
 
 // A dedicated server is named, never addressed: only a host name under the

@@ -2,6 +2,7 @@
 
 #include "app/shell/global_config.h"
 #include "l10n/app_localizations.h"
+#include "util/account_rules.h"
 #include "app/shell/global_logic.h"
 #include "app/account/sign_in_model.h"
 
@@ -51,7 +52,7 @@ QCoro::Task<bool> ChangePasswordModel::save(GlobalLogic *logic, std::function<QC
     QPointer<ChangePasswordModel> self(this);
     if (!check())
         co_return false;
-    if (!SignInModel::passwordLengthOk(newPassword)) {
+    if (!AccountRules::passwordLengthOk(newPassword)) {
         if (alert) {
             const QString message = SignInModel::passwordLengthMessage();
             co_await alert(message);

@@ -5,6 +5,7 @@
 #include "db/sqlite_service.h"
 #include "http/http_service.h"
 #include "l10n/app_localizations.h"
+#include "util/account_rules.h"
 #include "app/shell/global_logic.h"
 #include "app/shell/connectivity.h"
 #include "util/async.h"
@@ -49,7 +50,7 @@ QCoro::Task<bool> SignInFlow::refuseFields(const QString *password)
 {
     // Read everything before the first wait: the model may go with the dialog.
     std::optional<SignInModel::Alert> problem = _model ? _model->check() : std::nullopt;
-    const bool shortPassword = !problem && password && !SignInModel::passwordLengthOk(*password);
+    const bool shortPassword = !problem && password && !AccountRules::passwordLengthOk(*password);
     if (problem) {
         co_await alert(*problem);
         co_return true;

@@ -2,8 +2,7 @@
 
 #include "app/shell/server_addresses.h"
 #include "l10n/app_localizations.h"
-
-#include <QRegularExpression>
+#include "util/account_rules.h"
 
 void SignInModel::setState(LoginState next)
 {
@@ -95,13 +94,10 @@ std::optional<SignInModel::Alert> SignInModel::check() const
         if (field->isEmpty())
             return Alert{title, tr2("Input Field can not be empty!", "入力フィールドを入力してください")};
     }
-    static const QRegularExpression pattern(QStringLiteral("\\A[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}\\z"));
-    if (emailTested && !pattern.match(email).hasMatch())
+    if (emailTested && !AccountRules::emailFormOk(email))
         return Alert{title, tr2("Invalid email address", "無効なメールアドレス")};
     return std::nullopt;
 }
-
-bool SignInModel::passwordLengthOk(const QString &password) { return password.size() >= 8 && password.size() <= 32; }
 
 QString SignInModel::passwordLengthMessage()
 {

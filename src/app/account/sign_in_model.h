@@ -54,10 +54,11 @@ public:
         bool operator==(const Alert &) const = default;
     };
     // The fields of the current screen: the first empty required field or a
-    // malformed e-mail address, or none.
+    // malformed e-mail address (by the rules the server's sign-up keeps,
+    // AccountRules), or none.
     std::optional<Alert> check() const;
-    // From 8 to 32 UTF-16 code units.
-    static bool passwordLengthOk(const QString &password);
+    // What is said when a password breaks the length rule
+    // (AccountRules::passwordLengthOk).
     static QString passwordLengthMessage();
 
     static QString title(LoginState state);

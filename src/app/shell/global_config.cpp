@@ -277,21 +277,31 @@ QCoro::Task<> GlobalConfig::checkUser()
         ignoreTabs = *storedUser.ignoreTabs;
     refresh();
 
+    // Each reply below is applied only while the restored account is still
+    // the signed-in one: a switch or a logout during a slow start stands.
+    const std::optional<QString> restoredId = storedUser.userId;
+    auto stillRestored = [self, restoredId] { return self && self->_user && self->_user->userId == restoredId; };
     std::optional<UserBean> current = co_await ApiService::_getInstance().getUser();
-    if (!self)
+    if (!stillRestored())
         co_return;
+    // A session of another account (a cookie some sign-in left behind) does
+    // not answer for this one: its login is renewed instead.
+    if (current && current->userId != restoredId)
+        current.reset();
     if (!current) {
         current = co_await refreshUser(storedUser);
-        if (!self)
+        if (!stillRestored())
             co_return;
         if (current) {
             fireAndForget([](UserBean renewed) -> QCoro::Task<> {
                 const auto again = co_await ApiService::_getInstance().getUser();
                 if (!again || !exists())
                     co_return;
+                const auto &now = instanceSlot()->_user;
+                if (!now || now->userId != renewed.userId || again->userId != renewed.userId)
+                    co_return;
                 // The server's record names no server: keep the one in use.
-                if (const auto &now = instanceSlot()->_user; now && now->userId == renewed.userId)
-                    renewed.url = now->url;
+                renewed.url = now->url;
                 setUser(renewed);
             }(*current));
         }
@@ -304,22 +314,22 @@ QCoro::Task<> GlobalConfig::checkUser()
         std::optional<QString> url = storedUser.url;
         if (!url || url->isEmpty()) {
             const QString storedUrl = co_await store.getCoordinatorUrl();
-            if (!self || !_user)
+            if (!stillRestored())
                 co_return;
             if (!storedUrl.isEmpty())
                 url = storedUrl;
         }
         _user->url = url;
         const QString userId = _user->userId.value_or(QString());
-        fireAndForget([](QPointer<GlobalConfig> guard) -> QCoro::Task<> {
+        fireAndForget([](QPointer<GlobalConfig> guard, QString id) -> QCoro::Task<> {
             const auto org = co_await ApiService::_getInstance().getOrganization();
-            if (guard)
+            if (guard && guard->_user && guard->_user->userId == id)
                 guard->organization = org;
-        }(self));
+        }(self, userId));
         if (unreadMessageCounter) {
             fireAndForget([](QPointer<GlobalConfig> guard, QString id) -> QCoro::Task<> {
                 const int count = co_await guard->unreadMessageCounter(id);
-                if (guard)
+                if (guard && guard->_user && guard->_user->userId == id)
                     guard->unreadMessageCount = count;
             }(self, userId));
         }
@@ -332,8 +342,10 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
     if (!user)
         co_return std::nullopt;
     const QString userId = user->userId.value_or(QString());
-    const QString password = userId.isEmpty() ? QString() : co_await SQLIteService::getInstance().getPassword(userId);
-    std::optional<UserBean> result;
+    QString password;
+    if (!userId.isEmpty())
+        password = co_await SQLIteService::getInstance().getPassword(userId);
+    ApiService::SignInReply reply;
     QString url = user->url.value_or(QString());
     if (url.isEmpty())
         url = co_await ApiService::getServerUrl();
@@ -342,24 +354,37 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
         login.userName = user->userName;
         login.password = password;
         login.userId = user->userId;
-        result = co_await ApiService::_getInstance().login(url, login, false);
+        reply = co_await ApiService::_getInstance().loginHeld(url, login, false);
     } else {
         // No Google sign-in on this platform: a record without tokens.
-        result = co_await ApiService::_getInstance().googleLogin(url, UserBean());
+        const UserBean noTokens;
+        reply = co_await ApiService::_getInstance().googleLoginHeld(url, noTokens);
     }
-    if (exists()) {
-        GlobalConfig &config = *instanceSlot();
-        if (!result)
-            config.unreadMessageCount = 0;
-        else if (config.unreadMessageCounter && result->userId) {
-            fireAndForget([](QString id) -> QCoro::Task<> {
-                if (!exists())
-                    co_return;
-                const int count = co_await instanceSlot()->unreadMessageCounter(id);
-                if (exists())
-                    instanceSlot()->unreadMessageCount = count;
-            }(*result->userId));
-        }
+    // The renewal is the given account's only while it is still the signed-in
+    // one, and only when the server signed that same account in; otherwise
+    // its session is dropped and nothing here changes.
+    const bool stillSignedIn = !userId.isEmpty() && exists() && instanceSlot()->_user
+        && instanceSlot()->_user->userId == user->userId;
+    if (!stillSignedIn)
+        co_return std::nullopt;
+    std::optional<UserBean> result = reply.user;
+    if (result && result->userId && result->userId != user->userId)
+        result.reset();
+    GlobalConfig &config = *instanceSlot();
+    if (!result) {
+        config.unreadMessageCount = 0;
+        co_return std::nullopt;
+    }
+    if (reply.session)
+        ApiService::useSession(*reply.session);
+    if (config.unreadMessageCounter && result->userId) {
+        fireAndForget([](QString id) -> QCoro::Task<> {
+            if (!exists())
+                co_return;
+            const int count = co_await instanceSlot()->unreadMessageCounter(id);
+            if (exists() && instanceSlot()->_user && instanceSlot()->_user->userId == id)
+                instanceSlot()->unreadMessageCount = count;
+        }(*result->userId));
     }
     co_return result;
 }
@@ -386,14 +411,18 @@ QCoro::Task<> GlobalConfig::userRemoved(UserBean refused)
 QCoro::Task<> GlobalConfig::getTabs()
 {
     QPointer<GlobalConfig> self(this);
+    // The tabs are the asking account's: lists that arrive after another
+    // account signed in are neither shown nor stored as that account's.
+    const std::optional<QString> asking = _user ? _user->userId : std::nullopt;
+    auto stillAsking = [self, asking] { return self && (self->_user ? self->_user->userId : std::nullopt) == asking; };
     ApiService &api = ApiService::_getInstance();
     const auto own = co_await api.getManagedUserGroups(false, false, true, false);
     const auto joined = co_await api.getManagedUserGroups(true, true, true, false);
-    if (!self)
+    if (!stillAsking())
         co_return;
     workgroupTabs.clear();
     std::vector<ManagedUserGroup> stored = co_await SQLIteService::getInstance().getTabs();
-    if (!self)
+    if (!stillAsking())
         co_return;
     if (!own || !joined) {
         workgroupTabs = stored;

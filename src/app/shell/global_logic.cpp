@@ -49,12 +49,27 @@ void logSecretsLeft(const SecureStorageException &e)
     FileUtil::writeString(QStringLiteral("Secure storage: ") + QString::fromUtf8(e.what()));
 }
 
+std::optional<QString> signedInId()
+{
+    GlobalConfig *cfg = config();
+    return cfg && cfg->user() ? cfg->user()->userId : std::nullopt;
+}
+
+// Whether a reply about the account `userId` may still change the
+// signed-in state: only while that account is the one signed in. A late
+// reply of an account signed out or switched from meanwhile is dropped.
+bool stillSignedIn(const std::optional<QString> &userId) { return userId && signedInId() == userId; }
+
 // A record the server answered for the signed-in account (it names no
 // server) becomes the signed-in user, keeping the server it signed in to:
-// without it the account would look like one of no known server.
+// without it the account would look like one of no known server. A record
+// of any other account (a reply that arrived after a switch) changes
+// nothing.
 void assignServerRecord(GlobalConfig &cfg, UserBean record)
 {
-    if ((!record.url || record.url->isEmpty()) && cfg.user() && cfg.user()->userId == record.userId)
+    if (!stillSignedIn(record.userId))
+        return;
+    if (!record.url || record.url->isEmpty())
         record.url = cfg.user()->url;
     cfg.assignUser(std::move(record));
 }
@@ -94,20 +109,41 @@ QString GlobalLogic::backgroundPath(const QString &userId)
         .value_or(QString());
 }
 
+std::optional<HttpSession> GlobalLogic::pendingFor(const std::optional<QString> &userName) const
+{
+    if (!_pending || !userName || userName->compare(_pending->userName, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return _pending->session;
+}
+
+void GlobalLogic::adoptPending(const HttpSession &session)
+{
+    ApiService::useSession(session);
+    _pending.reset();
+}
+
 QCoro::Task<int> GlobalLogic::login(QString url, QString userName, QString password)
 {
+    QPointer<GlobalModel> model(_model);
     UserBean credentials;
     credentials.userName = userName;
     credentials.password = password;
-    const std::optional<UserBean> user = co_await api().login(url, credentials);
-    if (!user)
+    // A new sign-in replaces one still setting up.
+    _pending.reset();
+    const ApiService::SignInReply reply = co_await api().loginHeld(url, credentials);
+    const std::optional<UserBean> &user = reply.user;
+    if (!user || !reply.session || !model)
         co_return 2;
     if (user->userId)
         fireAndForget(store().setPassword(password, *user->userId));
-    if (user->pwNeedsChanged.value_or(false))
-        co_return 3;
-    if (user->verified != true)
-        co_return 1;
+    const bool mustChange = user->pwNeedsChanged.value_or(false);
+    if (mustChange || user->verified != true) {
+        // Not signed in: whoever is signed in keeps their session and server
+        // while this account verifies or changes its password in its own.
+        _pending = PendingSignIn{userName, *reply.session};
+        co_return mustChange ? 3 : 1;
+    }
+    ApiService::useSession(*reply.session);
     co_await setUser(*user);
     fireAndForget(downloadBackground());
     co_return 0;
@@ -131,25 +167,27 @@ QCoro::Task<> GlobalLogic::setUser(UserBean user)
     co_await store().resetUserBookClick();
     co_await store().resetUserSectionClick();
 
+    // The follow-ups belong to this account: each is applied only while it
+    // is still the signed-in one (a switch meanwhile has its own).
     const QString userId = user.userId.value_or(QString());
     fireAndForget([](QString id) -> QCoro::Task<> {
         const UserBean row = co_await store().getUser(id);
-        if (GlobalConfig *c = config())
-            c->ignoreTabs = row.ignoreTabs.value_or(QStringList());
+        if (stillSignedIn(id))
+            config()->ignoreTabs = row.ignoreTabs.value_or(QStringList());
     }(userId));
-    fireAndForget([]() -> QCoro::Task<> {
+    fireAndForget([](QString id) -> QCoro::Task<> {
         const auto org = co_await api().getOrganization();
-        if (GlobalConfig *c = config())
-            c->organization = org.value_or(Organization());
-    }());
+        if (stillSignedIn(id))
+            config()->organization = org.value_or(Organization());
+    }(userId));
     if (cfg->unreadMessageCounter) {
         fireAndForget([](QString id) -> QCoro::Task<> {
             GlobalConfig *c = config();
             if (!c || !c->unreadMessageCounter)
                 co_return;
             const int count = co_await c->unreadMessageCounter(id);
-            if (GlobalConfig *after = config())
-                after->unreadMessageCount = count;
+            if (stillSignedIn(id))
+                config()->unreadMessageCount = count;
         }(userId));
     }
     if (model)
@@ -158,10 +196,6 @@ QCoro::Task<> GlobalLogic::setUser(UserBean user)
 
 QCoro::Task<> GlobalLogic::getUser()
 {
-    auto signedInId = [] {
-        GlobalConfig *cfg = config();
-        return cfg && cfg->user() ? cfg->user()->userId : std::optional<QString>();
-    };
     const std::optional<QString> asked = signedInId();
     const auto user = co_await api().getUser();
     // A reply that arrives after another account has signed in (a switch,
@@ -180,23 +214,34 @@ QCoro::Task<bool> GlobalLogic::signUp(QString url, UserBean user)
 
 QCoro::Task<bool> GlobalLogic::verify(UserBean user)
 {
-    const auto verified = co_await api().verified(user);
-    if (!verified)
+    QPointer<GlobalModel> model(_model);
+    const std::optional<HttpSession> session = pendingFor(user.userName);
+    const auto verified = co_await api().verified(user, session);
+    if (!verified || !model)
         co_return false;
+    if (session)
+        adoptPending(*session);
     co_await setUser(*verified);
     co_return true;
 }
 
-void GlobalLogic::reVerified() { fireAndForget(api().reVerified()); }
+void GlobalLogic::reVerified()
+{
+    const std::optional<HttpSession> session = _pending ? std::optional<HttpSession>(_pending->session) : std::nullopt;
+    fireAndForget(api().reVerified(session));
+}
 
 void GlobalLogic::forgetPassword(QString url, QString userName) { fireAndForget(api().forgotPassword(url, userName)); }
 
 QCoro::Task<bool> GlobalLogic::invitationLogin(QString url, Json invite)
 {
     const LoadingScope busy;
-    const auto user = co_await api().invitationLogin(url, invite);
-    if (!user || user->verified != true)
+    const ApiService::SignInReply reply = co_await api().invitationLoginHeld(url, invite);
+    const std::optional<UserBean> &user = reply.user;
+    // An account that is not signed in by it leaves the session as it was.
+    if (!user || !reply.session || user->verified != true)
         co_return false;
+    ApiService::useSession(*reply.session);
     const auto password = invite.find("newPassword");
     if (user->userId && password != invite.end() && password->is_string())
         fireAndForget(store().setPassword(fromStd(password->get<std::string>()), *user->userId));
@@ -210,11 +255,21 @@ QCoro::Task<bool> GlobalLogic::changePassword(QString userName, QString password
     change.userName = userName;
     change.password = password;
     change.newPassword = newPassword;
-    const auto user = co_await api().modifyUser(change);
+    QPointer<GlobalModel> model(_model);
+    // The forced change of a sign-in still setting up runs in its session
+    // and, once done, ends that sign-in signed in; any other change is the
+    // signed-in account's.
+    const std::optional<HttpSession> session = pendingFor(userName);
+    const auto user = co_await api().modifyUser(change, session);
     if (!user)
         co_return false;
-    if (GlobalConfig *cfg = config())
+    if (session && model) {
+        adoptPending(*session);
+        if (GlobalConfig *cfg = config())
+            cfg->assignUser(*user);
+    } else if (GlobalConfig *cfg = config()) {
         assignServerRecord(*cfg, *user);
+    }
     if (user->userId)
         co_await store().setPassword(newPassword, *user->userId);
     co_return true;
@@ -226,7 +281,10 @@ QCoro::Task<bool> GlobalLogic::modifyUser(UserBean user)
     const auto reply = co_await api().modifyUser(user);
     if (!reply)
         co_return false;
-    co_await setUser(user);
+    // The server took the edit; it becomes the signed-in user (and the
+    // stored last account) only while its account is still signed in.
+    if (stillSignedIn(user.userId))
+        co_await setUser(user);
     co_return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bean/user_bean.h"
+#include "http/http_service.h"
 #include "model/book.h"
 #include "util/json.h"
 
@@ -59,6 +60,22 @@ private:
     // stored password; false when secure storage kept the password (all the
     // rest is removed all the same).
     static QCoro::Task<bool> removeLocalAccount(UserBean user);
+    // The held session of the sign-in of this user name that is still
+    // setting up, if any.
+    std::optional<HttpSession> pendingFor(const std::optional<QString> &userName) const;
+    // The setting-up sign-in ended signed in: its session becomes the
+    // program's.
+    void adoptPending(const HttpSession &session);
 
     GlobalModel *_model;
+    // A sign-in that has not ended signed in (the account must still verify
+    // or change its password). Its session is kept apart from the signed-in
+    // account's until then, so the signed-in account's requests never run
+    // as this account, nor this account's as the signed-in one; a sign-in
+    // given up leaves the signed-in account's session as it was.
+    struct PendingSignIn {
+        QString userName;
+        HttpSession session;
+    };
+    std::optional<PendingSignIn> _pending;
 };

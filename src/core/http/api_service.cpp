@@ -84,6 +84,21 @@ QCoro::Task<ResponseBean> post(const char *path, QString body, HttpPostOptions o
     co_return envelopeOf(reply);
 }
 
+// A POST in the given session (to its server, with its cookie), or in the
+// program's when none is given.
+QCoro::Task<ResponseBean> postIn(const char *path, QString body, std::optional<HttpSession> session)
+{
+    if (!session) {
+        const ResponseBean reply = co_await post(path, body);
+        co_return reply;
+    }
+    const QString url = session->baseUrl + QLatin1String(path);
+    HttpPostOptions options;
+    options.session = session;
+    const Json reply = co_await HttpService::httpPost(url, body, options);
+    co_return envelopeOf(reply);
+}
+
 QCoro::Task<ResponseBean> get(const char *path, HttpGetOptions options = {})
 {
     const QString base = co_await ApiService::getServerUrl();
@@ -243,60 +258,100 @@ QCoro::Task<QString> ApiService::getServerUrl()
 
 // ================================================================ account
 
-QCoro::Task<std::optional<UserBean>> ApiService::login(QString baseUrl, UserBean user, bool loading)
+void ApiService::useSession(const HttpSession &session)
+{
+    // A login reply without a cookie leaves the stored one as it is.
+    if (session.cookie)
+        HttpService::storeLoginCookie(*session.cookie);
+    serverModel()->setUrl(session.baseUrl);
+}
+
+namespace {
+// The one shape of the three sign-ins: the reply's first record, with the
+// session it opened held for the caller.
+QCoro::Task<ApiService::SignInReply> signInHeld(QString baseUrl, const char *path, QString body,
+                                                HttpPostOptions options, ResponseBean *envelope)
+{
+    std::optional<QString> cookie;
+    options.isLogin = true;
+    options.heldCookie = &cookie;
+    const QString url = baseUrl + QLatin1String(path);
+    const ResponseBean reply = co_await postTo(url, body, options);
+    ApiService::SignInReply result;
+    result.user = recordOf<UserBean>(reply);
+    if (result.user)
+        result.session = HttpSession{baseUrl, cookie};
+    *envelope = reply;
+    co_return result;
+}
+
+std::optional<UserBean> adopted(const ApiService::SignInReply &reply)
+{
+    if (reply.session)
+        ApiService::useSession(*reply.session);
+    return reply.user;
+}
+} // namespace
+
+QCoro::Task<ApiService::SignInReply> ApiService::loginHeld(QString baseUrl, UserBean user, bool loading)
 {
     const QDateTime start = QDateTime::currentDateTime();
-    const QString url = baseUrl + QStringLiteral("/api/login");
     const QString body = dump(user.toJson());
-    HttpPostOptions options = console(loading);
-    options.isLogin = true;
-    const ResponseBean reply = co_await postTo(url, body, options);
-    if (reply.ok()) {
-        if (auto record = recordOf<UserBean>(reply)) {
-            serverModel()->setUrl(baseUrl);
-            const QDateTime end = QDateTime::currentDateTime();
-            debugPrint(QStringLiteral("login : ") + start.toString(Qt::ISODateWithMs) + QStringLiteral(" - ")
-                       + end.toString(Qt::ISODateWithMs) + QStringLiteral(" cost ") + QString::number(start.msecsTo(end))
-                       + QStringLiteral("ms"));
-            co_return record;
+    ResponseBean reply;
+    const HttpPostOptions options = console(loading);
+    SignInReply result = co_await signInHeld(baseUrl, "/api/login", body, options, &reply);
+    if (result.user) {
+        const QDateTime end = QDateTime::currentDateTime();
+        debugPrint(QStringLiteral("login : ") + start.toString(Qt::ISODateWithMs) + QStringLiteral(" - ")
+                   + end.toString(Qt::ISODateWithMs) + QStringLiteral(" cost ") + QString::number(start.msecsTo(end))
+                   + QStringLiteral("ms"));
+    } else if (!reply.ok()) {
+        if (reply.message == QStringLiteral("may be deleted")) {
+            if (userRemovedHandler)
+                userRemovedHandler(user, baseUrl);
+        } else {
+            errorToast(reply);
         }
-        co_return std::nullopt;
     }
-    if (reply.message == QStringLiteral("may be deleted")) {
-        if (userRemovedHandler)
-            userRemovedHandler(user, baseUrl);
-    } else {
-        errorToast(reply);
-    }
-    co_return std::nullopt;
+    co_return result;
+}
+
+QCoro::Task<std::optional<UserBean>> ApiService::login(QString baseUrl, UserBean user, bool loading)
+{
+    const SignInReply reply = co_await loginHeld(baseUrl, user, loading);
+    co_return adopted(reply);
+}
+
+QCoro::Task<ApiService::SignInReply> ApiService::googleLoginHeld(QString baseUrl, UserBean user)
+{
+    const QString body = dump(user.toJson());
+    ResponseBean reply;
+    const HttpPostOptions options = quiet();
+    SignInReply result = co_await signInHeld(baseUrl, "/api/googleLogin", body, options, &reply);
+    co_return result;
 }
 
 QCoro::Task<std::optional<UserBean>> ApiService::googleLogin(QString baseUrl, UserBean user)
 {
-    const QString url = baseUrl + QStringLiteral("/api/googleLogin");
-    const QString body = dump(user.toJson());
-    HttpPostOptions options = quiet();
-    options.isLogin = true;
-    const ResponseBean reply = co_await postTo(url, body, options);
-    auto record = recordOf<UserBean>(reply);
-    if (record)
-        serverModel()->setUrl(baseUrl);
-    co_return record;
+    const SignInReply reply = co_await googleLoginHeld(baseUrl, user);
+    co_return adopted(reply);
+}
+
+QCoro::Task<ApiService::SignInReply> ApiService::invitationLoginHeld(QString baseUrl, Json invite)
+{
+    const QString body = dump(invite);
+    ResponseBean reply;
+    const HttpPostOptions options;
+    SignInReply result = co_await signInHeld(baseUrl, "/api/acceptManagedUserWithLogin", body, options, &reply);
+    if (!result.user && reply.code == 500)
+        errorToast(reply);
+    co_return result;
 }
 
 QCoro::Task<std::optional<UserBean>> ApiService::invitationLogin(QString baseUrl, Json invite)
 {
-    const QString url = baseUrl + QStringLiteral("/api/acceptManagedUserWithLogin");
-    const QString body = dump(invite);
-    HttpPostOptions options;
-    options.isLogin = true;
-    const ResponseBean reply = co_await postTo(url, body, options);
-    auto record = recordOf<UserBean>(reply);
-    if (record)
-        serverModel()->setUrl(baseUrl);
-    else if (reply.code == 500)
-        errorToast(reply);
-    co_return record;
+    const SignInReply reply = co_await invitationLoginHeld(baseUrl, invite);
+    co_return adopted(reply);
 }
 
 QCoro::Task<std::optional<UserBean>> ApiService::signUp(QString baseUrl, UserBean user)
@@ -325,20 +380,20 @@ QCoro::Task<> ApiService::forgotPassword(QString baseUrl, QString userName)
     co_await postTo(url, body, options);
 }
 
-QCoro::Task<std::optional<UserBean>> ApiService::verified(UserBean user)
+QCoro::Task<std::optional<UserBean>> ApiService::verified(UserBean user, std::optional<HttpSession> session)
 {
     const QString body = dump(user.toJson());
-    const ResponseBean reply = co_await post("/api/verifyCode", body);
+    const ResponseBean reply = co_await postIn("/api/verifyCode", body, session);
     auto record = recordOf<UserBean>(reply);
     if (!record && reply.code == 500)
         errorToast(reply);
     co_return record;
 }
 
-QCoro::Task<> ApiService::reVerified()
+QCoro::Task<> ApiService::reVerified(std::optional<HttpSession> session)
 {
     const QString body;
-    co_await post("/api/resendVerifyCode", body);
+    co_await postIn("/api/resendVerifyCode", body, session);
 }
 
 QCoro::Task<bool> ApiService::logout()
@@ -367,10 +422,10 @@ QCoro::Task<std::optional<Organization>> ApiService::getOrganization()
     co_return recordOf<Organization>(reply);
 }
 
-QCoro::Task<std::optional<UserBean>> ApiService::modifyUser(UserBean user)
+QCoro::Task<std::optional<UserBean>> ApiService::modifyUser(UserBean user, std::optional<HttpSession> session)
 {
     const QString body = dump(user.toJson());
-    const ResponseBean reply = co_await post("/api/modifyUser", body);
+    const ResponseBean reply = co_await postIn("/api/modifyUser", body, session);
     co_return recordOf<UserBean>(reply);
 }
 

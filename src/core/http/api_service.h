@@ -43,19 +43,37 @@ public:
     static constexpr std::size_t inlineParseLimit = 30;
 
     // ---- account, profile and service ----
+    // The sign-ins: on success the session they opened becomes the
+    // program's (its cookie stored, its server the server).
     QCoro::Task<std::optional<UserBean>> login(QString baseUrl, UserBean user, bool loading = true);
     QCoro::Task<std::optional<UserBean>> googleLogin(QString baseUrl, UserBean user);
     // `invite` is the InviteUser JSON (user name, names, invitation code,
     // new password).
     QCoro::Task<std::optional<UserBean>> invitationLogin(QString baseUrl, Json invite);
+    // The same sign-ins with their session held back: nothing of the
+    // program's session changes; the caller adopts the session (useSession)
+    // once it knows the account is to be the signed-in one.
+    struct SignInReply {
+        std::optional<UserBean> user;
+        // Set with the user.
+        std::optional<HttpSession> session;
+    };
+    QCoro::Task<SignInReply> loginHeld(QString baseUrl, UserBean user, bool loading = true);
+    QCoro::Task<SignInReply> googleLoginHeld(QString baseUrl, UserBean user);
+    QCoro::Task<SignInReply> invitationLoginHeld(QString baseUrl, Json invite);
+    // Makes a held session the program's: its cookie (when it has one) is
+    // stored with the time of the sign-in, and its server becomes the server.
+    static void useSession(const HttpSession &session);
     QCoro::Task<std::optional<UserBean>> signUp(QString baseUrl, UserBean user);
     QCoro::Task<> forgotPassword(QString baseUrl, QString userName);
-    QCoro::Task<std::optional<UserBean>> verified(UserBean user);
-    QCoro::Task<> reVerified();
+    // The requests of an account still setting up (verify, resend, change
+    // the password) run in its held session when one is given.
+    QCoro::Task<std::optional<UserBean>> verified(UserBean user, std::optional<HttpSession> session = std::nullopt);
+    QCoro::Task<> reVerified(std::optional<HttpSession> session = std::nullopt);
     QCoro::Task<bool> logout();
     QCoro::Task<std::optional<UserBean>> getUser();
     QCoro::Task<std::optional<Organization>> getOrganization();
-    QCoro::Task<std::optional<UserBean>> modifyUser(UserBean user);
+    QCoro::Task<std::optional<UserBean>> modifyUser(UserBean user, std::optional<HttpSession> session = std::nullopt);
     QCoro::Task<std::optional<UserBean>> deleteAccount(UserBean user);
     // Play lists by book id, each the JSON of the book's saved play list.
     QCoro::Task<bool> modifyProperty(QMap<QString, Json> playlists);

@@ -514,6 +514,13 @@ void HttpService::setCookieStore(CookieReader reader, CookieWriter writer)
 void HttpService::setLastApiCallWriter(LastApiCallWriter writer) { lastApiCallWriter = std::move(writer); }
 void HttpService::clearLoginCookie() { cookieWriter(QString()); }
 
+void HttpService::storeLoginCookie(const QString &cookie)
+{
+    cookieWriter(cookie);
+    if (lastApiCallWriter)
+        lastApiCallWriter(QDateTime::currentMSecsSinceEpoch());
+}
+
 void HttpService::setLoginRenewer(LoginRenewer renewer) { loginRenewer = std::move(renewer); }
 void HttpService::setMd5Provider(Md5Provider provider)
 {
@@ -551,12 +558,16 @@ bool HttpService::sameOrigin(const QString &url, const QString &serverUrl)
     return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
 }
 
-QCoro::Task<HttpHeaders> HttpService::getHeaders(QString url, bool cookie, bool noContentType)
+QCoro::Task<HttpHeaders> HttpService::getHeaders(QString url, bool cookie, bool noContentType,
+                                                std::optional<HttpSession> session)
 {
     HttpHeaders headers;
     if (!noContentType)
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
-    if (cookie) {
+    if (cookie && session) {
+        if (session->cookie && !session->cookie->isEmpty() && sameOrigin(url, session->baseUrl))
+            headers.append(qMakePair(QByteArray("Cookie"), QByteArray(session->cookie->toUtf8())));
+    } else if (cookie) {
         const QString server = co_await ApiService::getServerUrl();
         if (sameOrigin(url, server)) {
             const QString value = co_await cookieReader();
@@ -578,7 +589,8 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
     const QString requestTime = FormatUtil::getTimeFormat();
     std::exception_ptr error;
     try {
-        const HttpHeaders headers = co_await getHeaders(url, !options.isLogin, false);
+        const std::optional<HttpSession> session = options.session;
+        const HttpHeaders headers = co_await getHeaders(url, !options.isLogin, false, session);
         const QByteArray payload = body.toUtf8();
         const ReceiveOptions receive = jsonReply();
         const RawReply reply = co_await send(client(), "POST", url, headers, payload, nullptr, receive);
@@ -609,9 +621,10 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
                 const qsizetype semicolon = value.indexOf(';');
                 if (semicolon >= 0)
                     value.truncate(semicolon);
-                cookieWriter(QString::fromUtf8(value));
-                if (lastApiCallWriter)
-                    lastApiCallWriter(QDateTime::currentMSecsSinceEpoch());
+                if (options.heldCookie)
+                    *options.heldCookie = QString::fromUtf8(value);
+                else
+                    storeLoginCookie(QString::fromUtf8(value));
             }
         }
         if (options.log && lcHttp().isDebugEnabled()) {
@@ -626,7 +639,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
         if (!processed.json.is_object())
             throw FormatException("The reply is not a JSON object");
 
-        if (!options.isLogin && options.repeat) {
+        if (!options.isLogin && options.repeat && !options.session) {
             const auto code = processed.json.find("code");
             const auto message = processed.json.find("message");
             const bool expired = code != processed.json.end() && code->is_number_integer() && code->get<qint64>() == 401

@@ -17,10 +17,28 @@
 class QNetworkAccessManager;
 class QThreadPool;
 
+// A login session of its own: the server it was opened on and its cookie
+// (none when the login reply set none). A sign-in that has not ended signed
+// in (the account must still verify or change its password) keeps its
+// session here, apart from the signed-in account's, so that neither
+// account's requests ever run in the other's session.
+struct HttpSession {
+    QString baseUrl;
+    std::optional<QString> cookie;
+};
+
 struct HttpPostOptions {
     // A login: no Cookie header; on status 200 the reply's cookie becomes the
     // login cookie; never renewed.
     bool isLogin = false;
+    // With isLogin: the reply's cookie is not stored but put here (left as
+    // it is when the reply sets none); the caller decides whose session it
+    // becomes.
+    std::optional<QString> *heldCookie = nullptr;
+    // The request runs in this session instead of the signed-in one: its
+    // cookie goes along (to its own server only), and an expired login is
+    // not renewed, since the renewal signs the signed-in account in.
+    std::optional<HttpSession> session;
     // The busy overlay is shown for the whole request.
     bool loading = true;
     // The request and reply are also printed to the debug console.
@@ -70,8 +88,10 @@ public:
     static QCoro::Task<HttpResponse> httpPostResponse(QString url, QString body);
 
     // The request headers, in order. The Cookie header is added only when
-    // asked for and when `url` has the scheme, host and port of the server.
-    static QCoro::Task<HttpHeaders> getHeaders(QString url, bool cookie, bool noContentType);
+    // asked for and when `url` has the scheme, host and port of the server
+    // (of `session` and with its cookie, when one is given).
+    static QCoro::Task<HttpHeaders> getHeaders(QString url, bool cookie, bool noContentType,
+                                               std::optional<HttpSession> session = std::nullopt);
     // Whether `url` is on the same origin (scheme, host, port) as `serverUrl`.
     static bool sameOrigin(const QString &url, const QString &serverUrl);
 
@@ -101,6 +121,9 @@ public:
     static void setCookieStore(CookieReader reader, CookieWriter writer);
     // Forgets the login cookie, so the next request carries none.
     static void clearLoginCookie();
+    // Makes `cookie` the login cookie of the program's session, with the
+    // time of the sign-in (what a login reply does unless its cookie is held).
+    static void storeLoginCookie(const QString &cookie);
     static void setLastApiCallWriter(LastApiCallWriter writer);
     static void setLoginRenewer(LoginRenewer renewer);
     static void setMd5Provider(Md5Provider provider);

@@ -62,7 +62,6 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
     auto &db = SQLIteService::getInstance();
     std::vector<BookUploadRequest> requests;
     try {
-        fireAndForget(retryStorageDeletions(userId));
         const std::optional<QString> since = co_await db.getLastFetch(userId);
         // The next run asks from the moment before this request, so a change
         // the server makes while this run is under way is fetched again.
@@ -74,7 +73,18 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         qDebug() << "sync checkpoint getBook" << timer.elapsed();
         if (!reply)
             co_return;
+        // The session must be this account's before anything is written: a
+        // login cookie of another account (a sign-in that went astray) would
+        // put that account's books into this one's store and send this one's
+        // books, and its storage deletions, to that account.
+        const std::optional<UserBean> session = co_await ApiService::_getInstance().getUser();
+        if (!session || session->userId != userId) {
+            logLine(session ? QStringLiteral("run stopped: the session is another account's")
+                            : QStringLiteral("run stopped: the session's account could not be confirmed"));
+            co_return;
+        }
         requireUser(userId);
+        fireAndForget(retryStorageDeletions(userId));
 
         QStringList questionBooksToDelete, booksToDelete, sharedUuids;
         std::vector<ResponseBookBean> serverQuestionBooks, serverBooks;

@@ -8,7 +8,8 @@ bool passwordLengthOk(const QString &password) { return password.size() >= 8 && 
 
 bool emailFormOk(const QString &email)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}\\z"));
+    // \A and \z: "$" would also match before a final line break.
+    static const QRegularExpression pattern(QStringLiteral("\\A[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}\\z"));
     return pattern.match(email).hasMatch();
 }
 
