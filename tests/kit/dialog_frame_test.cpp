@@ -111,11 +111,11 @@ TEST_F(DialogFrame, OpensOnItsFirstFieldNeverOnAButton)
     for (const Case &c : cases) {
         auto *child = new QWidget;
         auto *layout = new QVBoxLayout(child);
-        for (const QString &spec : c.widgets) {
-            const QString kind = spec.section(QLatin1Char(':'), 0, 0);
+        for (const QString &entry : c.widgets) {
+            const QString kind = entry.section(QLatin1Char(':'), 0, 0);
             QWidget *w = nullptr;
             if (kind == QLatin1String("button") || kind == QLatin1String("default")) {
-                auto *button = new QPushButton(spec);
+                auto *button = new QPushButton(entry);
                 button->setDefault(kind == QLatin1String("default"));
                 w = button;
             } else if (kind == QLatin1String("text")) {
@@ -125,7 +125,7 @@ TEST_F(DialogFrame, OpensOnItsFirstFieldNeverOnAButton)
                 line->setReadOnly(kind == QLatin1String("readonly"));
                 w = line;
             }
-            w->setObjectName(spec.section(QLatin1Char(':'), 1));
+            w->setObjectName(entry.section(QLatin1Char(':'), 1));
             layout->addWidget(w);
         }
         auto *dialog = new BaseDialog(child, 540, 620);
