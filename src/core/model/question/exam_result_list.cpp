@@ -2,8 +2,7 @@
 
 #include "util/async.h"
 
-ExamResultList::ExamResultList(std::vector<Entry> initial, QObject *parent, bool reloadNow)
-    : QObject(parent), _state(std::move(initial))
+ExamResultList::ExamResultList(std::vector<Entry> initial, QObject *parent, bool reloadNow) : ResultList(std::move(initial), parent)
 {
     if (reloadNow)
         fireAndForget(reload());
@@ -11,9 +10,8 @@ ExamResultList::ExamResultList(std::vector<Entry> initial, QObject *parent, bool
 
 QCoro::Task<> ExamResultList::reload()
 {
-    // The result summaries are not fetched yet: the list is the empty one
-    // the server's refusal would give.
-    _state.clear();
-    emit changed();
+    // The client does not fetch result summaries yet: the list is the empty
+    // one a refusal by the server gives.
+    publish({});
     co_return;
 }

@@ -1,36 +1,20 @@
 #pragma once
 
-#include <QCoroTask>
-#include <QObject>
+#include "model/question/result_list.h"
 
-#include <memory>
-#include <vector>
+#include <QCoroTask>
 
 // The server's summary of the exam results of one published book; the record
 // comes with the server call that delivers it.
 class ExamResult;
 
-// The latest exam results of the signed-in account, as the studio's results
-// view lists them, in the server's order. The server answers for whoever is
-// signed in, so the list has no user of its own.
-class ExamResultList : public QObject {
-    Q_OBJECT
+// The latest exam results of the signed-in account.
+class ExamResultList : public ResultList<ExamResult> {
 public:
-    using Entry = std::shared_ptr<const ExamResult>;
-
     // Starts a reload at once (not awaited) unless `reloadNow` is false.
     explicit ExamResultList(std::vector<Entry> initial = {}, QObject *parent = nullptr, bool reloadNow = true);
 
-    const std::vector<Entry> &state() const { return _state; }
-
-    // The server's latest results; an empty list when it does not answer
-    // with success. Until the client speaks the server's result call
-    // ("/api/getLastExaminationResult") the list stays empty.
+    // The server's latest results ("/api/getLastExaminationResult"); an empty list when it
+    // does not answer with success.
     QCoro::Task<> reload();
-
-signals:
-    void changed();
-
-private:
-    std::vector<Entry> _state;
 };
