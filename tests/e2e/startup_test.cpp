@@ -16,6 +16,7 @@
 #include "app/kit/navigator.h"
 #include "app/shell/burger_menu.h"
 #include "app/shell/global_config.h"
+#include "app/shell/global_model.h"
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
 #include "app/shell/program.h"
@@ -290,6 +291,9 @@ TEST_F(Road, TheMenusQuestionStudioShowsTheUsersQuestions)
     ProgramRun run(server->url());
     ASSERT_TRUE(run.started());
     run.signIn(ann);
+    // The first synchronisation ends (its busy overlay with it).
+    ASSERT_TRUE(waitUntil([&] { return ProgramRun::shownTitles() == annBooks(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !LoadingManager::isShown(); }, 60000));
     run.page().openDrawer();
     // The entry as the drawer shows it once built.
     const auto studioEntry = [&]() -> QPushButton * {
@@ -299,13 +303,13 @@ TEST_F(Road, TheMenusQuestionStudioShowsTheUsersQuestions)
         return nullptr;
     };
     ASSERT_TRUE(waitUntil([&] { return run.page().drawerOpen() && run.page().menu()->built() && studioEntry(); }));
-    QPushButton *entry = studioEntry();
-    entry->setFocus();
-    QTest::keyClick(entry, Qt::Key_Space);
+    studioEntry()->click();
     QuestionsHomePage *studio = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         return (studio = qobject_cast<QuestionsHomePage *>(run.page().currentPageWidget())) != nullptr;
-    }));
+    })) << run.page().shownPage().toStdString() << " "
+        << GlobalConfig::getInitilazedInstance().getGlobal().selection.value_or(QStringLiteral("none")).toStdString() << " "
+        << (run.page().currentPageWidget() ? run.page().currentPageWidget()->metaObject()->className() : "none");
     EXPECT_FALSE(run.page().drawerOpen());
     QPointer<QuestionsTab> tab = studio->questionsTab();
     ASSERT_TRUE(waitUntil([&] { return tab && tab->isVisible() && tab->listModel()->rowCount() == 9; }, 30000))
@@ -320,6 +324,7 @@ TEST_F(Road, TheMenusQuestionStudioShowsTheUsersQuestions)
               QStringLiteral("Put the steps of the fire drill in order."));
 
     // Signed out, the studio shows nobody's library.
+    ASSERT_TRUE(waitUntil([&] { return !LoadingManager::isShown(); }, 60000));
     run.logout();
     EXPECT_TRUE(waitUntil([&] { return tab && tab->listModel()->rowCount() == 0; }, 30000));
 }

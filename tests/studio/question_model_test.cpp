@@ -119,6 +119,20 @@ TEST_F(QuestionModelTest, NotificationsMarkAReloadWhileSignedInAndOnceAfterASign
     EXPECT_FALSE(model().needReload);
 }
 
+TEST_F(QuestionModelTest, ASignOutRightAfterTheStudioOpensReadsTheListsAgain)
+{
+    // The studio is opened by the notification that comes before its model
+    // observes anything: the first it hears is the sign-out.
+    store(question(QStringLiteral("Select"), QStringLiteral("Ann's")), annId);
+    draw();
+    EXPECT_TRUE(listsSettle({QStringLiteral("Ann's")}, 0));
+    signIn(std::nullopt);
+    emit global.changed();
+    EXPECT_TRUE(model().needReload);
+    draw();
+    EXPECT_TRUE(listsSettle({}, 0));
+}
+
 TEST_F(QuestionModelTest, TheListsFollowTheSignedInAccount)
 {
     store(question(QStringLiteral("Select"), QStringLiteral("Ann 1")), annId);

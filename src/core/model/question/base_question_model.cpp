@@ -9,6 +9,10 @@ void BaseQuestionModel::setContent(QuestionStateAccess &access, QObject *globalM
     if (initialized)
         return;
     _globalModel = globalModel;
+    // The user signed in now is the one the lists are first read for: a
+    // sign-out before any other notification must still read them again,
+    // or the studio would go on showing the former account's library.
+    lastUserInfo = userInfo();
     if (globalModel)
         connect(globalModel, SIGNAL(changed()), this, SLOT(refreshUserInfo()));
     requestReload();

@@ -15,8 +15,9 @@ public:
     explicit BaseQuestionModel(QObject *parent = nullptr);
 
     // Only the first call counts: keeps the global model (any object with a
-    // changed() signal, observed from then on), asks for a reload, runs
-    // reloadQuestions and marks the model initialised.
+    // changed() signal, observed from then on) and the user signed in now,
+    // asks for a reload, runs reloadQuestions and marks the model
+    // initialised.
     void setContent(QuestionStateAccess &access, QObject *globalModel);
 
     // The signed-in user, or the guest ("-1") when nobody is.
