@@ -2,6 +2,7 @@
 // starts for the program, with its whole state in one folder. A development
 // and demo peer, not a product server.
 
+#include "server/demo_questions.h"
 #include "server/demo_seed.h"
 #include "server/test_server.h"
 
@@ -58,7 +59,12 @@ int main(int argc, char *argv[])
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption seedOption(QStringLiteral("seed"),
                                         QStringLiteral("Fill an empty state folder with the demo organisation."));
-    parser.addOptions({dataOption, portOption, seedOption});
+    const QCommandLineOption clientHomeOption(
+        QStringLiteral("client-home"),
+        QStringLiteral("With --seed: also give the demo user a question library in the program's home DIR "
+                       "(its FOLVANEX_HOME); questions live on the program's side."),
+        QStringLiteral("DIR"));
+    parser.addOptions({dataOption, portOption, seedOption, clientHomeOption});
     parser.process(app);
 
     if (!parser.isSet(dataOption)) {
@@ -134,6 +140,19 @@ int main(int argc, char *argv[])
         if (server.users().isEmpty()) {
             say(QStringLiteral("Seeding the demo organisation in %1 ...").arg(data.absolutePath()));
             DemoSeed::fill(server, server.baseUrl(), credentials);
+            if (parser.isSet(clientHomeOption)) {
+                const QString clientHome = parser.value(clientHomeOption);
+                for (const TestServer::User &user : server.users()) {
+                    if (user.userName != DemoQuestions::owner())
+                        continue;
+                    try {
+                        const int count = DemoQuestions::fill(clientHome, user.userId);
+                        say(QStringLiteral("Wrote %1 demo questions for %2 into %3").arg(count).arg(user.userName, clientHome));
+                    } catch (const std::exception &e) {
+                        std::fprintf(stderr, "folvanex-server: demo questions not written: %s\n", e.what());
+                    }
+                }
+            }
         } else {
             say(QStringLiteral("Not seeding: %1 already holds users.").arg(data.absolutePath()));
         }

@@ -16,9 +16,13 @@
 #include "app/kit/navigator.h"
 #include "app/shell/burger_menu.h"
 #include "app/shell/global_config.h"
+#include "app/shell/global_model.h"
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
 #include "app/shell/program.h"
+#include "app/studio/question_list_model.h"
+#include "app/studio/questions_home_page.h"
+#include "app/studio/questions_tab.h"
 #include "db/config_data_manager.h"
 #include "db/current_user.h"
 #include "db/sqlite_service.h"
@@ -35,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -51,7 +56,12 @@ struct Account {
 // The folvanex-server program over a state folder, seeded on its first run.
 class ServerProgram {
 public:
-    explicit ServerProgram(QString folder) : _folder(std::move(folder)) {}
+    // clientHome: the program's home, where the seed writes the demo user's
+    // question library (as scripts/run has it do).
+    explicit ServerProgram(QString folder, QString clientHome = {})
+        : _folder(std::move(folder)), _clientHome(std::move(clientHome))
+    {
+    }
     ~ServerProgram()
     {
         if (_process.state() != QProcess::NotRunning) {
@@ -62,8 +72,10 @@ public:
     bool start()
     {
         _process.setProcessChannelMode(QProcess::MergedChannels);
-        _process.start(QStringLiteral(FOLVANEX_SERVER_EXE),
-                       {QStringLiteral("--data"), _folder, QStringLiteral("--seed")});
+        QStringList arguments{QStringLiteral("--data"), _folder, QStringLiteral("--seed")};
+        if (!_clientHome.isEmpty())
+            arguments << QStringLiteral("--client-home") << _clientHome;
+        _process.start(QStringLiteral(FOLVANEX_SERVER_EXE), arguments);
         if (!_process.waitForStarted(10000))
             return false;
         static const QRegularExpression listening(QStringLiteral("^Listening on (http://127\\.0\\.0\\.1:\\d+)$"),
@@ -95,6 +107,7 @@ public:
 
 private:
     QString _folder;
+    QString _clientHome;
     QProcess _process;
     QString _url;
 };
@@ -198,7 +211,8 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "no session bus: run under scripts/test or scripts/with-keyring";
-        server = std::make_unique<ServerProgram>(state.filePath(QStringLiteral("server")));
+        server = std::make_unique<ServerProgram>(state.filePath(QStringLiteral("server")),
+                                                 state.filePath(QStringLiteral("home")));
         ASSERT_TRUE(server->start());
         ann = server->account(QStringLiteral("verified user"));
         bob = server->account(QStringLiteral("second user"));
@@ -267,6 +281,52 @@ TEST_F(Road, LogoutReturnsToSignInAndTheSecondUserSeesTheSharedBooks)
         60000))
         << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
     run.logout();
+}
+
+// The burger menu's "Question Studio" opens the studio on its questions tab
+// with the demo user's library, a question of every type, as the seed wrote
+// it into the program's question store.
+TEST_F(Road, TheMenusQuestionStudioShowsTheUsersQuestions)
+{
+    ProgramRun run(server->url());
+    ASSERT_TRUE(run.started());
+    run.signIn(ann);
+    // The first synchronisation ends (its busy overlay with it).
+    ASSERT_TRUE(waitUntil([&] { return ProgramRun::shownTitles() == annBooks(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !LoadingManager::isShown(); }, 60000));
+    run.page().openDrawer();
+    // The entry as the drawer shows it once built.
+    const auto studioEntry = [&]() -> QPushButton * {
+        for (QPushButton *button : run.page().menu()->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
+            if (button->property("title").toString() == QStringLiteral("Question Studio") && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return run.page().drawerOpen() && run.page().menu()->built() && studioEntry(); }));
+    studioEntry()->click();
+    QuestionsHomePage *studio = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (studio = qobject_cast<QuestionsHomePage *>(run.page().currentPageWidget())) != nullptr;
+    })) << run.page().shownPage().toStdString() << " "
+        << GlobalConfig::getInitilazedInstance().getGlobal().selection.value_or(QStringLiteral("none")).toStdString() << " "
+        << (run.page().currentPageWidget() ? run.page().currentPageWidget()->metaObject()->className() : "none");
+    EXPECT_FALSE(run.page().drawerOpen());
+    QPointer<QuestionsTab> tab = studio->questionsTab();
+    ASSERT_TRUE(waitUntil([&] { return tab && tab->isVisible() && tab->listModel()->rowCount() == 9; }, 30000))
+        << tab->listModel()->rowCount();
+    QStringList types;
+    for (int row = 0; row < tab->listModel()->rowCount(); ++row)
+        types << tab->listModel()->index(row).data(QuestionListModel::TypeRole).toString();
+    types.sort();
+    EXPECT_EQ(types, (QStringList{"Connect", "FillBlank", "FreeText", "Order", "Point", "Scale", "SelPic", "Select",
+                                  "Selective"}));
+    EXPECT_EQ(tab->listModel()->index(1).data(Qt::DisplayRole).toString(),
+              QStringLiteral("Put the steps of the fire drill in order."));
+
+    // Signed out, the studio shows nobody's library.
+    ASSERT_TRUE(waitUntil([&] { return !LoadingManager::isShown(); }, 60000));
+    run.logout();
+    EXPECT_TRUE(waitUntil([&] { return tab && tab->listModel()->rowCount() == 0; }, 30000));
 }
 
 } // namespace

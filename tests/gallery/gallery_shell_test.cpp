@@ -115,7 +115,7 @@ TEST_F(ShellGallery, DrawerOffline)
 
 TEST_F(ShellGallery, PlaceholderPages)
 {
-    for (const QString &selection : {QStringLiteral("Questions Studio"), QStringLiteral("Workgroup"),
+    for (const QString &selection : {QStringLiteral("Workgroup"),
                                      QStringLiteral("Sharing"), QStringLiteral("Messages")}) {
         QString name = selection.toLower();
         name.replace(QLatin1Char(' '), QLatin1Char('-'));

@@ -1,6 +1,7 @@
 #include "app/shell/global_config.h"
 
 #include "app/booklist/book_model.h"
+#include "app/studio/questions_home_page.h"
 
 #include "db/config_data_manager.h"
 #include "db/current_user.h"
@@ -106,6 +107,11 @@ void GlobalConfig::resetForTests()
     HttpService::setLoginRenewer(nullptr);
     ConfigDataManager::setBooksSink(nullptr);
     delete config;
+}
+
+QuestionsHomePage *GlobalConfig::getQuestions(StateScope &scope, QWidget *parent)
+{
+    return new QuestionsHomePage(scope, _globalModel, parent);
 }
 
 BookModel &GlobalConfig::getBook()

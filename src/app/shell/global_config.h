@@ -21,6 +21,9 @@
 
 class BookModel;
 class GlobalModel;
+class QWidget;
+class QuestionsHomePage;
+class StateScope;
 
 // The process-wide configuration: the signed-in user, the display settings
 // restored from the Config table, the server URL holder, the workgroup tabs,
@@ -111,6 +114,11 @@ public:
     // The book list went away: its model is disposed and forgotten, so the
     // next showing makes a new one.
     void disposeBook();
+
+    // ---- the question studio ----
+    // The studio page over the window's root scope of named state holders;
+    // its model observes the global model.
+    QuestionsHomePage *getQuestions(StateScope &scope, QWidget *parent = nullptr);
 
     // ---- books loaded for navigation ----
     BookPtr book() const;

@@ -31,6 +31,7 @@
 #include "app/account/settings_dialog.h"
 #include "app/account/switch_account_dialog.h"
 #include "app/viewer/file_viewer.h"
+#include "app/studio/questions_home_page.h"
 #include "app/shell/state_scope.h"
 #include "util/async.h"
 #include "util/error_capture.h"
@@ -63,7 +64,8 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     installSearchWiring(this, this);
     installTransfer();
     // The named state holders live as long as the window.
-    _navigation->setStateScope(new StateScope(this));
+    _scope = new StateScope(this);
+    _navigation->setStateScope(_scope);
     _links = std::make_unique<DeepLinkHandler>(model, _navigation.get());
 
     _backdrop = new QWidget(this);
@@ -132,6 +134,10 @@ void MainPage::refreshPage()
         };
         widget = new BookPage(&books, this);
         _booksWanted = true;
+    } else if (page == QLatin1String("Questions Studio") && GlobalConfig::exists()) {
+        QuestionsHomePage *studio = GlobalConfig::getInitilazedInstance().getQuestions(*_scope, this);
+        connect(studio, &QuestionsHomePage::menuRequested, this, &MainPage::openDrawer);
+        widget = studio;
     } else {
         auto *placeholder = new PlaceholderPage(this);
         connect(placeholder, &PlaceholderPage::menuRequested, this, &MainPage::openDrawer);

@@ -17,6 +17,7 @@ class LoginResumeCheck;
 class Navigator;
 class PlaceholderPage;
 class QStackedLayout;
+class StateScope;
 
 // The main page: one page at a time chosen by the global model's selection
 // (book list, question studio, workgroups, sharing, messages), the menu
@@ -78,6 +79,8 @@ private:
     BurgerMenu *_menu = nullptr;
     QString _shown;
     QPointer<QWidget> _page;
+    // The named state holders, as long as the window.
+    StateScope *_scope = nullptr;
     std::unique_ptr<NavigationLogic> _navigation;
     std::unique_ptr<DeepLinkHandler> _links;
     LoginResumeCheck *_resume = nullptr;

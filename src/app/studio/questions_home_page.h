@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QStackedLayout;
+class QuestionsHomeLogic;
+class QuestionsTab;
+class StateScope;
+class StudioUnavailableView;
+
+// The question studio, one of the main pages: the view the view state names
+// (the question list and its edit view; the question books and the results
+// say that they are not available yet), redrawn whenever a holder it shows
+// changes. Each drawing asks the studio model to take the global model,
+// reload the lists when that is pending, and size itself to the window.
+class QuestionsHomePage : public QWidget {
+    Q_OBJECT
+public:
+    // scope: the window's root scope of named state holders; globalModel:
+    // the global model the studio model observes.
+    QuestionsHomePage(StateScope &scope, QObject *globalModel, QWidget *parent = nullptr);
+    ~QuestionsHomePage() override;
+
+    QuestionsHomeLogic &logic() { return *_home; }
+    QuestionsTab *questionsTab() const { return _questions; }
+    // The widget of the view shown now.
+    QWidget *shownView() const;
+
+signals:
+    void menuRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Coalesces the redraws that one turn of the event loop asks for.
+    void scheduleDraw();
+    void draw();
+
+    std::unique_ptr<QuestionsHomeLogic> _home;
+    QPointer<StateScope> _scope;
+    QStackedLayout *_stack = nullptr;
+    QuestionsTab *_questions = nullptr;
+    StudioUnavailableView *_books = nullptr;
+    StudioUnavailableView *_results = nullptr;
+    bool _drawPending = false;
+};

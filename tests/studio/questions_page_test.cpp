@@ -1,0 +1,188 @@
+// The studio page and its questions tab as widgets, offscreen: the list
+// shows the library through the model/view list, the buttons reach their
+// logic, the edit view draws its buttons in the colours of the selection,
+// and the keyboard works the list.
+
+#include "studio_fixture.h"
+
+#include "app/studio/question_card_delegate.h"
+#include "app/studio/question_list_model.h"
+#include "app/studio/question_list_view.h"
+#include "app/studio/questions_home_page.h"
+#include "app/studio/questions_tab.h"
+#include "app/studio/studio_app_bar.h"
+#include "app/studio/studio_bottom_bar.h"
+#include "app/studio/studio_search_bar.h"
+#include "app/studio/studio_style.h"
+#include "app/studio/studio_tab_row.h"
+#include "model/question/question_list.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class QuestionsPageTest : public StudioFixture {
+protected:
+    StateHolderBase global;
+    std::unique_ptr<StateScope> scope;
+    std::unique_ptr<QuestionsHomePage> page;
+    std::vector<QString> opened;
+
+    void SetUp() override
+    {
+        StudioFixture::SetUp();
+        QuestionEditorHooks::get().showEditDialog = [this](QuestionType, Question q) -> QCoro::Task<> {
+            opened.push_back(q.questionId.value_or(QString()));
+            co_return;
+        };
+        scope = std::make_unique<StateScope>();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        scope.reset();
+        StudioFixture::TearDown();
+    }
+    void open(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            store(question(i % 2 ? QStringLiteral("Select") : QStringLiteral("Connect"),
+                           QStringLiteral("Question %1").arg(i)));
+        page = std::make_unique<QuestionsHomePage>(*scope, &global);
+        page->resize(420, 700);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return tab().listModel()->rowCount() == count; }));
+        QApplication::processEvents();
+    }
+    QuestionsTab &tab() { return *page->questionsTab(); }
+    QuestionList &list() { return scope->questionList(); }
+    void clickRow(int row)
+    {
+        QuestionListView *view = tab().listView();
+        view->scrollTo(tab().listModel()->index(row));
+        QApplication::processEvents();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(row).center());
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(QuestionsPageTest, TheListShowsTheLibraryAndATapOpensTheEditor)
+{
+    open(3);
+    EXPECT_EQ(page->shownView(), &tab());
+    EXPECT_FALSE(tab().editing());
+    EXPECT_TRUE(tab().appBar()->isVisible());
+    EXPECT_FALSE(tab().bottomBar()->isVisible());
+    EXPECT_EQ(tab().appBar()->title(), QStringLiteral("Question Studio"));
+    clickRow(1);
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened[0], list().state()[1].questionId);
+
+    // Typing filters at once.
+    QTest::keyClicks(tab().searchBar()->field(), QStringLiteral("tion 2"));
+    EXPECT_EQ(scope->_questionListFilter.value(), QStringLiteral("tion 2"));
+    EXPECT_EQ(tab().listModel()->rowCount(), 1);
+}
+
+TEST_F(QuestionsPageTest, TheEditViewMarksCardsAndColoursItsButtons)
+{
+    open(4);
+    QTest::mouseClick(tab().editButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tab().bottomBar()->isVisible(); }));
+    EXPECT_FALSE(tab().tabRow()->isVisible());
+    EXPECT_EQ(tab().selectAllButton()->text(), QStringLiteral("Select All"));
+    StudioBottomBar *bar = tab().bottomBar();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bar->colour(i), StudioStyle::inactive);
+
+    clickRow(0);
+    ASSERT_TRUE(waitUntil([&] { return tab().selectAllButton()->text() == QStringLiteral("Unselect all"); }));
+    EXPECT_TRUE(list().state()[0].isSelect);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(bar->colour(0), StudioStyle::active);
+    EXPECT_EQ(bar->colour(1), StudioStyle::active);
+    EXPECT_EQ(bar->colour(2), StudioStyle::deleteActive);
+
+    clickRow(3);
+    ASSERT_TRUE(waitUntil([&] { return bar->colour(0) == StudioStyle::inactive; }));
+    EXPECT_EQ(bar->colour(1), StudioStyle::inactive);
+    EXPECT_EQ(bar->colour(2), StudioStyle::deleteActive);
+
+    // Duplicate acts on both, whatever its colour.
+    QTest::mouseClick(bar->button(1), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tab().listModel()->rowCount() == 6; }));
+
+    // Escape leaves the edit view as Done does.
+    list().selectAll();
+    tab().setFocus();
+    QTest::keyClick(&tab(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return tab().appBar()->isVisible(); }));
+    EXPECT_EQ(scope->questionsViewStateProvider.value(), QuestionsViewState::view);
+    EXPECT_EQ(tab().logic().selectedInLibrary(), 0);
+}
+
+TEST_F(QuestionsPageTest, TheKeyboardMovesThroughTheCardsAndOpensOne)
+{
+    open(3);
+    QuestionListView *view = tab().listView();
+    view->setFocus();
+    view->setCurrentIndex(tab().listModel()->index(0));
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened[0], list().state()[1].questionId);
+}
+
+TEST_F(QuestionsPageTest, TheImportButtonCallsTheTabsImportHookAndTheOtherTabsAreNotBuiltYet)
+{
+    open(1);
+    int imports = 0;
+    tab().logic().onImport = [&imports]() -> QCoro::Task<> {
+        ++imports;
+        co_return;
+    };
+    QTest::mouseClick(tab().importButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return imports == 1; }));
+
+    QTest::mouseClick(tab().tabRow()->button(QuestionsTabState::books), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->shownView() != &tab(); }));
+    EXPECT_EQ(page->shownView()->objectName(), QStringLiteral("questionBooksView"));
+    auto *note = page->shownView()->findChild<QLabel *>(QStringLiteral("note"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), LoadingManager::notAvailableText());
+}
+
+TEST_F(QuestionsPageTest, ALargeLibraryIsOneListViewNotAWidgetPerCard)
+{
+    open(0);
+    std::vector<Question> many;
+    for (int i = 0; i < 5000; ++i) {
+        Question q = question(QStringLiteral("Select"), QStringLiteral("Question number %1 of the big library").arg(i));
+        q.userId = annId;
+        many.push_back(std::move(q));
+    }
+    QuestionDatabase database(annId);
+    runTask(database.insertQuestions(std::move(many)));
+    emit global.changed();
+    ASSERT_TRUE(waitUntil([&] { return tab().listModel()->rowCount() == 5000; }, 30000));
+    QuestionListView *view = tab().listView();
+    // The layout runs in batches between events; once done, the last card
+    // is in reach at the bottom.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            view->scrollToBottom();
+            const QModelIndex bottom = view->indexAt(QPoint(view->viewport()->width() / 2, view->viewport()->height() - 30));
+            return bottom.isValid() && bottom.row() == 4999;
+        },
+        30000));
+    // The cards are painted, not built: the tab holds a handful of widgets.
+    EXPECT_LT(tab().findChildren<QWidget *>().size(), 60);
+}
+
+} // namespace

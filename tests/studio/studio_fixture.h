@@ -1,0 +1,131 @@
+#pragma once
+
+// A private home with the question folder tree and its databases, a
+// signed-in account that tests switch, and helpers that store questions with
+// real files in their folders.
+
+#include "support/run_task.h"
+#include "support/temp_home.h"
+
+#include "app/shell/question_editor_hooks.h"
+#include "app/shell/state_scope.h"
+#include "bean/user_bean.h"
+#include "model/question/question.h"
+#include "model/record_context.h"
+#include "storage/database_provider.h"
+#include "storage/folder/question_dirs.h"
+#include "storage/question_database.h"
+#include "util/format_util.h"
+#include "util/loading_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+inline const QString annId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
+inline const QString bobId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000b");
+
+class StudioFixture : public ::testing::Test {
+protected:
+    TempHome home;
+
+    void SetUp() override
+    {
+        DatabaseProvider::closeAllForTesting();
+        QuestionDirs::resetForTesting();
+        runTask(QuestionDirs::init());
+        LoadingManager::resetForTest();
+        QuestionEditorHooks::resetForTests();
+        signIn(annId);
+    }
+    void TearDown() override
+    {
+        // Reloads started without waiting end before the folders go.
+        QCoreApplication::processEvents();
+        DatabaseProvider::closeAllForTesting();
+        QuestionDirs::resetForTesting();
+        QuestionEditorHooks::resetForTests();
+        LoadingManager::resetForTest();
+        RecordContext::reset();
+    }
+
+    // Who is signed in now (none: nobody).
+    static std::optional<UserBean> &current()
+    {
+        static std::optional<UserBean> user;
+        return user;
+    }
+    static void signIn(const std::optional<QString> &userId)
+    {
+        if (userId) {
+            UserBean user;
+            user.userId = *userId;
+            user.userName = *userId + QStringLiteral("@example.com");
+            current() = user;
+        } else {
+            current().reset();
+        }
+        RecordContext::setSignedInUserProvider([] { return current(); });
+    }
+    static UserBean user(const QString &id)
+    {
+        UserBean u;
+        u.userId = id;
+        return u;
+    }
+
+    // A question of a type with a text; files are named but not written.
+    static Question question(const QString &type, const QString &description,
+                             std::optional<QString> contentFileName = std::nullopt)
+    {
+        Question q;
+        q.questionId = UuidUtil::newV4UuidString();
+        q.type = type;
+        q.description = description;
+        q.contentFileName = std::move(contentFileName);
+        return q;
+    }
+    // Stored for the signed-in account (or the one given).
+    static Question store(Question q, std::optional<QString> userId = std::nullopt)
+    {
+        q.userId = userId ? *userId : RecordContext::signedInUserId();
+        QuestionDatabase database(q.userId);
+        return runTask(database.insertQuestion(std::move(q)));
+    }
+    static std::vector<Question> stored(const QString &userId)
+    {
+        QuestionDatabase database(userId);
+        return runTask(database.getQuestions(userId));
+    }
+    // The library folder of a question of an account.
+    static QString folderOf(const Question &q, const QString &userId = RecordContext::signedInUserId())
+    {
+        return QuestionDirs::questionDirPath(userId, *q.questionId);
+    }
+    static void write(const QString &path, const QByteArray &bytes = "data")
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // Written a minute ago: older than any reload the test starts.
+    static void writeOld(const QString &path, const QByteArray &bytes = "data")
+    {
+        write(path, bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    // The names of the files directly in a folder, sorted.
+    static QStringList filesIn(const QString &folder)
+    {
+        QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        return names;
+    }
+};
