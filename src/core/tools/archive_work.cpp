@@ -1,5 +1,7 @@
 #include "tools/archive_work.h"
 
+#include "tools/xml_node.h"
+
 #include "bean/user_bean.h"
 #include "db/db_batch.h"
 #include "model/attachments.h"
@@ -11,6 +13,7 @@
 #include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/json.h"
+#include "util/path_safety.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +106,32 @@ QString firstFolder(const QString &folder)
     if (!first.isDir() || first.isSymLink())
         throw std::runtime_error("The archive does not begin with a folder");
     return first.absoluteFilePath();
+}
+
+QString fileInside(const QString &root, const QString &relative)
+{
+    const std::optional<QString> path = PathSafety::resolveInside(root, relative);
+    if (!path || *path == QDir::cleanPath(root))
+        throw std::runtime_error(("The archive names a path outside its folder: " + relative).toStdString());
+    const QFileInfo info(*path);
+    if (!info.isFile() || info.isSymLink())
+        throw std::runtime_error(("Missing file in the archive: " + relative).toStdString());
+    return *path;
+}
+
+XmlNode readXmlFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.size() > maxXmlBytes)
+        throw std::runtime_error(("File too large: " + info.fileName()).toStdString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Cannot open file: " + info.fileName()).toStdString());
+    try {
+        return XmlNode::parse(file.readAll());
+    } catch (const XmlError &e) {
+        throw std::runtime_error((info.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what())).toStdString());
+    }
 }
 
 namespace {

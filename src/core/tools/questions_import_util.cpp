@@ -1,0 +1,349 @@
+#include "tools/questions_import_util.h"
+
+#include "tools/archive_work.h"
+#include "tools/xml_node.h"
+#include "util/format_util.h"
+#include "util/path_safety.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Refused = QuestionsImportUtil::QuestionRefused;
+
+Refused refused(const QString &text) { return Refused(text.toStdString()); }
+
+// The "answer" elements of a question file.
+std::vector<const XmlNode *> answersOf(const XmlNode &document) { return document.findAll(QStringLiteral("answer")); }
+
+QString first(const XmlNode &node, const QString &name) { return node.firstValue(name, QString()).value(); }
+
+ImportedOldBookAnswer newAnswer()
+{
+    ImportedOldBookAnswer answer;
+    answer.id = UuidUtil::newV4UuidString();
+    return answer;
+}
+
+// A finite number; "1e309", "nan" and "inf" are none.
+std::optional<double> finiteNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The question types a library question can have, in their fixed order;
+// the old archives hold only the exam types and free text.
+const QStringList &typeNames()
+{
+    static const QStringList names{QStringLiteral("None"),     QStringLiteral("FillBlank"), QStringLiteral("Order"),
+                                   QStringLiteral("Point"),    QStringLiteral("Connect"),   QStringLiteral("SelPic"),
+                                   QStringLiteral("Select"),   QStringLiteral("FreeText"),  QStringLiteral("Scale"),
+                                   QStringLiteral("Selective")};
+    return names;
+}
+
+QString fillBlankMarkers(QString text, int answers)
+{
+    const QString bare = QStringLiteral("[blank]");
+    for (int i = 1; i <= answers; ++i) {
+        const QString numbered = QStringLiteral("[blank %1]").arg(i);
+        const QString marker = QStringLiteral("((%1))").arg(i);
+        if (text.contains(numbered)) {
+            text.replace(numbered, marker);
+        } else if (const qsizetype at = text.indexOf(bare); at >= 0) {
+            text.replace(at, bare.size(), marker);
+        } else {
+            break;
+        }
+    }
+    return text;
+}
+
+// A reference of one archive file to another: a relative path that never
+// climbs, so that what it names stays below the archive's folder.
+bool isPlainReference(const QString &reference)
+{
+    if (reference.isEmpty() || reference.startsWith(QLatin1Char('/')) || reference.startsWith(QLatin1Char('\\')))
+        return false;
+    const QStringList parts = reference.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    return !parts.contains(QStringLiteral(".."));
+}
+
+// The folder part of a path relative to the archive's folder, with its
+// separator ("" for a file at the top).
+QString folderOf(const QString &relative)
+{
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relative.left(slash + 1);
+}
+
+// The pictures a question names become files of its own folder: each must
+// be one plain file name (an absent Point picture reads as "").
+void checkPictureNames(const ImportedOldBookQuestion &question)
+{
+    if (question.image && !question.image->isEmpty() && !PathSafety::isSafeName(*question.image))
+        throw refused(QStringLiteral("its picture is named by a path: ") + *question.image);
+    for (const ImportedOldBookAnswer &answer : question.answers)
+        if (answer.imageFileName && !PathSafety::isSafeName(*answer.imageFileName))
+            throw refused(QStringLiteral("an answer's picture is named by a path: ") + *answer.imageFileName);
+}
+
+class ArchiveWalk {
+public:
+    explicit ArchiveWalk(QString root) : _root(std::move(root)) {}
+
+    QuestionsImportUtil::OldArchiveReading run()
+    {
+        const XmlNode overview = archive_work::readXmlFile(archive_work::fileInside(_root, QStringLiteral("overview.xml")));
+        for (const XmlNode *bookReference : overview.findAll(QStringLiteral("folvane_ref"))) {
+            const QString bookPath = bookReference->innerText().trimmed();
+            if (!accept(bookPath, QStringLiteral("book")))
+                continue;
+            readBook(bookPath);
+        }
+        return std::move(_reading);
+    }
+
+private:
+    bool accept(const QString &reference, const QString &what)
+    {
+        if (isPlainReference(reference))
+            return true;
+        _reading.refused << QStringLiteral("A %1 reference that leaves its folder: %2").arg(what, reference);
+        return false;
+    }
+
+    XmlNode read(const QString &relative) { return archive_work::readXmlFile(archive_work::fileInside(_root, relative)); }
+
+    void readBook(const QString &bookPath)
+    {
+        const XmlNode book = read(bookPath);
+        for (const XmlNode *chapterReference : book.findAll(QStringLiteral("chapter_ref"))) {
+            const QString text = chapterReference->innerText().trimmed();
+            // A chapter file's name takes the place of the book file's last
+            // twelve characters ("book0001.xml").
+            if (bookPath.size() < 12) {
+                _reading.refused << QStringLiteral("A book file name too short for its chapters: ") + bookPath;
+                return;
+            }
+            const QString chapterPath = bookPath.left(bookPath.size() - 12) + text;
+            if (!accept(text, QStringLiteral("chapter")))
+                continue;
+            readChapter(chapterPath);
+        }
+    }
+
+    void readChapter(const QString &chapterPath)
+    {
+        const XmlNode chapter = read(chapterPath);
+        for (const XmlNode *sectionReference : chapter.findAll(QStringLiteral("section_ref"))) {
+            const QString text = sectionReference->innerText().trimmed();
+            if (!accept(text, QStringLiteral("section")))
+                continue;
+            readSection(folderOf(chapterPath) + text);
+        }
+    }
+
+    void readSection(const QString &sectionPath)
+    {
+        const XmlNode section = read(sectionPath);
+        for (const XmlNode *questionReference : section.findAll(QStringLiteral("question_ref"))) {
+            const QString text = questionReference->innerText().trimmed();
+            if (!accept(text, QStringLiteral("question")))
+                continue;
+            const QString questionPath = folderOf(sectionPath) + text;
+            const XmlNode document = read(questionPath);
+            try {
+                ImportedOldBookQuestion question = QuestionsImportUtil::getQuestionFromXmlDoc(document);
+                checkPictureNames(question);
+                _reading.questions.push_back(std::move(question));
+            } catch (const Refused &e) {
+                _reading.refused << questionPath + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            }
+        }
+    }
+
+    QString _root;
+    QuestionsImportUtil::OldArchiveReading _reading;
+};
+
+} // namespace
+
+QString QuestionsImportUtil::getFirstValueOrDefaultFromXMLDocument(const XmlNode &document, const QString &name)
+{
+    return first(document, name);
+}
+
+std::vector<ImportedOldBookAnswer> QuestionsImportUtil::getSelectAnswersFromXmlDoc(const XmlNode &document)
+{
+    std::vector<ImportedOldBookAnswer> answers;
+    for (const XmlNode *element : answersOf(document)) {
+        ImportedOldBookAnswer answer = newAnswer();
+        answer.value = first(*element, QStringLiteral("value"));
+        answer.correct = first(*element, QStringLiteral("correct")) == QLatin1String("1");
+        answers.push_back(std::move(answer));
+    }
+    return answers;
+}
+
+std::vector<ImportedOldBookAnswer> QuestionsImportUtil::getSelPicAnswersFromXmlDoc(const XmlNode &document)
+{
+    std::vector<ImportedOldBookAnswer> answers;
+    for (const XmlNode *element : answersOf(document)) {
+        ImportedOldBookAnswer answer = newAnswer();
+        const QString image = first(*element, QStringLiteral("image"));
+        answer.imageFileName = image;
+        answer.originalFileName = image;
+        answer.correct = first(*element, QStringLiteral("correct")) == QLatin1String("1");
+        answer.value = first(*element, QStringLiteral("value"));
+        answer.imageUpdateTime = FormatUtil::getTimeFormat();
+        answers.push_back(std::move(answer));
+    }
+    return answers;
+}
+
+std::vector<ImportedOldBookAnswer> QuestionsImportUtil::getConnectAnswersFromXmlDoc(const XmlNode &document)
+{
+    const std::vector<const XmlNode *> elements = answersOf(document);
+    std::vector<ImportedOldBookAnswer> answers;
+    for (const XmlNode *element : elements) {
+        ImportedOldBookAnswer answer = newAnswer();
+        answer.left = first(*element, QStringLiteral("left"));
+        answers.push_back(std::move(answer));
+    }
+    // Each answer's right-hand text goes to the answer its order names
+    // (counted from 1); a later one naming the same place wins.
+    for (const XmlNode *element : elements) {
+        const QString order = first(*element, QStringLiteral("order"));
+        bool ok = false;
+        const int place = order.trimmed().toInt(&ok);
+        if (!ok || place < 1 || place > int(answers.size()))
+            throw refused(QStringLiteral("a pair's order is not one of 1 to %1: %2").arg(answers.size()).arg(order));
+        answers[size_t(place - 1)].right = first(*element, QStringLiteral("right"));
+    }
+    return answers;
+}
+
+std::vector<ImportedOldBookAnswer> QuestionsImportUtil::getPointAnswersFromXmlDoc(const XmlNode &document)
+{
+    std::vector<ImportedOldBookAnswer> answers;
+    for (const XmlNode *element : answersOf(document)) {
+        ImportedOldBookAnswer answer = newAnswer();
+        const QString coordinate = first(*element, QStringLiteral("coordinate"));
+        const QStringList parts = coordinate.split(QLatin1Char(','));
+        const std::optional<double> x = parts.size() >= 2 ? finiteNumber(parts.at(0)) : std::nullopt;
+        const std::optional<double> y = parts.size() >= 2 ? finiteNumber(parts.at(1)) : std::nullopt;
+        if (!x || !y)
+            throw refused(QStringLiteral("a pin's coordinate is not two numbers: ") + coordinate);
+        answer.x = x;
+        answer.y = y;
+        answer.correct = first(*element, QStringLiteral("correct")) == QLatin1String("1");
+        QString title = first(*element, QStringLiteral("title"));
+        const QString tips = first(*element, QStringLiteral("tips"));
+        if (!tips.isEmpty())
+            title += QStringLiteral(" : ") + tips;
+        answer.title = title;
+        answers.push_back(std::move(answer));
+    }
+    return answers;
+}
+
+std::vector<ImportedOldBookAnswer> QuestionsImportUtil::getOrderAnswersFromXmlDoc(const XmlNode &document)
+{
+    std::vector<ImportedOldBookAnswer> answers;
+    for (const XmlNode *element : answersOf(document)) {
+        ImportedOldBookAnswer answer = newAnswer();
+        answer.value = first(*element, QStringLiteral("value"));
+        answer.order = first(*element, QStringLiteral("order"));
+        answers.push_back(std::move(answer));
+    }
+    // The order keys compare as texts ("10" before "2"), as the archives
+    // were written to be read.
+    std::stable_sort(answers.begin(), answers.end(), [](const ImportedOldBookAnswer &a, const ImportedOldBookAnswer &b) {
+        return *a.order < *b.order;
+    });
+    return answers;
+}
+
+std::vector<ImportedOldBookAnswer> QuestionsImportUtil::getFillBlankAnswersFromXmlDoc(const XmlNode &document)
+{
+    std::vector<ImportedOldBookAnswer> answers;
+    for (const XmlNode *element : answersOf(document)) {
+        ImportedOldBookAnswer answer = newAnswer();
+        QStringList values;
+        for (const XmlNode *value : element->findAll(QStringLiteral("value")))
+            values << value->innerText();
+        answer.values = values;
+        answers.push_back(std::move(answer));
+    }
+    return answers;
+}
+
+ImportedOldBookQuestion QuestionsImportUtil::getQuestionFromXmlDoc(const XmlNode &document)
+{
+    QString typeName = first(document, QStringLiteral("type"));
+    if (typeName == QLatin1String("TextArea"))
+        typeName = QStringLiteral("FreeText");
+    QString text = first(document, QStringLiteral("description"));
+    text.remove(QStringLiteral("&nbsp;"));
+    text.remove(QStringLiteral("<p>"));
+    text.replace(QStringLiteral("</p>"), QStringLiteral("\n"));
+    if (!typeNames().contains(typeName))
+        throw refused(QStringLiteral("No such question type: ") + typeName);
+
+    ImportedOldBookQuestion question;
+    question.questionId = UuidUtil::newV4UuidString();
+    question.type = typeName;
+    if (typeName == QLatin1String("FillBlank")) {
+        question.answers = getFillBlankAnswersFromXmlDoc(document);
+        text = fillBlankMarkers(text, int(question.answers.size()));
+    } else if (typeName == QLatin1String("Order")) {
+        question.answers = getOrderAnswersFromXmlDoc(document);
+    } else if (typeName == QLatin1String("Point")) {
+        question.image = first(document, QStringLiteral("image"));
+        question.answers = getPointAnswersFromXmlDoc(document);
+    } else if (typeName == QLatin1String("Connect")) {
+        question.answers = getConnectAnswersFromXmlDoc(document);
+    } else if (typeName == QLatin1String("SelPic")) {
+        question.answers = getSelPicAnswersFromXmlDoc(document);
+    } else if (typeName == QLatin1String("Select")) {
+        question.answers = getSelectAnswersFromXmlDoc(document);
+    } else if (typeName == QLatin1String("FreeText")) {
+        text.remove(QStringLiteral("[blank]"));
+    } else {
+        throw refused(QStringLiteral("Not impl ") + typeName + QStringLiteral(" Question import."));
+    }
+    question.description = text;
+    return question;
+}
+
+QString QuestionsImportUtil::oldArchiveRoot(const QString &work, const QString &fileName)
+{
+    const qsizetype end = fileName.lastIndexOf(QStringLiteral(".fvz"));
+    if (end < 0)
+        throw std::runtime_error(("Not an old book archive: " + fileName).toStdString());
+    QString name = fileName.left(end);
+    // The archive's own folder carries its name; an archive renamed with
+    // full-width letters still finds the folder written with their plain
+    // forms. A name that is no single folder name (".." included) names no
+    // folder here.
+    if (!PathSafety::isSafeName(name) || !QFileInfo::exists(work + QLatin1Char('/') + name + QStringLiteral("/overview.xml")))
+        name = name.normalized(QString::NormalizationForm_KC);
+    if (!PathSafety::isSafeName(name))
+        throw std::runtime_error(("The archive's name names no folder: " + fileName).toStdString());
+    return work + QLatin1Char('/') + name;
+}
+
+QuestionsImportUtil::OldArchiveReading QuestionsImportUtil::readOldArchive(const QString &root)
+{
+    return ArchiveWalk(root).run();
+}
