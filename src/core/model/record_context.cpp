@@ -1,5 +1,7 @@
 #include "model/record_context.h"
 
+#include "storage/folder/question_dirs.h"
+
 #include "bean/user_bean.h"
 #include "platform/device_info.h"
 
@@ -80,7 +82,9 @@ QString RecordContext::publishedRoot()
 {
     if (auto f = current(&Providers::publishedRoot))
         return f();
-    return QString();
+    // Without a provider of its own, the published folder of the question
+    // tree once start-up has set it up.
+    return QuestionDirs::isInitialised() ? QuestionDirs::publishedDir().path() : QString();
 }
 
 void RecordContext::setPublishedRootProvider(std::function<QString()> provider)

@@ -29,7 +29,8 @@ public:
     // The signed-in user's id, "-1" (the guest) while nobody is signed in.
     static QString signedInUserId();
     // The root of the published question books' folders ("published" in the
-    // question folder tree); the empty text until that tree is set up.
+    // question folder tree); the empty text until that tree is set up. Without
+    // a provider, QuestionDirs' published folder once it is initialised.
     static QString publishedRoot();
 
     static void setPlatformInfoProvider(std::function<QString()> provider);

@@ -180,3 +180,23 @@ PublishedQuestionBookPtr PublishedQuestionBook::fromJson(const Json &json, const
     auto b = RecordJson::guarded([&] { return readJson(json, user); }, error);
     return b ? *b : nullptr;
 }
+
+std::optional<std::vector<Question>> PublishedQuestionBook::questionRecords() const
+{
+    if (!questions)
+        return std::nullopt;
+    std::vector<Question> out;
+    out.reserve(questions->size());
+    for (const Json &q : *questions)
+        out.push_back(Question::fromJson(q));
+    return out;
+}
+
+void PublishedQuestionBook::setQuestionRecords(const std::vector<Question> &records)
+{
+    std::vector<Json> list;
+    list.reserve(records.size());
+    for (const Question &q : records)
+        list.push_back(q.toJson(scores));
+    questions = std::move(list);
+}

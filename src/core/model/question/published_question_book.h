@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ordered_text_map.h"
+#include "model/question/question.h"
 #include "util/json.h"
 
 #include <QString>
@@ -50,6 +51,14 @@ public:
     // "creator_lastName", "creator_firstName", "coverFileName",
     // "baseRevision", "alreadySendResult".
     Json additionalValues = Json::object();
+
+    // The questions as records (Question::fromJson of each JSON form, with
+    // its "score"); none when the book has no list. Throws RecordReadError
+    // for a question that is no valid JSON form.
+    std::optional<std::vector<Question>> questionRecords() const;
+    // Replaces the questions by the JSON forms of these records, written with
+    // this book's scores.
+    void setQuestionRecords(const std::vector<Question> &records);
 
     // The title; none is replaced by the empty text in the record.
     QString title() const;

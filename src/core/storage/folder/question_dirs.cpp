@@ -1,5 +1,8 @@
 #include "storage/folder/question_dirs.h"
 
+#include "model/question/question_errors.h"
+#include "model/question/question_files.h"
+#include "util/path_safety.h"
 #include "util/stack_trace.h"
 
 #include <optional>
@@ -50,3 +53,72 @@ const AppData &QuestionDirs::questionImportDir() { return read(handles().questio
 const AppData &QuestionDirs::questionExportDir() { return read(handles().questionExport); }
 
 void QuestionDirs::resetForTesting() { handles() = Handles{}; }
+
+bool QuestionDirs::isInitialised() { return handles().questionExport.has_value(); }
+
+namespace {
+
+QString userPart(const QString &userId)
+{
+    if (!PathSafety::isSafeName(userId))
+        throw UnsafePathError(QStringLiteral("Refused: the user id \"%1\" is not a single safe folder name").arg(userId));
+    return userId;
+}
+
+QString uuidPart(const QString &id, const char *what)
+{
+    if (!PathSafety::isUuid(id))
+        throw UnsafePathError(QStringLiteral("Refused: the %1 \"%2\" is not a UUID").arg(QLatin1String(what), id));
+    return id;
+}
+
+} // namespace
+
+QString QuestionDirs::userQuestionsPath(const QString &userId)
+{
+    return questionsDir().path() + QLatin1Char('/') + userPart(userId);
+}
+
+QString QuestionDirs::questionDirPath(const QString &userId, const QString &questionId)
+{
+    return userQuestionsPath(userId) + QLatin1Char('/') + uuidPart(questionId, "question id");
+}
+
+QString QuestionDirs::questionBookDirPath(const QString &userId, const QString &bookId)
+{
+    return userQuestionsPath(userId) + QLatin1Char('/') + uuidPart(bookId, "question book id") + QStringLiteral("_qbook");
+}
+
+QString QuestionDirs::bookQuestionDirPath(const QString &bookDir, const QString &questionId)
+{
+    if (bookDir.isEmpty())
+        throw UnsafePathError(QStringLiteral("Refused: no book folder for question \"%1\"").arg(questionId));
+    return QDir::cleanPath(bookDir) + QLatin1Char('/') + uuidPart(questionId, "question id");
+}
+
+QString QuestionDirs::publishedUserPath(const QString &userId)
+{
+    return publishedDir().path() + QLatin1Char('/') + userPart(userId);
+}
+
+QString QuestionDirs::publishedBookDirPath(const QString &userId, const QString &publishedId)
+{
+    return publishedUserPath(userId) + QLatin1Char('/') + uuidPart(publishedId, "published question book id");
+}
+
+QString QuestionDirs::publishedResultUserPath(const QString &userId)
+{
+    return publishedResultDir().path() + QLatin1Char('/') + userPart(userId);
+}
+
+QString QuestionDirs::questionDbPath() { return questionDbDir().path() + QStringLiteral("/QUESTION.db"); }
+QString QuestionDirs::questionBookDbPath() { return questionDbDir().path() + QStringLiteral("/QUESTION_BOOK.db"); }
+QString QuestionDirs::publishedQuestionBookDbPath()
+{
+    return publishedDbDir().path() + QStringLiteral("/PUBLISHED_QUESTION_BOOK.db");
+}
+
+QString QuestionDirs::fileInside(const QString &folder, const QString &name, const char *what)
+{
+    return QuestionFiles::pathInside(folder, name, what);
+}

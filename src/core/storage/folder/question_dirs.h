@@ -22,6 +22,38 @@ public:
     static const AppData &questionImportDir();  // <root>/questions/import
     static const AppData &questionExportDir();  // <root>/questions/export
 
+    // Whether init has run.
+    static bool isInitialised();
+
+    // The layout below the handles (Part 8.106). Every path is built from
+    // checked parts: a user id must be one safe path component, a question
+    // id or book id a UUID; otherwise UnsafePathError is thrown and no path
+    // is given. <userId> is the signed-in user's id, "-1" for nobody.
+    //
+    // <questions>/<userId>
+    static QString userQuestionsPath(const QString &userId);
+    // <questions>/<userId>/<questionId>: a question of the user's library.
+    static QString questionDirPath(const QString &userId, const QString &questionId);
+    // <questions>/<userId>/<bookId>_qbook: a question book of the studio.
+    static QString questionBookDirPath(const QString &userId, const QString &bookId);
+    // <book folder>/<questionId>: a book's copy of a question's files.
+    static QString bookQuestionDirPath(const QString &bookDir, const QString &questionId);
+    // <published>/<userId>
+    static QString publishedUserPath(const QString &userId);
+    // <published>/<userId>/<publishedId>
+    static QString publishedBookDirPath(const QString &userId, const QString &publishedId);
+    // <published>/result/<userId>
+    static QString publishedResultUserPath(const QString &userId);
+    // <questions>/db/QUESTION.db and QUESTION_BOOK.db, <published>/db/
+    // PUBLISHED_QUESTION_BOOK.db.
+    static QString questionDbPath();
+    static QString questionBookDbPath();
+    static QString publishedQuestionBookDbPath();
+
+    // `name` inside `folder` when it is one safe path component resolved
+    // inside the folder; otherwise UnsafePathError naming `what`.
+    static QString fileInside(const QString &folder, const QString &name, const char *what);
+
     // Forgets the handles (tests).
     static void resetForTesting();
 };

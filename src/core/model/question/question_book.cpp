@@ -1,0 +1,366 @@
+#include "model/question/question_book.h"
+
+#include "model/question/question_errors.h"
+#include "model/question/question_files.h"
+#include "model/record_context.h"
+#include "model/record_json.h"
+#include "storage/folder/question_dirs.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+#include "util/path_safety.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const Json *additional(const Json &values, const char *key)
+{
+    if (!values.is_object())
+        return nullptr;
+    const auto it = values.find(key);
+    if (it == values.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+[[noreturn]] void wrongKind(const char *key, const char *expected, const Json &value)
+{
+    throw RecordReadError(QStringLiteral("\"%1\": expected %2, found %3")
+                              .arg(QLatin1String(key), QLatin1String(expected), QString::fromUtf8(value.type_name())));
+}
+
+bool boolValue(const Json &values, const char *key)
+{
+    const Json *v = additional(values, key);
+    if (!v)
+        return false;
+    if (!v->is_boolean())
+        wrongKind(key, "a boolean", *v);
+    return v->get<bool>();
+}
+
+std::optional<QString> textValue(const Json &values, const char *key)
+{
+    const Json *v = additional(values, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_string())
+        wrongKind(key, "a text", *v);
+    return QString::fromStdString(v->get_ref<const std::string &>());
+}
+
+Json scoresJson(const QuestionScores &scores)
+{
+    Json out = Json::object();
+    for (const auto &[key, value] : scores)
+        out[key.toStdString()] = value;
+    return out;
+}
+
+QuestionScores scoresFrom(const Json &json)
+{
+    if (!json.is_object())
+        throw RecordReadError(QStringLiteral("\"scores\": expected an object"));
+    QuestionScores out;
+    for (const auto &[key, value] : json.items()) {
+        if (!value.is_number_integer())
+            wrongKind("scores", "integers", value);
+        out.insert(QString::fromStdString(key), value.get<qint64>());
+    }
+    return out;
+}
+
+std::optional<QString> additionalText(const Json &values)
+{
+    if (!values.is_object() || values.empty())
+        return std::nullopt;
+    return RecordJson::dump(values);
+}
+
+QVariant timeValueOf(const std::optional<int> &time) { return RecordRow::value(time); }
+
+} // namespace
+
+QuestionBook::QuestionBook()
+    : id(FormatUtil::getUUID())
+{
+    const QString now = FormatUtil::getTimeFormat();
+    createTime = now;
+    updateTime = now;
+}
+
+QuestionBook::QuestionBook(std::optional<QString> title_, std::optional<QString> type_, std::optional<int> time_,
+                           std::optional<QString> defaultCover_, std::optional<std::vector<Question>> questions_)
+    : QuestionBook()
+{
+    title = std::move(title_);
+    type = std::move(type_);
+    time = time_;
+    defaultCover = std::move(defaultCover_);
+    questions = questions_ ? std::move(questions_) : std::optional<std::vector<Question>>(std::vector<Question>{});
+}
+
+bool QuestionBook::showResult() const { return boolValue(additionalValues, "showResult"); }
+bool QuestionBook::limitToOneResponse() const { return boolValue(additionalValues, "limitToOneResponse"); }
+QString QuestionBook::creatorLastName() const
+{
+    return textValue(additionalValues, "creator_lastName").value_or(QString(QLatin1String("")));
+}
+QString QuestionBook::creatorFirstName() const
+{
+    return textValue(additionalValues, "creator_firstName").value_or(QString(QLatin1String("")));
+}
+std::optional<QString> QuestionBook::coverFileName() const { return textValue(additionalValues, "coverFileName"); }
+
+int QuestionBook::timeValue() const
+{
+    if (!time)
+        time = 0;
+    return *time;
+}
+
+QString QuestionBook::strTime() const { return QString::number(timeValue()); }
+
+QString QuestionBook::baseDirPath() const
+{
+    if (!QuestionDirs::isInitialised() || !id || !PathSafety::isUuid(*id))
+        return QString();
+    const QString user = RecordContext::signedInUserId();
+    if (!PathSafety::isSafeName(user))
+        return QString();
+    return QuestionDirs::questionsDir().path() + QLatin1Char('/') + user + QLatin1Char('/') + *id +
+           QStringLiteral("_qbook");
+}
+
+QString QuestionBook::cover() const
+{
+    const QString folder = baseDirPath();
+    std::optional<QString> name;
+    try {
+        name = coverFileName();
+    } catch (const RecordReadError &) {
+        return QString();
+    }
+    if (folder.isEmpty() || !QuestionFiles::names(name))
+        return QString();
+    try {
+        return QuestionFiles::pathInside(folder, *name, "cover picture");
+    } catch (const AppError &) {
+        return QString();
+    }
+}
+
+QString QuestionBook::toString() const
+{
+    if (!title)
+        throw AppError(QStringLiteral("QuestionBook.toString: the book has no title"));
+    return *title + QLatin1Char(':') + (time ? QString::number(*time) : QStringLiteral("null")) + QLatin1Char(':') +
+           cover() + QLatin1Char(':') + id.value_or(QStringLiteral("null"));
+}
+
+Json QuestionBook::toJson() const
+{
+    Json out = Json::object();
+    out["id"] = RecordJson::text(id);
+    out["type"] = RecordJson::text(type);
+    out["metaType"] = 2;
+    out["ownerId"] = RecordJson::text(owner);
+    out["createTime"] = RecordJson::text(createTime);
+    out["updateTime"] = RecordJson::text(updateTime);
+    out["title"] = RecordJson::text(title);
+    out["time"] = RecordJson::integer(time);
+    out["coverUpdateTime"] = RecordJson::text(coverUpdateTime);
+    out["coverFileName"] = RecordJson::text(coverFileName());
+    out["showResult"] = showResult();
+    out["limitToOneResponse"] = limitToOneResponse();
+    out["creator_lastName"] = creatorLastName().toStdString();
+    out["creator_firstName"] = creatorFirstName().toStdString();
+    out["defaultCover"] = RecordJson::text(defaultCover);
+    if (questions) {
+        Json list = Json::array();
+        for (const Question &q : *questions)
+            list.push_back(q.toJson(scores));
+        out["questions"] = std::move(list);
+    }
+    return out;
+}
+
+QuestionBook QuestionBook::fromJson(const Json &json)
+{
+    RecordJson::requireObject(json, "question book");
+    QuestionBook b;
+    b.createTime = RecordJson::optText(json, "createTime");
+    b.updateTime = RecordJson::optText(json, "updateTime");
+    b.title = RecordJson::optText(json, "title");
+    b.id = RecordJson::optText(json, "id");
+    b.type = RecordJson::optText(json, "type");
+    b.accessCode = RecordJson::optText(json, "accessCode");
+    b.coverUpdateTime = RecordJson::optText(json, "coverUpdateTime");
+    b.owner = RecordJson::optText(json, "ownerId");
+    b.time = RecordJson::optInt(json, "time");
+    b.userId = RecordContext::signedInUserId();
+    b.defaultCover = RecordJson::anyAsText(json, "defaultCover");
+    b.additionalValues = Json::object();
+    b.additionalValues["showResult"] = RecordJson::optBool(json, "showResult").value_or(false);
+    b.additionalValues["limitToOneResponse"] = RecordJson::optBool(json, "limitToOneResponse").value_or(false);
+    b.additionalValues["creator_lastName"] = RecordJson::optText(json, "creator_lastName").value_or(QString()).toStdString();
+    b.additionalValues["creator_firstName"] =
+        RecordJson::optText(json, "creator_firstName").value_or(QString()).toStdString();
+    const auto coverName = RecordJson::optText(json, "coverFileName");
+    b.additionalValues["coverFileName"] = RecordJson::text(coverName);
+    b.permission = RecordJson::optInt(json, "permission").value_or(15);
+    b.scores = QuestionScores{};
+    if (coverName)
+        b.setFileExtention(*coverName);
+    b.questions = std::nullopt;
+    if (const auto it = json.find("questions"); it != json.end() && !it->is_null()) {
+        if (!it->is_array())
+            throw RecordReadError(QStringLiteral("\"questions\": expected an array"));
+        std::vector<Question> list;
+        list.reserve(it->size());
+        for (const Json &element : *it) {
+            RecordJson::requireObject(element, "question");
+            const auto qid = RecordJson::optText(element, "id");
+            const auto score = RecordJson::optInt64(element, "score");
+            if (!qid || !score)
+                throw RecordReadError(QStringLiteral("question: \"id\" and \"score\" are required"));
+            list.push_back(Question::fromJson(element));
+            b.scores.insert(*qid, *score);
+        }
+        b.questions = std::move(list);
+    }
+    return b;
+}
+
+DbRow QuestionBook::toDBJson() const
+{
+    DbRow row;
+    row.insert(QStringLiteral("id"), RecordRow::value(id));
+    row.insert(QStringLiteral("userId"), RecordRow::value(userId));
+    row.insert(QStringLiteral("owner"), RecordRow::value(owner));
+    row.insert(QStringLiteral("type"), RecordRow::value(type));
+    row.insert(QStringLiteral("updater"), RecordRow::value(updater));
+    row.insert(QStringLiteral("createTime"), RecordRow::value(createTime));
+    row.insert(QStringLiteral("updateTime"), RecordRow::value(updateTime));
+    row.insert(QStringLiteral("title"), RecordRow::value(title));
+    row.insert(QStringLiteral("time"), timeValueOf(time));
+    row.insert(QStringLiteral("published"), published ? 1 : 0);
+    row.insert(QStringLiteral("publishedTime"), RecordRow::value(publishedTime));
+    row.insert(QStringLiteral("accessCode"), RecordRow::value(accessCode));
+    row.insert(QStringLiteral("defaultCover"), RecordRow::value(defaultCover));
+    row.insert(QStringLiteral("permission"), permission);
+    row.insert(QStringLiteral("coverUpdateTime"), RecordRow::value(coverUpdateTime));
+    row.insert(QStringLiteral("scores"), RecordJson::dump(scoresJson(scores)));
+    if (questions) {
+        Json list = Json::array();
+        for (const Question &q : *questions)
+            list.push_back(q.toDBJsonObject());
+        row.insert(QStringLiteral("questions"), RecordJson::dump(list));
+    }
+    row.insert(QStringLiteral("additionalValues"), RecordRow::value(additionalText(additionalValues)));
+    return row;
+}
+
+QuestionBook QuestionBook::fromDBJson(const DbRow &row)
+{
+    QuestionBook b;
+    b.createTime = RecordRow::text(row, QStringLiteral("createTime"));
+    b.updateTime = RecordRow::text(row, QStringLiteral("updateTime"));
+    b.title = RecordRow::text(row, QStringLiteral("title"));
+    b.type = RecordRow::text(row, QStringLiteral("type"));
+    b.id = RecordRow::text(row, QStringLiteral("id"));
+    b.userId = RecordRow::text(row, QStringLiteral("userId"));
+    b.updater = RecordRow::text(row, QStringLiteral("updater"));
+    b.owner = RecordRow::text(row, QStringLiteral("owner"));
+    b.accessCode = RecordRow::text(row, QStringLiteral("accessCode"));
+    b.defaultCover = RecordRow::text(row, QStringLiteral("defaultCover"));
+    b.publishedTime = RecordRow::text(row, QStringLiteral("publishedTime"));
+    b.coverUpdateTime = RecordRow::text(row, QStringLiteral("coverUpdateTime"));
+    b.time = RecordRow::integer(row, QStringLiteral("time"));
+    b.published = RecordRow::isOne(row, QStringLiteral("published"));
+    b.permission = RecordRow::integer(row, QStringLiteral("permission")).value_or(15);
+    const QVariant *scores = row.find(QStringLiteral("scores"));
+    if (!scores || scores->isNull() || scores->typeId() != QMetaType::QString)
+        throw RecordReadError(QStringLiteral("\"scores\": expected a text"));
+    b.scores = scoresFrom(RecordJson::parse(scores->toString()));
+    b.questions = std::nullopt;
+    if (const auto text = RecordRow::text(row, QStringLiteral("questions"))) {
+        const Json list = RecordJson::parse(*text);
+        if (!list.is_array())
+            throw RecordReadError(QStringLiteral("\"questions\": expected an array"));
+        std::vector<Question> out;
+        out.reserve(list.size());
+        for (const Json &element : list)
+            out.push_back(Question::fromDBJson(element));
+        b.questions = std::move(out);
+    }
+    const auto additionalValues = RecordRow::text(row, QStringLiteral("additionalValues"));
+    b.additionalValues = Json::object();
+    if (additionalValues && !additionalValues->isEmpty()) {
+        Json decoded = RecordJson::parse(*additionalValues);
+        if (!decoded.is_object())
+            throw RecordReadError(QStringLiteral("\"additionalValues\": expected an object"));
+        b.additionalValues = std::move(decoded);
+    }
+    return b;
+}
+
+DbRow QuestionBook::toPublishJson() const
+{
+    DbRow row;
+    row.insert(QStringLiteral("id"), RecordRow::value(id));
+    row.insert(QStringLiteral("originalId"), RecordRow::value(id));
+    row.insert(QStringLiteral("createTime"), RecordRow::value(createTime));
+    row.insert(QStringLiteral("userId"), RecordRow::value(userId));
+    row.insert(QStringLiteral("owner"), RecordRow::value(owner));
+    row.insert(QStringLiteral("type"), RecordRow::value(type));
+    row.insert(QStringLiteral("updater"), RecordRow::value(updater));
+    row.insert(QStringLiteral("updateTime"), RecordRow::value(updateTime));
+    row.insert(QStringLiteral("title"), RecordRow::value(title));
+    row.insert(QStringLiteral("time"), timeValueOf(time));
+    row.insert(QStringLiteral("accessCode"), RecordRow::value(accessCode));
+    row.insert(QStringLiteral("defaultCover"), RecordRow::value(defaultCover));
+    row.insert(QStringLiteral("permission"), permission);
+    row.insert(QStringLiteral("coverUpdateTime"), RecordRow::value(coverUpdateTime));
+    row.insert(QStringLiteral("scores"), RecordJson::dump(scoresJson(scores)));
+    if (questions) {
+        Json list = Json::array();
+        for (const Question &q : *questions)
+            list.push_back(q.toJson(scores));
+        row.insert(QStringLiteral("questions"), RecordJson::dump(list));
+    }
+    row.insert(QStringLiteral("additionalValues"), RecordRow::value(additionalText(additionalValues)));
+    return row;
+}
+
+void QuestionBook::setFileExtention(const QString &name) const
+{
+    if (name.endsWith(QLatin1String(".png")))
+        fileExtention = QStringLiteral(".png");
+    else if (name.endsWith(QLatin1String(".jpg")))
+        fileExtention = QStringLiteral(".jpg");
+}
+
+bool QuestionBook::hasCover() const
+{
+    const QString first = fileExtention == QLatin1String(".png") ? QStringLiteral(".png") : QStringLiteral(".jpg");
+    const QString second = first == QLatin1String(".png") ? QStringLiteral(".jpg") : QStringLiteral(".png");
+    for (const QString &extension : {first, second}) {
+        fileExtention = extension;
+        const QString path = cover();
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            return true;
+    }
+    return false;
+}
+
+QuestionBook QuestionBook::copy() const { return *this; }
+
+QCoro::Task<> QuestionBook::deleteFile() const
+{
+    if (!QuestionDirs::isInitialised())
+        throw AppError(QStringLiteral("The question folder tree is not set up"));
+    const QString dir = QuestionDirs::questionBookDirPath(RecordContext::signedInUserId(), id.value_or(QString()));
+    if (QFileInfo(dir).isDir())
+        co_await FileUtil::deleteDirectory(dir);
+}

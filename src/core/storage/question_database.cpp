@@ -1,0 +1,143 @@
+#include "storage/question_database.h"
+
+#include "db/db_batch.h"
+#include "db/sqlite_database.h"
+#include "util/format_util.h"
+
+namespace {
+
+const QString table = QStringLiteral("QUESTION");
+
+QString updateOrFail(const DbRow &values, const QString &where)
+{
+    QString sql = DbBatch::updateSql(table, values, where);
+    sql.replace(0, 7, QStringLiteral("UPDATE OR FAIL "));
+    return sql;
+}
+
+} // namespace
+
+QuestionDatabase::QuestionDatabase(std::optional<QString> actingUserId) : DatabaseProvider(std::move(actingUserId)) {}
+
+QString QuestionDatabase::databaseFileName() const { return QStringLiteral("QUESTION.db"); }
+
+void QuestionDatabase::createDatabase(SqliteDatabase &db, int)
+{
+    db.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS QUESTION ("
+                                 "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                 "questionId TEXT, "
+                                 "type TEXT, "
+                                 "description TEXT, "
+                                 "answers TEXT, "
+                                 "additionalValues TEXT, "
+                                 "imageFileName TEXT, "
+                                 "originalFileName TEXT, "
+                                 "imageUpdateTime TEXT, "
+                                 "contentFileName TEXT, "
+                                 "originalContentFileName TEXT, "
+                                 "contentUpdateTime TEXT, "
+                                 "userId TEXT, "
+                                 "createTime TEXT, "
+                                 "updateTime TEXT)"));
+}
+
+namespace {
+
+bool ownedByAnother(SqliteDatabase &db, const QString &questionId, const QString &userId)
+{
+    return db
+        .queryValue(QStringLiteral("SELECT 1 FROM QUESTION WHERE questionId = ? AND userId IS NOT ? LIMIT 1"),
+                    {questionId, userId})
+        .has_value();
+}
+
+} // namespace
+
+QCoro::Task<Question> QuestionDatabase::insertQuestion(Question question, bool updateDate)
+{
+    std::vector<Question> one;
+    one.push_back(std::move(question));
+    std::vector<Question> stored = co_await insertQuestions(std::move(one), updateDate);
+    co_return std::move(stored.front());
+}
+
+QCoro::Task<std::vector<Question>> QuestionDatabase::insertQuestions(std::vector<Question> questions, bool updateDate)
+{
+    SqliteDatabase &db = databaseNow();
+    const QString now = FormatUtil::getTimeFormat();
+    SqliteTransaction transaction(db);
+    for (Question &q : questions) {
+        q.userId = ownerFor(q.userId, "question");
+        if (q.questionId && ownedByAnother(db, *q.questionId, actingUserId()))
+            throw ForeignRowError(QStringLiteral("Refused: the question id \"%1\" belongs to another account")
+                                      .arg(*q.questionId));
+        if (updateDate) {
+            q.createTime = now;
+            q.updateTime = now;
+        }
+        const DbRow row = q.toMapForInsertToDB();
+        db.execute(DbBatch::insertSql(table, row, ConflictAlgorithm::Replace), row.values());
+        q.id = db.lastInsertRowId();
+    }
+    transaction.commit();
+    co_return questions;
+}
+
+QCoro::Task<int> QuestionDatabase::updateQuestion(Question question)
+{
+    SqliteDatabase &db = databaseNow();
+    question.userId = ownerFor(question.userId, "question");
+    question.updateTime = FormatUtil::getTimeFormat();
+    if (!question.id)
+        co_return 0;
+    const DbRow row = question.toMapForDB();
+    QVariantList args = row.values();
+    args << *question.id << actingUserId();
+    co_return db.execute(updateOrFail(row, QStringLiteral("id = ? AND userId = ?")), args);
+}
+
+QCoro::Task<int> QuestionDatabase::updateQuestionByQuestionIdFromImport(Question question)
+{
+    SqliteDatabase &db = databaseNow();
+    question.userId = ownerFor(question.userId, "question");
+    if (!question.questionId)
+        co_return 0;
+    DbRow row = question.toMapForDB();
+    row.remove(QStringLiteral("id"));
+    QVariantList args = row.values();
+    args << *question.questionId << actingUserId();
+    co_return db.execute(updateOrFail(row, QStringLiteral("questionId = ? AND userId = ?")), args);
+}
+
+QCoro::Task<int> QuestionDatabase::deleteQuestion(qint64 id)
+{
+    SqliteDatabase &db = databaseNow();
+    co_return db.execute(QStringLiteral("DELETE FROM QUESTION WHERE id = ? AND userId = ?"), {id, actingUserId()});
+}
+
+QCoro::Task<std::vector<Question>> QuestionDatabase::getQuestions(QString userId)
+{
+    SqliteDatabase &db = databaseNow();
+    const QList<DbRow> rows = db.query(QStringLiteral("SELECT * FROM QUESTION WHERE userId = ? ORDER BY id"), {userId});
+    std::vector<Question> out;
+    out.reserve(static_cast<size_t>(rows.size()));
+    for (const DbRow &row : rows)
+        out.push_back(Question::fromDBJson(row));
+    co_return out;
+}
+
+QCoro::Task<std::optional<Question>> QuestionDatabase::getQuestionByQuestionId(QString userId, QString questionId)
+{
+    SqliteDatabase &db = databaseNow();
+    const auto row = db.queryFirst(
+        QStringLiteral("SELECT * FROM QUESTION WHERE userId = ? AND questionId = ? ORDER BY id LIMIT 1"),
+        {userId, questionId});
+    if (!row)
+        co_return std::nullopt;
+    co_return Question::fromDBJson(*row);
+}
+
+QCoro::Task<bool> QuestionDatabase::isForeignQuestionId(QString questionId)
+{
+    co_return ownedByAnother(databaseNow(), questionId, actingUserId());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/question/question.h"
+#include "storage/database_provider.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The question library: table QUESTION of <questions>/db/QUESTION.db
+// (Part 8.107), one row per question of a local user's library.
+//
+// Rows are scoped by user: every write touches only rows of the acting user
+// (DatabaseProvider), and a questionId that another account owns is foreign.
+class QuestionDatabase : public DatabaseProvider {
+public:
+    // Acts for the signed-in user ("-1" for nobody) unless a user is given.
+    explicit QuestionDatabase(std::optional<QString> actingUserId = std::nullopt);
+
+    // Creates the table QUESTION.
+    void createDatabase(SqliteDatabase &db, int version) override;
+
+    // When updateDate, createTime and updateTime := now. Inserts the row
+    // without "id" (a new row id). The record's userId, when absent, becomes
+    // the acting user. Throws ForeignRowError when the record names another
+    // user or another account owns its questionId. Returns the question as
+    // stored, with its new row id.
+    QCoro::Task<Question> insertQuestion(Question question, bool updateDate = true);
+    // The same for many questions in one transaction (all or none).
+    QCoro::Task<std::vector<Question>> insertQuestions(std::vector<Question> questions, bool updateDate = true);
+    // updateTime := now; rewrites the acting user's row of the record's row
+    // id. Rows changed (0 for no such row of this user). ForeignRowError when
+    // the record names another user.
+    QCoro::Task<int> updateQuestion(Question question);
+    // Rewrites the acting user's row of the record's questionId (keeping its
+    // row id, times as the record holds them); another account's row of the
+    // same questionId is never touched. Rows changed.
+    QCoro::Task<int> updateQuestionByQuestionIdFromImport(Question question);
+    // Deletes the acting user's row of that row id. Rows changed.
+    QCoro::Task<int> deleteQuestion(qint64 id);
+    // The user's questions in row id order.
+    QCoro::Task<std::vector<Question>> getQuestions(QString userId);
+
+    // The user's question of a questionId (the first by row id), or none.
+    QCoro::Task<std::optional<Question>> getQuestionByQuestionId(QString userId, QString questionId);
+    // Whether another account than the acting user owns a row of this
+    // questionId: such an id is foreign (an import copies it as new).
+    QCoro::Task<bool> isForeignQuestionId(QString questionId);
+
+protected:
+    QString databaseFileName() const override;
+};
