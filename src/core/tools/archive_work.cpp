@@ -154,22 +154,6 @@ Json readJsonFile(const QString &path)
     return std::move(*json);
 }
 
-template <typename T, typename Read>
-QCoro::Task<T> onWorker(Read read)
-{
-    QFuture<std::pair<T, std::exception_ptr>> work = QtConcurrent::run([read]() -> std::pair<T, std::exception_ptr> {
-        try {
-            return {read(), nullptr};
-        } catch (...) {
-            return {T(), std::current_exception()};
-        }
-    });
-    // (No structured binding: g++ 12 mishandles one in a coroutine.)
-    std::pair<T, std::exception_ptr> result = co_await work;
-    if (result.second)
-        std::rethrow_exception(result.second);
-    co_return std::move(result.first);
-}
 } // namespace
 
 QCoro::Task<BookPtr> readBook(QString path, std::optional<QString> firstName, std::optional<QString> lastName)

@@ -4,10 +4,13 @@
 #include "tools/archive_writer.h"
 #include "tools/import_util.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrent>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -69,6 +72,25 @@ QString fileInside(const QString &root, const QString &relative);
 XmlNode readXmlFile(const QString &path);
 // The largest XML file of an old archive that is read.
 constexpr qint64 maxXmlBytes = 64LL * 1024 * 1024;
+
+// `read()` run on a worker; what it returns, or what it throws rethrown
+// here.
+template <typename T, typename Read>
+QCoro::Task<T> onWorker(Read read)
+{
+    QFuture<std::pair<T, std::exception_ptr>> work = QtConcurrent::run([read]() -> std::pair<T, std::exception_ptr> {
+        try {
+            return {read(), nullptr};
+        } catch (...) {
+            return {T(), std::current_exception()};
+        }
+    });
+    // (No structured binding: g++ 12 mishandles one in a coroutine.)
+    std::pair<T, std::exception_ptr> result = co_await work;
+    if (result.second)
+        std::rethrow_exception(result.second);
+    co_return std::move(result.first);
+}
 
 // The JSON file of an archive read and turned into records on a worker.
 // Throws when the file is missing, too large or not a record of that kind.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "model/question/answer.h"
+#include "model/question/question.h"
+
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +28,15 @@ struct ImportedOldBookAnswer {
     std::optional<QString> imageFileName;    // SelPic: the name in "attachments"
     std::optional<QString> originalFileName; // SelPic: the same name
     std::optional<QString> imageUpdateTime;  // SelPic: when it was read
+
+    // The answer of the library. A picture found in `attachments` is copied
+    // into `questionFolder` as <id><extension> (the archive's name stays
+    // in originalFileName); a missing one keeps the archive's name. Throws
+    // UnsafePathError for a picture named by a path, or the copy's error.
+    // On a worker.
+    QCoro::Task<Answer> toAnswer(QString attachments, QString questionFolder) const;
+    // The same on the calling thread.
+    Answer toAnswerSync(const QString &attachments, const QString &questionFolder) const;
 };
 
 // One question of an old book archive as read from its XML.
@@ -33,4 +46,16 @@ struct ImportedOldBookQuestion {
     QString description;
     std::vector<ImportedOldBookAnswer> answers;
     std::optional<QString> image; // Point: the picture's name in "attachments"
+
+    // The question of the signed-in user's library, created and updated
+    // now. Point and SelPic questions get their folder; a picture found in
+    // `attachments` is copied there as <questionId><extension> and the pins
+    // become fractions of its width and height (a missing picture keeps the
+    // archive's name and the pins their pixels). Throws AppError when nobody
+    // is signed in, UnsafePathError for a picture named by a path, or the
+    // copy's error. On a worker.
+    QCoro::Task<Question> toQuestion(QString attachments) const;
+    // The same for the given user on the calling thread; every folder it
+    // creates is added to `madeFolders` (also when it throws).
+    Question toQuestionSync(const QString &attachments, const QString &userId, QStringList &madeFolders) const;
 };

@@ -1,7 +1,11 @@
 #include "tools/questions_import_util.h"
 
+#include "bean/user_bean.h"
+#include "model/record_context.h"
+#include "storage/question_database.h"
 #include "tools/archive_work.h"
 #include "tools/xml_node.h"
+#include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/path_safety.h"
 
@@ -346,4 +350,82 @@ QString QuestionsImportUtil::oldArchiveRoot(const QString &work, const QString &
 QuestionsImportUtil::OldArchiveReading QuestionsImportUtil::readOldArchive(const QString &root)
 {
     return ArchiveWalk(root).run();
+}
+
+namespace {
+
+// What the worker hands back: the questions ready to store, with the
+// folders it made for their pictures.
+struct PreparedImport {
+    std::vector<Question> questions;
+    QStringList refused;
+    QStringList madeFolders;
+};
+
+PreparedImport prepareImport(const QString &work, const QString &fileName, const QString &userId)
+{
+    const QString root = QuestionsImportUtil::oldArchiveRoot(work, fileName);
+    QuestionsImportUtil::OldArchiveReading reading = QuestionsImportUtil::readOldArchive(root);
+    const QString attachments = root + QStringLiteral("/attachments");
+    PreparedImport prepared;
+    prepared.refused = std::move(reading.refused);
+    prepared.questions.reserve(reading.questions.size());
+    try {
+        for (const ImportedOldBookQuestion &question : reading.questions)
+            prepared.questions.push_back(question.toQuestionSync(attachments, userId, prepared.madeFolders));
+    } catch (...) {
+        // Nothing of a failed import stays: its questions' folders are new.
+        for (const QString &folder : std::as_const(prepared.madeFolders))
+            QDir(folder).removeRecursively();
+        throw;
+    }
+    return prepared;
+}
+
+} // namespace
+
+QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QString fileName)
+{
+    if (!fileName.contains(QStringLiteral(".fvz")))
+        throw std::runtime_error(("Not an old book archive: " + fileName).toStdString());
+    const std::optional<UserBean> user = RecordContext::signedInUser();
+    if (!user || !user->userId || user->userId->isEmpty())
+        throw AppError(QStringLiteral("Nobody is signed in"));
+    const QString userId = *user->userId;
+
+    // A private work folder of its own, whatever the archive is called: the
+    // archive's name only chooses the folder to read inside it.
+    archive_work::ImportScratch scratch;
+    int count = 0;
+    std::exception_ptr failure;
+    try {
+        const QString work = scratch.createWorkFolder();
+        const QString archivePath = dir + fileName;
+        const ImportUtil::Progress noProgress;
+        co_await archive_work::unpack(archivePath, work, noProgress, 0, 100);
+        auto prepare = [work, fileName, userId] { return prepareImport(work, fileName, userId); };
+        PreparedImport prepared = co_await archive_work::onWorker<PreparedImport>(std::move(prepare));
+        for (const QString &folder : std::as_const(prepared.madeFolders))
+            scratch.made(folder);
+        for (const QString &line : std::as_const(prepared.refused)) {
+            qInfo().noquote() << "Question import of" << fileName << "left out:" << line;
+            FileUtil::writeLogLine(QStringLiteral("Question import of ") + fileName + QStringLiteral(" left out: ") + line);
+        }
+        // The questions and their folders belong to the user who started
+        // the import; another user signed in meanwhile gets none of them.
+        if (RecordContext::signedInUserId() != userId)
+            throw AppError(QStringLiteral("The signed-in user changed during the import"));
+        count = int(prepared.questions.size());
+        if (count > 0) {
+            QuestionDatabase database(userId);
+            co_await database.insertQuestions(std::move(prepared.questions));
+        }
+        scratch.keep();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await scratch.finish();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return count;
 }
