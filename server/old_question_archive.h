@@ -39,7 +39,7 @@ public:
     // data, so it may hold the old "<p>" markup), the answers and the
     // picture of a Point question.
     static QByteArray questionXml(const QString &type, const QString &description,
-                                  const std::vector<Answer> &answers, const QString &image = QString());
+                                  const std::vector<Answer> &answers = {}, const QString &image = QString());
 
 private:
     QString _folder;

@@ -68,7 +68,8 @@ TEST_F(OldQuestionImportTest, EveryTypeLandsInTheLibraryWithItsPictures)
         {A{e("left", "L1"), e("right", "R2"), e("order", "2")}, A{e("left", "L2"), e("right", "R1"), e("order", "1")}}));
     archive.addQuestion(OldQuestionArchive::questionXml(
         QStringLiteral("SelPic"), QStringLiteral("Pick"),
-        {A{e("image", "cat.png"), e("value", "Cat"), e("correct", "1")}, A{e("image", "ghost.png"), e("value", "Ghost")}}));
+        {A{e("image", "cat.png"), e("value", "Cat"), e("correct", "1")}, A{e("image", "ghost.png"), e("value", "Ghost")},
+         A{e("value", "None of these")}}));
     archive.addAttachment(QStringLiteral("cat.png"), OldArchiveEnv::png(10, 10, Qt::black));
     archive.addQuestion(select(QStringLiteral("<p>One</p><p>Two</p>&nbsp;")));
     archive.addQuestion(OldQuestionArchive::questionXml(QStringLiteral("FreeText"), QStringLiteral("Write [blank] here"), {}));
@@ -128,6 +129,8 @@ TEST_F(OldQuestionImportTest, EveryTypeLandsInTheLibraryWithItsPictures)
     const Answer &ghost = selPic.answers->at(1);
     EXPECT_EQ(ghost.imageFileName, QStringLiteral("ghost.png"));
     EXPECT_EQ(ghost.originalFileName, QStringLiteral("ghost.png"));
+    // An answer without a picture element names none.
+    EXPECT_EQ(selPic.answers->at(2).imageFileName, QString());
     EXPECT_EQ(OldArchiveEnv::entries(env.folderOf(selPic)), QStringList{*cat.imageFileName});
 
     EXPECT_EQ(questions[5].description, QStringLiteral("One\nTwo\n"));

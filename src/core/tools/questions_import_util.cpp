@@ -1,6 +1,9 @@
 #include "tools/questions_import_util.h"
 
 #include "bean/user_bean.h"
+#include "db/db_batch.h"
+#include "db/sqlite_database.h"
+#include "model/question/question_type.h"
 #include "model/record_context.h"
 #include "storage/question_database.h"
 #include "tools/archive_work.h"
@@ -44,17 +47,6 @@ std::optional<double> finiteNumber(const QString &text)
     return value;
 }
 
-// The question types a library question can have, in their fixed order;
-// the old archives hold only the exam types and free text.
-const QStringList &typeNames()
-{
-    static const QStringList names{QStringLiteral("None"),     QStringLiteral("FillBlank"), QStringLiteral("Order"),
-                                   QStringLiteral("Point"),    QStringLiteral("Connect"),   QStringLiteral("SelPic"),
-                                   QStringLiteral("Select"),   QStringLiteral("FreeText"),  QStringLiteral("Scale"),
-                                   QStringLiteral("Selective")};
-    return names;
-}
-
 QString fillBlankMarkers(QString text, int answers)
 {
     const QString bare = QStringLiteral("[blank]");
@@ -91,13 +83,13 @@ QString folderOf(const QString &relative)
 }
 
 // The pictures a question names become files of its own folder: each must
-// be one plain file name (an absent Point picture reads as "").
+// be one plain file name ("" names none).
 void checkPictureNames(const ImportedOldBookQuestion &question)
 {
     if (question.image && !question.image->isEmpty() && !PathSafety::isSafeName(*question.image))
         throw refused(QStringLiteral("its picture is named by a path: ") + *question.image);
     for (const ImportedOldBookAnswer &answer : question.answers)
-        if (answer.imageFileName && !PathSafety::isSafeName(*answer.imageFileName))
+        if (answer.imageFileName && !answer.imageFileName->isEmpty() && !PathSafety::isSafeName(*answer.imageFileName))
             throw refused(QStringLiteral("an answer's picture is named by a path: ") + *answer.imageFileName);
 }
 
@@ -301,29 +293,40 @@ ImportedOldBookQuestion QuestionsImportUtil::getQuestionFromXmlDoc(const XmlNode
     text.remove(QStringLiteral("&nbsp;"));
     text.remove(QStringLiteral("<p>"));
     text.replace(QStringLiteral("</p>"), QStringLiteral("\n"));
-    if (!typeNames().contains(typeName))
+    const std::optional<QuestionType> type = HandleEnum::tryFromStringEnum(typeName);
+    if (!type)
         throw refused(QStringLiteral("No such question type: ") + typeName);
 
     ImportedOldBookQuestion question;
     question.questionId = UuidUtil::newV4UuidString();
     question.type = typeName;
-    if (typeName == QLatin1String("FillBlank")) {
+    switch (*type) {
+    case QuestionType::FillBlank:
         question.answers = getFillBlankAnswersFromXmlDoc(document);
         text = fillBlankMarkers(text, int(question.answers.size()));
-    } else if (typeName == QLatin1String("Order")) {
+        break;
+    case QuestionType::Order:
         question.answers = getOrderAnswersFromXmlDoc(document);
-    } else if (typeName == QLatin1String("Point")) {
+        break;
+    case QuestionType::Point:
         question.image = first(document, QStringLiteral("image"));
         question.answers = getPointAnswersFromXmlDoc(document);
-    } else if (typeName == QLatin1String("Connect")) {
+        break;
+    case QuestionType::Connect:
         question.answers = getConnectAnswersFromXmlDoc(document);
-    } else if (typeName == QLatin1String("SelPic")) {
+        break;
+    case QuestionType::SelPic:
         question.answers = getSelPicAnswersFromXmlDoc(document);
-    } else if (typeName == QLatin1String("Select")) {
+        break;
+    case QuestionType::Select:
         question.answers = getSelectAnswersFromXmlDoc(document);
-    } else if (typeName == QLatin1String("FreeText")) {
+        break;
+    case QuestionType::FreeText:
         text.remove(QStringLiteral("[blank]"));
-    } else {
+        break;
+    case QuestionType::None:
+    case QuestionType::Scale:
+    case QuestionType::Selective:
         throw refused(QStringLiteral("Not impl ") + typeName + QStringLiteral(" Question import."));
     }
     question.description = text;
@@ -382,6 +385,48 @@ PreparedImport prepareImport(const QString &work, const QString &fileName, const
     return prepared;
 }
 
+// The library's insert for the questions of one import, all in one
+// transaction. Their ids are new, yet an id another account owns must still
+// be refused: the whole batch is checked in a few statements rather than by
+// one scan of the table per question (the table has no index on the id, so
+// a thousand questions held the event loop for most of a second).
+class ImportedQuestionStore : public QuestionDatabase {
+public:
+    using QuestionDatabase::QuestionDatabase;
+
+    void insertAll(std::vector<Question> &questions)
+    {
+        SqliteDatabase &db = databaseNow();
+        const QString now = FormatUtil::getTimeFormat();
+        SqliteTransaction transaction(db);
+        constexpr size_t chunk = 500;
+        for (size_t start = 0; start < questions.size(); start += chunk) {
+            QVariantList args{actingUserId()};
+            QStringList marks;
+            for (size_t i = start; i < std::min(questions.size(), start + chunk); ++i) {
+                args << questions[i].questionId.value_or(QString());
+                marks << QStringLiteral("?");
+            }
+            const std::optional<QVariant> foreign = db.queryValue(
+                QStringLiteral("SELECT questionId FROM QUESTION WHERE userId IS NOT ? AND questionId IN (%1) LIMIT 1")
+                    .arg(marks.join(QLatin1Char(','))),
+                args);
+            if (foreign)
+                throw ForeignRowError(QStringLiteral("Refused: the question id \"%1\" belongs to another account")
+                                          .arg(foreign->toString()));
+        }
+        for (Question &question : questions) {
+            question.userId = ownerFor(question.userId, "question");
+            question.createTime = now;
+            question.updateTime = now;
+            const DbRow row = question.toMapForInsertToDB();
+            db.execute(DbBatch::insertSql(QStringLiteral("QUESTION"), row, ConflictAlgorithm::Replace), row.values());
+            question.id = db.lastInsertRowId();
+        }
+        transaction.commit();
+    }
+};
+
 } // namespace
 
 QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QString fileName)
@@ -417,8 +462,8 @@ QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QStrin
             throw AppError(QStringLiteral("The signed-in user changed during the import"));
         count = int(prepared.questions.size());
         if (count > 0) {
-            QuestionDatabase database(userId);
-            co_await database.insertQuestions(std::move(prepared.questions));
+            ImportedQuestionStore store(userId);
+            store.insertAll(prepared.questions);
         }
         scratch.keep();
     } catch (...) {
