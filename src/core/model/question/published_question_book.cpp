@@ -5,13 +5,7 @@
 #include "util/path_safety.h"
 
 namespace {
-const Json *additional(const Json &values, const char *key)
-{
-    const auto it = values.find(key);
-    if (it == values.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
+const Json *additional(const Json &values, const char *key) { return RecordJson::nonNull(values, key); }
 } // namespace
 
 QString PublishedQuestionBook::title() const
