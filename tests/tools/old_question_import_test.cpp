@@ -5,6 +5,8 @@
 
 #include "support/old_archive_env.h"
 
+#include "server/demo_seed.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -13,7 +15,6 @@ namespace {
 
 using A = OldQuestionArchive::Answer;
 
-QPair<QString, QString> e(const char *name, const QString &text) { return {QString::fromUtf8(name), text}; }
 QPair<QString, QString> e(const char *name, const char *text) { return {QString::fromUtf8(name), QString::fromUtf8(text)}; }
 
 QByteArray select(const QString &description)
@@ -384,6 +385,29 @@ TEST_F(OldQuestionImportTest, ASignInOfAnotherUserDuringTheImportStoresNothing)
     // The pictures copied for user-1 went with the import.
     EXPECT_TRUE(env.questionFolders().isEmpty()) << env.questionFolders().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(env.tempLeft().isEmpty());
+}
+
+// The archive the demo server ships: every question comes in, the pictures
+// with them.
+TEST_F(OldQuestionImportTest, TheDemoArchiveImportsWhole)
+{
+    const QString path = DemoSeed::writeOldQuestionArchive(env.out);
+    // Written once; a second call keeps it.
+    const QDateTime written = QFileInfo(path).lastModified();
+    EXPECT_EQ(DemoSeed::writeOldQuestionArchive(env.out), path);
+    EXPECT_EQ(QFileInfo(path).lastModified(), written);
+    EXPECT_EQ(env.import(QFileInfo(path).fileName()), 8);
+    QStringList types;
+    int pictures = 0;
+    for (const Question &q : env.stored()) {
+        types << *q.type;
+        pictures += int(OldArchiveEnv::entries(env.folderOf(q)).size());
+    }
+    EXPECT_EQ(types, (QStringList{QStringLiteral("Select"), QStringLiteral("SelPic"), QStringLiteral("Point"),
+                                  QStringLiteral("Connect"), QStringLiteral("Order"), QStringLiteral("FillBlank"),
+                                  QStringLiteral("FreeText"), QStringLiteral("Select")}));
+    // Three answer pictures and the map.
+    EXPECT_EQ(pictures, 4);
 }
 
 } // namespace
