@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,9 @@ class ArchiveWalk {
 public:
     explicit ArchiveWalk(QString root) : _root(std::move(root)) {}
 
-    QuestionsImportUtil::OldArchiveReading run()
+    // The question files the overview leads to, in document order; the
+    // references refused on the way are added to `refused`.
+    QStringList run(QStringList &refused)
     {
         const XmlNode overview = archive_work::readXmlFile(archive_work::fileInside(_root, QStringLiteral("overview.xml")));
         for (const XmlNode *bookReference : overview.findAll(QStringLiteral("folvane_ref"))) {
@@ -106,7 +109,8 @@ public:
                 continue;
             readBook(bookPath);
         }
-        return std::move(_reading);
+        refused += _refused;
+        return _questions;
     }
 
 private:
@@ -114,7 +118,7 @@ private:
     {
         if (isPlainReference(reference))
             return true;
-        _reading.refused << QStringLiteral("A %1 reference that leaves its folder: %2").arg(what, reference);
+        _refused << QStringLiteral("A %1 reference that leaves its folder: %2").arg(what, reference);
         return false;
     }
 
@@ -128,7 +132,7 @@ private:
             // A chapter file's name takes the place of the book file's last
             // twelve characters ("book0001.xml").
             if (bookPath.size() < 12) {
-                _reading.refused << QStringLiteral("A book file name too short for its chapters: ") + bookPath;
+                _refused << QStringLiteral("A book file name too short for its chapters: ") + bookPath;
                 return;
             }
             const QString chapterPath = bookPath.left(bookPath.size() - 12) + text;
@@ -154,23 +158,34 @@ private:
         const XmlNode section = read(sectionPath);
         for (const XmlNode *questionReference : section.findAll(QStringLiteral("question_ref"))) {
             const QString text = questionReference->innerText().trimmed();
-            if (!accept(text, QStringLiteral("question")))
-                continue;
-            const QString questionPath = folderOf(sectionPath) + text;
-            const XmlNode document = read(questionPath);
-            try {
-                ImportedOldBookQuestion question = QuestionsImportUtil::getQuestionFromXmlDoc(document);
-                checkPictureNames(question);
-                _reading.questions.push_back(std::move(question));
-            } catch (const Refused &e) {
-                _reading.refused << questionPath + QStringLiteral(": ") + QString::fromUtf8(e.what());
-            }
+            if (accept(text, QStringLiteral("question")))
+                _questions << folderOf(sectionPath) + text;
         }
     }
 
     QString _root;
-    QuestionsImportUtil::OldArchiveReading _reading;
+    QStringList _questions;
+    QStringList _refused;
 };
+
+// One question file read: the question, or why it is left out. Throws when
+// the file is missing or its XML cannot be read.
+struct QuestionFileReading {
+    std::optional<ImportedOldBookQuestion> question;
+    QString refused;
+};
+
+QuestionFileReading readQuestionFile(const QString &root, const QString &path)
+{
+    const XmlNode document = archive_work::readXmlFile(archive_work::fileInside(root, path));
+    try {
+        ImportedOldBookQuestion question = QuestionsImportUtil::getQuestionFromXmlDoc(document);
+        checkPictureNames(question);
+        return {std::move(question), QString()};
+    } catch (const Refused &e) {
+        return {std::nullopt, path + QStringLiteral(": ") + QString::fromUtf8(e.what())};
+    }
+}
 
 } // namespace
 
@@ -352,7 +367,15 @@ QString QuestionsImportUtil::oldArchiveRoot(const QString &work, const QString &
 
 QuestionsImportUtil::OldArchiveReading QuestionsImportUtil::readOldArchive(const QString &root)
 {
-    return ArchiveWalk(root).run();
+    OldArchiveReading reading;
+    for (const QString &path : ArchiveWalk(root).run(reading.refused)) {
+        QuestionFileReading file = readQuestionFile(root, path);
+        if (file.question)
+            reading.questions.push_back(std::move(*file.question));
+        else
+            reading.refused << file.refused;
+    }
+    return reading;
 }
 
 namespace {
@@ -361,27 +384,62 @@ namespace {
 // folders it made for their pictures.
 struct PreparedImport {
     std::vector<Question> questions;
+    // Their QUESTION rows, made on the worker too.
+    std::vector<DbRow> rows;
     QStringList refused;
     QStringList madeFolders;
+};
+
+// One question file read and converted, by one of the workers.
+struct ConvertedQuestion {
+    std::optional<Question> question;
+    QString refused;
+    QStringList madeFolders;
+    std::exception_ptr error;
 };
 
 PreparedImport prepareImport(const QString &work, const QString &fileName, const QString &userId)
 {
     const QString root = QuestionsImportUtil::oldArchiveRoot(work, fileName);
-    QuestionsImportUtil::OldArchiveReading reading = QuestionsImportUtil::readOldArchive(root);
     const QString attachments = root + QStringLiteral("/attachments");
     PreparedImport prepared;
-    prepared.refused = std::move(reading.refused);
-    prepared.questions.reserve(reading.questions.size());
-    try {
-        for (const ImportedOldBookQuestion &question : reading.questions)
-            prepared.questions.push_back(question.toQuestionSync(attachments, userId, prepared.madeFolders));
-    } catch (...) {
+    const QStringList paths = ArchiveWalk(root).run(prepared.refused);
+    // The files are independent of each other: they are read, and their
+    // pictures measured and copied, on every worker at once.
+    auto convert = [&root, &attachments, &userId](const QString &path) {
+        ConvertedQuestion converted;
+        try {
+            QuestionFileReading file = readQuestionFile(root, path);
+            if (file.question)
+                converted.question = file.question->toQuestionSync(attachments, userId, converted.madeFolders);
+            else
+                converted.refused = file.refused;
+        } catch (...) {
+            converted.error = std::current_exception();
+        }
+        return converted;
+    };
+    const QList<ConvertedQuestion> results = QtConcurrent::blockingMapped<QList<ConvertedQuestion>>(paths, convert);
+    std::exception_ptr error;
+    prepared.questions.reserve(size_t(results.size()));
+    for (const ConvertedQuestion &converted : results) {
+        prepared.madeFolders += converted.madeFolders;
+        if (converted.error && !error)
+            error = converted.error;
+        else if (converted.question)
+            prepared.questions.push_back(*converted.question);
+        else if (!converted.refused.isEmpty())
+            prepared.refused << converted.refused;
+    }
+    if (error) {
         // Nothing of a failed import stays: its questions' folders are new.
         for (const QString &folder : std::as_const(prepared.madeFolders))
             QDir(folder).removeRecursively();
-        throw;
+        std::rethrow_exception(error);
     }
+    prepared.rows.reserve(prepared.questions.size());
+    for (const Question &question : prepared.questions)
+        prepared.rows.push_back(question.toMapForInsertToDB());
     return prepared;
 }
 
@@ -394,10 +452,10 @@ class ImportedQuestionStore : public QuestionDatabase {
 public:
     using QuestionDatabase::QuestionDatabase;
 
-    void insertAll(std::vector<Question> &questions)
+    // Stores the questions with their rows as made (their times included).
+    void insertAll(std::vector<Question> &questions, const std::vector<DbRow> &rows)
     {
         SqliteDatabase &db = databaseNow();
-        const QString now = FormatUtil::getTimeFormat();
         SqliteTransaction transaction(db);
         constexpr size_t chunk = 500;
         for (size_t start = 0; start < questions.size(); start += chunk) {
@@ -415,13 +473,10 @@ public:
                 throw ForeignRowError(QStringLiteral("Refused: the question id \"%1\" belongs to another account")
                                           .arg(foreign->toString()));
         }
-        for (Question &question : questions) {
-            question.userId = ownerFor(question.userId, "question");
-            question.createTime = now;
-            question.updateTime = now;
-            const DbRow row = question.toMapForInsertToDB();
-            db.execute(DbBatch::insertSql(QStringLiteral("QUESTION"), row, ConflictAlgorithm::Replace), row.values());
-            question.id = db.lastInsertRowId();
+        for (size_t i = 0; i < questions.size(); ++i) {
+            ownerFor(questions[i].userId, "question");
+            db.execute(DbBatch::insertSql(QStringLiteral("QUESTION"), rows[i], ConflictAlgorithm::Replace), rows[i].values());
+            questions[i].id = db.lastInsertRowId();
         }
         transaction.commit();
     }
@@ -463,7 +518,7 @@ QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QStrin
         count = int(prepared.questions.size());
         if (count > 0) {
             ImportedQuestionStore store(userId);
-            store.insertAll(prepared.questions);
+            store.insertAll(prepared.questions, prepared.rows);
         }
         scratch.keep();
     } catch (...) {
