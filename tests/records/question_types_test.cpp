@@ -122,6 +122,7 @@ TEST(HexColors, Forms)
     EXPECT_EQ(HexColor::_getColorFromHex("#FFF"), 0xFFFu);
     EXPECT_EQ(HexColor("#FFF").alpha(), 0);
     EXPECT_EQ(HexColor::_getColorFromHex("##12#3456"), 0xFF123456u);
+    EXPECT_EQ(HexColor::_getColorFromHex("1FF1578E2"), 0xFF1578E2u);
     EXPECT_THROW(HexColor("#12345G"), FormatError);
     EXPECT_THROW(HexColor("0x123456"), FormatError);
     EXPECT_THROW(HexColor(""), FormatError);

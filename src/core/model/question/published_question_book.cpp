@@ -1,5 +1,7 @@
 #include "model/question/published_question_book.h"
 
+#include "model/question/question.h"
+
 #include "model/record_context.h"
 #include "model/record_json.h"
 #include "util/path_safety.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/ordered_text_map.h"
-#include "model/question/question.h"
 #include "util/json.h"
 
 #include <QString>
@@ -11,6 +10,7 @@
 #include <vector>
 
 class PublishedQuestionBook;
+class Question;
 using PublishedQuestionBookPtr = std::shared_ptr<PublishedQuestionBook>;
 
 // A question book as the book list shows it: published from the studio or
