@@ -8,10 +8,13 @@
 #include "model/map_view_config_model.h"
 #include "model/sections.h"
 #include "server/demo_media.h"
+#include "server/old_question_archive.h"
 #include "server/test_server.h"
 #include "util/format_util.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace {
@@ -382,6 +385,63 @@ void fill(TestServer &server, const QString &base, const QString &credentialsFil
         file.write(text.toUtf8());
     }
     server.markSeeded();
+}
+
+QString writeOldQuestionArchive(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("Safety quiz.fvz"));
+    if (QFileInfo::exists(path))
+        return path;
+    QDir().mkpath(folder);
+    using A = OldQuestionArchive::Answer;
+    auto pair = [](const char *name, const QString &text) { return QPair<QString, QString>(QString::fromUtf8(name), text); };
+    OldQuestionArchive archive(QStringLiteral("Safety quiz"));
+    archive.addQuestion(OldQuestionArchive::questionXml(
+        QStringLiteral("Select"), QStringLiteral("<p>Which number do you call in a fire?</p>"),
+        {A{pair("value", QStringLiteral("119")), pair("correct", QStringLiteral("1"))},
+         A{pair("value", QStringLiteral("110")), pair("correct", QStringLiteral("0"))},
+         A{pair("value", QStringLiteral("117")), pair("correct", QStringLiteral("0"))}}));
+    archive.addQuestion(OldQuestionArchive::questionXml(
+        QStringLiteral("SelPic"), QStringLiteral("<p>Which sign marks an emergency exit?</p>"),
+        {A{pair("image", QStringLiteral("exit.png")), pair("value", QStringLiteral("Exit")), pair("correct", QStringLiteral("1"))},
+         A{pair("image", QStringLiteral("stop.png")), pair("value", QStringLiteral("Stop")), pair("correct", QStringLiteral("0"))},
+         A{pair("image", QStringLiteral("info.png")), pair("value", QStringLiteral("Information")),
+           pair("correct", QStringLiteral("0"))}}));
+    archive.addAttachment(QStringLiteral("exit.png"), DemoMedia::picture(320, 240, QColor(0x2e, 0x7d, 0x32), QStringLiteral("EXIT")));
+    archive.addAttachment(QStringLiteral("stop.png"), DemoMedia::picture(320, 240, QColor(0xc6, 0x28, 0x28), QStringLiteral("STOP")));
+    archive.addAttachment(QStringLiteral("info.png"), DemoMedia::picture(320, 240, QColor(0x15, 0x65, 0xc0), QStringLiteral("INFO")));
+    const std::vector<std::pair<QString, QPointF>> places{{QStringLiteral("Assembly point"), QPointF(0.25, 0.7)},
+                                                          {QStringLiteral("Station"), QPointF(0.75, 0.3)}};
+    archive.addQuestion(OldQuestionArchive::questionXml(
+        QStringLiteral("Point"), QStringLiteral("<p>Where do we gather after leaving the building?</p>"),
+        {A{pair("coordinate", QStringLiteral("300,560")), pair("title", QStringLiteral("Assembly point")),
+           pair("tips", QStringLiteral("by the river")), pair("correct", QStringLiteral("1"))},
+         A{pair("coordinate", QStringLiteral("900,240")), pair("title", QStringLiteral("Station")),
+           pair("correct", QStringLiteral("0"))}},
+        QStringLiteral("site.png")));
+    archive.addAttachment(QStringLiteral("site.png"), DemoMedia::townMap(1200, 800, places));
+    archive.addQuestion(OldQuestionArchive::questionXml(
+        QStringLiteral("Connect"), QStringLiteral("<p>Match each fire to its extinguisher.</p>"),
+        {A{pair("left", QStringLiteral("Paper")), pair("right", QStringLiteral("Powder")), pair("order", QStringLiteral("3"))},
+         A{pair("left", QStringLiteral("Electrical")), pair("right", QStringLiteral("Water")), pair("order", QStringLiteral("1"))},
+         A{pair("left", QStringLiteral("Cooking oil")), pair("right", QStringLiteral("CO2")), pair("order", QStringLiteral("2"))}}));
+    archive.addQuestion(OldQuestionArchive::questionXml(
+        QStringLiteral("Order"), QStringLiteral("<p>Put the steps in order.</p>"),
+        {A{pair("value", QStringLiteral("Raise the alarm")), pair("order", QStringLiteral("1"))},
+         A{pair("value", QStringLiteral("Report at the assembly point")), pair("order", QStringLiteral("3"))},
+         A{pair("value", QStringLiteral("Leave by the nearest exit")), pair("order", QStringLiteral("2"))}}));
+    archive.addQuestion(OldQuestionArchive::questionXml(
+        QStringLiteral("FillBlank"), QStringLiteral("<p>Never use the [blank] during a fire; take the [blank].</p>"),
+        {A{pair("value", QStringLiteral("lift")), pair("value", QStringLiteral("elevator"))},
+         A{pair("value", QStringLiteral("stairs"))}}));
+    archive.addQuestion(OldQuestionArchive::questionXml(
+        QStringLiteral("TextArea"), QStringLiteral("<p>What would you improve in our drills?</p>")));
+    archive.addQuestion(OldQuestionArchive::questionXml(
+        QStringLiteral("Select"), QString::fromUtf8("<p>避難訓練は年に何回ありますか？</p>"),
+        {A{pair("value", QString::fromUtf8("2回")), pair("correct", QStringLiteral("1"))},
+         A{pair("value", QString::fromUtf8("1回")), pair("correct", QStringLiteral("0"))}}));
+    archive.write(path);
+    return path;
 }
 
 } // namespace DemoSeed

@@ -16,6 +16,10 @@ namespace DemoSeed {
 // Fills an empty server; `base` is the server's own address, for the web
 // link to the page it serves (demoPagePath()).
 void fill(TestServer &server, const QString &base, const QString &credentialsFile);
+// An old-format book archive holding a question of each type the question
+// studio imports from such archives, with pictures, written into `folder`
+// unless it is there already; returns its path. Needs a QGuiApplication.
+QString writeOldQuestionArchive(const QString &folder);
 // The path of the demo web page, and its HTML.
 QString demoPagePath();
 QByteArray demoPage();

@@ -159,6 +159,16 @@ int main(int argc, char *argv[])
     }
     if (QFile file(credentials); file.open(QIODevice::ReadOnly))
         say(QString::fromUtf8(file.readAll()).trimmed());
+    if (parser.isSet(seedOption)) {
+        // An old-format book archive whose questions the question studio's
+        // Import takes in.
+        try {
+            const QString archive = DemoSeed::writeOldQuestionArchive(data.filePath(QStringLiteral("demo-archives")));
+            say(QStringLiteral("Old-format archive to import in the Question Studio: %1").arg(archive));
+        } catch (const std::exception &e) {
+            say(QStringLiteral("No old-format demo archive: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
     say(QStringLiteral("State folder: %1").arg(data.absolutePath()));
     say(QStringLiteral("Listening on %1").arg(server.baseUrl()));
     return app.exec();

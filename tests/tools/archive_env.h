@@ -4,6 +4,7 @@
 // means to build archives and to see that an import left nothing behind.
 
 #include "sync/sync_env.h"
+#include "support/fixtures.h"
 #include "tools/zip_bytes.h"
 
 #include "storage/map_view.h"
@@ -31,16 +32,7 @@ public:
         tempBaseline() = QDir(FileUtil::tempPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
-    static QByteArray png(int w, int h, QColor colour = Qt::red)
-    {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
+    static QByteArray png(int w, int h, QColor colour = Qt::red) { return fixtures::png(w, h, colour); }
     static void write(const QString &path, const QByteArray &bytes)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());

@@ -1,5 +1,7 @@
 #include "tools/archive_work.h"
 
+#include "tools/xml_node.h"
+
 #include "bean/user_bean.h"
 #include "db/db_batch.h"
 #include "model/attachments.h"
@@ -11,6 +13,7 @@
 #include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/json.h"
+#include "util/path_safety.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,6 +108,32 @@ QString firstFolder(const QString &folder)
     return first.absoluteFilePath();
 }
 
+QString fileInside(const QString &root, const QString &relative)
+{
+    const std::optional<QString> path = PathSafety::resolveInside(root, relative);
+    if (!path || *path == QDir::cleanPath(root))
+        throw std::runtime_error(("The archive names a path outside its folder: " + relative).toStdString());
+    const QFileInfo info(*path);
+    if (!info.isFile() || info.isSymLink())
+        throw std::runtime_error(("Missing file in the archive: " + relative).toStdString());
+    return *path;
+}
+
+XmlNode readXmlFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.size() > maxXmlBytes)
+        throw std::runtime_error(("File too large: " + info.fileName()).toStdString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Cannot open file: " + info.fileName()).toStdString());
+    try {
+        return XmlNode::parse(file.readAll());
+    } catch (const XmlError &e) {
+        throw std::runtime_error((info.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
 namespace {
 // The file's bytes as JSON, on the calling thread (a worker).
 Json readJsonFile(const QString &path)
@@ -125,22 +154,6 @@ Json readJsonFile(const QString &path)
     return std::move(*json);
 }
 
-template <typename T, typename Read>
-QCoro::Task<T> onWorker(Read read)
-{
-    QFuture<std::pair<T, std::exception_ptr>> work = QtConcurrent::run([read]() -> std::pair<T, std::exception_ptr> {
-        try {
-            return {read(), nullptr};
-        } catch (...) {
-            return {T(), std::current_exception()};
-        }
-    });
-    // (No structured binding: g++ 12 mishandles one in a coroutine.)
-    std::pair<T, std::exception_ptr> result = co_await work;
-    if (result.second)
-        std::rethrow_exception(result.second);
-    co_return std::move(result.first);
-}
 } // namespace
 
 QCoro::Task<BookPtr> readBook(QString path, std::optional<QString> firstName, std::optional<QString> lastName)

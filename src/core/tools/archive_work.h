@@ -4,15 +4,19 @@
 #include "tools/archive_writer.h"
 #include "tools/import_util.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrent>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
 
 class DbBatch;
+class XmlNode;
 
 // The steps the archive operations share: private work folders, unpacking,
 // reading the archive's JSON off the event loop, naming the written archive
@@ -59,6 +63,35 @@ QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress p
 // The first entry of the folder by name, which must be a folder (and not a
 // link); throws otherwise.
 QString firstFolder(const QString &folder);
+// The file that `relative` names inside `root`; throws when it would lead
+// outside it or is not a regular file (a link included).
+QString fileInside(const QString &root, const QString &relative);
+// An XML file of an old archive read whole and parsed (see XmlNode: no
+// document type declarations, hence no entities of its own); throws with the
+// file's name when it is too large, cannot be read or is not well-formed.
+XmlNode readXmlFile(const QString &path);
+// The largest XML file of an old archive that is read.
+constexpr qint64 maxXmlBytes = 64LL * 1024 * 1024;
+
+// `read()` run on a worker; what it returns, or what it throws rethrown
+// here.
+template <typename T, typename Read>
+QCoro::Task<T> onWorker(Read read)
+{
+    QFuture<std::pair<T, std::exception_ptr>> work = QtConcurrent::run([read]() -> std::pair<T, std::exception_ptr> {
+        try {
+            return {read(), nullptr};
+        } catch (...) {
+            return {T(), std::current_exception()};
+        }
+    });
+    // (No structured binding: g++ 12 mishandles one in a coroutine.)
+    std::pair<T, std::exception_ptr> result = co_await work;
+    if (result.second)
+        std::rethrow_exception(result.second);
+    co_return std::move(result.first);
+}
+
 // The JSON file of an archive read and turned into records on a worker.
 // Throws when the file is missing, too large or not a record of that kind.
 QCoro::Task<BookPtr> readBook(QString path, std::optional<QString> firstName, std::optional<QString> lastName);

@@ -57,38 +57,7 @@ struct BookCoverInfo {
     bool served = false;
 };
 
-// The largest XML file of an old archive that is read.
-constexpr qint64 maxXmlBytes = 64LL * 1024 * 1024;
-
 std::runtime_error failure(const QString &text) { return std::runtime_error(text.toStdString()); }
-
-// The file that `relative` names inside `root`; throws when it would lead
-// outside it or is not a regular file.
-QString fileInside(const QString &root, const QString &relative)
-{
-    const std::optional<QString> path = PathSafety::resolveInside(root, relative);
-    if (!path || *path == QDir::cleanPath(root))
-        throw failure(QStringLiteral("The archive names a path outside its folder: ") + relative);
-    const QFileInfo info(*path);
-    if (!info.isFile() || info.isSymLink())
-        throw failure(QStringLiteral("Missing file in the archive: ") + relative);
-    return *path;
-}
-
-XmlNode readXml(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.size() > maxXmlBytes)
-        throw failure(QStringLiteral("File too large: ") + info.fileName());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw failure(QStringLiteral("Cannot open file: ") + info.fileName());
-    try {
-        return XmlNode::parse(file.readAll());
-    } catch (const XmlError &e) {
-        throw failure(info.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-}
 
 QString text(const std::optional<QString> &value) { return value.value_or(QString()); }
 
@@ -309,14 +278,14 @@ QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress
     co_await unpack(archivePath, work, progress, 0, 40);
     const QString root = firstFolder(work);
     const QString attachments = root + QStringLiteral("/attachments");
-    const XmlNode overview = readXml(fileInside(root, QStringLiteral("overview.xml")));
+    const XmlNode overview = readXmlFile(fileInside(root, QStringLiteral("overview.xml")));
 
     std::vector<BookPtr> books;
     std::vector<SectionAttachementInfo> pending;
     std::vector<BookCoverInfo> covers;
     for (const XmlNode *reference : overview.findAll(QStringLiteral("folvane_ref"))) {
         const QString bookPath = reference->innerText().trimmed();
-        const XmlNode bookDocument = readXml(fileInside(root, bookPath));
+        const XmlNode bookDocument = readXmlFile(fileInside(root, bookPath));
         BookPtr book = getBookFromXmlDocument(bookDocument, *user);
         // The new books' folders go again when the import fails.
         scratch.made(BookFolderTree::bookFolder(text(book->id)).value_or(QString()));
@@ -326,7 +295,7 @@ QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress
         for (const XmlNode *chapterReference : bookDocument.findAll(QStringLiteral("chapter_ref"))) {
             const QString chapterPath = bookPath.left(qMax<qsizetype>(0, bookPath.size() - 12))
                 + chapterReference->innerText().trimmed();
-            const XmlNode chapter = readXml(fileInside(root, chapterPath));
+            const XmlNode chapter = readXmlFile(fileInside(root, chapterPath));
             const QString chapterName = chapter.firstValue(QStringLiteral("name"), QString()).value();
             bool first = true;
             for (const XmlNode *sectionReference : chapter.findAll(QStringLiteral("section_ref"))) {
@@ -339,7 +308,7 @@ QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress
                     QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
                 if (entries.size() != 1)
                     continue;
-                const XmlNode sectionDocument = readXml(sectionFile);
+                const XmlNode sectionDocument = readXmlFile(sectionFile);
                 SectionsPtr section = getSectionFromXmlDocument(
                     sectionDocument, pending, book->title(), text(book->id),
                     first ? std::optional<QString>(chapterName) : std::nullopt, running++);

@@ -646,10 +646,15 @@ void FileUtil::saveFileSync(const QString &destination, const QString &source)
 
 QCoro::Task<QSizeF> FileUtil::getImageFileSize(const QString &path)
 {
+    co_return getImageFileSizeSync(path);
+}
+
+QSizeF FileUtil::getImageFileSizeSync(const QString &path)
+{
     if (!QFileInfo(path).isFile())
-        co_return QSizeF(1, 1);
+        return QSizeF(1, 1);
     QImageReader reader(path);
-    co_return imageSize(reader);
+    return imageSize(reader);
 }
 
 QCoro::Task<QSizeF> FileUtil::getImageAssetsSize(const QString &assetName)

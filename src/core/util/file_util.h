@@ -115,6 +115,8 @@ public:
     // Pixel size of the picture; (1, 1) when the file is missing or cannot
     // be decoded.
     static QCoro::Task<QSizeF> getImageFileSize(const QString &path);
+    // The same on the calling thread (workers).
+    static QSizeF getImageFileSizeSync(const QString &path);
     // Pixel size of one of the program's own picture assets ("assets/...").
     static QCoro::Task<QSizeF> getImageAssetsSize(const QString &assetName);
 

@@ -1,0 +1,126 @@
+#include "app/studio/question_import_logic.h"
+
+#include "app/kit/alert_util.h"
+#include "app/kit/navigator.h"
+#include "app/studio/question_import_success_dialog.h"
+#include "l10n/app_localizations.h"
+#include "tools/questions_import_util.h"
+#include "util/file_util.h"
+#include "util/loading_manager.h"
+
+namespace {
+
+// The busy overlay for as long as the archive is being imported.
+struct BusyOverlay {
+    BusyOverlay() { LoadingManager::show(); }
+    ~BusyOverlay() { LoadingManager::dismiss(); }
+    BusyOverlay(const BusyOverlay &) = delete;
+    BusyOverlay &operator=(const BusyOverlay &) = delete;
+};
+
+QString failedText() { return tr2("Failed to import File", "読み込めませんでした"); }
+
+} // namespace
+
+QuestionImportLogic::QuestionImportLogic(Hooks hooks, Navigator *navigator) : _hooks(std::move(hooks))
+{
+    const QPointer<Navigator> nav(navigator);
+    // A navigator given and gone since: the dialogs have nowhere to open.
+    auto target = [nav, given = navigator != nullptr]() -> Navigator * {
+        if (given)
+            return nav.data();
+        return Navigator::instance();
+    };
+    if (!_hooks.importOldArchive)
+        _hooks.importOldArchive = [](QString folder, QString name) {
+            return QuestionsImportUtil::importQuestionsFromFVZ(std::move(folder), std::move(name));
+        };
+    if (!_hooks.reloadQuestions)
+        _hooks.reloadQuestions = []() -> QCoro::Task<> { co_return; };
+    if (!_hooks.showAlert)
+        _hooks.showAlert = [target](QString message) -> QCoro::Task<> {
+            Navigator *navigator = target();
+            if (!navigator)
+                co_return;
+            co_await AlertUtil::show(std::move(message), std::nullopt, navigator);
+        };
+    if (!_hooks.showSuccess)
+        _hooks.showSuccess = [target](int count) -> QCoro::Task<> {
+            Navigator *navigator = target();
+            if (!navigator)
+                co_return;
+            auto *dialog = new QuestionImportSuccessDialog(count);
+            Navigator::DialogOptions options;
+            options.barrierDismissible = true;
+            co_await navigator->showDialog(dialog, options);
+        };
+}
+
+std::pair<QString, QString> QuestionImportLogic::folderAndName(const PickedFile &file)
+{
+    if (file.path.contains(file.name))
+        return {file.path.left(file.path.size() - file.name.size()), file.name};
+    return {file.path, file.name};
+}
+
+QCoro::Task<> QuestionImportLogic::importQuestions()
+{
+    // Copied before the picker: the tab (and this object) may go while the
+    // picker is open.
+    Hooks hooks = _hooks;
+    const QString type = QStringLiteral("importQuestion");
+    QList<PickedFile> picked = co_await FileUtil::pickFile(type);
+    co_await run(std::move(hooks), std::move(picked));
+}
+
+QCoro::Task<> QuestionImportLogic::importPicked(QList<PickedFile> files)
+{
+    Hooks hooks = _hooks;
+    co_await run(std::move(hooks), std::move(files));
+}
+
+QCoro::Task<> QuestionImportLogic::run(Hooks hooks, QList<PickedFile> files)
+{
+    if (files.isEmpty()) {
+        const QString message = tr2("Please pick a QBZ or FQZ or FVZ or FVX file",
+                                    "QBZファイル, FQZファイル, FVZファイルまたはFVXファイルを選択してください");
+        co_await hooks.showAlert(message);
+        co_return;
+    }
+    // (No structured binding: g++ 12 mishandles one in a coroutine.)
+    const std::pair<QString, QString> picked = folderAndName(files.first());
+    const QString folder = picked.first;
+    const QString name = picked.second;
+    // The ending decides, exactly as written: "X.QBZ" is read as an old
+    // book archive.
+    const QString ending = name.right(4);
+    if (ending == QLatin1String(".fqz") || ending == QLatin1String(".qbz")) {
+        LoadingManager::notAvailable();
+        co_return;
+    }
+
+    int count = 0;
+    QString error;
+    bool failed = false;
+    try {
+        {
+            BusyOverlay busy;
+            count = co_await hooks.importOldArchive(folder, name);
+        }
+        if (count != 0) {
+            co_await hooks.showSuccess(count);
+            co_await hooks.reloadQuestions();
+        }
+    } catch (const std::exception &e) {
+        failed = true;
+        error = QString::fromUtf8(e.what());
+    }
+    if (failed) {
+        FileUtil::writeLogLine(QStringLiteral("Question import of ") + name + QStringLiteral(" failed: ") + error);
+        const QString message = failedText() + QLatin1Char('\n') + error;
+        co_await hooks.showAlert(message);
+    } else if (count == 0) {
+        const QString message = failedText();
+        co_await hooks.showAlert(message);
+    }
+}
