@@ -326,8 +326,8 @@ TEST_F(BookListTest, EmojiInATitleAreDrawnInColour)
 // The grid's download button asks with texts that fit the book: one kept in
 // the cloud is offered for download, one stored here for removal. The texts
 // go into the awaited dialog call as named values (g++ 12 destroys the
-// temporaries of a ?: inside an awaited call, made or not: under the address
-// sanitizer that crashed here).
+// temporaries of a ?: inside an awaited call, made or not: the address
+// sanitizer saw a write into a freed string here).
 TEST_F(BookListTest, TheDownloadQuestionFitsWhereTheBookIs)
 {
     BookPtr cloud = storedBook(QStringLiteral("Cloud"), 1);
