@@ -5,7 +5,9 @@
 #include "app/booklist/book_list_view.h"
 #include "app/booklist/book_tile_delegate.h"
 #include "app/booklist/info_data.h"
+#include "app/kit/common_alert_dialog.h"
 #include "app/kit/control_icon.h"
+#include "app/kit/navigator.h"
 #include "model/record_context.h"
 #include "util/format_util.h"
 #include "db/book_folder_tree.h"
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
@@ -317,4 +321,51 @@ TEST_F(BookListTest, EmojiInATitleAreDrawnInColour)
             coloured += c.hsvSaturation() > 120 && c.hsvHue() >= 25 && c.hsvHue() <= 70;
         }
     EXPECT_GT(coloured, 30);
+}
+
+// The grid's download button asks with texts that fit the book: one kept in
+// the cloud is offered for download, one stored here for removal. The texts
+// go into the awaited dialog call as named values (g++ 12 destroys the
+// temporaries of a ?: inside an awaited call, made or not: the address
+// sanitizer saw a write into a freed string here).
+TEST_F(BookListTest, TheDownloadQuestionFitsWhereTheBookIs)
+{
+    BookPtr cloud = storedBook(QStringLiteral("Cloud"), 1);
+    BookPtr local = storedBook(QStringLiteral("Local"), 2);
+    runTask(logic().getBookListWithoutSync());
+    std::static_pointer_cast<NormalBookWrapper>(shown(*cloud->id))->book->download = false;
+    std::static_pointer_cast<NormalBookWrapper>(shown(*local->id))->book->download = true;
+    BookListView view(*model);
+    Navigator *navigator = Navigator::instance();
+    navigator->resize(800, 600);
+
+    struct Case {
+        QString id;
+        QString title;
+        QString content;
+        QString sure;
+    };
+    const std::vector<Case> cases = {
+        {*cloud->id, QStringLiteral("Download Now"),
+         QStringLiteral("The book currently exists in the cloud, do you need to download it locally?"),
+         QStringLiteral("Download")},
+        {*local->id, QStringLiteral("Remove Download"),
+         QStringLiteral("This book currently exists locally. Do you need to remove it?"), QStringLiteral("To Cloud")},
+    };
+    for (const Case &c : cases) {
+        view.confirmDownload(view.rows().rowOf(c.id));
+        CommonAlertDialog *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = qobject_cast<CommonAlertDialog *>(navigator->topDialog())); }))
+            << c.title.toStdString();
+        EXPECT_EQ(dialog->titleLabel()->text(), c.title);
+        EXPECT_EQ(dialog->contentLabel()->text(), c.content);
+        EXPECT_EQ(dialog->okButton()->text(), c.sure);
+        ASSERT_TRUE(dialog->cancelButton());
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return navigator->topDialog() == nullptr; }));
+    }
+    // Cancel leaves both books where they were.
+    EXPECT_FALSE(std::static_pointer_cast<NormalBookWrapper>(shown(*cloud->id))->book->download);
+    EXPECT_TRUE(std::static_pointer_cast<NormalBookWrapper>(shown(*local->id))->book->download);
+    Navigator::resetForTest();
 }

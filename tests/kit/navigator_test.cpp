@@ -182,6 +182,10 @@ TEST_F(NavigatorTest, AWaitedDialogResumesItsWaiterOnceWhateverItReports)
     delete gone;
     ASSERT_TRUE(waitUntil([&] { return resumed == 1; }));
     EXPECT_EQ(result, -7);
+    // The waiter writes into this frame once more after its sleep: it must
+    // end before the test does.
+    ASSERT_TRUE(waitUntil([&] { return result == 99; }));
+    EXPECT_EQ(resumed, 1);
 }
 
 TEST_F(NavigatorTest, EnterPressesTheDefaultButtonAndEscapeDismisses)

@@ -97,7 +97,8 @@ QCoro::Task<std::optional<QString>> BookDeleteDialog::ask(std::vector<BookWrappe
     auto *dialog = new BookDeleteDialog(std::move(books));
     auto confirmed = std::make_shared<bool>(false);
     QObject::connect(dialog, &BookDeleteDialog::confirmed, dialog, [confirmed] { *confirmed = true; });
-    const int code = co_await nav->showDialog(dialog, Navigator::DialogOptions{});
+    const Navigator::DialogOptions options;
+    const int code = co_await nav->showDialog(dialog, options);
     if (code == QDialog::Accepted && *confirmed)
         co_return QStringLiteral("server");
     co_return std::nullopt;

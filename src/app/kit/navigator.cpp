@@ -123,6 +123,9 @@ Navigator::Navigator(QWidget *parent)
 Navigator::~Navigator()
 {
     _tearingDown = true;
+    // Closing the window in ~QWidget moves the focus: that signal must not
+    // reach this object once its own part is gone.
+    disconnect(qApp, &QApplication::focusChanged, this, &Navigator::onFocusChanged);
     // Wake every task awaiting a dialog: the dialog finishes as dismissed and
     // is deleted only after the queued wake-up has been delivered.
     for (auto it = _routes.rbegin(); it != _routes.rend(); ++it) {

@@ -281,8 +281,10 @@ void MainPage::showLoginDialog(const LoginRequest &request)
 
 QCoro::Task<bool> MainPage::confirm(QString title, QString text)
 {
-    const std::optional<bool> answer =
-        co_await AlertUtil::showChoiceDialog(title, text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+    // Chosen before the await: g++ 12 destroys the temporaries of a ?:
+    // inside an awaited call whether or not they were made.
+    const std::optional<QString> content = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    const std::optional<bool> answer = co_await AlertUtil::showChoiceDialog(title, content);
     co_return answer.value_or(false);
 }
 

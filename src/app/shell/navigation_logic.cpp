@@ -143,7 +143,8 @@ QCoro::Task<> NavigationLogic::navigatorToBook(BookWrapperPtr entry)
     fireAndForget(SQLIteService::getInstance().updateBook(book));
     // The book's map view is made ready before its section page opens,
     // which shows the player while the book is shown as a map.
-    co_await MapViewLogic::initPlayer(book, {}, MapViewFrom::Book);
+    const SectionOpener noOpener;
+    co_await MapViewLogic::initPlayer(book, noOpener, MapViewFrom::Book);
     fireAndForget(openBookPage(_opener, book));
     fireAndForget(LogUtil::recordOperation(id, title, false));
 }
