@@ -224,10 +224,16 @@ void SynchronizationService::writeItemRow(DbBatch &batch, const ResponseBookBean
 BookUploadRequest SynchronizationService::requestFor(const Book &merged, qint64 baseRevision,
                                                      const std::optional<QString> &updateTime)
 {
+    return requestFor(QString::fromStdString(merged.toJson().dump()), merged.id, baseRevision, updateTime);
+}
+
+BookUploadRequest SynchronizationService::requestFor(const QString &metadata, const std::optional<QString> &bookId,
+                                                     qint64 baseRevision, const std::optional<QString> &updateTime)
+{
     BookUploadRequest::Args args;
     args.metatype = 1;
     args.baseRevision = baseRevision;
-    return BookUploadRequest(false, QString::fromStdString(merged.toJson().dump()), updateTime, merged.id, args);
+    return BookUploadRequest(false, metadata, updateTime, bookId, args);
 }
 
 QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadList(ServerMap &serverMap,

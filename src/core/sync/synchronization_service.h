@@ -157,6 +157,9 @@ public:
     // The upload request of a merged book.
     static BookUploadRequest requestFor(const Book &merged, qint64 baseRevision,
                                         const std::optional<QString> &updateTime);
+    // The same from the book's JSON text made beforehand (on a worker).
+    static BookUploadRequest requestFor(const QString &metadata, const std::optional<QString> &bookId,
+                                        qint64 baseRevision, const std::optional<QString> &updateTime);
 
     // ---- transfers ----
     static FileDownloadRequest getAttachementDownloadFilePath(const File &file);
