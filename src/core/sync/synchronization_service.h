@@ -72,6 +72,9 @@ public:
     std::chrono::milliseconds chunkPause{5};
     std::chrono::milliseconds officeRetryDelay{120000};
     static constexpr int kChunkSize = 30;
+    static constexpr qsizetype kChunkItems = 400;
+    // Where the chunk of books starting at `start` ends (one past its last).
+    static size_t chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt);
 
     // ---- hooks the rest of the program fills (question books, the PDF
     // text index, settings, the books loaded for navigation) ----
