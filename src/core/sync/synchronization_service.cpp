@@ -160,7 +160,7 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
 
 size_t SynchronizationService::chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt)
 {
-    // Books are merged and committed whole, a few at a time: a commit of
+    // Books new here are written whole, a few at a time: a commit of
     // thousands of rows (and the log pages it writes) holds the event loop
     // for a tenth of a second and more. A chunk ends at kChunkSize books or
     // once it holds kChunkItems sections and items, whichever comes first,
@@ -271,7 +271,8 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         SqliteDatabase *sqlite = co_await db.database();
         DbBatch batch(sqlite);
         std::vector<FileUploadRequest> owed;
-        end = chunkEnd(start, localBooks.size(), [&](size_t i) { return localBooks[i].get(); });
+        // Merges of books held here mostly rewrite little; they go by count.
+        end = std::min(localBooks.size(), start + size_t(kChunkSize));
         // Server copies that cannot be merged are left for a later run: their
         // index rows are not written, and the run keeps its listing time.
         std::map<QString, QString> refused;

@@ -69,7 +69,10 @@ public:
     // after that many passes is left for the next synchronisation.
     int maxConflictPasses = 5;
     // Pause between chunks of a run, and between Office rendition attempts.
-    std::chrono::milliseconds chunkPause{5};
+    // Chunks are small (see chunkEnd): a short pause is enough for the
+    // loop to run what waited, and keeps the many pauses of a large run
+    // from adding up to seconds.
+    std::chrono::milliseconds chunkPause{1};
     std::chrono::milliseconds officeRetryDelay{120000};
     static constexpr int kChunkSize = 30;
     static constexpr qsizetype kChunkItems = 400;
