@@ -53,11 +53,21 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
 namespace {
 constexpr int kBooks = 20000;
+
+// CPU time of the calling thread in ms: on a loaded machine the wall clock
+// also counts the time the thread waited for a core.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 // Measures the longest gap between 1 ms timer ticks.
 class StallMeter : public QObject {
@@ -269,11 +279,13 @@ int main(int argc, char **argv)
 
     // ---- a resize, sorted by size ----
     stalls.reset();
+    const double resizeCpuStart = threadCpuMs();
     t.start();
     page.resize(1100, 900);
     QApplication::processEvents();
     page.listView()->viewport()->repaint();
     const double resizeMs = t.nsecsElapsed() / 1e6;
+    const double resizeCpuMs = threadCpuMs() - resizeCpuStart;
     page.resize(1280, 900);
     QApplication::processEvents();
     const double resizeStall = stalls.worstMs();
@@ -411,8 +423,9 @@ int main(int argc, char **argv)
                     f.stall, f.workerMs > 0 ? qPrintable(QStringLiteral(" (sizes from the worker after %1 ms)")
                                                               .arg(f.workerMs, 0, 'f', 0))
                                             : "");
-    std::printf("book page resize (sorted by size): %.1f ms, longest block %.1f ms (goal: under 50 ms)\n", resizeMs,
-                resizeStall);
+    std::printf("book page resize (sorted by size): %.1f ms (%.1f ms of UI-thread CPU), longest block %.1f ms "
+                "(goal: under 50 ms)\n",
+                resizeMs, resizeCpuMs, resizeStall);
     std::printf("workgroup tab of %zu ids (%d not on this machine): %.1f ms, longest block %.1f ms (goal: under 50 ms)\n",
                 tabShown, tabPlaceholders, tabMs, tabStall);
     std::printf("duplicate of a 200 MB book: %s in %.0f ms, %d progress reports, longest block %.1f ms (goal: under 50 ms)\n",

@@ -158,9 +158,11 @@ int main(int argc, char **argv)
         meter.countGapUpTo(total);
         const qint64 longestGap = meter.stop();
         FileUtil::flushLog();
-        std::printf("run %d: %zu items parsed in %.0f ms (off the event loop: %s); longest event-loop block %.1f ms\n",
+        std::printf("run %d: %zu items parsed in %.0f ms (off the event loop: %s); longest event-loop block %.1f ms "
+                    "(longest in UI-thread CPU time %.1f ms)\n",
                     run, items ? items->size() : std::size_t(0), double(total) / 1e6,
-                    ApiService::lastListingParsedOffThread() ? "yes" : "no", double(longestGap) / 1e6);
+                    ApiService::lastListingParsedOffThread() ? "yes" : "no", double(longestGap) / 1e6,
+                    double(meter.longestCpuGap()) / 1e6);
     }
 
     // Step by step, on one fetched body.

@@ -292,16 +292,22 @@ int main(int argc, char **argv)
     sectionModel.logic().setList();
     sectionModel.selection = {open};
     LoadingManager::show();
+    const BookPtr beforeCopy = SectionHost::get().book();
     watch.start();
     t.start();
-    runTask(sectionModel.logic().copy({SectionHost::get().book()}), 600000);
+    runTask(sectionModel.logic().copy({beforeCopy}), 600000);
     const double copyMs = double(t.nsecsElapsed()) / 1e6;
+    // The copy's book upload and the reload after it run on the same loop:
+    // they count too.
+    waitUntil([&] { return SectionHost::get().book() != beforeCopy; }, 120000);
+    const double reloadedMs = double(t.nsecsElapsed()) / 1e6;
     QApplication::processEvents();
     const qint64 copyBlocked = watch.stop();
     LoadingManager::dismiss();
-    std::printf("section copy of %d files of 20 KiB: %.0f ms to the stored copy, longest event-loop block %lld ms "
-                "(goal: under 50 ms)\n",
-                finished, copyMs, static_cast<long long>(copyBlocked));
+    std::printf("section copy of %d files of 20 KiB: %.0f ms to the stored copy, %.0f ms to the uploaded and reloaded "
+                "book, longest event-loop block %lld ms (%lld ms of UI-thread CPU; goal: under 50 ms)\n",
+                finished, copyMs, reloadedMs, static_cast<long long>(copyBlocked),
+                static_cast<long long>(watch.longestCpuMs()));
     if (copyBlocked > 20)
         std::printf("  blocks over 20 ms: %s\n", qPrintable(watch.worstGaps()));
     std::fflush(stdout);

@@ -123,7 +123,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     seedStore(home.path());
-    const double program = measure(QStringLiteral(FOLVANEX_BINARY), {}, home.path());
+    // FOLVANEX_BENCH_PROGRAM names another build of the program to time
+    // (a before-and-after comparison in one run).
+    const QString binary = qEnvironmentVariableIsSet("FOLVANEX_BENCH_PROGRAM")
+        ? qEnvironmentVariable("FOLVANEX_BENCH_PROGRAM")
+        : QStringLiteral(FOLVANEX_BINARY);
+    const double program = measure(binary, {}, home.path());
     const double baseline = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--minimal")}, home.path());
     std::printf("start to first painted window, %d books in books.db (median of %d):\n", kBooks, kRuns);
     std::printf("  folvanex          %8.1f ms\n", program);

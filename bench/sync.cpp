@@ -180,7 +180,8 @@ int main(int argc, char **argv)
         waitUntil([&] { return !sync.uploading; }, 600000);
         const qint64 ms = clock.elapsed();
         const qint64 blocked = watch.stop();
-        std::printf("%-28s %8lld ms   longest event-loop block %6lld ms\n", label, (long long)ms, (long long)blocked);
+        std::printf("%-28s %8lld ms   longest event-loop block %6lld ms (%lld ms of UI-thread CPU)\n", label,
+                    (long long)ms, (long long)blocked, (long long)watch.longestCpuMs());
         if (blocked > 20)
             std::printf("  blocks over 20 ms: %s\n", qPrintable(watch.worstGaps()));
         steps.done(label);

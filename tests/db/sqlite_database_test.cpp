@@ -111,6 +111,49 @@ TEST_F(SqliteDatabaseTest, BatchIsOneTransaction)
     EXPECT_EQ(count("P"), 1);
 }
 
+// A batch binds the texts of each row in place from one buffer that grows
+// with the longest row: every row must still read back exactly as given,
+// whatever the rows before it held.
+TEST_F(SqliteDatabaseTest, EveryRowOfABatchKeepsItsOwnTexts)
+{
+    const QString longText = QString(300, QChar(u'長')) + QStringLiteral("🙂 end");
+    struct Row {
+        QString id;
+        QVariant name;
+    };
+    const std::vector<Row> rows = {
+        {QStringLiteral("short"), QStringLiteral("x")},
+        {QStringLiteral("long"), longText},                             // the buffer grows
+        {QStringLiteral("after-long"), QStringLiteral("y")},            // shorter than what is left in it
+        {QStringLiteral("empty"), QString(QLatin1String(""))},          // a text, not NULL
+        {QStringLiteral("null"), QVariant()},                           // NULL
+        {QStringLiteral("mixed é ✓"), QStringLiteral("ümlaut\nand\ttabs")},
+        {QStringLiteral("longer"), longText + longText},                // grows again
+        {QStringLiteral("last"), QStringLiteral("z")},
+    };
+    DbBatch batch(db.get());
+    qint64 n = 0;
+    for (const Row &r : rows)
+        batch.insert("P", DbRow{{"id", r.id}, {"name", r.name}, {"n", n++}});
+    batch.commitNow();
+    // The same statement text again, outside a batch, after the long rows.
+    db->execute("INSERT INTO P (id, name, n) VALUES (?, ?, ?)", {QStringLiteral("again"), QStringLiteral("w"), n});
+
+    ASSERT_EQ(count("P"), int(rows.size()) + 1);
+    n = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.id.toStdString());
+        const auto stored = db->queryFirst("SELECT * FROM P WHERE id = ?", {r.id});
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->isNull("name"), r.name.isNull());
+        if (!r.name.isNull())
+            EXPECT_EQ(stored->value("name").toString(), r.name.toString());
+        EXPECT_EQ(stored->value("n").toLongLong(), n++);
+    }
+    EXPECT_EQ(db->queryValue("SELECT name FROM P WHERE id = 'again'")->toString(), "w");
+    EXPECT_EQ(db->queryValue("SELECT count(*) FROM P WHERE name = ''")->toInt(), 1);
+}
+
 TEST_F(SqliteDatabaseTest, IdentifiersAreQuoted)
 {
     EXPECT_EQ(SqliteDatabase::quoteIdentifier("TabV2abc"), "\"TabV2abc\"");

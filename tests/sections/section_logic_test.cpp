@@ -7,6 +7,7 @@
 #include "app/sections/section_page.h"
 #include "storage/map_view.h"
 #include "util/file_copy_job.h"
+#include "util/file_presence.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -443,6 +444,54 @@ TEST(SectionOps, SectionsWhoseFilesAreNotHereAreNotCopied)
     runTask(model.logic().copy({env.host().book()}));
     EXPECT_EQ(env.errorToasts.size(), 2);
     EXPECT_EQ(env.local(*book->id)->sections->size(), 4u);
+}
+
+// The files of a large section are checked on a worker before it is
+// copied: a missing one still keeps the section from being copied, and a
+// page that closes meanwhile copies nothing.
+TEST(SectionOps, ALargeSectionIsCheckedOffTheLoopBeforeItsCopy)
+{
+    struct Case {
+        const char *name;
+        bool oneMissing;
+        bool closeMeanwhile;
+        int sectionsAfter;
+    };
+    const Case cases[] = {
+        {"every file here: copied", false, false, 2},
+        {"one file missing: not copied, and said", true, false, 1},
+        {"page closed while the files are checked: nothing copied", false, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SectionEnv env;
+        BookPtr book = env.makeBook("Many", 10);
+        SectionsPtr big = env.addSection(book, "Big", 10);
+        for (int i = 0; i < int(FilePresence::inlineChecks) + 20; ++i)
+            env.addFile(book, big, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10);
+        book = env.publish(book);
+        if (c.oneMissing) {
+            const File last = *byTitle(book, "Big")->attachments.back()->file;
+            QFile::remove(*BookFolderTree::filePath(*last.attachmentPath, *last.originalFileName));
+        }
+        auto model = std::make_unique<SectionModel>();
+        model->logic().setList();
+        model->selection = {byTitle(book, "Big")};
+        if (c.closeMeanwhile)
+            FilePresence::setCheckHookForTests([&] { model.reset(); });
+        QCoro::Task<> running = model->logic().copy({book});
+        runTask(std::move(running));
+        FilePresence::setCheckHookForTests({});
+        env.settle();
+        EXPECT_EQ(env.local(*book->id)->sections->size(), size_t(c.sectionsAfter));
+        EXPECT_EQ(env.errorToasts, c.oneMissing ? QStringList{"Not copied, the files are not downloaded: Big"}
+                                                 : QStringList{});
+        if (c.sectionsAfter == 1) {
+            // No copied folder was left next to the section's own.
+            const QDir sections(QFileInfo(*BookFolderTree::sectionFolder(*book->id, *big->id)).absolutePath());
+            EXPECT_EQ(sections.entryList({QStringLiteral("*_section")}, QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        }
+    }
 }
 
 // A file that cannot be written on disk half way through a copy: no copy

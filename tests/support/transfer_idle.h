@@ -2,6 +2,7 @@
 
 #include "support/run_task.h"
 
+#include "app/sections/book_json_snapshot.h"
 #include "http/download_layer.h"
 #include "http/transfer_queue.h"
 #include "sync/synchronization_service.h"
@@ -10,11 +11,13 @@
 
 namespace testing_support {
 
-// True when no upload run is going and no transfer waits or runs in any queue.
+// True when no upload run is going or being prepared (a book's text built
+// on its worker) and no transfer waits or runs in any queue.
 inline bool transfersIdle()
 {
     auto *queue = TransferQueue::_getInstance();
-    return !SynchronizationService::getInstance().uploading && queue->waitingUploads.isEmpty()
+    return BookJsonSnapshot::pending() == 0 && !SynchronizationService::getInstance().uploading
+        && queue->waitingUploads.isEmpty()
         && queue->runningUploads.isEmpty() && queue->waitingDownloads.isEmpty() && queue->runningDownloads.isEmpty()
         && queue->waitingCoverDownloads.isEmpty() && queue->runningCoverDownloads.isEmpty()
         && DownloadLayer::waitingDownloadQueue.isEmpty() && DownloadLayer::runningDownloadQueue.isEmpty();

@@ -372,9 +372,13 @@ void BookPage::rebuild(bool dataChanged)
     const int pageWidth = width() > 0 ? width() : 800;
     const double shortest = std::min(top->width() > 0 ? top->width() : pageWidth, top->height() > 0 ? top->height() : 800);
     logic.resize(pageWidth, shortest);
-    // The dragged order stays on screen until Done or Cancel.
+    // The dragged order stays on screen until Done or Cancel. A rebuild
+    // for a new size keeps the order: only a change of the data (the
+    // model's changed(), sizes measured, a new sort key) can change it, and
+    // sorting 20,000 books on every resize event held the loop for tens of
+    // milliseconds each time.
     bool reordered = false;
-    if (!model.isReorder()) {
+    if (!model.isReorder() && (dataChanged || !_builtOnce)) {
         const std::vector<BookWrapperPtr> before = model.books;
         logic.sort();
         reordered = before != model.books;

@@ -7,6 +7,7 @@
 #include "model/sections.h"
 
 #include <QCoroFuture>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 BookPtr BookJsonSnapshot::copyTree(const Book &book)
@@ -31,9 +32,31 @@ BookPtr BookJsonSnapshot::copyTree(const Book &book)
     return copy;
 }
 
+namespace {
+int g_pending = 0;
+
+QThreadPool *textPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        p->setObjectName(QStringLiteral("BookText"));
+        return p;
+    }();
+    return pool;
+}
+} // namespace
+
+int BookJsonSnapshot::pending() { return g_pending; }
+
 QCoro::Task<QString> BookJsonSnapshot::toJsonText(const Book &book)
 {
     BookPtr copy = copyTree(book);
-    QFuture<QString> text = QtConcurrent::run([copy] { return QString::fromStdString(copy->toJson().dump()); });
+    ++g_pending;
+    struct Done {
+        ~Done() { --g_pending; }
+    } done;
+    QFuture<QString> text =
+        QtConcurrent::run(textPool(), [copy] { return QString::fromStdString(copy->toJson().dump()); });
     co_return co_await text;
 }

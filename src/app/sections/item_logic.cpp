@@ -462,10 +462,7 @@ QCoro::Task<> ItemLogic::uploadBook(BookPtr book)
     const auto updateTime = book->updateTime;
     const QString metadata = co_await BookJsonSnapshot::toJsonText(*book);
     const qint64 revision = co_await SQLIteService::getInstance().getBaseRevisionById(id);
-    BookUploadRequest::Args args;
-    args.metatype = 1;
-    args.baseRevision = revision;
-    std::vector<BookUploadRequest> requests{BookUploadRequest(false, metadata, updateTime, id, args)};
+    std::vector<BookUploadRequest> requests{SynchronizationService::requestFor(metadata, id, revision, updateTime)};
     const UploadResult result = co_await SynchronizationService::getInstance().uploadBooks(std::move(requests));
     if (result == ErrorState::uneditable)
         LoadingManager::toast();

@@ -1,5 +1,6 @@
 #include "app/sections/section_logic.h"
 
+#include "app/sections/book_json_snapshot.h"
 #include "app/sections/section_host.h"
 #include "app/sections/item_preview_page.h"
 #include "app/sections/section_model.h"
@@ -23,6 +24,7 @@
 #include "util/async.h"
 #include "util/common_util.h"
 #include "util/file_copy_job.h"
+#include "util/file_presence.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/error_capture.h"
@@ -466,23 +468,37 @@ QCoro::Task<> SectionLogic::delete_(std::vector<SectionsPtr> sections)
     fireAndForget(updateBook());
 }
 
-std::vector<SectionsPtr> SectionLogic::withoutLocalFiles(const std::vector<SectionsPtr> &sections)
+QCoro::Task<std::vector<SectionsPtr>> SectionLogic::withoutLocalFiles(std::vector<SectionsPtr> sections)
 {
-    std::vector<SectionsPtr> out;
-    for (const auto &section : sections) {
-        const bool missing = std::any_of(section->attachments.begin(), section->attachments.end(),
-                                         [](const AttachmentsPtr &item) {
-                                             if (!item || item->status < 0 || !item->file)
-                                                 return false;
-                                             const auto path = BookFolderTree::filePath(
-                                                 item->file->attachmentPath.value_or(QString()),
-                                                 item->file->originalFileName.value_or(QString()));
-                                             return !path || !QFileInfo(*path).isFile();
-                                         });
-        if (missing)
-            out.push_back(section);
+    // Every live file's path first; the disk is asked on a worker when
+    // there are many of them.
+    std::vector<std::vector<QString>> paths(sections.size());
+    std::vector<bool> unnamed(sections.size(), false);
+    QStringList all;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        for (const AttachmentsPtr &item : sections[i]->attachments) {
+            if (!item || item->status < 0 || !item->file)
+                continue;
+            const auto path = BookFolderTree::filePath(item->file->attachmentPath.value_or(QString()),
+                                                       item->file->originalFileName.value_or(QString()));
+            if (!path) {
+                unnamed[i] = true;
+                continue;
+            }
+            paths[i].push_back(*path);
+            all << *path;
+        }
     }
-    return out;
+    const QSet<QString> missing = co_await FilePresence::missing(all, FilePresence::RegularFile);
+    std::vector<SectionsPtr> out;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const bool lacking = unnamed[i] || std::any_of(paths[i].begin(), paths[i].end(), [&](const QString &path) {
+                                 return missing.contains(path);
+                             });
+        if (lacking)
+            out.push_back(sections[i]);
+    }
+    co_return out;
 }
 
 namespace {
@@ -498,6 +514,13 @@ QString titlesOf(const std::vector<SectionsPtr> &sections)
 QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
 {
     QPointer<SectionModel> guard(&model);
+    // A copy of a file that is not on this machine would be an item whose
+    // content exists nowhere: such sections are not copied, and the user is
+    // told which. The disk is asked first, before anything else is decided.
+    std::vector<SectionsPtr> selected = model.selection;
+    const std::vector<SectionsPtr> notLocal = co_await withoutLocalFiles(selected);
+    if (!guard)
+        co_return;
     const BookPtr current = model.book();
     const QString now = FormatUtil::getTimeFormat();
     const bool intoCurrent = std::any_of(targets.begin(), targets.end(),
@@ -516,11 +539,6 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
     for (const auto &section : ordered)
         section->manualOrder = order++;
 
-    // A copy of a file that is not on this machine would be an item whose
-    // content exists nowhere: such sections are not copied, and the user is
-    // told which.
-    std::vector<SectionsPtr> selected = model.selection;
-    const std::vector<SectionsPtr> notLocal = withoutLocalFiles(selected);
     if (!notLocal.empty()) {
         LoadingManager::showErrorSync(tr2("Not copied, the files are not downloaded: ",
                                           "ファイルがダウンロードされていないためコピーできません: ")
@@ -788,8 +806,13 @@ QCoro::Task<> SectionLogic::updateBook(BookPtr server)
         co_return;
     auto &sync = SynchronizationService::getInstance();
     BookPtr merged = co_await sync.mergeBook(book, server);
+    // The merged book as it is now, its text built on a worker: the text of
+    // a book of thousands of items holds up the event loop for a tenth of a
+    // second and more.
+    const auto updateTime = merged->updateTime;
+    const QString metadata = co_await BookJsonSnapshot::toJsonText(*merged);
     const qint64 revision = co_await SQLIteService::getInstance().getBaseRevisionById(*merged->id);
-    std::vector<BookUploadRequest> requests{SynchronizationService::requestFor(*merged, revision, merged->updateTime)};
+    std::vector<BookUploadRequest> requests{SynchronizationService::requestFor(metadata, *merged->id, revision, updateTime)};
     const UploadResult result = co_await sync.uploadBooks(std::move(requests));
     if (result == ErrorState::uneditable)
         LoadingManager::toast();

@@ -100,7 +100,7 @@ public:
     static void discardImported(const std::vector<AttachmentsPtr> &items);
     // The sections of which a live file is not on this machine: a copy of
     // them would hold items whose content exists nowhere.
-    static std::vector<SectionsPtr> withoutLocalFiles(const std::vector<SectionsPtr> &sections);
+    static QCoro::Task<std::vector<SectionsPtr>> withoutLocalFiles(std::vector<SectionsPtr> sections);
 
 private:
     // Adds the rows of a new section with every item to the batch.

@@ -88,7 +88,9 @@ bool sameColumns(const QStringList &columns, const DbRow &row)
         return false;
     qsizetype i = 0;
     for (const auto &entry : row) {
-        if (columns.at(i++) != entry.first)
+        // Rows of one record share their column names' storage.
+        const QString &column = columns.at(i++);
+        if (column.constData() != entry.first.constData() && column != entry.first)
             return false;
     }
     return true;
@@ -110,6 +112,16 @@ const QString &DbBatch::insertShape(const QString &table, const DbRow &values, C
 void DbBatch::insert(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
 {
     _ops.push_back({insertShape(table, values, conflict), valuesOf(values)});
+}
+
+void DbBatch::insert(const QString &table, DbRow &&values, ConflictAlgorithm conflict)
+{
+    const QString &sql = insertShape(table, values, conflict);
+    QVariantList args;
+    args.reserve(values.size());
+    for (auto &entry : values)
+        args.append(std::move(entry.second));
+    _ops.push_back({sql, std::move(args)});
 }
 
 void DbBatch::update(const QString &table, const DbRow &values, const QString &where, const QVariantList &whereArgs)

@@ -30,6 +30,9 @@ public:
     explicit DbBatch(SqliteDatabase *db);
 
     void insert(const QString &table, const DbRow &values, ConflictAlgorithm conflict = ConflictAlgorithm::None);
+    // The same for a row built for the call (a record's toDBJson()): its
+    // values are moved into the batch rather than copied.
+    void insert(const QString &table, DbRow &&values, ConflictAlgorithm conflict = ConflictAlgorithm::None);
     void update(const QString &table, const DbRow &values, const QString &where = {},
                 const QVariantList &whereArgs = {});
     void deleteRows(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {});

@@ -65,6 +65,7 @@ SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     , _reuseTexts(other._reuseTexts)
     , _lastTexts(std::move(other._lastTexts))
     , _current(std::move(other._current))
+    , _boundTexts(std::move(other._boundTexts))
 {
     other._stmt = nullptr;
 }
@@ -81,6 +82,7 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         _reuseTexts = other._reuseTexts;
         _lastTexts = std::move(other._lastTexts);
         _current = std::move(other._current);
+        _boundTexts = std::move(other._boundTexts);
         other._stmt = nullptr;
     }
     return *this;
@@ -168,8 +170,30 @@ void SqliteStatement::bindAll(const QVariantList &values)
     if (expected != values.size())
         throw SqliteError(QStringLiteral("Statement takes %1 parameters, %2 given").arg(expected).arg(values.size()),
                           SQLITE_RANGE);
-    for (int i = 0; i < values.size(); ++i)
-        bind(i + 1, values.at(i));
+    // The texts are encoded into one buffer the statement keeps until its
+    // next bindAll, reset or release, and bound without SQLite taking a copy
+    // of each: a batch of a hundred thousand rows binds millions of texts.
+    // The buffer is sized before the first one is bound, so it does not move
+    // under the texts bound from it.
+    qsizetype room = 0;
+    for (const QVariant &value : values)
+        if (value.typeId() == QMetaType::QString)
+            room += static_cast<const QString *>(value.constData())->size() * 3;
+    if (_boundTexts.size() < room)
+        _boundTexts.resize(room);
+    char *next = _boundTexts.data();
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        if (value.typeId() != QMetaType::QString || value.isNull()) {
+            bind(i + 1, value);
+            continue;
+        }
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        char *end = encoder.appendToBuffer(next, *static_cast<const QString *>(value.constData()));
+        check(sqlite3_bind_text64(_stmt, i + 1, next, static_cast<sqlite3_uint64>(end - next), SQLITE_STATIC,
+                                  SQLITE_UTF8));
+        next = end;
+    }
 }
 
 bool SqliteStatement::step()

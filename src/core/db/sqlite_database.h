@@ -92,6 +92,9 @@ private:
     // The values of the current row read so far, so a column read twice
     // (by two row maps cut from one result row) is decoded once.
     mutable std::vector<std::optional<QVariant>> _current;
+    // The UTF-8 form of the texts bound by bindAll, which SQLite reads in
+    // place until the bindings are cleared.
+    QByteArray _boundTexts;
     QVariant readValue(int column) const;
 };
 

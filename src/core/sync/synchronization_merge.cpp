@@ -8,6 +8,7 @@
 #include "model/file.h"
 #include "model/headline.h"
 #include "model/sections.h"
+#include "util/file_presence.h"
 #include "util/format_util.h"
 
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <sys/stat.h>
 #include <stdexcept>
 
 namespace {
@@ -39,14 +39,17 @@ bool earlier(const std::optional<QString> &a, const std::optional<QString> &b, c
     return instant(a, what) < instant(b, what);
 }
 
-// A bare stat: a sync checks every item of every downloaded book, and
-// QFileInfo's own bookkeeping costs more than the system call itself.
-bool fileExists(const std::optional<QString> &path)
+// A bare stat: a sync checks every item of every downloaded book.
+bool fileExists(const std::optional<QString> &path) { return path && FilePresence::exists(*path); }
+
+// Where a file item's content lies once downloaded; none when its ids name
+// no folder.
+std::optional<QString> downloadedPath(const QString &bookId, const QString &sectionId, const Attachments &item)
 {
-    if (!path)
-        return false;
-    struct stat info;
-    return ::stat(QFile::encodeName(*path).constData(), &info) == 0;
+    const auto folder = BookFolderTree::fileFolder(bookId, sectionId, item.id.value_or(QString()));
+    if (!folder || !item.file)
+        return std::nullopt;
+    return *folder + QLatin1Char('/') + item.file->originalFileName.value_or(QString());
 }
 
 // Sort by manualOrder ascending; equal orders: the later createTime first.
@@ -193,6 +196,21 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
         queueCoverDownload(*book);
 
     if (book->sections) {
+        // Which downloaded files are missing is found first, for all of them
+        // at once; an item added while that ran is checked on its own below.
+        QStringList expected;
+        if (book->download) {
+            for (const auto &section : *book->sections) {
+                if (section->status == -1)
+                    continue;
+                for (const auto &item : section->attachments)
+                    if (item->status != -1 && item->file && item->file->isUploaded.value_or(false))
+                        if (const auto path = downloadedPath(bookId, section->id.value_or(QString()), *item))
+                            expected << *path;
+            }
+        }
+        const QSet<QString> missing = co_await FilePresence::missing(expected);
+        const QSet<QString> checked(expected.begin(), expected.end());
         std::vector<SectionsPtr> kept;
         for (const auto &section : *book->sections) {
             // Deleted rows leave the merged book and their local folders go;
@@ -217,9 +235,10 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
                     if (!item->file->isUploaded.value_or(false)) {
                         uploadFile(item);
                     } else if (book->download) {
-                        const auto folder = BookFolderTree::fileFolder(bookId, sectionId, itemId);
-                        if (!folder
-                            || !fileExists(*folder + QLatin1Char('/') + item->file->originalFileName.value_or(QString())))
+                        const auto path = downloadedPath(bookId, sectionId, *item);
+                        const bool present = path
+                            && (checked.contains(*path) ? !missing.contains(*path) : fileExists(*path));
+                        if (!present)
                             downloadFile(item->file);
                     }
                 }

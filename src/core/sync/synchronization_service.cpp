@@ -158,6 +158,26 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         startSearchIndexForPdfs();
 }
 
+size_t SynchronizationService::chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt)
+{
+    // Books new here are written whole, a few at a time: a commit of
+    // thousands of rows (and the log pages it writes) holds the event loop
+    // for a tenth of a second and more. A chunk ends at kChunkSize books or
+    // once it holds kChunkItems sections and items, whichever comes first,
+    // with at least one book.
+    size_t end = start;
+    qsizetype rows = 0;
+    while (end < size && end - start < size_t(kChunkSize) && (end == start || rows < kChunkItems)) {
+        if (const Book *book = bookAt(end); book && book->sections) {
+            rows += qsizetype(book->sections->size());
+            for (const auto &section : *book->sections)
+                rows += qsizetype(section->attachments.size());
+        }
+        ++end;
+    }
+    return end;
+}
+
 void SynchronizationService::requireUser(const QString &userId)
 {
     if (CurrentUser::signedInId() != userId)
@@ -224,10 +244,16 @@ void SynchronizationService::writeItemRow(DbBatch &batch, const ResponseBookBean
 BookUploadRequest SynchronizationService::requestFor(const Book &merged, qint64 baseRevision,
                                                      const std::optional<QString> &updateTime)
 {
+    return requestFor(QString::fromStdString(merged.toJson().dump()), merged.id, baseRevision, updateTime);
+}
+
+BookUploadRequest SynchronizationService::requestFor(const QString &metadata, const std::optional<QString> &bookId,
+                                                     qint64 baseRevision, const std::optional<QString> &updateTime)
+{
     BookUploadRequest::Args args;
     args.metatype = 1;
     args.baseRevision = baseRevision;
-    return BookUploadRequest(false, QString::fromStdString(merged.toJson().dump()), updateTime, merged.id, args);
+    return BookUploadRequest(false, metadata, updateTime, bookId, args);
 }
 
 QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadList(ServerMap &serverMap,
@@ -241,11 +267,12 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
     std::map<QString, QString> claimed;
 
     // Phase one: every local book, merged in chunks.
-    for (size_t start = 0; start < localBooks.size(); start += kChunkSize) {
+    for (size_t start = 0, end = 0; start < localBooks.size(); start = end) {
         SqliteDatabase *sqlite = co_await db.database();
         DbBatch batch(sqlite);
         std::vector<FileUploadRequest> owed;
-        const size_t end = std::min(localBooks.size(), start + kChunkSize);
+        // Merges of books held here mostly rewrite little; they go by count.
+        end = std::min(localBooks.size(), start + size_t(kChunkSize));
         // Server copies that cannot be merged are left for a later run: their
         // index rows are not written, and the run keeps its listing time.
         std::map<QString, QString> refused;
@@ -350,9 +377,9 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             serverOnly.push_back(&entry);
     std::stable_sort(serverOnly.begin(), serverOnly.end(),
                      [](const ServerEntry *a, const ServerEntry *b) { return a->replyIndex < b->replyIndex; });
-    for (size_t start = 0; start < serverOnly.size(); start += kChunkSize) {
+    for (size_t start = 0, end = 0; start < serverOnly.size(); start = end) {
         DbBatch batch = co_await db.getBatch();
-        const size_t end = std::min(serverOnly.size(), start + kChunkSize);
+        end = chunkEnd(start, serverOnly.size(), [&](size_t i) { return serverOnly[i]->item.metadata.get(); });
         std::vector<BookPtr> books;
         for (size_t i = start; i < end; ++i)
             books.push_back(serverOnly[i]->item.metadata);

@@ -69,9 +69,15 @@ public:
     // after that many passes is left for the next synchronisation.
     int maxConflictPasses = 5;
     // Pause between chunks of a run, and between Office rendition attempts.
-    std::chrono::milliseconds chunkPause{5};
+    // Chunks are small (see chunkEnd): a short pause is enough for the
+    // loop to run what waited, and keeps the many pauses of a large run
+    // from adding up to seconds.
+    std::chrono::milliseconds chunkPause{1};
     std::chrono::milliseconds officeRetryDelay{120000};
     static constexpr int kChunkSize = 30;
+    static constexpr qsizetype kChunkItems = 400;
+    // Where the chunk of books starting at `start` ends (one past its last).
+    static size_t chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt);
 
     // ---- hooks the rest of the program fills (question books, the PDF
     // text index, settings, the books loaded for navigation) ----
@@ -157,6 +163,9 @@ public:
     // The upload request of a merged book.
     static BookUploadRequest requestFor(const Book &merged, qint64 baseRevision,
                                         const std::optional<QString> &updateTime);
+    // The same from the book's JSON text made beforehand (on a worker).
+    static BookUploadRequest requestFor(const QString &metadata, const std::optional<QString> &bookId,
+                                        qint64 baseRevision, const std::optional<QString> &updateTime);
 
     // ---- transfers ----
     static FileDownloadRequest getAttachementDownloadFilePath(const File &file);
