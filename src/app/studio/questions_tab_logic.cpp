@@ -3,6 +3,7 @@
 #include "app/kit/alert_util.h"
 #include "app/shell/question_editor_hooks.h"
 #include "app/shell/state_scope.h"
+#include "app/studio/question_import_logic.h"
 #include "app/studio/questions_home_logic.h"
 #include "l10n/app_localizations.h"
 #include "storage/folder/question_dirs.h"
@@ -26,9 +27,14 @@ QCoro::Task<> emptyTempFolder()
 
 QuestionsTabLogic::QuestionsTabLogic(QuestionsHomeLogic &home) : _home(home)
 {
-    onImport = []() -> QCoro::Task<> {
-        LoadingManager::notAvailable();
-        co_return;
+    // The list belongs to the window's scope, which outlives this tab and
+    // any import it started.
+    StateScope *scope = &_home.scope();
+    onImport = [scope]() -> QCoro::Task<> {
+        QuestionImportLogic::Hooks hooks;
+        hooks.reloadQuestions = [scope]() -> QCoro::Task<> { co_await scope->questionList().reload(); };
+        QuestionImportLogic logic(std::move(hooks));
+        co_await logic.importQuestions();
     };
     editQuestion = [](QuestionType type, Question question) -> QCoro::Task<> {
         // Copied before the first suspension: the hook may be replaced while

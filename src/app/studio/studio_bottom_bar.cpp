@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 StudioBottomBar::StudioBottomBar(std::vector<Button> buttons, QWidget *parent)
-    : QWidget(parent), _specs(std::move(buttons))
+    : QWidget(parent), _entries(std::move(buttons))
 {
     setObjectName(QStringLiteral("studioBottomBar"));
     setFixedHeight(barHeight);
@@ -27,18 +27,18 @@ StudioBottomBar::StudioBottomBar(std::vector<Button> buttons, QWidget *parent)
     layout->setContentsMargins(12, 0, 12, 0);
     layout->setSpacing(16);
     layout->addStretch(1);
-    for (const Button &spec : _specs) {
+    for (const Button &entry : _entries) {
         auto *button = new WithFocusRing<QToolButton>(row);
-        button->setObjectName(spec.objectName);
-        button->setText(spec.label);
-        button->setAccessibleName(spec.label);
+        button->setObjectName(entry.objectName);
+        button->setText(entry.label);
+        button->setAccessibleName(entry.label);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIconSize(QSize(24, 24));
         button->setFont(StudioStyle::font(13, QFont::Medium));
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(44);
-        const std::function<void()> action = spec.action;
+        const std::function<void()> action = entry.action;
         connect(button, &QToolButton::clicked, this, [action] {
             if (action)
                 action();
@@ -58,7 +58,7 @@ void StudioBottomBar::setColour(int index, const QColor &colour)
 {
     QToolButton *button = _buttons[size_t(index)];
     _colours[size_t(index)] = colour;
-    button->setIcon(QIcon(StudioIcons::tinted(_specs[size_t(index)].icon, 24, colour, devicePixelRatioF())));
+    button->setIcon(QIcon(StudioIcons::tinted(_entries[size_t(index)].icon, 24, colour, devicePixelRatioF())));
     // The label's colour; the picture above draws in the same one.
     button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 4px 8px; spacing: 8px; }")
                               .arg(colour.name()));

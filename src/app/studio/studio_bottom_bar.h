@@ -35,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::vector<Button> _specs;
+    std::vector<Button> _entries;
     std::vector<QToolButton *> _buttons;
     std::vector<QColor> _colours;
 };
