@@ -204,15 +204,14 @@ TEST_F(QuestionsLogicTest, AQuestionWithoutAnEditorFailsWithAnErrorAndOpensNothi
 
 TEST_F(QuestionsLogicTest, WhatIsNotBuiltYetSaysSo)
 {
-    // The shell's editor hook, the import and the export until their
-    // screens exist.
+    // The shell's editor hook and the export until their screens exist
+    // (the import has its own tests).
     QuestionsTabLogic plain(*home);
     QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::plainToast);
     runTask(plain.tapCard(*abc.questionId));
     runTask(plain.createQuestion());
-    runTask(plain.importQuestions());
     plain.exportQuestions();
-    ASSERT_EQ(toasts.count(), 4);
+    ASSERT_EQ(toasts.count(), 3);
     for (const auto &toast : toasts)
         EXPECT_EQ(toast.at(0).toString(), LoadingManager::notAvailableText());
 
