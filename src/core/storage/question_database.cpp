@@ -4,6 +4,10 @@
 #include "db/sqlite_database.h"
 #include "util/format_util.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace {
 
 const QString table = QStringLiteral("QUESTION");
@@ -53,6 +57,30 @@ bool ownedByAnother(SqliteDatabase &db, const QString &questionId, const QString
 
 } // namespace
 
+void QuestionDatabase::refuseForeignQuestionIds(SqliteDatabase &db, const std::vector<Question> &questions) const
+{
+    constexpr size_t chunk = 500;
+    for (size_t start = 0; start < questions.size(); start += chunk) {
+        QVariantList args{actingUserId()};
+        QStringList marks;
+        for (size_t i = start; i < std::min(questions.size(), start + chunk); ++i) {
+            if (!questions[i].questionId)
+                continue;
+            args << *questions[i].questionId;
+            marks << QStringLiteral("?");
+        }
+        if (marks.isEmpty())
+            continue;
+        const std::optional<QVariant> foreign = db.queryValue(
+            QStringLiteral("SELECT questionId FROM QUESTION WHERE userId IS NOT ? AND questionId IN (%1) LIMIT 1")
+                .arg(marks.join(QLatin1Char(','))),
+            args);
+        if (foreign)
+            throw ForeignRowError(QStringLiteral("Refused: the question id \"%1\" belongs to another account")
+                                      .arg(foreign->toString()));
+    }
+}
+
 QCoro::Task<Question> QuestionDatabase::insertQuestion(Question question, bool updateDate)
 {
     std::vector<Question> one;
@@ -66,11 +94,10 @@ QCoro::Task<std::vector<Question>> QuestionDatabase::insertQuestions(std::vector
     SqliteDatabase &db = databaseNow();
     const QString now = FormatUtil::getTimeFormat();
     SqliteTransaction transaction(db);
-    for (Question &q : questions) {
+    for (Question &q : questions)
         q.userId = ownerFor(q.userId, "question");
-        if (q.questionId && ownedByAnother(db, *q.questionId, actingUserId()))
-            throw ForeignRowError(QStringLiteral("Refused: the question id \"%1\" belongs to another account")
-                                      .arg(*q.questionId));
+    refuseForeignQuestionIds(db, questions);
+    for (Question &q : questions) {
         if (updateDate) {
             q.createTime = now;
             q.updateTime = now;

@@ -51,4 +51,8 @@ public:
 
 protected:
     QString databaseFileName() const override;
+    // Throws ForeignRowError when another account owns the questionId of
+    // any of the questions; one query per 500 ids, so a large import costs
+    // a few statements rather than one scan per question.
+    void refuseForeignQuestionIds(SqliteDatabase &db, const std::vector<Question> &questions) const;
 };

@@ -457,22 +457,7 @@ public:
     {
         SqliteDatabase &db = databaseNow();
         SqliteTransaction transaction(db);
-        constexpr size_t chunk = 500;
-        for (size_t start = 0; start < questions.size(); start += chunk) {
-            QVariantList args{actingUserId()};
-            QStringList marks;
-            for (size_t i = start; i < std::min(questions.size(), start + chunk); ++i) {
-                args << questions[i].questionId.value_or(QString());
-                marks << QStringLiteral("?");
-            }
-            const std::optional<QVariant> foreign = db.queryValue(
-                QStringLiteral("SELECT questionId FROM QUESTION WHERE userId IS NOT ? AND questionId IN (%1) LIMIT 1")
-                    .arg(marks.join(QLatin1Char(','))),
-                args);
-            if (foreign)
-                throw ForeignRowError(QStringLiteral("Refused: the question id \"%1\" belongs to another account")
-                                          .arg(foreign->toString()));
-        }
+        refuseForeignQuestionIds(db, questions);
         for (size_t i = 0; i < questions.size(); ++i) {
             ownerFor(questions[i].userId, "question");
             db.execute(DbBatch::insertSql(QStringLiteral("QUESTION"), rows[i], ConflictAlgorithm::Replace), rows[i].values());
