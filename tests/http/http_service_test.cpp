@@ -3,6 +3,7 @@
 #include "support/fixtures.h"
 #include "util/async.h"
 
+#include "db/current_user.h"
 #include "http/http_errors.h"
 #include "http/log_masking.h"
 #include "http/response_bean.h"
@@ -121,6 +122,7 @@ protected:
     {
         HttpFixture::SetUp();
         signIn(QStringLiteral("bob@example.com"), QStringLiteral("pw"));
+        CurrentUser::setProvider([this]() -> std::optional<QString> { return signedIn; });
         HttpService::setLoginRenewer([this]() -> QCoro::Task<bool> {
             ++renewals;
             if (!renewalWorks)
@@ -133,9 +135,72 @@ protected:
             co_return codeOf(reply) == 200;
         });
     }
+    void TearDown() override
+    {
+        CurrentUser::reset();
+        HttpFixture::TearDown();
+    }
     int renewals = 0;
     bool renewalWorks = true;
+    std::optional<QString> signedIn = QStringLiteral("bob");
 };
+
+// Requests that find the session expired together share one sign-in: a
+// sign-in each would look like password guessing to the server.
+TEST_F(RenewalTest, ABurstOfExpiredRepliesSharesOneRenewal)
+{
+    server.expireSessions();
+    const auto burst = [](QString url) -> QCoro::Task<std::vector<Json>> {
+        QCoro::Task<Json> first = HttpService::httpPost(url, QString());
+        QCoro::Task<Json> second = HttpService::httpPost(url, QString());
+        QCoro::Task<Json> third = HttpService::httpPost(url, QString());
+        std::vector<Json> replies;
+        Json reply = co_await first;
+        replies.push_back(reply);
+        reply = co_await second;
+        replies.push_back(reply);
+        reply = co_await third;
+        replies.push_back(reply);
+        co_return replies;
+    };
+    const std::vector<Json> replies = runTask(burst(server.url("/api/getUser")));
+    for (const Json &reply : replies)
+        EXPECT_EQ(codeOf(reply), 200) << reply.dump();
+    EXPECT_EQ(renewals, 1);
+    EXPECT_EQ(server.requestCount("/api/login"), 2); // the fixture's sign-in and the one renewal
+}
+
+// A reply that was sent for an account that signed out meanwhile, or in a
+// session renewed meanwhile, renews nothing: the first is returned as it is,
+// the second sent again in the new session.
+TEST_F(RenewalTest, AReplyFromAnEarlierSessionRenewsNothing)
+{
+    server.route("/api/getUser", [this](const TestServer::Request &, const std::optional<QString> &) {
+        signedIn = QStringLiteral("carol");
+        return TestServer::Reply::envelope(401, QStringLiteral("Not logged in"), Json());
+    });
+    Json reply = runTask(HttpService::httpPost(server.url("/api/getUser"), QString()));
+    EXPECT_EQ(codeOf(reply), 401);
+    EXPECT_EQ(renewals, 0);
+    EXPECT_EQ(server.requestCount("/api/getUser"), 1);
+
+    signedIn = QStringLiteral("bob");
+    QString cookie = QStringLiteral("SID=old");
+    // A copy: QCoro moves from whatever co_return names.
+    HttpService::setCookieStore([&]() -> QCoro::Task<QString> { co_return QString(cookie); }, [&](const QString &value) { cookie = value; });
+    int calls = 0;
+    server.route("/api/getUser", [&](const TestServer::Request &request, const std::optional<QString> &) {
+        ++calls;
+        if (request.header("Cookie") == "SID=new")
+            return TestServer::Reply::ok();
+        cookie = QStringLiteral("SID=new"); // another request renewed the session meanwhile
+        return TestServer::Reply::envelope(401, QStringLiteral("Not logged in"), Json());
+    });
+    reply = runTask(HttpService::httpPost(server.url("/api/getUser"), QString()));
+    EXPECT_EQ(codeOf(reply), 200);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(renewals, 0);
+}
 
 TEST_F(RenewalTest, StaleCookieIsRenewedOnceAndTheRequestRepeated)
 {

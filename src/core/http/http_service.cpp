@@ -7,6 +7,7 @@
 #include "http/log_masking.h"
 #include "http/reply_watchdog.h"
 #include "http/response_bean.h"
+#include "db/current_user.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/loading_manager.h"
@@ -25,6 +26,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QPromise>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -83,6 +85,40 @@ qint64 replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
 std::chrono::milliseconds idleTimeout = HttpService::defaultReceiveTimeout;
 
 void debugPrint(const QString &text) { qCDebug(lcHttp).noquote() << text; }
+
+// The sign-in that renews an expired session, while one runs. Replies that
+// find the session expired together share it: a burst of them must not turn
+// into a burst of sign-ins, which the server counts as password guessing.
+std::optional<QFuture<bool>> runningRenewal;
+
+QCoro::Task<bool> renewLogin()
+{
+    if (runningRenewal) {
+        QFuture<bool> shared = *runningRenewal;
+        co_return co_await shared;
+    }
+    auto promise = std::make_shared<QPromise<bool>>();
+    runningRenewal = promise->future();
+    promise->start();
+    bool renewed = false;
+    try {
+        renewed = co_await loginRenewer();
+    } catch (...) {
+        renewed = false;
+    }
+    runningRenewal.reset();
+    promise->addResult(renewed);
+    promise->finish();
+    co_return renewed;
+}
+
+QString sentCookie(const HttpHeaders &headers)
+{
+    for (const auto &header : headers)
+        if (header.first == "Cookie")
+            return QString::fromUtf8(header.second);
+    return QString();
+}
 
 bool containsAny(const QString &url, const QStringList &entries)
 {
@@ -541,6 +577,7 @@ void HttpService::resetForTest()
     cookieWriter = defaultCookieWriter();
     lastApiCallWriter = nullptr;
     loginRenewer = nullptr;
+    runningRenewal.reset();
     md5Provider = defaultMd5Provider();
     downloadingUrls.clear();
 }
@@ -590,6 +627,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
     std::exception_ptr error;
     try {
         const std::optional<HttpSession> session = options.session;
+        const std::optional<QString> sender = CurrentUser::signedInId();
         const HttpHeaders headers = co_await getHeaders(url, !options.isLogin, false, session);
         const QByteArray payload = body.toUtf8();
         const ReceiveOptions receive = jsonReply();
@@ -645,9 +683,15 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
             const bool expired = code != processed.json.end() && code->is_number_integer() && code->get<qint64>() == 401
                 && message != processed.json.end() && message->is_string()
                 && message->get<std::string>() == "Not logged in";
-            if (expired && loginRenewer) {
-                const bool renewed = co_await loginRenewer();
-                if (renewed) {
+            if (expired && loginRenewer && sender && CurrentUser::signedInId() == sender) {
+                // Sent in a session that has since been renewed: it is sent
+                // again in the new one, not renewed once more. A reply for an
+                // account that signed out meanwhile renews nothing at all.
+                const QString current = co_await cookieReader();
+                bool renewed = !current.isEmpty() && current != sentCookie(headers);
+                if (!renewed)
+                    renewed = co_await renewLogin();
+                if (renewed && CurrentUser::signedInId() == sender) {
                     HttpPostOptions again;
                     again.repeat = false;
                     Json repeated = co_await httpPost(url, body, again);
