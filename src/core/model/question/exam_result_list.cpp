@@ -1,5 +1,6 @@
 #include "model/question/exam_result_list.h"
 
+#include "model/question/result_list_reload.h"
 #include "util/async.h"
 
 ExamResultList::ExamResultList(std::vector<Entry> initial, QObject *parent, bool reloadNow)
@@ -11,9 +12,7 @@ ExamResultList::ExamResultList(std::vector<Entry> initial, QObject *parent, bool
 
 QCoro::Task<> ExamResultList::reload()
 {
-    // The result summaries are not fetched yet: the list is the empty one
-    // the server's refusal would give.
-    _state.clear();
-    emit changed();
-    co_return;
+    co_await ResultListReload::run<ExamResult>(this, _started, _state, _lastError, [] {
+        return ApiService::_getInstance().getLastExaminationResult();
+    });
 }

@@ -1,5 +1,6 @@
 #include "model/question/questionnaire_result_list.h"
 
+#include "model/question/result_list_reload.h"
 #include "util/async.h"
 
 QuestionnaireResultList::QuestionnaireResultList(std::vector<Entry> initial, QObject *parent, bool reloadNow)
@@ -11,9 +12,7 @@ QuestionnaireResultList::QuestionnaireResultList(std::vector<Entry> initial, QOb
 
 QCoro::Task<> QuestionnaireResultList::reload()
 {
-    // The result summaries are not fetched yet: the list is the empty one
-    // the server's refusal would give.
-    _state.clear();
-    emit changed();
-    co_return;
+    co_await ResultListReload::run<QuestionnaireResult>(this, _started, _state, _lastError, [] {
+        return ApiService::_getInstance().getLastQuestionnaireResult();
+    });
 }

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "model/question/question_result.h"
+
 #include <QCoroTask>
 #include <QObject>
+#include <QString>
 
 #include <memory>
 #include <vector>
 
-// The server's summary of the questionnaire results of one published book; the record
-// comes with the server call that delivers it.
-class QuestionnaireResult;
-
-// The latest questionnaire results of the signed-in account, as the studio's results
-// view lists them, in the server's order. The server answers for whoever is
-// signed in, so the list has no user of its own.
+// The latest questionnaire results of the signed-in account, as the studio's
+// results view lists them, in the server's order. The server answers for
+// whoever is signed in, so the list has no user of its own.
 class QuestionnaireResultList : public QObject {
     Q_OBJECT
 public:
@@ -22,10 +21,12 @@ public:
     explicit QuestionnaireResultList(std::vector<Entry> initial = {}, QObject *parent = nullptr, bool reloadNow = true);
 
     const std::vector<Entry> &state() const { return _state; }
+    // Why the last reload could not read the server's list; empty after a
+    // reload that could. The list is then empty.
+    const QString &lastError() const { return _lastError; }
 
-    // The server's latest results; an empty list when it does not answer
-    // with success. Until the client speaks the server's result call
-    // ("/api/getLastQuestionnaireResult") the list stays empty.
+    // The server's latest results (ApiService::getLastQuestionnaireResult);
+    // as ExamResultList::reload.
     QCoro::Task<> reload();
 
 signals:
@@ -33,4 +34,6 @@ signals:
 
 private:
     std::vector<Entry> _state;
+    QString _lastError;
+    quint64 _started = 0;
 };
