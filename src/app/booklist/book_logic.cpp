@@ -13,6 +13,8 @@
 #include "l10n/app_localizations.h"
 #include "model/attachments.h"
 #include "model/file.h"
+#include "storage/folder/question_dirs.h"
+#include "storage/published_question_book_database.h"
 #include "sync/synchronization_service.h"
 #include "util/async.h"
 #include "util/error_capture.h"
@@ -175,7 +177,20 @@ const QStringList officeTypes = {QStringLiteral("Word"), QStringLiteral("PPT"), 
 BookListServices BookListServices::defaults()
 {
     BookListServices services;
-    services.loadQuestionBooks = [](QString) -> QCoro::Task<std::vector<PublishedQuestionBookPtr>> { co_return {}; };
+    services.loadQuestionBooks = [](QString userId) -> QCoro::Task<std::vector<PublishedQuestionBookPtr>> {
+        // Before the question tree is set up there is nothing to show; a
+        // store that cannot be read costs the question books, not the list.
+        if (!QuestionDirs::isInitialised())
+            co_return {};
+        try {
+            PublishedQuestionBookDatabase database;
+            std::vector<PublishedQuestionBookPtr> books = co_await database.getBooks(userId);
+            co_return books;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("Published question books not read: ") + QString::fromUtf8(e.what()));
+        }
+        co_return {};
+    };
     services.chooseFolder = []() { return FileUtil::getDirectoryPath(); };
     services.writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
         // Packed on a worker; the busy overlay shows how far it is.
