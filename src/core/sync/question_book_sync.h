@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -92,9 +93,11 @@ signals:
 
 private:
     QuestionBookSync() = default;
-    // Runs one book's work, counted in busy(); failures are logged.
-    void startBookTask(QCoro::Task<> task, QString bookId);
-    QCoro::Task<> runBookTask(QCoro::Task<> task, QString bookId);
+    // Runs one book's work, counted in busy(), in a turn of the event loop
+    // of its own (so a run over many books never holds the loop for long);
+    // failures are logged.
+    void startBookTask(std::function<QCoro::Task<>()> work, QString bookId);
+    QCoro::Task<> runBookTask(std::function<QCoro::Task<>()> work, QString bookId);
 
     int _running = 0;
 };

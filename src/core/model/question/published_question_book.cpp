@@ -232,7 +232,8 @@ OrderedTextMap<qint64> scoresFromText(const QString &text)
 // A folder already moved aside, deleted off the event loop.
 QCoro::Task<> deleteAside(QString path)
 {
-    co_await QtConcurrent::run([path] { FileUtil::deleteDirectorySync(path); });
+    QFuture<void> done = QtConcurrent::run([path] { FileUtil::deleteDirectorySync(path); });
+    co_await done;
 }
 
 QVariant additionalColumn(const Json &values)
