@@ -143,15 +143,22 @@ void QuestionBookSync::install(SynchronizationService &sync)
     };
 }
 
-void QuestionBookSync::startBookTask(std::function<QCoro::Task<>()> work, QString bookId)
+void QuestionBookSync::queueBookTask(std::vector<BookWork> &queue, std::function<QCoro::Task<>()> work, QString bookId)
 {
     ++_running;
-    fireAndForget(runBookTask(std::move(work), std::move(bookId)));
+    queue.push_back(BookWork{std::move(work), std::move(bookId)});
+}
+
+QCoro::Task<> QuestionBookSync::startBookTasks(std::vector<BookWork> queue)
+{
+    for (BookWork &next : queue) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        fireAndForget(runBookTask(std::move(next.work), std::move(next.bookId)));
+    }
 }
 
 QCoro::Task<> QuestionBookSync::runBookTask(std::function<QCoro::Task<>()> work, QString bookId)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     try {
         QCoro::Task<> running = work();
         co_await std::move(running);
@@ -217,6 +224,7 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
             index[*item.uuid] = std::move(item);
 
     QStringList removed;
+    std::vector<BookWork> queue;
     for (const PublishedQuestionBookPtr &local : localBooks) {
         if (!local || !local->id)
             continue;
@@ -230,9 +238,9 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
             const bool uploadedAndUnchanged = local->baseRevision().value_or(0) >= 1 && since
                 && compareTimes(since, local->updateTime).value_or(-1) >= 0;
             if (local->isCanSync.value_or(false) && !uploadedAndUnchanged)
-                startBookTask([this, local] { return withoutResult(uploadQuestionBookToServer(local, nullptr)); }, id);
+                queueBookTask(queue, [this, local] { return withoutResult(uploadQuestionBookToServer(local, nullptr)); }, id);
             else
-                startBookTask([this, local] { return fetchMissingFiles(local); }, id);
+                queueBookTask(queue, [this, local] { return fetchMissingFiles(local); }, id);
             continue;
         }
         ResponseBookBean item = std::move(found->second);
@@ -252,9 +260,9 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
         }
         if (*order < 0) {
             if (isOwn(*local, userId) && local->isCanSync.value_or(false))
-                startBookTask([this, local, server] { return withoutResult(uploadQuestionBookToServer(local, server)); }, id);
+                queueBookTask(queue, [this, local, server] { return withoutResult(uploadQuestionBookToServer(local, server)); }, id);
             else
-                startBookTask([this, local] { return fetchMissingFiles(local); }, id);
+                queueBookTask(queue, [this, local] { return fetchMissingFiles(local); }, id);
         } else if (*order > 0) {
             server->setBaseRevision(item.baseRevision);
             if (item.permission)
@@ -264,9 +272,9 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
                 logLine(QStringLiteral("book %1 not fetched: %2").arg(id, reason));
                 continue;
             }
-            startBookTask([this, local, server] { return downloadQuestionBookFromServer(local, server); }, id);
+            queueBookTask(queue, [this, local, server] { return downloadQuestionBookFromServer(local, server); }, id);
         } else {
-            startBookTask([this, local] { return fetchMissingFiles(local); }, id);
+            queueBookTask(queue, [this, local] { return fetchMissingFiles(local); }, id);
         }
     }
     if (!removed.isEmpty())
@@ -285,9 +293,10 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
             logLine(QStringLiteral("book %1 not created: %2").arg(uuid, reason));
             continue;
         }
-        startBookTask([this, server] { return createLocalQuestionBook(server); }, uuid);
+        queueBookTask(queue, [this, server] { return createLocalQuestionBook(server); }, uuid);
     }
 
+    fireAndForget(startBookTasks(std::move(queue)));
     co_await _sendQuestionResults();
 }
 
