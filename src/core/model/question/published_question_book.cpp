@@ -15,13 +15,7 @@
 #include <QFileInfo>
 
 namespace {
-const Json *additional(const Json &values, const char *key)
-{
-    const auto it = values.find(key);
-    if (it == values.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
+const Json *additional(const Json &values, const char *key) { return RecordJson::nonNull(values, key); }
 } // namespace
 
 QString PublishedQuestionBook::title() const
