@@ -291,13 +291,17 @@ TEST_F(Road, TheMenusQuestionStudioShowsTheUsersQuestions)
     ASSERT_TRUE(run.started());
     run.signIn(ann);
     run.page().openDrawer();
-    ASSERT_TRUE(waitUntil([&] { return run.page().menu()->built(); }));
-    QPushButton *entry = nullptr;
-    for (QPushButton *button : run.page().menu()->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
-        if (button->property("title").toString() == QStringLiteral("Question Studio"))
-            entry = button;
-    ASSERT_TRUE(entry);
-    QTest::mouseClick(entry, Qt::LeftButton);
+    // The entry as the drawer shows it once built.
+    const auto studioEntry = [&]() -> QPushButton * {
+        for (QPushButton *button : run.page().menu()->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
+            if (button->property("title").toString() == QStringLiteral("Question Studio") && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return run.page().drawerOpen() && run.page().menu()->built() && studioEntry(); }));
+    QPushButton *entry = studioEntry();
+    entry->setFocus();
+    QTest::keyClick(entry, Qt::Key_Space);
     QuestionsHomePage *studio = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         return (studio = qobject_cast<QuestionsHomePage *>(run.page().currentPageWidget())) != nullptr;
