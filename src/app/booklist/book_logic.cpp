@@ -195,7 +195,7 @@ BookListServices BookListServices::defaults()
     };
     services.deleteQuestionBook = [](PublishedQuestionBookPtr book) -> QCoro::Task<bool> {
         const auto me = signedInId();
-        if (!book || !book->id || !me)
+        if (!book || !book->id || !me || !QuestionDirs::isInitialised())
             co_return false;
         const QString id = *book->id;
         // The server first: a book it still holds would come back with the
@@ -217,7 +217,7 @@ BookListServices BookListServices::defaults()
         co_return true;
     };
     services.saveQuestionBook = [](PublishedQuestionBookPtr book) -> QCoro::Task<bool> {
-        if (!book || !book->id)
+        if (!book || !book->id || !QuestionDirs::isInitialised())
             co_return false;
         DbRow values;
         values.insert(QStringLiteral("isCanSync"), book->isCanSync.value_or(false) ? 1 : 0);
@@ -230,7 +230,7 @@ BookListServices BookListServices::defaults()
         co_return true;
     };
     services.storeQuestionBookOrder = [](PublishedQuestionBookPtr book, int order) {
-        if (!book || !book->id)
+        if (!book || !book->id || !QuestionDirs::isInitialised())
             return;
         DbRow values;
         values.insert(QStringLiteral("manualOrder"), order);
