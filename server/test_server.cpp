@@ -747,20 +747,6 @@ void TestServer::registerBuiltIns()
     _routes.insert(QStringLiteral("/api/updateBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
     _routes.insert(QStringLiteral("/api/deleteBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
 
-    // ---- results export ----
-    _routes.insert(QStringLiteral("/api/downloadQAResultCSV"), authed([](const Request &, const QString &) {
-        Reply reply;
-        reply.contentType = "text/csv";
-        reply.body = "name,score\nTest User,80\n";
-        return reply;
-    }));
-    _routes.insert(QStringLiteral("/api/downloadQAResultXLSX"), authed([](const Request &, const QString &) {
-        Reply reply;
-        reply.contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-        reply.body = QByteArray("PK\x03\x04 spreadsheet", 18);
-        return reply;
-    }));
-
     // ---- feature endpoints with no server-side state here: an empty success
     // unless a test sets its reply ----
     const QStringList plain = {
@@ -774,8 +760,7 @@ void TestServer::registerBuiltIns()
         QStringLiteral("/api/generateAccessCode"),      QStringLiteral("/api/listAccessCodes"),
         QStringLiteral("/api/removeAccessCode"),        QStringLiteral("/api/getReceivedMessage"),
         QStringLiteral("/api/getSentMessage"),          QStringLiteral("/api/sendMessage"),
-        QStringLiteral("/api/deleteSentMessage"),       QStringLiteral("/api/saveQAEXResult"),
-        QStringLiteral("/api/getLastExaminationResult"), QStringLiteral("/api/getLastQuestionnaireResult"),
+        QStringLiteral("/api/deleteSentMessage"),
         QStringLiteral("/api/joinWorkgroup"),
     };
     for (const QString &path : plain)
@@ -784,6 +769,7 @@ void TestServer::registerBuiltIns()
     registerAccountRoutes();
     registerStoredFiles();
     registerWorkgroups();
+    registerResults();
 
     const QList<QString> builtIns = _routes.keys();
     _jsonRoutes = QSet<QString>(builtIns.begin(), builtIns.end());

@@ -245,6 +245,14 @@ public:
     std::optional<Item> item(const QString &uuid) const;
     QList<Item> items() const;
 
+    // ---- question results ----
+    // A saved result as "/api/saveQAEXResult" keeps it: the request body
+    // ("bookId", "revisionId", "date", "overwritable", "resultId", "result":
+    // base64 of the result record) with the account that saved it
+    // ("userId"). putResult replaces a result of the same "resultId".
+    void putResult(const Json &result);
+    QList<Json> results() const;
+
     // ---- storage behind pre-signed URLs ----
     // A URL for one method on one key, valid for the signed-URL lifetime
     // (and only while the account it was made for, when named, exists).
@@ -302,6 +310,12 @@ private:
     // The sign-in and account endpoints with their account states.
     void registerAccountRoutes();
     void registerWorkgroups();
+    // Saving results, their summaries and their export.
+    void registerResults();
+    // The export's rows (a head row first) of one book's results saved
+    // between two times (either may be invalid: no bound).
+    QList<QList<QString>> resultRows(const QString &bookId, const QDateTime &from, const QDateTime &to,
+                                     bool details) const;
     // The reply list of the workgroup listing for the user: the groups the
     // user owns, or (with "listJoined") those naming the user as a member;
     // members only with "listUsers", the shared books still in the
@@ -358,6 +372,7 @@ private:
     SyncRepository _ownRepo;
     SyncRepository *_repo = &_ownRepo;
     QMap<QString, Json> _workgroups; // by workgroup id
+    QList<Json> _results; // saved question results, oldest first
     QStringList _invitationCodes;
     QHash<QString, QByteArray> _blobs;
     std::unique_ptr<ServerStore> _store;

@@ -186,6 +186,7 @@ bool TestServer::openStore(const QString &folder, QString *error)
     for (const Json &form : std::as_const(state.workgroups))
         if (form.contains("workgroupId") && form["workgroupId"].is_string())
             _workgroups.insert(fromStd(form["workgroupId"].get<std::string>()), form);
+    _results = state.results;
     _sessions = state.sessions;
     _invitationCodes = state.invitationCodes;
     _nextUser = state.nextUser;

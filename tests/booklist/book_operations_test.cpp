@@ -406,6 +406,9 @@ TEST_F(BookListTest, ExportWritesThroughATemporaryFileAndReportsFailures)
 
 TEST_F(BookListTest, LaterSubsystemsAnswerNotAvailable)
 {
+    // Without the question-book side (a program built without it).
+    logic().services.deleteQuestionBook = nullptr;
+    logic().services.saveQuestionBook = nullptr;
     EXPECT_FALSE(runTask(logic().updateSharingBook(Json::object())));
     auto question = std::make_shared<PublishedQuestionBook>();
     question->id = QStringLiteral("Q1");

@@ -14,6 +14,7 @@
 #include "http/response_bean.h"
 #include "http/server_model.h"
 #include "model/question/published_question_book.h"
+#include "model/question/question_result.h"
 #include "util/json.h"
 
 #include <QCoroTask>
@@ -112,9 +113,28 @@ public:
 
     // ---- question results ----
     QCoro::Task<ResponseBean> sendQuestionResult(Json result);
-    // (true, saved path) or (false, the reason).
+    // The latest result summaries of the signed-in user's published exams
+    // (questionnaires), with the busy overlay; an empty list when the server
+    // does not answer with success. An element of the wrong shape throws
+    // RecordReadError (the list is not half read); a cover that is not
+    // base64 is read as no cover.
+    QCoro::Task<std::vector<ExamResult>> getLastExaminationResult();
+    QCoro::Task<std::vector<QuestionnaireResult>> getLastQuestionnaireResult();
+    // The server's export of a book's results between two times, saved as
+    // folder/fileName (or the first free "name(n).ext" beside an existing
+    // file), written through a temporary name so nothing partial is ever
+    // left under a final name. (true, saved path) or (false, the reason: the
+    // server's message or reply text, or why nothing was written). A
+    // transport or file-system failure throws; it is never reported as
+    // saved. The file name is cleaned by resultFileName first.
     QCoro::Task<std::pair<bool, QString>> downloadQuestionBookResult(QString from, QString to, QString bookId,
                                                                     QString fileName, QString folder, bool csv);
+    // The file name for a book's result export: `bookName` without the
+    // characters a file name may not hold (\ / : * ? " < > | and control
+    // characters), followed by `extension` (".csv", ".xlsx"). A name left
+    // empty (or only dots and spaces) becomes "Question Result", so the
+    // file is never a hidden ".csv".
+    static QString resultFileName(const QString &bookName, const QString &extension);
 
     // ---- repository ----
     QCoro::Task<std::optional<std::vector<ResponseBookBean>>> getAllBooksOptimized(BookRequestBean request);

@@ -43,8 +43,9 @@ public:
     // The user this accessor acts for.
     const QString &actingUserId() const { return _actingUserId; }
 
-    // The file's path: <questions>/db/<file name>.
-    QString databasePath() const;
+    // The file's path: <questions>/db/<file name> (another folder for a
+    // database that lives elsewhere in the tree).
+    virtual QString databasePath() const;
 
     // Closes every shared connection (tests; a change of FOLVANEX_HOME).
     static void closeAllForTesting();

@@ -1,8 +1,13 @@
 #include "model/question/exam_result_list.h"
 
+#include "http/api_service.h"
+#include "model/question/result_list_reload.h"
 #include "util/async.h"
 
-ExamResultList::ExamResultList(std::vector<Entry> initial, QObject *parent, bool reloadNow) : ResultList(std::move(initial), parent)
+#include <QPointer>
+
+ExamResultList::ExamResultList(std::vector<Entry> initial, QObject *parent, bool reloadNow)
+    : ResultList(std::move(initial), parent)
 {
     if (reloadNow)
         fireAndForget(reload());
@@ -10,8 +15,12 @@ ExamResultList::ExamResultList(std::vector<Entry> initial, QObject *parent, bool
 
 QCoro::Task<> ExamResultList::reload()
 {
-    // The client does not fetch result summaries yet: the list is the empty
-    // one a refusal by the server gives.
-    publish({});
-    co_return;
+    QPointer<ExamResultList> self(this);
+    const quint64 generation = ++_started;
+    const auto request = [] { return ApiService::_getInstance().getLastExaminationResult(); };
+    auto fetched = co_await ResultListReload::fetch<ExamResult>(request);
+    if (!self || generation != self->_started)
+        co_return;
+    self->_lastError = fetched.error;
+    self->publish(std::move(fetched.entries));
 }

@@ -1,10 +1,19 @@
 #include "model/question/published_question_book.h"
 
 #include "model/question/question.h"
-
+#include "model/question/question_errors.h"
+#include "model/question/question_files.h"
 #include "model/record_context.h"
 #include "model/record_json.h"
+#include "util/async.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
 #include "util/path_safety.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QtConcurrent>
+#include <QFileInfo>
 
 namespace {
 const Json *additional(const Json &values, const char *key) { return RecordJson::nonNull(values, key); }
@@ -195,4 +204,198 @@ void PublishedQuestionBook::setQuestionRecords(const std::vector<Question> &reco
     for (const Question &q : records)
         list.push_back(q.toJson(scores));
     questions = std::move(list);
+}
+
+// ---------------------------------------------------------------- the row
+
+namespace {
+
+OrderedTextMap<qint64> scoresFromText(const QString &text)
+{
+    const Json json = RecordJson::parse(text);
+    if (!json.is_object())
+        throw RecordReadError(QStringLiteral("\"scores\": expected an object"));
+    OrderedTextMap<qint64> out;
+    for (const auto &[key, value] : json.items()) {
+        if (!value.is_number_integer())
+            throw RecordReadError(QStringLiteral("\"scores\": expected integers"));
+        out.insert(QString::fromStdString(key), value.get<qint64>());
+    }
+    return out;
+}
+
+// A folder already moved aside, deleted off the event loop.
+QCoro::Task<> deleteAside(QString path)
+{
+    QFuture<void> done = QtConcurrent::run([path] { FileUtil::deleteDirectorySync(path); });
+    co_await done;
+}
+
+QVariant additionalColumn(const Json &values)
+{
+    if (!values.is_object() || values.empty())
+        return QVariant();
+    return RecordJson::dump(values);
+}
+
+} // namespace
+
+DbRow PublishedQuestionBook::toDBJson() const
+{
+    DbRow row;
+    row.insert(QStringLiteral("id"), RecordRow::value(id));
+    row.insert(QStringLiteral("revisionId"), revisionId);
+    row.insert(QStringLiteral("type"), RecordRow::value(type));
+    row.insert(QStringLiteral("originalId"), RecordRow::value(originalId));
+    row.insert(QStringLiteral("createTime"), RecordRow::value(createTime));
+    row.insert(QStringLiteral("owner"), RecordRow::value(owner));
+    row.insert(QStringLiteral("userId"), RecordRow::value(userId));
+    row.insert(QStringLiteral("updateTime"), RecordRow::value(updateTime));
+    row.insert(QStringLiteral("title"), title());
+    row.insert(QStringLiteral("time"), RecordRow::value(time));
+    row.insert(QStringLiteral("isCanSync"), isCanSync.value_or(false) ? 1 : 0);
+    row.insert(QStringLiteral("accessCode"), RecordRow::value(accessCode));
+    row.insert(QStringLiteral("defaultCover"), RecordRow::value(defaultCover));
+    row.insert(QStringLiteral("manualOrder"), RecordRow::value(manualOrder));
+    row.insert(QStringLiteral("permission"), permission);
+    row.insert(QStringLiteral("coverUpdateTime"), RecordRow::value(coverUpdateTime));
+    Json scoresJson = Json::object();
+    for (const auto &[key, value] : scores)
+        scoresJson[key.toStdString()] = value;
+    row.insert(QStringLiteral("scores"), RecordJson::dump(scoresJson));
+    if (questions) {
+        // The points live in "scores": every question's own is 0 here.
+        Json list = Json::array();
+        for (Json q : *questions) {
+            if (q.is_object())
+                q["score"] = 0;
+            list.push_back(std::move(q));
+        }
+        row.insert(QStringLiteral("questions"), RecordJson::dump(list));
+    }
+    row.insert(QStringLiteral("additionalValues"), additionalColumn(additionalValues));
+    return row;
+}
+
+PublishedQuestionBookPtr PublishedQuestionBook::fromDBJson(const DbRow &row)
+{
+    auto b = std::make_shared<PublishedQuestionBook>();
+    b->originalId = RecordRow::text(row, QStringLiteral("originalId"));
+    b->createTime = RecordRow::text(row, QStringLiteral("createTime"));
+    b->updateTime = RecordRow::text(row, QStringLiteral("updateTime"));
+    b->_title = RecordRow::text(row, QStringLiteral("title"));
+    b->id = RecordRow::text(row, QStringLiteral("id"));
+    b->type = RecordRow::text(row, QStringLiteral("type"));
+    b->userId = RecordRow::text(row, QStringLiteral("userId"));
+    b->owner = RecordRow::text(row, QStringLiteral("owner"));
+    b->accessCode = RecordRow::text(row, QStringLiteral("accessCode"));
+    b->defaultCover = RecordRow::text(row, QStringLiteral("defaultCover"));
+    b->coverUpdateTime = RecordRow::text(row, QStringLiteral("coverUpdateTime"));
+    b->time = RecordRow::integer(row, QStringLiteral("time"));
+    b->manualOrder = RecordRow::integer(row, QStringLiteral("manualOrder"));
+    b->revisionId = RecordRow::int64(row, QStringLiteral("revisionId")).value_or(1);
+    b->permission = RecordRow::integer(row, QStringLiteral("permission")).value_or(15);
+    b->isCanSync = RecordRow::isOne(row, QStringLiteral("isCanSync"));
+    const QVariant *scores = row.find(QStringLiteral("scores"));
+    if (!scores || scores->isNull() || scores->typeId() != QMetaType::QString)
+        throw RecordReadError(QStringLiteral("\"scores\": expected a text"));
+    b->scores = scoresFromText(scores->toString());
+    const auto questions = RecordRow::text(row, QStringLiteral("questions"));
+    std::vector<Json> list;
+    if (questions && !questions->isEmpty()) {
+        const Json parsed = RecordJson::parse(*questions);
+        if (!parsed.is_array())
+            throw RecordReadError(QStringLiteral("\"questions\": expected a list"));
+        for (const Json &q : parsed) {
+            Question::fromJson(q); // each must be a readable question
+            list.push_back(q);
+        }
+    }
+    b->questions = std::move(list);
+    const auto additional = RecordRow::text(row, QStringLiteral("additionalValues"));
+    if (additional && !additional->isEmpty()) {
+        Json values = RecordJson::parse(*additional);
+        if (!values.is_object())
+            throw RecordReadError(QStringLiteral("\"additionalValues\": expected an object"));
+        b->additionalValues = std::move(values);
+    }
+    return b;
+}
+
+DbRow PublishedQuestionBook::toDBJsonOnlyAdditionalValues() const
+{
+    DbRow row;
+    row.insert(QStringLiteral("additionalValues"), additionalColumn(additionalValues));
+    return row;
+}
+
+int PublishedQuestionBook::timeValue()
+{
+    if (!time)
+        time = 0;
+    return *time;
+}
+
+QString PublishedQuestionBook::strTime() { return QString::number(timeValue()); }
+
+QString PublishedQuestionBook::cover() const
+{
+    const QString dir = baseDirPath();
+    const auto name = coverFileName();
+    if (dir.isEmpty() || !name || !PathSafety::isSafeName(*name))
+        return QString();
+    return dir + QLatin1Char('/') + *name;
+}
+
+bool PublishedQuestionBook::hasCover() const
+{
+    const QString path = cover();
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool PublishedQuestionBook::existsImages() const
+{
+    if (!questions)
+        throw AppError(QStringLiteral("The published question book has no question list"));
+    const QString dir = baseDirPath();
+    if (dir.isEmpty())
+        throw AppError(QStringLiteral("The published question book's folder cannot be named"));
+    auto present = [](const QString &folder, const std::optional<QString> &name, const char *what) {
+        return !QuestionFiles::names(name) || QFileInfo(QuestionFiles::pathInside(folder, *name, what)).isFile();
+    };
+    for (const Json &json : *questions) {
+        const Question question = Question::fromJson(json);
+        const QString qid = question.questionId.value_or(QString());
+        if (!PathSafety::isUuid(qid))
+            throw UnsafePathError(QStringLiteral("Refused: the question id \"%1\" is no UUID").arg(qid));
+        const QString folder = dir + QLatin1Char('/') + qid;
+        if (!present(folder, question.contentFileName, "question content"))
+            return false;
+        if (!present(folder, question.imageFileName, "question picture"))
+            return false;
+        if (question.answers)
+            for (const Answer &answer : *question.answers)
+                if (!present(folder, answer.imageFileName, "answer picture"))
+                    return false;
+    }
+    return true;
+}
+
+QCoro::Task<> PublishedQuestionBook::deleteFile() const
+{
+    const QString dir = baseDirPath();
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        co_return;
+    // Moved aside first: the book's own folder is gone at once, so a later
+    // copy of the same book starts in an empty folder.
+    const QString aside = dir + QStringLiteral(".deleting-") + FormatUtil::getUUID();
+    if (!QDir().rename(dir, aside))
+        throw AppError(QStringLiteral("Cannot remove the folder ") + dir);
+    fireAndForget(deleteAside(aside));
+}
+
+QString PublishedQuestionBook::toString() const
+{
+    return title() + QLatin1Char(':') + (time ? QString::number(*time) : QStringLiteral("null")) + QLatin1Char(':')
+        + cover() + QLatin1Char(':') + id.value_or(QStringLiteral("null"));
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "model/db_row.h"
 #include "model/ordered_text_map.h"
 #include "util/json.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <memory>
@@ -90,6 +92,42 @@ public:
     static PublishedQuestionBookPtr fromJson(const Json &json, const std::optional<QString> &user = std::nullopt,
                                              QString *error = nullptr);
     static PublishedQuestionBookPtr readJson(const Json &json, const std::optional<QString> &user);
+
+    // ---- the row of PUBLISHED_QUESTION_BOOK ----
+    // The row in column order; "questions" holds the questions' JSON forms
+    // with every "score" 0 (the points are in "scores") and is left out when
+    // the book has no list; "additionalValues" is null when the map is
+    // empty. "creator" and "updater" are not written.
+    DbRow toDBJson() const;
+    // Throws RecordReadError: a "scores" that is not a text (null
+    // included), or texts that are not valid JSON of the right shape. An
+    // empty "questions" gives an empty list.
+    static PublishedQuestionBookPtr fromDBJson(const DbRow &row);
+    // {"additionalValues": its JSON text, null when empty}: to write that
+    // column alone.
+    DbRow toDBJsonOnlyAdditionalValues() const;
+
+    // The time limit, 0 (and stored) when absent; strTime its decimal text.
+    int timeValue();
+    QString strTime();
+    // baseDirPath joined with coverFileName; the empty text when there is
+    // none or the name is no single safe path component.
+    QString cover() const;
+    // Whether the cover file exists (a file-system failure gives false).
+    bool hasCover() const;
+    // Whether every file the questions name lies in its question's folder:
+    // each question's content and picture, each answer's picture. False at
+    // the first one missing. Throws AppError for a book without a question
+    // list or whose folder cannot be named, UnsafePathError for a question
+    // id or file name that could leave its folder.
+    bool existsImages() const;
+    // Takes the book's folder away at once (renamed aside, so a book of the
+    // same id never sees half of it) and deletes it in the background;
+    // completes without waiting for that deletion. Nothing when the folder
+    // does not exist; throws AppError when it cannot be moved aside.
+    QCoro::Task<> deleteFile() const;
+    // "title:time:cover:id" (time "null" when absent).
+    QString toString() const;
 
 private:
     mutable std::optional<QString> _title;

@@ -3,6 +3,8 @@
 #include "model/question/list_marks.h"
 #include "model/question/question_errors.h"
 #include "storage/question_book_database.h"
+#include "storage/question_book_publisher.h"
+#include "model/record_context.h"
 #include "util/async.h"
 
 #include <QPointer>
@@ -68,6 +70,20 @@ QCoro::Task<> QuestionBookList::deleteSelected()
             co_await database.deleteQuestionBook(*book.id);
         }
     }
+    if (self)
+        co_await self->reload();
+}
+
+QCoro::Task<> QuestionBookList::publishSelected(bool incrementRevision)
+{
+    QPointer<QuestionBookList> self(this);
+    if (!RecordContext::signedInUser())
+        co_return;
+    std::vector<QuestionBook> selected;
+    for (const QuestionBook &book : _state)
+        if (book.isSelect)
+            selected.push_back(book);
+    co_await QuestionBookPublisher::publishAll(std::move(selected), incrementRevision);
     if (self)
         co_await self->reload();
 }

@@ -33,6 +33,11 @@ public:
     // Each selected book's folder, then its row; a published copy stays.
     // Then reloads.
     QCoro::Task<> deleteSelected();
+    // Publishes every selected book in list order for the signed-in user
+    // (QuestionBookPublisher), then reloads; nothing when nobody is signed
+    // in. A failure reaches the caller without the reload; books published
+    // before it stay published.
+    QCoro::Task<> publishSelected(bool incrementRevision);
     // The first book of the list with that id.
     std::optional<QuestionBook> get(const QString &id) const;
 

@@ -1,8 +1,13 @@
 #include "model/question/questionnaire_result_list.h"
 
+#include "http/api_service.h"
+#include "model/question/result_list_reload.h"
 #include "util/async.h"
 
-QuestionnaireResultList::QuestionnaireResultList(std::vector<Entry> initial, QObject *parent, bool reloadNow) : ResultList(std::move(initial), parent)
+#include <QPointer>
+
+QuestionnaireResultList::QuestionnaireResultList(std::vector<Entry> initial, QObject *parent, bool reloadNow)
+    : ResultList(std::move(initial), parent)
 {
     if (reloadNow)
         fireAndForget(reload());
@@ -10,8 +15,12 @@ QuestionnaireResultList::QuestionnaireResultList(std::vector<Entry> initial, QOb
 
 QCoro::Task<> QuestionnaireResultList::reload()
 {
-    // The client does not fetch result summaries yet: the list is the empty
-    // one a refusal by the server gives.
-    publish({});
-    co_return;
+    QPointer<QuestionnaireResultList> self(this);
+    const quint64 generation = ++_started;
+    const auto request = [] { return ApiService::_getInstance().getLastQuestionnaireResult(); };
+    auto fetched = co_await ResultListReload::fetch<QuestionnaireResult>(request);
+    if (!self || generation != self->_started)
+        co_return;
+    self->_lastError = fetched.error;
+    self->publish(std::move(fetched.entries));
 }

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "model/question/question_result.h"
 #include "model/question/result_list.h"
 
 #include <QCoroTask>
-
-// The server's summary of the questionnaire results of one published book; the record
-// comes with the server call that delivers it.
-class QuestionnaireResult;
+#include <QString>
 
 // The latest questionnaire results of the signed-in account.
 class QuestionnaireResultList : public ResultList<QuestionnaireResult> {
@@ -14,7 +12,14 @@ public:
     // Starts a reload at once (not awaited) unless `reloadNow` is false.
     explicit QuestionnaireResultList(std::vector<Entry> initial = {}, QObject *parent = nullptr, bool reloadNow = true);
 
-    // The server's latest results ("/api/getLastQuestionnaireResult"); an empty list when it
-    // does not answer with success.
+    // The server's latest results (ApiService::getLastQuestionnaireResult);
+    // as ExamResultList::reload.
     QCoro::Task<> reload();
+    // Why the last reload could not read the server's list; empty after one
+    // that could.
+    const QString &lastError() const { return _lastError; }
+
+private:
+    QString _lastError;
+    quint64 _started = 0;
 };
