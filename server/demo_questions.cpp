@@ -5,7 +5,9 @@
 #include "model/question/question.h"
 #include "storage/database_provider.h"
 #include "storage/folder/question_dirs.h"
+#include "storage/question_book_database.h"
 #include "storage/question_database.h"
+#include "model/question/question_book.h"
 #include "util/format_util.h"
 
 #include <QCoroTask>
@@ -191,6 +193,29 @@ std::vector<Question> library(const QString &userId)
     return out;
 }
 
+// A question book of the studio built from the first questions of the
+// library, each with its copy of the question's files, ready to publish.
+QCoro::Task<> studioBook(QString userId, std::vector<Question> questions)
+{
+    QuestionBook book(QStringLiteral("Workshop Induction"), QStringLiteral("Exam"), 20, QStringLiteral("DefaultCover2"));
+    book.userId = userId;
+    book.owner = userId;
+    std::vector<Question> copies;
+    for (const Question &q : questions) {
+        if (!q.isTypeExam() || copies.size() >= 5)
+            continue;
+        copies.push_back(q);
+        book.scores.insert(*q.questionId, 2);
+    }
+    book.questions = copies;
+    const QString folder = QuestionDirs::questionBookDirPath(userId, *book.id);
+    for (const Question &q : copies)
+        q.copyFiles(QuestionDirs::questionDirPath(userId, *q.questionId),
+                    QuestionDirs::bookQuestionDirPath(folder, *q.questionId));
+    QuestionBookDatabase database(userId);
+    co_await database.insertQuestionBook(book);
+}
+
 } // namespace
 
 QString DemoQuestions::owner() { return QStringLiteral("ann@demo.folvanex.test"); }
@@ -208,6 +233,7 @@ int DemoQuestions::fill(const QString &clientHome, const QString &userId)
         QuestionDatabase database(userId);
         const std::vector<Question> stored = finish(database.insertQuestions(library(userId)));
         written = int(stored.size());
+        finish(studioBook(userId, stored));
     } catch (...) {
         error = std::current_exception();
     }

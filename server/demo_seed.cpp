@@ -1,4 +1,5 @@
 #include "server/demo_seed.h"
+#include "server/demo_question_books.h"
 
 #include "db/book_folder_tree.h"
 #include "model/attachments.h"
@@ -354,6 +355,10 @@ void fill(TestServer &server, const QString &base, const QString &credentialsFil
     shared.file(ideas, QStringLiteral("Ideas.txt"), QStringLiteral("Text"), QByteArrayLiteral("1. A demo server\n2. More demos\n"));
     const QString sharedId = shared.store();
     server.repository().share(sharedId, ann.userId, SyncRepository::kRead | SyncRepository::kEdit);
+
+    // ---- published question books of Ann's, answered by Bob and Carol,
+    // and Bob's quiz shared with Ann ----
+    DemoQuestionBooks::fill(server, ann, {bob, carol});
 
     // ---- workgroups: each gives Ann a tab on the book list ----
     // Ann's own: Bob is in it, Carol is invited and has not answered.

@@ -194,8 +194,9 @@ TEST_F(QuestionsLogicTest, AQuestionWithoutAnEditorFailsWithAnErrorAndOpensNothi
             runTask(tab->showEditDialog(q));
             ADD_FAILURE() << "no error for " << type.toStdString();
         } catch (const AppError &error) {
-            if (!message.isEmpty())
+            if (!message.isEmpty()) {
                 EXPECT_EQ(error.message(), message);
+            }
         }
     }
     EXPECT_TRUE(opened.empty());

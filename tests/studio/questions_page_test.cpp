@@ -172,11 +172,17 @@ TEST_F(QuestionsPageTest, ALargeLibraryIsOneListViewNotAWidgetPerCard)
     emit global.changed();
     ASSERT_TRUE(waitUntil([&] { return tab().listModel()->rowCount() == 5000; }, 30000));
     QuestionListView *view = tab().listView();
-    view->scrollToBottom();
-    QApplication::processEvents();
+    // The layout runs in batches between events; once done, the last card
+    // is in reach at the bottom.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            view->scrollToBottom();
+            const QModelIndex bottom = view->indexAt(QPoint(view->viewport()->width() / 2, view->viewport()->height() - 30));
+            return bottom.isValid() && bottom.row() == 4999;
+        },
+        30000));
     // The cards are painted, not built: the tab holds a handful of widgets.
     EXPECT_LT(tab().findChildren<QWidget *>().size(), 60);
-    EXPECT_TRUE(view->indexAt(QPoint(view->viewport()->width() / 2, view->viewport()->height() - 40)).isValid());
 }
 
 } // namespace

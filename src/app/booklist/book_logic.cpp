@@ -13,6 +13,10 @@
 #include "l10n/app_localizations.h"
 #include "model/attachments.h"
 #include "model/file.h"
+#include "storage/folder/question_dirs.h"
+#include "storage/published_question_book_database.h"
+#include "storage/question_book_database.h"
+#include "sync/question_book_sync.h"
 #include "sync/synchronization_service.h"
 #include "util/async.h"
 #include "util/error_capture.h"
@@ -175,7 +179,64 @@ const QStringList officeTypes = {QStringLiteral("Word"), QStringLiteral("PPT"), 
 BookListServices BookListServices::defaults()
 {
     BookListServices services;
-    services.loadQuestionBooks = [](QString) -> QCoro::Task<std::vector<PublishedQuestionBookPtr>> { co_return {}; };
+    services.loadQuestionBooks = [](QString userId) -> QCoro::Task<std::vector<PublishedQuestionBookPtr>> {
+        // Before the question tree is set up there is nothing to show; a
+        // store that cannot be read costs the question books, not the list.
+        if (!QuestionDirs::isInitialised())
+            co_return {};
+        try {
+            PublishedQuestionBookDatabase database;
+            std::vector<PublishedQuestionBookPtr> books = co_await database.getBooks(userId);
+            co_return books;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("Published question books not read: ") + QString::fromUtf8(e.what()));
+        }
+        co_return {};
+    };
+    services.deleteQuestionBook = [](PublishedQuestionBookPtr book) -> QCoro::Task<bool> {
+        const auto me = signedInId();
+        if (!book || !book->id || !me)
+            co_return false;
+        const QString id = *book->id;
+        // The server first: a book it still holds would come back with the
+        // next synchronisation, so the local copy stays until it is gone there.
+        const QStringList ids{id};
+        const QStringList failed = co_await QuestionBookSync::getInstance().deleteQuestionBooksFromServer(ids);
+        if (!failed.isEmpty())
+            co_return false;
+        PublishedQuestionBookDatabase database;
+        co_await database.deleteBook(id, *me);
+        co_await book->deleteFile();
+        if (book->originalId) {
+            const QString originalId = *book->originalId;
+            const QString owner = book->userId.value_or(*me);
+            const QString now = FormatUtil::getTimeFormat();
+            QuestionBookDatabase studio(owner);
+            co_await studio.unPublish(originalId, owner, now);
+        }
+        co_return true;
+    };
+    services.saveQuestionBook = [](PublishedQuestionBookPtr book) -> QCoro::Task<bool> {
+        if (!book || !book->id)
+            co_return false;
+        DbRow values;
+        values.insert(QStringLiteral("isCanSync"), book->isCanSync.value_or(false) ? 1 : 0);
+        const QString id = *book->id;
+        const QString userId = book->userId.value_or(QStringLiteral("-1"));
+        PublishedQuestionBookDatabase database;
+        co_await database.update(id, userId, values);
+        if (book->isCanSync.value_or(false))
+            co_await QuestionBookSync::getInstance().syncQuestionBook(book);
+        co_return true;
+    };
+    services.storeQuestionBookOrder = [](PublishedQuestionBookPtr book, int order) {
+        if (!book || !book->id)
+            return;
+        DbRow values;
+        values.insert(QStringLiteral("manualOrder"), order);
+        PublishedQuestionBookDatabase database;
+        fireAndForget(database.update(*book->id, book->userId.value_or(QStringLiteral("-1")), values));
+    };
     services.chooseFolder = []() { return FileUtil::getDirectoryPath(); };
     services.writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
         // Packed on a worker; the busy overlay shows how far it is.

@@ -10,6 +10,7 @@
 #include "app/sections/item_page.h"
 #include "app/sections/section_page.h"
 #include "app/shell/map_view_wiring.h"
+#include "app/shell/question_book_wiring.h"
 #include "app/shell/search_wiring.h"
 #include "app/shell/section_wiring.h"
 #include "app/shell/transfer_wiring.h"
@@ -63,6 +64,7 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     installMapViewHooks();
     installSearchWiring(this, this);
     installTransfer();
+    installQuestionBookSync();
     // The named state holders live as long as the window.
     _scope = new StateScope(this);
     _navigation->setStateScope(_scope);

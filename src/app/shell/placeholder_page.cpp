@@ -1,5 +1,6 @@
 #include "app/shell/placeholder_page.h"
 
+#include "app/kit/not_available_note.h"
 #include "l10n/app_localizations.h"
 #include "util/loading_manager.h"
 
@@ -51,14 +52,7 @@ PlaceholderPage::PlaceholderPage(QWidget *parent) : QWidget(parent)
     barLayout->addStretch(1);
     layout->addWidget(bar);
 
-    auto *body = new QLabel(note(), this);
-    body->setObjectName(QStringLiteral("note"));
-    body->setAlignment(Qt::AlignCenter);
-    body->setWordWrap(true);
-    body->setContentsMargins(32, 32, 32, 32);
-    QPalette notePalette = body->palette();
-    notePalette.setColor(QPalette::WindowText, QColor(0x60, 0x64, 0x6C));
-    body->setPalette(notePalette);
+    QLabel *body = notAvailableNote(this);
     layout->addWidget(body, 1);
 }
 

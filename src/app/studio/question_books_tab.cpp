@@ -23,10 +23,7 @@ QuestionBooksTab::QuestionBooksTab(QuestionsHomeLogic &home, QWidget *parent)
     : QWidget(parent), _home(home), _logic(home)
 {
     setObjectName(QStringLiteral("questionBooksView"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StudioStyle::pageBackground);
-    setPalette(palette);
+    StudioStyle::fillPage(this);
     StateScope &scope = home.scope();
 
     auto *layout = new QVBoxLayout(this);
@@ -35,9 +32,8 @@ QuestionBooksTab::QuestionBooksTab(QuestionsHomeLogic &home, QWidget *parent)
 
     // ---- the grid's bar ----
     _bar = new StudioAppBar(this);
-    QWidget *menu = StudioAppBar::menuButton(_bar);
-    connect(qobject_cast<QToolButton *>(menu), &QToolButton::clicked, this, &QuestionBooksTab::menuRequested);
-    _bar->setLeading(menu);
+    _bar->addMenuButton();
+    connect(_bar, &StudioAppBar::menuRequested, this, &QuestionBooksTab::menuRequested);
     _bar->setTitle(tr2("Question Books", "クエスチョンブック"));
     _edit = StudioAppBar::iconButton(QStringLiteral(":/images/questions/icon_edit_button.png"), tr2("Edit", "編集"), _bar);
     _edit->setObjectName(QStringLiteral("editButton"));

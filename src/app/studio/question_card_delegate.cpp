@@ -1,5 +1,6 @@
 #include "app/studio/question_card_delegate.h"
 
+#include "app/kit/control_icon.h"
 #include "app/studio/question_list_model.h"
 #include "app/studio/studio_icons.h"
 #include "app/studio/studio_style.h"
@@ -129,7 +130,7 @@ void QuestionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->fillPath(shape, Qt::white);
     // The keyboard's current card is outlined, so the list can be worked
     // without a mouse.
-    if ((option.state & QStyle::State_HasFocus) && _view && _view->hasFocus()) {
+    if ((option.state & QStyle::State_HasFocus) && _view && showsFocusRing(_view)) {
         painter->setPen(QPen(StudioStyle::active, 2));
         painter->drawPath(shape);
     }

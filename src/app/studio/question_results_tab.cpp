@@ -29,19 +29,15 @@ QLabel *heading(const QString &text, QWidget *parent)
 QuestionResultsTab::QuestionResultsTab(QuestionsHomeLogic &home, QWidget *parent) : QWidget(parent), _logic(home)
 {
     setObjectName(QStringLiteral("questionResultView"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StudioStyle::pageBackground);
-    setPalette(palette);
+    StudioStyle::fillPage(this);
     StateScope &scope = home.scope();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     _bar = new StudioAppBar(this);
-    QWidget *menu = StudioAppBar::menuButton(_bar);
-    connect(qobject_cast<QToolButton *>(menu), &QToolButton::clicked, this, &QuestionResultsTab::menuRequested);
-    _bar->setLeading(menu);
+    _bar->addMenuButton();
+    connect(_bar, &StudioAppBar::menuRequested, this, &QuestionResultsTab::menuRequested);
     _bar->setTitle(tr2("Question Studio", "クエスチョン スタジオ"));
     _refresh = StudioAppBar::iconButton(QStringLiteral(":/icons/refresh.svg"), tr2("Refresh", "更新"), _bar);
     _refresh->setObjectName(QStringLiteral("refreshButton"));

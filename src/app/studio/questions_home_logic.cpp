@@ -2,6 +2,22 @@
 
 #include "app/shell/state_scope.h"
 
+namespace {
+
+// The rows whose text holds the filter, in list order.
+template <typename Record, typename Text>
+std::vector<int> rowsMatching(const std::vector<Record> &records, const QString &filter, Text text)
+{
+    std::vector<int> rows;
+    rows.reserve(records.size());
+    for (int i = 0; i < int(records.size()); ++i)
+        if (QuestionsHomeLogic::matches(text(records[size_t(i)]), filter))
+            rows.push_back(i);
+    return rows;
+}
+
+} // namespace
+
 QuestionsHomeLogic::QuestionsHomeLogic(StateScope &scope, QObject *globalModel)
     : _scope(scope), _globalModel(globalModel)
 {
@@ -62,24 +78,12 @@ bool QuestionsHomeLogic::matches(const std::optional<QString> &text, const QStri
 
 std::vector<int> QuestionsHomeLogic::filteredQuestions() const
 {
-    const QString filter = _scope._questionListFilter.value();
-    const std::vector<Question> &questions = _scope.questionList().state();
-    std::vector<int> rows;
-    rows.reserve(questions.size());
-    for (int i = 0; i < int(questions.size()); ++i)
-        if (matches(questions[size_t(i)].description, filter))
-            rows.push_back(i);
-    return rows;
+    return rowsMatching(_scope.questionList().state(), _scope._questionListFilter.value(),
+                        [](const Question &question) -> const std::optional<QString> & { return question.description; });
 }
 
 std::vector<int> QuestionsHomeLogic::filteredQuestionBooks() const
 {
-    const QString filter = _scope._questionBooksListFilter.value();
-    const std::vector<QuestionBook> &books = _scope.questionBookList().state();
-    std::vector<int> rows;
-    rows.reserve(books.size());
-    for (int i = 0; i < int(books.size()); ++i)
-        if (matches(books[size_t(i)].title, filter))
-            rows.push_back(i);
-    return rows;
+    return rowsMatching(_scope.questionBookList().state(), _scope._questionBooksListFilter.value(),
+                        [](const QuestionBook &book) -> const std::optional<QString> & { return book.title; });
 }

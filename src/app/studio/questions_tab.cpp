@@ -33,10 +33,7 @@ QWidget *gap(int height, QWidget *parent)
 QuestionsTab::QuestionsTab(QuestionsHomeLogic &home, QWidget *parent) : QWidget(parent), _home(home), _logic(home)
 {
     setObjectName(QStringLiteral("questionsTab"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, StudioStyle::pageBackground);
-    setPalette(palette);
+    StudioStyle::fillPage(this);
     StateScope &scope = home.scope();
 
     auto *layout = new QVBoxLayout(this);
@@ -45,9 +42,8 @@ QuestionsTab::QuestionsTab(QuestionsHomeLogic &home, QWidget *parent) : QWidget(
 
     // ---- the list view's bar ----
     _bar = new StudioAppBar(this);
-    QWidget *menu = StudioAppBar::menuButton(_bar);
-    connect(qobject_cast<QToolButton *>(menu), &QToolButton::clicked, this, &QuestionsTab::menuRequested);
-    _bar->setLeading(menu);
+    _bar->addMenuButton();
+    connect(_bar, &StudioAppBar::menuRequested, this, &QuestionsTab::menuRequested);
     _bar->setTitle(tr2("Question Studio", "クエスチョン スタジオ"));
     _export = StudioAppBar::iconButton(QStringLiteral(":/icons/icon_button_export.png"), tr2("Export", "エクスポート"), _bar);
     _export->setObjectName(QStringLiteral("exportButton"));

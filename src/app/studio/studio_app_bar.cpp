@@ -85,16 +85,17 @@ void StudioAppBar::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::white);
 }
 
-QWidget *StudioAppBar::menuButton(QWidget *parent)
+void StudioAppBar::addMenuButton()
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new QToolButton(this);
     button->setObjectName(QStringLiteral("menuButton"));
     button->setIcon(QIcon(QStringLiteral(":/icons/menu.svg")));
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     button->setToolTip(tr2("Menu", "メニュー"));
     button->setAccessibleName(tr2("Menu", "メニュー"));
-    return button;
+    connect(button, &QToolButton::clicked, this, &StudioAppBar::menuRequested);
+    setLeading(button);
 }
 
 QPushButton *StudioAppBar::textButton(const QString &text, QWidget *parent)

@@ -21,12 +21,16 @@ public:
     void addTrailing(QWidget *widget);
     QString title() const;
 
-    // The menu button the views that are not in edit mode lead with.
-    static QWidget *menuButton(QWidget *parent);
+    // The menu button the views that are not in edit mode lead with; it
+    // asks for the drawer (menuRequested).
+    void addMenuButton();
     // A blue 17-pixel text button (the edit views' select-all and Done).
     static class QPushButton *textButton(const QString &text, QWidget *parent);
     // A 28-pixel black picture button with a tool tip.
     static class QToolButton *iconButton(const QString &resource, const QString &tip, QWidget *parent);
+
+signals:
+    void menuRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
+#include <QWidget>
 
 // The question studio's colours and text styles.
 namespace StudioStyle {
@@ -20,6 +22,15 @@ inline QFont font(int pixelSize, QFont::Weight weight = QFont::Normal)
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     return f;
+}
+
+// A page of the studio: the grey behind the cards.
+inline void fillPage(QWidget *page)
+{
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, pageBackground);
+    page->setPalette(palette);
 }
 
 } // namespace StudioStyle

@@ -39,7 +39,7 @@ SqliteDatabase &DatabaseProvider::databaseNow()
     const QString path = QDir::cleanPath(databasePath());
     auto &open = connections();
     if (const auto it = open.constFind(path); it != open.constEnd()) {
-        _database = it->get();
+        _database = *it;
         return *_database;
     }
     std::shared_ptr<SqliteDatabase> db(SqliteDatabase::open(path).release());
@@ -55,7 +55,7 @@ SqliteDatabase &DatabaseProvider::databaseNow()
         transaction.commit();
     }
     open.insert(path, db);
-    _database = db.get();
+    _database = std::move(db);
     return *_database;
 }
 

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class SqliteDatabase;
@@ -19,7 +20,7 @@ public:
     explicit ForeignRowError(const QString &message) : AppError(message) {}
 };
 
-// The base of the question databases' accessors (Part 8.107): the shared
+// The base of the question databases' accessors: the shared
 // connection to one file of <questions>/db, opened on first use with schema
 // version 1 (created when new, WAL journal). Accessors are cheap: make one
 // per operation. All accessors of one file share one connection, used on the
@@ -64,6 +65,8 @@ protected:
     QString ownerFor(const std::optional<QString> &recordUserId, const char *what) const;
 
 private:
-    SqliteDatabase *_database = nullptr;
+    // Shared with every accessor of the same file; kept alive while this
+    // accessor lives.
+    std::shared_ptr<SqliteDatabase> _database;
     QString _actingUserId;
 };

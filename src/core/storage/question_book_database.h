@@ -10,7 +10,7 @@
 #include <vector>
 
 // The studio's question books: table QUESTION_BOOK of
-// <questions>/db/QUESTION_BOOK.db (Part 8.107).
+// <questions>/db/QUESTION_BOOK.db.
 //
 // Rows are scoped by user: an insert replaces only the acting user's own row
 // of the same id (a row of another account is foreign: ForeignRowError), and

@@ -10,7 +10,7 @@
 #include <vector>
 
 // The question library: table QUESTION of <questions>/db/QUESTION.db
-// (Part 8.107), one row per question of a local user's library.
+//, one row per question of a local user's library.
 //
 // Rows are scoped by user: every write touches only rows of the acting user
 // (DatabaseProvider), and a questionId that another account owns is foreign.

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// One answer, candidate, pin or pair of a question (Part 8.102). Which
+// One answer, candidate, pin or pair of a question. Which
 // fields a type fills:
 //   FillBlank          id, values (answer n belongs to the marker "((n))")
 //   Order              id, value (the items in their right order)

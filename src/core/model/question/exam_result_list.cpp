@@ -1,10 +1,13 @@
 #include "model/question/exam_result_list.h"
 
+#include "http/api_service.h"
 #include "model/question/result_list_reload.h"
 #include "util/async.h"
 
+#include <QPointer>
+
 ExamResultList::ExamResultList(std::vector<Entry> initial, QObject *parent, bool reloadNow)
-    : QObject(parent), _state(std::move(initial))
+    : ResultList(std::move(initial), parent)
 {
     if (reloadNow)
         fireAndForget(reload());
@@ -12,7 +15,12 @@ ExamResultList::ExamResultList(std::vector<Entry> initial, QObject *parent, bool
 
 QCoro::Task<> ExamResultList::reload()
 {
-    co_await ResultListReload::run<ExamResult>(this, _started, _state, _lastError, [] {
-        return ApiService::_getInstance().getLastExaminationResult();
-    });
+    QPointer<ExamResultList> self(this);
+    const quint64 generation = ++_started;
+    auto fetched = co_await ResultListReload::fetch<ExamResult>(
+        [] { return ApiService::_getInstance().getLastExaminationResult(); });
+    if (!self || generation != self->_started)
+        co_return;
+    self->_lastError = fetched.error;
+    self->publish(std::move(fetched.entries));
 }

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QString>
 
-// A colour made from a hexadecimal text (Part 8.101): "#1578e2",
+// A colour made from a hexadecimal text: "#1578e2",
 // "FF1578E2", "801578E2" (half transparent). Throws FormatError for a text
 // that is not hexadecimal.
 class HexColor : public QColor {

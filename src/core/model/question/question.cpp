@@ -154,21 +154,17 @@ DbRow Question::toMapForDB() const
 
 DbRow Question::toMapForInsertToDB() const
 {
+    // The same values without "id", in the order inserts write them.
+    static const QStringList order{
+        QStringLiteral("questionId"),      QStringLiteral("type"),          QStringLiteral("description"),
+        QStringLiteral("userId"),          QStringLiteral("imageFileName"), QStringLiteral("originalFileName"),
+        QStringLiteral("imageUpdateTime"), QStringLiteral("contentFileName"), QStringLiteral("originalContentFileName"),
+        QStringLiteral("contentUpdateTime"), QStringLiteral("createTime"), QStringLiteral("updateTime"),
+        QStringLiteral("answers"),         QStringLiteral("additionalValues")};
+    const DbRow full = toMapForDB();
     DbRow row;
-    row.insert(QStringLiteral("questionId"), RecordRow::value(questionId));
-    row.insert(QStringLiteral("type"), RecordRow::value(type));
-    row.insert(QStringLiteral("description"), RecordRow::value(description));
-    row.insert(QStringLiteral("userId"), RecordRow::value(userId));
-    row.insert(QStringLiteral("imageFileName"), RecordRow::value(imageFileName));
-    row.insert(QStringLiteral("originalFileName"), RecordRow::value(originalFileName));
-    row.insert(QStringLiteral("imageUpdateTime"), RecordRow::value(imageUpdateTime));
-    row.insert(QStringLiteral("contentFileName"), RecordRow::value(contentFileName));
-    row.insert(QStringLiteral("originalContentFileName"), RecordRow::value(originalContentFileName));
-    row.insert(QStringLiteral("contentUpdateTime"), RecordRow::value(contentUpdateTime));
-    row.insert(QStringLiteral("createTime"), RecordRow::value(createTime));
-    row.insert(QStringLiteral("updateTime"), RecordRow::value(updateTime));
-    row.insert(QStringLiteral("answers"), answersText(answers));
-    row.insert(QStringLiteral("additionalValues"), RecordRow::value(additionalText(additionalValues)));
+    for (const QString &column : order)
+        row.insert(column, full.value(column));
     return row;
 }
 
@@ -198,58 +194,34 @@ Question Question::fromDBJson(const DbRow &row)
 Json Question::toDBJsonObject() const
 {
     Json out = Json::object();
-    out["id"] = RecordJson::integer(id);
-    out["questionId"] = RecordJson::text(questionId);
-    out["type"] = RecordJson::text(type);
-    out["description"] = RecordJson::text(description);
-    out["userId"] = RecordJson::text(userId);
-    out["imageFileName"] = RecordJson::text(imageFileName);
-    out["originalFileName"] = RecordJson::text(originalFileName);
-    out["imageUpdateTime"] = RecordJson::text(imageUpdateTime);
-    out["createTime"] = RecordJson::text(createTime);
-    out["updateTime"] = RecordJson::text(updateTime);
-    out["contentFileName"] = RecordJson::text(contentFileName);
-    out["originalContentFileName"] = RecordJson::text(originalContentFileName);
-    out["contentUpdateTime"] = RecordJson::text(contentUpdateTime);
-    out["answers"] = answersText(answers).toStdString();
-    out["additionalValues"] = RecordJson::text(additionalText(additionalValues));
+    for (const auto &[column, value] : toMapForDB()) {
+        if (value.isNull())
+            out[column.toStdString()] = nullptr;
+        else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+            out[column.toStdString()] = value.toLongLong();
+        else
+            out[column.toStdString()] = value.toString().toStdString();
+    }
     return out;
 }
 
 Question Question::fromDBJson(const Json &row)
 {
     RecordJson::requireObject(row, "question row");
-    Question q;
-    q.answers = std::vector<Answer>{};
-    if (const auto it = row.find("answers"); it != row.end() && !it->is_null()) {
-        if (it->is_string()) {
-            const std::string &text = it->get_ref<const std::string &>();
-            if (!text.empty())
-                q.answers = answersFrom(RecordJson::parse(std::string_view(text)));
-        } else {
-            q.answers = answersFrom(*it);
-        }
-    }
-    q.id = RecordJson::optInt64(row, "id");
-    q.questionId = RecordJson::optText(row, "questionId");
-    q.type = RecordJson::optText(row, "type");
-    q.description = RecordJson::optText(row, "description");
-    q.userId = RecordJson::optText(row, "userId");
-    q.imageFileName = RecordJson::optText(row, "imageFileName");
-    q.originalFileName = RecordJson::optText(row, "originalFileName");
-    q.imageUpdateTime = RecordJson::optText(row, "imageUpdateTime");
-    q.createTime = RecordJson::optText(row, "createTime");
-    q.updateTime = RecordJson::optText(row, "updateTime");
-    q.contentFileName = RecordJson::optText(row, "contentFileName");
-    q.originalContentFileName = RecordJson::optText(row, "originalContentFileName");
-    q.contentUpdateTime = RecordJson::optText(row, "contentUpdateTime");
-    if (const auto it = row.find("additionalValues"); it != row.end() && !it->is_null()) {
-        if (it->is_object())
-            q.additionalValues = *it;
+    // Read as a table row is: lenient about the kinds of the columns.
+    DbRow values;
+    for (const auto &[column, value] : row.items()) {
+        const QString name = QString::fromStdString(column);
+        if (value.is_null())
+            values.insert(name, QVariant());
+        else if (value.is_string())
+            values.insert(name, QString::fromStdString(value.get_ref<const std::string &>()));
+        else if (value.is_number_integer())
+            values.insert(name, value.get<qint64>());
         else
-            q.additionalValues = additionalFromText(RecordJson::optText(row, "additionalValues"));
+            values.insert(name, RecordJson::dump(value));
     }
-    return q;
+    return fromDBJson(values);
 }
 
 QString Question::subtype() const

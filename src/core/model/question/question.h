@@ -15,7 +15,7 @@
 // Points by question id (a book's "scores").
 using QuestionScores = OrderedTextMap<qint64>;
 
-// One question of the user's question library (Part 8.102); copies of it live
+// One question of the user's question library; copies of it live
 // in question books and published question books. A plain value.
 //
 // Its files lie in its folder: the library copy in
@@ -55,7 +55,7 @@ public:
     Json additionalValues = Json::object();
 
     // The JSON form (archives, published metadata): every key present, in
-    // the specification's order; "score" from `scores` (0 when missing).
+    // their fixed order; "score" from `scores` (0 when missing).
     Json toJson(const QuestionScores &scores = {}) const;
     // Throws RecordReadError (Answer::fromJson's cases, non-list "answers",
     // a text field of another kind, a non-integer "score"). "answerRequied"

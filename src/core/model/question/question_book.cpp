@@ -77,7 +77,6 @@ std::optional<QString> additionalText(const Json &values)
     return RecordJson::dump(values);
 }
 
-QVariant timeValueOf(const std::optional<int> &time) { return RecordRow::value(time); }
 
 } // namespace
 
@@ -243,7 +242,7 @@ DbRow QuestionBook::toDBJson() const
     row.insert(QStringLiteral("createTime"), RecordRow::value(createTime));
     row.insert(QStringLiteral("updateTime"), RecordRow::value(updateTime));
     row.insert(QStringLiteral("title"), RecordRow::value(title));
-    row.insert(QStringLiteral("time"), timeValueOf(time));
+    row.insert(QStringLiteral("time"), RecordRow::value(time));
     row.insert(QStringLiteral("published"), published ? 1 : 0);
     row.insert(QStringLiteral("publishedTime"), RecordRow::value(publishedTime));
     row.insert(QStringLiteral("accessCode"), RecordRow::value(accessCode));
@@ -307,29 +306,27 @@ QuestionBook QuestionBook::fromDBJson(const DbRow &row)
 
 DbRow QuestionBook::toPublishJson() const
 {
-    DbRow row;
-    row.insert(QStringLiteral("id"), RecordRow::value(id));
-    row.insert(QStringLiteral("originalId"), RecordRow::value(id));
-    row.insert(QStringLiteral("createTime"), RecordRow::value(createTime));
-    row.insert(QStringLiteral("userId"), RecordRow::value(userId));
-    row.insert(QStringLiteral("owner"), RecordRow::value(owner));
-    row.insert(QStringLiteral("type"), RecordRow::value(type));
-    row.insert(QStringLiteral("updater"), RecordRow::value(updater));
-    row.insert(QStringLiteral("updateTime"), RecordRow::value(updateTime));
-    row.insert(QStringLiteral("title"), RecordRow::value(title));
-    row.insert(QStringLiteral("time"), timeValueOf(time));
-    row.insert(QStringLiteral("accessCode"), RecordRow::value(accessCode));
-    row.insert(QStringLiteral("defaultCover"), RecordRow::value(defaultCover));
-    row.insert(QStringLiteral("permission"), permission);
-    row.insert(QStringLiteral("coverUpdateTime"), RecordRow::value(coverUpdateTime));
-    row.insert(QStringLiteral("scores"), RecordJson::dump(scoresJson(scores)));
+    static const QStringList order{
+        QStringLiteral("id"),           QStringLiteral("originalId"), QStringLiteral("createTime"),
+        QStringLiteral("userId"),       QStringLiteral("owner"),      QStringLiteral("type"),
+        QStringLiteral("updater"),      QStringLiteral("updateTime"), QStringLiteral("title"),
+        QStringLiteral("time"),         QStringLiteral("accessCode"), QStringLiteral("defaultCover"),
+        QStringLiteral("permission"),   QStringLiteral("coverUpdateTime"), QStringLiteral("scores"),
+        QStringLiteral("questions"),    QStringLiteral("additionalValues")};
+    // The row's values, but the questions in their JSON form with their
+    // points, as the published book carries them.
+    DbRow source = toDBJson();
+    source.insert(QStringLiteral("originalId"), RecordRow::value(id));
     if (questions) {
         Json list = Json::array();
         for (const Question &q : *questions)
             list.push_back(q.toJson(scores));
-        row.insert(QStringLiteral("questions"), RecordJson::dump(list));
+        source.insert(QStringLiteral("questions"), RecordJson::dump(list));
     }
-    row.insert(QStringLiteral("additionalValues"), RecordRow::value(additionalText(additionalValues)));
+    DbRow row;
+    for (const QString &column : order)
+        if (const QVariant *value = source.find(column))
+            row.insert(column, *value);
     return row;
 }
 

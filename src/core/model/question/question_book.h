@@ -12,7 +12,7 @@
 #include <vector>
 
 // An exam ("Exam") or questionnaire ("Ques") built in the question studio
-// (Part 8.103). A plain value; studio screens that edit one in place share
+//. A plain value; studio screens that edit one in place share
 // it as a QuestionBookPtr.
 //
 // Its folder is <questions>/<signed-in user or "-1">/<id>_qbook: the cover

@@ -1,5 +1,6 @@
 #include "model/question/question_book_list.h"
 
+#include "model/question/list_marks.h"
 #include "model/question/question_errors.h"
 #include "storage/question_book_database.h"
 #include "storage/question_book_publisher.h"
@@ -38,36 +39,26 @@ QCoro::Task<> QuestionBookList::reload()
 
 void QuestionBookList::toggle(const QString &id)
 {
-    std::vector<QuestionBook> list = _state;
-    for (QuestionBook &book : list)
+    publish(ListMarks::changed(_state, [&](QuestionBook &book) {
         if (book.id == id)
             book.isSelect = !book.isSelect;
-    publish(std::move(list));
+    }));
 }
 
 void QuestionBookList::selectAll()
 {
-    std::vector<QuestionBook> list = _state;
-    for (QuestionBook &book : list)
-        book.isSelect = true;
-    publish(std::move(list));
+    publish(ListMarks::changed(_state, [](QuestionBook &book) { book.isSelect = true; }));
 }
 
 void QuestionBookList::unselectAll()
 {
-    std::vector<QuestionBook> list = _state;
-    for (QuestionBook &book : list)
-        book.isSelect = false;
-    publish(std::move(list));
+    publish(ListMarks::changed(_state, [](QuestionBook &book) { book.isSelect = false; }));
 }
 
 QCoro::Task<> QuestionBookList::deleteSelected()
 {
     QPointer<QuestionBookList> self(this);
-    std::vector<QuestionBook> selected;
-    for (const QuestionBook &book : _state)
-        if (book.isSelect)
-            selected.push_back(book);
+    const std::vector<QuestionBook> selected = ListMarks::selected(_state);
     for (const QuestionBook &book : selected) {
         try {
             co_await book.deleteFile();

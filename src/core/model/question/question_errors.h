@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// The failures of the question records (Parts 8.101 to 8.103). Each is an
+// The failures of the question records. Each is an
 // AppError, so an uncaught one reaches the error capture with its message.
 
 // A name that names no value of the enumeration asked for

@@ -1,5 +1,6 @@
 #include "model/question/question_list.h"
 
+#include "model/question/list_marks.h"
 #include "model/question/question_errors.h"
 #include "model/record_context.h"
 #include "storage/folder/question_dirs.h"
@@ -128,36 +129,26 @@ int QuestionList::tidyFolder(const QString &folder, const QStringList &keep, con
 
 void QuestionList::toggle(const QString &questionId)
 {
-    std::vector<Question> list = _state;
-    for (Question &question : list)
+    publish(ListMarks::changed(_state, [&](Question &question) {
         if (question.questionId == questionId)
             question.isSelect = !question.isSelect;
-    publish(std::move(list));
+    }));
 }
 
 void QuestionList::selectAll()
 {
-    std::vector<Question> list = _state;
-    for (Question &question : list)
-        question.isSelect = true;
-    publish(std::move(list));
+    publish(ListMarks::changed(_state, [](Question &question) { question.isSelect = true; }));
 }
 
 void QuestionList::unselectAll()
 {
-    std::vector<Question> list = _state;
-    for (Question &question : list)
-        question.isSelect = false;
-    publish(std::move(list));
+    publish(ListMarks::changed(_state, [](Question &question) { question.isSelect = false; }));
 }
 
 QCoro::Task<> QuestionList::deleteSelected()
 {
     QPointer<QuestionList> self(this);
-    std::vector<Question> selected;
-    for (const Question &question : _state)
-        if (question.isSelect)
-            selected.push_back(question);
+    const std::vector<Question> selected = ListMarks::selected(_state);
     for (const Question &question : selected) {
         try {
             co_await question.deleteQuestionDir();
@@ -177,10 +168,7 @@ QCoro::Task<> QuestionList::deleteSelected()
 QCoro::Task<> QuestionList::duplicateSelected()
 {
     QPointer<QuestionList> self(this);
-    std::vector<Question> selected;
-    for (const Question &question : _state)
-        if (question.isSelect)
-            selected.push_back(question);
+    const std::vector<Question> selected = ListMarks::selected(_state);
     for (const Question &question : selected) {
         Question copy = question.duplicate();
         copy.isSelect = false;

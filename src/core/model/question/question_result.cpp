@@ -40,6 +40,20 @@ QString QuestionResultSummary::toString() const
     return *questionBookName + QLatin1Char(':') + bookId.value_or(QStringLiteral("null"));
 }
 
+Json QuestionResultSummary::writeForm(const char *countKey, const std::optional<qint64> &count,
+                                      const std::optional<QString> *averagePoint) const
+{
+    Json out = Json::object();
+    out["bookId"] = RecordJson::text(bookId);
+    out["questionBookName"] = RecordJson::text(questionBookName);
+    out[countKey] = RecordJson::integer(count);
+    if (averagePoint)
+        out["averagePoint"] = RecordJson::text(*averagePoint);
+    out["bookCoverImage"] = RecordJson::text(bookCoverImage);
+    out["defaultCover"] = RecordJson::text(defaultCover);
+    return out;
+}
+
 ExamResult ExamResult::fromJson(const Json &json)
 {
     ExamResult r;
@@ -49,17 +63,7 @@ ExamResult ExamResult::fromJson(const Json &json)
     return r;
 }
 
-Json ExamResult::toJson() const
-{
-    Json out = Json::object();
-    out["bookId"] = RecordJson::text(bookId);
-    out["questionBookName"] = RecordJson::text(questionBookName);
-    out["examineeNumber"] = RecordJson::integer(examineeNumber);
-    out["averagePoint"] = RecordJson::text(averagePoint);
-    out["bookCoverImage"] = RecordJson::text(bookCoverImage);
-    out["defaultCover"] = RecordJson::text(defaultCover);
-    return out;
-}
+Json ExamResult::toJson() const { return writeForm("examineeNumber", examineeNumber, &averagePoint); }
 
 QuestionnaireResult QuestionnaireResult::fromJson(const Json &json)
 {
@@ -69,13 +73,4 @@ QuestionnaireResult QuestionnaireResult::fromJson(const Json &json)
     return r;
 }
 
-Json QuestionnaireResult::toJson() const
-{
-    Json out = Json::object();
-    out["bookId"] = RecordJson::text(bookId);
-    out["questionBookName"] = RecordJson::text(questionBookName);
-    out["questionnaireNumber"] = RecordJson::integer(questionnaireNumber);
-    out["bookCoverImage"] = RecordJson::text(bookCoverImage);
-    out["defaultCover"] = RecordJson::text(defaultCover);
-    return out;
-}
+Json QuestionnaireResult::toJson() const { return writeForm("questionnaireNumber", questionnaireNumber, nullptr); }

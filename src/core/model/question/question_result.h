@@ -36,6 +36,9 @@ protected:
     // Reads the shared fields; throws RecordReadError for a value of the
     // wrong kind.
     void readCommon(const Json &json);
+    // The JSON form in its key order; averagePoint only for an exam.
+    Json writeForm(const char *countKey, const std::optional<qint64> &count,
+                   const std::optional<QString> *averagePoint) const;
 };
 
 class ExamResult : public QuestionResultSummary {

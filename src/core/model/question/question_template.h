@@ -8,11 +8,11 @@
 
 #include <vector>
 
-// The constant description of one question type (Part 8.101): its name, its
+// The constant description of one question type: its name, its
 // icon (36 x 36, tinted with `color` on the studio's tiles), its "add" icon
-// for the template picker, and its opaque colour. Asset paths are the
-// specification's ("assets/images/questions/template/..."); resourcePath()
-// gives the compiled-in resource of a path.
+// for the template picker, and its opaque colour. Asset paths are written
+// as "assets/images/questions/template/..."; resourcePath() gives the
+// compiled-in resource of a path.
 struct QuestionTemplate {
     QString name;
     QuestionType type = QuestionType::None;

@@ -80,7 +80,7 @@ QString execName(ImportBookExecState value)
     return QString();
 }
 
-// The specification's enumToString: the qualified name split at "." and its
+// enumToString: the qualified name split at "." and its
 // second piece.
 QString secondPiece(const QString &qualified) { return qualified.section(QLatin1Char('.'), 1, 1); }
 

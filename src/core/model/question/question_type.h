@@ -6,8 +6,8 @@
 #include <array>
 #include <optional>
 
-// The nine question types and "None" (Part 8.101). Only the positions are
-// fixed: they are the indices of the specification's table.
+// The nine question types and "None". Only the positions are
+// fixed: stored records and archives rely on these indices.
 enum class QuestionType {
     None = 0,
     FillBlank = 1,
@@ -28,7 +28,7 @@ inline constexpr std::array<QuestionType, 10> allQuestionTypes{
     QuestionType::Scale,  QuestionType::Selective,
 };
 
-// The studio's small enumerations (Part 8.101). They are compared by value
+// The studio's small enumerations. They are compared by value
 // only; their names come from HandleEnum::enumToString.
 
 // What the question studio page shows; initially view.
@@ -57,7 +57,7 @@ enum class QuestionsEditTabState { exam, questionnaire };
 // an archive whose questions the user chose to import.
 enum class ImportBookExecState { Skip, Overwrite, Copy, ImportQuestion };
 
-// The name conversions of the enumerations (Part 8.101). A value's qualified
+// The name conversions of the enumerations. A value's qualified
 // name is its enumeration's name, ".", and its own name
 // ("QuestionType.Select").
 class HandleEnum {

@@ -1,39 +1,25 @@
 #pragma once
 
 #include "model/question/question_result.h"
+#include "model/question/result_list.h"
 
 #include <QCoroTask>
-#include <QObject>
 #include <QString>
 
-#include <memory>
-#include <vector>
-
-// The latest questionnaire results of the signed-in account, as the studio's
-// results view lists them, in the server's order. The server answers for
-// whoever is signed in, so the list has no user of its own.
-class QuestionnaireResultList : public QObject {
-    Q_OBJECT
+// The latest questionnaire results of the signed-in account.
+class QuestionnaireResultList : public ResultList<QuestionnaireResult> {
 public:
-    using Entry = std::shared_ptr<const QuestionnaireResult>;
-
     // Starts a reload at once (not awaited) unless `reloadNow` is false.
     explicit QuestionnaireResultList(std::vector<Entry> initial = {}, QObject *parent = nullptr, bool reloadNow = true);
-
-    const std::vector<Entry> &state() const { return _state; }
-    // Why the last reload could not read the server's list; empty after a
-    // reload that could. The list is then empty.
-    const QString &lastError() const { return _lastError; }
 
     // The server's latest results (ApiService::getLastQuestionnaireResult);
     // as ExamResultList::reload.
     QCoro::Task<> reload();
-
-signals:
-    void changed();
+    // Why the last reload could not read the server's list; empty after one
+    // that could.
+    const QString &lastError() const { return _lastError; }
 
 private:
-    std::vector<Entry> _state;
     QString _lastError;
     quint64 _started = 0;
 };

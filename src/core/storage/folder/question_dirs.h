@@ -25,7 +25,7 @@ public:
     // Whether init has run.
     static bool isInitialised();
 
-    // The layout below the handles (Part 8.106). Every path is built from
+    // The layout below the handles. Every path is built from
     // checked parts: a user id must be one safe path component, a question
     // id or book id a UUID; otherwise UnsafePathError is thrown and no path
     // is given. <userId> is the signed-in user's id, "-1" for nobody.

@@ -1,0 +1,164 @@
+#include "server/demo_question_books.h"
+
+#include "server/demo_media.h"
+#include "server/sync_repository.h"
+
+#include "util/format_util.h"
+
+#include <QColor>
+#include <QDateTime>
+
+namespace {
+
+QString newId() { return FormatUtil::getUUID().toLower(); }
+
+std::string text(const QString &value) { return value.toStdString(); }
+
+Json choice(const QString &value, bool correct)
+{
+    return Json{{"id", text(newId())}, {"value", text(value)}, {"correct", correct}};
+}
+
+Json question(const char *type, const QString &description, Json answers, int score)
+{
+    return Json{{"id", text(newId())},        {"type", type},   {"description", text(description)},
+                {"answers", std::move(answers)}, {"score", score}};
+}
+
+// A published book as the server keeps it: a repository item of metatype 2
+// and its files in the item's storage.
+struct Published {
+    Json form;
+    QString id;
+};
+
+Published publish(const TestServer::User &owner, const QString &title, const char *type,
+                  Json questions, const QString &time)
+{
+    Published out;
+    out.id = newId();
+    out.form = Json{{"id", text(out.id)},
+                    {"revisionId", 1},
+                    {"type", type},
+                    {"metaType", 2},
+                    {"originalId", text(FormatUtil::getUUID())},
+                    {"ownerId", text(owner.userId)},
+                    {"createTime", text(time)},
+                    {"updateTime", text(time)},
+                    {"title", text(title)},
+                    {"time", 15},
+                    {"coverUpdateTime", nullptr},
+                    {"coverFileName", nullptr},
+                    {"showResult", true},
+                    {"limitToOneResponse", false},
+                    {"creator_lastName", text(owner.lastName)},
+                    {"creator_firstName", text(owner.firstName)},
+                    {"defaultCover", "DefaultCover3"},
+                    {"questions", std::move(questions)}};
+    return out;
+}
+
+void store(TestServer &server, const TestServer::User &owner, const Published &book, const QString &time)
+{
+    SyncRepository::Item item;
+    item.uuid = book.id;
+    item.metatype = 2;
+    item.metadata = book.form.dump();
+    item.baseRevision = 1;
+    item.ownerId = owner.userId;
+    item.createTime = time;
+    item.updateTime = time;
+    item.changedAt = QDateTime::currentDateTimeUtc();
+    server.repository().putItem(item);
+}
+
+// One saved result of a run of `book` by `user`, ended at `ended`.
+void answer(TestServer &server, const Published &book, const TestServer::User &user, int score, int perfect,
+            const QDateTime &ended)
+{
+    const QString resultId = newId();
+    Json answers = Json::array();
+    for (const Json &q : book.form["questions"])
+        answers.push_back(Json{{"id", text(newId())}, {"questionId", q["id"]}, {"questionType", q["type"]},
+                               {"skip", false}, {"correct", score > 0}, {"score", score > 0 ? q["score"] : Json(0)}});
+    const Json result{{"id", text(resultId)},
+                      {"bookId", text(book.id)},
+                      {"revisionId", 1},
+                      {"userId", text(user.userId)},
+                      {"startTime", text(ended.addSecs(-300).toString(Qt::ISODateWithMs))},
+                      {"endTime", text(ended.toString(Qt::ISODateWithMs))},
+                      {"score", score},
+                      {"perfectScore", perfect},
+                      {"answers", answers},
+                      {"environment", Json{{"platform", "Windows"}, {"OSVer", "demo"}, {"folvaneVer", "Folvane X demo"}}}};
+    server.putResult(Json{{"bookId", text(book.id)},
+                          {"revisionId", 1},
+                          {"date", text(ended.toUTC().toString(Qt::ISODateWithMs))},
+                          {"overwritable", true},
+                          {"resultId", text(resultId)},
+                          {"result", QByteArray::fromStdString(result.dump()).toBase64().toStdString()},
+                          {"userId", text(user.userId)}});
+}
+
+} // namespace
+
+void DemoQuestionBooks::fill(TestServer &server, const TestServer::User &owner, const QList<TestServer::User> &others)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString time = FormatUtil::getTimeFormat(now.addDays(-3));
+
+    // The exam, with a picture question and a cover of its own.
+    Json pictureAnswers = Json::array();
+    QList<QPair<QString, QByteArray>> files;
+    for (const auto &[caption, colour, right] : {std::tuple{QStringLiteral("Goggles"), QColor(0x1f, 0x6f, 0xb5), true},
+                                                 std::tuple{QStringLiteral("Sandals"), QColor(0xc8, 0x9b, 0x3c), false}}) {
+        Json a = choice(caption, right);
+        const QString name = newId() + QStringLiteral(".png");
+        a["imageFileName"] = text(name);
+        a["imageUpdateTime"] = text(time);
+        pictureAnswers.push_back(a);
+        files.append({name, DemoMedia::picture(480, 360, colour, caption)});
+    }
+    Json examQuestions = Json::array(
+        {question("Select", QStringLiteral("Which of these must be worn in the workshop at all times?"),
+                  Json::array({choice(QStringLiteral("Safety glasses"), true), choice(QStringLiteral("A tie"), false),
+                               choice(QStringLiteral("Safety shoes"), true)}),
+                  5),
+         question("SelPic", QStringLiteral("Which picture shows eye protection?"), pictureAnswers, 5)});
+    Published exam = publish(owner, QStringLiteral("Workshop Safety Check"), "Exam", examQuestions, time);
+    const QString cover = QStringLiteral("cover.png");
+    exam.form["coverFileName"] = text(cover);
+    exam.form["coverUpdateTime"] = text(time);
+    exam.form["defaultCover"] = nullptr;
+    for (const auto &[name, bytes] : files)
+        server.putBlob(TestServer::storageKey(exam.id, name), bytes);
+    server.putBlob(TestServer::storageKey(exam.id, cover),
+                   DemoMedia::picture(600, 800, QColor(0xb7, 0x1c, 0x1c), QStringLiteral("Safety Check")));
+    store(server, owner, exam, time);
+
+    Json feedbackQuestions = Json::array(
+        {question("Scale", QStringLiteral("How useful was the training?"), Json::array(), 0),
+         question("FreeText", QStringLiteral("What would you change?"), Json::array(), 0)});
+    Published feedback =
+        publish(owner, QStringLiteral("Training Feedback"), "Ques", feedbackQuestions, time);
+    store(server, owner, feedback, time);
+
+    int score = 10;
+    for (const TestServer::User &user : others) {
+        answer(server, exam, user, score, 10, now.addDays(-2).addSecs(3600 * score));
+        answer(server, feedback, user, 0, 0, now.addDays(-1).addSecs(60 * score));
+        score -= 5;
+    }
+
+    // An exam the first of the others shares with the owner.
+    if (!others.isEmpty()) {
+        const TestServer::User &sharer = others.first();
+        Json quiz = Json::array({question("Select", QStringLiteral("Which day is the team meeting?"),
+                                          Json::array({choice(QStringLiteral("Monday"), true),
+                                                       choice(QStringLiteral("Friday"), false)}),
+                                          10)});
+        Published shared = publish(sharer, QStringLiteral("Team Quiz"), "Exam", quiz, time);
+        store(server, sharer, shared, time);
+        server.repository().share(shared.id, owner.userId, SyncRepository::kRead);
+    }
+}

@@ -1,0 +1,628 @@
+#include "sync/question_book_sync.h"
+
+#include "db/current_user.h"
+#include "http/api_service.h"
+#include "model/question/question_errors.h"
+#include "model/question/question_files.h"
+#include "model/record_json.h"
+#include "storage/folder/question_dirs.h"
+#include "storage/published_question_book_database.h"
+#include "sync/synchronization_service.h"
+#include "util/async.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+#include "util/json.h"
+#include "util/path_safety.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace {
+
+QuestionBookSync *g_instance = nullptr;
+
+void logLine(const QString &line) { FileUtil::writeLogLine(QStringLiteral("question book sync: ") + line); }
+
+// The sign of a compared with b, by time; none when either is unreadable.
+std::optional<int> compareTimes(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    if (!a || !b)
+        return std::nullopt;
+    const QDateTime left = FormatUtil::parseServerTime(*a);
+    const QDateTime right = FormatUtil::parseServerTime(*b);
+    if (!left.isValid() || !right.isValid())
+        return std::nullopt;
+    return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+bool isOwn(const PublishedQuestionBook &book, const QString &userId) { return book.owner == userId; }
+
+std::optional<QString> textOf(const Json &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<qint64> integerOf(const Json &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<qint64>();
+}
+
+// One question's files: its folder name and the names with their times.
+struct NamedFile {
+    QString name;
+    std::optional<QString> time;
+};
+
+const Question *findQuestion(const std::vector<Question> &list, const std::optional<QString> &id)
+{
+    if (!id)
+        return nullptr;
+    for (const Question &q : list)
+        if (q.questionId == id)
+            return &q;
+    return nullptr;
+}
+
+const Answer *findAnswer(const Question *question, const std::optional<QString> &id)
+{
+    if (!question || !question->answers || !id)
+        return nullptr;
+    for (const Answer &a : *question->answers)
+        if (a.id == id)
+            return &a;
+    return nullptr;
+}
+
+FileDownloadRequest downloadRequest(const QString &bookId, const QString &name)
+{
+    return FileDownloadRequest(bookId, name, bookId);
+}
+
+FileUploadRequest uploadRequest(const QString &bookId, const QString &name)
+{
+    return FileUploadRequest(bookId, name, FileUtil::getMineType(name), bookId);
+}
+
+// Fetches one stored file of the book into `folder` unless it is there
+// (or, with `replace`, fetches it beside and puts it over the old one only
+// once it is complete). True when the file is in place.
+QCoro::Task<bool> fetchFile(QString bookId, QString folder, QString name, bool replace)
+{
+    const QString target = folder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(target) && !replace)
+        co_return true;
+    QDir().mkpath(folder);
+    FileDownloadRequest request = downloadRequest(bookId, name);
+    if (!QFileInfo::exists(target)) {
+        const bool fetched = co_await ApiService::_getInstance().downloadQuestionBookFile(name, request, folder);
+        co_return fetched;
+    }
+    const QString incoming = folder + QStringLiteral("/.incoming-") + FormatUtil::getUUID();
+    const bool fetched = co_await ApiService::_getInstance().downloadQuestionBookFile(name, request, incoming);
+    bool placed = false;
+    if (fetched) {
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(incoming + QLatin1Char('/') + name).toStdString(),
+                                QFile::encodeName(target).toStdString(), error);
+        placed = !error;
+    }
+    QDir(incoming).removeRecursively();
+    co_return placed;
+}
+
+QCoro::Task<> withoutResult(QCoro::Task<bool> task) { co_await std::move(task); }
+
+void tileChanged(const QString &bookId) { emit SynchronizationService::getInstance().bookTileChanged(bookId); }
+
+} // namespace
+
+QuestionBookSync &QuestionBookSync::getInstance()
+{
+    if (!g_instance)
+        g_instance = new QuestionBookSync();
+    return *g_instance;
+}
+
+void QuestionBookSync::install(SynchronizationService &sync)
+{
+    sync.deleteLocalQuestionBooks = [](QStringList ids) { return getInstance().deleteLocalQuestionBooks(std::move(ids)); };
+    sync.syncQuestionBooks = [](std::vector<ResponseBookBean> items, std::optional<QString> since) {
+        return getInstance().syncQuestionBooks(std::move(items), std::move(since));
+    };
+}
+
+void QuestionBookSync::startBookTask(QCoro::Task<> task, QString bookId)
+{
+    ++_running;
+    fireAndForget(runBookTask(std::move(task), std::move(bookId)));
+}
+
+QCoro::Task<> QuestionBookSync::runBookTask(QCoro::Task<> task, QString bookId)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("book %1 stopped: %2").arg(bookId, QString::fromUtf8(e.what())));
+    }
+    if (--_running == 0)
+        emit idle();
+}
+
+QString QuestionBookSync::unsafeReason(const PublishedQuestionBook &book)
+{
+    if (!book.id || !PathSafety::isUuid(*book.id))
+        return QStringLiteral("the book id \"%1\" is no UUID").arg(book.id.value_or(QString()));
+    const auto cover = book.coverFileName();
+    if (cover && !cover->isEmpty() && !PathSafety::isSafeName(*cover))
+        return QStringLiteral("the cover file name \"%1\" is unsafe").arg(*cover);
+    if (!book.questions)
+        return QString();
+    try {
+        const auto questions = book.questionRecords();
+        for (const Question &q : *questions) {
+            if (!q.questionId || !PathSafety::isUuid(*q.questionId))
+                return QStringLiteral("the question id \"%1\" is no UUID").arg(q.questionId.value_or(QString()));
+            QuestionFiles::checkName(q.contentFileName, "question content");
+            QuestionFiles::checkName(q.imageFileName, "question picture");
+            if (q.answers)
+                for (const Answer &a : *q.answers)
+                    QuestionFiles::checkName(a.imageFileName, "answer picture");
+        }
+    } catch (const UnsafePathError &e) {
+        return e.message();
+    } catch (const RecordReadError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+BookUploadRequest QuestionBookSync::uploadRequestFor(const PublishedQuestionBook &book, bool deleted)
+{
+    BookUploadRequest::Args args;
+    args.metatype = 2;
+    args.revisionId = book.revisionId;
+    args.baseRevision = book.baseRevision().value_or(0);
+    return BookUploadRequest(deleted, QString::fromStdString(book.toJson().dump()), book.updateTime, book.id, args);
+}
+
+// ---------------------------------------------------------------- the run
+
+QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> serverItems,
+                                                  std::optional<QString> since)
+{
+    const std::optional<QString> signedIn = CurrentUser::signedInId();
+    if (!signedIn)
+        co_return;
+    const QString userId = *signedIn;
+    PublishedQuestionBookDatabase database;
+    const std::vector<PublishedQuestionBookPtr> localBooks = co_await database.getBooks(userId);
+
+    std::map<QString, ResponseBookBean> index;
+    for (ResponseBookBean &item : serverItems)
+        if (item.uuid)
+            index[*item.uuid] = std::move(item);
+
+    QStringList removed;
+    for (const PublishedQuestionBookPtr &local : localBooks) {
+        if (!local || !local->id)
+            continue;
+        const QString id = *local->id;
+        const auto found = index.find(id);
+        if (found == index.end()) {
+            if (!isOwn(*local, userId)) {
+                removed << id;
+                continue;
+            }
+            const bool uploadedAndUnchanged = local->baseRevision().value_or(0) >= 1 && since
+                && compareTimes(since, local->updateTime).value_or(-1) >= 0;
+            if (local->isCanSync.value_or(false) && !uploadedAndUnchanged)
+                startBookTask(withoutResult(uploadQuestionBookToServer(local, nullptr)), id);
+            else
+                startBookTask(fetchMissingFiles(local), id);
+            continue;
+        }
+        ResponseBookBean item = std::move(found->second);
+        index.erase(found);
+        PublishedQuestionBookPtr server = item.questionBook;
+        if (!server) {
+            // Listed, but its record could not be read: the local copy stays.
+            continue;
+        }
+        // The server's word on who owns it, not the record's.
+        server->owner = item.ownerId ? item.ownerId : local->owner;
+        server->userId = userId;
+        const std::optional<int> order = compareTimes(server->updateTime, local->updateTime);
+        if (!order) {
+            logLine(QStringLiteral("book %1 left out: a time cannot be read").arg(id));
+            continue;
+        }
+        if (*order < 0) {
+            if (isOwn(*local, userId) && local->isCanSync.value_or(false))
+                startBookTask(withoutResult(uploadQuestionBookToServer(local, server)), id);
+            else
+                startBookTask(fetchMissingFiles(local), id);
+        } else if (*order > 0) {
+            server->setBaseRevision(item.baseRevision);
+            if (item.permission)
+                server->permission = *item.permission;
+            const QString reason = unsafeReason(*server);
+            if (!reason.isEmpty()) {
+                logLine(QStringLiteral("book %1 not fetched: %2").arg(id, reason));
+                continue;
+            }
+            startBookTask(downloadQuestionBookFromServer(local, server), id);
+        } else {
+            startBookTask(fetchMissingFiles(local), id);
+        }
+    }
+    if (!removed.isEmpty())
+        co_await deleteLocalQuestionBooks(removed);
+
+    for (auto &[uuid, item] : index) {
+        PublishedQuestionBookPtr server = item.questionBook;
+        if (!server)
+            continue;
+        server->userId = userId;
+        server->owner = item.ownerId ? item.ownerId : server->owner;
+        server->permission = item.permission.value_or(15);
+        server->setBaseRevision(item.baseRevision);
+        const QString reason = unsafeReason(*server);
+        if (!reason.isEmpty()) {
+            logLine(QStringLiteral("book %1 not created: %2").arg(uuid, reason));
+            continue;
+        }
+        startBookTask(createLocalQuestionBook(server), uuid);
+    }
+
+    co_await _sendQuestionResults();
+}
+
+QCoro::Task<> QuestionBookSync::createLocalQuestionBook(PublishedQuestionBookPtr book)
+{
+    const QString folder = book->baseDirPath();
+    if (folder.isEmpty())
+        throw UnsafePathError(QStringLiteral("Refused: no folder for the question book ") + book->id.value_or(QString()));
+    QDir().mkpath(folder);
+    PublishedQuestionBookDatabase database;
+    // The server's times stay: the copy is exactly as new as the server's.
+    const PublishedQuestionBook row = *book;
+    co_await database.insert(row, true);
+    co_await fetchMissingFiles(book);
+}
+
+QCoro::Task<> QuestionBookSync::downloadQuestionBookFromServer(PublishedQuestionBookPtr local,
+                                                               PublishedQuestionBookPtr server)
+{
+    const QString userId = CurrentUser::id();
+    const QString id = *server->id;
+    // What only this machine knows stays: the switch, the list position and
+    // whether the user's result was sent.
+    server->isCanSync = local->isCanSync;
+    server->manualOrder = local->manualOrder;
+    server->setAlreadySendResult(local->alreadySendResult());
+    DbRow row = server->toDBJson();
+    row.remove(QStringLiteral("id"));
+    PublishedQuestionBookDatabase database;
+    co_await database.update(id, userId, row, true);
+
+    const QString folder = server->baseDirPath();
+    if (folder.isEmpty())
+        co_return;
+    QDir().mkpath(folder);
+    const auto serverCover = server->coverFileName();
+    const auto localCover = local->coverFileName();
+    if (!QuestionFiles::names(serverCover)) {
+        if (QuestionFiles::names(localCover) && PathSafety::isSafeName(*localCover) && *localCover != QString())
+            QFile::remove(folder + QLatin1Char('/') + *localCover);
+    } else if (server->coverUpdateTime != local->coverUpdateTime) {
+        const bool fetched = co_await fetchFile(id, folder, *serverCover, true);
+        if (!fetched)
+            logLine(QStringLiteral("cover of %1 not fetched: %2").arg(id, *serverCover));
+    }
+
+    // Pictures the server changed since the local copy are fetched anew;
+    // anything else missing is fetched as on creation.
+    const std::vector<Question> localQuestions = local->questionRecords().value_or(std::vector<Question>{});
+    const std::vector<Question> serverQuestions = server->questionRecords().value_or(std::vector<Question>{});
+    for (const Question &question : serverQuestions) {
+        const Question *before = findQuestion(localQuestions, question.questionId);
+        const QString qfolder = folder + QLatin1Char('/') + *question.questionId;
+        if (QuestionFiles::names(question.imageFileName) && question.imageUpdateTime && before
+            && before->imageUpdateTime
+            && compareTimes(question.imageUpdateTime, before->imageUpdateTime).value_or(0) > 0) {
+            const bool fetched = co_await fetchFile(id, qfolder, *question.imageFileName, true);
+            if (!fetched)
+                logLine(QStringLiteral("book %1, question %2: picture not fetched").arg(id, *question.questionId));
+            else
+                tileChanged(id);
+        }
+    }
+    co_await fetchMissingFiles(server);
+}
+
+QCoro::Task<> QuestionBookSync::fetchMissingFiles(PublishedQuestionBookPtr book)
+{
+    const QString folder = book->baseDirPath();
+    if (folder.isEmpty() || !unsafeReason(*book).isEmpty())
+        co_return;
+    const QString id = *book->id;
+    const auto cover = book->coverFileName();
+    if (QuestionFiles::names(cover) && !QFileInfo::exists(folder + QLatin1Char('/') + *cover)) {
+        QDir().mkpath(folder);
+        FileDownloadRequest request = downloadRequest(id, *cover);
+        const bool fetched = co_await ApiService::_getInstance().downloadQuestionBookCover(*book, request, folder);
+        if (fetched)
+            tileChanged(id);
+        else
+            logLine(QStringLiteral("cover of %1 not fetched: %2").arg(id, *cover));
+    }
+    const std::vector<Question> questions = book->questionRecords().value_or(std::vector<Question>{});
+    for (const Question &question : questions) {
+        const QString qfolder = folder + QLatin1Char('/') + *question.questionId;
+        std::vector<QString> names;
+        if (QuestionFiles::names(question.contentFileName))
+            names.push_back(*question.contentFileName);
+        if (QuestionFiles::names(question.imageFileName))
+            names.push_back(*question.imageFileName);
+        if (question.answers)
+            for (const Answer &answer : *question.answers)
+                if (QuestionFiles::names(answer.imageFileName))
+                    names.push_back(*answer.imageFileName);
+        for (const QString &name : names) {
+            if (QFileInfo::exists(qfolder + QLatin1Char('/') + name))
+                continue;
+            const bool fetched = co_await fetchFile(id, qfolder, name, false);
+            if (fetched)
+                tileChanged(id);
+            else
+                logLine(QStringLiteral("book %1, question %2: file %3 not fetched").arg(id, *question.questionId, name));
+        }
+    }
+}
+
+QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestionBookPtr local,
+                                                               PublishedQuestionBookPtr server, int pass)
+{
+    const QString reason = unsafeReason(*local);
+    if (!reason.isEmpty()) {
+        logLine(QStringLiteral("book %1 not sent: %2").arg(local->id.value_or(QString()), reason));
+        co_return false;
+    }
+    const QString id = *local->id;
+    const QString userId = local->userId.value_or(CurrentUser::id());
+    PublishedQuestionBookDatabase database;
+    const BookUploadRequest request = uploadRequestFor(*local);
+    const ResponseBean reply = co_await ApiService::_getInstance().uploadBookReturnResponseBean(request);
+    if (!reply.ok()) {
+        logLine(QStringLiteral("book %1 not sent: code %2").arg(id, reply.code ? QString::number(*reply.code) : QStringLiteral("none")));
+        co_return false;
+    }
+    bool conflicted = false;
+    for (const Json &entry : reply.conflict()) {
+        if (textOf(entry, "uuid") != id)
+            continue;
+        conflicted = true;
+        local->setBaseRevision(integerOf(entry, "baseRevision"));
+        const DbRow values = local->toDBJsonOnlyAdditionalValues();
+        co_await database.updateAlreadySendRequestFlag(id, userId, local->revisionId, values);
+    }
+    if (conflicted) {
+        if (pass + 1 >= SynchronizationService::getInstance().maxConflictPasses) {
+            logLine(QStringLiteral("book %1 still in conflict after %2 sends; left for the next run").arg(id).arg(pass + 1));
+            co_return false;
+        }
+        co_return co_await uploadQuestionBookToServer(local, server, pass + 1);
+    }
+    bool accepted = false;
+    for (const Json &entry : reply.response.value_or(std::vector<Json>{})) {
+        if (textOf(entry, "uuid") != id)
+            continue;
+        accepted = true;
+        local->setBaseRevision(integerOf(entry, "baseRevision"));
+        const DbRow values = local->toDBJsonOnlyAdditionalValues();
+        co_await database.updateAlreadySendRequestFlag(id, userId, local->revisionId, values);
+    }
+    if (!accepted) {
+        logLine(QStringLiteral("book %1 not taken by the server").arg(id));
+        co_return false;
+    }
+
+    const QString folder = local->baseDirPath();
+    if (local->hasCover()) {
+        if (!server || server->coverUpdateTime != local->coverUpdateTime) {
+            FileUploadRequest upload = uploadRequest(id, *local->coverFileName());
+            const bool stored = co_await ApiService::_getInstance().uploadQuestionBookCover(*local, upload, folder);
+            if (!stored)
+                logLine(QStringLiteral("cover of %1 not sent").arg(id));
+        }
+    } else {
+        fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
+    }
+
+    const std::vector<Question> questions = local->questionRecords().value_or(std::vector<Question>{});
+    const std::vector<Question> serverQuestions =
+        server ? server->questionRecords().value_or(std::vector<Question>{}) : std::vector<Question>{};
+    for (const Question &question : questions) {
+        const Question *remote = server ? findQuestion(serverQuestions, question.questionId) : nullptr;
+        const QString qfolder = folder + QLatin1Char('/') + *question.questionId;
+        // A file goes up unless the server's copy is as new.
+        auto newer = [&](const std::optional<QString> &mine, const std::optional<QString> &theirs) {
+            return !remote || !theirs || compareTimes(mine, theirs).value_or(1) > 0;
+        };
+        std::vector<QString> names;
+        if (question.contentUpdateTime && QuestionFiles::names(question.contentFileName)
+            && newer(question.contentUpdateTime, remote ? remote->contentUpdateTime : std::nullopt))
+            names.push_back(*question.contentFileName);
+        if (question.imageUpdateTime && QuestionFiles::names(question.imageFileName)
+            && newer(question.imageUpdateTime, remote ? remote->imageUpdateTime : std::nullopt))
+            names.push_back(*question.imageFileName);
+        if (question.answers)
+            for (const Answer &answer : *question.answers) {
+                if (!answer.imageUpdateTime || !QuestionFiles::names(answer.imageFileName))
+                    continue;
+                const Answer *theirs = findAnswer(remote, answer.id);
+                if (theirs && theirs->imageUpdateTime
+                    && compareTimes(theirs->imageUpdateTime, answer.imageUpdateTime).value_or(-1) >= 0)
+                    continue;
+                names.push_back(*answer.imageFileName);
+            }
+        for (const QString &name : names) {
+            FileUploadRequest upload = uploadRequest(id, name);
+            const bool stored = co_await ApiService::_getInstance().uploadQuestionBookFile(name, upload, qfolder);
+            if (!stored)
+                logLine(QStringLiteral("book %1, question %2: file %3 not sent").arg(id, *question.questionId, name));
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<> QuestionBookSync::deleteLocalQuestionBooks(QStringList ids)
+{
+    const std::optional<QString> signedIn = CurrentUser::signedInId();
+    if (!signedIn || ids.isEmpty())
+        co_return;
+    const QString userId = *signedIn;
+    PublishedQuestionBookDatabase database;
+    const std::vector<PublishedQuestionBookPtr> books = co_await database.getBooks(userId);
+    for (const PublishedQuestionBookPtr &book : books) {
+        if (!book->id || !ids.contains(*book->id))
+            continue;
+        co_await book->deleteFile();
+        co_await database.deleteBook(*book->id, userId);
+        tileChanged(*book->id);
+    }
+}
+
+QCoro::Task<QStringList> QuestionBookSync::deleteQuestionBooksFromServer(QStringList ids)
+{
+    QStringList failed;
+    const std::optional<QString> signedIn = CurrentUser::signedInId();
+    if (!signedIn)
+        co_return ids;
+    PublishedQuestionBookDatabase database;
+    const std::vector<PublishedQuestionBookPtr> books = co_await database.getBooks(*signedIn);
+    for (const PublishedQuestionBookPtr &book : books) {
+        if (!book->id || !ids.contains(*book->id))
+            continue;
+        const QString id = *book->id;
+        if (book->hasCover())
+            fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
+        const BookUploadRequest request = uploadRequestFor(*book, true);
+        const bool deleted = co_await ApiService::_getInstance().uploadBook(request);
+        if (!deleted) {
+            logLine(QStringLiteral("Failed to delete server Question book. id = ") + id);
+            failed << id;
+        }
+    }
+    co_return failed;
+}
+
+QCoro::Task<> QuestionBookSync::syncQuestionBook(PublishedQuestionBookPtr book)
+{
+    const std::optional<QString> signedIn = CurrentUser::signedInId();
+    if (!signedIn || !book || !book->id)
+        co_return;
+    const QString userId = *signedIn;
+    BookRequestBean query(std::nullopt, QStringList{*book->id});
+    const std::optional<std::vector<ResponseBookBean>> reply = co_await ApiService::_getInstance().getAllBooksOptimized(query);
+    if (!reply)
+        co_return;
+    PublishedQuestionBookPtr server;
+    for (const ResponseBookBean &item : *reply) {
+        if (item.metatype != 2 || item.deleted.value_or(false) || item.uuid != book->id || !item.questionBook)
+            continue;
+        server = item.questionBook;
+        server->userId = userId;
+    }
+    if (!isOwn(*book, userId) || !book->isCanSync.value_or(false))
+        co_return;
+    if (!server) {
+        co_await uploadQuestionBookToServer(book, nullptr);
+        co_return;
+    }
+    if (compareTimes(server->updateTime, book->updateTime).value_or(0) < 0 && book->baseRevision().value_or(0) < 1)
+        co_await uploadQuestionBookToServer(book, server);
+}
+
+// ---------------------------------------------------------------- stored results
+
+QCoro::Task<QuestionBookSync::ResultReport> QuestionBookSync::_sendQuestionResults()
+{
+    ResultReport report;
+    const std::optional<QString> signedIn = CurrentUser::signedInId();
+    if (!signedIn || !QuestionDirs::isInitialised())
+        co_return report;
+    const QString userId = *signedIn;
+    const QString folder = QuestionDirs::publishedResultUserPath(userId);
+    if (!QFileInfo(folder).isDir())
+        co_return report;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        // A link could hand the server any file of the machine.
+        if (entry.isSymLink() || !entry.isFile())
+            continue;
+        const QString path = entry.absoluteFilePath();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            logLine(QStringLiteral("send question request error. file : ") + path);
+            ++report.broken;
+            continue;
+        }
+        QString error;
+        const std::optional<Json> request = JsonText::tryParse(file.readAll(), &error);
+        file.close();
+        if (!request || !request->is_object()) {
+            logLine(QStringLiteral("send question request error. file : ") + path + QStringLiteral(".\nerror : ")
+                    + (error.isEmpty() ? QStringLiteral("not a JSON object") : error));
+            ++report.broken;
+            continue;
+        }
+        const Json body = *request;
+        const ResponseBean reply = co_await ApiService::_getInstance().sendQuestionResult(body);
+        bool sent = false;
+        if (reply.code == 200) {
+            logLine(QStringLiteral("send question request. file : ") + path);
+            sent = true;
+        } else if (reply.code == 500 && reply.message == QStringLiteral("result already exists")) {
+            logLine(QStringLiteral("send question request. but result already exists. file : ") + path);
+            sent = true;
+        } else {
+            logLine(QStringLiteral("send question request error. file : ") + path);
+        }
+        if (!sent) {
+            ++report.kept;
+            continue;
+        }
+        ++report.sent;
+        QFile::remove(path);
+        co_await _updateSendResultFlg(body, userId);
+    }
+    co_return report;
+}
+
+QCoro::Task<> QuestionBookSync::_updateSendResultFlg(Json request, QString userId)
+{
+    const std::optional<QString> bookId = textOf(request, "bookId");
+    if (!bookId)
+        co_return;
+    PublishedQuestionBookDatabase database;
+    PublishedQuestionBookPtr book = co_await database.getBook(*bookId, userId);
+    if (!book)
+        co_return;
+    book->setAlreadySendResult(2);
+    const DbRow values = book->toDBJsonOnlyAdditionalValues();
+    const QString id = *bookId;
+    co_await database.updateAlreadySendRequestFlag(id, userId, book->revisionId, values);
+    tileChanged(*bookId);
+}

@@ -1,0 +1,194 @@
+#include "support/run_task.h"
+#include "support/temp_home.h"
+
+#include "bean/user_bean.h"
+#include "model/question/question_book.h"
+#include "model/question/question_book_list.h"
+#include "model/record_context.h"
+#include "storage/database_provider.h"
+#include "storage/folder/question_dirs.h"
+#include "storage/published_question_book_database.h"
+#include "storage/question_book_database.h"
+#include "storage/question_book_publisher.h"
+#include "util/file_copy_job.h"
+#include "util/stack_trace.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString user = QStringLiteral("u1");
+
+class Publishing : public ::testing::Test {
+protected:
+    TempHome home;
+    QuestionBook book{QStringLiteral("Fire drill"), QStringLiteral("Exam"), 10, std::nullopt};
+    const QString questionId = QStringLiteral("1b1b1b1b-1111-4222-8333-444455556666");
+
+    void SetUp() override
+    {
+        DatabaseProvider::closeAllForTesting();
+        QuestionDirs::resetForTesting();
+        runTask(QuestionDirs::init());
+        UserBean signedIn;
+        signedIn.userId = user;
+        RecordContext::setSignedInUserProvider([signedIn] { return std::optional<UserBean>(signedIn); });
+        book.userId = user;
+        book.owner = user;
+        book.additionalValues["coverFileName"] = "cover.png";
+        book = runTask(QuestionBookDatabase(user).insertQuestionBook(book));
+        write(QStringLiteral("cover.png"), "cover");
+        write(questionId + QStringLiteral("/q.png"), "picture");
+    }
+    void TearDown() override
+    {
+        FileCopyJob::setFaultForTest({});
+        DatabaseProvider::closeAllForTesting();
+        QuestionDirs::resetForTesting();
+        RecordContext::reset();
+    }
+
+    void write(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = book.baseDirPath() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Every file below a folder, relative, with its content.
+    static std::map<QString, QByteArray> tree(const QString &folder)
+    {
+        std::map<QString, QByteArray> out;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            out[QDir(folder).relativeFilePath(path)] = f.readAll();
+        }
+        return out;
+    }
+    std::vector<PublishedQuestionBookPtr> published()
+    {
+        return runTask(PublishedQuestionBookDatabase().getBooks(user));
+    }
+    QuestionBook stored() { return *runTask(QuestionBookDatabase(user).getQuestionBook(user, *book.id)); }
+    QCoro::Task<> publishSelected(bool increment)
+    {
+        QuestionBookList list({}, nullptr, false);
+        UserBean u;
+        u.userId = user;
+        list.setLoginUser(u);
+        co_await list.reload();
+        list.toggle(*book.id);
+        co_await list.publishSelected(increment);
+    }
+};
+
+TEST_F(Publishing, FirstAndLaterPublishingsRewriteOneCopy)
+{
+    runTask(publishSelected(true));
+    auto rows = published();
+    ASSERT_EQ(rows.size(), 1u);
+    const QString id = *rows[0]->id;
+    EXPECT_EQ(id, id.toLower());
+    EXPECT_EQ(rows[0]->revisionId, 1);
+    EXPECT_EQ(rows[0]->isCanSync, true);
+    EXPECT_FALSE(rows[0]->manualOrder);
+    EXPECT_EQ(rows[0]->originalId, book.id);
+    QuestionBook marked = stored();
+    EXPECT_TRUE(marked.published);
+    EXPECT_EQ(marked.publishedTime, marked.updateTime) << "published and unchanged";
+    const QString folder = QuestionDirs::publishedBookDirPath(user, id);
+    EXPECT_EQ(tree(folder), tree(book.baseDirPath()));
+
+    // The server's base revision is carried into the rewritten content.
+    DbRow base;
+    base.insert(QStringLiteral("additionalValues"), QStringLiteral(R"({"baseRevision":7})"));
+    runTask(PublishedQuestionBookDatabase().update(id, user, base));
+
+    // A question's file removed from the book since: gone from the copy too.
+    QFile::remove(book.baseDirPath() + QLatin1Char('/') + questionId + QStringLiteral("/q.png"));
+    write(questionId + QStringLiteral("/q2.png"), "new picture");
+    runTask(publishSelected(false));
+    rows = published();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(*rows[0]->id, id) << "the same copy";
+    EXPECT_EQ(rows[0]->revisionId, 1) << "no new revision asked for";
+    EXPECT_EQ(rows[0]->baseRevision(), 7);
+    EXPECT_EQ(tree(folder), tree(book.baseDirPath()));
+    EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + questionId + QStringLiteral("/q.png")));
+
+    runTask(publishSelected(true));
+    EXPECT_EQ(published()[0]->revisionId, 2);
+    // Nothing is left beside the published folder.
+    EXPECT_TRUE(waitUntil([&] { return QDir(QuestionDirs::publishedUserPath(user)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1; }, 5000));
+}
+
+TEST_F(Publishing, NobodySignedInOrNothingSelectedPublishesNothing)
+{
+    QuestionBookList list({}, nullptr, false);
+    runTask(list.publishSelected(true)); // nothing selected
+    EXPECT_TRUE(published().empty());
+    RecordContext::setSignedInUserProvider([] { return std::optional<UserBean>(); });
+    runTask(publishSelected(true));
+    RecordContext::setSignedInUserProvider([] {
+        UserBean u;
+        u.userId = user;
+        return std::optional<UserBean>(u);
+    });
+    EXPECT_TRUE(published().empty());
+    EXPECT_FALSE(stored().published);
+}
+
+TEST_F(Publishing, ABookWithoutAFolderIsPublishedWithoutFiles)
+{
+    runTask(QuestionBookDatabase(user).deleteQuestionBook(*book.id));
+    QuestionBook bare(QStringLiteral("Bare"), QStringLiteral("Ques"), 0, QStringLiteral("DefaultCover1"));
+    bare.userId = user;
+    bare.owner = user;
+    bare = runTask(QuestionBookDatabase(user).insertQuestionBook(bare));
+    QuestionBookPublisher::Published done = runTask(QuestionBookPublisher::publish(bare, user, true, {}));
+    EXPECT_TRUE(bare.published);
+    EXPECT_EQ(published().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(QuestionDirs::publishedBookDirPath(user, done.id)));
+}
+
+TEST_F(Publishing, AFailedPublishingLeavesEverythingAsItWas)
+{
+    runTask(publishSelected(true));
+    const auto first = published();
+    const QString id = *first[0]->id;
+    const QString folder = QuestionDirs::publishedBookDirPath(user, id);
+    const auto filesBefore = tree(folder);
+    const QuestionBook markBefore = stored();
+
+    write(questionId + QStringLiteral("/big.png"), QByteArray(64 * 1024, 'x'));
+    // The disk fills up in the middle of the copy.
+    FileCopyJob::setFaultForTest([](const FileCopy &copy) { return copy.source.endsWith(QLatin1String("big.png")); });
+    QuestionBook again = stored();
+    EXPECT_THROW(runTask(QuestionBookPublisher::publish(again, user, true, first)), AppError);
+    FileCopyJob::setFaultForTest({});
+    EXPECT_EQ(published()[0]->revisionId, 1);
+    EXPECT_EQ(tree(folder), filesBefore);
+    EXPECT_EQ(stored().publishedTime, markBefore.publishedTime);
+    EXPECT_FALSE(again.published && again.publishedTime != markBefore.publishedTime) << "the record is unchanged";
+
+    // The row vanishes before it is written (deleted from the book list
+    // meanwhile): the folder put in place is taken back.
+    runTask(PublishedQuestionBookDatabase().deleteBook(id, user));
+    QuestionBook third = stored();
+    EXPECT_THROW(runTask(QuestionBookPublisher::publish(third, user, true, first)), AppError);
+    EXPECT_EQ(tree(folder), filesBefore);
+    EXPECT_EQ(stored().publishedTime, markBefore.publishedTime);
+    EXPECT_TRUE(waitUntil([&] { return QDir(QuestionDirs::publishedUserPath(user)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1; }, 5000))
+        << "no staging folder is left";
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// The server's question results as the program uses them: saving a result
+// (once per result, once per user for a book answered only once), the
+// summaries of the owner's books, and the owner's CSV and XLSX exports,
+// saved by the program under a free, safe name.
+
+#include "sync/question_sync_env.h"
+#include "support/raw_http.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray request(const QString &bookId, const QString &resultId, int score, bool overwritable = true)
+{
+    Json result{{"id", resultId.toStdString()}, {"score", score}, {"perfectScore", 10},
+                {"answers", Json::array({Json{{"questionId", "1b1b1b1b-1111-4222-8333-444455556666"}, {"score", score}}})}};
+    Json body{{"bookId", bookId.toStdString()}, {"revisionId", 1}, {"date", "2026-03-02T10:00:00.000Z"},
+              {"overwritable", overwritable}, {"resultId", resultId.toStdString()},
+              {"result", QByteArray::fromStdString(result.dump()).toBase64().toStdString()}};
+    return QByteArray::fromStdString(body.dump());
+}
+
+int code(const RawReply &reply) { return reply.body.is_object() ? reply.body.value("code", 0) : 0; }
+
+TEST(QuestionResultsServer, SavingSummariesAndWhoMaySeeThem)
+{
+    QuestionSyncEnv env;
+    env.serverPutBook(env.makeBook(env.userId, env.t(10)), QStringLiteral("v1"), 1, {{env.otherId, 1}});
+    const QByteArray bob = env.server.issueCookie(env.otherId);
+    const quint16 port = env.server.port();
+
+    EXPECT_EQ(code(rawPost(port, "/api/saveQAEXResult", bob, request(env.bookId, "r1", 6))), 200);
+    const RawReply again = rawPost(port, "/api/saveQAEXResult", bob, request(env.bookId, "r1", 6));
+    EXPECT_EQ(code(again), 500);
+    EXPECT_EQ(again.body.value("message", ""), "result already exists");
+    // Bob answers again: the book may be answered again, so his latest counts.
+    EXPECT_EQ(code(rawPost(port, "/api/saveQAEXResult", bob, request(env.bookId, "r2", 8))), 200);
+    const ResponseBean mine = runTask(ApiService::_getInstance().sendQuestionResult(
+        Json::parse(request(env.bookId, "r3", 4, false).toStdString())));
+    EXPECT_EQ(mine.code, 200);
+    const ResponseBean once = runTask(ApiService::_getInstance().sendQuestionResult(
+        Json::parse(request(env.bookId, "r4", 9, false).toStdString())));
+    EXPECT_EQ(once.code, 500) << "answered only once";
+    EXPECT_EQ(code(rawPost(port, "/api/saveQAEXResult", bob,
+                           request(QStringLiteral("9f9f9f9f-1111-4222-8333-444455556666"), "r5", 1))),
+              403);
+
+    const std::vector<ExamResult> exams = runTask(ApiService::_getInstance().getLastExaminationResult());
+    ASSERT_EQ(exams.size(), 1u);
+    EXPECT_EQ(exams[0].bookId, env.bookId + QStringLiteral(":1"));
+    EXPECT_EQ(exams[0].revision, QStringLiteral("1"));
+    EXPECT_EQ(exams[0].questionBookName, QStringLiteral("Fire drill"));
+    EXPECT_EQ(exams[0].examineeNumber, 2);
+    EXPECT_EQ(exams[0].averagePoint, QStringLiteral("6.0"));
+    EXPECT_EQ(exams[0].coverBytes, QByteArray("server content of v1-cover.png"));
+    EXPECT_TRUE(runTask(ApiService::_getInstance().getLastQuestionnaireResult()).empty());
+
+    // Only the owner sees the summaries and the exports.
+    const RawReply bobs = rawPost(port, "/api/getLastExaminationResult", bob, R"({"number": 32})");
+    EXPECT_TRUE(bobs.body["response"].empty());
+    const RawReply bobsExport = rawPost(port, "/api/downloadQAResultCSV", bob,
+                                        QByteArray(R"({"bookId": ")") + env.bookId.toUtf8() + R"("})");
+    EXPECT_EQ(code(bobsExport), 403);
+
+    // A malformed summary list is reported, not half read.
+    env.server.setReply(QStringLiteral("/api/getLastExaminationResult"),
+                        Json{{"code", 200}, {"message", "success"}, {"response", Json::array({Json{{"examineeNumber", "two"}}})}});
+    EXPECT_THROW(runTask(ApiService::_getInstance().getLastExaminationResult()), RecordReadError);
+}
+
+TEST(QuestionResultsServer, ExportsAreSavedUnderAFreeSafeName)
+{
+    QuestionSyncEnv env;
+    env.serverPutBook(env.makeBook(env.userId, env.t(10)), QStringLiteral("v1"), 1);
+    runTask(ApiService::_getInstance().sendQuestionResult(Json::parse(request(env.bookId, "r1", 7).toStdString())));
+    QTemporaryDir folder;
+    auto download = [&](const QString &name, bool csv) {
+        return runTask(ApiService::_getInstance().downloadQuestionBookResult(
+            QStringLiteral("2026-03-01T00:00:00.000+09:00"), QStringLiteral("2026-03-03T23:59:59.999999+09:00"),
+            env.bookId, name, folder.path(), csv));
+    };
+
+    const auto first = download(ApiService::resultFileName(QStringLiteral("Fire: drill/1"), ".csv"), true);
+    ASSERT_TRUE(first.first) << first.second.toStdString();
+    EXPECT_EQ(QFileInfo(first.second).fileName(), QStringLiteral("Fire drill1.csv"));
+    const QByteArray csv = QuestionSyncEnv::read(first.second);
+    EXPECT_TRUE(csv.startsWith("Name,User,Date,Revision,Score,Perfect score,Q1\n"));
+    EXPECT_TRUE(csv.contains(",7,10,7\n"));
+    const auto second = download(QStringLiteral("Fire drill1.csv"), true);
+    EXPECT_EQ(QFileInfo(second.second).fileName(), QStringLiteral("Fire drill1(1).csv"));
+
+    // A name of forbidden characters alone is no hidden ".csv".
+    EXPECT_EQ(ApiService::resultFileName(QStringLiteral("/:*?\"<>|\\"), ".csv"), QStringLiteral("Question Result.csv"));
+    EXPECT_EQ(ApiService::resultFileName(QStringLiteral(" . "), ".xlsx"), QStringLiteral("Question Result.xlsx"));
+    const auto hidden = download(QStringLiteral("???.xlsx"), false);
+    ASSERT_TRUE(hidden.first);
+    EXPECT_EQ(QFileInfo(hidden.second).fileName(), QStringLiteral("Question Result.xlsx"));
+    const QByteArray xlsx = QuestionSyncEnv::read(hidden.second);
+    EXPECT_TRUE(xlsx.startsWith("PK\x03\x04"));
+
+    // Outside the range: only the head row.
+    const auto early = runTask(ApiService::_getInstance().downloadQuestionBookResult(
+        QStringLiteral("2025-01-01T00:00:00.000+09:00"), QStringLiteral("2025-01-02T00:00:00.000+09:00"), env.bookId,
+        QStringLiteral("early.csv"), folder.path(), true));
+    EXPECT_EQ(QuestionSyncEnv::read(early.second).count('\n'), 1);
+
+    // A refusal and a dropped reply are never reported as saved, and leave
+    // no file behind.
+    const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    TestServer::Fault refuse;
+    refuse.status = 500;
+    env.server.addFault(QStringLiteral("/api/downloadQAResultCSV"), refuse);
+    EXPECT_FALSE(download(QStringLiteral("refused.csv"), true).first);
+    TestServer::Fault drop;
+    drop.truncate = true;
+    env.server.addFault(QStringLiteral("/api/downloadQAResultCSV"), drop);
+    bool saved = false;
+    try {
+        saved = download(QStringLiteral("dropped.csv"), true).first;
+    } catch (const std::exception &) {
+        saved = false;
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+} // namespace
