@@ -32,7 +32,6 @@ ConfirmUpdateRevisionDialog::ConfirmUpdateRevisionDialog(QWidget *parent)
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_ok, &QPushButton::clicked, this, &QDialog::accept);
     _ok->setDefault(true);
-    _check->setFocus();
 }
 
 QCoro::Task<std::optional<bool>> ConfirmUpdateRevisionDialog::open(Navigator *navigator)

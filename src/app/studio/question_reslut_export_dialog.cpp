@@ -114,7 +114,6 @@ QuestionReslutExportDialog::QuestionReslutExportDialog(QString bookId, QString b
     setTabOrder(_to, _xlsx);
     setTabOrder(_xlsx, _csv);
     redraw();
-    _from->setFocus();
 }
 
 void QuestionReslutExportDialog::redraw()
@@ -124,6 +123,13 @@ void QuestionReslutExportDialog::redraw()
     _to->setText(_logic->endDate.toString(format));
     _xlsx->setEnabled(!_busy);
     _csv->setEnabled(!_busy);
+}
+
+void QuestionReslutExportDialog::setDates(const QDate &start, const QDate &end)
+{
+    _logic->startDate = start;
+    _logic->endDate = end;
+    redraw();
 }
 
 QCoro::Task<> QuestionReslutExportDialog::pickStart()

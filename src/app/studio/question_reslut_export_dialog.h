@@ -28,6 +28,8 @@ public:
     QPushButton *xlsxButton() const { return _xlsx; }
     QPushButton *csvButton() const { return _csv; }
 
+    // Sets both dates and shows them.
+    void setDates(const QDate &start, const QDate &end);
     // The date buttons: the picker, then the new date shown.
     QCoro::Task<> pickStart();
     QCoro::Task<> pickEnd();
