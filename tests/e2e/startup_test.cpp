@@ -307,6 +307,15 @@ void openFromMenu(ProgramRun &run, const QString &title)
     QTest::mouseClick(entry, Qt::LeftButton);
 }
 
+// The studio, opened from the menu.
+void openStudio(ProgramRun &run, QuestionsHomePage *&studio)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(run, QStringLiteral("Question Studio")));
+    ASSERT_TRUE(waitUntil([&] {
+        return (studio = qobject_cast<QuestionsHomePage *>(run.page().currentPageWidget())) != nullptr;
+    }));
+}
+
 // The burger menu's "Question Studio" opens the studio on its questions tab
 // with the demo user's library, a question of every type, as the seed wrote
 // it into the program's question store.
@@ -316,10 +325,7 @@ TEST_F(Road, TheMenusQuestionStudioShowsTheUsersQuestions)
     ASSERT_TRUE(run.started());
     run.signIn(ann);
     QuestionsHomePage *studio = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(run, QStringLiteral("Question Studio")));
-    ASSERT_TRUE(waitUntil([&] {
-        return (studio = qobject_cast<QuestionsHomePage *>(run.page().currentPageWidget())) != nullptr;
-    }));
+    ASSERT_NO_FATAL_FAILURE(openStudio(run, studio));
     EXPECT_FALSE(run.page().drawerOpen());
     QPointer<QuestionsTab> tab = studio->questionsTab();
     ASSERT_TRUE(waitUntil([&] { return tab && tab->isVisible() && tab->listModel()->rowCount() == 9; }, 30000))
@@ -348,10 +354,7 @@ TEST_F(Road, TheStudioMakesAndPublishesBooksAndShowsTheirResults)
     ASSERT_TRUE(run.started());
     run.signIn(ann);
     QuestionsHomePage *studio = nullptr;
-    ASSERT_NO_FATAL_FAILURE(openFromMenu(run, QStringLiteral("Question Studio")));
-    ASSERT_TRUE(waitUntil([&] {
-        return (studio = qobject_cast<QuestionsHomePage *>(run.page().currentPageWidget())) != nullptr;
-    }));
+    ASSERT_NO_FATAL_FAILURE(openStudio(run, studio));
     ASSERT_TRUE(waitUntil([&] { return studio->questionsTab()->isVisible(); }));
     QTest::mouseClick(studio->questionsTab()->tabRow()->button(QuestionsTabState::books), Qt::LeftButton);
     QPointer<QuestionBooksTab> books = studio->booksTab();

@@ -26,6 +26,7 @@
 #include "app/kit/book_cover_cache.h"
 #include "model/record_context.h"
 #include "server/test_server.h"
+#include "support/signed_in_client.h"
 #include "storage/database_provider.h"
 #include "storage/folder/question_dirs.h"
 #include "storage/question_book_database.h"
@@ -190,9 +191,7 @@ TEST_F(QuestionBooksGallery, Results)
     TestServer server;
     ASSERT_TRUE(server.start());
     const QString userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
-    const QString cookie = QString::fromLatin1(server.issueCookie(userId));
-    HttpService::setCookieStore([cookie]() -> QCoro::Task<QString> { co_return cookie; }, [](const QString &) {});
-    ApiService::setDefaultServerUrl(server.baseUrl());
+    connectClient(server.issueCookie(userId), server.baseUrl());
     QByteArray cover;
     {
         const QString path = home.path() + QStringLiteral("/cover.jpg");

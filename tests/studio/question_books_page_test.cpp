@@ -24,6 +24,7 @@
 #include "http/api_service.h"
 #include "http/http_service.h"
 #include "server/test_server.h"
+#include "support/signed_in_client.h"
 #include "storage/question_book_database.h"
 #include "util/async.h"
 
@@ -187,7 +188,8 @@ TEST_F(QuestionBooksPageTest, TheHeaderDialogSavesWhatIsTypedAndCancelAnswersNot
     auto result = std::make_shared<std::optional<QuestionBookPtr>>();
     fireAndForget([](std::shared_ptr<std::optional<QuestionBookPtr>> out) -> QCoro::Task<> {
         const QString type = QStringLiteral("Exam");
-        *out = co_await QuestionBookBasicDialog::open(nullptr, type);
+        const QuestionBookPtr none;
+        *out = co_await QuestionBookBasicDialog::open(none, type);
     }(result));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionBookBasicDialog *>(nav->topDialog()) != nullptr; }));
     auto *dialog = qobject_cast<QuestionBookBasicDialog *>(nav->topDialog());
@@ -262,9 +264,7 @@ protected:
         QuestionBooksPageTest::SetUp();
         ASSERT_TRUE(server.start());
         const QString userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
-        const QString cookie = QString::fromLatin1(server.issueCookie(userId));
-        HttpService::setCookieStore([cookie]() -> QCoro::Task<QString> { co_return cookie; }, [](const QString &) {});
-        ApiService::setDefaultServerUrl(server.baseUrl());
+        connectClient(server.issueCookie(userId), server.baseUrl());
     }
     void TearDown() override
     {

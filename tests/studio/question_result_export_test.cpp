@@ -10,6 +10,7 @@
 #include "http/api_service.h"
 #include "http/http_service.h"
 #include "server/test_server.h"
+#include "support/signed_in_client.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -110,9 +111,7 @@ TEST_F(QuestionResultExportTest, TheDialogSavesThroughTheServerAndClosesOnlyWhen
     TestServer server;
     ASSERT_TRUE(server.start());
     const QString userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
-    const QString cookie = QString::fromLatin1(server.issueCookie(userId));
-    HttpService::setCookieStore([cookie]() -> QCoro::Task<QString> { co_return cookie; }, [](const QString &) {});
-    ApiService::setDefaultServerUrl(server.baseUrl());
+    connectClient(server.issueCookie(userId), server.baseUrl());
 
     server.route("/api/downloadQAResultCSV", [](const TestServer::Request &, const std::optional<QString> &) {
         TestServer::Reply reply;

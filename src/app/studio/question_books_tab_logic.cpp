@@ -6,6 +6,7 @@
 #include "app/studio/confirm_update_revision_dialog.h"
 #include "app/studio/question_book_basic_dialog.h"
 #include "app/studio/questions_home_logic.h"
+#include "app/studio/studio_delete_confirmation.h"
 #include "l10n/app_localizations.h"
 #include "storage/question_book_database.h"
 #include "util/stack_trace.h"
@@ -37,15 +38,7 @@ QuestionBooksTabLogic::QuestionBooksTabLogic(QuestionsHomeLogic &home) : _home(h
     showHeaderDialog = [](QuestionBookPtr book, QString type) -> QCoro::Task<QuestionBookPtr> {
         co_return co_await QuestionBookBasicDialog::open(std::move(book), std::move(type));
     };
-    confirmDelete = []() -> QCoro::Task<bool> {
-        const QString title;
-        const QString text = tr2("Are you sure you want to delete the selected item?",
-                                 "選択したアイテムを削除してもよろしいですか？");
-        const QString ok = QStringLiteral("OK");
-        const QString cancel = tr2("Cancel", "キャンセル");
-        const std::optional<bool> answer = co_await AlertUtil::showChoiceDialog(title, text, ok, cancel);
-        co_return answer.value_or(false);
-    };
+    confirmDelete = &StudioDeleteConfirmation::ask;
     confirmPublish = []() -> QCoro::Task<std::optional<bool>> { co_return co_await ConfirmUpdateRevisionDialog::open(); };
     openBookPage = []() -> QCoro::Task<> {
         const QString route = StudioRoutes::questionBookPage();
@@ -126,6 +119,7 @@ QCoro::Task<> QuestionBooksTabLogic::report(QString what, QString error)
 QCoro::Task<> QuestionBooksTabLogic::reload()
 {
     QPointer<StateScope> scope(&_home.scope());
+    auto show = alert;
     std::exception_ptr failure;
     try {
         co_await scope->questionBookList().reload();
@@ -133,21 +127,45 @@ QCoro::Task<> QuestionBooksTabLogic::reload()
         failure = std::current_exception();
     }
     if (failure) {
-        auto show = alert;
         const QString message = tr2("The question books could not be read:", "クエスチョンブックを読み込めませんでした:")
                                 + QStringLiteral(" ") + errorText(failure);
         co_await show(message);
     }
 }
 
+QCoro::Task<> QuestionBooksTabLogic::store(QuestionBook book, bool isNew)
+{
+    const std::shared_ptr<bool> alive = _alive;
+    std::exception_ptr failure;
+    try {
+        QuestionBookDatabase database(book.userId);
+        if (isNew)
+            co_await database.insertQuestionBook(std::move(book));
+        else
+            co_await database.updateQuestionBook(std::move(book));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    if (failure) {
+        const QString what = isNew ? tr2("The question book could not be created:", "クエスチョンブックを作成できませんでした:")
+                                   : tr2("The question book could not be saved:", "クエスチョンブックを保存できませんでした:");
+        co_await report(what, errorText(failure));
+        co_return;
+    }
+    co_await reload();
+}
+
 QCoro::Task<> QuestionBooksTabLogic::createBook(QString type)
 {
-    QPointer<StateScope> scope(&_home.scope());
+    const std::shared_ptr<bool> alive = _alive;
     auto dialog = showHeaderDialog;
-    const QuestionBookPtr created = co_await dialog(nullptr, type);
-    if (!created || !scope)
+    const QuestionBookPtr none;
+    const QuestionBookPtr created = co_await dialog(none, type);
+    if (!created || !*alive)
         co_return;
-    const UserBean user = scope->questionModel().userInfo();
+    const UserBean user = _home.scope().questionModel().userInfo();
     QuestionBook book = *created;
     if (!book.userId)
         book.userId = user.userId;
@@ -158,30 +176,16 @@ QCoro::Task<> QuestionBooksTabLogic::createBook(QString type)
         book.additionalValues["creator_lastName"] = toStd(user.lastName.value_or(QString()));
     if (!book.owner)
         book.owner = user.userId;
-    std::exception_ptr failure;
-    try {
-        QuestionBookDatabase database(book.userId);
-        co_await database.insertQuestionBook(std::move(book));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!scope)
-        co_return;
-    if (failure) {
-        const QString what = tr2("The question book could not be created:", "クエスチョンブックを作成できませんでした:");
-        co_await report(what, errorText(failure));
-        co_return;
-    }
-    co_await reload();
+    co_await store(std::move(book), true);
 }
 
 QCoro::Task<> QuestionBooksTabLogic::editSelected()
 {
     if (selectedCount() != 1)
         co_return;
-    QPointer<StateScope> scope(&_home.scope());
+    const std::shared_ptr<bool> alive = _alive;
     QuestionBookPtr selected;
-    const std::vector<QuestionBook> &books = scope->questionBookList().state();
+    const std::vector<QuestionBook> &books = _home.scope().questionBookList().state();
     for (int row : shownRows())
         if (books[size_t(row)].isSelect) {
             selected = std::make_shared<QuestionBook>(books[size_t(row)]);
@@ -192,30 +196,17 @@ QCoro::Task<> QuestionBooksTabLogic::editSelected()
     auto dialog = showHeaderDialog;
     const QString noType;
     const QuestionBookPtr edited = co_await dialog(selected, noType);
-    if (!edited || !scope)
+    if (!edited || !*alive)
         co_return;
     QuestionBook book = *edited;
     if (!book.userId)
-        book.userId = scope->questionModel().userInfo().userId;
-    std::exception_ptr failure;
-    try {
-        QuestionBookDatabase database(book.userId);
-        co_await database.updateQuestionBook(std::move(book));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!scope)
-        co_return;
-    if (failure) {
-        const QString what = tr2("The question book could not be saved:", "クエスチョンブックを保存できませんでした:");
-        co_await report(what, errorText(failure));
-        co_return;
-    }
-    co_await reload();
+        book.userId = _home.scope().questionModel().userInfo().userId;
+    co_await store(std::move(book), false);
 }
 
 QCoro::Task<> QuestionBooksTabLogic::deleteSelected()
 {
+    const std::shared_ptr<bool> alive = _alive;
     QPointer<StateScope> scope(&_home.scope());
     auto ask = confirmDelete;
     const bool ok = co_await ask();
@@ -227,7 +218,7 @@ QCoro::Task<> QuestionBooksTabLogic::deleteSelected()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && scope) {
+    if (failure && *alive) {
         const QString what = tr2("The question books could not be deleted:", "クエスチョンブックを削除できませんでした:");
         co_await report(what, errorText(failure));
     }
@@ -235,6 +226,7 @@ QCoro::Task<> QuestionBooksTabLogic::deleteSelected()
 
 QCoro::Task<> QuestionBooksTabLogic::publishSelected()
 {
+    const std::shared_ptr<bool> alive = _alive;
     QPointer<StateScope> scope(&_home.scope());
     auto ask = confirmPublish;
     const std::optional<bool> increment = co_await ask();
@@ -248,7 +240,7 @@ QCoro::Task<> QuestionBooksTabLogic::publishSelected()
         failure = std::current_exception();
     }
     LoadingManager::dismiss();
-    if (failure && scope) {
+    if (failure && *alive) {
         const QString what = tr2("The question books could not be published:", "クエスチョンブックを公開できませんでした:");
         co_await report(what, errorText(failure));
     }

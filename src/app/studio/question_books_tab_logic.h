@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,11 @@ class QuestionsHomeLogic;
 class QuestionBooksTabLogic {
 public:
     explicit QuestionBooksTabLogic(QuestionsHomeLogic &home);
+    // An operation still under way (a dialog open, a publish) stops touching
+    // the tab once it is gone.
+    ~QuestionBooksTabLogic() { *_alive = false; }
+    QuestionBooksTabLogic(const QuestionBooksTabLogic &) = delete;
+    QuestionBooksTabLogic &operator=(const QuestionBooksTabLogic &) = delete;
 
     // ---- what the tab reaches outside itself (tests replace them) ----
     // The header dialog: edits `book` in place, or creates a book of `type`
@@ -102,6 +108,10 @@ private:
     // The list is read again after an operation that failed half-way, and
     // the failure is reported.
     QCoro::Task<> report(QString what, QString error);
+    // Inserts (new) or updates the book, then reads the list again; a
+    // failure is reported.
+    QCoro::Task<> store(QuestionBook book, bool isNew);
 
     QuestionsHomeLogic &_home;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
