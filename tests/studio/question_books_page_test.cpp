@@ -194,7 +194,7 @@ TEST_F(QuestionBooksPageTest, TheHeaderDialogSavesWhatIsTypedAndCancelAnswersNot
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionBookBasicDialog *>(nav->topDialog()) != nullptr; }));
     auto *dialog = qobject_cast<QuestionBookBasicDialog *>(nav->topDialog());
     EXPECT_EQ(dialog->heading()->text(), QStringLiteral("Create Question Book"));
-    EXPECT_EQ(QApplication::focusWidget(), dialog->titleField());
+    EXPECT_EQ(nav->window()->focusWidget(), dialog->titleField());
     QTest::keyClicks(dialog->titleField(), QStringLiteral("Fire drill"));
     EXPECT_EQ(dialog->preview()->shownTitle(), QStringLiteral("Fire drill"));
     dialog->timeField()->clear();

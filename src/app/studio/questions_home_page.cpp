@@ -90,6 +90,6 @@ void QuestionsHomePage::resizeEvent(QResizeEvent *event)
     const int state = model.questionBookSizeState;
     model.resize(window()->size());
     // Another size state draws the grid's tiles at their new width.
-    if (model.questionBookSizeState != state)
+    if (model.questionBookSizeState != state && _books)
         _books->refresh();
 }
