@@ -143,6 +143,13 @@ int main(int argc, char **argv)
     std::printf("set-up: %d books of %d questions with pictures in %lld ms\n", kBooks, kQuestions,
                 (long long)clock.elapsed());
 
+    {
+        QElapsedTimer readClock;
+        readClock.start();
+        const auto all = runTask(database.getBooks(userId), 600000);
+        std::printf("reading the %zu published books: %lld ms\n", all.size(), (long long)readClock.elapsed());
+    }
+
     // ---- an unchanged synchronisation ----
     const int uploadsBefore = serverThread.server().requestCount(QStringLiteral("/api/uploadRepositoryItem"));
     EventLoopMeter meter;

@@ -298,13 +298,18 @@ TEST_F(Road, LogoutReturnsToSignInAndTheSecondUserSeesTheSharedBooks)
 void openFromMenu(ProgramRun &run, const QString &title)
 {
     run.page().openDrawer();
-    ASSERT_TRUE(waitUntil([&] { return run.page().menu()->built(); }));
-    QPushButton *entry = nullptr;
-    for (QPushButton *button : run.page().menu()->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
-        if (button->property("title").toString() == title)
-            entry = button;
-    ASSERT_TRUE(entry) << title.toStdString();
-    QTest::mouseClick(entry, Qt::LeftButton);
+    // The entry as the drawer shows it once built, pressed from the keyboard.
+    const auto shownEntry = [&]() -> QPushButton * {
+        for (QPushButton *button : run.page().menu()->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
+            if (button->property("title").toString() == title && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return run.page().drawerOpen() && run.page().menu()->built() && shownEntry(); }))
+        << title.toStdString();
+    QPushButton *entry = shownEntry();
+    entry->setFocus();
+    QTest::keyClick(entry, Qt::Key_Space);
 }
 
 // The studio, opened from the menu.

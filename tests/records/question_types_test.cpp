@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 namespace {
 
 TEST(QuestionTypes, NamesAndIndices)
@@ -94,6 +96,16 @@ TEST(QuestionTemplates, DefaultLists)
         ques << t.name;
     EXPECT_EQ(exam, (QStringList{"FillBlank", "Order", "Point", "Connect", "SelPic", "Select"}));
     EXPECT_EQ(ques, (QStringList{"Selective", "Scale", "FreeText"}));
+    // Every icon is compiled in and decodes.
+    for (const auto *list : {&defaultExamTemplates(), &defaultQuestionnaireTemplates()}) {
+        for (const QuestionTemplate &t : *list) {
+            for (const QString &asset : {t.icon, t.addIcon}) {
+                const QImage image(QuestionTemplate::resourcePath(asset));
+                EXPECT_FALSE(image.isNull()) << asset.toStdString();
+                EXPECT_EQ(image.size(), QSize(72, 72)) << asset.toStdString();
+            }
+        }
+    }
     EXPECT_EQ(editStateForType(QuestionType::FillBlank), QuestionsEditState::edit_fill_blank);
     EXPECT_EQ(editStateForType(QuestionType::SelPic), QuestionsEditState::edit_selpic);
     EXPECT_EQ(editStateForType(QuestionType::Selective), QuestionsEditState::edit_selective);
@@ -110,6 +122,7 @@ TEST(HexColors, Forms)
     EXPECT_EQ(HexColor::_getColorFromHex("#FFF"), 0xFFFu);
     EXPECT_EQ(HexColor("#FFF").alpha(), 0);
     EXPECT_EQ(HexColor::_getColorFromHex("##12#3456"), 0xFF123456u);
+    EXPECT_EQ(HexColor::_getColorFromHex("1FF1578E2"), 0xFF1578E2u);
     EXPECT_THROW(HexColor("#12345G"), FormatError);
     EXPECT_THROW(HexColor("0x123456"), FormatError);
     EXPECT_THROW(HexColor(""), FormatError);

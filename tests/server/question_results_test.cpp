@@ -6,6 +6,9 @@
 #include "sync/question_sync_env.h"
 #include "support/raw_http.h"
 
+#include "model/record_json.h"
+#include "server/demo_seed.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -114,6 +117,7 @@ TEST(QuestionResultsServer, ExportsAreSavedUnderAFreeSafeName)
     EXPECT_FALSE(download(QStringLiteral("refused.csv"), true).first);
     TestServer::Fault drop;
     drop.truncate = true;
+    drop.times = 5;
     env.server.addFault(QStringLiteral("/api/downloadQAResultCSV"), drop);
     bool saved = false;
     try {
@@ -123,6 +127,50 @@ TEST(QuestionResultsServer, ExportsAreSavedUnderAFreeSafeName)
     }
     EXPECT_FALSE(saved);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST(QuestionResultsServer, TheDemoSeedPublishesAnsweredQuestionBooks)
+{
+    TempHome home;
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    DemoSeed::fill(server, server.baseUrl(), home.path() + QStringLiteral("/credentials.txt"));
+    QString annId, bobId;
+    for (const TestServer::User &user : server.users()) {
+        if (user.userName == QLatin1String("ann@demo.folvanex.test"))
+            annId = user.userId;
+        if (user.userName == QLatin1String("bob@demo.folvanex.test"))
+            bobId = user.userId;
+    }
+    int annsQuestionBooks = 0, sharedWithAnn = 0;
+    for (const TestServer::Item &item : server.items()) {
+        if (item.metatype != 2)
+            continue;
+        if (item.ownerId == annId)
+            ++annsQuestionBooks;
+        else if (item.permissions.contains(annId))
+            ++sharedWithAnn;
+    }
+    EXPECT_EQ(annsQuestionBooks, 2);
+    EXPECT_EQ(sharedWithAnn, 1);
+
+    const QByteArray ann = server.issueCookie(annId);
+    const RawReply exams = rawPost(server.port(), "/api/getLastExaminationResult", ann,
+                                   R"({"includeBookCoverImage": true, "refresh": true, "number": 32})");
+    ASSERT_EQ(exams.body["response"].size(), 1u);
+    const ExamResult exam = ExamResult::fromJson(exams.body["response"][0]);
+    EXPECT_EQ(exam.questionBookName, QStringLiteral("Workshop Safety Check"));
+    EXPECT_EQ(exam.examineeNumber, 2);
+    EXPECT_TRUE(exam.coverBytes && exam.coverBytes->startsWith("\x89PNG"));
+    const RawReply feedback = rawPost(server.port(), "/api/getLastQuestionnaireResult", ann, R"({"number": 32})");
+    EXPECT_EQ(feedback.body["response"].size(), 1u);
+    // Bob sees none: the books are Ann's.
+    const RawReply bobs = rawPost(server.port(), "/api/getLastExaminationResult", server.issueCookie(bobId), "{}");
+    EXPECT_TRUE(bobs.body["response"].empty());
 }
 
 } // namespace

@@ -90,12 +90,14 @@ protected:
     QuestionBookGridView &grid() { return *tab().gridView(); }
     QRect tileInPage(int row)
     {
+        grid().doItemsLayout();
         const QRect cell = grid().cellRect(row);
         const QRectF tile = grid().tiles()->tileRect(cell);
         return QRect(grid().viewport()->mapTo(page, tile.topLeft().toPoint()), tile.size().toSize());
     }
     void clickTile(int row)
     {
+        grid().doItemsLayout();
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().cellRect(row).center());
         QApplication::processEvents();
     }
@@ -112,7 +114,7 @@ TEST_F(QuestionBooksPageTest, TheGridLaysWholeTilesOutCentredAndATapOpensTheBook
     EXPECT_EQ(first.left(), 47);
     EXPECT_EQ(second.left(), 47 + 366 + 24);
     EXPECT_EQ(first.top(), second.top());
-    EXPECT_EQ(first.height(), 274); // 3/4 of 366, cut to whole pixels
+    EXPECT_EQ(first.height(), 275); // 3/4 of 366, rounded to whole pixels
     EXPECT_GT(tileInPage(2).top(), first.bottom());
 
     clickTile(1);

@@ -15,7 +15,7 @@ TEST(QuestionBookSync, OwnBookIsUploadedWithItsFilesOnceAndNotAgain)
     EXPECT_EQ(item->metatype, 2);
     EXPECT_EQ(item->ownerId, env.userId);
     for (const QString &name : env.fileNames(QStringLiteral("v1")))
-        EXPECT_EQ(env.server.blob(TestServer::storageKey(env.bookId, name)), "content of " + name.toUtf8()) << name;
+        EXPECT_EQ(env.server.blob(TestServer::storageKey(env.bookId, name)), "content of " + name.toUtf8()) << qPrintable(name);
     const auto local = env.localBook();
     EXPECT_EQ(local->baseRevision(), 1);
     EXPECT_EQ(local->updateTime, env.t(10)) << "the server's answer does not change the book's time";
@@ -75,7 +75,7 @@ TEST(QuestionBookSync, SharedBookIsCreatedAndRemovedWhenNoLongerListed)
     EXPECT_EQ(created->updateTime, env.t(30));
     EXPECT_EQ(created->baseRevision(), 2);
     for (const QString &name : env.fileNames(QStringLiteral("v1")))
-        EXPECT_EQ(QuestionSyncEnv::read(env.localFile(name)), "server content of " + name.toUtf8()) << name;
+        EXPECT_EQ(QuestionSyncEnv::read(env.localFile(name)), "server content of " + name.toUtf8()) << qPrintable(name);
     EXPECT_TRUE(created->existsImages());
     const int sent = env.uploads();
     env.runQuestionSync();
@@ -213,7 +213,7 @@ TEST(QuestionBookSync, StoredResultsAreResentAndDeletedOnceTaken)
     const QString dir = QuestionDirs::publishedResultUserPath(env.userId);
     writeResult(env, QStringLiteral("r1.json"), resultRequest(env.bookId, QStringLiteral("r1"), 7));
     // Already on the server: the server answers "result already exists".
-    env.server.putResult(Json{{"resultId", "r2"}, {"bookId", env.bookId.toStdString()}, {"userId", env.userId.toStdString()}});
+    env.server.putResult(Json{{"resultId", "r2"}, {"bookId", env.bookId.toStdString()}, {"userId", env.otherId.toStdString()}});
     writeResult(env, QStringLiteral("r2.json"), resultRequest(env.bookId, QStringLiteral("r2"), 5));
     // For a book the server does not know: refused, kept.
     writeResult(env, QStringLiteral("r3.json"),
@@ -245,6 +245,7 @@ TEST(QuestionBookSync, AnUnansweredResultStaysAndTheBookStaysUnmarked)
     writeResult(env, QStringLiteral("r1.json"), resultRequest(env.bookId, QStringLiteral("r1"), 7));
     TestServer::Fault drop;
     drop.drop = true;
+    drop.times = 10; // the client tries a dropped request again
     env.server.addFault(QStringLiteral("/api/saveQAEXResult"), drop);
     const QuestionBookSync::ResultReport report = runTask(QuestionBookSync::getInstance()._sendQuestionResults());
     EXPECT_EQ(report.kept, 1);

@@ -7,6 +7,7 @@
 #include "app/studio/questions_home_logic.h"
 #include "app/studio/studio_app_bar.h"
 #include "app/studio/studio_bottom_bar.h"
+#include "app/studio/studio_focus_ring.h"
 #include "app/studio/studio_search_bar.h"
 #include "app/studio/studio_style.h"
 #include "app/studio/studio_tab_row.h"
@@ -50,7 +51,7 @@ QuestionsTab::QuestionsTab(QuestionsHomeLogic &home, QWidget *parent) : QWidget(
     _import = StudioAppBar::iconButton(QStringLiteral(":/images/questions/icon_import_fvz.png"),
                                        tr2("Import", "インポート"), _bar);
     _import->setObjectName(QStringLiteral("importButton"));
-    _new = new QToolButton(_bar);
+    _new = new WithFocusRing<QToolButton>(_bar);
     _new->setObjectName(QStringLiteral("newQuestionButton"));
     _new->setAutoRaise(true);
     _new->setIcon(QIcon(QStringLiteral(":/icons/add.svg")));

@@ -1,5 +1,6 @@
 #include "app/studio/studio_app_bar.h"
 
+#include "app/studio/studio_focus_ring.h"
 #include "app/studio/studio_icons.h"
 #include "app/studio/studio_style.h"
 #include "l10n/app_localizations.h"
@@ -87,7 +88,7 @@ void StudioAppBar::paintEvent(QPaintEvent *)
 
 void StudioAppBar::addMenuButton()
 {
-    auto *button = new QToolButton(this);
+    auto *button = new WithFocusRing<QToolButton>(this);
     button->setObjectName(QStringLiteral("menuButton"));
     button->setIcon(QIcon(QStringLiteral(":/icons/menu.svg")));
     button->setIconSize(QSize(24, 24));
@@ -100,12 +101,11 @@ void StudioAppBar::addMenuButton()
 
 QPushButton *StudioAppBar::textButton(const QString &text, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new WithFocusRing<QPushButton>(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(StudioStyle::font(17));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #007AFF; border: none; padding: 4px 8px; text-align: left; }"
-                                         "QPushButton:focus { background: rgba(0, 122, 255, 30); border-radius: 4px; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #007AFF; border: none; padding: 4px 8px; text-align: left; }"));
     return button;
 }
 
@@ -126,7 +126,7 @@ StudioAppBar *StudioAppBar::editBar(const QString &title, QPushButton *&selectAl
 
 QToolButton *StudioAppBar::iconButton(const QString &resource, const QString &tip, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new WithFocusRing<QToolButton>(parent);
     button->setAutoRaise(true);
     button->setIcon(QIcon(StudioIcons::pixmap(resource, 28, parent ? parent->devicePixelRatioF() : 1.0)));
     button->setIconSize(QSize(28, 28));

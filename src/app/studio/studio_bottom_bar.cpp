@@ -1,5 +1,6 @@
 #include "app/studio/studio_bottom_bar.h"
 
+#include "app/studio/studio_focus_ring.h"
 #include "app/studio/studio_icons.h"
 #include "app/studio/studio_style.h"
 
@@ -27,7 +28,7 @@ StudioBottomBar::StudioBottomBar(std::vector<Button> buttons, QWidget *parent)
     layout->setSpacing(16);
     layout->addStretch(1);
     for (const Button &spec : _specs) {
-        auto *button = new QToolButton(row);
+        auto *button = new WithFocusRing<QToolButton>(row);
         button->setObjectName(spec.objectName);
         button->setText(spec.label);
         button->setAccessibleName(spec.label);
@@ -59,8 +60,7 @@ void StudioBottomBar::setColour(int index, const QColor &colour)
     _colours[size_t(index)] = colour;
     button->setIcon(QIcon(StudioIcons::tinted(_specs[size_t(index)].icon, 24, colour, devicePixelRatioF())));
     // The label's colour; the picture above draws in the same one.
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 4px 8px; spacing: 8px; }"
-                                         "QToolButton:focus { background: rgba(0, 122, 255, 30); border-radius: 6px; }")
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 4px 8px; spacing: 8px; }")
                               .arg(colour.name()));
 }
 

@@ -1,5 +1,6 @@
 #include "app/studio/studio_tab_row.h"
 
+#include "app/studio/studio_focus_ring.h"
 #include "app/studio/studio_style.h"
 #include "l10n/app_localizations.h"
 
@@ -24,7 +25,7 @@ StudioTabRow::StudioTabRow(QuestionsTabState current, std::function<void(Questio
                                                 QuestionsTabState::results};
     for (size_t i = 0; i < tabs.size(); ++i) {
         const QuestionsTabState tab = tabs[i];
-        auto *button = new QPushButton(label(tab), box);
+        auto *button = new WithFocusRing<QPushButton>(label(tab), box);
         button->setObjectName(QStringLiteral("studioTab%1").arg(i));
         button->setFont(StudioStyle::font(13));
         button->setMinimumHeight(34);
@@ -37,8 +38,7 @@ StudioTabRow::StudioTabRow(QuestionsTabState current, std::function<void(Questio
         else if (i == tabs.size() - 1)
             radius = QStringLiteral("border-top-right-radius: 4px; border-bottom-right-radius: 4px;");
         const QString separator = i + 1 < tabs.size() ? QStringLiteral("border-right: 1px solid #C8CBD0;") : QString();
-        button->setStyleSheet(QStringLiteral("QPushButton { color: black; border: none; %1 %2 background: %3; padding: 0 6px; }"
-                                             "QPushButton:focus { background: #DCE9FB; }")
+        button->setStyleSheet(QStringLiteral("QPushButton { color: black; border: none; %1 %2 background: %3; padding: 0 6px; }")
                                   .arg(radius, separator,
                                        highlighted ? QStringLiteral("white") : QStringLiteral("#EEEFF2")));
         button->setAccessibleName(label(tab));

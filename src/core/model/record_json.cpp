@@ -22,6 +22,13 @@ const Json *member(const Json &object, const char *key)
 }
 } // namespace
 
+const Json *nonNull(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return nullptr;
+    return member(object, key);
+}
+
 void requireObject(const Json &json, const char *what)
 {
     if (!json.is_object())

@@ -25,6 +25,10 @@ namespace RecordJson {
 // Fails unless `json` is an object; `what` names the record for the message.
 void requireObject(const Json &json, const char *what);
 
+// The member `key` of an object; none (nullptr) when `object` is no object,
+// or the key is missing or null.
+const Json *nonNull(const Json &object, const char *key);
+
 // Optional values: a missing key and null alike give none; a value of
 // another JSON type fails the read.
 std::optional<QString> optText(const Json &object, const char *key);

@@ -3,7 +3,11 @@
 #include "db/db_batch.h"
 #include "db/sqlite_database.h"
 #include "storage/folder/question_dirs.h"
+#include "model/record_json.h"
 #include "util/format_util.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
 
 namespace {
 
@@ -81,8 +85,29 @@ void PublishedQuestionBookDatabase::createDatabase(SqliteDatabase &db, int)
 QCoro::Task<std::vector<PublishedQuestionBookPtr>> PublishedQuestionBookDatabase::getBooks(QString userId)
 {
     SqliteDatabase &db = databaseNow();
-    co_return booksOf(db.query(QStringLiteral("SELECT * FROM PUBLISHED_QUESTION_BOOK WHERE userId = ? ORDER BY rowid"),
-                               {userId}));
+    const QList<DbRow> rows =
+        db.query(QStringLiteral("SELECT * FROM PUBLISHED_QUESTION_BOOK WHERE userId = ? ORDER BY rowid"), {userId});
+    if (rows.size() <= kDecodeOnLoop)
+        co_return booksOf(rows);
+    // Hundreds of books of many questions take a good part of a second to
+    // decode: that happens on a worker, so the event loop keeps running.
+    struct Decoded {
+        std::vector<PublishedQuestionBookPtr> books;
+        QString error;
+    };
+    QFuture<Decoded> decoding = QtConcurrent::run([rows] {
+        Decoded out;
+        try {
+            out.books = booksOf(rows);
+        } catch (const RecordReadError &e) {
+            out.error = e.message();
+        }
+        return out;
+    });
+    Decoded decoded = co_await decoding;
+    if (!decoded.error.isNull())
+        throw RecordReadError(decoded.error);
+    co_return std::move(decoded.books);
 }
 
 QCoro::Task<PublishedQuestionBookPtr> PublishedQuestionBookDatabase::getBook(QString id, QString userId)

@@ -31,7 +31,9 @@ public:
     // Creates the table PUBLISHED_QUESTION_BOOK.
     void createDatabase(SqliteDatabase &db, int version) override;
 
-    // The user's books in row order; callers sort.
+    // The user's books in row order; callers sort. Past kDecodeOnLoop rows
+    // the rows are decoded on a worker. Throws RecordReadError for a row
+    // that cannot be read.
     QCoro::Task<std::vector<PublishedQuestionBookPtr>> getBooks(QString userId);
     // The user's book of that id, or null.
     QCoro::Task<PublishedQuestionBookPtr> getBook(QString id, QString userId);
@@ -66,6 +68,8 @@ public:
     // Moves every book of the user one place down the book list
     // (manualOrder + 1), in one statement.
     QCoro::Task<int> shiftManualOrders(QString userId);
+
+    static constexpr qsizetype kDecodeOnLoop = 20;
 
     // The table's columns in order.
     static const QStringList &columns();

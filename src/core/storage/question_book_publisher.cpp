@@ -51,7 +51,8 @@ QCoro::Task<> removeInBackground(QString path)
 {
     if (path.isEmpty())
         co_return;
-    co_await QtConcurrent::run([path] { FileUtil::deleteDirectorySync(path); });
+    QFuture<void> done = QtConcurrent::run([path] { FileUtil::deleteDirectorySync(path); });
+    co_await done;
 }
 
 // A sibling of `folder` that does not exist yet.

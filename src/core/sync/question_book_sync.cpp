@@ -14,6 +14,7 @@
 #include "util/json.h"
 #include "util/path_safety.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -142,16 +143,25 @@ void QuestionBookSync::install(SynchronizationService &sync)
     };
 }
 
-void QuestionBookSync::startBookTask(QCoro::Task<> task, QString bookId)
+void QuestionBookSync::queueBookTask(std::vector<BookWork> &queue, std::function<QCoro::Task<>()> work, QString bookId)
 {
     ++_running;
-    fireAndForget(runBookTask(std::move(task), std::move(bookId)));
+    queue.push_back(BookWork{std::move(work), std::move(bookId)});
 }
 
-QCoro::Task<> QuestionBookSync::runBookTask(QCoro::Task<> task, QString bookId)
+QCoro::Task<> QuestionBookSync::startBookTasks(std::vector<BookWork> queue)
+{
+    for (BookWork &next : queue) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        fireAndForget(runBookTask(std::move(next.work), std::move(next.bookId)));
+    }
+}
+
+QCoro::Task<> QuestionBookSync::runBookTask(std::function<QCoro::Task<>()> work, QString bookId)
 {
     try {
-        co_await std::move(task);
+        QCoro::Task<> running = work();
+        co_await std::move(running);
     } catch (const std::exception &e) {
         logLine(QStringLiteral("book %1 stopped: %2").arg(bookId, QString::fromUtf8(e.what())));
     }
@@ -214,6 +224,7 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
             index[*item.uuid] = std::move(item);
 
     QStringList removed;
+    std::vector<BookWork> queue;
     for (const PublishedQuestionBookPtr &local : localBooks) {
         if (!local || !local->id)
             continue;
@@ -227,9 +238,9 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
             const bool uploadedAndUnchanged = local->baseRevision().value_or(0) >= 1 && since
                 && compareTimes(since, local->updateTime).value_or(-1) >= 0;
             if (local->isCanSync.value_or(false) && !uploadedAndUnchanged)
-                startBookTask(withoutResult(uploadQuestionBookToServer(local, nullptr)), id);
+                queueBookTask(queue, [this, local] { return withoutResult(uploadQuestionBookToServer(local, nullptr)); }, id);
             else
-                startBookTask(fetchMissingFiles(local), id);
+                queueBookTask(queue, [this, local] { return fetchMissingFiles(local); }, id);
             continue;
         }
         ResponseBookBean item = std::move(found->second);
@@ -249,9 +260,9 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
         }
         if (*order < 0) {
             if (isOwn(*local, userId) && local->isCanSync.value_or(false))
-                startBookTask(withoutResult(uploadQuestionBookToServer(local, server)), id);
+                queueBookTask(queue, [this, local, server] { return withoutResult(uploadQuestionBookToServer(local, server)); }, id);
             else
-                startBookTask(fetchMissingFiles(local), id);
+                queueBookTask(queue, [this, local] { return fetchMissingFiles(local); }, id);
         } else if (*order > 0) {
             server->setBaseRevision(item.baseRevision);
             if (item.permission)
@@ -261,9 +272,9 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
                 logLine(QStringLiteral("book %1 not fetched: %2").arg(id, reason));
                 continue;
             }
-            startBookTask(downloadQuestionBookFromServer(local, server), id);
+            queueBookTask(queue, [this, local, server] { return downloadQuestionBookFromServer(local, server); }, id);
         } else {
-            startBookTask(fetchMissingFiles(local), id);
+            queueBookTask(queue, [this, local] { return fetchMissingFiles(local); }, id);
         }
     }
     if (!removed.isEmpty())
@@ -282,9 +293,10 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
             logLine(QStringLiteral("book %1 not created: %2").arg(uuid, reason));
             continue;
         }
-        startBookTask(createLocalQuestionBook(server), uuid);
+        queueBookTask(queue, [this, server] { return createLocalQuestionBook(server); }, uuid);
     }
 
+    fireAndForget(startBookTasks(std::move(queue)));
     co_await _sendQuestionResults();
 }
 
@@ -354,11 +366,13 @@ QCoro::Task<> QuestionBookSync::downloadQuestionBookFromServer(PublishedQuestion
 QCoro::Task<> QuestionBookSync::fetchMissingFiles(PublishedQuestionBookPtr book)
 {
     const QString folder = book->baseDirPath();
-    if (folder.isEmpty() || !unsafeReason(*book).isEmpty())
+    if (folder.isEmpty())
         co_return;
     const QString id = *book->id;
     const auto cover = book->coverFileName();
-    if (QuestionFiles::names(cover) && !QFileInfo::exists(folder + QLatin1Char('/') + *cover)) {
+    // Names that could leave the folder are never fetched (nor looked for).
+    auto safe = [](const std::optional<QString> &name) { return QuestionFiles::names(name) && PathSafety::isSafeName(*name); };
+    if (safe(cover) && !QFileInfo::exists(folder + QLatin1Char('/') + *cover)) {
         QDir().mkpath(folder);
         FileDownloadRequest request = downloadRequest(id, *cover);
         const bool fetched = co_await ApiService::_getInstance().downloadQuestionBookCover(*book, request, folder);
@@ -369,15 +383,17 @@ QCoro::Task<> QuestionBookSync::fetchMissingFiles(PublishedQuestionBookPtr book)
     }
     const std::vector<Question> questions = book->questionRecords().value_or(std::vector<Question>{});
     for (const Question &question : questions) {
+        if (!question.questionId || !PathSafety::isUuid(*question.questionId))
+            continue;
         const QString qfolder = folder + QLatin1Char('/') + *question.questionId;
         std::vector<QString> names;
-        if (QuestionFiles::names(question.contentFileName))
+        if (safe(question.contentFileName))
             names.push_back(*question.contentFileName);
-        if (QuestionFiles::names(question.imageFileName))
+        if (safe(question.imageFileName))
             names.push_back(*question.imageFileName);
         if (question.answers)
             for (const Answer &answer : *question.answers)
-                if (QuestionFiles::names(answer.imageFileName))
+                if (safe(answer.imageFileName))
                     names.push_back(*answer.imageFileName);
         for (const QString &name : names) {
             if (QFileInfo::exists(qfolder + QLatin1Char('/') + name))

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -92,9 +93,18 @@ signals:
 
 private:
     QuestionBookSync() = default;
-    // Runs one book's work, counted in busy(); failures are logged.
-    void startBookTask(QCoro::Task<> task, QString bookId);
-    QCoro::Task<> runBookTask(QCoro::Task<> task, QString bookId);
+    // One book's work, counted in busy() from the moment it is queued.
+    struct BookWork {
+        std::function<QCoro::Task<>()> work;
+        QString bookId;
+    };
+    void queueBookTask(std::vector<BookWork> &queue, std::function<QCoro::Task<>()> work, QString bookId);
+    // Starts each book's work in a turn of the event loop of its own, one
+    // after the other without waiting for them (so a run over many books
+    // never holds the loop for long).
+    QCoro::Task<> startBookTasks(std::vector<BookWork> queue);
+    // Runs one book's work; failures are logged.
+    QCoro::Task<> runBookTask(std::function<QCoro::Task<>()> work, QString bookId);
 
     int _running = 0;
 };

@@ -17,8 +17,8 @@ QCoro::Task<> ExamResultList::reload()
 {
     QPointer<ExamResultList> self(this);
     const quint64 generation = ++_started;
-    auto fetched = co_await ResultListReload::fetch<ExamResult>(
-        [] { return ApiService::_getInstance().getLastExaminationResult(); });
+    const auto request = [] { return ApiService::_getInstance().getLastExaminationResult(); };
+    auto fetched = co_await ResultListReload::fetch<ExamResult>(request);
     if (!self || generation != self->_started)
         co_return;
     self->_lastError = fetched.error;

@@ -15,9 +15,10 @@ quint32 HexColor::_getColorFromHex(const QString &hexColor)
             throw FormatError(QStringLiteral("FormatException: Invalid radix-16 number (\"%1\")").arg(hexColor));
     }
     const qulonglong value = text.toULongLong(&ok, 16);
-    if (!ok || text.isEmpty() || value > 0xFFFFFFFFull)
+    if (!ok || text.isEmpty())
         throw FormatError(QStringLiteral("FormatException: Invalid radix-16 number (\"%1\")").arg(hexColor));
-    return static_cast<quint32>(value);
+    // A colour keeps the low 32 bits of a longer number.
+    return static_cast<quint32>(value & 0xFFFFFFFFull);
 }
 
 HexColor::HexColor(const QString &hexColor) : QColor(QColor::fromRgba(_getColorFromHex(hexColor))) {}

@@ -15,13 +15,7 @@
 #include <QFileInfo>
 
 namespace {
-const Json *additional(const Json &values, const char *key)
-{
-    const auto it = values.find(key);
-    if (it == values.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
+const Json *additional(const Json &values, const char *key) { return RecordJson::nonNull(values, key); }
 } // namespace
 
 QString PublishedQuestionBook::title() const
@@ -232,7 +226,8 @@ OrderedTextMap<qint64> scoresFromText(const QString &text)
 // A folder already moved aside, deleted off the event loop.
 QCoro::Task<> deleteAside(QString path)
 {
-    co_await QtConcurrent::run([path] { FileUtil::deleteDirectorySync(path); });
+    QFuture<void> done = QtConcurrent::run([path] { FileUtil::deleteDirectorySync(path); });
+    co_await done;
 }
 
 QVariant additionalColumn(const Json &values)

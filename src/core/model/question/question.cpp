@@ -16,15 +16,7 @@
 
 namespace {
 
-const Json *additional(const Json &values, const char *key)
-{
-    if (!values.is_object())
-        return nullptr;
-    const auto it = values.find(key);
-    if (it == values.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
+const Json *additional(const Json &values, const char *key) { return RecordJson::nonNull(values, key); }
 
 Json answersJson(const std::optional<std::vector<Answer>> &answers)
 {

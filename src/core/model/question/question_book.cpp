@@ -13,15 +13,7 @@
 
 namespace {
 
-const Json *additional(const Json &values, const char *key)
-{
-    if (!values.is_object())
-        return nullptr;
-    const auto it = values.find(key);
-    if (it == values.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
+const Json *additional(const Json &values, const char *key) { return RecordJson::nonNull(values, key); }
 
 [[noreturn]] void wrongKind(const char *key, const char *expected, const Json &value)
 {

@@ -17,8 +17,8 @@ QCoro::Task<> QuestionnaireResultList::reload()
 {
     QPointer<QuestionnaireResultList> self(this);
     const quint64 generation = ++_started;
-    auto fetched = co_await ResultListReload::fetch<QuestionnaireResult>(
-        [] { return ApiService::_getInstance().getLastQuestionnaireResult(); });
+    const auto request = [] { return ApiService::_getInstance().getLastQuestionnaireResult(); };
+    auto fetched = co_await ResultListReload::fetch<QuestionnaireResult>(request);
     if (!self || generation != self->_started)
         co_return;
     self->_lastError = fetched.error;

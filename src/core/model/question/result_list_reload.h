@@ -26,7 +26,8 @@ QCoro::Task<Fetched<Record>> fetch(Fetch request)
     Fetched<Record> out;
     std::vector<Record> records;
     try {
-        records = co_await request();
+        QCoro::Task<std::vector<Record>> pending = request();
+        records = co_await std::move(pending);
     } catch (const RecordReadError &e) {
         out.error = QStringLiteral("The server's result list could not be read: ") + e.message();
     } catch (const std::exception &e) {
