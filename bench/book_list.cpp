@@ -21,7 +21,7 @@
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_page.h"
 #include "app/booklist/book_model.h"
-#include "app/booklist/book_cover_cache.h"
+#include "app/kit/book_cover_cache.h"
 #include "app/booklist/book_list_view.h"
 #include "app/shell/global_config.h"
 #include "bean/managed_user_group.h"

@@ -1,7 +1,7 @@
 #include "booklist_fixture.h"
 
 #include "app/booklist/book_list_model.h"
-#include "app/booklist/book_cover_cache.h"
+#include "app/kit/book_cover_cache.h"
 #include "app/booklist/book_list_view.h"
 #include "app/booklist/book_tile_delegate.h"
 #include "app/booklist/info_data.h"

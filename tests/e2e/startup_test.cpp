@@ -20,7 +20,16 @@
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
 #include "app/shell/program.h"
+#include "app/studio/confirm_update_revision_dialog.h"
+#include "app/studio/question_book_basic_dialog.h"
+#include "app/studio/question_book_grid_model.h"
+#include "app/studio/question_book_grid_view.h"
+#include "app/studio/question_books_tab.h"
 #include "app/studio/question_list_model.h"
+#include "app/studio/question_result_list_box.h"
+#include "app/studio/question_results_tab.h"
+#include "app/studio/studio_bottom_bar.h"
+#include "app/studio/studio_tab_row.h"
 #include "app/studio/questions_home_page.h"
 #include "app/studio/questions_tab.h"
 #include "db/config_data_manager.h"
@@ -35,16 +44,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -283,6 +295,33 @@ TEST_F(Road, LogoutReturnsToSignInAndTheSecondUserSeesTheSharedBooks)
     run.logout();
 }
 
+// The burger menu's entry of that title, tapped.
+void openFromMenu(ProgramRun &run, const QString &title)
+{
+    run.page().openDrawer();
+    // The entry as the drawer shows it once built, pressed from the keyboard.
+    const auto shownEntry = [&]() -> QPushButton * {
+        for (QPushButton *button : run.page().menu()->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
+            if (button->property("title").toString() == title && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return run.page().drawerOpen() && run.page().menu()->built() && shownEntry(); }))
+        << title.toStdString();
+    QPushButton *entry = shownEntry();
+    entry->setFocus();
+    QTest::keyClick(entry, Qt::Key_Space);
+}
+
+// The studio, opened from the menu.
+void openStudio(ProgramRun &run, QuestionsHomePage *&studio)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(run, QStringLiteral("Question Studio")));
+    ASSERT_TRUE(waitUntil([&] {
+        return (studio = qobject_cast<QuestionsHomePage *>(run.page().currentPageWidget())) != nullptr;
+    }));
+}
+
 // The burger menu's "Question Studio" opens the studio on its questions tab
 // with the demo user's library, a question of every type, as the seed wrote
 // it into the program's question store.
@@ -294,22 +333,8 @@ TEST_F(Road, TheMenusQuestionStudioShowsTheUsersQuestions)
     // The first synchronisation ends (its busy overlay with it).
     ASSERT_TRUE(waitUntil([&] { return ProgramRun::shownTitles() == annBooks(); }, 60000));
     ASSERT_TRUE(waitUntil([&] { return !LoadingManager::isShown(); }, 60000));
-    run.page().openDrawer();
-    // The entry as the drawer shows it once built.
-    const auto studioEntry = [&]() -> QPushButton * {
-        for (QPushButton *button : run.page().menu()->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
-            if (button->property("title").toString() == QStringLiteral("Question Studio") && button->isVisible())
-                return button;
-        return nullptr;
-    };
-    ASSERT_TRUE(waitUntil([&] { return run.page().drawerOpen() && run.page().menu()->built() && studioEntry(); }));
-    studioEntry()->click();
     QuestionsHomePage *studio = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        return (studio = qobject_cast<QuestionsHomePage *>(run.page().currentPageWidget())) != nullptr;
-    })) << run.page().shownPage().toStdString() << " "
-        << GlobalConfig::getInitilazedInstance().getGlobal().selection.value_or(QStringLiteral("none")).toStdString() << " "
-        << (run.page().currentPageWidget() ? run.page().currentPageWidget()->metaObject()->className() : "none");
+    ASSERT_NO_FATAL_FAILURE(openStudio(run, studio));
     EXPECT_FALSE(run.page().drawerOpen());
     QPointer<QuestionsTab> tab = studio->questionsTab();
     ASSERT_TRUE(waitUntil([&] { return tab && tab->isVisible() && tab->listModel()->rowCount() == 9; }, 30000))
@@ -327,6 +352,91 @@ TEST_F(Road, TheMenusQuestionStudioShowsTheUsersQuestions)
     ASSERT_TRUE(waitUntil([&] { return !LoadingManager::isShown(); }, 60000));
     run.logout();
     EXPECT_TRUE(waitUntil([&] { return tab && tab->listModel()->rowCount() == 0; }, 30000));
+}
+
+// The studio's books and results on the demo organisation: the seed's
+// studio book is in the grid; an exam made with the header dialog appears
+// beside it; the seed's book, published from the edit view, reaches the book
+// list; and the results tab lists what the demo users answered on the server.
+TEST_F(Road, TheStudioMakesAndPublishesBooksAndShowsTheirResults)
+{
+    ProgramRun run(server->url());
+    ASSERT_TRUE(run.started());
+    run.signIn(ann);
+    QuestionsHomePage *studio = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openStudio(run, studio));
+    ASSERT_TRUE(waitUntil([&] { return studio->questionsTab()->isVisible(); }));
+    QTest::mouseClick(studio->questionsTab()->tabRow()->button(QuestionsTabState::books), Qt::LeftButton);
+    QPointer<QuestionBooksTab> books = studio->booksTab();
+    ASSERT_TRUE(waitUntil([&] { return books && books->isVisible(); }));
+    auto rowOf = [&](const QString &title) {
+        QuestionBookGridModel *model = books->gridModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row).data(Qt::DisplayRole).toString() == title)
+                return row;
+        return -1;
+    };
+    const QString seeded = QStringLiteral("Workshop Induction");
+    ASSERT_TRUE(waitUntil([&] { return rowOf(seeded) >= 0; }, 30000));
+
+    // A new exam through the add menu and the header dialog.
+    QAction *exam = books->addMenu()->actions().value(0);
+    ASSERT_TRUE(exam);
+    EXPECT_EQ(exam->data().toString(), QStringLiteral("Exam"));
+    exam->trigger();
+    QuestionBookBasicDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = qobject_cast<QuestionBookBasicDialog *>(run.navigator().topDialog())); }));
+    QTest::keyClicks(dialog->titleField(), QStringLiteral("Evacuation Exam"));
+    dialog->timeField()->clear();
+    QTest::keyClicks(dialog->timeField(), QStringLiteral("15"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return rowOf(QStringLiteral("Evacuation Exam")) >= 0; }, 30000));
+    EXPECT_EQ(books->gridModel()->index(rowOf(QStringLiteral("Evacuation Exam"))).data(QuestionBookGridModel::TypeRole).toString(),
+              QStringLiteral("Exam"));
+
+    // The seeded book published from the edit view.
+    QTest::mouseClick(books->editButton(), Qt::LeftButton);
+    ASSERT_TRUE(books->editing());
+    QuestionBookGridView *grid = books->gridView();
+    grid->scrollTo(books->gridModel()->index(rowOf(seeded)));
+    QApplication::processEvents();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(rowOf(seeded)).center());
+    ASSERT_TRUE(waitUntil([&] { return books->logic().selectedCount() == 1; }));
+    QTest::mouseClick(books->bottomBar()->button(0), Qt::LeftButton);
+    ConfirmUpdateRevisionDialog *prompt = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (prompt = qobject_cast<ConfirmUpdateRevisionDialog *>(run.navigator().topDialog())); }));
+    QTest::mouseClick(prompt->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        const int row = rowOf(seeded);
+        return row >= 0 && books->gridModel()->index(row).data(QuestionBookGridModel::PublishedRole).toInt() == 1;
+    }, 30000));
+    QTest::mouseClick(books->doneButton(), Qt::LeftButton);
+
+    // The results the demo users left on the server.
+    QTest::mouseClick(books->tabRow()->button(QuestionsTabState::results), Qt::LeftButton);
+    QPointer<QuestionResultsTab> results = studio->resultsTab();
+    auto listed = [](QuestionResultListBox *list, const QString &name) {
+        for (int row = 0; row < list->rowCount(); ++row)
+            if (list->rowTexts(row).value(0) == name)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return results && results->isVisible() && listed(results->examList(), QStringLiteral("Workshop Safety Check"))
+               && listed(results->questionnaireList(), QStringLiteral("Training Feedback"));
+    }, 30000));
+
+    // The published book is in the book list beside the normal books.
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(run, QStringLiteral("Folvane")));
+    EXPECT_TRUE(waitUntil([&] {
+        if (!GlobalConfig::exists() || !GlobalConfig::getInitilazedInstance().hasBook())
+            return false;
+        for (const auto &entry : GlobalConfig::getInitilazedInstance().getBook().allBooks)
+            if (entry->isQuestionBook()
+                && std::static_pointer_cast<QuestionBookWrapper>(entry)->book->title() == seeded)
+                return true;
+        return false;
+    }, 30000));
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "support/run_task.h"
 #include "app/booklist/book_model.h"
 #include "app/kit/navigator.h"
-#include "app/booklist/book_cover_cache.h"
+#include "app/kit/book_cover_cache.h"
 #include "app/booklist/book_delete_dialog.h"
 #include "util/async.h"
 #include "app/booklist/book_list_view.h"

@@ -144,13 +144,4 @@ TEST_F(StudioGallery, QuestionsTabSelecting)
     });
 }
 
-TEST_F(StudioGallery, ViewsNotBuiltYet)
-{
-    shoot(QStringLiteral("studio-books"), false,
-          [](StateScope &scope, QuestionsHomePage &) { scope.questionsViewStateProvider.set(QuestionsViewState::books); });
-    shoot(QStringLiteral("studio-results"), false, [](StateScope &scope, QuestionsHomePage &) {
-        scope.questionsViewStateProvider.set(QuestionsViewState::question_result);
-    });
-}
-
 } // namespace

@@ -19,13 +19,20 @@
 
 #include <optional>
 
-inline UserBean signInClient(const QString &userId, const QByteArray &cookie, const QString &serverUrl,
-                             int timeoutMs = 30000)
+// Every request of this client goes to the server with the session cookie
+// (no user row, no signed-in user: screens that only talk to the server).
+inline void connectClient(const QByteArray &cookie, const QString &serverUrl)
 {
     const QString cookieText = QString::fromLatin1(cookie);
     HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; },
                                 [](const QString &) {});
     ApiService::setDefaultServerUrl(serverUrl);
+}
+
+inline UserBean signInClient(const QString &userId, const QByteArray &cookie, const QString &serverUrl,
+                             int timeoutMs = 30000)
+{
+    connectClient(cookie, serverUrl);
     CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
     UserBean user;
     user.userId = userId;

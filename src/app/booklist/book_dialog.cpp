@@ -92,11 +92,6 @@ QPixmap gridCover(const QString &name, const QSize &size, bool ticked)
 }
 } // namespace
 
-size_t qHash(const UpdateFileImage &image, size_t seed)
-{
-    return qHashMulti(seed, image.path, 1.0, image.updateTime.value_or(QString()));
-}
-
 // ---------------------------------------------------------------- preview
 
 BookCoverPreview::BookCoverPreview(QWidget *parent) : QWidget(parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/dialog_frame.h"
+#include "app/kit/update_file_image.h"
 #include "app/booklist/book_dialog_state.h"
 #include "model/book.h"
 
@@ -15,16 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-
-// A picture file shown with the time it was last replaced: two are the same
-// picture only when path and time are, so a cover rewritten under the same
-// path shows anew once its time changes.
-struct UpdateFileImage {
-    QString path;
-    std::optional<QString> updateTime;
-    bool operator==(const UpdateFileImage &other) const = default;
-};
-size_t qHash(const UpdateFileImage &image, size_t seed = 0);
 
 // The preview of the book dialog: the cover with a blurred, darkened band
 // along its bottom carrying the title and the description.

@@ -4,7 +4,7 @@
 #include "app/booklist/book_list_model.h"
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_wrapper_item_data_controller.h"
-#include "app/booklist/book_cover_cache.h"
+#include "app/kit/book_cover_cache.h"
 #include "app/booklist/book_tile_delegate.h"
 #include "app/kit/alert_util.h"
 #include "l10n/app_localizations.h"

@@ -3,7 +3,7 @@
 #include "app/booklist/book_list_model.h"
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_wrapper_item_data_controller.h"
-#include "app/booklist/book_cover_cache.h"
+#include "app/kit/book_cover_cache.h"
 #include "app/kit/circular_percent_indicator.h"
 #include "app/kit/control_icon.h"
 #include "app/kit/default_cover.h"

@@ -36,6 +36,11 @@ void ToastOverlay::showPlain(const QString &text, int durationMs)
     showToast(Kind::Plain, text, durationMs);
 }
 
+void ToastOverlay::showSuccess(const QString &text, int durationMs)
+{
+    showToast(Kind::Success, text, durationMs);
+}
+
 void ToastOverlay::showToast(Kind kind, const QString &text, int durationMs)
 {
     _kind = kind;
@@ -51,10 +56,10 @@ void ToastOverlay::showToast(Kind kind, const QString &text, int durationMs)
 QRect ToastOverlay::bubbleRect() const
 {
     const QFontMetrics fm(font());
-    const int maxText = qMax(80, width() - 2 * padX - 48 - (_kind == Kind::Error ? markSize + gap : 0));
+    const int maxText = qMax(80, width() - 2 * padX - 48 - (_kind != Kind::Plain ? markSize + gap : 0));
     const QRect textBox = fm.boundingRect(QRect(0, 0, maxText, 10000), Qt::TextWordWrap, _text);
-    const int w = textBox.width() + 2 * padX + (_kind == Kind::Error ? markSize + gap : 0);
-    const int h = qMax(textBox.height(), _kind == Kind::Error ? markSize : 0) + 2 * padY;
+    const int w = textBox.width() + 2 * padX + (_kind != Kind::Plain ? markSize + gap : 0);
+    const int h = qMax(textBox.height(), _kind != Kind::Plain ? markSize : 0) + 2 * padY;
     return QRect((width() - w) / 2, height() - bottomMargin - h, w, h);
 }
 
@@ -80,6 +85,16 @@ void ToastOverlay::paintEvent(QPaintEvent *)
         const QPointF c = mark.center();
         painter.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
         painter.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
+        textRect.setLeft(textRect.left() + markSize + gap);
+    } else if (_kind == Kind::Success) {
+        // The success mark: a green disc with a white tick.
+        const QRectF mark(textRect.left(), bubble.center().y() - markSize / 2.0, markSize, markSize);
+        painter.setBrush(QColor(0x34, 0xC7, 0x59));
+        painter.drawEllipse(mark);
+        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = mark.center();
+        const qreal d = markSize * 0.25;
+        painter.drawPolyline(QPolygonF{c + QPointF(-d, 0), c + QPointF(-d * 0.3, d * 0.7), c + QPointF(d, -d * 0.6)});
         textRect.setLeft(textRect.left() + markSize + gap);
     }
     painter.setPen(Qt::white);

@@ -5,12 +5,13 @@
 #include <QWidget>
 
 // Short messages over the navigator host: the error toast (an error mark and
-// the message) and the plain toast. A new toast replaces the one shown. The
+// the message), the success toast (a check mark and the text) and the plain
+// toast. A new toast replaces the one shown. The
 // toasts never take input: clicks go through to what lies beneath.
 class ToastOverlay : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { Plain, Error };
+    enum class Kind { Plain, Error, Success };
 
     // How long a plain toast stays.
     static constexpr int plainDurationMs = 1500;
@@ -19,6 +20,8 @@ public:
 
     void showError(const QString &message, int durationMs);
     void showPlain(const QString &text, int durationMs = plainDurationMs);
+    // A finished operation (a saved file): a check mark and the text.
+    void showSuccess(const QString &text, int durationMs);
 
     bool isShowing() const { return isVisible() && !_text.isEmpty(); }
     QString text() const { return _text; }

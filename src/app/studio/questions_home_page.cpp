@@ -3,7 +3,8 @@
 #include "app/shell/state_scope.h"
 #include "app/studio/questions_home_logic.h"
 #include "app/studio/questions_tab.h"
-#include "app/studio/studio_unavailable_view.h"
+#include "app/studio/question_books_tab.h"
+#include "app/studio/question_results_tab.h"
 #include "l10n/app_localizations.h"
 
 #include <QStackedLayout>
@@ -16,17 +17,14 @@ QuestionsHomePage::QuestionsHomePage(StateScope &scope, QObject *globalModel, QW
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
     _questions = new QuestionsTab(*_home, this);
-    _books = new StudioUnavailableView(*_home, QuestionsTabState::books, tr2("Question Books", "クエスチョンブック"), this);
-    _books->setObjectName(QStringLiteral("questionBooksView"));
-    _results = new StudioUnavailableView(*_home, QuestionsTabState::results,
-                                         tr2("Question Studio", "クエスチョン スタジオ"), this);
-    _results->setObjectName(QStringLiteral("questionResultView"));
+    _books = new QuestionBooksTab(*_home, this);
+    _results = new QuestionResultsTab(*_home, this);
     for (QWidget *view : {static_cast<QWidget *>(_questions), static_cast<QWidget *>(_books),
                           static_cast<QWidget *>(_results)})
         _stack->addWidget(view);
     connect(_questions, &QuestionsTab::menuRequested, this, &QuestionsHomePage::menuRequested);
-    connect(_books, &StudioUnavailableView::menuRequested, this, &QuestionsHomePage::menuRequested);
-    connect(_results, &StudioUnavailableView::menuRequested, this, &QuestionsHomePage::menuRequested);
+    connect(_books, &QuestionBooksTab::menuRequested, this, &QuestionsHomePage::menuRequested);
+    connect(_results, &QuestionResultsTab::menuRequested, this, &QuestionsHomePage::menuRequested);
 
     const auto redraw = [this] { scheduleDraw(); };
     connect(&scope.questionsViewStateProvider, &StateHolderBase::changed, this, redraw);
@@ -74,6 +72,7 @@ void QuestionsHomePage::draw()
     case QuestionsViewState::books:
     case QuestionsViewState::edit_books:
         _stack->setCurrentWidget(_books);
+        _books->refresh();
         break;
     case QuestionsViewState::question_result:
         _stack->setCurrentWidget(_results);
@@ -85,6 +84,12 @@ void QuestionsHomePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // Sizes only: nothing is read on a resize.
-    if (_scope)
-        _scope->questionModel().resize(window()->size());
+    if (!_scope)
+        return;
+    QuestionModel &model = _scope->questionModel();
+    const int state = model.questionBookSizeState;
+    model.resize(window()->size());
+    // Another size state draws the grid's tiles at their new width.
+    if (model.questionBookSizeState != state && _books)
+        _books->refresh();
 }

@@ -9,11 +9,12 @@ class QStackedLayout;
 class QuestionsHomeLogic;
 class QuestionsTab;
 class StateScope;
-class StudioUnavailableView;
+class QuestionBooksTab;
+class QuestionResultsTab;
 
 // The question studio, one of the main pages: the view the view state names
-// (the question list and its edit view; the question books and the results
-// say that they are not available yet), redrawn whenever a holder it shows
+// (the question list and its edit view, the question books and their edit
+// view, the results), redrawn whenever a holder it shows
 // changes. Each drawing asks the studio model to take the global model,
 // reload the lists when that is pending, and size itself to the window.
 class QuestionsHomePage : public QWidget {
@@ -26,6 +27,8 @@ public:
 
     QuestionsHomeLogic &logic() { return *_home; }
     QuestionsTab *questionsTab() const { return _questions; }
+    QuestionBooksTab *booksTab() const { return _books; }
+    QuestionResultsTab *resultsTab() const { return _results; }
     // The widget of the view shown now.
     QWidget *shownView() const;
 
@@ -44,7 +47,7 @@ private:
     QPointer<StateScope> _scope;
     QStackedLayout *_stack = nullptr;
     QuestionsTab *_questions = nullptr;
-    StudioUnavailableView *_books = nullptr;
-    StudioUnavailableView *_results = nullptr;
+    QuestionBooksTab *_books = nullptr;
+    QuestionResultsTab *_results = nullptr;
     bool _drawPending = false;
 };

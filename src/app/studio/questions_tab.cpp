@@ -70,16 +70,7 @@ QuestionsTab::QuestionsTab(QuestionsHomeLogic &home, QWidget *parent) : QWidget(
     layout->addWidget(_bar);
 
     // ---- the edit view's bar ----
-    _editBar = new StudioAppBar(this);
-    _editBar->setObjectName(QStringLiteral("studioEditAppBar"));
-    _selectAll = StudioAppBar::textButton(tr2("Select All", "全選択"), _editBar);
-    _selectAll->setObjectName(QStringLiteral("selectAllButton"));
-    _selectAll->setFixedWidth(120);
-    _editBar->setLeading(_selectAll);
-    _editBar->setTitle(tr2("Edit Questions", "設問の一覧の編集"));
-    _done = StudioAppBar::textButton(tr2("Done", "完了"), _editBar);
-    _done->setObjectName(QStringLiteral("doneButton"));
-    _editBar->addTrailing(_done);
+    _editBar = StudioAppBar::editBar(tr2("Edit Questions", "設問の一覧の編集"), _selectAll, _done, this);
     connect(_selectAll, &QPushButton::clicked, this, [this] { _logic.selectAllOrNone(); });
     connect(_done, &QPushButton::clicked, this, [this] { _logic.done(); });
     layout->addWidget(_editBar);

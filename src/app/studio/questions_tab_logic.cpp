@@ -1,10 +1,10 @@
 #include "app/studio/questions_tab_logic.h"
 
-#include "app/kit/alert_util.h"
 #include "app/shell/question_editor_hooks.h"
 #include "app/shell/state_scope.h"
 #include "app/studio/question_import_logic.h"
 #include "app/studio/questions_home_logic.h"
+#include "app/studio/studio_delete_confirmation.h"
 #include "l10n/app_localizations.h"
 #include "storage/folder/question_dirs.h"
 #include "util/async.h"
@@ -46,15 +46,7 @@ QuestionsTabLogic::QuestionsTabLogic(QuestionsHomeLogic &home) : _home(home)
         auto hook = QuestionEditorHooks::get().showNewQuestionDialog;
         co_await hook();
     };
-    confirmDelete = []() -> QCoro::Task<bool> {
-        const QString title;
-        const QString text = tr2("Are you sure you want to delete the selected item?",
-                                 "選択したアイテムを削除してもよろしいですか？");
-        const QString ok = QStringLiteral("OK");
-        const QString cancel = tr2("Cancel", "キャンセル");
-        const std::optional<bool> answer = co_await AlertUtil::showChoiceDialog(title, text, ok, cancel);
-        co_return answer.value_or(false);
-    };
+    confirmDelete = &StudioDeleteConfirmation::ask;
 }
 
 int QuestionsTabLogic::selectedCount() const

@@ -109,6 +109,21 @@ QPushButton *StudioAppBar::textButton(const QString &text, QWidget *parent)
     return button;
 }
 
+StudioAppBar *StudioAppBar::editBar(const QString &title, QPushButton *&selectAll, QPushButton *&done, QWidget *parent)
+{
+    auto *bar = new StudioAppBar(parent);
+    bar->setObjectName(QStringLiteral("studioEditAppBar"));
+    selectAll = textButton(tr2("Select All", "全選択"), bar);
+    selectAll->setObjectName(QStringLiteral("selectAllButton"));
+    selectAll->setFixedWidth(120);
+    bar->setLeading(selectAll);
+    bar->setTitle(title);
+    done = textButton(tr2("Done", "完了"), bar);
+    done->setObjectName(QStringLiteral("doneButton"));
+    bar->addTrailing(done);
+    return bar;
+}
+
 QToolButton *StudioAppBar::iconButton(const QString &resource, const QString &tip, QWidget *parent)
 {
     auto *button = new WithFocusRing<QToolButton>(parent);

@@ -26,6 +26,10 @@ public:
     void addMenuButton();
     // A blue 17-pixel text button (the edit views' select-all and Done).
     static class QPushButton *textButton(const QString &text, QWidget *parent);
+    // The bar of an edit view: "Select All" leading (120 wide), the title,
+    // "Done" trailing; the two buttons are handed back.
+    static StudioAppBar *editBar(const QString &title, class QPushButton *&selectAll, class QPushButton *&done,
+                                 QWidget *parent);
     // A 28-pixel black picture button with a tool tip.
     static class QToolButton *iconButton(const QString &resource, const QString &tip, QWidget *parent);
 

@@ -1,4 +1,4 @@
-#include "app/booklist/book_cover_cache.h"
+#include "app/kit/book_cover_cache.h"
 
 #include <QImageReader>
 #include <QMetaObject>

@@ -1,0 +1,148 @@
+// The result download: the range sent as whole local days, a file name that
+// is never hidden, and the three outcomes (saved, refused by the server, a
+// failure) each told to the user, with the real server call against the
+// loopback server writing the file.
+
+#include "studio_fixture.h"
+
+#include "app/studio/question_reslut_export_dialog.h"
+#include "app/studio/question_result_export_logic.h"
+#include "http/api_service.h"
+#include "http/http_service.h"
+#include "server/test_server.h"
+#include "support/signed_in_client.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace {
+
+using Outcome = QuestionResultExportLogic::Outcome;
+
+class QuestionResultExportTest : public StudioFixture {
+protected:
+    QString folder;
+
+    void SetUp() override
+    {
+        StudioFixture::SetUp();
+        folder = home.path() + QStringLiteral("/exports");
+        QDir().mkpath(folder);
+    }
+    static void answerFolder(QuestionResultExportLogic &logic, std::optional<QString> path)
+    {
+        logic.chooseFolder = [path]() -> QCoro::Task<std::optional<QString>> { co_return path; };
+    }
+};
+
+TEST_F(QuestionResultExportTest, TheRangeIsWholeLocalDaysAndTheNameIsNeverHidden)
+{
+    QuestionResultExportLogic logic(QStringLiteral("book:3"), QStringLiteral("Fire drill"));
+    logic.startDate = QDate(2026, 3, 9);
+    logic.endDate = QDate(2026, 3, 9);
+    const QString offset = FormatUtil::toLocalIso8601String(QDateTime(QDate(2026, 3, 9), QTime(12, 0))).mid(23);
+    EXPECT_EQ(logic.fromText(), QStringLiteral("2026-03-09T00:00:00.000") + offset);
+    EXPECT_EQ(logic.toText(), QStringLiteral("2026-03-09T23:59:59.999999") + offset);
+
+    const struct {
+        const char *name;
+        const char *file;
+    } names[] = {
+        {"Fire drill", "Fire drill.csv"},
+        {"a/b:c", "abc.csv"},
+        {"\\/:*?\"<>|", "Question Result.csv"},
+        {"", "Question Result.csv"},
+    };
+    for (const auto &n : names)
+        EXPECT_EQ(QuestionResultExportLogic(QStringLiteral("x"), QString::fromUtf8(n.name)).fileName(QStringLiteral(".csv")),
+                  QString::fromUtf8(n.file));
+
+    EXPECT_EQ(QuestionResultExportLogic::savedText(QStringLiteral("/home/ann/x.csv")),
+              QStringLiteral("Saved to \\home\\ann\\x.csv"));
+    const QDateTime now(QDate(2026, 1, 1), QTime(10, 0));
+    EXPECT_EQ(QuestionResultExportLogic::lastDate(now), QDate(2026, 12, 27));
+    EXPECT_EQ(QuestionResultExportLogic::firstDate(), QDate(2016, 1, 1));
+}
+
+TEST_F(QuestionResultExportTest, EachOutcomeIsToldAndOnlyASavedFileIsCalledSaved)
+{
+    QSignalSpy errors(LoadingManager::instance(), &LoadingManager::errorToast);
+    QuestionResultExportLogic logic(QStringLiteral("book:3"), QStringLiteral("Fire drill"));
+    std::vector<std::pair<QString, int>> saved;
+    logic.showSuccess = [&](QString text, int ms) { saved.emplace_back(text, ms); };
+    std::pair<bool, QString> answer;
+    bool fail = false;
+    int calls = 0;
+    logic.download = [&](QString, QString, QString, QString, QString, bool) -> QCoro::Task<std::pair<bool, QString>> {
+        ++calls;
+        if (fail)
+            throw std::runtime_error("connection reset");
+        co_return answer;
+    };
+
+    answerFolder(logic, std::nullopt);
+    EXPECT_EQ(runTask(logic.downloadResult(true, QStringLiteral(".csv"))), Outcome::Cancelled);
+    EXPECT_EQ(calls, 0);
+
+    answerFolder(logic, folder);
+    answer = {false, QStringLiteral("Permission denied")};
+    EXPECT_EQ(runTask(logic.downloadResult(true, QStringLiteral(".csv"))), Outcome::Refused);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.back().at(0).toString(), QStringLiteral("Permission denied"));
+    EXPECT_EQ(errors.back().at(1).toInt(), 3000);
+
+    fail = true;
+    EXPECT_EQ(runTask(logic.downloadResult(false, QStringLiteral(".xlsx"))), Outcome::Failed);
+    EXPECT_EQ(errors.back().at(0).toString(), QStringLiteral("Failed to download"));
+
+    fail = false;
+    answer = {true, folder + QStringLiteral("/Fire drill.csv")};
+    EXPECT_EQ(runTask(logic.downloadResult(true, QStringLiteral(".csv"))), Outcome::Saved);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.back().first, QStringLiteral("Saved to ") + QString(folder).replace(QLatin1Char('/'), QLatin1Char('\\'))
+                                      + QStringLiteral("\\Fire drill.csv"));
+    EXPECT_EQ(saved.back().second, 5000);
+    EXPECT_EQ(errors.size(), 2);
+    EXPECT_EQ(LoadingManager::count(), 0);
+}
+
+TEST_F(QuestionResultExportTest, TheDialogSavesThroughTheServerAndClosesOnlyWhenSaved)
+{
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    const QString userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+    connectClient(server.issueCookie(userId), server.baseUrl());
+
+    server.route("/api/downloadQAResultCSV", [](const TestServer::Request &, const std::optional<QString> &) {
+        TestServer::Reply reply;
+        reply.contentType = "text/csv";
+        reply.body = "Name,Score\nAnn,90\n";
+        return reply;
+    });
+    QuestionReslutExportDialog dialog(QStringLiteral("book:2"), QStringLiteral("Drill: day/1"));
+    answerFolder(dialog.logic(), folder);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    runTask(dialog.downloadResult(true, QStringLiteral(".csv")));
+    ASSERT_EQ(finished.size(), 1);
+    const QString file = folder + QStringLiteral("/Drill day1.csv");
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("Name,Score\nAnn,90\n"));
+    const Json sent = server.lastRequest("/api/downloadQAResultCSV")->json();
+    EXPECT_EQ(sent["bookId"], "book:2");
+    EXPECT_EQ(sent["filename"], "Drill day1.csv");
+
+    // A refusal leaves the dialog open and writes nothing.
+    server.setReply("/api/downloadQAResultXLSX", Json{{"code", 403}, {"message", "Permission denied"}});
+    QuestionReslutExportDialog again(QStringLiteral("book:2"), QStringLiteral("Drill: day/1"));
+    answerFolder(again.logic(), folder);
+    QSignalSpy stillOpen(&again, &QDialog::finished);
+    runTask(again.downloadResult(false, QStringLiteral(".xlsx")));
+    EXPECT_EQ(stillOpen.size(), 0);
+    EXPECT_EQ(again.logic().lastMessage(), QStringLiteral("Permission denied"));
+    EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("Drill day1.csv")});
+    HttpService::resetForTest();
+    ApiService::resetForTest();
+}
+
+} // namespace
