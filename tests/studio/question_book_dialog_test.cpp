@@ -26,7 +26,7 @@
 namespace {
 
 class QuestionBookDialogTest : public StudioFixture {
-protected:
+public:
     std::unique_ptr<StateScope> scope;
     Question a, b, c, d, s, orphan;
     QuestionBookPtr book;

@@ -6,7 +6,7 @@
 #include "model/question/question_book_list.h"
 #include "model/question/question_list.h"
 #include "model/question/question_state_access.h"
-#include "storage/question_book_database.h"
+#include "app/studio/studio_book_store.h"
 #include "util/error_capture.h"
 #include "util/format_util.h"
 #include "util/stack_trace.h"
@@ -136,10 +136,7 @@ QCoro::Task<bool> QuestionBookDialogLogic::save()
         try {
             co_await stage.build(std::move(questions));
             stage.swap();
-            QuestionBookDatabase database;
-            const int written = co_await database.updateQuestionBook(saved, false);
-            if (written == 0)
-                throw AppError(tr2("The question book is no longer stored.", "クエスチョンブックが保存されていません。"));
+            co_await StudioBookStore::update(saved);
             stage.commit();
         } catch (...) {
             stage.restore();
@@ -152,9 +149,7 @@ QCoro::Task<bool> QuestionBookDialogLogic::save()
             self->_saving = false;
             emit self->changed();
             auto tell = self->report;
-            const QString message =
-                tr2("The question book could not be saved.", "クエスチョンブックを保存できませんでした。")
-                + QLatin1Char('\n') + failure;
+            const QString message = StudioBookStore::notSavedMessage(failure);
             co_await tell(message);
         }
         co_return false;
@@ -163,24 +158,14 @@ QCoro::Task<bool> QuestionBookDialogLogic::save()
     // Stored: the page's record takes the saved values.
     *book = std::move(saved);
     QPointer<QuestionBookList> books = self ? self->_books : QPointer<QuestionBookList>();
-    QString readFailure;
-    if (books) {
-        try {
-            co_await books->reload();
-        } catch (...) {
-            ErrorCapture::report(std::current_exception());
-            readFailure = ErrorCapture::describe(std::current_exception());
-        }
-    }
+    const QString readFailure = co_await StudioBookStore::reload(books);
     if (!self)
         co_return true;
     self->_saving = false;
     self->leavePage();
     if (!readFailure.isEmpty()) {
         auto tell = self->report;
-        const QString message = tr2("The list of question books could not be read again.",
-                                    "クエスチョンブックの一覧を再読み込みできませんでした。")
-                                + QLatin1Char('\n') + readFailure;
+        const QString message = StudioBookStore::notReloadedMessage(readFailure);
         co_await tell(message);
     }
     co_return true;

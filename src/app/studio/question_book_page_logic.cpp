@@ -4,7 +4,8 @@
 #include "app/shell/question_runner_hooks.h"
 #include "app/shell/state_scope.h"
 #include "l10n/app_localizations.h"
-#include "storage/question_book_database.h"
+#include "app/studio/studio_book_store.h"
+#include "model/question/question_book_list.h"
 #include "util/error_capture.h"
 #include "util/format_util.h"
 
@@ -122,12 +123,7 @@ QCoro::Task<bool> QuestionBookPageLogic::confirmEdit()
 
     QString failure;
     try {
-        QuestionBookDatabase database;
-        // The time set above is the one stored, so the record shown and the
-        // row agree.
-        const int written = co_await database.updateQuestionBook(edited, false);
-        if (written == 0)
-            failure = tr2("The question book is no longer stored.", "クエスチョンブックが保存されていません。");
+        co_await StudioBookStore::update(edited);
     } catch (...) {
         ErrorCapture::report(std::current_exception());
         failure = ErrorCapture::describe(std::current_exception());
@@ -137,9 +133,7 @@ QCoro::Task<bool> QuestionBookPageLogic::confirmEdit()
             self->_saving = false;
             emit self->changed();
             auto tell = self->report;
-            const QString message =
-                tr2("The question book could not be saved.", "クエスチョンブックを保存できませんでした。")
-                + QLatin1Char('\n') + failure;
+            const QString message = StudioBookStore::notSavedMessage(failure);
             co_await tell(message);
         }
         co_return false;
@@ -147,20 +141,13 @@ QCoro::Task<bool> QuestionBookPageLogic::confirmEdit()
 
     // Stored. The list is read again so the studio and this page show the
     // stored record; a failed read still leaves the saved book shown.
-    QString readFailure;
     QuestionBookPtr stored = std::make_shared<QuestionBook>(std::move(edited));
     QPointer<StateScope> scope = self ? self->_scope : QPointer<StateScope>();
-    if (scope) {
-        try {
-            co_await scope->questionBookList().reload();
-            if (scope)
-                if (std::optional<QuestionBook> reloaded = scope->questionBookList().get(*stored->id))
-                    stored = std::make_shared<QuestionBook>(std::move(*reloaded));
-        } catch (...) {
-            ErrorCapture::report(std::current_exception());
-            readFailure = ErrorCapture::describe(std::current_exception());
-        }
-    }
+    QPointer<QuestionBookList> books = scope ? &scope->questionBookList() : nullptr;
+    const QString readFailure = co_await StudioBookStore::reload(books);
+    if (scope && readFailure.isEmpty())
+        if (std::optional<QuestionBook> reloaded = scope->questionBookList().get(*stored->id))
+            stored = std::make_shared<QuestionBook>(std::move(*reloaded));
     if (scope)
         scope->currentQuestionBookProvider.set(stored);
     if (!self)
@@ -170,9 +157,7 @@ QCoro::Task<bool> QuestionBookPageLogic::confirmEdit()
     emit self->changed();
     if (!readFailure.isEmpty()) {
         auto tell = self->report;
-        const QString message = tr2("The list of question books could not be read again.",
-                                    "クエスチョンブックの一覧を再読み込みできませんでした。")
-                                + QLatin1Char('\n') + readFailure;
+        const QString message = StudioBookStore::notReloadedMessage(readFailure);
         co_await tell(message);
     }
     co_return true;
