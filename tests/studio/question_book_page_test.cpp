@@ -12,6 +12,7 @@
 #include "app/studio/question_book_page_logic.h"
 #include "app/studio/question_book_question_model.h"
 #include "app/studio/question_book_question_view.h"
+#include "app/studio/studio_app_bar.h"
 #include "storage/question_book_database.h"
 
 #include <QDirIterator>
