@@ -294,8 +294,9 @@ TEST_F(QuestionBookDialogTest, AFailedSaveLeavesRowRecordAndFoldersAsTheyWere)
         EXPECT_EQ(book->toDBJson(), recordBefore.toDBJson());
         const std::optional<QuestionBook> rowAfter = runTask(database.getQuestionBook(annId, *book->id));
         EXPECT_EQ(rowAfter.has_value(), rowBefore.has_value());
-        if (rowBefore && rowAfter)
+        if (rowBefore && rowAfter) {
             EXPECT_EQ(rowAfter->toDBJson(), rowBefore->toDBJson());
+        }
         // The dialog stays as it was, to try again or cancel.
         EXPECT_EQ(logic->list().state().size(), 5u);
 
