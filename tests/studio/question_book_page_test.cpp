@@ -85,12 +85,12 @@ protected:
             co_return;
         };
     }
-    // Every path below the questions folder with its bytes.
+    // Every path in the account's question folders with its bytes.
     static QStringList tree()
     {
         QStringList out;
-        QDirIterator it(QuestionDirs::questionsDir().path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(QuestionDirs::questionsDir().path() + QLatin1Char('/') + annId,
+                        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             QFile file(path);
