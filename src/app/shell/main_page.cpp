@@ -13,6 +13,7 @@
 #include "app/shell/question_book_wiring.h"
 #include "app/shell/search_wiring.h"
 #include "app/shell/section_wiring.h"
+#include "app/shell/studio_routes.h"
 #include "app/shell/transfer_wiring.h"
 #include "app/kit/common_alert_dialog.h"
 #include "app/kit/navigator.h"
@@ -68,6 +69,8 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     // The named state holders live as long as the window.
     _scope = new StateScope(this);
     _navigation->setStateScope(_scope);
+    if (_navigator)
+        StudioRoutes::install(*_navigator, *_scope);
     _links = std::make_unique<DeepLinkHandler>(model, _navigation.get());
 
     _backdrop = new QWidget(this);

@@ -1,0 +1,174 @@
+#include "app/studio/question_book_dialog_logic.h"
+
+#include "app/kit/alert_util.h"
+#include "app/studio/question_book_folder_stage.h"
+#include "l10n/app_localizations.h"
+#include "model/question/question_book_list.h"
+#include "model/question/question_list.h"
+#include "model/question/question_state_access.h"
+#include "app/studio/studio_book_store.h"
+#include "util/error_capture.h"
+#include "util/format_util.h"
+#include "util/stack_trace.h"
+
+QuestionBookDialogLogic::QuestionBookDialogLogic(QuestionStateAccess &access, QObject *parent)
+    : QObject(parent), _library(&access.questionList()), _books(&access.questionBookList())
+{
+    report = [](QString message) -> QCoro::Task<> { co_await AlertUtil::show(std::move(message)); };
+    connect(&_list, &ReorderableQuestionBookList::changed, this, &QuestionBookDialogLogic::changed);
+}
+
+void QuestionBookDialogLogic::setInitProviderValue(QuestionBookPtr book)
+{
+    _filter.clear();
+    _book = std::move(book);
+    std::vector<ReorderableQuestion> entries;
+    if (!_book || !_library) {
+        _list.set(std::move(entries));
+        return;
+    }
+    const std::vector<Question> &library = _library->state();
+    int position = 1;
+    for (const Question &question : _book->questions.value_or(std::vector<Question>{})) {
+        std::optional<Question> found;
+        if (question.questionId)
+            for (const Question &candidate : library)
+                if (candidate.questionId == question.questionId) {
+                    found = candidate;
+                    break;
+                }
+        ReorderableQuestion entry;
+        entry.q = question;
+        entry.selected = true;
+        entry.inLibrary = found.has_value();
+        entry.position = position++;
+        entry.libraryQuestion = std::move(found);
+        entries.push_back(std::move(entry));
+    }
+    const QString type = _book->type.value_or(QString());
+    for (const Question &question : library) {
+        const bool ofKind = (type == QLatin1String("Exam") && question.isTypeExam())
+                            || (type == QLatin1String("Ques") && question.isTypeQues());
+        if (!ofKind)
+            continue;
+        bool listed = false;
+        for (const ReorderableQuestion &entry : entries)
+            if (entry.q.questionId == question.questionId) {
+                listed = true;
+                break;
+            }
+        if (listed)
+            continue;
+        ReorderableQuestion entry;
+        entry.q = question;
+        entry.q.isSelect = false;
+        entry.position = position++;
+        entries.push_back(std::move(entry));
+    }
+    _list.set(std::move(entries));
+}
+
+void QuestionBookDialogLogic::setFilter(const QString &text)
+{
+    if (_filter == text)
+        return;
+    _filter = text;
+    emit changed();
+}
+
+std::vector<int> QuestionBookDialogLogic::filteredRows() const
+{
+    std::vector<int> rows;
+    const std::vector<ReorderableQuestion> &entries = _list.state();
+    for (int i = 0; i < int(entries.size()); ++i) {
+        const ReorderableQuestion &entry = entries[size_t(i)];
+        if (_filter.isEmpty() || entry.selected
+            || entry.q.description.value_or(QString()).contains(_filter, Qt::CaseSensitive))
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+void QuestionBookDialogLogic::toggle(const QString &questionId)
+{
+    if (_saving)
+        return;
+    for (const ReorderableQuestion &entry : _list.state())
+        if (entry.q.questionId == questionId) {
+            _list.toggle(questionId, !entry.selected);
+            return;
+        }
+}
+
+qint64 QuestionBookDialogLogic::pointsFor(const QuestionBook &book, const Question &question)
+{
+    const QString id = question.questionId.value_or(QString());
+    if (const qint64 *kept = book.scores.find(id))
+        return *kept;
+    return question.isTypeExam() ? 10 : 0;
+}
+
+QCoro::Task<bool> QuestionBookDialogLogic::save()
+{
+    const QuestionBookPtr book = _book;
+    if (!book || _saving)
+        co_return false;
+    QPointer<QuestionBookDialogLogic> self(this);
+    _saving = true;
+    emit changed();
+
+    QuestionBook saved = book->copy();
+    saved.updateTime = FormatUtil::getTimeFormat();
+    if (!saved.id || saved.id->isEmpty())
+        saved.id = FormatUtil::getUUID();
+    std::vector<Question> questions = _list.selectedList();
+    QuestionScores scores;
+    for (const Question &question : questions)
+        scores.insert(question.questionId.value_or(QString()), pointsFor(*book, question));
+    saved.questions = questions;
+    saved.scores = std::move(scores);
+
+    // Folders first, kept aside until the row is written; a failure of
+    // either puts the old folders back.
+    QString failure;
+    {
+        QuestionBookFolderStage stage(saved.baseDirPath());
+        try {
+            co_await stage.build(std::move(questions));
+            stage.swap();
+            co_await StudioBookStore::update(saved);
+            stage.commit();
+        } catch (...) {
+            stage.restore();
+            ErrorCapture::report(std::current_exception());
+            failure = ErrorCapture::describe(std::current_exception());
+        }
+    }
+    if (!failure.isEmpty()) {
+        if (self) {
+            self->_saving = false;
+            emit self->changed();
+            auto tell = self->report;
+            const QString message = StudioBookStore::notSavedMessage(failure);
+            co_await tell(message);
+        }
+        co_return false;
+    }
+
+    // Stored: the page's record takes the saved values.
+    *book = std::move(saved);
+    QPointer<QuestionBookList> books = self ? self->_books : QPointer<QuestionBookList>();
+    const QString readFailure = co_await StudioBookStore::reload(books);
+    if (!self)
+        co_return true;
+    self->_saving = false;
+    self->leavePage();
+    if (!readFailure.isEmpty()) {
+        auto tell = self->report;
+        const QString message = StudioBookStore::notReloadedMessage(readFailure);
+        co_await tell(message);
+    }
+    co_return true;
+}
+
+void QuestionBookDialogLogic::leavePage() { _list.clear(); }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+
+#include <vector>
+
+class QuestionBookDialogLogic;
+
+// The rows the add-questions dialog shows: the offered questions that the
+// filter lets through, read from the dialog's list when asked.
+class QuestionBookDialogModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { QuestionIdRole = Qt::UserRole + 1, TypeRole, SelectedRole };
+
+    explicit QuestionBookDialogModel(QuestionBookDialogLogic &logic, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+public slots:
+    void refresh();
+
+private:
+    QPointer<QuestionBookDialogLogic> _logic;
+    std::vector<int> _rows;
+};

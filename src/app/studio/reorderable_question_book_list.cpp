@@ -1,0 +1,31 @@
+#include "app/studio/reorderable_question_book_list.h"
+
+void ReorderableQuestionBookList::set(std::vector<ReorderableQuestion> list)
+{
+    _state = std::move(list);
+    emit changed();
+}
+
+void ReorderableQuestionBookList::toggle(const QString &questionId, bool value)
+{
+    for (ReorderableQuestion &entry : _state)
+        if (entry.q.questionId == questionId) {
+            entry.selected = value;
+            entry.libraryQuestion.reset();
+        }
+    emit changed();
+}
+
+std::vector<Question> ReorderableQuestionBookList::selectedList() const
+{
+    std::vector<Question> out;
+    for (const ReorderableQuestion &entry : _state) {
+        if (!entry.selected)
+            continue;
+        Question copy = entry.libraryQuestion ? *entry.libraryQuestion : entry.q;
+        copy.score = 0;
+        copy.isSelect = false;
+        out.push_back(std::move(copy));
+    }
+    return out;
+}

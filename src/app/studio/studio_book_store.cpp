@@ -1,0 +1,43 @@
+#include "app/studio/studio_book_store.h"
+
+#include "l10n/app_localizations.h"
+#include "model/question/question_book_list.h"
+#include "storage/question_book_database.h"
+#include "util/error_capture.h"
+#include "util/stack_trace.h"
+
+QCoro::Task<> StudioBookStore::update(QuestionBook book)
+{
+    QuestionBookDatabase database;
+    // The time the caller set is the one stored, so the record it shows and
+    // the row agree.
+    const int written = co_await database.updateQuestionBook(std::move(book), false);
+    if (written == 0)
+        throw AppError(tr2("The question book is no longer stored.", "クエスチョンブックが保存されていません。"));
+}
+
+QCoro::Task<QString> StudioBookStore::reload(QPointer<QuestionBookList> list)
+{
+    if (!list)
+        co_return QString();
+    try {
+        co_await list->reload();
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+        co_return ErrorCapture::describe(std::current_exception());
+    }
+    co_return QString();
+}
+
+QString StudioBookStore::notSavedMessage(const QString &reason)
+{
+    return tr2("The question book could not be saved.", "クエスチョンブックを保存できませんでした。") + QLatin1Char('\n')
+           + reason;
+}
+
+QString StudioBookStore::notReloadedMessage(const QString &reason)
+{
+    return tr2("The list of question books could not be read again.",
+               "クエスチョンブックの一覧を再読み込みできませんでした。")
+           + QLatin1Char('\n') + reason;
+}
