@@ -363,9 +363,15 @@ TEST_F(Road, TheStudioMakesAndPublishesBooksAndShowsTheirResults)
     ProgramRun run(server->url());
     ASSERT_TRUE(run.started());
     run.signIn(ann);
+    // The first synchronisation ends (its busy overlay with it).
+    ASSERT_TRUE(waitUntil([&] { return ProgramRun::shownTitles() == annBooks(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !LoadingManager::isShown(); }, 60000));
     QuestionsHomePage *studio = nullptr;
     ASSERT_NO_FATAL_FAILURE(openStudio(run, studio));
     ASSERT_TRUE(waitUntil([&] { return studio->questionsTab()->isVisible(); }));
+    // The studio asks for the latest results as it opens, under the busy
+    // overlay, which takes the clicks until the answers are in.
+    ASSERT_TRUE(waitUntil([&] { return !LoadingManager::isShown(); }, 30000));
     QTest::mouseClick(studio->questionsTab()->tabRow()->button(QuestionsTabState::books), Qt::LeftButton);
     QPointer<QuestionBooksTab> books = studio->booksTab();
     ASSERT_TRUE(waitUntil([&] { return books && books->isVisible(); }));

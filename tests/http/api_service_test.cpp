@@ -376,6 +376,14 @@ TEST_F(HttpFixture, LogoutFeedbackAndMessageReplies)
 TEST_F(HttpFixture, ResultExportSavesTheFileUnderAFreeName)
 {
     signIn();
+    // The client's side only: the server's checks of the book have tests of
+    // their own.
+    server.route("/api/downloadQAResultCSV", [](const TestServer::Request &, const std::optional<QString> &) {
+        TestServer::Reply reply;
+        reply.contentType = "text/csv";
+        reply.body = "Name,User\n";
+        return reply;
+    });
     const QString folder = home.path() + QStringLiteral("/exports");
     QDir().mkpath(folder);
     const auto first = runTask(api().downloadQuestionBookResult(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Q1"),

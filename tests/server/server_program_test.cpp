@@ -161,8 +161,8 @@ public:
 
     std::vector<BookPtr> books() { return runTask(SQLIteService::getInstance().getBookBeans()); }
 
-    // Every live item the server lists for the user, by uuid, with how often
-    // it is listed.
+    // Every live book the server lists for the user, by uuid, with how often
+    // it is listed (published question books are not books of the store).
     std::map<QString, int> serverListing()
     {
         std::map<QString, int> found;
@@ -170,7 +170,7 @@ public:
         EXPECT_TRUE(items.has_value());
         if (items)
             for (const ResponseBookBean &item : *items)
-                if (!item.deleted.value_or(false))
+                if (!item.deleted.value_or(false) && item.metatype.value_or(1) != 2)
                     found[item.uuid.value_or(QString())] += 1;
         return found;
     }

@@ -242,7 +242,9 @@ TEST_F(QuestionBooksLogicTest, PublishFollowsThePromptsAnswer)
     EXPECT_EQ(second.front()->revisionId, 1);
     EXPECT_EQ(second.front()->id, first.front()->id);
     EXPECT_TRUE(alerts.isEmpty());
-    EXPECT_EQ(LoadingManager::count(), 0);
+    // Every overlay shown is dismissed: the publishing's and the studio's
+    // requests for the latest results.
+    EXPECT_TRUE(waitUntil([] { return LoadingManager::count() == 0; }));
 }
 
 TEST_F(QuestionBooksLogicTest, ATapOpensTheBookOrTogglesItsMarkInTheEditView)

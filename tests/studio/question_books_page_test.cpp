@@ -245,9 +245,11 @@ TEST_F(QuestionBooksPageTest, ThePublishPromptAnswersWithItsCheckBox)
         }(answer));
         ASSERT_TRUE(waitUntil([&] { return qobject_cast<ConfirmUpdateRevisionDialog *>(nav->topDialog()) != nullptr; }));
         auto *dialog = qobject_cast<ConfirmUpdateRevisionDialog *>(nav->topDialog());
+        // Clicked where it is drawn, so once it is laid out and shown.
+        ASSERT_TRUE(waitUntil([&] { return dialog->checkBox()->isVisible() && !dialog->checkBox()->size().isEmpty(); }));
         EXPECT_TRUE(dialog->checkBox()->isChecked());
         if (c.untick)
-            QTest::mouseClick(dialog->checkBox(), Qt::LeftButton);
+            QTest::keyClick(dialog->checkBox(), Qt::Key_Space);
         if (c.ok)
             QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
         else
@@ -259,12 +261,9 @@ TEST_F(QuestionBooksPageTest, ThePublishPromptAnswersWithItsCheckBox)
 
 class QuestionResultsPageTest : public QuestionBooksPageTest {
 protected:
-    TestServer server;
-
     void SetUp() override
     {
         QuestionBooksPageTest::SetUp();
-        ASSERT_TRUE(server.start());
         const QString userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
         connectClient(server.issueCookie(userId), server.baseUrl());
     }

@@ -188,8 +188,8 @@ TEST_F(QuestionModelTest, ReopeningTheStudioReadsTheListsAgain)
     emit global.changed();
     draw();
     EXPECT_TRUE(listsSettle({QStringLiteral("first"), QStringLiteral("second")}, 0));
-    EXPECT_EQ(exams.count(), 1);
-    EXPECT_EQ(questionnaires.count(), 1);
+    EXPECT_TRUE(waitUntil([&] { return exams.count() == 1 && questionnaires.count() == 1; }))
+        << exams.count() << " " << questionnaires.count();
 }
 
 } // namespace

@@ -108,8 +108,6 @@ TEST_F(QuestionResultExportTest, EachOutcomeIsToldAndOnlyASavedFileIsCalledSaved
 
 TEST_F(QuestionResultExportTest, TheDialogSavesThroughTheServerAndClosesOnlyWhenSaved)
 {
-    TestServer server;
-    ASSERT_TRUE(server.start());
     const QString userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
     connectClient(server.issueCookie(userId), server.baseUrl());
 

@@ -5,6 +5,7 @@
 
 #include "studio_fixture.h"
 
+#include "app/studio/question_books_tab.h"
 #include "app/studio/question_card_delegate.h"
 #include "app/studio/question_list_model.h"
 #include "app/studio/question_list_view.h"
@@ -139,7 +140,7 @@ TEST_F(QuestionsPageTest, TheKeyboardMovesThroughTheCardsAndOpensOne)
     EXPECT_EQ(opened[0], list().state()[1].questionId);
 }
 
-TEST_F(QuestionsPageTest, TheImportButtonCallsTheTabsImportHookAndTheOtherTabsAreNotBuiltYet)
+TEST_F(QuestionsPageTest, TheImportButtonCallsTheTabsImportHookAndTheTabRowShowsTheBooks)
 {
     open(1);
     int imports = 0;
@@ -152,10 +153,8 @@ TEST_F(QuestionsPageTest, TheImportButtonCallsTheTabsImportHookAndTheOtherTabsAr
 
     QTest::mouseClick(tab().tabRow()->button(QuestionsTabState::books), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->shownView() != &tab(); }));
+    EXPECT_EQ(page->shownView(), page->booksTab());
     EXPECT_EQ(page->shownView()->objectName(), QStringLiteral("questionBooksView"));
-    auto *note = page->shownView()->findChild<QLabel *>(QStringLiteral("note"));
-    ASSERT_TRUE(note);
-    EXPECT_EQ(note->text(), LoadingManager::notAvailableText());
 }
 
 TEST_F(QuestionsPageTest, ALargeLibraryIsOneListViewNotAWidgetPerCard)

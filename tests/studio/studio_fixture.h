@@ -4,8 +4,10 @@
 // signed-in account that tests switch, and helpers that store questions with
 // real files in their folders.
 
+#include "support/http_test_env.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "server/test_server.h"
 
 #include "app/shell/question_editor_hooks.h"
 #include "app/shell/state_scope.h"
@@ -33,9 +35,16 @@ inline const QString bobId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000
 class StudioFixture : public ::testing::Test {
 protected:
     TempHome home;
+    // The studio asks the server for the latest results when it opens: a
+    // real one on 127.0.0.1, where the test's account is not signed in, so
+    // the result lists come back empty.
+    TestServer server;
 
     void SetUp() override
     {
+        resetHttpForTests();
+        ASSERT_TRUE(server.start());
+        ApiService::serverModel()->setUrl(server.baseUrl());
         DatabaseProvider::closeAllForTesting();
         QuestionDirs::resetForTesting();
         runTask(QuestionDirs::init());
@@ -45,13 +54,17 @@ protected:
     }
     void TearDown() override
     {
-        // Reloads started without waiting end before the folders go.
+        // Reloads and requests started without waiting end before the
+        // folders go.
         QCoreApplication::processEvents();
+        waitUntil([] { return LoadingManager::count() == 0; }, 10000);
         DatabaseProvider::closeAllForTesting();
         QuestionDirs::resetForTesting();
         QuestionEditorHooks::resetForTests();
         LoadingManager::resetForTest();
         RecordContext::reset();
+        HttpService::resetForTest();
+        ApiService::resetForTest();
     }
 
     // Who is signed in now (none: nobody).

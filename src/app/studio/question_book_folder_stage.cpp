@@ -17,7 +17,11 @@ namespace {
 
 QCoro::Task<> removeInBackground(QString path)
 {
-    co_await QtConcurrent::run([path] { FileUtil::deleteDirectorySync(path); });
+    // Named first: g++ 12 destroys temporaries made inside an awaited
+    // expression twice.
+    const auto remove = [path] { FileUtil::deleteDirectorySync(path); };
+    QFuture<void> removed = QtConcurrent::run(remove);
+    co_await removed;
 }
 
 // A regular file (never one reached through a link).

@@ -20,13 +20,14 @@ QCoro::Task<QString> StudioBookStore::reload(QPointer<QuestionBookList> list)
 {
     if (!list)
         co_return QString();
+    QString failure;
     try {
         co_await list->reload();
     } catch (...) {
         ErrorCapture::report(std::current_exception());
-        co_return ErrorCapture::describe(std::current_exception());
+        failure = ErrorCapture::describe(std::current_exception());
     }
-    co_return QString();
+    co_return failure;
 }
 
 QString StudioBookStore::notSavedMessage(const QString &reason)
