@@ -185,3 +185,25 @@ TEST_F(QuestionsPageTest, ALargeLibraryIsOneListViewNotAWidgetPerCard)
 }
 
 } // namespace
+
+// A card's text is laid out in at most three lines; a closing line break (old
+// archives end each paragraph with one) is no line of its own, so the text
+// stays centred on the card.
+TEST(QuestionCardLines, TrailingBreaksMakeNoLineAndLongTextsAreCut)
+{
+    struct Case {
+        QString text;
+        qsizetype count;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Which way is north?"), 1},
+        {QStringLiteral("Which way is north?\n"), 1},
+        {QStringLiteral("First paragraph\nSecond paragraph\n \n"), 2},
+        {QStringLiteral("a\nb\nc\nd\ne"), 3},
+    };
+    for (const Case &c : cases) {
+        const QStringList shown = QuestionCardDelegate::lines(c.text, 600);
+        EXPECT_EQ(shown.size(), c.count) << c.text.toStdString();
+        EXPECT_FALSE(shown.isEmpty() || shown.back().isEmpty()) << c.text.toStdString();
+    }
+}

@@ -61,7 +61,12 @@ int QuestionCardDelegate::textWidth(int width) const
 
 QStringList QuestionCardDelegate::lines(const QString &text, int width)
 {
+    // Descriptions from old archives end in the line break their last
+    // paragraph closed with: not a line of its own, or the text would sit
+    // above the middle of the card.
     QString flat = text;
+    while (!flat.isEmpty() && flat.back().isSpace())
+        flat.chop(1);
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(flat, textFont());
     QTextOption option;
