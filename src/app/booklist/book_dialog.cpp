@@ -2,6 +2,7 @@
 
 #include "app/kit/alert_util.h"
 #include "app/kit/default_cover.h"
+#include "app/kit/book_cover_cache.h"
 #include "app/kit/control_icon.h"
 #include "l10n/app_localizations.h"
 #include "util/async.h"
@@ -9,7 +10,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -21,27 +21,6 @@
 
 namespace {
 const QColor blue(0x00, 0x7A, 0xFF);
-
-// Reads a picture scaled to fill `size` (cropped at the centre), decoding
-// no more pixels than needed. A null image when it cannot be read.
-QImage coverFitted(const QString &path, const QSize &size)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize source = reader.size();
-    if (source.isValid() && !source.isEmpty()) {
-        const double scale = std::max(double(size.width()) / source.width(), double(size.height()) / source.height());
-        reader.setScaledSize(QSize(std::max(1, int(std::ceil(source.width() * scale))),
-                                   std::max(1, int(std::ceil(source.height() * scale)))));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (image.size() != size)
-        image = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QPoint offset((image.width() - size.width()) / 2, (image.height() - size.height()) / 2);
-    return image.copy(QRect(offset, size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
 
 QPushButton *barButton(const QString &text)
 {
@@ -76,7 +55,7 @@ QPixmap gridCover(const QString &name, const QSize &size, bool ticked)
     const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(2, 2, -2, -2);
     clip.addRoundedRect(box, 10, 10);
     p.setClipPath(clip);
-    p.drawImage(box.toRect(), coverFitted(defaultCoverResource(name), box.size().toSize()));
+    p.drawImage(box.toRect(), BookCoverCache::decode(defaultCoverResource(name), box.size().toSize()));
     p.setClipping(false);
     p.setPen(QPen(ticked ? blue : QColor(0, 0, 0, 30), ticked ? 3 : 1));
     p.setBrush(Qt::NoBrush);
@@ -122,14 +101,14 @@ QImage BookCoverPreview::picture() const
 {
     const QSize size(previewWidth, previewHeight);
     if (!_file)
-        return coverFitted(defaultCoverResource(_default), size);
+        return BookCoverCache::decode(defaultCoverResource(_default), size);
     // Decoded again only when path or update time changed.
     if (_decodedFor != _file) {
-        _decoded = coverFitted(_file->path, size);
+        _decoded = BookCoverCache::decode(_file->path, size);
         _decodedFor = _file;
     }
     if (_decoded.isNull())
-        return coverFitted(defaultCoverResource(std::nullopt), size);
+        return BookCoverCache::decode(defaultCoverResource(std::nullopt), size);
     return _decoded;
 }
 
