@@ -1,6 +1,7 @@
 #include "question_sync_env.h"
 
 #include "bean/file_download_request.h"
+#include "util/async.h"
 
 namespace {
 
@@ -141,6 +142,51 @@ TEST(QuestionBookSync, AFailedFileDownloadIsFetchedByTheNextRun)
     env.runQuestionSync();
     EXPECT_EQ(QuestionSyncEnv::read(env.localFile(QStringLiteral("v1-a.png"))), "server content of v1-a.png");
     EXPECT_TRUE(env.localBook()->existsImages());
+}
+
+// A run decides for the account signed in when it starts. Another account
+// that signs in before a book's turn comes keeps its own rows: the work left
+// is dropped, and a download already decided writes the deciding account's
+// row, never the one signed in now.
+TEST(QuestionBookSync, AnAccountChangeMidRunTouchesNeitherAccountsRowsWrongly)
+{
+    QuestionSyncEnv env;
+    // The book shared with both accounts, stored for each; the server has a
+    // newer copy.
+    const QString annId = env.userId;
+    env.storeLocal(env.makeBook(env.otherId, env.t(10)), QStringLiteral("v1"), 1);
+    auto bobs = env.makeBook(env.otherId, env.t(10));
+    bobs->userId = env.otherId;
+    runTask(PublishedQuestionBookDatabase().insert(*bobs, true));
+    auto newer = env.makeBook(env.otherId, env.t(20));
+    newer->setTitle(QStringLiteral("Fire drill, second edition"));
+    env.serverPutBook(newer, QStringLiteral("v1"), 2, {{annId, 1}});
+    const auto listing = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()));
+    ASSERT_TRUE(listing && !listing->empty());
+
+    // Decided for Ann; Bob signs in before the book's turn.
+    fireAndForget(QuestionBookSync::getInstance().syncQuestionBooks(*listing, std::nullopt));
+    env.signInAs(env.otherId);
+    env.settleQuestions();
+    const auto bobsRow = runTask(PublishedQuestionBookDatabase().getBook(env.bookId, env.otherId));
+    ASSERT_TRUE(bobsRow);
+    EXPECT_EQ(bobsRow->title(), QStringLiteral("Fire drill"));
+    EXPECT_EQ(bobsRow->updateTime, env.t(10));
+    EXPECT_EQ(runTask(PublishedQuestionBookDatabase().getBook(env.bookId, annId))->updateTime, env.t(10))
+        << "the dropped work wrote nothing for Ann either";
+
+    // A download decided for Ann that runs while Bob is signed in updates
+    // Ann's row only.
+    auto annsLocal = runTask(PublishedQuestionBookDatabase().getBook(env.bookId, annId));
+    auto server = env.makeBook(env.otherId, env.t(20));
+    server->setTitle(QStringLiteral("Fire drill, second edition"));
+    server->userId = annId;
+    runTask(QuestionBookSync::getInstance().downloadQuestionBookFromServer(annsLocal, server));
+    env.settleQuestions();
+    EXPECT_EQ(runTask(PublishedQuestionBookDatabase().getBook(env.bookId, annId))->title(),
+              QStringLiteral("Fire drill, second edition"));
+    EXPECT_EQ(runTask(PublishedQuestionBookDatabase().getBook(env.bookId, env.otherId))->title(), QStringLiteral("Fire drill"));
+    env.signInAs(annId);
 }
 
 TEST(QuestionBookSync, ServerNamesThatCouldLeaveTheFolderAreRefused)

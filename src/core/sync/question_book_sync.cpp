@@ -149,10 +149,16 @@ void QuestionBookSync::queueBookTask(std::vector<BookWork> &queue, std::function
     queue.push_back(BookWork{std::move(work), std::move(bookId)});
 }
 
-QCoro::Task<> QuestionBookSync::startBookTasks(std::vector<BookWork> queue)
+QCoro::Task<> QuestionBookSync::startBookTasks(std::vector<BookWork> queue, QString userId)
 {
     for (BookWork &next : queue) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (CurrentUser::signedInId() != userId) {
+            logLine(QStringLiteral("book %1 left: the account changed during the run").arg(next.bookId));
+            if (--_running == 0)
+                emit idle();
+            continue;
+        }
         fireAndForget(runBookTask(std::move(next.work), std::move(next.bookId)));
     }
 }
@@ -296,7 +302,7 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
         queueBookTask(queue, [this, server] { return createLocalQuestionBook(server); }, uuid);
     }
 
-    fireAndForget(startBookTasks(std::move(queue)));
+    fireAndForget(startBookTasks(std::move(queue), userId));
     co_await _sendQuestionResults();
 }
 
@@ -316,7 +322,8 @@ QCoro::Task<> QuestionBookSync::createLocalQuestionBook(PublishedQuestionBookPtr
 QCoro::Task<> QuestionBookSync::downloadQuestionBookFromServer(PublishedQuestionBookPtr local,
                                                                PublishedQuestionBookPtr server)
 {
-    const QString userId = CurrentUser::id();
+    // The row of the account the run decided for, whoever is signed in now.
+    const QString userId = server->userId.value_or(local->userId.value_or(CurrentUser::id()));
     const QString id = *server->id;
     // What only this machine knows stays: the switch, the list position and
     // whether the user's result was sent.

@@ -101,8 +101,10 @@ private:
     void queueBookTask(std::vector<BookWork> &queue, std::function<QCoro::Task<>()> work, QString bookId);
     // Starts each book's work in a turn of the event loop of its own, one
     // after the other without waiting for them (so a run over many books
-    // never holds the loop for long).
-    QCoro::Task<> startBookTasks(std::vector<BookWork> queue);
+    // never holds the loop for long). The work was decided for the account
+    // signed in then: once another account is signed in, the rest is
+    // dropped.
+    QCoro::Task<> startBookTasks(std::vector<BookWork> queue, QString userId);
     // Runs one book's work; failures are logged.
     QCoro::Task<> runBookTask(std::function<QCoro::Task<>()> work, QString bookId);
 
