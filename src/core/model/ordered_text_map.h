@@ -20,6 +20,9 @@ public:
     OrderedTextMap() = default;
     OrderedTextMap(std::initializer_list<value_type> entries)
     {
+        // Rows are built from lists like this one by the hundred thousand:
+        // one allocation, not a series of growths.
+        _entries.reserve(entries.size());
         for (const auto &e : entries)
             insert(e.first, e.second);
     }
