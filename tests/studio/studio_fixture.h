@@ -46,6 +46,7 @@ protected:
     void TearDown() override
     {
         // Reloads started without waiting end before the folders go.
+        QuestionDatabase::waitForReadsForTesting();
         QCoreApplication::processEvents();
         DatabaseProvider::closeAllForTesting();
         QuestionDirs::resetForTesting();
