@@ -73,6 +73,8 @@ protected:
     }
     void TearDown() override
     {
+        // Library reads still running on their worker end before the home goes.
+        QuestionDatabase::waitForReadsForTesting();
         QApplication::processEvents();
         DatabaseProvider::closeAllForTesting();
         QuestionDirs::resetForTesting();

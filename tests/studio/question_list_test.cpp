@@ -238,4 +238,63 @@ TEST_F(QuestionListTest, AListOfAnotherAccountTidiesNothing)
     EXPECT_TRUE(QFile::exists(annFolder + QStringLiteral("/b.png")));
 }
 
+// The rows are read and decoded on a worker and come back later; lists of
+// reloads that a newer one overtook never show.
+TEST_F(QuestionListTest, OnlyTheNewestReloadPublishesAndOlderCallersWaitForIt)
+{
+    store(question(QStringLiteral("Select"), QStringLiteral("ann's")));
+    const Question bobs = store(question(QStringLiteral("Order"), QStringLiteral("bob's")), bobId);
+    auto list = std::make_unique<QuestionList>(std::vector<Question>{}, nullptr, false);
+    std::vector<QStringList> published;
+    QObject::connect(list.get(), &QuestionList::changed, [&] { published.push_back(ids(*list)); });
+
+    // Ann's reload is under way when the account changes and Bob's starts.
+    list->setLoginUser(user(annId));
+    QCoro::Task<> annsReload = list->reload();
+    list->setLoginUser(user(bobId));
+    QCoro::Task<> bobsReload = list->reload();
+    // The older caller goes on only once the newer list is in place.
+    runTask(std::move(annsReload));
+    EXPECT_EQ(ids(*list), QStringList{*bobs.questionId});
+    runTask(std::move(bobsReload));
+    EXPECT_EQ(published, std::vector<QStringList>{QStringList{*bobs.questionId}});
+
+    // A change made while a reload runs, then a second reload: the second
+    // one's list stands, whichever read finishes first.
+    list->setLoginUser(user(annId));
+    QCoro::Task<> before = list->reload();
+    const Question added = store(question(QStringLiteral("Scale"), QStringLiteral("added meanwhile")));
+    QCoro::Task<> after = list->reload();
+    runTask(std::move(after));
+    runTask(std::move(before));
+    ASSERT_EQ(list->state().size(), 2u);
+    EXPECT_EQ(list->state()[1].questionId, added.questionId);
+    EXPECT_EQ(published.back(), ids(*list));
+}
+
+TEST_F(QuestionListTest, AReloadEndsQuietlyWhenItsListGoesAndAFailedReadKeepsTheList)
+{
+    const Question q = store(question(QStringLiteral("Select"), QStringLiteral("kept")));
+    {
+        // The list goes while its reads are under way: both callers go on,
+        // nothing is published.
+        auto list = std::make_unique<QuestionList>(std::vector<Question>{}, nullptr, false);
+        list->setLoginUser(user(annId));
+        QCoro::Task<> first = list->reload();
+        QCoro::Task<> second = list->reload();
+        list.reset();
+        runTask(std::move(first));
+        runTask(std::move(second));
+    }
+
+    // A read that fails reaches the caller; the list shown stays.
+    auto list = loaded();
+    ASSERT_EQ(ids(*list), QStringList{*q.questionId});
+    QuestionDatabase database(annId);
+    const auto other = SqliteDatabase::open(database.databasePath());
+    other->execute(QStringLiteral("DROP TABLE QUESTION"));
+    EXPECT_THROW(runTask(list->reload()), SqliteError);
+    EXPECT_EQ(ids(*list), QStringList{*q.questionId});
+}
+
 } // namespace

@@ -56,6 +56,7 @@ protected:
     {
         // Reloads and requests started without waiting end before the
         // folders go.
+        QuestionDatabase::waitForReadsForTesting();
         QCoreApplication::processEvents();
         waitUntil([] { return LoadingManager::count() == 0; }, 10000);
         DatabaseProvider::closeAllForTesting();

@@ -344,9 +344,18 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString &path)
     const QString folder = QFileInfo(path).absolutePath();
     if (!folder.isEmpty())
         QDir().mkpath(folder);
+    return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+}
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::openForReading(const QString &path)
+{
+    return openWith(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+}
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::openWith(const QString &path, int flags)
+{
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = describeFileError(lastError(db, rc), rc, db, path);
         sqlite3_close_v2(db);

@@ -104,6 +104,10 @@ class SqliteDatabase {
 public:
     // Opens (creating when missing) the file; throws SqliteError.
     static std::unique_ptr<SqliteDatabase> open(const QString &path);
+    // Opens a file that must exist, for reading only (a second connection
+    // that reads on a worker while the owner's connection writes); throws
+    // SqliteError, and never creates a file or folder.
+    static std::unique_ptr<SqliteDatabase> openForReading(const QString &path);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase &) = delete;
     SqliteDatabase &operator=(const SqliteDatabase &) = delete;
@@ -160,6 +164,7 @@ public:
 
 private:
     SqliteDatabase(sqlite3 *db, const QString &path);
+    static std::unique_ptr<SqliteDatabase> openWith(const QString &path, int flags);
     void clearCache();
     void markDamaged();
     void refuseWriteWhenDamaged(sqlite3_stmt *stmt);

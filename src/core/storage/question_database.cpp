@@ -3,6 +3,7 @@
 #include "db/db_batch.h"
 #include "db/sqlite_database.h"
 #include "util/format_util.h"
+#include "util/worker_task.h"
 
 #include <QStringList>
 
@@ -142,16 +143,49 @@ QCoro::Task<int> QuestionDatabase::deleteQuestion(qint64 id)
     co_return db.execute(QStringLiteral("DELETE FROM QUESTION WHERE id = ? AND userId = ?"), {id, actingUserId()});
 }
 
+namespace {
+
+// Reads of the whole library, one at a time and in the order they were
+// asked for, off the event loop: decoding thousands of rows and their
+// answers held the window still for a quarter of a second.
+QThreadPool &readPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return *pool;
+}
+
+std::vector<Question> readQuestions(const QString &path, const QString &userId)
+{
+    // A connection of its own: the owner's connection stays on the UI
+    // thread. In WAL mode this reader sees every change committed before
+    // the read began, which covers every write made before the read was
+    // asked for (writes commit before they return), and never blocks them.
+    const std::unique_ptr<SqliteDatabase> db = SqliteDatabase::openForReading(path);
+    SqliteStatement statement = db->prepare(QStringLiteral("SELECT * FROM QUESTION WHERE userId = ? ORDER BY id"));
+    statement.bindAll({userId});
+    std::vector<Question> out;
+    while (statement.step())
+        out.push_back(Question::fromDBJson(statement.row()));
+    return out;
+}
+
+} // namespace
+
 QCoro::Task<std::vector<Question>> QuestionDatabase::getQuestions(QString userId)
 {
-    SqliteDatabase &db = databaseNow();
-    const QList<DbRow> rows = db.query(QStringLiteral("SELECT * FROM QUESTION WHERE userId = ? ORDER BY id"), {userId});
-    std::vector<Question> out;
-    out.reserve(static_cast<size_t>(rows.size()));
-    for (const DbRow &row : rows)
-        out.push_back(Question::fromDBJson(row));
-    co_return out;
+    // Opened here first, so that a new file gets its table before anyone
+    // reads it; the worker itself never creates anything.
+    const QString path = databaseNow().path();
+    auto read = [path, userId] { return readQuestions(path, userId); };
+    co_return co_await onWorker<std::vector<Question>>(std::move(read), &readPool());
 }
+
+void QuestionDatabase::waitForReadsForTesting() { readPool().waitForDone(); }
 
 QCoro::Task<std::optional<Question>> QuestionDatabase::getQuestionByQuestionId(QString userId, QString questionId)
 {

@@ -40,8 +40,13 @@ public:
     QCoro::Task<int> updateQuestionByQuestionIdFromImport(Question question);
     // Deletes the acting user's row of that row id. Rows changed.
     QCoro::Task<int> deleteQuestion(qint64 id);
-    // The user's questions in row id order.
+    // The user's questions in row id order, read and decoded on a worker
+    // through a reading connection of its own; reads are served one at a
+    // time in the order they were asked for.
     QCoro::Task<std::vector<Question>> getQuestions(QString userId);
+    // Blocks until every read asked for has ended (tests, before their
+    // folders go).
+    static void waitForReadsForTesting();
 
     // The user's question of a questionId (the first by row id), or none.
     QCoro::Task<std::optional<Question>> getQuestionByQuestionId(QString userId, QString questionId);

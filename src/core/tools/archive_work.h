@@ -3,6 +3,7 @@
 #include "model/record_ptr.h"
 #include "tools/archive_writer.h"
 #include "tools/import_util.h"
+#include "util/worker_task.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -78,18 +79,7 @@ constexpr qint64 maxXmlBytes = 64LL * 1024 * 1024;
 template <typename T, typename Read>
 QCoro::Task<T> onWorker(Read read)
 {
-    QFuture<std::pair<T, std::exception_ptr>> work = QtConcurrent::run([read]() -> std::pair<T, std::exception_ptr> {
-        try {
-            return {read(), nullptr};
-        } catch (...) {
-            return {T(), std::current_exception()};
-        }
-    });
-    // (No structured binding: g++ 12 mishandles one in a coroutine.)
-    std::pair<T, std::exception_ptr> result = co_await work;
-    if (result.second)
-        std::rethrow_exception(result.second);
-    co_return std::move(result.first);
+    return ::onWorker<T>(std::move(read));
 }
 
 // The JSON file of an archive read and turned into records on a worker.

@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
@@ -71,8 +70,11 @@ bool isPlainReference(const QString &reference)
 {
     if (reference.isEmpty() || reference.startsWith(QLatin1Char('/')) || reference.startsWith(QLatin1Char('\\')))
         return false;
-    const QStringList parts = reference.split(QRegularExpression(QStringLiteral("[/\\\\]")));
-    return !parts.contains(QStringLiteral(".."));
+    // Either separator counts. (A regular expression built per reference
+    // was most of the import's reading time: it is compiled anew each call.)
+    QString path = reference;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return !path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
 // The folder part of a path relative to the archive's folder, with its

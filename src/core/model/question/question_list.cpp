@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <limits>
+
 #include <qcorofuture.h>
 
 namespace {
@@ -40,6 +43,13 @@ void QuestionList::publish(std::vector<Question> list)
     emit changed();
 }
 
+QuestionList::~QuestionList()
+{
+    // Reloads still waiting for a newer one's list end now: there is no
+    // list left to wait for.
+    settle(std::numeric_limits<quint64>::max());
+}
+
 QCoro::Task<> QuestionList::reload()
 {
     QPointer<QuestionList> self(this);
@@ -49,13 +59,52 @@ QCoro::Task<> QuestionList::reload()
     const QDateTime started = QDateTime::currentDateTimeUtc();
     const QString userId = _loginUser.userId.value_or(QStringLiteral("-1"));
     QuestionDatabase database;
-    std::vector<Question> questions = co_await database.getQuestions(userId);
-    // A reload started later has already answered: its list stays.
-    if (!self || generation < self->_delivered)
+    std::vector<Question> questions;
+    std::exception_ptr failure;
+    try {
+        // Read and decoded on a worker; only the finished list comes back.
+        questions = co_await database.getQuestions(userId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
         co_return;
-    self->_delivered = generation;
+    if (generation < self->_started) {
+        // A reload started later (another user's, or after a change) is
+        // under way or done: its list is the one to show, never this older
+        // one. The caller goes on once that list is in place.
+        Completion<bool> newer = self->afterSettled(generation);
+        co_await newer;
+        co_return;
+    }
+    self->settle(generation);
+    if (failure)
+        std::rethrow_exception(failure);
     self->publish(questions);
     co_await self->tidy(std::move(questions), started);
+}
+
+Completion<bool> QuestionList::afterSettled(quint64 generation)
+{
+    Completion<bool> done;
+    if (generation <= _settled)
+        done.complete(true);
+    else
+        _waiting.emplace_back(generation, done);
+    return done;
+}
+
+void QuestionList::settle(quint64 generation)
+{
+    _settled = std::max(_settled, generation);
+    std::vector<std::pair<quint64, Completion<bool>>> still;
+    for (auto &entry : _waiting) {
+        if (entry.first <= generation)
+            entry.second.complete(true);
+        else
+            still.push_back(entry);
+    }
+    _waiting = std::move(still);
 }
 
 QCoro::Task<> QuestionList::tidy(std::vector<Question> questions, QDateTime started)

@@ -2,12 +2,14 @@
 
 #include "bean/user_bean.h"
 #include "model/question/question.h"
+#include "util/completion.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 // The signed-in user's question library as the studio shows it. Every change
@@ -21,6 +23,7 @@ public:
     // (tests that fill the list by hand). Until setLoginUser that reload is
     // the guest's ("-1").
     explicit QuestionList(std::vector<Question> initial = {}, QObject *parent = nullptr, bool reloadNow = true);
+    ~QuestionList() override;
 
     const std::vector<Question> &state() const { return _state; }
     const UserBean &loginUser() const { return _loginUser; }
@@ -28,9 +31,11 @@ public:
     // Whose questions the next reload reads; reloads nothing.
     void setLoginUser(const UserBean &user);
 
-    // Reads the login user's questions, publishes them, then tidies their
-    // folders (files none of the questions names). Reloads started later win
-    // over earlier ones still under way.
+    // Reads the login user's questions (on a worker), publishes them, then
+    // tidies their folders (files none of the questions names). Only the
+    // newest reload started publishes: an older one whose list arrives
+    // after a newer one began drops it and ends once the newer one has
+    // ended. A failed read reaches the caller and leaves the list as it was.
     QCoro::Task<> reload();
 
     // Flips the mark of every question with that id (none: only a new list).
@@ -56,9 +61,16 @@ signals:
 private:
     void publish(std::vector<Question> list);
     QCoro::Task<> tidy(std::vector<Question> questions, QDateTime started);
+    // Completed once the reload of this generation, or a newer one, has
+    // ended.
+    Completion<bool> afterSettled(quint64 generation);
+    // The reload of this generation has ended (published or failed): the
+    // older reloads waiting for it go on.
+    void settle(quint64 generation);
 
     std::vector<Question> _state;
     UserBean _loginUser;
     quint64 _started = 0;
-    quint64 _delivered = 0;
+    quint64 _settled = 0;
+    std::vector<std::pair<quint64, Completion<bool>>> _waiting;
 };
