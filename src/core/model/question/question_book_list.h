@@ -33,6 +33,9 @@ public:
     // Each selected book's folder, then its row; a published copy stays.
     // Then reloads.
     QCoro::Task<> deleteSelected();
+    // Writes the selected books, in list order, as a question-book archive
+    // into the folder; false (logged) on failure.
+    QCoro::Task<bool> exportSelected(QString dir);
     // The first book of the list with that id.
     std::optional<QuestionBook> get(const QString &id) const;
 
