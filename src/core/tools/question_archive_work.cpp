@@ -335,6 +335,8 @@ QCoro::Task<> ImportPlan::commit()
     auto prepare = [userId, now, questions, books] {
         PrepareJob job{userId, now, {}};
         try {
+            // A user's first import makes the user's folder too.
+            job.willMake(QuestionDirs::userQuestionsPath(userId));
             for (const PendingBook &b : books) {
                 if (b.copy)
                     job.copyBook(b.book, b.folder, b.index);
