@@ -631,7 +631,9 @@ void FileUtil::saveFileSync(const QString &destination, const QString &source)
     QFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw FileSystemException(QStringLiteral("Cannot create file"), destination);
-    QByteArray buffer(copyChunkSize, Qt::Uninitialized);
+    // A small file needs no 5 MiB buffer: copies of thousands of question
+    // pictures would spend more on the buffers than on the bytes.
+    QByteArray buffer(qBound<qint64>(4096, in.size() + 1, copyChunkSize), Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0)
