@@ -78,11 +78,7 @@ std::vector<HostileCase> hostileCases()
             return zipBytes(parts.entries());
         };
     };
-    std::vector<HostileCase> cases;
-    for (const HostileZipCase &c : hostileZipCases()) {
-        auto build = c.build;
-        cases.push_back({c.name, [build](ArchiveParts &p) { return build(p.entries(), p.root()); }});
-    }
+    std::vector<HostileCase> cases = hostileZipCasesOver<HostileCase, ArchiveParts>();
     std::vector<HostileCase> own{
         {"empty archive", [](ArchiveParts &) { return zipBytes({}); }},
         {"first entry is a file",

@@ -65,3 +65,17 @@ inline std::vector<HostileZipCase> hostileZipCases()
          }},
     };
 }
+
+// The cases above over a test's own sound archive: `Case` is
+// {name, std::function<QByteArray(Parts &)>}, Parts has entries() and
+// root().
+template <typename Case, typename Parts>
+std::vector<Case> hostileZipCasesOver()
+{
+    std::vector<Case> cases;
+    for (const HostileZipCase &c : hostileZipCases()) {
+        auto build = c.build;
+        cases.push_back({c.name, [build](Parts &p) { return build(p.entries(), p.root()); }});
+    }
+    return cases;
+}

@@ -6,10 +6,8 @@
 // store holds (rows and files of both accounts) and what an import left in
 // the import folder.
 
-#include "support/fixtures.h"
+#include "support/old_archive_env.h"
 #include "support/question_fixtures.h"
-#include "support/run_task.h"
-#include "support/temp_home.h"
 
 #include "bean/user_bean.h"
 #include "model/question/question_files.h"
@@ -33,42 +31,12 @@
 // Readable failures.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
-class QuestionArchiveEnv {
+class QuestionArchiveEnv : public OldArchiveEnv {
 public:
-    TempHome home;
-    const QString alice = QStringLiteral("user-1");
+    const QString alice = userId;
     const QString bob = QStringLiteral("user-2");
-    // Where archives are written and read.
-    QString out;
 
-    QuestionArchiveEnv() : _user(std::make_shared<std::optional<QString>>(alice))
-    {
-        QuestionDirs::resetForTesting();
-        DatabaseProvider::closeAllForTesting();
-        runTask(QuestionDirs::init());
-        auto user = _user;
-        RecordContext::setSignedInUserProvider([user]() -> std::optional<UserBean> {
-            if (!*user)
-                return std::nullopt;
-            UserBean bean;
-            bean.userId = **user;
-            bean.firstName = QStringLiteral("First ") + **user;
-            bean.lastName = QStringLiteral("Last");
-            return bean;
-        });
-        out = home.path() + QStringLiteral("/archives");
-        QDir().mkpath(out);
-    }
-    ~QuestionArchiveEnv()
-    {
-        QuestionsImportUtil::publishedCopyOf() = {};
-        DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-        RecordContext::reset();
-    }
-
-    void signIn(const std::optional<QString> &id) { *_user = id; }
-    QString current() const { return _user->value_or(QStringLiteral("-1")); }
+    ~QuestionArchiveEnv() { QuestionsImportUtil::publishedCopyOf() = {}; }
 
     static QByteArray bytesOf(const QString &name) { return QByteArray("content of ") + name.toUtf8(); }
 
@@ -220,11 +188,4 @@ public:
         return QDir(QuestionDirs::questionImportDir().path())
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     }
-    static QStringList entries(const QString &folder)
-    {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    }
-
-private:
-    std::shared_ptr<std::optional<QString>> _user;
 };

@@ -514,11 +514,7 @@ struct HostileQuestionCase {
 
 std::vector<HostileQuestionCase> hostileQuestionCases()
 {
-    std::vector<HostileQuestionCase> cases;
-    for (const HostileZipCase &c : hostileZipCases()) {
-        auto build = c.build;
-        cases.push_back({c.name, [build](QuestionArchiveParts &p) { return build(p.entries(), p.root()); }});
-    }
+    std::vector<HostileQuestionCase> cases = hostileZipCasesOver<HostileQuestionCase, QuestionArchiveParts>();
     auto json = [](std::function<void(QuestionArchiveParts &)> change) {
         return [change](QuestionArchiveParts &p) {
             change(p);

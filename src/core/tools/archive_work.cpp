@@ -83,15 +83,20 @@ std::pair<std::optional<QString>, std::optional<QString>> signedInNames()
     return {user->firstName, user->lastName};
 }
 
-QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress progress, int from, int to)
+QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress progress, int from, int to,
+                     bool emptyFolder)
 {
     std::function<void(qint64, qint64)> report;
     if (progress)
         report = [progress, from, to](qint64 done, qint64 total) {
             progress(total > 0 ? int(from + (to - from) * double(done) / double(total)) : to);
         };
-    const QString prefix = folder + QLatin1Char('/');
-    co_await FileUtil::unZipFileInDirectory(archivePath, prefix, report);
+    if (emptyFolder) {
+        co_await FileUtil::unZipFileInEmptyDirectory(archivePath, folder, report);
+    } else {
+        const QString prefix = folder + QLatin1Char('/');
+        co_await FileUtil::unZipFileInDirectory(archivePath, prefix, report);
+    }
     if (progress)
         progress(to);
 }

@@ -59,8 +59,10 @@ private:
 std::pair<std::optional<QString>, std::optional<QString>> signedInNames();
 
 // Unpacks the archive into the folder with the checked extraction; the
-// progress moves from `from` to `to`.
-QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress progress, int from, int to);
+// progress moves from `from` to `to`. `emptyFolder`: the folder is new and
+// empty (faster for many small files).
+QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress progress, int from, int to,
+                     bool emptyFolder = false);
 // The first entry of the folder by name, which must be a folder (and not a
 // link); throws otherwise.
 QString firstFolder(const QString &folder);

@@ -21,6 +21,7 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace question_archive_work {
@@ -177,12 +178,8 @@ ImportQuestion conflictWith(const Question &archive, const Question &library, co
     if (!archive.updateTime || !library.updateTime)
         throw std::runtime_error(("The question " + archive.questionId.value_or(QString()) + " has no update time")
                                      .toStdString());
-    ImportQuestion conflict;
-    conflict.bookId = bookId;
-    conflict.importDirPath = folder;
-    conflict.question = archive;
+    ImportQuestion conflict = ImportQuestion::of(archive, bookId, folder, compareTimes(*archive.updateTime, *library.updateTime));
     conflict.question.id = library.id;
-    conflict.compareResult = compareTimes(*archive.updateTime, *library.updateTime);
     return conflict;
 }
 
@@ -203,20 +200,11 @@ void ImportPlan::addOwn(const Question &question, const QString &folder, int boo
     if (c == 0)
         return;
     if (c > 0) {
-        ImportQuestion later;
-        later.bookId = bookId;
-        later.importDirPath = folder;
-        later.question = question;
-        later.compareResult = 1;
-        conflicts.push_back(std::move(later));
+        conflicts.push_back(ImportQuestion::of(question, bookId, folder, 1));
         return;
     }
     // The later one is newer: it is stored, the earlier offered.
-    ImportQuestion offered;
-    offered.bookId = earlier.bookId;
-    offered.importDirPath = earlier.folder;
-    offered.question = earlier.question;
-    conflicts.push_back(std::move(offered));
+    conflicts.push_back(ImportQuestion::of(earlier.question, earlier.bookId, earlier.folder));
     earlier.question = question;
     earlier.folder = folder;
     earlier.bookId = bookId;
@@ -275,17 +263,8 @@ struct PrepareJob {
         copy.createTime = now;
         copy.updateTime = now;
         if (copy.questions)
-            for (Question c : *copy.questions) {
-                const QString library = QuestionDirs::questionDirPath(userId, *c.questionId);
-                if (QFileInfo::exists(library))
-                    out.made << library;
-                c.id.reset();
-                c.userId = userId;
-                c.createTime = now;
-                c.updateTime = now;
-                out.questions.push_back(std::move(c));
-                out.questionBook.push_back(index);
-            }
+            for (Question c : *copy.questions)
+                add(renewed(std::move(c)), index);
         out.books.push_back(std::move(copy));
     }
 
@@ -303,14 +282,7 @@ struct PrepareJob {
     void question(Question q, const QString &folder, bool renew, int book)
     {
         if (renew) {
-            Question c = q.copyFromImport(folder, userId);
-            const QString library = QuestionDirs::questionDirPath(userId, *c.questionId);
-            if (QFileInfo::exists(library))
-                out.made << library;
-            c.id.reset();
-            c.createTime = now;
-            c.updateTime = now;
-            q = std::move(c);
+            q = renewed(q.copyFromImport(folder, userId));
         } else {
             q.id.reset();
             q.userId = userId;
@@ -319,6 +291,24 @@ struct PrepareJob {
             if (QFileInfo(folder).isDir())
                 q.copyFiles(folder, library);
         }
+        add(std::move(q), book);
+    }
+
+    // A copy under a new id, with its new library folder: stored as new.
+    Question renewed(Question c)
+    {
+        const QString library = QuestionDirs::questionDirPath(userId, *c.questionId);
+        if (QFileInfo::exists(library))
+            out.made << library;
+        c.id.reset();
+        c.userId = userId;
+        c.createTime = now;
+        c.updateTime = now;
+        return c;
+    }
+
+    void add(Question q, int book)
+    {
         out.questions.push_back(std::move(q));
         out.questionBook.push_back(book);
     }
@@ -332,7 +322,8 @@ QCoro::Task<> ImportPlan::commit()
     const QString now = FormatUtil::getTimeFormat();
     std::vector<PendingQuestion> questions = _questions;
     std::vector<PendingBook> books = _books;
-    auto prepare = [userId, now, questions, books] {
+    const QSet<QString> movable = books.empty() ? _movable : QSet<QString>();
+    auto prepare = [userId, now, questions, books, movable] {
         // A user's first import makes the user's folder too.
         QStringList made;
         const QString userFolder = QuestionDirs::userQuestionsPath(userId);
@@ -353,9 +344,22 @@ QCoro::Task<> ImportPlan::commit()
             units.append(Unit{&b, nullptr});
         for (const PendingQuestion &q : questions)
             units.append(Unit{nullptr, &q});
-        auto run = [userId, now](const Unit &unit) {
+        auto run = [userId, now, &movable](const Unit &unit) {
             PrepareJob job{userId, now, {}};
             UnitResult result;
+            // A file of the unzip folder that only this question reads is
+            // moved: renaming is far cheaper than copying thousands of
+            // pictures.
+            QuestionFiles::TransferOverride moves([&movable](const QString &source, const QString &target) {
+                if (movable.contains(source)) {
+                    if (!QFileInfo(source).isFile())
+                        return;
+                    QDir().mkpath(QFileInfo(target).absolutePath());
+                    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+                        return;
+                }
+                FileUtil::saveFileSync(target, source);
+            });
             try {
                 if (unit.book && unit.book->copy)
                     job.copyBook(unit.book->book, unit.book->folder, unit.book->index);
@@ -450,9 +454,39 @@ std::vector<Question> ImportPlan::insertedFor(int index) const
     return out;
 }
 
+namespace {
+
+// The files of each archive book folder that exactly one of its questions
+// names.
+QSet<QString> readOnce(const std::vector<ArchiveBook> &books)
+{
+    QHash<QString, int> readers;
+    for (const ArchiveBook &book : books) {
+        if (!book.book.questions)
+            continue;
+        for (const Question &q : *book.book.questions) {
+            QStringList names{q.imageFileName.value_or(QString()), q.contentFileName.value_or(QString())};
+            if (q.answers)
+                for (const Answer &a : *q.answers)
+                    names << a.imageFileName.value_or(QString());
+            for (const QString &name : std::as_const(names))
+                if (!name.isEmpty())
+                    ++readers[QuestionFiles::pathInside(book.folder, name, "file")];
+        }
+    }
+    QSet<QString> once;
+    for (auto it = readers.constBegin(); it != readers.constEnd(); ++it)
+        if (it.value() == 1)
+            once.insert(it.key());
+    return once;
+}
+
+} // namespace
+
 std::vector<ImportQuestionsResultByBook> planQuestions(ImportPlan &plan, const std::vector<ArchiveBook> &books,
                                                        const Library &library)
 {
+    plan.allowMoves(readOnce(books));
     std::vector<ImportQuestionsResultByBook> results(books.size());
     for (size_t i = 0; i < books.size(); ++i) {
         const ArchiveBook &archive = books[i];

@@ -72,6 +72,11 @@ public:
     // from the archive.
     void addOwnBook(const QuestionBook &book, const QString &folder, int index);
 
+    // Files of the unzip folder that only one question of this plan reads:
+    // moved rather than copied (only in a plan without books, whose folders
+    // read the same files).
+    void allowMoves(QSet<QString> paths) { _movable = std::move(paths); }
+
     // Copies the files on a worker, then stores every row in one
     // transaction per database. On failure removes the new folders and
     // rethrows; nothing is stored.
@@ -101,6 +106,7 @@ private:
     std::vector<PendingQuestion> _questions;
     QHash<QString, size_t> _ownById;
     std::vector<PendingBook> _books;
+    QSet<QString> _movable;
     // After commit.
     std::vector<Question> _stored;
     std::vector<int> _storedBook;

@@ -154,7 +154,7 @@ QCoro::Task<Unpacked> unpackBooks(QString archivePath, QString userId, ImportUti
     unpacked.folder = UnzipFolder::create();
     std::exception_ptr failure;
     try {
-        co_await archive_work::unpack(archivePath, QDir::cleanPath(unpacked.folder), progress, 0, 60);
+        co_await archive_work::unpack(archivePath, QDir::cleanPath(unpacked.folder), progress, 0, 60, true);
         unpacked.books = co_await readBooks(unpacked.folder, userId);
     } catch (...) {
         failure = std::current_exception();
@@ -174,14 +174,23 @@ QCoro::Task<std::optional<QuestionBook>> localBook(const QuestionBooksById &know
     co_return co_await QuestionBookDatabase(userId).getQuestionBook(userId, id);
 }
 
-void logFailure(const QString &fileName, const std::exception_ptr &failure)
+// The end of an import: on failure the error is logged, the unzip folder
+// removed and the error rethrown; otherwise the progress is full.
+QCoro::Task<> settle(QString fileName, QString folder, std::exception_ptr failure, ImportUtil::Progress progress)
 {
+    if (!failure) {
+        if (progress)
+            progress(100);
+        co_return;
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception &e) {
         FileUtil::writeLogLine(QStringLiteral("Import of ") + fileName + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
     }
+    co_await UnzipFolder::remove(folder);
+    std::rethrow_exception(failure);
 }
 
 } // namespace
@@ -263,13 +272,7 @@ QuestionsImportUtil::importQuestionsFromQBZ(QString dir, QString fileName, Quest
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        logFailure(fileName, failure);
-        co_await UnzipFolder::remove(unpacked.folder);
-        std::rethrow_exception(failure);
-    }
-    if (progress)
-        progress(100);
+    co_await settle(fileName, unpacked.folder, failure, progress);
     co_return result;
 }
 
@@ -348,13 +351,7 @@ QuestionsImportUtil::importQuestionBooksFromFQZ(QString dir, QString fileName, Q
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        logFailure(fileName, failure);
-        co_await UnzipFolder::remove(unpacked.folder);
-        std::rethrow_exception(failure);
-    }
-    if (progress)
-        progress(100);
+    co_await settle(fileName, unpacked.folder, failure, progress);
     co_return result;
 }
 
@@ -394,12 +391,6 @@ QuestionsImportUtil::importQuestionsFromFQZ(QString dir, QString fileName, Quest
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        logFailure(fileName, failure);
-        co_await UnzipFolder::remove(unpacked.folder);
-        std::rethrow_exception(failure);
-    }
-    if (progress)
-        progress(100);
+    co_await settle(fileName, unpacked.folder, failure, progress);
     co_return result;
 }

@@ -139,34 +139,21 @@ public:
                 co_return;
             q.id = earlier.question.id;
             if (c > 0) {
-                ImportQuestion later;
-                later.bookId = bookId;
-                later.importDirPath = folder;
-                later.question = q;
-                later.compareResult = 1;
-                _conflicts.push_back(std::move(later));
+                _conflicts.push_back(ImportQuestion::of(q, bookId, folder, 1));
                 co_return;
             }
             _conflicts.push_back(earlier);
             co_await questions.updateQuestionByQuestionIdFromImport(q);
             copyIntoLibrary(q, folder, userId);
-            earlier = seenEntry(q, bookId, folder);
+            earlier = ImportQuestion::of(q, bookId, folder);
             co_return;
         }
         const Question stored = co_await questions.insertQuestion(q, false);
         copyIntoLibrary(stored, folder, userId);
-        _seen.emplace(id, seenEntry(stored, bookId, folder));
+        _seen.emplace(id, ImportQuestion::of(stored, bookId, folder));
     }
 
 private:
-    static ImportQuestion seenEntry(const Question &q, const QString &bookId, const QString &folder)
-    {
-        ImportQuestion entry;
-        entry.bookId = bookId;
-        entry.importDirPath = folder;
-        entry.question = q;
-        return entry;
-    }
 
     const Library &_library;
     std::vector<ImportQuestion> &_conflicts;

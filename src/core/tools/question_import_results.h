@@ -34,6 +34,18 @@ struct ImportQuestion {
     // The archive's updateTime compared as text with the library's: below
     // 0 older, 0 equal, above 0 newer.
     int compareResult = 0;
+
+    // An entry on Skip.
+    static ImportQuestion of(const Question &question, const QString &bookId, const QString &folder,
+                             int compareResult = 0)
+    {
+        ImportQuestion entry;
+        entry.bookId = bookId;
+        entry.importDirPath = folder;
+        entry.question = question;
+        entry.compareResult = compareResult;
+        return entry;
+    }
 };
 
 // One book of an archive offered to the user.

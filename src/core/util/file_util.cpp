@@ -702,6 +702,10 @@ struct UnzipLimits {
     qint64 totalSize;
     qint64 entries;
     qint64 ratio;
+    // The destination is a new empty folder of the caller's: files are
+    // created under their names at once (never replacing anything), with no
+    // temporary file to rename each.
+    bool intoEmptyFolder = false;
 };
 
 // Entries smaller than this may be compressed as far as they like (a small
@@ -873,11 +877,19 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
         QuaZipFile entry(&zip);
         if (!entry.open(QIODevice::ReadOnly))
             return UnzipError{QStringLiteral("Cannot read archive entry"), name};
-        QTemporaryFile out(parent + QStringLiteral("/.unzip-XXXXXX"));
-        out.setAutoRemove(false);
-        if (!out.open())
-            return UnzipError{QStringLiteral("Cannot create file"), *target};
-        work.pending.append(qMakePair(out.fileName(), *target));
+        QTemporaryFile temporary(parent + QStringLiteral("/.unzip-XXXXXX"));
+        QFile direct(*target);
+        QFileDevice &out = limits.intoEmptyFolder ? static_cast<QFileDevice &>(direct) : temporary;
+        if (limits.intoEmptyFolder) {
+            if (!direct.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                return UnzipError{QStringLiteral("Cannot create file"), *target};
+            work.pending.append(qMakePair(*target, *target));
+        } else {
+            temporary.setAutoRemove(false);
+            if (!temporary.open())
+                return UnzipError{QStringLiteral("Cannot create file"), *target};
+            work.pending.append(qMakePair(temporary.fileName(), *target));
+        }
         qint64 entryWritten = 0;
         for (;;) {
             const qint64 n = entry.read(buffer.data(), buffer.size());
@@ -910,6 +922,10 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
     // (an existing file is replaced, a link in its place included).
     for (qsizetype i = 0; i < work.pending.size(); ++i) {
         const auto &[temporary, target] = work.pending.at(i);
+        if (temporary == target) {
+            work.pending[i].first.clear();
+            continue;
+        }
         const QFileInfo existing(target);
         if (existing.isDir() && !existing.isSymLink())
             return UnzipError{QStringLiteral("Cannot create file"), target};
@@ -951,12 +967,27 @@ std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &p
 }
 } // namespace
 
+QCoro::Task<> FileUtil::unZipFileInEmptyDirectory(const QString &archivePath, const QString &folder,
+                                                  std::function<void(qint64, qint64)> progress)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink() || !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        throw FileSystemException(QStringLiteral("Not an empty directory"), folder);
+    co_await unzip(archivePath, QDir::cleanPath(folder) + QLatin1Char('/'), std::move(progress), true);
+}
+
 QCoro::Task<> FileUtil::unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix,
                                              std::function<void(qint64, qint64)> progress)
 {
+    co_await unzip(archivePath, destinationPrefix, std::move(progress), false);
+}
+
+QCoro::Task<> FileUtil::unzip(QString archivePath, QString destinationPrefix,
+                              std::function<void(qint64, qint64)> progress, bool intoEmptyFolder)
+{
     if (!QFileInfo(archivePath).isFile())
         throw FileSystemException(QStringLiteral("Cannot open archive"), archivePath);
-    const UnzipLimits limits{unzipSizeCap, unzipMaxEntries, unzipMaxRatio};
+    const UnzipLimits limits{unzipSizeCap, unzipMaxEntries, unzipMaxRatio, intoEmptyFolder};
     WorkerProgress figures(progress);
     const WorkerProgress::Report report = figures.reporter();
     QFuture<std::optional<UnzipError>> work = QtConcurrent::run([archivePath, destinationPrefix, limits, report] {
