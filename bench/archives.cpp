@@ -11,6 +11,7 @@
 // FOLVANEX_BENCH_ARCHIVE_MB and FOLVANEX_BENCH_ARCHIVE_FILES make the book
 // smaller (or larger) for a quick run.
 
+#include "bare_baselines.h"
 #include "loop_watch.h"
 #include "support/local_books.h"
 #include "support/run_task.h"
@@ -53,16 +54,10 @@ qint64 folderBytes(const QString &folder)
     return total;
 }
 
+// Seconds.
 double run(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
-    QProcess process;
-    process.setWorkingDirectory(workingFolder);
-    QElapsedTimer t;
-    t.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0)
-        std::printf("  %s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
-    return double(t.elapsed()) / 1000.0;
+    return runQuietly(program, arguments, workingFolder) / 1000.0;
 }
 
 } // namespace

@@ -42,6 +42,8 @@ public:
                 return std::nullopt;
             UserBean bean;
             bean.userId = **user;
+            bean.firstName = QStringLiteral("First ") + **user;
+            bean.lastName = QStringLiteral("Last");
             return bean;
         });
         out = home.path() + QStringLiteral("/archives");
@@ -59,6 +61,8 @@ public:
     // Signs another user in (none: signs out); the import reads it at each
     // step.
     void signIn(const std::optional<QString> &id) { *_user = id; }
+    // The signed-in user's id, "-1" for nobody.
+    QString current() const { return _user->value_or(QStringLiteral("-1")); }
 
     // The archive written into `out` under `name`; its path.
     QString write(const OldQuestionArchive &archive, const QString &name = QStringLiteral("Quiz.fvz")) const

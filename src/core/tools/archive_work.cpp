@@ -83,15 +83,20 @@ std::pair<std::optional<QString>, std::optional<QString>> signedInNames()
     return {user->firstName, user->lastName};
 }
 
-QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress progress, int from, int to)
+QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress progress, int from, int to,
+                     bool emptyFolder)
 {
     std::function<void(qint64, qint64)> report;
     if (progress)
         report = [progress, from, to](qint64 done, qint64 total) {
             progress(total > 0 ? int(from + (to - from) * double(done) / double(total)) : to);
         };
-    const QString prefix = folder + QLatin1Char('/');
-    co_await FileUtil::unZipFileInDirectory(archivePath, prefix, report);
+    if (emptyFolder) {
+        co_await FileUtil::unZipFileInEmptyDirectory(archivePath, folder, report);
+    } else {
+        const QString prefix = folder + QLatin1Char('/');
+        co_await FileUtil::unZipFileInDirectory(archivePath, prefix, report);
+    }
     if (progress)
         progress(to);
 }
@@ -134,8 +139,6 @@ XmlNode readXmlFile(const QString &path)
     }
 }
 
-namespace {
-// The file's bytes as JSON, on the calling thread (a worker).
 Json readJsonFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -153,8 +156,6 @@ Json readJsonFile(const QString &path)
         throw std::runtime_error((info.fileName() + QStringLiteral(": ") + error).toStdString());
     return std::move(*json);
 }
-
-} // namespace
 
 QCoro::Task<BookPtr> readBook(QString path, std::optional<QString> firstName, std::optional<QString> lastName)
 {

@@ -3,6 +3,7 @@
 #include "model/record_ptr.h"
 #include "tools/archive_writer.h"
 #include "tools/import_util.h"
+#include "util/json.h"
 #include "util/worker_task.h"
 
 #include <QCoroFuture>
@@ -59,8 +60,10 @@ private:
 std::pair<std::optional<QString>, std::optional<QString>> signedInNames();
 
 // Unpacks the archive into the folder with the checked extraction; the
-// progress moves from `from` to `to`.
-QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress progress, int from, int to);
+// progress moves from `from` to `to`. `emptyFolder`: the folder is new and
+// empty (faster for many small files).
+QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress progress, int from, int to,
+                     bool emptyFolder = false);
 // The first entry of the folder by name, which must be a folder (and not a
 // link); throws otherwise.
 QString firstFolder(const QString &folder);
@@ -82,6 +85,10 @@ QCoro::Task<T> onWorker(Read read)
     return ::onWorker<T>(std::move(read));
 }
 
+// A JSON file of an archive read whole and parsed, on the calling thread (a
+// worker). Throws when the file is missing or a link, larger than
+// maxModelBytes, or not JSON (nested too deeply included).
+Json readJsonFile(const QString &path);
 // The JSON file of an archive read and turned into records on a worker.
 // Throws when the file is missing, too large or not a record of that kind.
 QCoro::Task<BookPtr> readBook(QString path, std::optional<QString> firstName, std::optional<QString> lastName);

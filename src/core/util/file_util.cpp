@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QHash>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -630,7 +631,9 @@ void FileUtil::saveFileSync(const QString &destination, const QString &source)
     QFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw FileSystemException(QStringLiteral("Cannot create file"), destination);
-    QByteArray buffer(copyChunkSize, Qt::Uninitialized);
+    // A small file needs no 5 MiB buffer: copies of thousands of question
+    // pictures would spend more on the buffers than on the bytes.
+    QByteArray buffer(qBound<qint64>(4096, in.size() + 1, copyChunkSize), Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0)
@@ -699,6 +702,10 @@ struct UnzipLimits {
     qint64 totalSize;
     qint64 entries;
     qint64 ratio;
+    // The destination is a new empty folder of the caller's: files are
+    // created under their names at once (never replacing anything), with no
+    // temporary file to rename each.
+    bool intoEmptyFolder = false;
 };
 
 // Entries smaller than this may be compressed as far as they like (a small
@@ -765,7 +772,8 @@ struct UnzipWork {
 // byte is written. Entries that would leave the folder or are links fail the
 // unpack; so do too many entries, a declared size past the limit, a ratio
 // past the limit, and entries whose compressed data overlap (one stream
-// shared by many entries expands far beyond the archive's size).
+// shared by many entries expands far beyond the archive's size), and two
+// entries of one file.
 std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, const QString &folder,
                                        const QString &namePrefix, const UnzipLimits &limits)
 {
@@ -777,6 +785,7 @@ std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, 
         QString name;
     };
     std::vector<Range> ranges;
+    QSet<QString> files;
     qint64 declared = 0;
     qint64 count = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
@@ -791,8 +800,16 @@ std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, 
         // the entry's content.
         if (info.flags & 1)
             return UnzipError{QStringLiteral("Archive entry is encrypted"), info.name};
-        if (!PathSafety::resolveInside(folder, namePrefix + info.name))
+        const std::optional<QString> target = PathSafety::resolveInside(folder, namePrefix + info.name);
+        if (!target)
             return UnzipError{QStringLiteral("Archive entry would leave the destination folder"), info.name};
+        // Two entries of one file: which one a reader gets would depend on
+        // the tool, so what was looked at need not be what is unpacked.
+        if (!isFolderEntry(info.name)) {
+            if (files.contains(*target))
+                return UnzipError{QStringLiteral("Archive entry appears twice"), info.name};
+            files.insert(*target);
+        }
         const qint64 size = qint64(qMin<quint64>(info.uncompressedSize, quint64(std::numeric_limits<qint64>::max() / 2)));
         declared += size;
         if (declared > limits.totalSize)
@@ -860,11 +877,19 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
         QuaZipFile entry(&zip);
         if (!entry.open(QIODevice::ReadOnly))
             return UnzipError{QStringLiteral("Cannot read archive entry"), name};
-        QTemporaryFile out(parent + QStringLiteral("/.unzip-XXXXXX"));
-        out.setAutoRemove(false);
-        if (!out.open())
-            return UnzipError{QStringLiteral("Cannot create file"), *target};
-        work.pending.append(qMakePair(out.fileName(), *target));
+        QTemporaryFile temporary(parent + QStringLiteral("/.unzip-XXXXXX"));
+        QFile direct(*target);
+        QFileDevice &out = limits.intoEmptyFolder ? static_cast<QFileDevice &>(direct) : temporary;
+        if (limits.intoEmptyFolder) {
+            if (!direct.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                return UnzipError{QStringLiteral("Cannot create file"), *target};
+            work.pending.append(qMakePair(*target, *target));
+        } else {
+            temporary.setAutoRemove(false);
+            if (!temporary.open())
+                return UnzipError{QStringLiteral("Cannot create file"), *target};
+            work.pending.append(qMakePair(temporary.fileName(), *target));
+        }
         qint64 entryWritten = 0;
         for (;;) {
             const qint64 n = entry.read(buffer.data(), buffer.size());
@@ -897,6 +922,10 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
     // (an existing file is replaced, a link in its place included).
     for (qsizetype i = 0; i < work.pending.size(); ++i) {
         const auto &[temporary, target] = work.pending.at(i);
+        if (temporary == target) {
+            work.pending[i].first.clear();
+            continue;
+        }
         const QFileInfo existing(target);
         if (existing.isDir() && !existing.isSymLink())
             return UnzipError{QStringLiteral("Cannot create file"), target};
@@ -938,12 +967,27 @@ std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &p
 }
 } // namespace
 
+QCoro::Task<> FileUtil::unZipFileInEmptyDirectory(const QString &archivePath, const QString &folder,
+                                                  std::function<void(qint64, qint64)> progress)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink() || !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        throw FileSystemException(QStringLiteral("Not an empty directory"), folder);
+    co_await unzip(archivePath, QDir::cleanPath(folder) + QLatin1Char('/'), std::move(progress), true);
+}
+
 QCoro::Task<> FileUtil::unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix,
                                              std::function<void(qint64, qint64)> progress)
 {
+    co_await unzip(archivePath, destinationPrefix, std::move(progress), false);
+}
+
+QCoro::Task<> FileUtil::unzip(QString archivePath, QString destinationPrefix,
+                              std::function<void(qint64, qint64)> progress, bool intoEmptyFolder)
+{
     if (!QFileInfo(archivePath).isFile())
         throw FileSystemException(QStringLiteral("Cannot open archive"), archivePath);
-    const UnzipLimits limits{unzipSizeCap, unzipMaxEntries, unzipMaxRatio};
+    const UnzipLimits limits{unzipSizeCap, unzipMaxEntries, unzipMaxRatio, intoEmptyFolder};
     WorkerProgress figures(progress);
     const WorkerProgress::Report report = figures.reporter();
     QFuture<std::optional<UnzipError>> work = QtConcurrent::run([archivePath, destinationPrefix, limits, report] {

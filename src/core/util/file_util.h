@@ -138,6 +138,12 @@ public:
     // on the calling thread.
     static QCoro::Task<> unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix,
                                               std::function<void(qint64, qint64)> progress = {});
+    // The same checks into a folder that exists and is empty (throws
+    // otherwise), each file created under its name at once: faster for
+    // archives of thousands of small files. A failure removes what it
+    // wrote; the folder itself is the caller's.
+    static QCoro::Task<> unZipFileInEmptyDirectory(const QString &archivePath, const QString &folder,
+                                                   std::function<void(qint64, qint64)> progress = {});
     // Limits of an unpack, settings (tests lower them). The largest books
     // are a few GiB of documents and recorded videos; 8 GiB leaves room for
     // them and still stops an archive from filling the disk.
@@ -191,6 +197,8 @@ public:
     static std::function<void(const QString &)> beforeLogWrite;
 
 private:
+    static QCoro::Task<> unzip(QString archivePath, QString destinationPrefix,
+                               std::function<void(qint64, qint64)> progress, bool intoEmptyFolder);
     static void _send();
     static void _scheduleRun();
     static QMutex _logMutex;

@@ -39,6 +39,17 @@ void checkName(const std::optional<QString> &name, const char *what)
             QStringLiteral("Refused: the %1 \"%2\" is not a single safe file name").arg(QLatin1String(what), *name));
 }
 
+namespace {
+thread_local TransferOverride::Transfer currentTransfer;
+} // namespace
+
+TransferOverride::TransferOverride(Transfer transfer) : _previous(std::move(currentTransfer))
+{
+    currentTransfer = std::move(transfer);
+}
+
+TransferOverride::~TransferOverride() { currentTransfer = std::move(_previous); }
+
 void copyInto(const QString &fromDir, const QString &fromName, const QString &toDir, const QString &toName,
               const char *what)
 {
@@ -46,7 +57,10 @@ void copyInto(const QString &fromDir, const QString &fromName, const QString &to
     const QString target = pathInside(toDir, toName, what);
     if (QFileInfo(source).isSymLink())
         throw UnsafePathError(QStringLiteral("Refused: the %1 \"%2\" is a symbolic link").arg(QLatin1String(what), source));
-    FileUtil::saveFileSync(target, source);
+    if (currentTransfer)
+        currentTransfer(source, target);
+    else
+        FileUtil::saveFileSync(target, source);
 }
 
 } // namespace QuestionFiles

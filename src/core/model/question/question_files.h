@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The file rules shared by Question, Answer and QuestionBook: names taken
@@ -28,5 +29,20 @@ inline bool names(const std::optional<QString> &name) { return name && !name->is
 // safe; a source that is a symbolic link is refused.
 void copyInto(const QString &fromDir, const QString &fromName, const QString &toDir, const QString &toName,
               const char *what);
+
+// While one lives, the copies copyInto makes on this thread go through its
+// function (given the checked source and target paths) instead: an import
+// moves the files of an unpacked archive that nothing else reads.
+class TransferOverride {
+public:
+    using Transfer = std::function<void(const QString &source, const QString &target)>;
+    explicit TransferOverride(Transfer transfer);
+    ~TransferOverride();
+    TransferOverride(const TransferOverride &) = delete;
+    TransferOverride &operator=(const TransferOverride &) = delete;
+
+private:
+    Transfer _previous;
+};
 
 } // namespace QuestionFiles
