@@ -147,3 +147,30 @@ QCoro::Task<bool> QuestionBookDatabase::isForeignBookId(QString id)
     const auto owner = rowOwner(databaseNow(), id);
     co_return owner.has_value() && *owner != actingUserId();
 }
+
+QHash<QString, QString> QuestionBookDatabase::ownersOf(const QStringList &ids)
+{
+    SqliteDatabase &db = databaseNow();
+    QHash<QString, QString> owners;
+    for (const QString &id : ids)
+        if (const auto owner = rowOwner(db, id))
+            owners.insert(id, *owner);
+    return owners;
+}
+
+void QuestionBookDatabase::insertImported(const std::vector<QuestionBook> &books)
+{
+    SqliteDatabase &db = databaseNow();
+    SqliteTransaction transaction(db);
+    for (QuestionBook book : books) {
+        book.userId = ownerFor(book.userId, "question book");
+        if (!book.id || book.id->isEmpty())
+            throw AppError(QStringLiteral("Refused: a question book without an id"));
+        if (const auto owner = rowOwner(db, *book.id); owner && *owner != actingUserId())
+            throw ForeignRowError(
+                QStringLiteral("Refused: the question book id \"%1\" belongs to another account").arg(*book.id));
+        const DbRow row = book.toDBJson();
+        db.execute(DbBatch::insertSql(table, row, ConflictAlgorithm::Replace), row.values());
+    }
+    transaction.commit();
+}

@@ -6,6 +6,9 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <QHash>
+#include <QStringList>
+
 #include <optional>
 #include <vector>
 
@@ -43,6 +46,13 @@ public:
 
     // Whether another account than the acting user owns a row of this id.
     QCoro::Task<bool> isForeignBookId(QString id);
+    // The owner (userId) of the row of each of these ids that has one.
+    QHash<QString, QString> ownersOf(const QStringList &ids);
+    // Stores imported books as they are (times included) in one
+    // transaction, all or none; a book whose id another account owns is
+    // refused (ForeignRowError) and the acting user's row of the same id is
+    // replaced.
+    void insertImported(const std::vector<QuestionBook> &books);
 
 protected:
     QString databaseFileName() const override;

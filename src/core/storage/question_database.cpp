@@ -168,3 +168,87 @@ QCoro::Task<bool> QuestionDatabase::isForeignQuestionId(QString questionId)
 {
     co_return ownedByAnother(databaseNow(), questionId, actingUserId());
 }
+
+namespace {
+
+// Runs `each` over the ids in chunks of at most 500 bound values.
+template <typename Each>
+void inChunks(const QStringList &ids, Each each)
+{
+    constexpr qsizetype chunk = 500;
+    for (qsizetype start = 0; start < ids.size(); start += chunk) {
+        const QStringList part = ids.mid(start, chunk);
+        QStringList marks;
+        marks.reserve(part.size());
+        for (qsizetype i = 0; i < part.size(); ++i)
+            marks << QStringLiteral("?");
+        QVariantList args;
+        for (const QString &id : part)
+            args << id;
+        each(marks.join(QLatin1Char(',')), args);
+    }
+}
+
+} // namespace
+
+QuestionDatabase::IdOwners QuestionDatabase::ownersOf(const QStringList &questionIds)
+{
+    SqliteDatabase &db = databaseNow();
+    IdOwners owners;
+    inChunks(questionIds, [&](const QString &marks, const QVariantList &args) {
+        const QList<DbRow> rows = db.query(
+            QStringLiteral("SELECT DISTINCT questionId, userId FROM QUESTION WHERE questionId IN (%1)").arg(marks), args);
+        for (const DbRow &row : rows) {
+            const QString id = row.value(QStringLiteral("questionId")).toString();
+            if (row.value(QStringLiteral("userId")).toString() == actingUserId())
+                owners.own.insert(id);
+            else
+                owners.foreign.insert(id);
+        }
+    });
+    return owners;
+}
+
+std::map<QString, Question> QuestionDatabase::ownQuestions(const QStringList &questionIds)
+{
+    SqliteDatabase &db = databaseNow();
+    std::map<QString, Question> found;
+    inChunks(questionIds, [&](const QString &marks, const QVariantList &args) {
+        QVariantList all{actingUserId()};
+        all += args;
+        const QList<DbRow> rows = db.query(
+            QStringLiteral("SELECT * FROM QUESTION WHERE userId = ? AND questionId IN (%1) ORDER BY id").arg(marks), all);
+        for (const DbRow &row : rows) {
+            Question q = Question::fromDBJson(row);
+            const QString id = q.questionId.value_or(QString());
+            found.emplace(id, std::move(q));
+        }
+    });
+    return found;
+}
+
+void QuestionDatabase::insertImported(std::vector<Question> &questions, const std::vector<DbRow> &rows,
+                                      const std::function<void()> &beforeCommit)
+{
+    SqliteDatabase &db = databaseNow();
+    SqliteTransaction transaction(db);
+    for (Question &q : questions)
+        q.userId = ownerFor(q.userId, "question");
+    refuseForeignQuestionIds(db, questions);
+    for (size_t i = 0; i < questions.size(); ++i) {
+        db.execute(DbBatch::insertSql(table, rows[i], ConflictAlgorithm::Replace), rows[i].values());
+        questions[i].id = db.lastInsertRowId();
+    }
+    if (beforeCommit)
+        beforeCommit();
+    transaction.commit();
+}
+
+void QuestionDatabase::deleteRows(const std::vector<qint64> &ids)
+{
+    SqliteDatabase &db = databaseNow();
+    SqliteTransaction transaction(db);
+    for (const qint64 id : ids)
+        db.execute(QStringLiteral("DELETE FROM QUESTION WHERE id = ? AND userId = ?"), {id, actingUserId()});
+    transaction.commit();
+}

@@ -6,6 +6,11 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -48,6 +53,27 @@ public:
     // Whether another account than the acting user owns a row of this
     // questionId: such an id is foreign (an import copies it as new).
     QCoro::Task<bool> isForeignQuestionId(QString questionId);
+
+    // Of these questionIds, those the acting user has a row of and those
+    // another account has a row of, in a few statements (imports of
+    // thousands of questions).
+    struct IdOwners {
+        QSet<QString> own;
+        QSet<QString> foreign;
+    };
+    IdOwners ownersOf(const QStringList &questionIds);
+    // The acting user's rows of these questionIds, by questionId (the first
+    // row of each).
+    std::map<QString, Question> ownQuestions(const QStringList &questionIds);
+    // Stores imported questions with their rows as made (times included) in
+    // one transaction, all or none, and gives each its row id. Refuses
+    // (ForeignRowError) a question of another user or a questionId another
+    // account owns. `beforeCommit` runs inside the transaction; when it
+    // throws nothing is stored.
+    void insertImported(std::vector<Question> &questions, const std::vector<DbRow> &rows,
+                        const std::function<void()> &beforeCommit = {});
+    // Deletes the acting user's rows of these row ids (undoing an import).
+    void deleteRows(const std::vector<qint64> &ids);
 
 protected:
     QString databaseFileName() const override;

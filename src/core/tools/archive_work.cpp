@@ -134,8 +134,6 @@ XmlNode readXmlFile(const QString &path)
     }
 }
 
-namespace {
-// The file's bytes as JSON, on the calling thread (a worker).
 Json readJsonFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -153,8 +151,6 @@ Json readJsonFile(const QString &path)
         throw std::runtime_error((info.fileName() + QStringLiteral(": ") + error).toStdString());
     return std::move(*json);
 }
-
-} // namespace
 
 QCoro::Task<BookPtr> readBook(QString path, std::optional<QString> firstName, std::optional<QString> lastName)
 {

@@ -3,6 +3,7 @@
 #include "model/record_ptr.h"
 #include "tools/archive_writer.h"
 #include "tools/import_util.h"
+#include "util/json.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -92,6 +93,10 @@ QCoro::Task<T> onWorker(Read read)
     co_return std::move(result.first);
 }
 
+// A JSON file of an archive read whole and parsed, on the calling thread (a
+// worker). Throws when the file is missing or a link, larger than
+// maxModelBytes, or not JSON (nested too deeply included).
+Json readJsonFile(const QString &path);
 // The JSON file of an archive read and turned into records on a worker.
 // Throws when the file is missing, too large or not a record of that kind.
 QCoro::Task<BookPtr> readBook(QString path, std::optional<QString> firstName, std::optional<QString> lastName);

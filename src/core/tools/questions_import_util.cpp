@@ -443,30 +443,6 @@ PreparedImport prepareImport(const QString &work, const QString &fileName, const
     return prepared;
 }
 
-// The library's insert for the questions of one import, all in one
-// transaction. Their ids are new, yet an id another account owns must still
-// be refused: the whole batch is checked in a few statements rather than by
-// one scan of the table per question (the table has no index on the id, so
-// a thousand questions held the event loop for most of a second).
-class ImportedQuestionStore : public QuestionDatabase {
-public:
-    using QuestionDatabase::QuestionDatabase;
-
-    // Stores the questions with their rows as made (their times included).
-    void insertAll(std::vector<Question> &questions, const std::vector<DbRow> &rows)
-    {
-        SqliteDatabase &db = databaseNow();
-        SqliteTransaction transaction(db);
-        refuseForeignQuestionIds(db, questions);
-        for (size_t i = 0; i < questions.size(); ++i) {
-            ownerFor(questions[i].userId, "question");
-            db.execute(DbBatch::insertSql(QStringLiteral("QUESTION"), rows[i], ConflictAlgorithm::Replace), rows[i].values());
-            questions[i].id = db.lastInsertRowId();
-        }
-        transaction.commit();
-    }
-};
-
 } // namespace
 
 QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QString fileName)
@@ -502,8 +478,9 @@ QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QStrin
             throw AppError(QStringLiteral("The signed-in user changed during the import"));
         count = int(prepared.questions.size());
         if (count > 0) {
-            ImportedQuestionStore store(userId);
-            store.insertAll(prepared.questions, prepared.rows);
+            // One transaction; the ids are new, yet one another account
+            // owns is still refused.
+            QuestionDatabase(userId).insertImported(prepared.questions, prepared.rows);
         }
         scratch.keep();
     } catch (...) {

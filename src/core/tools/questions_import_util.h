@@ -1,11 +1,15 @@
 #pragma once
 
+#include "tools/import_util.h"
 #include "tools/imported_old_book_question.h"
+#include "tools/question_import_results.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -73,4 +77,97 @@ public:
     // Every question the overview of `root` leads to, in document order.
     // Throws when a file is missing or its XML cannot be read.
     static OldArchiveReading readOldArchive(const QString &root);
+
+    // ---- question archives (".qbz") and question-book archives (".fqz") ----
+    //
+    // Both are zips of archive book folders ("<book id>_book": the book's
+    // "questionbook.json", its cover and the files of its questions, flat).
+    // Exports are written under a hidden temporary name in the target
+    // folder and renamed to a free name on success; a failure leaves
+    // nothing behind.
+    //
+    // An import unpacks the archive by the checked extraction into a fresh
+    // private folder below the question tree's import folder (never one
+    // named after the archive) and returns that folder with its result:
+    // the conflicts point into it until the caller removes it with
+    // deleteUnZipDirectory. Every record is checked before anything is
+    // written (ids that name folders must be UUIDs, file names single safe
+    // names, types known, JSON of the right kinds), files are copied on a
+    // worker and the rows stored in one transaction: a failed import stores
+    // nothing, leaves no new folder, removes its unzip folder and throws.
+    //
+    // Whose a record is, is decided by the signed-in user's rows, never by
+    // the archive alone: an id another local account owns is foreign and
+    // taken over under a new id; only the user's own rows are ever
+    // replaced. The same question met twice in one import is stored once
+    // (the later version when it is newer; the other offered as a
+    // conflict).
+
+    // The archive's path for `dir`: "FolvaneXQuestions.qbz", else the first
+    // free "FolvaneXQuestions(n).qbz".
+    static QString getExportQBZFileName(const QString &dir);
+    static QString getExportFQZFileName(const QString &dir);
+    // The exam and the questionnaire questions as two books ("Examination",
+    // "Questionnaire") of the signed-in user, who must have a first and a
+    // last name. The path written; throws.
+    static QCoro::Task<QString> writeQBZ(QString dir, std::vector<Question> examQuestions,
+                                         std::vector<Question> questionnaireQuestions,
+                                         ImportUtil::Progress progress = {});
+    // The same; false (logged) on any failure.
+    static QCoro::Task<bool> exportQuestionsToQBZ(QString dir, std::vector<Question> examQuestions,
+                                                  std::vector<Question> questionnaireQuestions,
+                                                  ImportUtil::Progress progress = {});
+    // The books with their covers and question files. The path written;
+    // throws.
+    static QCoro::Task<QString> writeFQZ(QString dir, std::vector<QuestionBook> books,
+                                         ImportUtil::Progress progress = {});
+    static QCoro::Task<bool> exportQuestionBooksToFQZ(QString dir, std::vector<QuestionBook> books,
+                                                      ImportUtil::Progress progress = {});
+
+    // Inserts the questions new to the library (own ones under their ids,
+    // another user's under new ids) and lists the user's existing ones as
+    // conflicts. `dir` + `fileName` is the archive.
+    static QCoro::Task<ImportQuestionsFromQBZResult>
+    importQuestionsFromQBZ(QString dir, QString fileName, QuestionsById existingQuestions,
+                           ImportUtil::Progress progress = {});
+    // Inserts the archive's books: another user's as copies with new ids,
+    // the user's own new ones as they are; the user's existing books become
+    // book conflicts, questions of inserted own books that exist become
+    // question conflicts.
+    static QCoro::Task<ImportQuestionBookFromFQZResult>
+    importQuestionBooksFromFQZ(QString dir, QString fileName, QuestionBooksById existingBooks,
+                               QuestionsById existingQuestions, ImportUtil::Progress progress = {});
+    // Lists the archive's books (each on ImportQuestion) and writes nothing
+    // but the unzip folder.
+    static QCoro::Task<ImportQuestionFromFQZResult>
+    importQuestionsFromFQZ(QString dir, QString fileName, QuestionBooksById existingBooks,
+                           QuestionsById existingQuestions, ImportUtil::Progress progress = {});
+
+    // ---- applying the user's choices ----
+    // Question conflicts in order: Overwrite rewrites the library row (and
+    // files), Copy inserts a copy under a new id and, when the conflict
+    // names a book of the user, puts the copy in the old question's place
+    // there. A failing entry is counted and the next one goes on. Throws
+    // only when nobody is signed in (before changing anything).
+    static QCoro::Task<ImportQuestionsFromDialogResult> importQuestionsFromDialog(std::vector<ImportQuestion> conflicts);
+    // Book conflicts in order: Overwrite replaces the user's book (keeping
+    // its published state), Copy inserts a copy under a new id; the
+    // questions of either go into the library, the existing ones coming
+    // back as question conflicts.
+    static QCoro::Task<ImportQuestionBookFromDialogResult>
+    importQuestionBooksFromDialog(ImportQuestionBookFromFQZResult result, QuestionsById existingQuestions);
+    // The questions of the books set to ImportQuestion, as a question
+    // archive's are imported.
+    static QCoro::Task<ImportQuestionsFromQBZResult> importQuestionsFromBooks(ImportQuestionFromFQZResult result,
+                                                                             QuestionsById existingQuestions);
+
+    // The published copy of one of the user's books, for an own book that
+    // comes back after it was deleted locally. Set by the published
+    // question books' store; unset: there is none.
+    struct PublishedCopy {
+        std::optional<QString> updateTime;
+        std::optional<qint64> baseRevision;
+    };
+    using PublishedCopyLookup = std::function<QCoro::Task<std::optional<PublishedCopy>>(QString userId, QString originalId)>;
+    static PublishedCopyLookup &publishedCopyOf();
 };

@@ -393,7 +393,14 @@ Question Question::copyFromImport(const QString &directory) const
     const auto user = RecordContext::signedInUser();
     if (!user || !user->userId)
         throw AppError(QStringLiteral("Question.copyFromImport needs a signed-in user"));
-    return duplicateInto(*this, directory, *user->userId, *user->userId, createTime, updateTime);
+    return copyFromImport(directory, *user->userId);
+}
+
+Question Question::copyFromImport(const QString &directory, const QString &userId) const
+{
+    if (userId.isEmpty())
+        throw AppError(QStringLiteral("Question.copyFromImport needs a signed-in user"));
+    return duplicateInto(*this, directory, userId, userId, createTime, updateTime);
 }
 
 void Question::copyFiles(const QString &fromDirectory, const QString &toDirectory) const
@@ -414,6 +421,12 @@ void Question::copyFiles(const QString &fromDirectory, const QString &toDirector
     if (answers)
         for (const Answer &a : *answers)
             a._copyFiles(fromDirectory, toDirectory);
+}
+
+void Question::copyFilesToBookDir(const QString &bookDir, const QString &userId) const
+{
+    const QString id = questionId.value_or(QString());
+    copyFiles(QuestionDirs::questionDirPath(userId, id), QuestionDirs::bookQuestionDirPath(bookDir, id));
 }
 
 QCoro::Task<> Question::deleteQuestionDir() const

@@ -98,9 +98,14 @@ public:
     // whose files lie in `directory`; times taken over. Throws AppError when
     // nobody is signed in, UnsafePathError for unsafe names.
     Question copyFromImport(const QString &directory) const;
+    // The same for the given user, reading nothing process-wide (workers).
+    Question copyFromImport(const QString &directory, const QString &userId) const;
     // Copies the picture, the media and the answers' pictures from one
     // folder to the other under their own names.
     void copyFiles(const QString &fromDirectory, const QString &toDirectory) const;
+    // copyFiles from the user's library folder of this question into
+    // <bookDir>/<questionId>.
+    void copyFilesToBookDir(const QString &bookDir, const QString &userId) const;
     // Deletes the library folder with its content when it exists; refuses
     // (UnsafePathError) when questionId is no UUID.
     QCoro::Task<> deleteQuestionDir() const;

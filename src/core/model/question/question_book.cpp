@@ -9,6 +9,7 @@
 #include "util/format_util.h"
 #include "util/path_safety.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -176,7 +177,9 @@ Json QuestionBook::toJson() const
     return out;
 }
 
-QuestionBook QuestionBook::fromJson(const Json &json)
+QuestionBook QuestionBook::fromJson(const Json &json) { return fromJson(json, RecordContext::signedInUserId()); }
+
+QuestionBook QuestionBook::fromJson(const Json &json, const QString &userId)
 {
     RecordJson::requireObject(json, "question book");
     QuestionBook b;
@@ -189,7 +192,7 @@ QuestionBook QuestionBook::fromJson(const Json &json)
     b.coverUpdateTime = RecordJson::optText(json, "coverUpdateTime");
     b.owner = RecordJson::optText(json, "ownerId");
     b.time = RecordJson::optInt(json, "time");
-    b.userId = RecordContext::signedInUserId();
+    b.userId = userId;
     b.defaultCover = RecordJson::anyAsText(json, "defaultCover");
     b.additionalValues = Json::object();
     b.additionalValues["showResult"] = RecordJson::optBool(json, "showResult").value_or(false);
@@ -344,6 +347,69 @@ bool QuestionBook::hasCover() const
 }
 
 QuestionBook QuestionBook::copy() const { return *this; }
+
+namespace {
+
+// The cover named by the book, copied from one folder into another when the
+// archive carries it.
+void copyCover(const QuestionBook &book, const QString &fromDir, const QString &toDir)
+{
+    const std::optional<QString> name = book.coverFileName();
+    if (QuestionFiles::names(name))
+        QuestionFiles::copyInto(fromDir, *name, toDir, *name, "cover picture");
+}
+
+} // namespace
+
+QuestionBook QuestionBook::duplicateByImport(const QString &importDir, const QString &userId) const
+{
+    QuestionFiles::checkName(coverFileName(), "cover picture");
+    QuestionBook copy;
+    copy.title = title;
+    copy.accessCode = accessCode;
+    copy.time = time;
+    copy.type = type;
+    copy.coverUpdateTime = coverUpdateTime;
+    copy.defaultCover = defaultCover;
+    copy.createTime = createTime;
+    copy.updateTime = updateTime;
+    copy.userId = userId;
+    copy.owner = userId;
+    copy.updater = userId;
+    copy.published = false;
+    copy.publishedTime.reset();
+    const QString folder = QuestionDirs::questionBookDirPath(userId, *copy.id);
+    QDir().mkpath(folder);
+    // Copied before the book is handed back: the caller may remove the
+    // archive's folder as soon as it has the book.
+    copyCover(*this, importDir, folder);
+    std::vector<Question> copies;
+    if (questions) {
+        copies.reserve(questions->size());
+        for (const Question &q : *questions) {
+            Question c = q.copyFromImport(importDir, userId);
+            copy.scores.insert(*c.questionId, q.questionId ? scores.value(*q.questionId, 0) : qint64(0));
+            c.copyFilesToBookDir(folder, userId);
+            copies.push_back(std::move(c));
+        }
+    }
+    copy.questions = std::move(copies);
+    copy.additionalValues = additionalValues.is_object() ? additionalValues : Json::object();
+    return copy;
+}
+
+void QuestionBook::copyFilesFromImportDir(const QString &importDir, const QString &userId) const
+{
+    QuestionFiles::checkName(coverFileName(), "cover picture");
+    const QString folder = QuestionDirs::questionBookDirPath(userId, id.value_or(QString()));
+    if (QFileInfo(folder).isDir())
+        QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    copyCover(*this, importDir, folder);
+    if (questions)
+        for (const Question &q : *questions)
+            q.copyFiles(importDir, QuestionDirs::bookQuestionDirPath(folder, q.questionId.value_or(QString())));
+}
 
 QCoro::Task<> QuestionBook::deleteFile() const
 {

@@ -84,6 +84,8 @@ public:
     Json toJson() const;
     // Throws RecordReadError. userId := the signed-in user's id or "-1".
     static QuestionBook fromJson(const Json &json);
+    // The same with the given userId, reading nothing process-wide (workers).
+    static QuestionBook fromJson(const Json &json, const QString &userId);
     // The QUESTION_BOOK row.
     DbRow toDBJson() const;
     // Throws RecordReadError (a null "scores", invalid JSON texts).
@@ -97,6 +99,19 @@ public:
     bool hasCover() const;
     // A copy of every field.
     QuestionBook copy() const;
+
+    // A new book of the user made from a book of an archive whose folder is
+    // `importDir`: a new id, the user as userId, owner and updater, not
+    // published; each question copied with a new id and new file names
+    // (library folder and the new book's folder), its points kept; the
+    // cover copied into the new book's folder before this returns. Reads
+    // nothing process-wide, so it may run on a worker. Throws
+    // UnsafePathError for unsafe names and the file system's errors.
+    QuestionBook duplicateByImport(const QString &importDir, const QString &userId) const;
+    // The user's folder of this book emptied and made again, holding each
+    // question's files from `importDir` under <questionId>, and the cover
+    // when the archive carries it.
+    void copyFilesFromImportDir(const QString &importDir, const QString &userId) const;
     // Deletes the book's folder with its content when it exists; refuses
     // (UnsafePathError) when the id or user id could leave the tree.
     QCoro::Task<> deleteFile() const;

@@ -1,5 +1,7 @@
 #include "model/question/question_book_list.h"
 
+#include "tools/questions_import_util.h"
+
 #include "model/question/list_marks.h"
 #include "model/question/question_errors.h"
 #include "storage/question_book_database.h"
@@ -94,4 +96,13 @@ std::optional<QuestionBook> QuestionBookList::get(const QString &id) const
         if (book.id == id)
             return book;
     return std::nullopt;
+}
+
+QCoro::Task<bool> QuestionBookList::exportSelected(QString dir)
+{
+    std::vector<QuestionBook> selected;
+    for (const QuestionBook &book : _state)
+        if (book.isSelect)
+            selected.push_back(book);
+    co_return co_await QuestionsImportUtil::exportQuestionBooksToFQZ(dir, std::move(selected));
 }

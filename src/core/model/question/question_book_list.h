@@ -38,6 +38,9 @@ public:
     // in. A failure reaches the caller without the reload; books published
     // before it stay published.
     QCoro::Task<> publishSelected(bool incrementRevision);
+    // Writes the selected books, in list order, as a question-book archive
+    // into the folder; false (logged) on failure.
+    QCoro::Task<bool> exportSelected(QString dir);
     // The first book of the list with that id.
     std::optional<QuestionBook> get(const QString &id) const;
 

@@ -1,0 +1,436 @@
+#include "tools/question_archive_work.h"
+
+#include "bean/user_bean.h"
+#include "model/question/question_errors.h"
+#include "model/question/question_files.h"
+#include "model/record_context.h"
+#include "model/record_json.h"
+#include "storage/folder/question_dirs.h"
+#include "storage/question_book_database.h"
+#include "storage/question_database.h"
+#include "tools/archive_work.h"
+#include "util/file_util.h"
+#include "util/format_util.h"
+#include "util/path_safety.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrent>
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+
+#include <stdexcept>
+
+namespace question_archive_work {
+
+namespace {
+
+const QString bookJsonName = QStringLiteral("questionbook.json");
+
+[[noreturn]] void refuse(const QString &folder, const QString &why)
+{
+    throw std::runtime_error((QFileInfo(folder).fileName() + QStringLiteral(": ") + why).toStdString());
+}
+
+bool isKnownType(const QString &name)
+{
+    if (name == QLatin1String("TextArea"))
+        return true;
+    const std::optional<QuestionType> type = HandleEnum::tryFromStringEnum(name);
+    return type && *type != QuestionType::None;
+}
+
+// A name the record uses as a file name, or shows as the name a file was
+// added with: one plain name, never a path.
+void checkName(const QString &folder, const std::optional<QString> &name, const char *what)
+{
+    if (QuestionFiles::names(name) && !PathSafety::isSafeName(*name))
+        refuse(folder, QStringLiteral("the %1 \"%2\" is not a plain file name").arg(QLatin1String(what), *name));
+}
+
+void checkQuestion(const QString &folder, const Question &q)
+{
+    const QString id = q.questionId.value_or(QString());
+    if (!PathSafety::isUuid(id))
+        refuse(folder, QStringLiteral("a question id is no UUID: \"%1\"").arg(id));
+    if (!q.type || !isKnownType(*q.type))
+        refuse(folder, QStringLiteral("unknown question type \"%1\"").arg(q.type.value_or(QString())));
+    checkName(folder, q.imageFileName, "picture");
+    checkName(folder, q.originalFileName, "picture's original name");
+    checkName(folder, q.contentFileName, "media file");
+    checkName(folder, q.originalContentFileName, "media file's original name");
+    if (q.answers)
+        for (const Answer &a : *q.answers) {
+            checkName(folder, a.imageFileName, "answer picture");
+            checkName(folder, a.originalFileName, "answer picture's original name");
+        }
+}
+
+ArchiveBook readBook(const QString &folder, const QString &userId)
+{
+    const Json json = archive_work::readJsonFile(folder + QLatin1Char('/') + bookJsonName);
+    if (!json.is_object())
+        refuse(folder, bookJsonName + QStringLiteral(" is not a question book"));
+    ArchiveBook read{folder, QuestionBook()};
+    try {
+        read.book = QuestionBook::fromJson(json, userId);
+        // The getters throw for values of the wrong kinds.
+        read.book.showResult();
+        read.book.limitToOneResponse();
+        checkName(folder, read.book.coverFileName(), "cover");
+    } catch (const RecordReadError &e) {
+        refuse(folder, bookJsonName + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    const QString id = read.book.id.value_or(QString());
+    if (!PathSafety::isUuid(id))
+        refuse(folder, QStringLiteral("the book id is no UUID: \"%1\"").arg(id));
+    if (read.book.questions)
+        for (const Question &q : *read.book.questions)
+            checkQuestion(folder, q);
+    return read;
+}
+
+} // namespace
+
+QString requireUser()
+{
+    const std::optional<UserBean> user = RecordContext::signedInUser();
+    if (!user || !user->userId || user->userId->isEmpty())
+        throw AppError(QStringLiteral("Nobody is signed in"));
+    return *user->userId;
+}
+
+QCoro::Task<std::vector<ArchiveBook>> readBooks(QString unzipFolder, QString userId)
+{
+    auto read = [unzipFolder, userId] {
+        const QFileInfoList entries =
+            QDir(unzipFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        std::vector<ArchiveBook> books;
+        QSet<QString> ids;
+        for (const QFileInfo &entry : entries) {
+            if (!entry.isDir() || entry.isSymLink() || !entry.fileName().endsWith(QLatin1String("_book")))
+                continue;
+            ArchiveBook book = readBook(entry.absoluteFilePath(), userId);
+            const QString id = *book.book.id;
+            if (ids.contains(id))
+                refuse(entry.absoluteFilePath(), QStringLiteral("the book id %1 is in the archive twice").arg(id));
+            ids.insert(id);
+            books.push_back(std::move(book));
+        }
+        return books;
+    };
+    co_return co_await archive_work::onWorker<std::vector<ArchiveBook>>(std::move(read));
+}
+
+bool Library::isForeignBook(const QString &id) const
+{
+    const auto it = bookOwners.constFind(id);
+    return it != bookOwners.constEnd() && *it != userId;
+}
+
+bool Library::isOwnBookRow(const QString &id) const
+{
+    const auto it = bookOwners.constFind(id);
+    return it != bookOwners.constEnd() && *it == userId;
+}
+
+Library lookUp(const std::vector<ArchiveBook> &books, const QString &userId, QuestionsById known)
+{
+    Library library;
+    library.userId = userId;
+    library.questions = std::move(known);
+    QStringList questionIds;
+    QStringList bookIds;
+    QSet<QString> listed;
+    for (const ArchiveBook &b : books) {
+        bookIds << *b.book.id;
+        if (b.book.questions)
+            for (const Question &q : *b.book.questions)
+                if (!listed.contains(*q.questionId)) {
+                    listed.insert(*q.questionId);
+                    questionIds << *q.questionId;
+                }
+    }
+    QuestionDatabase questions(userId);
+    const QuestionDatabase::IdOwners owners = questions.ownersOf(questionIds);
+    // The caller's list may be behind the database: a row of the user's it
+    // lacks is still the user's question.
+    QStringList missing;
+    for (const QString &id : owners.own)
+        if (!library.questions.count(id))
+            missing << id;
+    if (!missing.isEmpty())
+        for (auto &[id, q] : questions.ownQuestions(missing))
+            library.questions.emplace(id, std::move(q));
+    for (const QString &id : owners.foreign)
+        if (!owners.own.contains(id))
+            library.foreignQuestions.insert(id);
+    library.bookOwners = QuestionBookDatabase(userId).ownersOf(bookIds);
+    return library;
+}
+
+ImportQuestion conflictWith(const Question &archive, const Question &library, const QString &bookId,
+                            const QString &folder)
+{
+    if (!archive.updateTime || !library.updateTime)
+        throw std::runtime_error(("The question " + archive.questionId.value_or(QString()) + " has no update time")
+                                     .toStdString());
+    ImportQuestion conflict;
+    conflict.bookId = bookId;
+    conflict.importDirPath = folder;
+    conflict.question = archive;
+    conflict.question.id = library.id;
+    conflict.compareResult = compareTimes(*archive.updateTime, *library.updateTime);
+    return conflict;
+}
+
+// ---------------------------------------------------------------- plan
+
+void ImportPlan::addOwn(const Question &question, const QString &folder, int book, const QString &bookId,
+                        std::vector<ImportQuestion> &conflicts)
+{
+    const QString id = *question.questionId;
+    const auto it = _ownById.constFind(id);
+    if (it == _ownById.constEnd()) {
+        _ownById.insert(id, _questions.size());
+        _questions.push_back(PendingQuestion{question, folder, false, book, bookId});
+        return;
+    }
+    PendingQuestion &earlier = _questions[*it];
+    const int c = compareTimes(earlier.question.updateTime.value_or(QString()), question.updateTime.value_or(QString()));
+    if (c == 0)
+        return;
+    if (c > 0) {
+        ImportQuestion later;
+        later.bookId = bookId;
+        later.importDirPath = folder;
+        later.question = question;
+        later.compareResult = 1;
+        conflicts.push_back(std::move(later));
+        return;
+    }
+    // The later one is newer: it is stored, the earlier offered.
+    ImportQuestion offered;
+    offered.bookId = earlier.bookId;
+    offered.importDirPath = earlier.folder;
+    offered.question = earlier.question;
+    conflicts.push_back(std::move(offered));
+    earlier.question = question;
+    earlier.folder = folder;
+    earlier.bookId = bookId;
+}
+
+void ImportPlan::addForeign(const Question &question, const QString &folder, int book)
+{
+    _questions.push_back(PendingQuestion{question, folder, true, book, QString()});
+}
+
+void ImportPlan::addBookCopy(const QuestionBook &book, const QString &folder, int index)
+{
+    _books.push_back(PendingBook{book, folder, true, index});
+}
+
+void ImportPlan::addOwnBook(const QuestionBook &book, const QString &folder, int index)
+{
+    _books.push_back(PendingBook{book, folder, false, index});
+}
+
+namespace {
+
+struct Prepared {
+    std::vector<Question> questions;
+    std::vector<int> questionBook;
+    std::vector<DbRow> rows;
+    std::vector<QuestionBook> books;
+    QStringList made;
+};
+
+void removeFolders(const QStringList &folders)
+{
+    for (const QString &folder : folders)
+        QDir(folder).removeRecursively();
+}
+
+// The file work of an import, on a worker: nothing here reads process-wide
+// state.
+struct PrepareJob {
+    QString userId;
+    QString now;
+    Prepared out;
+
+    // Notes a folder this import creates, so a failure removes it.
+    void willMake(const QString &folder)
+    {
+        if (!QFileInfo::exists(folder))
+            out.made << folder;
+    }
+
+    void copyBook(const QuestionBook &book, const QString &folder, int index)
+    {
+        // The copy's folders are all new.
+        QuestionBook copy = book.duplicateByImport(folder, userId);
+        out.made << QuestionDirs::questionBookDirPath(userId, *copy.id);
+        copy.createTime = now;
+        copy.updateTime = now;
+        if (copy.questions)
+            for (Question c : *copy.questions) {
+                const QString library = QuestionDirs::questionDirPath(userId, *c.questionId);
+                if (QFileInfo::exists(library))
+                    out.made << library;
+                c.id.reset();
+                c.userId = userId;
+                c.createTime = now;
+                c.updateTime = now;
+                out.questions.push_back(std::move(c));
+                out.questionBook.push_back(index);
+            }
+        out.books.push_back(std::move(copy));
+    }
+
+    void ownBook(QuestionBook book, const QString &folder)
+    {
+        const QString target = QuestionDirs::questionBookDirPath(userId, *book.id);
+        // The user has no row of this book: a folder by its name is a
+        // leftover, rebuilt from the archive.
+        out.made << target;
+        book.userId = userId;
+        book.copyFilesFromImportDir(folder, userId);
+        out.books.push_back(std::move(book));
+    }
+
+    void question(Question q, const QString &folder, bool renew, int book)
+    {
+        if (renew) {
+            Question c = q.copyFromImport(folder, userId);
+            const QString library = QuestionDirs::questionDirPath(userId, *c.questionId);
+            if (QFileInfo::exists(library))
+                out.made << library;
+            c.id.reset();
+            c.createTime = now;
+            c.updateTime = now;
+            q = std::move(c);
+        } else {
+            q.id.reset();
+            q.userId = userId;
+            const QString library = QuestionDirs::questionDirPath(userId, *q.questionId);
+            willMake(library);
+            if (QFileInfo(folder).isDir())
+                q.copyFiles(folder, library);
+        }
+        out.questions.push_back(std::move(q));
+        out.questionBook.push_back(book);
+    }
+};
+
+} // namespace
+
+QCoro::Task<> ImportPlan::commit()
+{
+    const QString userId = _userId;
+    const QString now = FormatUtil::getTimeFormat();
+    std::vector<PendingQuestion> questions = _questions;
+    std::vector<PendingBook> books = _books;
+    auto prepare = [userId, now, questions, books] {
+        PrepareJob job{userId, now, {}};
+        try {
+            for (const PendingBook &b : books) {
+                if (b.copy)
+                    job.copyBook(b.book, b.folder, b.index);
+                else
+                    job.ownBook(b.book, b.folder);
+            }
+            for (const PendingQuestion &q : questions)
+                job.question(q.question, q.folder, q.renew, q.book);
+            job.out.rows.reserve(job.out.questions.size());
+            for (const Question &q : job.out.questions)
+                job.out.rows.push_back(q.toMapForInsertToDB());
+        } catch (...) {
+            removeFolders(job.out.made);
+            throw;
+        }
+        return std::move(job.out);
+    };
+    Prepared prepared = co_await archive_work::onWorker<Prepared>(std::move(prepare));
+
+    std::exception_ptr failure;
+    bool booksStored = false;
+    try {
+        // The rows belong to the user who started the import; another one
+        // signed in meanwhile gets none of them.
+        if (RecordContext::signedInUserId() != userId)
+            throw AppError(QStringLiteral("The signed-in user changed during the import"));
+        const std::vector<QuestionBook> &storedBooks = prepared.books;
+        QuestionDatabase(userId).insertImported(prepared.questions, prepared.rows, [&] {
+            if (!storedBooks.empty()) {
+                QuestionBookDatabase(userId).insertImported(storedBooks);
+                booksStored = true;
+            }
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The books were stored just before the questions failed to be.
+        if (booksStored) {
+            QuestionBookDatabase books(userId);
+            for (const QuestionBook &b : prepared.books)
+                co_await books.deleteQuestionBook(*b.id);
+        }
+        const QStringList made = prepared.made;
+        QFuture<void> cleanup = QtConcurrent::run([made] { removeFolders(made); });
+        co_await cleanup;
+        std::rethrow_exception(failure);
+    }
+    _stored = std::move(prepared.questions);
+    _storedBook = std::move(prepared.questionBook);
+    _storedBooks = std::move(prepared.books);
+}
+
+std::vector<Question> ImportPlan::insertedFor(int index) const
+{
+    std::vector<Question> out;
+    for (size_t i = 0; i < _stored.size(); ++i)
+        if (_storedBook[i] == index)
+            out.push_back(_stored[i]);
+    return out;
+}
+
+std::vector<ImportQuestionsResultByBook> planQuestions(ImportPlan &plan, const std::vector<ArchiveBook> &books,
+                                                       const Library &library)
+{
+    std::vector<ImportQuestionsResultByBook> results(books.size());
+    for (size_t i = 0; i < books.size(); ++i) {
+        const ArchiveBook &archive = books[i];
+        ImportQuestionsResultByBook &result = results[i];
+        if (!archive.book.questions)
+            continue;
+        const bool own = archive.book.owner == library.userId;
+        for (Question q : *archive.book.questions) {
+            const QString id = *q.questionId;
+            q.userId = library.userId;
+            if (!own || library.foreignQuestions.contains(id)) {
+                plan.addForeign(q, archive.folder, int(i));
+            } else if (const auto it = library.questions.find(id); it != library.questions.end()) {
+                result.duplicatedQuestions.push_back(conflictWith(q, it->second, QString(), archive.folder));
+            } else {
+                plan.addOwn(q, archive.folder, int(i), QString(), result.duplicatedQuestions);
+            }
+        }
+    }
+    return results;
+}
+
+QCoro::Task<> Breather::breathe()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (_since < 0)
+        _since = now;
+    if (now - _since < 15)
+        co_return;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    _since = QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace question_archive_work

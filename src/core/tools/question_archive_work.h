@@ -1,0 +1,126 @@
+#pragma once
+
+#include "tools/question_import_results.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The steps the question and question-book archive imports share: reading
+// and checking the archive's books, deciding whose each record is, and
+// storing what an import takes in, all or nothing.
+namespace question_archive_work {
+
+// The signed-in user's id; throws AppError when nobody is signed in.
+QString requireUser();
+
+// One archive book folder read from an unzip folder.
+struct ArchiveBook {
+    QString folder;
+    QuestionBook book;
+};
+
+// Every "<...>_book" folder of the unzip folder (by name, links left out),
+// its "questionbook.json" read and checked, on a worker. Throws when a
+// file is missing or too large, the JSON is malformed, too deep or of the
+// wrong kinds, a book or question id is no UUID, a file name is not one
+// safe name, a question type is unknown, or two folders carry one book.
+QCoro::Task<std::vector<ArchiveBook>> readBooks(QString unzipFolder, QString userId);
+
+// What the user's rows say of an archive's ids.
+struct Library {
+    QString userId;
+    // The caller's library with the user's rows of the archive's ids that
+    // it lacked.
+    QuestionsById questions;
+    // Question ids only another account has rows of.
+    QSet<QString> foreignQuestions;
+    // The owner of each archive book id that has a row.
+    QHash<QString, QString> bookOwners;
+
+    bool isForeignBook(const QString &id) const;
+    bool isOwnBookRow(const QString &id) const;
+};
+Library lookUp(const std::vector<ArchiveBook> &books, const QString &userId, QuestionsById known);
+
+// A conflict with the library question of the same id.
+ImportQuestion conflictWith(const Question &archive, const Question &library, const QString &bookId,
+                            const QString &folder);
+
+// The writes of one import, planned before any is made.
+class ImportPlan {
+public:
+    explicit ImportPlan(QString userId) : _userId(std::move(userId)) {}
+
+    // A question of the user's own, new to the library: inserted once with
+    // its id and times, its files copied from `folder`. Met again (in
+    // another book of the archive) the newer version is kept and the other
+    // appended to `conflicts` (given `bookId`).
+    void addOwn(const Question &question, const QString &folder, int book, const QString &bookId,
+                std::vector<ImportQuestion> &conflicts);
+    // Another user's question (or one whose id another account owns): a
+    // copy under a new id and new file names, times now.
+    void addForeign(const Question &question, const QString &folder, int book);
+    // A book of another user: a copy with new ids, its questions inserted
+    // as new.
+    void addBookCopy(const QuestionBook &book, const QString &folder, int index);
+    // An own book new to the user: stored as it is, its folder rebuilt
+    // from the archive.
+    void addOwnBook(const QuestionBook &book, const QString &folder, int index);
+
+    // Copies the files on a worker, then stores every row in one
+    // transaction per database. On failure removes the new folders and
+    // rethrows; nothing is stored.
+    QCoro::Task<> commit();
+
+    // After commit: the questions inserted for the book at `index` (with
+    // their row ids), and the books inserted, in the order added.
+    std::vector<Question> insertedFor(int index) const;
+    const std::vector<QuestionBook> &insertedBooks() const { return _storedBooks; }
+    bool empty() const { return _questions.empty() && _books.empty(); }
+
+private:
+    struct PendingQuestion {
+        Question question;
+        QString folder;
+        bool renew = false;
+        int book = 0;
+        QString bookId;
+    };
+    struct PendingBook {
+        QuestionBook book;
+        QString folder;
+        bool copy = false;
+        int index = 0;
+    };
+    QString _userId;
+    std::vector<PendingQuestion> _questions;
+    QHash<QString, size_t> _ownById;
+    std::vector<PendingBook> _books;
+    // After commit.
+    std::vector<Question> _stored;
+    std::vector<int> _storedBook;
+    std::vector<QuestionBook> _storedBooks;
+};
+
+// Plans the questions of the books as a question archive's: the user's
+// own (by `owner`) under their ids unless their id is foreign, the
+// existing ones as conflicts (bookId ""), another user's as copies. One
+// result per book, in order.
+std::vector<ImportQuestionsResultByBook> planQuestions(ImportPlan &plan, const std::vector<ArchiveBook> &books,
+                                                       const Library &library);
+
+// Lets the event loop run when the caller has held it for a while.
+class Breather {
+public:
+    QCoro::Task<> breathe();
+
+private:
+    qint64 _since = -1;
+};
+
+} // namespace question_archive_work

@@ -1,0 +1,405 @@
+#include "tools/questions_import_util.h"
+
+#include "bean/user_bean.h"
+#include "model/question/question_files.h"
+#include "model/record_context.h"
+#include "storage/folder/question_dirs.h"
+#include "storage/question_book_database.h"
+#include "tools/archive_work.h"
+#include "tools/archive_writer.h"
+#include "tools/question_archive_work.h"
+#include "util/file_util.h"
+#include "util/path_safety.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+using namespace question_archive_work;
+
+namespace {
+
+const QString bookJsonName = QStringLiteral("questionbook.json");
+const QString qbzName = QStringLiteral("FolvaneXQuestions");
+const QString fqzName = QStringLiteral("FolvaneXQuestionBooks");
+
+// One archive book folder to write: where each part comes from.
+struct BookSource {
+    QString root;
+    QByteArray json;
+    QString cover;
+    QString coverName;
+    // Per question: its library folder, or the book's own copy of its files
+    // when the library no longer has the question.
+    QStringList questionFolders;
+};
+
+BookSource sourceOf(const QuestionBook &book, const QString &userId, bool withCover)
+{
+    const QString id = book.id.value_or(QString());
+    if (!PathSafety::isUuid(id))
+        throw std::runtime_error(("A question book without a usable id: " + id).toStdString());
+    BookSource source;
+    source.root = id + QStringLiteral("_book");
+    source.json = QByteArray::fromStdString(book.toJson().dump());
+    if (withCover) {
+        const std::optional<QString> name = book.coverFileName();
+        if (QuestionFiles::names(name) && PathSafety::isSafeName(*name)) {
+            source.coverName = *name;
+            source.cover = QuestionFiles::pathInside(QuestionDirs::questionBookDirPath(userId, id), *name, "cover picture");
+        }
+    }
+    if (book.questions)
+        for (const Question &q : *book.questions) {
+            const QString qid = q.questionId.value_or(QString());
+            const QString library = QuestionDirs::questionDirPath(userId, qid);
+            if (QFileInfo(library).isDir() || !withCover)
+                source.questionFolders << library;
+            else
+                source.questionFolders << QuestionDirs::bookQuestionDirPath(QuestionDirs::questionBookDirPath(userId, id), qid);
+        }
+    return source;
+}
+
+// The entries of the books' folders, listed on a worker: the cover, then
+// the questions' files flat (a later file of a name takes the place of an
+// earlier one), and "questionbook.json".
+ArchiveEntries listEntries(const std::vector<BookSource> &books)
+{
+    ArchiveEntries entries;
+    for (const BookSource &book : books) {
+        const QString prefix = book.root + QLatin1Char('/');
+        entries.push_back(ArchiveEntry::folder(prefix));
+        ArchiveEntries files;
+        QHash<QString, size_t> byName;
+        auto add = [&](ArchiveEntry entry) {
+            if (entry.name == prefix || entry.name == prefix + bookJsonName)
+                return;
+            if (const auto it = byName.constFind(entry.name); it != byName.constEnd()) {
+                files[*it] = std::move(entry);
+                return;
+            }
+            byName.insert(entry.name, files.size());
+            files.push_back(std::move(entry));
+        };
+        if (!book.cover.isEmpty()) {
+            const QFileInfo cover(book.cover);
+            if (cover.isFile() && !cover.isSymLink())
+                add(ArchiveEntry::file(prefix + book.coverName, book.cover));
+        }
+        for (const QString &folder : book.questionFolders) {
+            const QFileInfo info(folder);
+            if (!info.isDir() || info.isSymLink())
+                continue;
+            ArchiveEntries found;
+            ArchiveWriter::addFolder(found, folder, book.root);
+            for (ArchiveEntry &entry : found)
+                add(std::move(entry));
+        }
+        for (ArchiveEntry &entry : files)
+            entries.push_back(std::move(entry));
+        entries.push_back(ArchiveEntry::data(prefix + bookJsonName, book.json));
+    }
+    return entries;
+}
+
+QCoro::Task<QString> writeArchive(QString dir, QString name, QString extension, std::vector<QuestionBook> books,
+                                  bool withCovers, ImportUtil::Progress progress)
+{
+    const QString userId = RecordContext::signedInUserId();
+    std::vector<BookSource> sources;
+    sources.reserve(books.size());
+    for (const QuestionBook &book : books)
+        sources.push_back(sourceOf(book, userId, withCovers));
+    auto list = [sources] { return listEntries(sources); };
+    ArchiveEntries entries = co_await archive_work::onWorker<ArchiveEntries>(std::move(list));
+    std::function<QCoro::Task<>(QString)> write = [entries, progress](QString path) -> QCoro::Task<> {
+        co_await ArchiveWriter::write(path, entries, archive_work::byteProgress(progress));
+    };
+    co_return co_await archive_work::writeAndName(dir, name, extension, std::move(write));
+}
+
+QuestionBook exportBook(const QString &title, const QString &type, const QString &cover, std::vector<Question> questions,
+                        const UserBean &user)
+{
+    QuestionBook book(title, type, 0, cover, std::move(questions));
+    book.userId = user.userId;
+    book.owner = user.userId;
+    book.additionalValues["creator_firstName"] = user.firstName->toStdString();
+    book.additionalValues["creator_lastName"] = user.lastName->toStdString();
+    return book;
+}
+
+QCoro::Task<bool> logged(QCoro::Task<QString> export_, const char *what)
+{
+    try {
+        co_await std::move(export_);
+        co_return true;
+    } catch (const std::exception &e) {
+        FileUtil::writeLogLine(QStringLiteral("Export of %1 failed: ").arg(QLatin1String(what)) + QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+
+// Unpacks the archive into a new unzip folder and reads its books. On
+// failure the folder is gone and the error rethrown.
+struct Unpacked {
+    QString folder;
+    std::vector<ArchiveBook> books;
+};
+
+QCoro::Task<Unpacked> unpackBooks(QString archivePath, QString userId, ImportUtil::Progress progress)
+{
+    Unpacked unpacked;
+    unpacked.folder = UnzipFolder::create();
+    std::exception_ptr failure;
+    try {
+        co_await archive_work::unpack(archivePath, QDir::cleanPath(unpacked.folder), progress, 0, 60);
+        unpacked.books = co_await readBooks(unpacked.folder, userId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await UnzipFolder::remove(unpacked.folder);
+        std::rethrow_exception(failure);
+    }
+    co_return unpacked;
+}
+
+// The user's book of an id: the caller's, else the database's.
+QCoro::Task<std::optional<QuestionBook>> localBook(const QuestionBooksById &known, QString userId, QString id)
+{
+    if (const auto it = known.find(id); it != known.end())
+        co_return it->second;
+    co_return co_await QuestionBookDatabase(userId).getQuestionBook(userId, id);
+}
+
+void logFailure(const QString &fileName, const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        FileUtil::writeLogLine(QStringLiteral("Import of ") + fileName + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QString QuestionsImportUtil::getExportQBZFileName(const QString &dir)
+{
+    return FileUtil::freeFileName(dir + QLatin1Char('/') + qbzName + QStringLiteral(".qbz"));
+}
+
+QString QuestionsImportUtil::getExportFQZFileName(const QString &dir)
+{
+    return FileUtil::freeFileName(dir + QLatin1Char('/') + fqzName + QStringLiteral(".fqz"));
+}
+
+QCoro::Task<QString> QuestionsImportUtil::writeQBZ(QString dir, std::vector<Question> examQuestions,
+                                                   std::vector<Question> questionnaireQuestions,
+                                                   ImportUtil::Progress progress)
+{
+    const std::optional<UserBean> user = RecordContext::signedInUser();
+    if (!user || !user->userId || user->userId->isEmpty())
+        throw AppError(QStringLiteral("Nobody is signed in"));
+    if (!user->firstName || !user->lastName)
+        throw AppError(QStringLiteral("The signed-in user has no first or last name"));
+    std::vector<QuestionBook> books;
+    books.push_back(exportBook(QStringLiteral("Examination"), QStringLiteral("Exam"), QStringLiteral("DefaultCover1"),
+                               std::move(examQuestions), *user));
+    books.push_back(exportBook(QStringLiteral("Questionnaire"), QStringLiteral("Ques"), QStringLiteral("DefaultCover2"),
+                               std::move(questionnaireQuestions), *user));
+    co_return co_await writeArchive(dir, qbzName, QStringLiteral(".qbz"), std::move(books), false, progress);
+}
+
+QCoro::Task<bool> QuestionsImportUtil::exportQuestionsToQBZ(QString dir, std::vector<Question> examQuestions,
+                                                            std::vector<Question> questionnaireQuestions,
+                                                            ImportUtil::Progress progress)
+{
+    co_return co_await logged(writeQBZ(dir, std::move(examQuestions), std::move(questionnaireQuestions), progress),
+                              "questions");
+}
+
+QCoro::Task<QString> QuestionsImportUtil::writeFQZ(QString dir, std::vector<QuestionBook> books,
+                                                   ImportUtil::Progress progress)
+{
+    co_return co_await writeArchive(dir, fqzName, QStringLiteral(".fqz"), std::move(books), true, progress);
+}
+
+QCoro::Task<bool> QuestionsImportUtil::exportQuestionBooksToFQZ(QString dir, std::vector<QuestionBook> books,
+                                                                ImportUtil::Progress progress)
+{
+    co_return co_await logged(writeFQZ(dir, std::move(books), progress), "question books");
+}
+
+QuestionsImportUtil::PublishedCopyLookup &QuestionsImportUtil::publishedCopyOf()
+{
+    static PublishedCopyLookup lookup;
+    return lookup;
+}
+
+// ---------------------------------------------------------------- imports
+
+QCoro::Task<ImportQuestionsFromQBZResult>
+QuestionsImportUtil::importQuestionsFromQBZ(QString dir, QString fileName, QuestionsById existingQuestions,
+                                            ImportUtil::Progress progress)
+{
+    const QString userId = requireUser();
+    Unpacked unpacked = co_await unpackBooks(dir + fileName, userId, progress);
+    ImportQuestionsFromQBZResult result;
+    result.unZipDirectoryPath = unpacked.folder;
+    if (unpacked.books.empty())
+        co_return result;
+    std::exception_ptr failure;
+    try {
+        const Library library = lookUp(unpacked.books, userId, std::move(existingQuestions));
+        ImportPlan plan(userId);
+        result.resultsByBook = planQuestions(plan, unpacked.books, library);
+        co_await plan.commit();
+        for (size_t i = 0; i < result.resultsByBook.size(); ++i)
+            result.resultsByBook[i].importedQuestions = plan.insertedFor(int(i));
+        result.nothingToImport = false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logFailure(fileName, failure);
+        co_await UnzipFolder::remove(unpacked.folder);
+        std::rethrow_exception(failure);
+    }
+    if (progress)
+        progress(100);
+    co_return result;
+}
+
+QCoro::Task<ImportQuestionBookFromFQZResult>
+QuestionsImportUtil::importQuestionBooksFromFQZ(QString dir, QString fileName, QuestionBooksById existingBooks,
+                                                QuestionsById existingQuestions, ImportUtil::Progress progress)
+{
+    const QString userId = requireUser();
+    Unpacked unpacked = co_await unpackBooks(dir + fileName, userId, progress);
+    ImportQuestionBookFromFQZResult result;
+    result.unZipDirectoryPath = unpacked.folder;
+    result.existingQuestions = existingQuestions;
+    if (unpacked.books.empty())
+        co_return result;
+    std::exception_ptr failure;
+    try {
+        const Library library = lookUp(unpacked.books, userId, std::move(existingQuestions));
+        result.existingQuestions = library.questions;
+        ImportPlan plan(userId);
+        std::vector<int> inserted;
+        for (size_t i = 0; i < unpacked.books.size(); ++i) {
+            ArchiveBook &archive = unpacked.books[i];
+            QuestionBook &book = archive.book;
+            const QString id = *book.id;
+            const bool own = book.owner == userId && !library.isForeignBook(id);
+            if (!own) {
+                plan.addBookCopy(book, archive.folder, int(i));
+                inserted.push_back(int(i));
+                continue;
+            }
+            const bool exists = existingBooks.count(id) || library.isOwnBookRow(id);
+            if (exists) {
+                const std::optional<QuestionBook> local = co_await localBook(existingBooks, userId, id);
+                ImportQuestionBook conflict;
+                conflict.importDirPath = archive.folder;
+                conflict.questionBook = book;
+                if (!book.updateTime || !local || !local->updateTime)
+                    throw std::runtime_error(("The question book " + id + " has no update time").toStdString());
+                conflict.compareResult = compareTimes(*book.updateTime, *local->updateTime);
+                result.bookConflicts.push_back(std::move(conflict));
+                continue;
+            }
+            // An own book deleted here but still published comes back
+            // published.
+            if (const PublishedCopyLookup &lookup = publishedCopyOf()) {
+                const std::optional<PublishedCopy> published = co_await lookup(userId, id);
+                if (published) {
+                    book.published = true;
+                    book.publishedTime = published->updateTime;
+                    book.additionalValues["baseRevision"] =
+                        published->baseRevision ? Json(*published->baseRevision) : Json(nullptr);
+                }
+            }
+            book.userId = userId;
+            plan.addOwnBook(book, archive.folder, int(i));
+            inserted.push_back(int(i));
+            if (book.questions)
+                for (Question q : *book.questions) {
+                    const QString qid = *q.questionId;
+                    q.userId = userId;
+                    if (library.foreignQuestions.contains(qid))
+                        plan.addForeign(q, archive.folder, int(i));
+                    else if (const auto it = library.questions.find(qid); it != library.questions.end())
+                        result.questionConflicts.push_back(conflictWith(q, it->second, QString(), archive.folder));
+                    else
+                        plan.addOwn(q, archive.folder, int(i), QString(), result.questionConflicts);
+                }
+        }
+        co_await plan.commit();
+        result.importedBooks = plan.insertedBooks();
+        for (const int i : inserted) {
+            std::vector<Question> questions = plan.insertedFor(i);
+            result.importedQuestions.insert(result.importedQuestions.end(), questions.begin(), questions.end());
+        }
+        result.nothingToImport = false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logFailure(fileName, failure);
+        co_await UnzipFolder::remove(unpacked.folder);
+        std::rethrow_exception(failure);
+    }
+    if (progress)
+        progress(100);
+    co_return result;
+}
+
+QCoro::Task<ImportQuestionFromFQZResult>
+QuestionsImportUtil::importQuestionsFromFQZ(QString dir, QString fileName, QuestionBooksById existingBooks,
+                                            QuestionsById existingQuestions, ImportUtil::Progress progress)
+{
+    const QString userId = requireUser();
+    Unpacked unpacked = co_await unpackBooks(dir + fileName, userId, progress);
+    ImportQuestionFromFQZResult result;
+    result.unZipDirectoryPath = unpacked.folder;
+    result.existingQuestions = std::move(existingQuestions);
+    std::exception_ptr failure;
+    try {
+        const QHash<QString, QString> owners = [&] {
+            QStringList ids;
+            for (const ArchiveBook &b : unpacked.books)
+                ids << *b.book.id;
+            return QuestionBookDatabase(userId).ownersOf(ids);
+        }();
+        for (const ArchiveBook &archive : unpacked.books) {
+            const QString id = *archive.book.id;
+            ImportQuestionBook entry;
+            entry.importDirPath = archive.folder;
+            entry.state = ImportBookExecState::ImportQuestion;
+            entry.questionBook = archive.book;
+            entry.compareResult = 1;
+            const bool own = archive.book.owner == userId && owners.value(id, userId) == userId;
+            if (own && (existingBooks.count(id) || owners.contains(id))) {
+                const std::optional<QuestionBook> local = co_await localBook(existingBooks, userId, id);
+                if (local && local->updateTime && archive.book.updateTime)
+                    entry.compareResult = compareTimes(*archive.book.updateTime, *local->updateTime);
+            }
+            result.books.push_back(std::move(entry));
+            result.nothingToImport = false;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logFailure(fileName, failure);
+        co_await UnzipFolder::remove(unpacked.folder);
+        std::rethrow_exception(failure);
+    }
+    if (progress)
+        progress(100);
+    co_return result;
+}
