@@ -111,6 +111,11 @@ ImportChoiceDialog::ImportChoiceDialog(std::shared_ptr<ImportChoiceLogic> logic,
     connect(_logic.get(), &ImportChoiceLogic::finished, this, [this] { QDialog::done(QDialog::Accepted); });
     setTabOrder(_cancelButton, _list);
     setTabOrder(_list, _doneButton);
+    // The list takes the keys first: the arrows change the current row's
+    // choice, and nothing typed as the dialog appears presses a button.
+    if (_model->rowCount() > 0)
+        _list->setCurrentIndex(_model->index(0, 0));
+    content->setFocusProxy(_list);
 }
 
 void ImportChoiceDialog::done(int result)
