@@ -1,11 +1,9 @@
 #include "app/studio/import_choice_dialog.h"
 
-#include "app/kit/alert_util.h"
 #include "app/studio/import_choice_model.h"
 #include "app/studio/import_choice_row_delegate.h"
 #include "app/studio/import_conflict_dialogs.h"
-#include "app/studio/question_import_result_dialog.h"
-#include "app/studio/question_import_success_dialog.h"
+#include "app/studio/import_prompts.h"
 #include "app/studio/studio_style.h"
 #include "l10n/app_localizations.h"
 #include "util/async.h"
@@ -151,42 +149,24 @@ QCoro::Task<> ImportChoiceDialog::show(ImportChoiceDialog *dialog, Navigator *na
 
 ImportChoiceHooks ImportChoiceDialog::withDefaults(ImportChoiceHooks hooks, Navigator *navigator)
 {
-    const QPointer<Navigator> nav(navigator ? navigator : Navigator::instance());
+    const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
     if (!hooks.showAlert)
-        hooks.showAlert = [nav](QString message) -> QCoro::Task<> {
-            Navigator *target = nav.data();
-            if (!target)
-                co_return;
-            const std::optional<QString> title;
-            co_await AlertUtil::show(std::move(message), title, target);
-        };
+        hooks.showAlert = ImportPrompts::alert(target);
     if (!hooks.showResult)
-        hooks.showResult = [nav](int loaded, int updated, int failed) -> QCoro::Task<> {
-            if (!nav)
-                co_return;
-            auto *dialog = new QuestionImportResultDialog(loaded, updated, failed);
-            Navigator::DialogOptions options;
-            co_await nav->showDialog(dialog, options);
-        };
+        hooks.showResult = ImportPrompts::result(target);
     if (!hooks.showSuccess)
-        hooks.showSuccess = [nav](int count) -> QCoro::Task<> {
-            if (!nav)
-                co_return;
-            auto *dialog = new QuestionImportSuccessDialog(count);
-            Navigator::DialogOptions options;
-            co_await nav->showDialog(dialog, options);
-        };
+        hooks.showSuccess = ImportPrompts::success(target);
     if (!hooks.showQuestionConflicts)
-        hooks.showQuestionConflicts = [nav](ImportQuestionsFromQBZResult result) -> QCoro::Task<> {
-            Navigator *target = nav.data();
-            if (target)
-                co_await QuestionImportDialog::open(std::move(result), target);
+        hooks.showQuestionConflicts = [target](ImportQuestionsFromQBZResult result) -> QCoro::Task<> {
+            Navigator *navigator = target();
+            if (navigator)
+                co_await QuestionImportDialog::open(std::move(result), navigator);
         };
     if (!hooks.showRemainingConflicts)
-        hooks.showRemainingConflicts = [nav](ImportQuestionBookFromDialogResult result) -> QCoro::Task<> {
-            Navigator *target = nav.data();
-            if (target)
-                co_await QuestionImportDialogForImportQuestionBookFromDialogResult::open(std::move(result), target);
+        hooks.showRemainingConflicts = [target](ImportQuestionBookFromDialogResult result) -> QCoro::Task<> {
+            Navigator *navigator = target();
+            if (navigator)
+                co_await QuestionImportDialogForImportQuestionBookFromDialogResult::open(std::move(result), navigator);
         };
     return hooks;
 }

@@ -3,9 +3,7 @@
 #include "app/kit/control_icon.h"
 #include "app/studio/import_choice_model.h"
 #include "app/studio/question_card_delegate.h"
-#include "app/studio/studio_icons.h"
 #include "app/studio/studio_style.h"
-#include "model/question/question_template.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -109,15 +107,9 @@ void ImportChoiceRowDelegate::paint(QPainter *painter, const QStyleOptionViewIte
 
     const QString type = index.data(ImportChoiceModel::TypeRole).toString();
     if (!type.isEmpty()) {
-        const QString icon = QuestionCardDelegate::iconResource(type);
-        QColor colour(0x8E, 0x8E, 0x93);
-        try {
-            colour = QuestionTemplate::getTemplate(type).color;
-        } catch (...) {
-        }
-        if (!icon.isEmpty())
-            painter->drawPixmap(QRect(x, cell.center().y() - iconSize / 2 + 1, iconSize, iconSize),
-                                StudioIcons::tinted(icon, iconSize, colour, dpr));
+        QuestionCardDelegate::paintTypeIcon(painter,
+                                            QRect(x, cell.center().y() - iconSize / 2 + 1, iconSize, iconSize), type,
+                                            dpr);
         x += iconSize + gap;
     }
 

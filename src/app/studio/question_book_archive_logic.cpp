@@ -1,10 +1,9 @@
 #include "app/studio/question_book_archive_logic.h"
 
-#include "app/kit/alert_util.h"
 #include "app/kit/navigator.h"
 #include "app/studio/import_conflict_dialogs.h"
 #include "app/studio/question_import_logic.h"
-#include "app/studio/question_import_success_dialog.h"
+#include "app/studio/import_prompts.h"
 #include "app/studio/studio_busy.h"
 #include "l10n/app_localizations.h"
 #include "tools/questions_import_util.h"
@@ -12,12 +11,7 @@
 
 QuestionBookArchiveLogic::QuestionBookArchiveLogic(Hooks hooks, Navigator *navigator) : _hooks(std::move(hooks))
 {
-    const QPointer<Navigator> nav(navigator);
-    auto target = [nav, given = navigator != nullptr]() -> Navigator * {
-        if (given)
-            return nav.data();
-        return Navigator::instance();
-    };
+    const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
     if (!_hooks.chooseFolder)
         _hooks.chooseFolder = [] { return FileUtil::getDirectoryPath(); };
     if (!_hooks.exportSelected)
@@ -36,22 +30,9 @@ QuestionBookArchiveLogic::QuestionBookArchiveLogic(Hooks hooks, Navigator *navig
     if (!_hooks.reloadQuestions)
         _hooks.reloadQuestions = []() -> QCoro::Task<> { co_return; };
     if (!_hooks.showAlert)
-        _hooks.showAlert = [target](QString message) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (!navigator)
-                co_return;
-            const std::optional<QString> title;
-            co_await AlertUtil::show(std::move(message), title, navigator);
-        };
+        _hooks.showAlert = ImportPrompts::alert(target);
     if (!_hooks.showSuccess)
-        _hooks.showSuccess = [target](int count) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (!navigator)
-                co_return;
-            auto *dialog = new QuestionImportSuccessDialog(count);
-            Navigator::DialogOptions options;
-            co_await navigator->showDialog(dialog, options);
-        };
+        _hooks.showSuccess = ImportPrompts::success(target);
     if (!_hooks.showBookConflicts)
         _hooks.showBookConflicts = [target](ImportQuestionBookFromFQZResult result) -> QCoro::Task<> {
             Navigator *navigator = target();

@@ -3,7 +3,7 @@
 #include "app/kit/alert_util.h"
 #include "app/kit/navigator.h"
 #include "app/studio/import_conflict_dialogs.h"
-#include "app/studio/question_import_success_dialog.h"
+#include "app/studio/import_prompts.h"
 #include "app/studio/studio_busy.h"
 #include "l10n/app_localizations.h"
 #include "tools/questions_import_util.h"
@@ -18,13 +18,7 @@ QString failedText() { return tr2("Failed to import File", "読み込めませ�
 
 QuestionImportLogic::QuestionImportLogic(Hooks hooks, Navigator *navigator) : _hooks(std::move(hooks))
 {
-    const QPointer<Navigator> nav(navigator);
-    // A navigator given and gone since: the dialogs have nowhere to open.
-    auto target = [nav, given = navigator != nullptr]() -> Navigator * {
-        if (given)
-            return nav.data();
-        return Navigator::instance();
-    };
+    const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
     if (!_hooks.importOldArchive)
         _hooks.importOldArchive = [](QString folder, QString name) {
             return QuestionsImportUtil::importQuestionsFromFVZ(std::move(folder), std::move(name));
@@ -32,22 +26,9 @@ QuestionImportLogic::QuestionImportLogic(Hooks hooks, Navigator *navigator) : _h
     if (!_hooks.reloadQuestions)
         _hooks.reloadQuestions = []() -> QCoro::Task<> { co_return; };
     if (!_hooks.showAlert)
-        _hooks.showAlert = [target](QString message) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (!navigator)
-                co_return;
-            co_await AlertUtil::show(std::move(message), std::nullopt, navigator);
-        };
+        _hooks.showAlert = ImportPrompts::alert(target);
     if (!_hooks.showSuccess)
-        _hooks.showSuccess = [target](int count) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (!navigator)
-                co_return;
-            auto *dialog = new QuestionImportSuccessDialog(count);
-            Navigator::DialogOptions options;
-            options.barrierDismissible = true;
-            co_await navigator->showDialog(dialog, options);
-        };
+        _hooks.showSuccess = ImportPrompts::success(target);
     if (!_hooks.existingQuestions)
         _hooks.existingQuestions = [] { return QuestionsById(); };
     if (!_hooks.existingBooks)
