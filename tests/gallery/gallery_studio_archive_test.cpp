@@ -3,6 +3,7 @@
 #include "app/studio/export_questions_dialog.h"
 #include "app/studio/import_conflict_dialogs.h"
 #include "app/studio/question_import_result_dialog.h"
+#include "support/run_task.h"
 #include "util/format_util.h"
 
 namespace {

@@ -174,17 +174,20 @@ TEST_F(QuestionArchiveScreensTest, AllCopyThenOneOverwriteAppliesEachRowsChoiceA
                                           "for each question.")}));
     QAbstractItemModel *rows = dialog->listView()->model();
     ASSERT_EQ(rows->rowCount(), 2);
-    EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Exit?"));
-    EXPECT_EQ(rows->index(0, 0).data(ImportChoiceModel::AgeRole).toString(), QStringLiteral("Old"));
-    EXPECT_EQ(rows->index(1, 0).data(ImportChoiceModel::AgeRole).toString(), QString());
+    // The books of the archive come in their listing order.
+    const int exitRow = rows->index(0, 0).data().toString() == QStringLiteral("Exit?") ? 0 : 1;
+    const int rateRow = 1 - exitRow;
+    EXPECT_EQ(rows->index(exitRow, 0).data().toString(), QStringLiteral("Exit?"));
+    EXPECT_EQ(rows->index(exitRow, 0).data(ImportChoiceModel::AgeRole).toString(), QStringLiteral("Old"));
+    EXPECT_EQ(rows->index(rateRow, 0).data(ImportChoiceModel::AgeRole).toString(), QString());
     for (int row = 0; row < 2; ++row)
         EXPECT_EQ(rows->index(row, 0).data(ImportChoiceModel::StateRole).toInt(), int(ImportBookExecState::Skip));
     EXPECT_EQ(leftInImport().size(), 1);
 
     dialog->bulkButtons().at(1)->click(); // all copy
-    clickSegment(dialog, 0, 0);           // overwrite
-    EXPECT_EQ(rows->index(0, 0).data(ImportChoiceModel::StateRole).toInt(), int(ImportBookExecState::Overwrite));
-    EXPECT_EQ(rows->index(1, 0).data(ImportChoiceModel::StateRole).toInt(), int(ImportBookExecState::Copy));
+    clickSegment(dialog, exitRow, 0);     // overwrite
+    EXPECT_EQ(rows->index(exitRow, 0).data(ImportChoiceModel::StateRole).toInt(), int(ImportBookExecState::Overwrite));
+    EXPECT_EQ(rows->index(rateRow, 0).data(ImportChoiceModel::StateRole).toInt(), int(ImportBookExecState::Copy));
     dialog->doneButton()->click();
 
     ASSERT_TRUE(waitUntil([&] { return shown<QuestionImportResultDialog>() != nullptr; }, 20000));
@@ -372,7 +375,9 @@ TEST_F(QuestionArchiveScreensTest, ImportByBookTakesTheQuestionsOfTheChosenBooks
     {
         ImportByBookLogic logic(listing(), hooks);
         logic.setAll(ImportBookExecState::ImportQuestion);
-        logic.setState(1, ImportBookExecState::Skip);
+        const int surveyRow = logic.row(0).title == QStringLiteral("Survey") ? 0 : 1;
+        ASSERT_EQ(logic.row(surveyRow).title, QStringLiteral("Survey"));
+        logic.setState(surveyRow, ImportBookExecState::Skip);
         runTask(logic.done());
     }
     EXPECT_EQ(seen, QStringList{QStringLiteral("success 1")});

@@ -135,13 +135,16 @@ TEST_F(QuestionImportLogicTest, ArchivesGoByTheirEndingAndTheirFolderIsRemovedAf
         calls << folder + QLatin1Char('|') + name;
         if (!failure.isEmpty())
             throw std::runtime_error(failure.toStdString());
-        co_return qbz;
+        // A copy: a task returning a captured value by name moves it out.
+        const ImportQuestionsFromQBZResult copy = qbz;
+        co_return copy;
     };
     ImportQuestionFromFQZResult fqz;
     hooks.listBookArchive = [&](QString folder, QString name, QuestionBooksById,
                                 QuestionsById) -> QCoro::Task<ImportQuestionFromFQZResult> {
         calls << folder + QLatin1Char('|') + name;
-        co_return fqz;
+        const ImportQuestionFromFQZResult copy = fqz;
+        co_return copy;
     };
     auto run = [&](const QString &path) {
         pick(path);
