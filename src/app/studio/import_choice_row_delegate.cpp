@@ -44,7 +44,17 @@ void ImportChoiceRowDelegate::paintSegments(QPainter *painter, const QRect &box,
     painter->drawRoundedRect(outer, 7, 7);
     const int count = int(labels.size());
     const double width = count > 0 ? double(box.width()) / count : 0;
-    painter->setFont(StudioStyle::font(13, QFont::Medium));
+    // The largest size up to 13 at which every label fits its segment.
+    int size = 13;
+    for (; size > 10; --size) {
+        const QFontMetrics metrics(StudioStyle::font(size, QFont::Medium));
+        bool fits = true;
+        for (const QString &label : labels)
+            fits = fits && metrics.horizontalAdvance(label) <= width - 6;
+        if (fits)
+            break;
+    }
+    painter->setFont(StudioStyle::font(size, QFont::Medium));
     for (int i = 0; i < count; ++i) {
         const QRectF segment(box.left() + i * width, box.top(), width, box.height());
         if (i == current) {
