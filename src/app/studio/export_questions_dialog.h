@@ -7,7 +7,6 @@
 
 class QListView;
 class QPushButton;
-class QuestionBookDialogModel;
 class StudioSearchBar;
 
 // Picks questions of the library and writes them to a question archive:
@@ -39,15 +38,11 @@ public:
     // Nothing closes the dialog while Save is under way.
     void done(int result) override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void redraw();
 
     ExportQuestionsLogic *_logic;
     QListView *_list = nullptr;
-    QuestionBookDialogModel *_model = nullptr;
     StudioSearchBar *_search = nullptr;
     QPushButton *_selectAll = nullptr;
     QPushButton *_save = nullptr;

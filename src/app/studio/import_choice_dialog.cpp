@@ -32,8 +32,11 @@ ImportChoiceDialog::ImportChoiceDialog(std::shared_ptr<ImportChoiceLogic> logic,
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
     }
-    _cancelButton->setStyleSheet(QStringLiteral("font-size: 17px; color: black; padding: 6px;"));
-    _doneButton->setStyleSheet(QStringLiteral("font-size: 17px; color: #007AFF; padding: 6px;"));
+    // Dimmed while the choices are being applied.
+    _cancelButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 17px; color: black; padding: 6px; }"
+                                                "QPushButton:disabled { color: #BBBBBB; }"));
+    _doneButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 17px; color: #007AFF; padding: 6px; }"
+                                              "QPushButton:disabled { color: #BBBBBB; }"));
     TitleBarLook look;
     look.titleStyle = QStringLiteral("font-size: 17px; font-weight: 500;");
     column->addWidget(
@@ -88,7 +91,8 @@ ImportChoiceDialog::ImportChoiceDialog(std::shared_ptr<ImportChoiceLogic> logic,
         auto *button = new QPushButton(choice.label);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("font-size: 15px; color: #007AFF; padding: 6px;"));
+        button->setStyleSheet(QStringLiteral("QPushButton { font-size: 15px; color: #007AFF; padding: 6px; }"
+                                             "QPushButton:disabled { color: #BBBBBB; }"));
         const ImportBookExecState state = choice.state;
         connect(button, &QPushButton::clicked, this, [this, state] { _logic->setAll(state); });
         row->addWidget(button, 1);

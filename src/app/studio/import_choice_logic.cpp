@@ -129,14 +129,14 @@ QString ImportChoiceLogic::bookTitle(QuestionBook &book)
     return *book.title;
 }
 
-std::vector<ImportChoiceLogic::Choice> ImportChoiceLogic::conflictChoices()
+std::vector<ImportChoiceLogic::Choice> ImportChoiceLogic::choices() const
 {
     return {{tr2("overwrite", "上書き"), ImportBookExecState::Overwrite},
             {tr2("copy", "コピー"), ImportBookExecState::Copy},
             {tr2("Skip", "スキップ"), ImportBookExecState::Skip}};
 }
 
-std::vector<ImportChoiceLogic::Choice> ImportChoiceLogic::conflictBulkChoices()
+std::vector<ImportChoiceLogic::Choice> ImportChoiceLogic::bulkChoices() const
 {
     return {{tr2("all overwrite", "すべて上書き"), ImportBookExecState::Overwrite},
             {tr2("all copy", "すべてコピー"), ImportBookExecState::Copy},

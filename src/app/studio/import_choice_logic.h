@@ -74,11 +74,12 @@ public:
 
     virtual int rowCount() const = 0;
     virtual Row row(int index) const = 0;
-    // The segments of a row, left to right, and their width.
-    virtual std::vector<Choice> choices() const = 0;
+    // The segments of a row, left to right, and their width: overwrite,
+    // copy and Skip unless a dialog offers others.
+    virtual std::vector<Choice> choices() const;
     virtual int segmentWidth() const { return 60; }
     // The buttons under the list that set every row.
-    virtual std::vector<Choice> bulkChoices() const = 0;
+    virtual std::vector<Choice> bulkChoices() const;
     // The lines above the list, top to bottom.
     virtual QStringList lines() const = 0;
     virtual QString unZipDirectoryPath() const = 0;
@@ -117,8 +118,6 @@ protected:
     virtual bool cancelRemovesFolder() const { return true; }
 
     static QString bookTitle(QuestionBook &book);
-    static std::vector<Choice> conflictChoices();
-    static std::vector<Choice> conflictBulkChoices();
 
     ImportChoiceHooks _hooks;
 
@@ -138,8 +137,6 @@ public:
 
     int rowCount() const override;
     Row row(int index) const override;
-    std::vector<Choice> choices() const override { return conflictChoices(); }
-    std::vector<Choice> bulkChoices() const override { return conflictBulkChoices(); }
     QStringList lines() const override;
     QString unZipDirectoryPath() const override { return _data.unZipDirectoryPath; }
 
@@ -163,8 +160,6 @@ public:
 
     int rowCount() const override { return int(_data.bookConflicts.size()); }
     Row row(int index) const override;
-    std::vector<Choice> choices() const override { return conflictChoices(); }
-    std::vector<Choice> bulkChoices() const override { return conflictBulkChoices(); }
     QStringList lines() const override;
     QString unZipDirectoryPath() const override { return _data.unZipDirectoryPath; }
 
@@ -188,8 +183,6 @@ public:
 
     int rowCount() const override { return int(_data.duplicatedQuestions.size()); }
     Row row(int index) const override;
-    std::vector<Choice> choices() const override { return conflictChoices(); }
-    std::vector<Choice> bulkChoices() const override { return conflictBulkChoices(); }
     QStringList lines() const override;
     QString unZipDirectoryPath() const override { return _data.unZipDirectoryPath; }
 
