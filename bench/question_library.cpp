@@ -11,6 +11,7 @@
 //
 // FOLVANEX_BENCH_QUESTIONS and FOLVANEX_BENCH_IMPORT change the two sizes.
 
+#include "bare_baselines.h"
 #include "loop_watch.h"
 #include "support/old_archive_env.h"
 
@@ -30,8 +31,6 @@
 namespace {
 
 using A = OldQuestionArchive::Answer;
-
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
 // Every question folder of the user listed, as the reload's tidying does.
 int listFolders(const QString &userFolder, const std::vector<QString> &questionIds)
@@ -66,50 +65,9 @@ double bareSelectAndList(const QString &dbPath, const QString &userId, const QSt
     return ms(t);
 }
 
-double bareInserts(const QString &dbPath, int rows)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(dbPath.toUtf8().constData(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS QUESTION (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                 "questionId TEXT, type TEXT, description TEXT, answers TEXT, additionalValues TEXT, imageFileName TEXT, "
-                 "originalFileName TEXT, imageUpdateTime TEXT, contentFileName TEXT, originalContentFileName TEXT, "
-                 "contentUpdateTime TEXT, userId TEXT, createTime TEXT, updateTime TEXT)",
-                 nullptr, nullptr, nullptr);
-    QElapsedTimer t;
-    t.start();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO QUESTION (questionId, type, description, answers, imageFileName, userId, createTime, "
-                       "updateTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &st, nullptr);
-    const QByteArray answers = R"([{"id":"a","value":"Yes","correct":true},{"id":"b","value":"No","correct":false}])";
-    for (int i = 0; i < rows; ++i) {
-        const QByteArray id = UuidUtil::newV4UuidString().toUtf8();
-        const QByteArray now = FormatUtil::getTimeFormat().toUtf8();
-        const QByteArray texts[] = {id, "Select", "Which one?", answers, id + ".png", "user-1", now, now};
-        for (int c = 0; c < 8; ++c)
-            sqlite3_bind_text(st, c + 1, texts[c].constData(), int(texts[c].size()), SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double elapsed = ms(t);
-    sqlite3_close(db);
-    return elapsed;
-}
-
 double unzipQuietly(const QString &archive, const QString &folder)
 {
-    QProcess process;
-    QElapsedTimer t;
-    t.start();
-    process.start(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), folder});
-    if (!process.waitForFinished(-1) || process.exitCode() != 0)
-        std::printf("  unzip failed: %s\n", process.readAllStandardError().constData());
-    return ms(t);
+    return runQuietly(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), folder});
 }
 
 // A library of `count` questions of the user, each with a picture in its

@@ -1,4 +1,5 @@
 #include "tools/archive_env.h"
+#include "tools/hostile_zips.h"
 
 #include <functional>
 
@@ -77,35 +78,12 @@ std::vector<HostileCase> hostileCases()
             return zipBytes(parts.entries());
         };
     };
-    return {
-        {"climbing name", with([](auto &, auto &e) { e.push_back(RawZipEntry::file("../evil.txt", "x")); })},
-        {"climbing inside the book folder",
-         with([](auto &p, auto &e) { e.push_back(RawZipEntry::file(p.root() + "../../evil.txt", "x")); })},
-        {"absolute name", with([](auto &, auto &e) { e.push_back(RawZipEntry::file("/tmp/evil.txt", "x")); })},
-        {"backslash climbing", with([](auto &, auto &e) { e.push_back(RawZipEntry::file("a\\..\\..\\evil.txt", "x")); })},
-        {"drive letter", with([](auto &, auto &e) { e.push_back(RawZipEntry::file("C:\\evil.txt", "x")); })},
-        {"link entry", with([](auto &p, auto &e) { e.push_back(RawZipEntry::symlink(p.root() + "link", "/etc")); })},
-        {"encrypted entry", with([](auto &, auto &e) { e.back().flags |= 1; })},
-        {"wrong checksum", with([](auto &, auto &e) { e.back().crc = 0x12345678; })},
-        {"bomb by ratio",
-         with([](auto &p, auto &e) { e.push_back(RawZipEntry::file(p.root() + "zeros.bin", QByteArray(5 << 20, 0))); })},
-        {"bomb by count",
-         with([](auto &p, auto &e) {
-             for (int i = 0; i < 40; ++i)
-                 e.push_back(RawZipEntry::file(p.root() + QByteArray::number(i), "x"));
-         })},
-        {"bomb by declared size",
-         with([](auto &p, auto &e) {
-             RawZipEntry big = RawZipEntry::file(p.root() + "big.bin", "x");
-             big.declaredSize = 0x7fffffff;
-             e.push_back(big);
-         })},
-        {"not a zip", [](ArchiveParts &) { return QByteArray("this is not an archive at all"); }},
-        {"truncated",
-         [](ArchiveParts &p) {
-             const QByteArray whole = zipBytes(p.entries());
-             return whole.left(whole.size() / 2);
-         }},
+    std::vector<HostileCase> cases;
+    for (const HostileZipCase &c : hostileZipCases()) {
+        auto build = c.build;
+        cases.push_back({c.name, [build](ArchiveParts &p) { return build(p.entries(), p.root()); }});
+    }
+    std::vector<HostileCase> own{
         {"empty archive", [](ArchiveParts &) { return zipBytes({}); }},
         {"first entry is a file",
          with([](auto &, auto &e) { e.insert(e.begin(), RawZipEntry::file("!readme.txt", "x")); })},
@@ -139,6 +117,8 @@ std::vector<HostileCase> hostileCases()
              p.book["sections"][0]["attachments"][0]["file"]["originalFileName"] = "..\\..\\escape.txt";
          })},
     };
+    cases.insert(cases.end(), own.begin(), own.end());
+    return cases;
 }
 
 class HostileArchiveTest : public ::testing::Test {

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <QCoroTimer>
+
 #include <algorithm>
 
 namespace {
@@ -227,15 +229,19 @@ std::map<QString, Question> QuestionDatabase::ownQuestions(const QStringList &qu
     return found;
 }
 
-void QuestionDatabase::insertImported(std::vector<Question> &questions, const std::vector<DbRow> &rows,
-                                      const std::function<void()> &beforeCommit)
+QCoro::Task<> QuestionDatabase::insertImported(std::vector<Question> &questions, const std::vector<DbRow> &rows,
+                                               std::function<void()> beforeCommit)
 {
     SqliteDatabase &db = databaseNow();
     SqliteTransaction transaction(db);
     for (Question &q : questions)
         q.userId = ownerFor(q.userId, "question");
     refuseForeignQuestionIds(db, questions);
+    // About 10 ms of rows between two turns of the event loop.
+    constexpr size_t step = 400;
     for (size_t i = 0; i < questions.size(); ++i) {
+        if (i > 0 && i % step == 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         db.execute(DbBatch::insertSql(table, rows[i], ConflictAlgorithm::Replace), rows[i].values());
         questions[i].id = db.lastInsertRowId();
     }

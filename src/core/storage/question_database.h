@@ -69,9 +69,11 @@ public:
     // one transaction, all or none, and gives each its row id. Refuses
     // (ForeignRowError) a question of another user or a questionId another
     // account owns. `beforeCommit` runs inside the transaction; when it
-    // throws nothing is stored.
-    void insertImported(std::vector<Question> &questions, const std::vector<DbRow> &rows,
-                        const std::function<void()> &beforeCommit = {});
+    // throws nothing is stored. Thousands of rows are written a few hundred
+    // at a time with the event loop let run in between; the questions and
+    // rows must live until the task ends.
+    QCoro::Task<> insertImported(std::vector<Question> &questions, const std::vector<DbRow> &rows,
+                                 std::function<void()> beforeCommit = {});
     // Deletes the acting user's rows of these row ids (undoing an import).
     void deleteRows(const std::vector<qint64> &ids);
 

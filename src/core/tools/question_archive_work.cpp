@@ -333,46 +333,99 @@ QCoro::Task<> ImportPlan::commit()
     std::vector<PendingQuestion> questions = _questions;
     std::vector<PendingBook> books = _books;
     auto prepare = [userId, now, questions, books] {
-        PrepareJob job{userId, now, {}};
-        try {
-            for (const PendingBook &b : books) {
-                if (b.copy)
-                    job.copyBook(b.book, b.folder, b.index);
+        // A user's first import makes the user's folder too.
+        QStringList made;
+        const QString userFolder = QuestionDirs::userQuestionsPath(userId);
+        if (!QFileInfo::exists(userFolder))
+            made << userFolder;
+        // Every book and question has folders of its own: their files are
+        // copied on every worker at once.
+        struct Unit {
+            const PendingBook *book = nullptr;
+            const PendingQuestion *question = nullptr;
+        };
+        struct UnitResult {
+            Prepared out;
+            std::exception_ptr error;
+        };
+        QList<Unit> units;
+        for (const PendingBook &b : books)
+            units.append(Unit{&b, nullptr});
+        for (const PendingQuestion &q : questions)
+            units.append(Unit{nullptr, &q});
+        auto run = [userId, now](const Unit &unit) {
+            PrepareJob job{userId, now, {}};
+            UnitResult result;
+            try {
+                if (unit.book && unit.book->copy)
+                    job.copyBook(unit.book->book, unit.book->folder, unit.book->index);
+                else if (unit.book)
+                    job.ownBook(unit.book->book, unit.book->folder);
                 else
-                    job.ownBook(b.book, b.folder);
+                    job.question(unit.question->question, unit.question->folder, unit.question->renew,
+                                 unit.question->book);
+                for (const Question &q : job.out.questions)
+                    job.out.rows.push_back(q.toMapForInsertToDB());
+            } catch (...) {
+                result.error = std::current_exception();
             }
-            for (const PendingQuestion &q : questions)
-                job.question(q.question, q.folder, q.renew, q.book);
-            job.out.rows.reserve(job.out.questions.size());
-            for (const Question &q : job.out.questions)
-                job.out.rows.push_back(q.toMapForInsertToDB());
-        } catch (...) {
-            removeFolders(job.out.made);
-            throw;
+            result.out = std::move(job.out);
+            return result;
+        };
+        QList<UnitResult> results = QtConcurrent::blockingMapped<QList<UnitResult>>(units, run);
+        Prepared all;
+        all.made = made;
+        std::exception_ptr error;
+        for (UnitResult &r : results) {
+            if (r.error && !error)
+                error = r.error;
+            all.made += r.out.made;
+            std::move(r.out.questions.begin(), r.out.questions.end(), std::back_inserter(all.questions));
+            all.questionBook.insert(all.questionBook.end(), r.out.questionBook.begin(), r.out.questionBook.end());
+            std::move(r.out.rows.begin(), r.out.rows.end(), std::back_inserter(all.rows));
+            std::move(r.out.books.begin(), r.out.books.end(), std::back_inserter(all.books));
         }
-        return std::move(job.out);
+        if (error) {
+            removeFolders(all.made);
+            std::rethrow_exception(error);
+        }
+        return all;
     };
     Prepared prepared = co_await archive_work::onWorker<Prepared>(std::move(prepare));
 
     std::exception_ptr failure;
     bool booksStored = false;
+    bool questionsStored = false;
     try {
         // The rows belong to the user who started the import; another one
         // signed in meanwhile gets none of them.
         if (RecordContext::signedInUserId() != userId)
             throw AppError(QStringLiteral("The signed-in user changed during the import"));
         const std::vector<QuestionBook> &storedBooks = prepared.books;
-        QuestionDatabase(userId).insertImported(prepared.questions, prepared.rows, [&] {
+        std::function<void()> storeBooks = [&storedBooks, &booksStored, userId] {
             if (!storedBooks.empty()) {
                 QuestionBookDatabase(userId).insertImported(storedBooks);
                 booksStored = true;
             }
-        });
+        };
+        QuestionDatabase questionStore(userId);
+        co_await questionStore.insertImported(prepared.questions, prepared.rows, std::move(storeBooks));
+        questionsStored = true;
+        // The user may have changed while the rows were written.
+        if (RecordContext::signedInUserId() != userId)
+            throw AppError(QStringLiteral("The signed-in user changed during the import"));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        // The books were stored just before the questions failed to be.
+        // What was stored before the failure goes again.
+        if (questionsStored) {
+            std::vector<qint64> ids;
+            for (const Question &q : prepared.questions)
+                if (q.id)
+                    ids.push_back(*q.id);
+            QuestionDatabase(userId).deleteRows(ids);
+        }
         if (booksStored) {
             QuestionBookDatabase books(userId);
             for (const QuestionBook &b : prepared.books)

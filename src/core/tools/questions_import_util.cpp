@@ -480,7 +480,7 @@ QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QStrin
         if (count > 0) {
             // One transaction; the ids are new, yet one another account
             // owns is still refused.
-            QuestionDatabase(userId).insertImported(prepared.questions, prepared.rows);
+            co_await QuestionDatabase(userId).insertImported(prepared.questions, prepared.rows);
         }
         scratch.keep();
     } catch (...) {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QHash>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -630,7 +631,9 @@ void FileUtil::saveFileSync(const QString &destination, const QString &source)
     QFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw FileSystemException(QStringLiteral("Cannot create file"), destination);
-    QByteArray buffer(copyChunkSize, Qt::Uninitialized);
+    // A small file needs no 5 MiB buffer: copies of thousands of question
+    // pictures would spend more on the buffers than on the bytes.
+    QByteArray buffer(qBound<qint64>(4096, in.size() + 1, copyChunkSize), Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0)
@@ -765,7 +768,8 @@ struct UnzipWork {
 // byte is written. Entries that would leave the folder or are links fail the
 // unpack; so do too many entries, a declared size past the limit, a ratio
 // past the limit, and entries whose compressed data overlap (one stream
-// shared by many entries expands far beyond the archive's size).
+// shared by many entries expands far beyond the archive's size), and two
+// entries of one file.
 std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, const QString &folder,
                                        const QString &namePrefix, const UnzipLimits &limits)
 {
@@ -777,6 +781,7 @@ std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, 
         QString name;
     };
     std::vector<Range> ranges;
+    QSet<QString> files;
     qint64 declared = 0;
     qint64 count = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
@@ -791,8 +796,16 @@ std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, 
         // the entry's content.
         if (info.flags & 1)
             return UnzipError{QStringLiteral("Archive entry is encrypted"), info.name};
-        if (!PathSafety::resolveInside(folder, namePrefix + info.name))
+        const std::optional<QString> target = PathSafety::resolveInside(folder, namePrefix + info.name);
+        if (!target)
             return UnzipError{QStringLiteral("Archive entry would leave the destination folder"), info.name};
+        // Two entries of one file: which one a reader gets would depend on
+        // the tool, so what was looked at need not be what is unpacked.
+        if (!isFolderEntry(info.name)) {
+            if (files.contains(*target))
+                return UnzipError{QStringLiteral("Archive entry appears twice"), info.name};
+            files.insert(*target);
+        }
         const qint64 size = qint64(qMin<quint64>(info.uncompressedSize, quint64(std::numeric_limits<qint64>::max() / 2)));
         declared += size;
         if (declared > limits.totalSize)

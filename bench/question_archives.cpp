@@ -1,0 +1,134 @@
+// A question studio of 10,000 questions, each with a picture, in 50 question
+// books of 200 questions (each book with its cover and its own copies of
+// the pictures):
+//  - the question archive of all 10,000 questions imported by a second
+//    account on the same machine (new ids, pictures copied) beside bare
+//    sqlite3 inserts of 10,000 rows in one transaction plus `unzip -q` of
+//    the same archive (goal: within 3x);
+//  - the question-book archive of the 50 books exported beside `zip -r -q`
+//    over the 50 book folders (goal: within 1.5x);
+//  - the longest block of the event loop in each (goal: never above 50 ms).
+//
+// FOLVANEX_BENCH_QUESTIONS and FOLVANEX_BENCH_BOOKS change the two sizes.
+
+#include "bare_baselines.h"
+#include "loop_watch.h"
+#include "tools/question_archive_env.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The signed-in user's library of `count` Point questions, each with its
+// own picture, stored in one transaction.
+std::vector<Question> fillLibrary(QuestionArchiveEnv &env, int count)
+{
+    std::vector<Question> questions;
+    questions.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        Question q = question_fixtures::sample(QuestionType::Point, env.current());
+        q.description = QStringLiteral("Question %1: where is the exit?").arg(i);
+        q.imageFileName = *q.questionId + QStringLiteral(".png");
+        fixtures::writeFile(env.libraryFolder(env.current(), q) + QLatin1Char('/') + *q.imageFileName,
+                            fixtures::png(96, 64, QColor::fromHsv(i % 360, 200, 200)));
+        questions.push_back(std::move(q));
+    }
+    return runTask(QuestionDatabase(env.current()).insertQuestions(std::move(questions), false), 600000);
+}
+
+// Books of `perBook` questions each, with a cover and the book's copies of
+// the pictures.
+std::vector<QuestionBook> fillBooks(QuestionArchiveEnv &env, const std::vector<Question> &questions, int books)
+{
+    std::vector<QuestionBook> out;
+    const size_t perBook = questions.size() / size_t(std::max(books, 1));
+    for (int b = 0; b < books; ++b) {
+        const auto first = questions.begin() + std::ptrdiff_t(size_t(b) * perBook);
+        const std::vector<Question> part(first, first + std::ptrdiff_t(perBook));
+        out.push_back(env.addBook(QStringLiteral("Book %1").arg(b), part));
+        const QString folder = QuestionDirs::questionBookDirPath(env.current(), *out.back().id);
+        for (const Question &q : part)
+            QFile::copy(env.libraryFolder(env.current(), q) + QLatin1Char('/') + *q.imageFileName,
+                        QuestionDirs::bookQuestionDirPath(folder, *q.questionId) + QLatin1Char('/') + *q.imageFileName);
+    }
+    return out;
+}
+
+void verdict(const char *what, double ratio, double goal)
+{
+    std::printf("  ratio %.2fx (goal within %.1fx) %s\n", ratio, goal, ratio <= goal ? "ok" : "MISSED");
+    (void)what;
+}
+
+void loopVerdict(LoopWatch &watch, qint64 longest)
+{
+    std::printf("  longest event-loop block: %lld ms, %lld ms of it UI-thread CPU (goal never above 50 ms) %s%s%s\n",
+                longest, watch.longestCpuMs(), longest <= 50 ? "ok" : "MISSED", watch.gaps.empty() ? "" : "; worst: ",
+                qPrintable(watch.worstGaps()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int count = qEnvironmentVariableIsSet("FOLVANEX_BENCH_QUESTIONS")
+        ? qEnvironmentVariableIntValue("FOLVANEX_BENCH_QUESTIONS")
+        : 10000;
+    const int bookCount = qEnvironmentVariableIsSet("FOLVANEX_BENCH_BOOKS") ? qEnvironmentVariableIntValue("FOLVANEX_BENCH_BOOKS")
+                                                                           : 50;
+    QuestionArchiveEnv env;
+    std::printf("Question studio of %d questions with pictures in %d question books\n", count, bookCount);
+    const std::vector<Question> library = fillLibrary(env, count);
+    const std::vector<QuestionBook> books = fillBooks(env, library, bookCount);
+
+    // ---- question archive import by another account ----
+    const QString qbz = env.exportQuestions(library, {});
+    std::printf("Question archive of %d questions: %.1f MB\n", count, double(QFileInfo(qbz).size()) / 1e6);
+    env.signIn(env.bob);
+    LoopWatch watch;
+    watch.start();
+    QElapsedTimer t;
+    t.start();
+    const ImportQuestionsFromQBZResult imported = runTask(
+        QuestionsImportUtil::importQuestionsFromQBZ(env.out + QLatin1Char('/'), QFileInfo(qbz).fileName(), {}), 600000);
+    const double importMs = ms(t);
+    qint64 longest = watch.stop();
+    runTask(imported.deleteUnZipDirectory(), 600000);
+
+    QTemporaryDir bare;
+    const double unzipMs = runQuietly(QStringLiteral("unzip"), {QStringLiteral("-q"), qbz, QStringLiteral("-d"), bare.path() + QStringLiteral("/unzipped")});
+    const double insertMs = bareInserts(bare.path() + QStringLiteral("/bare.db"), count);
+    std::printf("  imported %d questions in                        %8.1f ms\n", imported.importCount(), importMs);
+    std::printf("  bare sqlite3 inserts (one transaction):          %8.1f ms\n", insertMs);
+    std::printf("  unzip -q:                                        %8.1f ms\n", unzipMs);
+    verdict("import", importMs / (insertMs + unzipMs), 3.0);
+    loopVerdict(watch, longest);
+
+    // ---- question-book archive export ----
+    env.signIn(env.alice);
+    std::printf("Question-book archive of %d books\n", bookCount);
+    watch.start();
+    t.start();
+    const QString fqz = runTask(QuestionsImportUtil::writeFQZ(env.out, books), 600000);
+    const double exportMs = ms(t);
+    longest = watch.stop();
+    QStringList folders;
+    for (const QuestionBook &b : books)
+        folders << QFileInfo(QuestionDirs::questionBookDirPath(env.alice, *b.id)).fileName();
+    QStringList zipArguments{QStringLiteral("-r"), QStringLiteral("-q"), bare.path() + QStringLiteral("/books.zip")};
+    zipArguments += folders;
+    const double zipMs = runQuietly(QStringLiteral("zip"), zipArguments, QuestionDirs::userQuestionsPath(env.alice));
+    std::printf("  archive: %.1f MB, zip's: %.1f MB\n", double(QFileInfo(fqz).size()) / 1e6,
+                double(QFileInfo(bare.path() + QStringLiteral("/books.zip")).size()) / 1e6);
+    std::printf("  exported in                                      %8.1f ms\n", exportMs);
+    std::printf("  zip -r -q over the book folders:                 %8.1f ms\n", zipMs);
+    verdict("export", exportMs / zipMs, 1.5);
+    loopVerdict(watch, longest);
+    return 0;
+}
