@@ -270,7 +270,7 @@ TEST_F(QuestionBooksLogicTest, ATapOpensTheBookOrTogglesItsMarkInTheEditView)
     EXPECT_EQ(tab->selectedCount(), 0);
 }
 
-TEST_F(QuestionBooksLogicTest, UnbuiltPartsSayTheyAreNotAvailable)
+TEST_F(QuestionBooksLogicTest, ExportNeedsASelectionAndTheBookPageIsNotThereYet)
 {
     QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::plainToast);
     const QuestionBook a = storeBook(QStringLiteral("A"));
@@ -278,15 +278,26 @@ TEST_F(QuestionBooksLogicTest, UnbuiltPartsSayTheyAreNotAvailable)
     // The book page until the lead registers its route.
     QuestionBooksTabLogic defaults(*home);
     runTask(defaults.tapBook(*a.id));
-    // Export needs a selection; import does not.
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.at(0).at(0).toString(), LoadingManager::notAvailableText());
+    // Export needs a selection; import does not (both have their own tests).
+    int exports = 0;
+    int imports = 0;
+    defaults.onExport = [&exports]() -> QCoro::Task<> {
+        ++exports;
+        co_return;
+    };
+    defaults.onImport = [&imports]() -> QCoro::Task<> {
+        ++imports;
+        co_return;
+    };
     runTask(defaults.exportSelected());
-    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_EQ(exports, 0);
     books().toggle(*a.id);
     runTask(defaults.exportSelected());
     runTask(defaults.addMenu(QStringLiteral("Import")));
-    ASSERT_EQ(toasts.size(), 3);
-    for (const QList<QVariant> &toast : toasts)
-        EXPECT_EQ(toast.at(0).toString(), LoadingManager::notAvailableText());
+    EXPECT_EQ(exports, 1);
+    EXPECT_EQ(imports, 1);
 }
 
 } // namespace

@@ -109,19 +109,81 @@ TEST_F(QuestionImportLogicTest, CancellingThePickerAsksForAnArchive)
     EXPECT_EQ(reloads, 0);
 }
 
-TEST_F(QuestionImportLogicTest, QuestionAndQuestionBookArchivesAreNotAvailableYet)
+TEST_F(QuestionImportLogicTest, ArchivesGoByTheirEndingAndTheirFolderIsRemovedAfterTheDialogs)
 {
-    QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::plainToast);
-    for (const char *name : {"/home/ann/Set.qbz", "/home/ann/Books.fqz"}) {
-        pick(QString::fromUtf8(name));
+    // Each branch with its dialog: what the import yields decides which.
+    std::vector<QString> removed;
+    QStringList dialogs;
+    hooks.removeFolder = [&](QString path) -> QCoro::Task<> {
+        removed.push_back(path);
+        co_return;
+    };
+    hooks.showSuccess = [&](int count) -> QCoro::Task<> {
+        dialogs << QStringLiteral("success %1").arg(count);
+        co_return;
+    };
+    hooks.showConflicts = [&](ImportQuestionsFromQBZResult result) -> QCoro::Task<> {
+        dialogs << QStringLiteral("conflicts %1").arg(result.dupulicatedQuestionsCount());
+        co_return;
+    };
+    hooks.showByBook = [&](ImportQuestionFromFQZResult result) -> QCoro::Task<> {
+        dialogs << QStringLiteral("by book %1").arg(result.books.size());
+        co_return;
+    };
+    ImportQuestionsFromQBZResult qbz;
+    hooks.importQuestionArchive = [&](QString folder, QString name, QuestionsById) -> QCoro::Task<ImportQuestionsFromQBZResult> {
+        calls << folder + QLatin1Char('|') + name;
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
+        // A copy: a task returning a captured value by name moves it out.
+        const ImportQuestionsFromQBZResult copy = qbz;
+        co_return copy;
+    };
+    ImportQuestionFromFQZResult fqz;
+    hooks.listBookArchive = [&](QString folder, QString name, QuestionBooksById,
+                                QuestionsById) -> QCoro::Task<ImportQuestionFromFQZResult> {
+        calls << folder + QLatin1Char('|') + name;
+        const ImportQuestionFromFQZResult copy = fqz;
+        co_return copy;
+    };
+    auto run = [&](const QString &path) {
+        pick(path);
         press();
         ASSERT_TRUE(waitUntil([&] { return done; }));
-    }
-    EXPECT_TRUE(calls.isEmpty());
-    ASSERT_EQ(toasts.size(), 2);
-    EXPECT_EQ(toasts.at(0).at(0).toString(), QStringLiteral("This function is not available yet."));
-    EXPECT_FALSE(successDialog());
-    EXPECT_TRUE(alertText().isEmpty());
+    };
+
+    qbz.unZipDirectoryPath = QStringLiteral("/q/1/");
+    run(QStringLiteral("/home/ann/Empty.qbz"));
+    ImportQuestionsResultByBook book;
+    book.importedQuestions.resize(2);
+    qbz.resultsByBook = {book};
+    qbz.nothingToImport = false;
+    run(QStringLiteral("/home/ann/Set.qbz"));
+    book.duplicatedQuestions.resize(3);
+    qbz.resultsByBook = {book};
+    run(QStringLiteral("/home/ann/Again.qbz"));
+    fqz.unZipDirectoryPath = QStringLiteral("/q/2/");
+    run(QStringLiteral("/home/ann/None.fqz"));
+    fqz.books.resize(2);
+    fqz.nothingToImport = false;
+    run(QStringLiteral("/home/ann/Books.fqz"));
+    EXPECT_EQ(dialogs, (QStringList{QStringLiteral("success 0"), QStringLiteral("success 2"),
+                                    QStringLiteral("conflicts 3"), QStringLiteral("success 0"),
+                                    QStringLiteral("by book 2")}));
+    EXPECT_EQ(removed, (std::vector<QString>{QStringLiteral("/q/1/"), QStringLiteral("/q/1/"), QStringLiteral("/q/1/"),
+                                             QStringLiteral("/q/2/"), QStringLiteral("/q/2/")}));
+    EXPECT_EQ(reloads, 5);
+
+    // A failed import is reported; the importer removed its own folder.
+    failure = QStringLiteral("Not a zip archive");
+    pick(QStringLiteral("/home/ann/Broken.qbz"));
+    press();
+    closeAlert(QStringLiteral("Failed to import File\nNot a zip archive"));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(removed.size(), 5u);
+    EXPECT_EQ(reloads, 5);
+    EXPECT_EQ(LoadingManager::count(), 0);
+    EXPECT_TRUE(std::find(calls.begin(), calls.end(), QStringLiteral("/home/ann/|Broken.qbz")) != calls.end());
 }
 
 TEST_F(QuestionImportLogicTest, AnOldArchiveShowsItsCountThenReloadsTheList)

@@ -204,14 +204,13 @@ TEST_F(QuestionsLogicTest, AQuestionWithoutAnEditorFailsWithAnErrorAndOpensNothi
 
 TEST_F(QuestionsLogicTest, WhatIsNotBuiltYetSaysSo)
 {
-    // The shell's editor hook and the export until their screens exist
-    // (the import has its own tests).
+    // The shell's editor hook until its screens exist (the import and the
+    // export have their own tests).
     QuestionsTabLogic plain(*home);
     QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::plainToast);
     runTask(plain.tapCard(*abc.questionId));
     runTask(plain.createQuestion());
-    plain.exportQuestions();
-    ASSERT_EQ(toasts.count(), 3);
+    ASSERT_EQ(toasts.count(), 2);
     for (const auto &toast : toasts)
         EXPECT_EQ(toast.at(0).toString(), LoadingManager::notAvailableText());
 

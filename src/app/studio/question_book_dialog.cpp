@@ -3,12 +3,11 @@
 #include "app/kit/page_close_watch.h"
 #include "app/studio/question_book_dialog_logic.h"
 #include "app/studio/question_book_dialog_model.h"
-#include "app/studio/reorderable_question_item_delegate.h"
+#include "app/studio/reorderable_question_list_view.h"
 #include "app/studio/studio_search_bar.h"
 #include "l10n/app_localizations.h"
 #include "util/async.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -53,23 +52,10 @@ QuestionBookDialog::QuestionBookDialog(QuestionBookDialogLogic *logic, QWidget *
     listGap->setFixedHeight(8);
     column->addWidget(listGap);
 
-    _list = new QListView;
-    _list->setObjectName(QStringLiteral("questionBookDialogList"));
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setSelectionMode(QAbstractItemView::NoSelection);
-    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _list->setUniformItemSizes(true);
-    _list->setItemDelegate(new ReorderableQuestionItemDelegate(_list));
-    QPalette palette = _list->palette();
-    palette.setColor(QPalette::Base, QColor(greyBackground));
-    _list->setPalette(palette);
-    _model = new QuestionBookDialogModel(*_logic, this);
-    _list->setModel(_model);
-    _list->installEventFilter(this);
-    connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        _logic->toggle(index.data(QuestionBookDialogModel::QuestionIdRole).toString());
-    });
+    auto *list = new ReorderableQuestionListView(*_logic, QColor(greyBackground));
+    list->setObjectName(QStringLiteral("questionBookDialogList"));
+    _list = list;
+    _model = list->questionModel();
     column->addWidget(_list, 1);
     setContent(content);
 
@@ -110,18 +96,4 @@ void QuestionBookDialog::cancel()
         return;
     _logic->leavePage();
     done(0);
-}
-
-bool QuestionBookDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _list && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const QModelIndex current = _list->currentIndex();
-        if (current.isValid()
-            && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            _logic->toggle(current.data(QuestionBookDialogModel::QuestionIdRole).toString());
-            return true;
-        }
-    }
-    return BaseDialog::eventFilter(watched, event);
 }

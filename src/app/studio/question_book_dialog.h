@@ -38,9 +38,6 @@ public:
     QCoro::Task<> save();
     void cancel();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QuestionBookDialogLogic *_logic;
     QListView *_list = nullptr;

@@ -12,19 +12,18 @@
 #include "util/stack_trace.h"
 
 QuestionBookDialogLogic::QuestionBookDialogLogic(QuestionStateAccess &access, QObject *parent)
-    : QObject(parent), _library(&access.questionList()), _books(&access.questionBookList())
+    : ReorderableQuestionPicker(parent), _library(&access.questionList()), _books(&access.questionBookList())
 {
     report = [](QString message) -> QCoro::Task<> { co_await AlertUtil::show(std::move(message)); };
-    connect(&_list, &ReorderableQuestionBookList::changed, this, &QuestionBookDialogLogic::changed);
 }
 
 void QuestionBookDialogLogic::setInitProviderValue(QuestionBookPtr book)
 {
-    _filter.clear();
+    clearFilter();
     _book = std::move(book);
     std::vector<ReorderableQuestion> entries;
     if (!_book || !_library) {
-        _list.set(std::move(entries));
+        list().set(std::move(entries));
         return;
     }
     const std::vector<Question> &library = _library->state();
@@ -65,39 +64,7 @@ void QuestionBookDialogLogic::setInitProviderValue(QuestionBookPtr book)
         entry.position = position++;
         entries.push_back(std::move(entry));
     }
-    _list.set(std::move(entries));
-}
-
-void QuestionBookDialogLogic::setFilter(const QString &text)
-{
-    if (_filter == text)
-        return;
-    _filter = text;
-    emit changed();
-}
-
-std::vector<int> QuestionBookDialogLogic::filteredRows() const
-{
-    std::vector<int> rows;
-    const std::vector<ReorderableQuestion> &entries = _list.state();
-    for (int i = 0; i < int(entries.size()); ++i) {
-        const ReorderableQuestion &entry = entries[size_t(i)];
-        if (_filter.isEmpty() || entry.selected
-            || entry.q.description.value_or(QString()).contains(_filter, Qt::CaseSensitive))
-            rows.push_back(i);
-    }
-    return rows;
-}
-
-void QuestionBookDialogLogic::toggle(const QString &questionId)
-{
-    if (_saving)
-        return;
-    for (const ReorderableQuestion &entry : _list.state())
-        if (entry.q.questionId == questionId) {
-            _list.toggle(questionId, !entry.selected);
-            return;
-        }
+    list().set(std::move(entries));
 }
 
 qint64 QuestionBookDialogLogic::pointsFor(const QuestionBook &book, const Question &question)
@@ -121,7 +88,7 @@ QCoro::Task<bool> QuestionBookDialogLogic::save()
     saved.updateTime = FormatUtil::getTimeFormat();
     if (!saved.id || saved.id->isEmpty())
         saved.id = FormatUtil::getUUID();
-    std::vector<Question> questions = _list.selectedList();
+    std::vector<Question> questions = list().selectedList();
     QuestionScores scores;
     for (const Question &question : questions)
         scores.insert(question.questionId.value_or(QString()), pointsFor(*book, question));
@@ -171,4 +138,3 @@ QCoro::Task<bool> QuestionBookDialogLogic::save()
     co_return true;
 }
 
-void QuestionBookDialogLogic::leavePage() { _list.clear(); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/studio/reorderable_question_book_list.h"
+#include "app/studio/reorderable_question_picker.h"
 #include "model/question/question_book.h"
 
 #include <QCoroTask>
@@ -23,7 +23,7 @@ class QuestionStateAccess;
 // is the book shown by the page changed, so a failure leaves the record,
 // its row and its folders as they were, and is reported. Tested without the
 // dialog.
-class QuestionBookDialogLogic : public QObject {
+class QuestionBookDialogLogic : public ReorderableQuestionPicker {
     Q_OBJECT
 public:
     explicit QuestionBookDialogLogic(QuestionStateAccess &access, QObject *parent = nullptr);
@@ -36,15 +36,8 @@ public:
     void setInitProviderValue(QuestionBookPtr book);
 
     QuestionBookPtr book() const { return _book; }
-    ReorderableQuestionBookList &list() { return _list; }
-    QString filter() const { return _filter; }
-    void setFilter(const QString &text);
-    // The rows shown, in list order: all when the filter is empty, else the
-    // ticked ones and those whose text holds the filter (case-sensitive).
-    std::vector<int> filteredRows() const;
-    // Flips the tick of a question.
-    void toggle(const QString &questionId);
     bool saving() const { return _saving; }
+    bool busy() const override { return _saving; }
 
     // Points a question gets in the book: what the book gave it before,
     // else 10 for an exam question and 0 for the others.
@@ -54,17 +47,10 @@ public:
     // in place) and reads the book list again; true when the book was
     // stored. On a failure the user is told and false comes back.
     QCoro::Task<bool> save();
-    // Empties the list without telling anyone (Save and Cancel do).
-    void leavePage();
-
-signals:
-    void changed();
 
 private:
     QPointer<QuestionList> _library;
     QPointer<QuestionBookList> _books;
-    ReorderableQuestionBookList _list;
     QuestionBookPtr _book;
-    QString _filter;
     bool _saving = false;
 };

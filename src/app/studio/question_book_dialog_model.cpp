@@ -1,11 +1,11 @@
 #include "app/studio/question_book_dialog_model.h"
 
-#include "app/studio/question_book_dialog_logic.h"
+#include "app/studio/reorderable_question_picker.h"
 
-QuestionBookDialogModel::QuestionBookDialogModel(QuestionBookDialogLogic &logic, QObject *parent)
+QuestionBookDialogModel::QuestionBookDialogModel(ReorderableQuestionPicker &logic, QObject *parent)
     : QAbstractListModel(parent), _logic(&logic)
 {
-    connect(&logic, &QuestionBookDialogLogic::changed, this, &QuestionBookDialogModel::refresh);
+    connect(&logic, &ReorderableQuestionPicker::changed, this, &QuestionBookDialogModel::refresh);
     refresh();
 }
 

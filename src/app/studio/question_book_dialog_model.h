@@ -5,16 +5,17 @@
 
 #include <vector>
 
-class QuestionBookDialogLogic;
+class ReorderableQuestionPicker;
 
-// The rows the add-questions dialog shows: the offered questions that the
-// filter lets through, read from the dialog's list when asked.
+// The rows a dialog that ticks questions shows (add-questions, export): the
+// offered questions that the filter lets through, read from the dialog's
+// list when asked.
 class QuestionBookDialogModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { QuestionIdRole = Qt::UserRole + 1, TypeRole, SelectedRole };
 
-    explicit QuestionBookDialogModel(QuestionBookDialogLogic &logic, QObject *parent = nullptr);
+    explicit QuestionBookDialogModel(ReorderableQuestionPicker &logic, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -23,6 +24,6 @@ public slots:
     void refresh();
 
 private:
-    QPointer<QuestionBookDialogLogic> _logic;
+    QPointer<ReorderableQuestionPicker> _logic;
     std::vector<int> _rows;
 };

@@ -4,6 +4,8 @@
 #include "app/shell/state_scope.h"
 #include "app/shell/studio_routes.h"
 #include "app/studio/confirm_update_revision_dialog.h"
+#include "app/studio/question_book_archive_logic.h"
+#include "app/studio/question_import_logic.h"
 #include "app/studio/question_book_basic_dialog.h"
 #include "app/studio/questions_home_logic.h"
 #include "app/studio/studio_delete_confirmation.h"
@@ -44,12 +46,28 @@ QuestionBooksTabLogic::QuestionBooksTabLogic(QuestionsHomeLogic &home) : _home(h
         const QString route = StudioRoutes::questionBookPage();
         co_await StudioRoutes::open(route);
     };
-    // The question-book archive is not there yet.
-    onExport = []() -> QCoro::Task<> {
-        LoadingManager::notAvailable();
-        co_return;
+    // The list and the library belong to the window's scope, which outlives
+    // this tab and any export or import it started.
+    StateScope *scope = &_home.scope();
+    auto archiveHooks = [scope] {
+        QuestionBookArchiveLogic::Hooks hooks;
+        hooks.exportSelected = [scope](QString dir) { return scope->questionBookList().exportSelected(std::move(dir)); };
+        hooks.existingBooks = [scope] { return QuestionImportLogic::booksById(scope->questionBookList().state()); };
+        hooks.existingQuestions = [scope] {
+            return QuestionImportLogic::questionsById(scope->questionList().state());
+        };
+        hooks.reloadBooks = [scope]() -> QCoro::Task<> { co_await scope->questionBookList().reload(); };
+        hooks.reloadQuestions = [scope]() -> QCoro::Task<> { co_await scope->questionList().reload(); };
+        return hooks;
     };
-    onImport = onExport;
+    onExport = [archiveHooks]() -> QCoro::Task<> {
+        QuestionBookArchiveLogic logic(archiveHooks());
+        co_await logic.exportBooks();
+    };
+    onImport = [archiveHooks]() -> QCoro::Task<> {
+        QuestionBookArchiveLogic logic(archiveHooks());
+        co_await logic.importBooks();
+    };
     alert = [](QString message) -> QCoro::Task<> { co_await AlertUtil::show(std::move(message)); };
 }
 

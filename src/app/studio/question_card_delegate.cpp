@@ -103,6 +103,20 @@ QString QuestionCardDelegate::iconResource(const QString &type)
     }
 }
 
+void QuestionCardDelegate::paintTypeIcon(QPainter *painter, const QRect &box, const QString &type,
+                                         qreal devicePixelRatio)
+{
+    const QString resource = iconResource(type);
+    if (resource.isEmpty())
+        return;
+    QColor colour(0x8E, 0x8E, 0x93);
+    try {
+        colour = QuestionTemplate::getTemplate(type).color;
+    } catch (...) {
+    }
+    painter->drawPixmap(box, StudioIcons::tinted(resource, box.width(), colour, devicePixelRatio));
+}
+
 QSize QuestionCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const int width = cellWidth();
@@ -151,14 +165,7 @@ void QuestionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     x += gap;
     const QString type = index.data(QuestionListModel::TypeRole).toString();
     const QRect iconBox(x, card.center().y() - iconSize / 2 + 1, iconSize, iconSize);
-    QColor colour(0x8E, 0x8E, 0x93);
-    try {
-        colour = QuestionTemplate::getTemplate(type).color;
-    } catch (...) {
-    }
-    const QString resource = iconResource(type);
-    if (!resource.isEmpty())
-        painter->drawPixmap(iconBox, StudioIcons::tinted(resource, iconSize, colour, dpr));
+    paintTypeIcon(painter, iconBox, type, dpr);
     x += iconSize + gap;
 
     const int width = textWidth(cell.width());

@@ -39,6 +39,9 @@ public:
     static QStringList lines(const QString &text, int width);
     // The resource of a type's icon; empty for a type without a template.
     static QString iconResource(const QString &type);
+    // The icon of a question type in the type's colour (grey for a type
+    // without one); nothing for a type without an icon.
+    static void paintTypeIcon(QPainter *painter, const QRect &box, const QString &type, qreal devicePixelRatio);
 
 private:
     int textWidth(int cellWidth) const;

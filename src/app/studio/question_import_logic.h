@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/file_picker.h"
+#include "tools/question_import_results.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -13,12 +14,18 @@
 class Navigator;
 
 // The Import button of the question list: picks an archive and takes its
-// questions into the signed-in user's library, then says how many came and
-// reloads the list. Old book archives are imported; question and
-// question-book archives are not available yet.
+// questions into the signed-in user's library, then says how many came (or
+// lets the user settle the conflicts) and reloads the list. The file's
+// ending decides, exactly as written: ".qbz" a question archive, ".fqz" a
+// question-book archive whose books the user picks, anything else an old
+// book archive.
+//
+// An archive import unpacks into a fresh folder of its own; once the import
+// has handed it over, this run owns it and removes it after the dialogs,
+// also when they fail. A failed import leaves nothing to remove.
 //
 // Nothing here is a widget: the dialogs are reached through the hooks, whose
-// defaults open the kit's alert and the success dialog over the navigator,
+// defaults open the kit's alert and the studio's dialogs over the navigator,
 // and the list is reloaded through the hook the questions tab gives.
 class QuestionImportLogic {
 public:
@@ -32,6 +39,24 @@ public:
         std::function<QCoro::Task<>(int count)> showSuccess;
         // Shows an alert; completes when closed.
         std::function<QCoro::Task<>(QString message)> showAlert;
+
+        // The library's questions and the user's books as they are now,
+        // for telling what the archive already holds. Default: none.
+        std::function<QuestionsById()> existingQuestions;
+        std::function<QuestionBooksById()> existingBooks;
+        // The question archive's import. Default: QuestionsImportUtil.
+        std::function<QCoro::Task<ImportQuestionsFromQBZResult>(QString, QString, QuestionsById)> importQuestionArchive;
+        // The listing of a question-book archive's books. Default:
+        // QuestionsImportUtil.
+        std::function<QCoro::Task<ImportQuestionFromFQZResult>(QString, QString, QuestionBooksById, QuestionsById)>
+            listBookArchive;
+        // The question conflict dialog; completes when closed.
+        std::function<QCoro::Task<>(ImportQuestionsFromQBZResult)> showConflicts;
+        // The dialog that picks the books whose questions are imported;
+        // completes when closed.
+        std::function<QCoro::Task<>(ImportQuestionFromFQZResult)> showByBook;
+        // Removes an import's unzip folder. Default: UnzipFolder::remove.
+        std::function<QCoro::Task<>(QString)> removeFolder;
     };
 
     // Hooks left empty get their defaults; dialogs open over `navigator`
@@ -47,10 +72,17 @@ public:
     // The folder (ending with its separator) and the name the importers
     // are given for a picked file.
     static std::pair<QString, QString> folderAndName(const PickedFile &file);
+    // The maps the archive imports compare with.
+    static QuestionsById questionsById(const std::vector<Question> &questions);
+    static QuestionBooksById booksById(const std::vector<QuestionBook> &books);
 
     const Hooks &hooks() const { return _hooks; }
 
 private:
     static QCoro::Task<> run(Hooks hooks, QList<PickedFile> files);
+    static QCoro::Task<> importQuestionArchive(Hooks hooks, QString folder, QString name);
+    static QCoro::Task<> importBookArchive(Hooks hooks, QString folder, QString name);
+    // The alert of a failed import, with the error's text.
+    static QCoro::Task<> reportFailure(Hooks hooks, QString name, QString error);
     Hooks _hooks;
 };

@@ -2,11 +2,7 @@
 
 #include "l10n/app_localizations.h"
 
-#include <QBoxLayout>
-#include <QIcon>
 #include <QLabel>
-#include <QPushButton>
-#include <QScrollArea>
 
 QString QuestionImportSuccessDialog::countText(int count)
 {
@@ -14,35 +10,8 @@ QString QuestionImportSuccessDialog::countText(int count)
 }
 
 QuestionImportSuccessDialog::QuestionImportSuccessDialog(int count, QWidget *parent)
-    : AlertDialogFrame(QString(), parent)
+    : ImportCountDialog({countText(count)}, parent)
 {
     setObjectName(QStringLiteral("questionImportSuccessDialog"));
-    titleLabel()->hide();
-
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    auto *logo = new QLabel;
-    logo->setPixmap(QIcon(QStringLiteral(":/logo/logo.svg")).pixmap(QSize(100, 100)));
-    logo->setAlignment(Qt::AlignCenter);
-    column->addWidget(logo);
-    _count = new QLabel(countText(count));
-    _count->setObjectName(QStringLiteral("importCount"));
-    _count->setAlignment(Qt::AlignCenter);
-    _count->setWordWrap(true);
-    column->addWidget(_count);
-
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setMinimumHeight(qMin(content->sizeHint().height(), 60));
-    body()->addWidget(scroll);
-
-    _ok = addAction(QStringLiteral("OK"));
-    _ok->setDefault(true);
-    connect(_ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    countLabel()->setObjectName(QStringLiteral("importCount"));
 }

@@ -63,7 +63,7 @@ QuestionsTab::QuestionsTab(QuestionsHomeLogic &home, QWidget *parent) : QWidget(
     _edit->setObjectName(QStringLiteral("editButton"));
     for (QToolButton *button : {_export, _import, _new, _edit})
         _bar->addTrailing(button);
-    connect(_export, &QToolButton::clicked, this, [this] { _logic.exportQuestions(); });
+    connect(_export, &QToolButton::clicked, this, [this] { fireAndForget(_logic.exportQuestions()); });
     connect(_import, &QToolButton::clicked, this, [this] { fireAndForget(_logic.importQuestions()); });
     connect(_new, &QToolButton::clicked, this, [this] { fireAndForget(_logic.createQuestion()); });
     connect(_edit, &QToolButton::clicked, this, [this] { _logic.enterEdit(); });

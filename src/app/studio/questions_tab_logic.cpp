@@ -2,6 +2,7 @@
 
 #include "app/shell/question_editor_hooks.h"
 #include "app/shell/state_scope.h"
+#include "app/studio/export_questions_dialog.h"
 #include "app/studio/question_import_logic.h"
 #include "app/studio/questions_home_logic.h"
 #include "app/studio/studio_delete_confirmation.h"
@@ -33,8 +34,14 @@ QuestionsTabLogic::QuestionsTabLogic(QuestionsHomeLogic &home) : _home(home)
     onImport = [scope]() -> QCoro::Task<> {
         QuestionImportLogic::Hooks hooks;
         hooks.reloadQuestions = [scope]() -> QCoro::Task<> { co_await scope->questionList().reload(); };
+        hooks.existingQuestions = [scope] { return QuestionImportLogic::questionsById(scope->questionList().state()); };
+        hooks.existingBooks = [scope] { return QuestionImportLogic::booksById(scope->questionBookList().state()); };
         QuestionImportLogic logic(std::move(hooks));
         co_await logic.importQuestions();
+    };
+    onExport = [scope]() -> QCoro::Task<> {
+        std::vector<Question> library = scope->questionList().state();
+        co_await ExportQuestionsDialog::open(std::move(library));
     };
     editQuestion = [](QuestionType type, Question question) -> QCoro::Task<> {
         // Copied before the first suspension: the hook may be replaced while
@@ -76,10 +83,10 @@ std::optional<Question> QuestionsTabLogic::questionById(const QString &questionI
     return std::nullopt;
 }
 
-void QuestionsTabLogic::exportQuestions()
+QCoro::Task<> QuestionsTabLogic::exportQuestions()
 {
-    // The question archive dialogs are not there yet.
-    LoadingManager::notAvailable();
+    auto hook = onExport;
+    co_await hook();
 }
 
 QCoro::Task<> QuestionsTabLogic::importQuestions()

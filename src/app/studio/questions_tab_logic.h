@@ -22,9 +22,10 @@ public:
     explicit QuestionsTabLogic(QuestionsHomeLogic &home);
 
     // ---- what the tab reaches outside itself (tests replace them) ----
-    // The Import button. Until the archive import is wired in it says that
-    // the function is not available yet.
+    // The Import button: the archive import (QuestionImportLogic).
     std::function<QCoro::Task<>()> onImport;
+    // The Export button: the export dialog over the library.
+    std::function<QCoro::Task<>()> onExport;
     // Opens the editor for a question of a type (the editor hook of the
     // shell by default).
     std::function<QCoro::Task<>(QuestionType, Question)> editQuestion;
@@ -43,7 +44,7 @@ public:
     bool deleteApplies() const { return selectedCount() >= 1; }
 
     // ---- the list view ----
-    void exportQuestions();
+    QCoro::Task<> exportQuestions();
     QCoro::Task<> importQuestions();
     QCoro::Task<> createQuestion();
     void enterEdit();

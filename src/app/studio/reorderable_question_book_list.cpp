@@ -16,6 +16,21 @@ void ReorderableQuestionBookList::toggle(const QString &questionId, bool value)
     emit changed();
 }
 
+void ReorderableQuestionBookList::toggleAll(bool value)
+{
+    for (ReorderableQuestion &entry : _state)
+        entry.selected = value;
+    emit changed();
+}
+
+bool ReorderableQuestionBookList::anySelected() const
+{
+    for (const ReorderableQuestion &entry : _state)
+        if (entry.selected)
+            return true;
+    return false;
+}
+
 std::vector<Question> ReorderableQuestionBookList::selectedList() const
 {
     std::vector<Question> out;

@@ -35,6 +35,10 @@ public:
     // Every entry of that question gets the tick `value`; a ticked-again
     // book question is then taken from the book's own copy.
     void toggle(const QString &questionId, bool value);
+    // Every entry gets the tick `value`.
+    void toggleAll(bool value);
+    // Whether any entry is ticked.
+    bool anySelected() const;
     // The ticked questions in list order, each a copy of the library's
     // version when there is one, else of the entry's own question, with the
     // points left at the default.

@@ -38,15 +38,8 @@ void ReorderableQuestionItemDelegate::paint(QPainter *painter, const QStyleOptio
                         StudioIcons::pixmap(tick, tickSize, dpr));
     x += tickSize + gap;
     const QString type = index.data(QuestionBookDialogModel::TypeRole).toString();
-    const QString icon = QuestionCardDelegate::iconResource(type);
-    QColor colour(0x8E, 0x8E, 0x93);
-    try {
-        colour = QuestionTemplate::getTemplate(type).color;
-    } catch (...) {
-    }
-    if (!icon.isEmpty())
-        painter->drawPixmap(QRect(x, cell.center().y() - iconSize / 2 + 1, iconSize, iconSize),
-                            StudioIcons::tinted(icon, iconSize, colour, dpr));
+    QuestionCardDelegate::paintTypeIcon(painter, QRect(x, cell.center().y() - iconSize / 2 + 1, iconSize, iconSize),
+                                        type, dpr);
     x += iconSize + gap;
 
     // Two lines at the most, the second cut with an ellipsis.
