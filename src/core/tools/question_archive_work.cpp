@@ -74,7 +74,7 @@ ArchiveBook readBook(const QString &folder, const QString &userId)
     const Json json = archive_work::readJsonFile(folder + QLatin1Char('/') + bookJsonName);
     if (!json.is_object())
         refuse(folder, bookJsonName + QStringLiteral(" is not a question book"));
-    ArchiveBook read{folder, QuestionBook()};
+    ArchiveBook read{folder, QuestionBook(), {}};
     try {
         read.book = QuestionBook::fromJson(json, userId);
         // The getters throw for values of the wrong kinds.
@@ -87,9 +87,21 @@ ArchiveBook readBook(const QString &folder, const QString &userId)
     const QString id = read.book.id.value_or(QString());
     if (!PathSafety::isUuid(id))
         refuse(folder, QStringLiteral("the book id is no UUID: \"%1\"").arg(id));
+    QHash<QString, int> readers;
     if (read.book.questions)
-        for (const Question &q : *read.book.questions)
+        for (const Question &q : *read.book.questions) {
             checkQuestion(folder, q);
+            QStringList names{q.imageFileName.value_or(QString()), q.contentFileName.value_or(QString())};
+            if (q.answers)
+                for (const Answer &a : *q.answers)
+                    names << a.imageFileName.value_or(QString());
+            for (const QString &name : std::as_const(names))
+                if (!name.isEmpty())
+                    ++readers[QuestionFiles::pathInside(folder, name, "file")];
+        }
+    for (auto it = readers.constBegin(); it != readers.constEnd(); ++it)
+        if (it.value() == 1)
+            read.readOnce.insert(it.key());
     return read;
 }
 
@@ -454,39 +466,13 @@ std::vector<Question> ImportPlan::insertedFor(int index) const
     return out;
 }
 
-namespace {
-
-// The files of each archive book folder that exactly one of its questions
-// names.
-QSet<QString> readOnce(const std::vector<ArchiveBook> &books)
-{
-    QHash<QString, int> readers;
-    for (const ArchiveBook &book : books) {
-        if (!book.book.questions)
-            continue;
-        for (const Question &q : *book.book.questions) {
-            QStringList names{q.imageFileName.value_or(QString()), q.contentFileName.value_or(QString())};
-            if (q.answers)
-                for (const Answer &a : *q.answers)
-                    names << a.imageFileName.value_or(QString());
-            for (const QString &name : std::as_const(names))
-                if (!name.isEmpty())
-                    ++readers[QuestionFiles::pathInside(book.folder, name, "file")];
-        }
-    }
-    QSet<QString> once;
-    for (auto it = readers.constBegin(); it != readers.constEnd(); ++it)
-        if (it.value() == 1)
-            once.insert(it.key());
-    return once;
-}
-
-} // namespace
-
 std::vector<ImportQuestionsResultByBook> planQuestions(ImportPlan &plan, const std::vector<ArchiveBook> &books,
                                                        const Library &library)
 {
-    plan.allowMoves(readOnce(books));
+    QSet<QString> movable;
+    for (const ArchiveBook &book : books)
+        movable.unite(book.readOnce);
+    plan.allowMoves(std::move(movable));
     std::vector<ImportQuestionsResultByBook> results(books.size());
     for (size_t i = 0; i < books.size(); ++i) {
         const ArchiveBook &archive = books[i];

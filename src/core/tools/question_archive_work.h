@@ -22,6 +22,8 @@ QString requireUser();
 struct ArchiveBook {
     QString folder;
     QuestionBook book;
+    // The files of the folder exactly one of its questions names.
+    QSet<QString> readOnce;
 };
 
 // Every "<...>_book" folder of the unzip folder (by name, links left out),
