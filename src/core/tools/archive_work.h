@@ -81,7 +81,7 @@ constexpr qint64 maxXmlBytes = 64LL * 1024 * 1024;
 template <typename T, typename Read>
 QCoro::Task<T> onWorker(Read read)
 {
-    QFuture<std::pair<T, std::exception_ptr>> work = QtConcurrent::run([read]() -> std::pair<T, std::exception_ptr> {
+    QFuture<std::pair<T, std::exception_ptr>> work = QtConcurrent::run([read = std::move(read)]() -> std::pair<T, std::exception_ptr> {
         try {
             return {read(), nullptr};
         } catch (...) {

@@ -197,14 +197,14 @@ ImportQuestion conflictWith(const Question &archive, const Question &library, co
 
 // ---------------------------------------------------------------- plan
 
-void ImportPlan::addOwn(const Question &question, const QString &folder, int book, const QString &bookId,
+void ImportPlan::addOwn(Question question, const QString &folder, int book, const QString &bookId,
                         std::vector<ImportQuestion> &conflicts)
 {
     const QString id = *question.questionId;
     const auto it = _ownById.constFind(id);
     if (it == _ownById.constEnd()) {
         _ownById.insert(id, _questions.size());
-        _questions.push_back(PendingQuestion{question, folder, false, book, bookId});
+        _questions.push_back(PendingQuestion{std::move(question), folder, false, book, bookId});
         return;
     }
     PendingQuestion &earlier = _questions[*it];
@@ -217,14 +217,14 @@ void ImportPlan::addOwn(const Question &question, const QString &folder, int boo
     }
     // The later one is newer: it is stored, the earlier offered.
     conflicts.push_back(ImportQuestion::of(earlier.question, earlier.bookId, earlier.folder));
-    earlier.question = question;
+    earlier.question = std::move(question);
     earlier.folder = folder;
     earlier.bookId = bookId;
 }
 
-void ImportPlan::addForeign(const Question &question, const QString &folder, int book)
+void ImportPlan::addForeign(Question question, const QString &folder, int book)
 {
-    _questions.push_back(PendingQuestion{question, folder, true, book, QString()});
+    _questions.push_back(PendingQuestion{std::move(question), folder, true, book, QString()});
 }
 
 void ImportPlan::addBookCopy(const QuestionBook &book, const QString &folder, int index)
@@ -332,10 +332,12 @@ QCoro::Task<> ImportPlan::commit()
 {
     const QString userId = _userId;
     const QString now = FormatUtil::getTimeFormat();
-    std::vector<PendingQuestion> questions = _questions;
-    std::vector<PendingBook> books = _books;
+    // Handed over: a plan is committed once.
+    std::vector<PendingQuestion> questions = std::move(_questions);
+    std::vector<PendingBook> books = std::move(_books);
+    _ownById.clear();
     const QSet<QString> movable = books.empty() ? _movable : QSet<QString>();
-    auto prepare = [userId, now, questions, books, movable] {
+    auto prepare = [userId, now, questions = std::move(questions), books = std::move(books), movable] {
         // A user's first import makes the user's folder too.
         QStringList made;
         const QString userFolder = QuestionDirs::userQuestionsPath(userId);
@@ -484,11 +486,11 @@ std::vector<ImportQuestionsResultByBook> planQuestions(ImportPlan &plan, const s
             const QString id = *q.questionId;
             q.userId = library.userId;
             if (!own || library.foreignQuestions.contains(id)) {
-                plan.addForeign(q, archive.folder, int(i));
+                plan.addForeign(std::move(q), archive.folder, int(i));
             } else if (const auto it = library.questions.find(id); it != library.questions.end()) {
                 result.duplicatedQuestions.push_back(conflictWith(q, it->second, QString(), archive.folder));
             } else {
-                plan.addOwn(q, archive.folder, int(i), QString(), result.duplicatedQuestions);
+                plan.addOwn(std::move(q), archive.folder, int(i), QString(), result.duplicatedQuestions);
             }
         }
     }
