@@ -120,16 +120,7 @@ std::vector<HostileCase> hostileCases()
 class HostileArchiveTest : public ::testing::Test {
 protected:
     ArchiveEnv env;
-    void SetUp() override
-    {
-        FileUtil::unzipMaxEntries = 30;
-        FileUtil::unzipSizeCap = 10 << 20;
-    }
-    void TearDown() override
-    {
-        FileUtil::unzipMaxEntries = FileUtil::defaultUnzipMaxEntries;
-        FileUtil::unzipSizeCap = FileUtil::defaultUnzipSizeCap;
-    }
+    SmallUnzipLimits limits;
 };
 
 TEST_F(HostileArchiveTest, EveryHostileArchiveFailsWholeAndLeavesNoTrace)

@@ -9,6 +9,8 @@
 
 #include "tools/zip_bytes.h"
 
+#include "util/file_util.h"
+
 #include <functional>
 #include <vector>
 
@@ -79,3 +81,17 @@ std::vector<Case> hostileZipCasesOver()
     }
     return cases;
 }
+
+// The unpack limits the cases are built against, for the life of a test.
+struct SmallUnzipLimits {
+    SmallUnzipLimits()
+    {
+        FileUtil::unzipMaxEntries = 30;
+        FileUtil::unzipSizeCap = 10 << 20;
+    }
+    ~SmallUnzipLimits()
+    {
+        FileUtil::unzipMaxEntries = FileUtil::defaultUnzipMaxEntries;
+        FileUtil::unzipSizeCap = FileUtil::defaultUnzipSizeCap;
+    }
+};

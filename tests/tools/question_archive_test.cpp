@@ -568,16 +568,7 @@ std::vector<HostileQuestionCase> hostileQuestionCases()
 
 class HostileQuestionArchiveTest : public QuestionArchiveTest {
 protected:
-    void SetUp() override
-    {
-        FileUtil::unzipMaxEntries = 30;
-        FileUtil::unzipSizeCap = 10 << 20;
-    }
-    void TearDown() override
-    {
-        FileUtil::unzipMaxEntries = FileUtil::defaultUnzipMaxEntries;
-        FileUtil::unzipSizeCap = FileUtil::defaultUnzipSizeCap;
-    }
+    SmallUnzipLimits limits;
 };
 
 TEST_F(HostileQuestionArchiveTest, EveryHostileArchiveFailsWholeAndLeavesNoTrace)

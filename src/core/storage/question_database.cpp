@@ -62,26 +62,36 @@ bool ownedByAnother(SqliteDatabase &db, const QString &questionId, const QString
 
 void QuestionDatabase::refuseForeignQuestionIds(SqliteDatabase &db, const std::vector<Question> &questions) const
 {
-    constexpr size_t chunk = 500;
-    for (size_t start = 0; start < questions.size(); start += chunk) {
-        QVariantList args{actingUserId()};
-        QStringList marks;
-        for (size_t i = start; i < std::min(questions.size(), start + chunk); ++i) {
-            if (!questions[i].questionId)
-                continue;
-            args << *questions[i].questionId;
-            marks << QStringLiteral("?");
-        }
-        if (marks.isEmpty())
-            continue;
-        const std::optional<QVariant> foreign = db.queryValue(
-            QStringLiteral("SELECT questionId FROM QUESTION WHERE userId IS NOT ? AND questionId IN (%1) LIMIT 1")
-                .arg(marks.join(QLatin1Char(','))),
-            args);
-        if (foreign)
-            throw ForeignRowError(QStringLiteral("Refused: the question id \"%1\" belongs to another account")
-                                      .arg(foreign->toString()));
+    QStringList ids;
+    for (const Question &q : questions)
+        if (q.questionId)
+            ids << *q.questionId;
+    if (ids.isEmpty())
+        return;
+    // A few ids: looked up by value; many: one pass over the table (it has
+    // no index on questionId).
+    if (ids.size() > 500) {
+        const QSet<QString> wanted(ids.begin(), ids.end());
+        SqliteStatement statement = db.prepare(QStringLiteral("SELECT questionId FROM QUESTION WHERE userId IS NOT ?"));
+        statement.bind(1, actingUserId());
+        while (statement.step())
+            if (const QString id = statement.value(0).toString(); wanted.contains(id))
+                throw ForeignRowError(QStringLiteral("Refused: the question id \"%1\" belongs to another account").arg(id));
+        return;
     }
+    QVariantList args{actingUserId()};
+    QStringList marks;
+    for (const QString &id : std::as_const(ids)) {
+        args << id;
+        marks << QStringLiteral("?");
+    }
+    const std::optional<QVariant> foreign = db.queryValue(
+        QStringLiteral("SELECT questionId FROM QUESTION WHERE userId IS NOT ? AND questionId IN (%1) LIMIT 1")
+            .arg(marks.join(QLatin1Char(','))),
+        args);
+    if (foreign)
+        throw ForeignRowError(
+            QStringLiteral("Refused: the question id \"%1\" belongs to another account").arg(foreign->toString()));
 }
 
 QCoro::Task<Question> QuestionDatabase::insertQuestion(Question question, bool updateDate)
@@ -230,18 +240,21 @@ void inChunks(const QStringList &ids, Each each)
 QuestionDatabase::IdOwners QuestionDatabase::ownersOf(const QStringList &questionIds)
 {
     SqliteDatabase &db = databaseNow();
+    // The table has no index on questionId: one pass over it serves any
+    // number of ids, where a query per few hundred ids would scan it again
+    // each time.
+    const QSet<QString> wanted(questionIds.begin(), questionIds.end());
     IdOwners owners;
-    inChunks(questionIds, [&](const QString &marks, const QVariantList &args) {
-        const QList<DbRow> rows = db.query(
-            QStringLiteral("SELECT DISTINCT questionId, userId FROM QUESTION WHERE questionId IN (%1)").arg(marks), args);
-        for (const DbRow &row : rows) {
-            const QString id = row.value(QStringLiteral("questionId")).toString();
-            if (row.value(QStringLiteral("userId")).toString() == actingUserId())
-                owners.own.insert(id);
-            else
-                owners.foreign.insert(id);
-        }
-    });
+    SqliteStatement statement = db.prepare(QStringLiteral("SELECT questionId, userId FROM QUESTION"));
+    while (statement.step()) {
+        const QString id = statement.value(0).toString();
+        if (!wanted.contains(id))
+            continue;
+        if (statement.value(1).toString() == actingUserId())
+            owners.own.insert(id);
+        else
+            owners.foreign.insert(id);
+    }
     return owners;
 }
 

@@ -74,7 +74,7 @@ ArchiveBook readBook(const QString &folder, const QString &userId)
     const Json json = archive_work::readJsonFile(folder + QLatin1Char('/') + bookJsonName);
     if (!json.is_object())
         refuse(folder, bookJsonName + QStringLiteral(" is not a question book"));
-    ArchiveBook read{folder, QuestionBook()};
+    ArchiveBook read{folder, QuestionBook(), {}};
     try {
         read.book = QuestionBook::fromJson(json, userId);
         // The getters throw for values of the wrong kinds.
@@ -87,9 +87,21 @@ ArchiveBook readBook(const QString &folder, const QString &userId)
     const QString id = read.book.id.value_or(QString());
     if (!PathSafety::isUuid(id))
         refuse(folder, QStringLiteral("the book id is no UUID: \"%1\"").arg(id));
+    QHash<QString, int> readers;
     if (read.book.questions)
-        for (const Question &q : *read.book.questions)
+        for (const Question &q : *read.book.questions) {
             checkQuestion(folder, q);
+            QStringList names{q.imageFileName.value_or(QString()), q.contentFileName.value_or(QString())};
+            if (q.answers)
+                for (const Answer &a : *q.answers)
+                    names << a.imageFileName.value_or(QString());
+            for (const QString &name : std::as_const(names))
+                if (!name.isEmpty())
+                    ++readers[QuestionFiles::pathInside(folder, name, "file")];
+        }
+    for (auto it = readers.constBegin(); it != readers.constEnd(); ++it)
+        if (it.value() == 1)
+            read.readOnce.insert(it.key());
     return read;
 }
 
@@ -185,14 +197,14 @@ ImportQuestion conflictWith(const Question &archive, const Question &library, co
 
 // ---------------------------------------------------------------- plan
 
-void ImportPlan::addOwn(const Question &question, const QString &folder, int book, const QString &bookId,
+void ImportPlan::addOwn(Question question, const QString &folder, int book, const QString &bookId,
                         std::vector<ImportQuestion> &conflicts)
 {
     const QString id = *question.questionId;
     const auto it = _ownById.constFind(id);
     if (it == _ownById.constEnd()) {
         _ownById.insert(id, _questions.size());
-        _questions.push_back(PendingQuestion{question, folder, false, book, bookId});
+        _questions.push_back(PendingQuestion{std::move(question), folder, false, book, bookId});
         return;
     }
     PendingQuestion &earlier = _questions[*it];
@@ -205,14 +217,14 @@ void ImportPlan::addOwn(const Question &question, const QString &folder, int boo
     }
     // The later one is newer: it is stored, the earlier offered.
     conflicts.push_back(ImportQuestion::of(earlier.question, earlier.bookId, earlier.folder));
-    earlier.question = question;
+    earlier.question = std::move(question);
     earlier.folder = folder;
     earlier.bookId = bookId;
 }
 
-void ImportPlan::addForeign(const Question &question, const QString &folder, int book)
+void ImportPlan::addForeign(Question question, const QString &folder, int book)
 {
-    _questions.push_back(PendingQuestion{question, folder, true, book, QString()});
+    _questions.push_back(PendingQuestion{std::move(question), folder, true, book, QString()});
 }
 
 void ImportPlan::addBookCopy(const QuestionBook &book, const QString &folder, int index)
@@ -320,10 +332,12 @@ QCoro::Task<> ImportPlan::commit()
 {
     const QString userId = _userId;
     const QString now = FormatUtil::getTimeFormat();
-    std::vector<PendingQuestion> questions = _questions;
-    std::vector<PendingBook> books = _books;
+    // Handed over: a plan is committed once.
+    std::vector<PendingQuestion> questions = std::move(_questions);
+    std::vector<PendingBook> books = std::move(_books);
+    _ownById.clear();
     const QSet<QString> movable = books.empty() ? _movable : QSet<QString>();
-    auto prepare = [userId, now, questions, books, movable] {
+    auto prepare = [userId, now, questions = std::move(questions), books = std::move(books), movable] {
         // A user's first import makes the user's folder too.
         QStringList made;
         const QString userFolder = QuestionDirs::userQuestionsPath(userId);
@@ -454,39 +468,13 @@ std::vector<Question> ImportPlan::insertedFor(int index) const
     return out;
 }
 
-namespace {
-
-// The files of each archive book folder that exactly one of its questions
-// names.
-QSet<QString> readOnce(const std::vector<ArchiveBook> &books)
-{
-    QHash<QString, int> readers;
-    for (const ArchiveBook &book : books) {
-        if (!book.book.questions)
-            continue;
-        for (const Question &q : *book.book.questions) {
-            QStringList names{q.imageFileName.value_or(QString()), q.contentFileName.value_or(QString())};
-            if (q.answers)
-                for (const Answer &a : *q.answers)
-                    names << a.imageFileName.value_or(QString());
-            for (const QString &name : std::as_const(names))
-                if (!name.isEmpty())
-                    ++readers[QuestionFiles::pathInside(book.folder, name, "file")];
-        }
-    }
-    QSet<QString> once;
-    for (auto it = readers.constBegin(); it != readers.constEnd(); ++it)
-        if (it.value() == 1)
-            once.insert(it.key());
-    return once;
-}
-
-} // namespace
-
 std::vector<ImportQuestionsResultByBook> planQuestions(ImportPlan &plan, const std::vector<ArchiveBook> &books,
                                                        const Library &library)
 {
-    plan.allowMoves(readOnce(books));
+    QSet<QString> movable;
+    for (const ArchiveBook &book : books)
+        movable.unite(book.readOnce);
+    plan.allowMoves(std::move(movable));
     std::vector<ImportQuestionsResultByBook> results(books.size());
     for (size_t i = 0; i < books.size(); ++i) {
         const ArchiveBook &archive = books[i];
@@ -498,11 +486,11 @@ std::vector<ImportQuestionsResultByBook> planQuestions(ImportPlan &plan, const s
             const QString id = *q.questionId;
             q.userId = library.userId;
             if (!own || library.foreignQuestions.contains(id)) {
-                plan.addForeign(q, archive.folder, int(i));
+                plan.addForeign(std::move(q), archive.folder, int(i));
             } else if (const auto it = library.questions.find(id); it != library.questions.end()) {
                 result.duplicatedQuestions.push_back(conflictWith(q, it->second, QString(), archive.folder));
             } else {
-                plan.addOwn(q, archive.folder, int(i), QString(), result.duplicatedQuestions);
+                plan.addOwn(std::move(q), archive.folder, int(i), QString(), result.duplicatedQuestions);
             }
         }
     }

@@ -22,6 +22,8 @@ QString requireUser();
 struct ArchiveBook {
     QString folder;
     QuestionBook book;
+    // The files of the folder exactly one of its questions names.
+    QSet<QString> readOnce;
 };
 
 // Every "<...>_book" folder of the unzip folder (by name, links left out),
@@ -60,11 +62,11 @@ public:
     // its id and times, its files copied from `folder`. Met again (in
     // another book of the archive) the newer version is kept and the other
     // appended to `conflicts` (given `bookId`).
-    void addOwn(const Question &question, const QString &folder, int book, const QString &bookId,
+    void addOwn(Question question, const QString &folder, int book, const QString &bookId,
                 std::vector<ImportQuestion> &conflicts);
     // Another user's question (or one whose id another account owns): a
     // copy under a new id and new file names, times now.
-    void addForeign(const Question &question, const QString &folder, int book);
+    void addForeign(Question question, const QString &folder, int book);
     // A book of another user: a copy with new ids, its questions inserted
     // as new.
     void addBookCopy(const QuestionBook &book, const QString &folder, int index);

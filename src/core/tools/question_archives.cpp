@@ -107,11 +107,15 @@ QCoro::Task<QString> writeArchive(QString dir, QString name, QString extension, 
                                   bool withCovers, ImportUtil::Progress progress)
 {
     const QString userId = RecordContext::signedInUserId();
-    std::vector<BookSource> sources;
-    sources.reserve(books.size());
-    for (const QuestionBook &book : books)
-        sources.push_back(sourceOf(book, userId, withCovers));
-    auto list = [sources] { return listEntries(sources); };
+    // The books' JSON is written on the worker too: thousands of questions
+    // take longer than a turn of the event loop.
+    auto list = [books, userId, withCovers] {
+        std::vector<BookSource> sources;
+        sources.reserve(books.size());
+        for (const QuestionBook &book : books)
+            sources.push_back(sourceOf(book, userId, withCovers));
+        return listEntries(sources);
+    };
     ArchiveEntries entries = co_await archive_work::onWorker<ArchiveEntries>(std::move(list));
     std::function<QCoro::Task<>(QString)> write = [entries, progress](QString path) -> QCoro::Task<> {
         co_await ArchiveWriter::write(path, entries, archive_work::byteProgress(progress));

@@ -171,7 +171,7 @@ QuestionsImportUtil::importQuestionBooksFromDialog(ImportQuestionBookFromFQZResu
     std::vector<ArchiveBook> chosen;
     for (const ImportQuestionBook &entry : result.bookConflicts)
         if (entry.state == ImportBookExecState::Overwrite || entry.state == ImportBookExecState::Copy)
-            chosen.push_back(ArchiveBook{entry.importDirPath, entry.questionBook});
+            chosen.push_back(ArchiveBook{entry.importDirPath, entry.questionBook, {}});
     const Library library = lookUp(chosen, userId, std::move(existingQuestions));
     BookQuestionSteps steps(library, out.duplicatedQuestions);
     QuestionBookDatabase books(userId);
@@ -241,7 +241,7 @@ QCoro::Task<ImportQuestionsFromQBZResult> QuestionsImportUtil::importQuestionsFr
             continue;
         if (!entry.questionBook.id)
             throw std::runtime_error("A question book of the archive has no id");
-        chosen.push_back(ArchiveBook{entry.importDirPath, entry.questionBook});
+        chosen.push_back(ArchiveBook{entry.importDirPath, entry.questionBook, {}});
     }
     if (chosen.empty())
         co_return out;
