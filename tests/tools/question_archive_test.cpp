@@ -7,6 +7,7 @@
 #include "tools/question_archive_env.h"
 
 #include "model/question/question_book_list.h"
+#include "storage/published_question_book_database.h"
 #include "util/json.h"
 
 #include <quazip.h>
@@ -296,11 +297,17 @@ TEST_F(QuestionArchiveTest, OwnBooksComeBackAsConflictsOrAsTheyWere)
     runTask(QuestionBookDatabase(env.alice).deleteQuestionBook(*deleted.id));
     runTask(QuestionBookDatabase(env.alice).deleteQuestionBook(*published.id));
     runTask(QuestionDatabase(env.alice).deleteQuestion(*mine[2].id));
-    QuestionsImportUtil::publishedCopyOf() = [&](QString user, QString id) -> QCoro::Task<std::optional<QuestionsImportUtil::PublishedCopy>> {
-        if (user != env.alice || id != *published.id)
-            co_return std::nullopt;
-        co_return QuestionsImportUtil::PublishedCopy{QStringLiteral("2026-03-03T00:00:00.000000Z"), 7};
-    };
+    PublishedQuestionBook copy;
+    copy.id = QStringLiteral("5e5e5e5e-1111-4222-8333-444455556666");
+    copy.originalId = published.id;
+    copy.userId = env.alice;
+    copy.owner = env.alice;
+    copy.type = QStringLiteral("Exam");
+    copy.setTitle(QStringLiteral("Published"));
+    copy.createTime = QStringLiteral("2026-03-01T00:00:00.000000Z");
+    copy.updateTime = QStringLiteral("2026-03-03T00:00:00.000000Z");
+    copy.setBaseRevision(7);
+    runTask(PublishedQuestionBookDatabase().insert(copy, true));
 
     // Listing from the questions tab writes nothing.
     const auto before = env.snapshot();
@@ -465,8 +472,14 @@ TEST_F(QuestionArchiveTest, ASignInOfAnotherUserDuringTheImportStoresNothing)
     const QString path = env.exportQuestions(ofKind(mine, true), ofKind(mine, false));
     env.signIn(env.bob);
     const auto before = env.snapshot();
+    // The library is read first (its reading lets the loop run); the other
+    // user signs in once the import is under way.
+    const QuestionsById known = env.library(env.bob);
+    const QFileInfo archive(path);
     QTimer::singleShot(0, [this] { env.signIn(QStringLiteral("user-3")); });
-    EXPECT_THROW(env.importQuestions(path), std::exception);
+    EXPECT_THROW(runTask(QuestionsImportUtil::importQuestionsFromQBZ(archive.absolutePath() + QLatin1Char('/'),
+                                                                     archive.fileName(), known)),
+                 std::exception);
     EXPECT_EQ(env.snapshot(), before);
     EXPECT_TRUE(env.importLeft().isEmpty());
     env.signIn(std::nullopt);

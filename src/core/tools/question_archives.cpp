@@ -4,6 +4,7 @@
 #include "model/question/question_files.h"
 #include "model/record_context.h"
 #include "storage/folder/question_dirs.h"
+#include "storage/published_question_book_database.h"
 #include "storage/question_book_database.h"
 #include "tools/archive_work.h"
 #include "tools/archive_writer.h"
@@ -248,7 +249,18 @@ QCoro::Task<bool> QuestionsImportUtil::exportQuestionBooksToFQZ(QString dir, std
 
 QuestionsImportUtil::PublishedCopyLookup &QuestionsImportUtil::publishedCopyOf()
 {
-    static PublishedCopyLookup lookup;
+    // The published copy is the published question book of the account
+    // whose original is the book.
+    static PublishedCopyLookup lookup = [](QString userId, QString originalId) -> QCoro::Task<std::optional<PublishedCopy>> {
+        PublishedQuestionBookDatabase database;
+        const PublishedQuestionBookPtr published = co_await database.getBookByOriginalId(originalId, userId);
+        if (!published)
+            co_return std::nullopt;
+        PublishedCopy copy;
+        copy.updateTime = published->updateTime;
+        copy.baseRevision = published->baseRevision();
+        co_return copy;
+    };
     return lookup;
 }
 

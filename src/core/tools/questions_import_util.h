@@ -162,8 +162,8 @@ public:
                                                                              QuestionsById existingQuestions);
 
     // The published copy of one of the user's books, for an own book that
-    // comes back after it was deleted locally. Set by the published
-    // question books' store; unset: there is none.
+    // comes back after it was deleted locally: by default the published
+    // question-book store's; tests may set another.
     struct PublishedCopy {
         std::optional<QString> updateTime;
         std::optional<qint64> baseRevision;
