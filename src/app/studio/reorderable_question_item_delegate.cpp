@@ -67,7 +67,10 @@ void ReorderableQuestionItemDelegate::paint(QPainter *painter, const QStyleOptio
     }
     painter->setFont(font);
     painter->setPen(Qt::black);
-    painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextWrapAnywhere, shown);
+    // A text that fits breaks between words; only a cut one, measured with
+    // breaks anywhere, is drawn the same way.
+    const int wrap = shown == text ? int(Qt::TextWordWrap) : int(Qt::TextWordWrap | Qt::TextWrapAnywhere);
+    painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | wrap, shown);
     painter->fillRect(QRect(cell.left() + side, cell.bottom(), cell.width() - 2 * side, 1), QColor(0xDD, 0xDD, 0xDD));
     painter->restore();
 }
