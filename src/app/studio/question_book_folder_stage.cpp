@@ -11,18 +11,8 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent>
 
 namespace {
-
-QCoro::Task<> removeInBackground(QString path)
-{
-    // Named first: g++ 12 destroys temporaries made inside an awaited
-    // expression twice.
-    const auto remove = [path] { FileUtil::deleteDirectorySync(path); };
-    QFuture<void> removed = QtConcurrent::run(remove);
-    co_await removed;
-}
 
 // A regular file (never one reached through a link).
 bool isPlainFile(const QString &path)
@@ -155,7 +145,7 @@ void QuestionBookFolderStage::restore()
 void QuestionBookFolderStage::commit()
 {
     if (!_aside.isEmpty())
-        fireAndForget(removeInBackground(_aside));
+        fireAndForget(FileUtil::deleteDirectoryOnWorker(_aside));
     _aside.clear();
     _done = true;
 }
@@ -163,7 +153,7 @@ void QuestionBookFolderStage::commit()
 void QuestionBookFolderStage::dropStaging()
 {
     if (!_staging.isEmpty() && QFileInfo::exists(_staging))
-        fireAndForget(removeInBackground(_staging));
+        fireAndForget(FileUtil::deleteDirectoryOnWorker(_staging));
     _staging.clear();
     _built = false;
 }

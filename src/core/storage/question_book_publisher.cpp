@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QtConcurrent>
 
 namespace {
 
@@ -45,14 +44,6 @@ FileCopies listCopies(const QString &source, const QString &target, QStringList 
             copies.push_back({path, target + QLatin1Char('/') + relative});
     }
     return copies;
-}
-
-QCoro::Task<> removeInBackground(QString path)
-{
-    if (path.isEmpty())
-        co_return;
-    QFuture<void> done = QtConcurrent::run([path] { FileUtil::deleteDirectorySync(path); });
-    co_await done;
 }
 
 // A sibling of `folder` that does not exist yet.
@@ -103,12 +94,12 @@ QCoro::Task<QuestionBookPublisher::Published> QuestionBookPublisher::publish(
         folders.prepend(staging);
         for (const QString &folder : folders)
             if (!QDir().mkpath(folder)) {
-                fireAndForget(removeInBackground(staging));
+                fireAndForget(FileUtil::deleteDirectoryOnWorker(staging));
                 throw AppError(QStringLiteral("Cannot create the folder ") + folder);
             }
         const FileCopyJob::Result copied = co_await FileCopyJob::run(std::move(copies));
         if (!copied.ok) {
-            fireAndForget(removeInBackground(staging));
+            fireAndForget(FileUtil::deleteDirectoryOnWorker(staging));
             throw AppError(QStringLiteral("Publishing stopped: ") + copied.error);
         }
     }
@@ -120,7 +111,7 @@ QCoro::Task<QuestionBookPublisher::Published> QuestionBookPublisher::publish(
         if (hasFolder) {
             if (QFileInfo::exists(target))
                 QDir().rename(target, staging);
-            fireAndForget(removeInBackground(staging));
+            fireAndForget(FileUtil::deleteDirectoryOnWorker(staging));
         }
         if (!aside.isEmpty())
             QDir().rename(aside, target);
@@ -130,14 +121,14 @@ QCoro::Task<QuestionBookPublisher::Published> QuestionBookPublisher::publish(
         if (QFileInfo::exists(target)) {
             aside = besides(target, "replaced");
             if (!QDir().rename(target, aside)) {
-                fireAndForget(removeInBackground(staging));
+                fireAndForget(FileUtil::deleteDirectoryOnWorker(staging));
                 throw AppError(QStringLiteral("Cannot replace the folder ") + target);
             }
         }
         if (!QDir().rename(staging, target)) {
             if (!aside.isEmpty())
                 QDir().rename(aside, target);
-            fireAndForget(removeInBackground(staging));
+            fireAndForget(FileUtil::deleteDirectoryOnWorker(staging));
             throw AppError(QStringLiteral("Cannot put the published folder in place: ") + target);
         }
     }
@@ -168,7 +159,7 @@ QCoro::Task<QuestionBookPublisher::Published> QuestionBookPublisher::publish(
         throw;
     }
     if (!aside.isEmpty())
-        fireAndForget(removeInBackground(aside));
+        fireAndForget(FileUtil::deleteDirectoryOnWorker(aside));
     book = std::move(publishing);
     co_return result;
 }

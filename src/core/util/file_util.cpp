@@ -411,6 +411,15 @@ QCoro::Task<> FileUtil::deleteDirectory(const QString &folderPath)
     QDir(folderPath).removeRecursively();
 }
 
+QCoro::Task<> FileUtil::deleteDirectoryOnWorker(QString folderPath)
+{
+    // Named first: g++ 12 destroys temporaries made inside an awaited
+    // expression twice.
+    const auto remove = [folderPath] { deleteDirectorySync(folderPath); };
+    QFuture<void> removed = QtConcurrent::run(remove);
+    co_await removed;
+}
+
 void FileUtil::deleteDirectorySync(const QString &folderPath)
 {
     const QFileInfo info(folderPath);

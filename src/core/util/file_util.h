@@ -65,6 +65,9 @@ public:
     static QCoro::Task<> deleteDirectory(const QString &folderPath);
     // Deletes the folder and everything below it; throws FileSystemException.
     static void deleteDirectorySync(const QString &folderPath);
+    // deleteDirectorySync on a worker thread, so a large folder never holds
+    // the event loop; its failure reaches the awaiting caller.
+    static QCoro::Task<> deleteDirectoryOnWorker(QString folderPath);
     // The path split at "/" and "\" and joined with the platform's separator.
     static QString getFormatPath(const QString &path);
     // A name that can be one path component: no "\/:*?<>| or control

@@ -12,7 +12,6 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QtConcurrent>
 #include <QFileInfo>
 
 namespace {
@@ -224,13 +223,6 @@ OrderedTextMap<qint64> scoresFromText(const QString &text)
     return out;
 }
 
-// A folder already moved aside, deleted off the event loop.
-QCoro::Task<> deleteAside(QString path)
-{
-    QFuture<void> done = QtConcurrent::run([path] { FileUtil::deleteDirectorySync(path); });
-    co_await done;
-}
-
 QVariant additionalColumn(const Json &values)
 {
     if (!values.is_object() || values.empty())
@@ -391,7 +383,7 @@ QCoro::Task<> PublishedQuestionBook::deleteFile() const
     const QString aside = dir + QStringLiteral(".deleting-") + FormatUtil::getUUID();
     if (!QDir().rename(dir, aside))
         throw AppError(QStringLiteral("Cannot remove the folder ") + dir);
-    fireAndForget(deleteAside(aside));
+    fireAndForget(FileUtil::deleteDirectoryOnWorker(aside));
 }
 
 QString PublishedQuestionBook::toString() const
