@@ -36,10 +36,6 @@ public:
     const QString alice = userId;
     const QString bob = QStringLiteral("user-2");
 
-    // A test may look published copies up its own way; the store's way is
-    // back afterwards.
-    ~QuestionArchiveEnv() { QuestionsImportUtil::publishedCopyOf() = storesLookup; }
-    const QuestionsImportUtil::PublishedCopyLookup storesLookup = QuestionsImportUtil::publishedCopyOf();
 
     static QByteArray bytesOf(const QString &name) { return QByteArray("content of ") + name.toUtf8(); }
 

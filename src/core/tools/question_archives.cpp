@@ -247,23 +247,6 @@ QCoro::Task<bool> QuestionsImportUtil::exportQuestionBooksToFQZ(QString dir, std
     co_return co_await logged(writeFQZ(dir, std::move(books), progress), "question books");
 }
 
-QuestionsImportUtil::PublishedCopyLookup &QuestionsImportUtil::publishedCopyOf()
-{
-    // The published copy is the published question book of the account
-    // whose original is the book.
-    static PublishedCopyLookup lookup = [](QString userId, QString originalId) -> QCoro::Task<std::optional<PublishedCopy>> {
-        PublishedQuestionBookDatabase database;
-        const PublishedQuestionBookPtr published = co_await database.getBookByOriginalId(originalId, userId);
-        if (!published)
-            co_return std::nullopt;
-        PublishedCopy copy;
-        copy.updateTime = published->updateTime;
-        copy.baseRevision = published->baseRevision();
-        co_return copy;
-    };
-    return lookup;
-}
-
 // ---------------------------------------------------------------- imports
 
 QCoro::Task<ImportQuestionsFromQBZResult>
@@ -332,15 +315,15 @@ QuestionsImportUtil::importQuestionBooksFromFQZ(QString dir, QString fileName, Q
                 continue;
             }
             // An own book deleted here but still published comes back
-            // published.
-            if (const PublishedCopyLookup &lookup = publishedCopyOf()) {
-                const std::optional<PublishedCopy> published = co_await lookup(userId, id);
-                if (published) {
-                    book.published = true;
-                    book.publishedTime = published->updateTime;
-                    book.additionalValues["baseRevision"] =
-                        published->baseRevision ? Json(*published->baseRevision) : Json(nullptr);
-                }
+            // published: its published copy is the account's published
+            // question book whose original it is.
+            PublishedQuestionBookDatabase publishedBooks;
+            const PublishedQuestionBookPtr published = co_await publishedBooks.getBookByOriginalId(id, userId);
+            if (published) {
+                const std::optional<qint64> revision = published->baseRevision();
+                book.published = true;
+                book.publishedTime = published->updateTime;
+                book.additionalValues["baseRevision"] = revision ? Json(*revision) : Json(nullptr);
             }
             book.userId = userId;
             plan.addOwnBook(book, archive.folder, int(i));

@@ -160,14 +160,4 @@ public:
     // archive's are imported.
     static QCoro::Task<ImportQuestionsFromQBZResult> importQuestionsFromBooks(ImportQuestionFromFQZResult result,
                                                                              QuestionsById existingQuestions);
-
-    // The published copy of one of the user's books, for an own book that
-    // comes back after it was deleted locally: by default the published
-    // question-book store's; tests may set another.
-    struct PublishedCopy {
-        std::optional<QString> updateTime;
-        std::optional<qint64> baseRevision;
-    };
-    using PublishedCopyLookup = std::function<QCoro::Task<std::optional<PublishedCopy>>(QString userId, QString originalId)>;
-    static PublishedCopyLookup &publishedCopyOf();
 };
