@@ -171,17 +171,26 @@ int main(int argc, char **argv)
     steps.done("local user stored");
 
     auto &sync = SynchronizationService::getInstance();
+    // The time of each step of a run, printed after the run.
+    QElapsedTimer stepClock;
+    QStringList stepTimes;
+    sync.stepDone = [&](const char *name) {
+        stepTimes << QStringLiteral("%1 %2 ms").arg(QLatin1String(name)).arg(stepClock.restart());
+    };
     LoopWatch watch;
     auto timed = [&](const char *label) {
         watch.start();
         QElapsedTimer clock;
         clock.start();
+        stepClock.start();
+        stepTimes.clear();
         runTask(sync.synchronizeWithServer(), 600000);
         waitUntil([&] { return !sync.uploading; }, 600000);
         const qint64 ms = clock.elapsed();
         const qint64 blocked = watch.stop();
         std::printf("%-28s %8lld ms   longest event-loop block %6lld ms (%lld ms of UI-thread CPU)\n", label,
                     (long long)ms, (long long)blocked, (long long)watch.longestCpuMs());
+        std::printf("  steps: %s\n", qPrintable(stepTimes.join(QStringLiteral(", "))));
         if (blocked > 20)
             std::printf("  blocks over 20 ms: %s\n", qPrintable(watch.worstGaps()));
         steps.done(label);

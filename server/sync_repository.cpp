@@ -74,7 +74,7 @@ Json SyncRepository::book(const QString &uuid) const
     return Json::parse(it->second.metadata);
 }
 
-Json SyncRepository::itemJson(const Item &item, const QString &user) const
+Json SyncRepository::itemJson(const Item &item, const QString &user, bool withMetadata) const
 {
     const int permission = permissionOf(item, user);
     Json children = Json::array();
@@ -92,20 +92,25 @@ Json SyncRepository::itemJson(const Item &item, const QString &user) const
            {"accessCode", item.accessCode.isEmpty() ? Json(nullptr) : Json(toStd(item.accessCode))},
            {"sharedUsers", Json::array()},
            {"sharedGroups", Json::array()}};
-    if (!item.deleted && (permission & kRead) && !item.metadata.empty())
-        j["metadata"] = item.metadata;
-    else
+    // Without it (withMetadata false) the key is absent where the item has
+    // a text to list, for the caller to write it.
+    if (!item.deleted && (permission & kRead) && !item.metadata.empty()) {
+        if (withMetadata)
+            j["metadata"] = item.metadata;
+    } else {
         j["metadata"] = nullptr;
+    }
     return j;
 }
 
-Json SyncRepository::downloadRepositoryItem(const QString &user, const Json &body)
+std::optional<std::vector<const SyncRepository::Item *>> SyncRepository::listed(const QString &user,
+                                                                              const Json &body) const
 {
     if (!body.is_object() || !optionalOf(body, "since", isText)
         || !optionalOf(body, "uuids", [](const Json &j) {
                return j.is_array() && std::all_of(j.begin(), j.end(), isText);
            }))
-        return badRequest("Bad request");
+        return std::nullopt;
     QDateTime since;
     if (body.contains("since") && body["since"].is_string())
         since = FormatUtil::parseServerTime(fromStd(body["since"].get<std::string>()));
@@ -114,7 +119,7 @@ Json SyncRepository::downloadRepositoryItem(const QString &user, const Json &bod
         for (const auto &u : body["uuids"])
             uuids.push_back(fromStd(u.get<std::string>()));
 
-    Json list = Json::array();
+    std::vector<const Item *> out;
     for (const QString &uuid : _created) {
         const Item &item = _items.at(uuid);
         if (!uuids.empty() && std::find(uuids.begin(), uuids.end(), uuid) == uuids.end())
@@ -130,9 +135,97 @@ Json SyncRepository::downloadRepositoryItem(const QString &user, const Json &bod
         // books of a reply as the complete set shared with the user.
         if (!changed && !shared && uuids.empty())
             continue;
-        list.push_back(itemJson(item, user));
+        out.push_back(&item);
     }
+    return out;
+}
+
+Json SyncRepository::downloadRepositoryItem(const QString &user, const Json &body)
+{
+    const auto items = listed(user, body);
+    if (!items)
+        return badRequest("Bad request");
+    Json list = Json::array();
+    for (const Item *item : *items)
+        list.push_back(itemJson(*item, user));
     return ok(std::move(list));
+}
+
+namespace {
+// `text` as the body of a JSON string, escaped exactly as Json::dump()
+// escapes it (UTF-8 kept as it is, control characters as short escapes or
+// \u00xx), appended to `out`.
+void appendEscaped(QByteArray &out, const std::string &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const char *data = text.data();
+    const size_t size = text.size();
+    size_t plain = 0; // start of the run of characters that need no escape
+    for (size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(data + plain, qsizetype(i - plain));
+        plain = i + 1;
+        switch (c) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\b': out.append("\\b", 2); break;
+        case '\f': out.append("\\f", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
+            out.append(escaped, 6);
+        }
+        }
+    }
+    out.append(data + plain, qsizetype(size - plain));
+}
+} // namespace
+
+QByteArray SyncRepository::downloadRepositoryItemText(const QString &user, const Json &body)
+{
+    const auto items = listed(user, body);
+    if (!items)
+        return QByteArray::fromStdString(badRequest("Bad request").dump());
+    // The same text as downloadRepositoryItem's reply dumped, written
+    // straight into one buffer: a listing of thousands of shared books holds
+    // tens of megabytes of book texts, which would otherwise be copied into
+    // the reply's tree, escaped into a growing string and copied again.
+    const std::string envelope = ok(Json::array()).dump();
+    const std::string emptyTail = "[]}";
+    size_t room = envelope.size() + 2;
+    for (const Item *item : *items)
+        room += item->metadata.size() + item->metadata.size() / 8 + 512;
+    QByteArray out;
+    out.reserve(qsizetype(room));
+    out.append(envelope.data(), qsizetype(envelope.size() - emptyTail.size()));
+    out.append('[');
+    bool first = true;
+    for (const Item *item : *items) {
+        if (!first)
+            out.append(',');
+        first = false;
+        Json j = itemJson(*item, user, false);
+        const bool withMetadata = !j.contains("metadata");
+        if (withMetadata)
+            j["metadata"] = nullptr;
+        const std::string head = j.dump();
+        if (!withMetadata) {
+            out.append(head.data(), qsizetype(head.size()));
+            continue;
+        }
+        // The last key is "metadata": its null becomes the book's text.
+        const size_t nullTail = std::string("null}").size();
+        out.append(head.data(), qsizetype(head.size() - nullTail));
+        out.append('"');
+        appendEscaped(out, item->metadata);
+        out.append("\"}", 2);
+    }
+    out.append("]}", 2);
+    return out;
 }
 
 SyncRepository::Item &SyncRepository::putBook(const QString &ownerId, const Json &book)

@@ -47,6 +47,9 @@ public:
 
     // ---- endpoint bodies (user = the signed-in user of the request) ----
     Json downloadRepositoryItem(const QString &user, const Json &body);
+    // The same reply as the text sent (that Json's dump()), built without
+    // the tree: what the endpoint answers.
+    QByteArray downloadRepositoryItemText(const QString &user, const Json &body);
     Json uploadRepositoryItem(const QString &user, const Json &body);
     // Routes "/api/downloadRepositoryItem" and "/api/uploadRepositoryItem"
     // of the server to this repository (which must outlive it).
@@ -83,7 +86,10 @@ public:
     static bool visibleTo(const Item &item, const QString &user);
 
 private:
-    Json itemJson(const Item &item, const QString &user) const;
+    Json itemJson(const Item &item, const QString &user, bool withMetadata = true) const;
+    // The items a listing request names, in creation order; none for a
+    // request of the wrong shape.
+    std::optional<std::vector<const Item *>> listed(const QString &user, const Json &body) const;
     void touch(Item &item);
 
     std::map<QString, Item> _items;

@@ -102,6 +102,11 @@ TestServer::Reply TestServer::Reply::ok(const Json &response) { return envelope(
 
 QByteArray TestServer::Reply::wire(bool close) const
 {
+    return head(close) + body;
+}
+
+QByteArray TestServer::Reply::head(bool close) const
+{
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     out += "Content-Type: " + contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
@@ -109,7 +114,7 @@ QByteArray TestServer::Reply::wire(bool close) const
         out += name + ": " + value + "\r\n";
     if (close)
         out += "Connection: close\r\n";
-    return out + "\r\n" + body;
+    return out + "\r\n";
 }
 
 // ---------------------------------------------------------------- life
@@ -645,6 +650,9 @@ void TestServer::writeReply(QTcpSocket *socket, const Request &request, Reply re
     const bool truncate = fault.truncate;
     const bool close = truncate || fault.noLength;
     QByteArray out;
+    // A whole reply goes as its head and its body, so a large body is not
+    // copied behind the head first.
+    QByteArray body;
     if (fault.noLength) {
         // No length: the body ends where the connection closes.
         Reply head = reply;
@@ -652,16 +660,20 @@ void TestServer::writeReply(QTcpSocket *socket, const Request &request, Reply re
         out = head.wire(true);
         out.replace("Content-Length: 0\r\n", "");
         out += reply.body;
-    } else {
+    } else if (truncate || fault.stall) {
         out = reply.wire();
-        if (truncate || fault.stall)
-            out.chop(reply.body.size() - reply.body.size() / 2);
+        out.chop(reply.body.size() - reply.body.size() / 2);
+    } else {
+        out = reply.head();
+        body = reply.body;
     }
 
-    auto send = [socket = QPointer<QTcpSocket>(socket), out, close] {
+    auto send = [socket = QPointer<QTcpSocket>(socket), out, body, close] {
         if (!socket)
             return;
         socket->write(out);
+        if (!body.isEmpty())
+            socket->write(body);
         if (close) {
             socket->flush();
             socket->disconnectFromHost();
@@ -739,7 +751,9 @@ void TestServer::registerBuiltIns()
 
     // ---- repository ----
     _routes.insert(QStringLiteral("/api/downloadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
-        return Reply::json(_repo->downloadRepositoryItem(userId, request.json()));
+        Reply reply;
+        reply.body = _repo->downloadRepositoryItemText(userId, request.json());
+        return reply;
     }));
     _routes.insert(QStringLiteral("/api/uploadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
         return Reply::json(_repo->uploadRepositoryItem(userId, request.json()));

@@ -74,6 +74,8 @@ public:
         static Reply ok(const Json &response = Json::array());
         // The reply as sent: status line, headers, blank line, body.
         QByteArray wire(bool close = false) const;
+        // The status line and headers with the blank line after them.
+        QByteArray head(bool close = false) const;
     };
 
     // A handler gets the request and the id of the user its login cookie

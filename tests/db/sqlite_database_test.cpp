@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QTemporaryDir>
 
 namespace {
@@ -146,12 +147,55 @@ TEST_F(SqliteDatabaseTest, EveryRowOfABatchKeepsItsOwnTexts)
         const auto stored = db->queryFirst("SELECT * FROM P WHERE id = ?", {r.id});
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->isNull("name"), r.name.isNull());
-        if (!r.name.isNull())
+        if (!r.name.isNull()) {
             EXPECT_EQ(stored->value("name").toString(), r.name.toString());
+        }
         EXPECT_EQ(stored->value("n").toLongLong(), n++);
     }
     EXPECT_EQ(db->queryValue("SELECT name FROM P WHERE id = 'again'")->toString(), "w");
     EXPECT_EQ(db->queryValue("SELECT count(*) FROM P WHERE name = ''")->toInt(), 1);
+}
+
+// A batch keeps its rows encoded until it commits: every kind of value must
+// reach the table as a single statement binds it, over many rows and long
+// texts that fill several of the batch's blocks.
+TEST_F(SqliteDatabaseTest, BatchRowsBindEveryKindAsSingleStatementsDo)
+{
+    db->execScript(QStringLiteral("CREATE TABLE K (id INTEGER, v)"));
+    const QVariantList kinds = {QVariant(),
+                                true,
+                                false,
+                                int(-7),
+                                qint64(1) << 40,
+                                quint64(0xFFFFFFFFFFFFFFFFull),
+                                2.5,
+                                float(0.25f),
+                                QByteArray("a\0b", 3),
+                                QByteArray(),
+                                QString(),
+                                QString(QLatin1String("")),
+                                QStringLiteral("日本語 🙂 \"quoted\""),
+                                QDate(2026, 12, 15),
+                                QString(5000, QChar(u'長'))};
+    DbBatch batch(db.get());
+    std::vector<QVariant> expected;
+    for (int round = 0; round < 40; ++round) {
+        for (const QVariant &v : kinds) {
+            const qint64 id = qint64(expected.size());
+            batch.insert("K", DbRow{{"id", id}, {"v", v}});
+            db->execute("INSERT INTO K (id, v) VALUES (?, ?)", {-1 - id, v});
+            expected.push_back(v);
+        }
+    }
+    batch.commitNow();
+    const auto rows = db->query("SELECT a.id AS id, typeof(a.v) AS ta, typeof(b.v) AS tb, a.v = b.v OR "
+                                "(a.v IS NULL AND b.v IS NULL) AS same FROM K a JOIN K b ON b.id = -1 - a.id WHERE a.id >= 0");
+    ASSERT_EQ(rows.size(), qsizetype(expected.size()));
+    for (const DbRow &row : rows) {
+        SCOPED_TRACE(expected[size_t(row.value("id").toLongLong())].toString().left(20).toStdString());
+        EXPECT_EQ(row.value("ta").toString(), row.value("tb").toString());
+        EXPECT_EQ(row.value("same").toInt(), 1);
+    }
 }
 
 TEST_F(SqliteDatabaseTest, IdentifiersAreQuoted)

@@ -109,20 +109,32 @@ const QString &DbBatch::insertShape(const QString &table, const DbRow &values, C
     return _shapes.back().sql;
 }
 
-void DbBatch::insert(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
+void DbBatch::addRow(const QString &sql, const DbRow &values)
 {
-    _ops.push_back({insertShape(table, values, conflict), valuesOf(values)});
+    constexpr qsizetype firstBlock = qsizetype(1) << 12, largestBlock = qsizetype(1) << 20;
+    const qsizetype bound = SqliteStatement::encodedSizeBound(values);
+    if (_rowBlocks.empty() || _rowBlockUsed + bound > _rowBlocks.back().size) {
+        const qsizetype grown = _rowBlocks.empty() ? firstBlock : std::min(largestBlock, _rowBlocks.back().size * 2);
+        const qsizetype size = std::max(grown, bound);
+        _rowBlocks.push_back({std::unique_ptr<char[]>(new char[size_t(size)]), size});
+        _rowBlockUsed = 0;
+    }
+    char *start = _rowBlocks.back().data.get() + _rowBlockUsed;
+    char *end = SqliteStatement::encodeRow(values, start);
+    Op op;
+    op.sql = sql;
+    op.rowBlock = int(_rowBlocks.size() - 1);
+    op.rowValues = int(values.size());
+    op.rowOffset = _rowBlockUsed;
+    _ops.push_back(std::move(op));
+    _rowBlockUsed += end - start;
 }
 
-void DbBatch::insert(const QString &table, DbRow &&values, ConflictAlgorithm conflict)
+void DbBatch::insert(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
 {
-    const QString &sql = insertShape(table, values, conflict);
-    QVariantList args;
-    args.reserve(values.size());
-    for (auto &entry : values)
-        args.append(std::move(entry.second));
-    _ops.push_back({sql, std::move(args)});
+    addRow(insertShape(table, values, conflict), values);
 }
+
 
 void DbBatch::update(const QString &table, const DbRow &values, const QString &where, const QVariantList &whereArgs)
 {
@@ -130,7 +142,10 @@ void DbBatch::update(const QString &table, const DbRow &values, const QString &w
         return; // nothing to set
     QVariantList args = valuesOf(values, whereArgs.size());
     args += whereArgs;
-    _ops.push_back({updateSql(table, values, where), std::move(args)});
+    Op op;
+    op.sql = updateSql(table, values, where);
+    op.args = std::move(args);
+    _ops.push_back(std::move(op));
 }
 
 void DbBatch::deleteRows(const QString &table, const QString &where, const QVariantList &whereArgs)
@@ -138,10 +153,16 @@ void DbBatch::deleteRows(const QString &table, const QString &where, const QVari
     QString sql = QStringLiteral("DELETE FROM ") + SqliteDatabase::quoteIdentifier(table);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    _ops.push_back({std::move(sql), whereArgs});
+    execute(sql, whereArgs);
 }
 
-void DbBatch::execute(const QString &sql, const QVariantList &args) { _ops.push_back({sql, args}); }
+void DbBatch::execute(const QString &sql, const QVariantList &args)
+{
+    Op op;
+    op.sql = sql;
+    op.args = args;
+    _ops.push_back(std::move(op));
+}
 
 namespace {
 std::function<void()> &commitHook()
@@ -173,7 +194,10 @@ void DbBatch::commitNow()
         }
         SqliteStatement &stmt = it->second;
         stmt.reset();
-        stmt.bindAll(op.args);
+        if (op.rowBlock < 0)
+            stmt.bindAll(op.args);
+        else
+            stmt.bindEncoded(_rowBlocks[size_t(op.rowBlock)].data.get() + op.rowOffset, op.rowValues);
         stmt.run();
     }
     statements.clear();
@@ -181,6 +205,8 @@ void DbBatch::commitNow()
         commitHook()();
     tx.commit();
     _ops.clear();
+    _rowBlocks.clear();
+    _rowBlockUsed = 0;
 }
 
 QCoro::Task<> DbBatch::commit()

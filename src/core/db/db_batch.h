@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class SqliteDatabase;
@@ -29,10 +31,9 @@ class DbBatch {
 public:
     explicit DbBatch(SqliteDatabase *db);
 
+    // The row's values are taken as they are now (encoded for binding), so
+    // the map can go at once.
     void insert(const QString &table, const DbRow &values, ConflictAlgorithm conflict = ConflictAlgorithm::None);
-    // The same for a row built for the call (a record's toDBJson()): its
-    // values are moved into the batch rather than copied.
-    void insert(const QString &table, DbRow &&values, ConflictAlgorithm conflict = ConflictAlgorithm::None);
     void update(const QString &table, const DbRow &values, const QString &where = {},
                 const QVariantList &whereArgs = {});
     void deleteRows(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {});
@@ -61,10 +62,17 @@ public:
     static bool ownsCascadingRows(const QString &table);
 
 private:
+    // One statement with its values: the arguments of an update, delete or
+    // raw statement, or the row of an insert, encoded into the batch's row
+    // store (rowBlock -1: none).
     struct Op {
         QString sql;
         QVariantList args;
+        int rowBlock = -1;
+        int rowValues = 0;
+        qsizetype rowOffset = 0;
     };
+    void addRow(const QString &sql, const DbRow &values);
     // The statement text of recent inserts by table, conflict and columns,
     // so rows of the same form share one text (and one prepared statement
     // at commit) instead of each building its own.
@@ -77,6 +85,22 @@ private:
     const QString &insertShape(const QString &table, const DbRow &values, ConflictAlgorithm conflict);
 
     SqliteDatabase *_db;
-    std::vector<Op> _ops;
+    // A deque: a batch of a few hundred thousand rows grows without moving
+    // the ops it already holds.
+    std::deque<Op> _ops;
+    // The values of the inserted rows, encoded when added (SqliteStatement::
+    // encodeRow) into large blocks that never move, and bound from there at
+    // commit. A batch of a whole library would otherwise keep hundreds of
+    // thousands of row maps, each holding a reference to every text of its
+    // record, and walk them all again at commit: the memory traffic, not
+    // the work, made such a batch far slower than the statements it runs.
+    // Blocks grow from a few kilobytes (most batches hold a few rows) to a
+    // megabyte.
+    struct RowBlock {
+        std::unique_ptr<char[]> data;
+        qsizetype size = 0;
+    };
+    std::vector<RowBlock> _rowBlocks;
+    qsizetype _rowBlockUsed = 0;
     std::vector<Shape> _shapes;
 };

@@ -110,16 +110,16 @@ void SqliteStatement::check(int rc) const
         throw _db->failure(rc);
 }
 
-void SqliteStatement::bind(int index, const QVariant &value)
+namespace {
+// How a value is bound: the one conversion of bind() and encodeRow().
+enum class BoundKind : char { Null, Integer, Real, Text, Blob, OtherText };
+
+BoundKind boundKind(const QVariant &value)
 {
-    if (value.isNull()) {
-        check(sqlite3_bind_null(_stmt, index));
-        return;
-    }
+    if (value.isNull())
+        return BoundKind::Null;
     switch (value.typeId()) {
     case QMetaType::Bool:
-        check(sqlite3_bind_int64(_stmt, index, value.toBool() ? 1 : 0));
-        break;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -129,28 +129,178 @@ void SqliteStatement::bind(int index, const QVariant &value)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-        check(sqlite3_bind_int64(_stmt, index, value.toLongLong()));
-        break;
     case QMetaType::ULongLong:
     case QMetaType::ULong:
-        check(sqlite3_bind_int64(_stmt, index, static_cast<sqlite3_int64>(value.toULongLong())));
-        break;
+        return BoundKind::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
+        return BoundKind::Real;
+    case QMetaType::QByteArray:
+        return BoundKind::Blob;
+    case QMetaType::QString:
+        return BoundKind::Text;
+    default:
+        return BoundKind::OtherText;
+    }
+}
+
+sqlite3_int64 boundInteger(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return static_cast<sqlite3_int64>(value.toULongLong());
+    default:
+        return value.toLongLong();
+    }
+}
+
+const QString &textOf(const QVariant &value) { return *static_cast<const QString *>(value.constData()); }
+} // namespace
+
+void SqliteStatement::bind(int index, const QVariant &value)
+{
+    switch (boundKind(value)) {
+    case BoundKind::Null:
+        check(sqlite3_bind_null(_stmt, index));
+        break;
+    case BoundKind::Integer:
+        check(sqlite3_bind_int64(_stmt, index, boundInteger(value)));
+        break;
+    case BoundKind::Real:
         check(sqlite3_bind_double(_stmt, index, value.toDouble()));
         break;
-    case QMetaType::QByteArray: {
+    case BoundKind::Blob: {
         const QByteArray bytes = value.toByteArray();
         check(sqlite3_bind_blob64(_stmt, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
                                   SQLITE_TRANSIENT));
         break;
     }
-    case QMetaType::QString:
-        bindText(index, *static_cast<const QString *>(value.constData()));
+    case BoundKind::Text:
+        bindText(index, textOf(value));
         break;
-    default:
+    case BoundKind::OtherText:
         bindText(index, value.toString());
         break;
+    }
+}
+
+qsizetype SqliteStatement::encodedSizeBound(const DbRow &row)
+{
+    qsizetype size = 0;
+    for (const auto &entry : row) {
+        const QVariant &value = entry.second;
+        size += 1 + 8;
+        switch (boundKind(value)) {
+        case BoundKind::Text:
+            size += textOf(value).size() * 3;
+            break;
+        case BoundKind::Blob:
+            size += value.toByteArray().size();
+            break;
+        case BoundKind::OtherText:
+            size += value.toString().size() * 3;
+            break;
+        default:
+            break;
+        }
+    }
+    return size;
+}
+
+char *SqliteStatement::encodeRow(const DbRow &row, char *out)
+{
+    const auto put = [&out](const void *data, size_t size) {
+        std::memcpy(out, data, size);
+        out += size;
+    };
+    const auto putText = [&out](const QString &text) {
+        // The length goes before the bytes, once they are written.
+        char *length = out;
+        out += sizeof(qint64);
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        char *end = encoder.appendToBuffer(out, text);
+        const qint64 size = end - out;
+        std::memcpy(length, &size, sizeof size);
+        out = end;
+    };
+    for (const auto &entry : row) {
+        const QVariant &value = entry.second;
+        const BoundKind kind = boundKind(value);
+        *out++ = static_cast<char>(kind == BoundKind::OtherText ? BoundKind::Text : kind);
+        switch (kind) {
+        case BoundKind::Null:
+            break;
+        case BoundKind::Integer: {
+            const sqlite3_int64 n = boundInteger(value);
+            put(&n, sizeof n);
+            break;
+        }
+        case BoundKind::Real: {
+            const double d = value.toDouble();
+            put(&d, sizeof d);
+            break;
+        }
+        case BoundKind::Blob: {
+            const QByteArray bytes = value.toByteArray();
+            const qint64 size = bytes.size();
+            put(&size, sizeof size);
+            put(bytes.constData(), size_t(size));
+            break;
+        }
+        case BoundKind::Text:
+            putText(textOf(value));
+            break;
+        case BoundKind::OtherText:
+            putText(value.toString());
+            break;
+        }
+    }
+    return out;
+}
+
+void SqliteStatement::bindEncoded(const char *data, int count)
+{
+    const int expected = sqlite3_bind_parameter_count(_stmt);
+    if (expected != count)
+        throw SqliteError(QStringLiteral("Statement takes %1 parameters, %2 given").arg(expected).arg(count),
+                          SQLITE_RANGE);
+    const auto take = [&data](void *into, size_t size) {
+        std::memcpy(into, data, size);
+        data += size;
+    };
+    for (int i = 1; i <= count; ++i) {
+        const auto kind = static_cast<BoundKind>(*data++);
+        switch (kind) {
+        case BoundKind::Integer: {
+            sqlite3_int64 n = 0;
+            take(&n, sizeof n);
+            check(sqlite3_bind_int64(_stmt, i, n));
+            break;
+        }
+        case BoundKind::Real: {
+            double d = 0;
+            take(&d, sizeof d);
+            check(sqlite3_bind_double(_stmt, i, d));
+            break;
+        }
+        case BoundKind::Text:
+        case BoundKind::Blob: {
+            qint64 size = 0;
+            take(&size, sizeof size);
+            const int rc = kind == BoundKind::Text
+                ? sqlite3_bind_text64(_stmt, i, data, static_cast<sqlite3_uint64>(size), SQLITE_STATIC, SQLITE_UTF8)
+                : sqlite3_bind_blob64(_stmt, i, data, static_cast<sqlite3_uint64>(size), SQLITE_STATIC);
+            check(rc);
+            data += size;
+            break;
+        }
+        default:
+            check(sqlite3_bind_null(_stmt, i));
+            break;
+        }
     }
 }
 

@@ -42,6 +42,16 @@ public:
     // point -> REAL, QByteArray -> BLOB, anything else -> its text.
     void bind(int index, const QVariant &value);
     void bindAll(const QVariantList &values);
+    // Values written by encodeRow: bound straight from that buffer, which
+    // must stay as it is until the next bind, reset or release.
+    void bindEncoded(const char *data, int count);
+
+    // A row's values as one flat record (a kind byte, then the value: eight
+    // bytes for a number, a length and the bytes for a text or blob), each
+    // converted as bind() converts it. encodedSizeBound() is at least what
+    // encodeRow() writes; encodeRow() returns the end of what it wrote.
+    static qsizetype encodedSizeBound(const DbRow &row);
+    static char *encodeRow(const DbRow &row, char *out);
     // Runs to the next row: true when a row is ready, false when done.
     bool step();
     // Steps until done; the number of rows changed.

@@ -21,8 +21,9 @@ public:
     OrderedTextMap(std::initializer_list<value_type> entries)
     {
         // Rows are built from lists like this one by the hundred thousand:
-        // one allocation, not a series of growths.
-        _entries.reserve(entries.size());
+        // one allocation, not a series of growths (with room for the one or
+        // two optional columns a record adds after the list).
+        _entries.reserve(entries.size() + 2);
         for (const auto &e : entries)
             insert(e.first, e.second);
     }

@@ -15,8 +15,6 @@
 #include "util/format_util.h"
 
 #include <QCoroTimer>
-#include <QDebug>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -51,8 +49,10 @@ void SynchronizationService::resetInstanceForTests()
 
 QCoro::Task<> SynchronizationService::synchronizeWithServer()
 {
-    QElapsedTimer timer;
-    timer.start();
+    const auto step = [this](const char *name) {
+        if (stepDone)
+            stepDone(name);
+    };
     const std::optional<QString> signedIn = CurrentUser::signedInId();
     if (!signedIn)
         co_return;
@@ -70,7 +70,7 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         query.since = since;
         std::optional<std::vector<ResponseBookBean>> reply =
             co_await ApiService::_getInstance().getAllBooksOptimized(query);
-        qDebug() << "sync checkpoint getBook" << timer.elapsed();
+        step("listing");
         if (!reply)
             co_return;
         // The session must be this account's before anything is written: a
@@ -128,17 +128,17 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         co_await deleteBooks(booksToDelete, userId);
         if (syncQuestionBooks)
             co_await syncQuestionBooks(serverQuestionBooks, since);
-        qDebug() << "sync checkpoint delete" << timer.elapsed();
+        step("deletions");
 
         const QMap<QString, ResponseBookDBBean> indexed = co_await db.getItems(userId);
         std::map<QString, ResponseBookDBBean> items(indexed.toStdMap());
         std::vector<BookPtr> localBooks = co_await db.getBookBeans(userId);
         ServerMap serverMap = co_await getServerBooks(std::move(items), std::move(serverBooks));
-        qDebug() << "sync checkpoint getserverbooks" << timer.elapsed();
+        step("server books");
 
         _leftOutInRun = 0;
         requests = co_await getUploadList(serverMap, std::move(localBooks), userId);
-        qDebug() << "sync checkpoint mergeBooks" << timer.elapsed();
+        step("merge");
 
         // Written last: every merge this fetch asked for is committed, so a
         // run stopped before this point is redone in full by the next one.

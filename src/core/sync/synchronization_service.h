@@ -94,6 +94,10 @@ public:
     // The books loaded for navigation, whose files are marked uploaded in
     // place after an upload.
     std::function<std::vector<BookPtr>()> loadedBooks;
+    // Told the name of each step of synchronizeWithServer as it ends
+    // ("listing", "deletions", "server books", "merge"), for benches that
+    // time the steps. Unset: nothing.
+    std::function<void(const char *step)> stepDone;
 
     // ---- the run ----
     QCoro::Task<> synchronizeWithServer();
