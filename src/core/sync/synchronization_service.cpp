@@ -417,7 +417,10 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         requests.emplace_back(true, QString::fromStdString(entry.item.toJson().dump()), entry.item.updateTime,
                               entry.item.uuid, args);
     }
-    releaseOffLoop(std::move(localBooks));
+    // The ids claimed by this run's books (one entry per section and item of
+    // the whole library) go with the local books: freeing them here would
+    // hold the loop at the end of a first synchronisation.
+    releaseOffLoop(std::move(localBooks), std::move(claimed));
     co_return requests;
 }
 

@@ -75,7 +75,7 @@ public:
     std::chrono::milliseconds chunkPause{1};
     std::chrono::milliseconds officeRetryDelay{120000};
     static constexpr int kChunkSize = 30;
-    static constexpr qsizetype kChunkItems = 400;
+    static constexpr qsizetype kChunkItems = 250;
     // Where the chunk of books starting at `start` ends (one past its last).
     static size_t chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt);
 
