@@ -3,8 +3,8 @@
 // inserts the same rows with a bare sqlite3 loop in one transaction for
 // comparison.
 //
-// Goals: the store at least half as fast as the bare loop; reading every
-// tree back in under a second.
+// Goals: the store at least 0.9 times as fast as the bare loop; reading
+// every tree back in under a second.
 
 #include "db/book_folder_tree.h"
 #include "db/books_schema.h"
@@ -304,7 +304,7 @@ int main(int argc, char **argv)
                 stored.cpu, rows);
     std::printf("bare loop:     %6.3f s wall, %6.3f s CPU (same rows, sqlite3 prepared statements, one transaction)\n",
                 bare.wall, bare.cpu);
-    std::printf("ratio:         %6.2f wall, %6.2f CPU (store speed / bare speed; goal >= 0.50)\n", bare.wall / stored.wall,
+    std::printf("ratio:         %6.2f wall, %6.2f CPU (store speed / bare speed; goal >= 0.90)\n", bare.wall / stored.wall,
                 bare.cpu / stored.cpu);
     std::printf("read-back:     %6.3f s wall, %6.3f s CPU first read; best of 3: %.3f s wall, %.3f s CPU "
                 "(%zu books, %zu sections, %zu items with files; goal < 1 s)\n",
