@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -418,6 +420,37 @@ TEST_F(HttpFixture, LargeRepliesAreDecodedAwayFromTheEventLoopWithTheSameResult)
     const Json reply = runTask(HttpService::httpPost(server.url("/api/big"), QString()));
     EXPECT_EQ(codeOf(reply), 200);
     EXPECT_EQ(reply["response"][0].get<std::string>().size(), big.size());
+}
+
+TEST_F(HttpFixture, PlainRepliesGatheredWhileTheLoopWasBusyArriveWhole)
+{
+    // The server on a thread of its own keeps sending while this thread is
+    // held, so the client gathers the body and announces it at once; it is
+    // then taken off in pieces, and every byte must arrive in order.
+    ServerThread remote;
+    ASSERT_TRUE(remote.start());
+    const QString url = remote.server().url("/api/big");
+    const qint64 piece = HttpService::plainReadPiece;
+    for (const qint64 size : {piece - 100, piece + 1, 5 * piece + 7}) {
+        std::string text;
+        text.reserve(size_t(size));
+        for (qint64 i = 0; qint64(text.size()) < size - 40; ++i)
+            text += std::to_string(i) + ',';
+        const Json body{{"code", 200}, {"response", Json::array({text})}};
+        remote.run([&](TestServer &server) { server.setReply("/api/big", body); });
+        for (const bool parsed : {false, true}) {
+            QTimer::singleShot(5, [] { QThread::msleep(300); });
+            if (parsed) {
+                const Json reply = runTask(HttpService::httpPost(url, QString()));
+                EXPECT_EQ(codeOf(reply), 200) << size;
+                EXPECT_EQ(reply["response"][0], text) << size;
+            } else {
+                const HttpResponse reply = runTask(HttpService::httpPostResponse(url, QString()));
+                EXPECT_EQ(reply.statusCode, 200) << size;
+                EXPECT_EQ(reply.body, QByteArray::fromStdString(body.dump())) << size;
+            }
+        }
+    }
 }
 
 // ------------------------------------------------------------------ log

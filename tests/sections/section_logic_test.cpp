@@ -6,9 +6,14 @@
 
 #include "app/sections/section_page.h"
 #include "storage/map_view.h"
+#include "sync/queue_manager.h"
+#include "sync/synchronization_service.h"
+#include "http/transfer_queue.h"
+#include "db/current_user.h"
 #include "util/file_copy_job.h"
 #include "util/file_presence.h"
 
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QDirIterator>
@@ -491,6 +496,64 @@ TEST(SectionOps, ALargeSectionIsCheckedOffTheLoopBeforeItsCopy)
             const QDir sections(QFileInfo(*BookFolderTree::sectionFolder(*book->id, *big->id)).absolutePath());
             EXPECT_EQ(sections.entryList({QStringLiteral("*_section")}, QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
         }
+    }
+}
+
+// The uploads of a large copy are queued a slice per turn of the loop, all
+// before the book's own upload; a change of the signed-in user meanwhile
+// stops them (the queues were cleared for the new account).
+TEST(SectionOps, ALargeCopyQueuesItsUploadsInTurnsAndStopsForAnotherUser)
+{
+    for (const bool otherUser : {false, true}) {
+        SCOPED_TRACE(otherUser ? "another user signs in meanwhile" : "all queued");
+        SectionEnv env;
+        BookPtr book = env.makeBook("Many", 10);
+        SectionsPtr big = env.addSection(book, "Big", 10);
+        const int files = int(SectionLogic::uploadsPerTurn) * 2 + 5;
+        for (int i = 0; i < files; ++i)
+            env.addFile(book, big, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10);
+        book = env.publish(book);
+        auto model = std::make_unique<SectionModel>();
+        model->logic().setList();
+        model->selection = {byTitle(book, "Big")};
+        auto *queue = TransferQueue::_getInstance();
+        const auto queued = [&] { return queue->waitingUploads.size() + queue->runningUploads.size(); };
+        // Watches every turn while the copy runs; in the second case the
+        // user switches once the first slice is queued.
+        qsizetype afterSwitch = -1;
+        const std::optional<QString> previous = CurrentUser::signedInId();
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (otherUser && afterSwitch < 0 && queued() > 0) {
+                CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("someone-else")); });
+                QueueManager::instance().clearAllQueues();
+                afterSwitch = queued();
+            }
+        });
+        watch.start();
+        runTask(model->logic().copy({book}));
+        watch.stop();
+        if (otherUser) {
+            // Nothing of the previous account was queued after the switch.
+            EXPECT_EQ(afterSwitch, 0);
+            EXPECT_EQ(queued(), 0);
+            CurrentUser::setProvider([previous] { return previous; });
+        } else {
+            // Every copied file reaches the server.
+            env.settle();
+            ASSERT_TRUE(waitUntil([&] {
+                const BookPtr stored = env.local(*book->id);
+                if (!stored || stored->sections->size() != 2)
+                    return false;
+                for (const auto &section : *stored->sections)
+                    for (const auto &item : section->attachments)
+                        if (!item->file || !item->file->isUploaded.value_or(false))
+                            return false;
+                return true;
+            }, 30000));
+        }
+        QueueManager::instance().clearAllQueues();
     }
 }
 

@@ -6,12 +6,15 @@
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
 #include "app/shell/connectivity.h"
+#include "app/shell/global_model.h"
+#include "http/http_certificate_overrides.h"
 #include "app/booklist/book_model.h"
 #include "model/book.h"
 #include "model/book_wrapper.h"
 #include "model/sections.h"
 
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -31,6 +34,17 @@ public:
         timer.start(150);
         co_await timer;
         co_return answer;
+    }
+};
+
+// Counts the checks it answers.
+class CountingConnectivity : public Connectivity {
+public:
+    int calls = 0;
+    QCoro::Task<bool> isConnected() override
+    {
+        ++calls;
+        co_return true;
     }
 };
 
@@ -253,6 +267,52 @@ TEST_F(MainWindowTest, MenuIsEmptyWhileTheConnectionCheckRuns)
     EXPECT_FALSE(page.menu()->built());
     EXPECT_TRUE(page.menu()->entryTitles().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return page.menu()->built(); }));
+}
+
+TEST_F(MainWindowTest, ClosedDrawerIsBuiltWhenItOpensNotOnEveryChange)
+{
+    auto counting = std::make_shared<CountingConnectivity>();
+    Connectivity::install(counting);
+    MainPage &page = openWindow();
+    GlobalModel &model = GlobalConfig::getInitilazedInstance().getGlobal();
+    const int atStart = counting->calls;
+    emit model.changed();
+    EXPECT_EQ(counting->calls, atStart);
+    EXPECT_FALSE(page.menu()->built());
+
+    page.openDrawer();
+    ASSERT_TRUE(waitUntil([&] { return page.menu()->built(); }));
+    EXPECT_FALSE(page.menu()->entryTitles().isEmpty());
+    // Open, it follows every change.
+    const int opened = counting->calls;
+    emit model.changed();
+    EXPECT_EQ(counting->calls, opened + 1);
+    EXPECT_TRUE(waitUntil([&] { return page.menu()->built(); }));
+}
+
+TEST_F(MainWindowTest, HttpRulesWaitForTheFirstFrameUnlessAClientComesFirst)
+{
+    for (const bool clientFirst : {false, true}) {
+        HttpCertificateOverrides::resetForTests();
+        AppStartup startup({});
+        startup.initMediaPlayback = [] {};
+        std::optional<bool> atWindow;
+        std::optional<bool> atPaint;
+        QObject::connect(&startup, &AppStartup::windowCreated, [&](MainWindow *created) {
+            atWindow = HttpCertificateOverrides::installed();
+            // A request before the first frame: its client brings the rules.
+            if (clientFirst)
+                delete HttpCertificateOverrides::createHttpClient();
+            QObject::connect(created, &MainWindow::firstPaint,
+                             [&] { atPaint = HttpCertificateOverrides::installed(); });
+        });
+        ASSERT_TRUE(runTask(startup.run())) << clientFirst;
+        ASSERT_TRUE(waitUntil([&] { return atPaint.has_value(); })) << clientFirst;
+        EXPECT_EQ(atWindow, std::optional<bool>(false)) << clientFirst;
+        EXPECT_EQ(*atPaint, clientFirst);
+        EXPECT_TRUE(waitUntil([] { return HttpCertificateOverrides::installed(); })) << clientFirst;
+        delete startup.window();
+    }
 }
 
 TEST(BurgerMenuTexts, BadgesAndInitials)

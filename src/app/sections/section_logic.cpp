@@ -7,6 +7,7 @@
 #include "bean/book_request_bean.h"
 #include "db/book_duplicator.h"
 #include "db/book_folder_tree.h"
+#include "db/current_user.h"
 #include "db/db_batch.h"
 #include "db/db_config_entry.h"
 #include "db/sqlite_service.h"
@@ -35,6 +36,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <QCoroTimer>
+
+#include <chrono>
 
 #include <algorithm>
 #include <functional>
@@ -658,9 +663,7 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
                     uploads.push_back(item);
         }
     }
-    auto &sync = SynchronizationService::getInstance();
-    for (const auto &item : uploads)
-        sync.uploadFile(item);
+    co_await queueUploads(std::move(uploads));
     if (!guard)
         co_return;
     model.refresh();
@@ -668,6 +671,26 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         fireAndForget(updateBook());
     if (!others.isEmpty())
         fireAndForget(updateBooks(others));
+}
+
+QCoro::Task<> SectionLogic::queueUploads(std::vector<AttachmentsPtr> items)
+{
+    // Each upload looks its file up on disk and logs a line: thousands of
+    // them in one go held the window for a tenth of a second, so they go a
+    // slice per turn of the loop. Another account signing in meanwhile
+    // cleared the queues for itself; these files are the previous account's
+    // and its next synchronisation uploads them.
+    const QString user = CurrentUser::id();
+    const std::chrono::milliseconds nextTurn(0);
+    auto &sync = SynchronizationService::getInstance();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0 && i % uploadsPerTurn == 0) {
+            co_await QCoro::sleepFor(nextTurn);
+            if (CurrentUser::id() != user)
+                co_return;
+        }
+        sync.uploadFile(items[i]);
+    }
 }
 
 QCoro::Task<QString> SectionLogic::export_(std::vector<SectionsPtr> sections)

@@ -102,6 +102,11 @@ public:
     // them would hold items whose content exists nowhere.
     static QCoro::Task<std::vector<SectionsPtr>> withoutLocalFiles(std::vector<SectionsPtr> sections);
 
+    // Hands the copied files to the upload queue, this many per turn of the
+    // event loop; stops when another account signs in meanwhile.
+    static constexpr size_t uploadsPerTurn = 250;
+    static QCoro::Task<> queueUploads(std::vector<AttachmentsPtr> items);
+
 private:
     // Adds the rows of a new section with every item to the batch.
     static void addSectionRows(DbBatch &batch, const SectionsPtr &section, bool headlines);

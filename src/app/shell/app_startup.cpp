@@ -93,7 +93,6 @@ QCoro::Task<bool> AppStartup::run()
 
 QCoro::Task<> AppStartup::body()
 {
-    HttpCertificateOverrides::install();
     try {
         initWebView();
     } catch (...) {
@@ -152,6 +151,11 @@ QCoro::Task<> AppStartup::body()
     // Playback starts once the window has painted: loading VLC's plugins
     // competes with the first frame for the processor.
     auto startPlayback = [self = QPointer<AppStartup>(this)] {
+        // The proxy and certificate rules load the TLS library and the
+        // system's certificates, a fifth of the time to the first frame.
+        // Every HTTP client installs them before it exists, so a request
+        // made before this point follows them all the same.
+        HttpCertificateOverrides::install();
         if (!self || !self->initMediaPlayback)
             return;
         try {

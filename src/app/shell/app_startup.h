@@ -12,11 +12,12 @@
 
 class SingleInstance;
 
-// The program's start-up, in its fixed order: proxy settings, the HTTP
-// rules, media playback and the web view (whose platform failures are
-// ignored), the database layer, the folders and the log, the question
-// folders, the device id, the preferences, the global configuration, then
-// the window. Any other failure shows an error dialog and ends the program
+// The program's start-up, in its fixed order: proxy settings, the web view
+// (whose platform failures are ignored), the database layer, the folders and
+// the log, the question folders, the device id, the preferences, the global
+// configuration, then the window. The HTTP rules and media playback follow
+// the window's first frame (every HTTP client installs the rules before it
+// exists, so no request goes out without them). Any other failure shows an error dialog and ends the program
 // with a non-zero code instead of leaving a process without a window.
 class AppStartup : public QObject {
     Q_OBJECT

@@ -122,8 +122,15 @@ BurgerMenu::BurgerMenu(GlobalModel *model, QWidget *parent) : QWidget(parent), _
     setPalette(palette);
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
+    // The drawer builds its entries whenever it opens; a change of the model
+    // while it is closed needs nothing. At start-up that spared the
+    // connection check (a plugin and its libraries) and the entries before
+    // the first frame.
     if (_model)
-        connect(_model, &GlobalModel::changed, this, &BurgerMenu::rebuild);
+        connect(_model, &GlobalModel::changed, this, [this] {
+            if (isVisible())
+                rebuild();
+        });
 }
 
 QString BurgerMenu::badgeText(int count)

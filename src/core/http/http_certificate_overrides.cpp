@@ -84,6 +84,14 @@ void HttpCertificateOverrides::install()
     QSslConfiguration::setDefaultConfiguration(tls);
 }
 
+bool HttpCertificateOverrides::installed() { return installedFlag; }
+
+void HttpCertificateOverrides::resetForTests()
+{
+    installedFlag = false;
+    QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+}
+
 QNetworkAccessManager *HttpCertificateOverrides::createHttpClient(QObject *parent)
 {
     install();

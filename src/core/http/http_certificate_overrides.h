@@ -21,6 +21,9 @@ public:
     // sure the default TLS configuration verifies the peer. Done once at
     // start; later calls do nothing.
     static void install();
+    // Whether install() has run (tests, with a reset).
+    static bool installed();
+    static void resetForTests();
 
     // A new HTTP client: normal certificate verification, the proxy rule as
     // its per-request proxy finder, and a cookie jar that never keeps nor

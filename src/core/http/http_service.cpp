@@ -295,12 +295,18 @@ QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QStr
                                                                   file ? -1 : receive.limit, std::move(sink));
             }
             if (state->decoder->isIdentity() && !state->toFile) {
-                // Kept as the client hands it over, without a copy.
-                const QByteArray data = reply->readAll();
+                // Taken a piece at a time and kept as read. While the loop
+                // was busy the client may have gathered tens of megabytes
+                // into one announcement; copying them out in one go held the
+                // loop for a fifth of a second.
+                const qint64 waiting = reply->bytesAvailable();
+                if (waiting <= 0)
+                    return false;
+                const QByteArray data = reply->read(std::min<qint64>(waiting, HttpService::plainReadPiece));
                 state->decoder->count(data.size());
                 if (!data.isEmpty())
                     state->chunks.append(data);
-                return false;
+                return reply->bytesAvailable() > 0;
             }
             constexpr qint64 slice = 16 * 1024;
             const QByteArray data = reply->read(slice);

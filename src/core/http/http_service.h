@@ -140,6 +140,10 @@ public:
     static QThreadPool *parsePool();
     // Replies larger than this are decoded, masked and parsed on parsePool.
     static constexpr qsizetype inlineDecodeLimit = 256 * 1024;
+    // The most of a plain reply body taken off the client in one turn of the
+    // event loop: what arrived while the loop was busy is copied out in
+    // pieces, not in one stretch of tens of megabytes.
+    static constexpr qint64 plainReadPiece = 1024 * 1024;
 
     // Largest decoded body of a JSON reply (ContentDecoding's default unless
     // set); a larger one fails the request as soon as it passes the limit.
