@@ -197,19 +197,21 @@ void TransferQueue::uploadFile(FilePtr file, TransferCallback onDone)
 {
     if (!file)
         return;
-    const auto content = contentPath(*file);
-    if (!content || !QFileInfo(*content).isFile())
-        return;
     const QString path = file->attachmentPath.value_or(QString());
     // Two runs of the synchronisation (or a save and a run) may both find
     // the same file not uploaded yet while its upload is on its way: the
     // content is sent once.
     // Looked up by path, not by walking the queues: a section of thousands
-    // of files queues thousands of uploads in one go.
+    // of files queues thousands of uploads in one go, and the merge that
+    // follows asks for all of them again. The disk is asked only about a
+    // file that is not on its way yet.
     if (_queuedUploadPaths.value(path) > 0) {
         joinedUploads[path].append({file, std::move(onDone)});
         return;
     }
+    const auto content = contentPath(*file);
+    if (!content || !QFileInfo(*content).isFile())
+        return;
     waitingUploads.append(file);
     ++_queuedUploadPaths[path];
     logLine(path + QStringLiteral(" Added to WaitingQueue"));
