@@ -28,7 +28,7 @@ QCoro::Task<T> onWorker(Work work, QThreadPool *pool = nullptr)
         std::exception_ptr error;
     };
     const auto outcome = std::make_shared<Outcome>();
-    auto guarded = [work = std::move(work), outcome]() {
+    auto guarded = [work = std::move(work), outcome]() mutable {
         try {
             outcome->value.emplace(work());
         } catch (...) {
