@@ -18,6 +18,21 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
+// A file of random bytes opened through windows of the given size.
+struct Opened {
+    Opened(qsizetype size, qint64 windowSize, int windows)
+        : content(randomBytes(size)), path(fixtures::writeFile(home.path() + QStringLiteral("/data.bin"), content)),
+          file(path, windowSize, windows)
+    {
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    TempHome home;
+    QByteArray content;
+    QString path;
+    WindowedFile file;
+    bool opened = false;
+};
+
 QByteArray readAt(WindowedFile &file, qint64 pos, qint64 size)
 {
     if (!file.seek(pos))
@@ -31,11 +46,10 @@ QByteArray readAt(WindowedFile &file, qint64 pos, qint64 size)
 // a window and past the end, give exactly the file's bytes.
 TEST(WindowedFile, ReadsGiveTheFilesBytesWhereverTheyFall)
 {
-    TempHome home;
-    const QByteArray content = randomBytes(300 * 1000);
-    const QString path = fixtures::writeFile(home.path() + QStringLiteral("/data.bin"), content);
-    WindowedFile file(path, 16 * 1024, 2);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Opened o(300 * 1000, 16 * 1024, 2);
+    ASSERT_TRUE(o.opened);
+    WindowedFile &file = o.file;
+    const QByteArray &content = o.content;
     EXPECT_EQ(file.size(), content.size());
     struct Read {
         qint64 pos;
@@ -62,11 +76,10 @@ TEST(WindowedFile, ReadsGiveTheFilesBytesWhereverTheyFall)
 // read a few times, not twice per entry.
 TEST(WindowedFile, AlternatingBetweenTwoRegionsKeepsBothWindows)
 {
-    TempHome home;
-    const QByteArray content = randomBytes(200 * 1000);
-    const QString path = fixtures::writeFile(home.path() + QStringLiteral("/data.bin"), content);
-    WindowedFile file(path, 64 * 1024, 4);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Opened o(200 * 1000, 64 * 1024, 4);
+    ASSERT_TRUE(o.opened);
+    WindowedFile &file = o.file;
+    const QByteArray &content = o.content;
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(readAt(file, 150 * 1000 + i * 46, 46), content.mid(150 * 1000 + i * 46, 46));
         ASSERT_EQ(readAt(file, i * 30, 30), content.mid(i * 30, 30));
@@ -78,12 +91,11 @@ TEST(WindowedFile, AlternatingBetweenTwoRegionsKeepsBothWindows)
 // are not there, no crash.
 TEST(WindowedFile, AFileCutShortMeanwhileEndsEarly)
 {
-    TempHome home;
-    const QByteArray content = randomBytes(100 * 1000);
-    const QString path = fixtures::writeFile(home.path() + QStringLiteral("/data.bin"), content);
-    WindowedFile file(path, 8 * 1024, 2);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QFile::resize(path, 20 * 1000);
+    Opened o(100 * 1000, 8 * 1024, 2);
+    ASSERT_TRUE(o.opened);
+    WindowedFile &file = o.file;
+    const QByteArray &content = o.content;
+    QFile::resize(o.path, 20 * 1000);
     EXPECT_EQ(readAt(file, 10 * 1000, 100), content.mid(10 * 1000, 100));
     EXPECT_LE(readAt(file, 50 * 1000, 100).size(), 0);
 }
