@@ -152,14 +152,46 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     view->viewport()->repaint();
     const double search = t.nsecsElapsed() / 1e6;
+    const int shown = tab->listModel()->rowCount();
     const qint64 editStall = watch.stop();
 
-    std::printf("5,000 questions listed and painted in %.1f ms; longest event-loop stall while opening %lld ms\n", listed,
-                static_cast<long long>(openStall));
+    // The studio opened again: the page is made anew each time it is
+    // opened from the menu, over the lists of the root scope. The first
+    // opening above is also the process's first text, picture and network
+    // client: loading the font database, the image format plugins and the
+    // TLS backend is most of its stall, which the program pays at start-up
+    // while the book list shows, before the studio can be opened.
+    scope._questionListFilter.set(QString());
+    page.hide();
+    QApplication::processEvents();
+    // The menu's switch notifies the global model (the lists reload when a
+    // reload is due; the settling below covers it).
+    watch.start();
+    QElapsedTimer reopen;
+    reopen.start();
+    emit global.changed();
+    auto *again = new QuestionsHomePage(scope, &global);
+    again->resize(420, 800);
+    again->show();
+    QuestionsTab *againTab = again->questionsTab();
+    until([&] { return againTab->listModel()->rowCount() == 5000; });
+    againTab->listView()->viewport()->repaint();
+    const double relisted = reopen.nsecsElapsed() / 1e6;
+    settle.start();
+    while (settle.elapsed() < 1000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 reopenStall = watch.stop();
+    delete again;
+
+    std::printf("5,000 questions listed and painted in %.1f ms; longest event-loop stall while opening %lld ms "
+                "(the process's first page: font database, image plugins and TLS backend loaded meanwhile)\n",
+                listed, static_cast<long long>(openStall));
+    std::printf("opened again (the page made anew): listed and painted in %.1f ms; longest stall %lld ms\n", relisted,
+                static_cast<long long>(reopenStall));
     std::printf("scroll: %zu pages, p50 %.2f ms, p95 %.2f ms, max %.2f ms; longest stall %lld ms\n", frames.size(),
                 percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1.0),
                 static_cast<long long>(scrollStall));
     std::printf("a mark flipped: %.2f ms; a search typed (%d shown): %.2f ms; longest stall %lld ms\n", toggle,
-                tab->listModel()->rowCount(), search, static_cast<long long>(editStall));
+                shown, search, static_cast<long long>(editStall));
     return 0;
 }

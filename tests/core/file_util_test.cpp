@@ -431,6 +431,8 @@ TEST(FileUtil, AHostileArchiveFailsWholeAndLeavesNothingBehind)
         QList<RawEntry> entries;
         const char *error;
         std::function<void()> before;
+        // Into an empty folder, when the error differs there.
+        const char *emptyError = nullptr;
     };
     QList<RawEntry> many;
     for (int i = 0; i < 6; ++i)
@@ -456,6 +458,16 @@ TEST(FileUtil, AHostileArchiveFailsWholeAndLeavesNothingBehind)
          [] { FileUtil::unzipSizeCap = 1000; }},
         {"corrupt entry after good ones", {{"ok.txt", "fine"}, {"sub/two.txt", "two"}, {"bad.txt", "crc", false, 0, -1, true}},
          "Corrupt archive entry", {}},
+        // A folder already looked at is not looked at again: a file the
+        // archive itself puts in a folder's place is still caught (when
+        // files take their names at the end, by the folder in its way).
+        {"a file of the archive on the way", {{"sub/ok.txt", "fine"}, {"sub/two/", {}}, {"file", "x"}, {"file/x.txt", "bad"}},
+         "Cannot create file", {}, "through a link or a file"},
+        {"a link below a folder already made", {{"deep/ok.txt", "fine"}, {"deep/linkdir/x.txt", "bad"}}, "through a link",
+         [&] {
+             QDir().mkpath(dest + QStringLiteral("/deep"));
+             QFile::link(outside, dest + QStringLiteral("/deep/linkdir"));
+         }},
     };
     for (const Case &c : cases) {
         QDir(home.path() + QStringLiteral("/out")).removeRecursively();
@@ -470,6 +482,23 @@ TEST(FileUtil, AHostileArchiveFailsWholeAndLeavesNothingBehind)
         EXPECT_EQ(treeOf(dest), existing) << c.name;
         EXPECT_EQ(treeOf(outside), QStringList()) << c.name;
         EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/out/escape1.txt"))) << c.name;
+
+        // The same into a new empty folder, where files are created under
+        // their names at once: refused alike, and the folder left empty.
+        if (c.before)
+            continue;
+        const QString empty = home.path() + QStringLiteral("/out/empty");
+        QDir().mkpath(empty);
+        const QString archive = writeFile(home.path() + QStringLiteral("/a.zip"), zipBytes(c.entries));
+        QString emptyError;
+        try {
+            runTask(FileUtil::unZipFileInEmptyDirectory(archive, empty));
+        } catch (const FileSystemException &e) {
+            emptyError = e.message();
+        }
+        EXPECT_TRUE(emptyError.contains(QLatin1String(c.emptyError ? c.emptyError : c.error))) << c.name << " (empty folder): " << emptyError.toStdString();
+        EXPECT_EQ(treeOf(empty), QStringList()) << c.name;
+        EXPECT_EQ(treeOf(outside), QStringList()) << c.name;
     }
 }
 

@@ -297,6 +297,14 @@ TEST(QuestionBookForms, ArchiveDefaults)
     const QuestionBook d = QuestionBook::fromJson(c.toJson());
     EXPECT_EQ(d.scores.value(*q.questionId, -1), 0);
 
+    // A question listed twice keeps its first place in the scores and the
+    // later score.
+    const QuestionBook twice = QuestionBook::fromJson(Json::parse(
+        R"({"questions": [{"id": "a", "score": 1}, {"id": "b", "score": 2}, {"id": "a", "score": 3}]})"));
+    EXPECT_EQ(twice.scores.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(twice.scores.value(QStringLiteral("a")), 3);
+    EXPECT_EQ(twice.questions->size(), 3u);
+
     QuestionBook e;
     e.additionalValues["showResult"] = "yes";
     EXPECT_THROW(e.showResult(), RecordReadError);

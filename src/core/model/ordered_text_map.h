@@ -36,6 +36,11 @@ public:
         else
             _entries.emplace_back(key, value);
     }
+    // Adds `key` at the end without looking for it, for a caller that knows
+    // it is absent: reading thousands of keys (the scores of a book of
+    // 10,000 questions) one linear search each took a third of a second.
+    void append(const QString &key, const V &value) { _entries.emplace_back(key, value); }
+    void reserve(qsizetype size) { _entries.reserve(static_cast<size_t>(size)); }
     // Adds `key` only when it is absent; true when it was added.
     bool insertIfAbsent(const QString &key, const V &value)
     {

@@ -148,9 +148,10 @@ QCoro::Task<bool> QuestionBookDatabase::isForeignBookId(QString id)
     co_return owner.has_value() && *owner != actingUserId();
 }
 
-QHash<QString, QString> QuestionBookDatabase::ownersOf(const QStringList &ids)
+QHash<QString, QString> QuestionBookDatabase::ownersOf(const QStringList &ids) { return ownersOf(databaseNow(), ids); }
+
+QHash<QString, QString> QuestionBookDatabase::ownersOf(SqliteDatabase &db, const QStringList &ids)
 {
-    SqliteDatabase &db = databaseNow();
     QHash<QString, QString> owners;
     for (const QString &id : ids)
         if (const auto owner = rowOwner(db, id))

@@ -48,6 +48,9 @@ public:
     QCoro::Task<bool> isForeignBookId(QString id);
     // The owner (userId) of the row of each of these ids that has one.
     QHash<QString, QString> ownersOf(const QStringList &ids);
+    // The same through any connection to the file (a reading one of a
+    // worker's own).
+    static QHash<QString, QString> ownersOf(SqliteDatabase &db, const QStringList &ids);
     // Stores imported books as they are (times included) in one
     // transaction, all or none; a book whose id another account owns is
     // refused (ForeignRowError) and the acting user's row of the same id is

@@ -239,7 +239,12 @@ void inChunks(const QStringList &ids, Each each)
 
 QuestionDatabase::IdOwners QuestionDatabase::ownersOf(const QStringList &questionIds)
 {
-    SqliteDatabase &db = databaseNow();
+    return ownersOf(databaseNow(), actingUserId(), questionIds);
+}
+
+QuestionDatabase::IdOwners QuestionDatabase::ownersOf(SqliteDatabase &db, const QString &userId,
+                                                      const QStringList &questionIds)
+{
     // The table has no index on questionId: one pass over it serves any
     // number of ids, where a query per few hundred ids would scan it again
     // each time.
@@ -250,7 +255,7 @@ QuestionDatabase::IdOwners QuestionDatabase::ownersOf(const QStringList &questio
         const QString id = statement.value(0).toString();
         if (!wanted.contains(id))
             continue;
-        if (statement.value(1).toString() == actingUserId())
+        if (statement.value(1).toString() == userId)
             owners.own.insert(id);
         else
             owners.foreign.insert(id);
@@ -260,10 +265,15 @@ QuestionDatabase::IdOwners QuestionDatabase::ownersOf(const QStringList &questio
 
 std::map<QString, Question> QuestionDatabase::ownQuestions(const QStringList &questionIds)
 {
-    SqliteDatabase &db = databaseNow();
+    return ownQuestions(databaseNow(), actingUserId(), questionIds);
+}
+
+std::map<QString, Question> QuestionDatabase::ownQuestions(SqliteDatabase &db, const QString &userId,
+                                                           const QStringList &questionIds)
+{
     std::map<QString, Question> found;
     inChunks(questionIds, [&](const QString &marks, const QVariantList &args) {
-        QVariantList all{actingUserId()};
+        QVariantList all{userId};
         all += args;
         const QList<DbRow> rows = db.query(
             QStringLiteral("SELECT * FROM QUESTION WHERE userId = ? AND questionId IN (%1) ORDER BY id").arg(marks), all);

@@ -70,6 +70,12 @@ public:
     // The acting user's rows of these questionIds, by questionId (the first
     // row of each).
     std::map<QString, Question> ownQuestions(const QStringList &questionIds);
+    // The same two for `userId` through any connection to the file (a
+    // reading one of a worker's own, so that an import looks its ids up
+    // off the event loop).
+    static IdOwners ownersOf(SqliteDatabase &db, const QString &userId, const QStringList &questionIds);
+    static std::map<QString, Question> ownQuestions(SqliteDatabase &db, const QString &userId,
+                                                    const QStringList &questionIds);
     // Stores imported questions with their rows as made (times included) in
     // one transaction, all or none, and gives each its row id. Refuses
     // (ForeignRowError) a question of another user or a questionId another

@@ -8,6 +8,7 @@
 #include "storage/folder/question_dirs.h"
 #include "storage/question_book_database.h"
 #include "storage/question_database.h"
+#include "db/sqlite_database.h"
 #include "tools/archive_work.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
@@ -149,7 +150,13 @@ bool Library::isOwnBookRow(const QString &id) const
     return it != bookOwners.constEnd() && *it == userId;
 }
 
-Library lookUp(const std::vector<ArchiveBook> &books, const QString &userId, QuestionsById known)
+LibraryFiles LibraryFiles::open(const QString &userId)
+{
+    return LibraryFiles{QuestionDatabase(userId).databaseNow().path(), QuestionBookDatabase(userId).databaseNow().path()};
+}
+
+Library lookUp(const std::vector<ArchiveBook> &books, const QString &userId, QuestionsById known,
+               const LibraryFiles &files)
 {
     Library library;
     library.userId = userId;
@@ -166,8 +173,10 @@ Library lookUp(const std::vector<ArchiveBook> &books, const QString &userId, Que
                     questionIds << *q.questionId;
                 }
     }
-    QuestionDatabase questions(userId);
-    const QuestionDatabase::IdOwners owners = questions.ownersOf(questionIds);
+    // Connections of their own: the event loop's stay on its thread. In
+    // WAL mode they see every write committed before the look-up began.
+    const std::unique_ptr<SqliteDatabase> questions = SqliteDatabase::openForReading(files.questions);
+    const QuestionDatabase::IdOwners owners = QuestionDatabase::ownersOf(*questions, userId, questionIds);
     // The caller's list may be behind the database: a row of the user's it
     // lacks is still the user's question.
     QStringList missing;
@@ -175,12 +184,13 @@ Library lookUp(const std::vector<ArchiveBook> &books, const QString &userId, Que
         if (!library.questions.count(id))
             missing << id;
     if (!missing.isEmpty())
-        for (auto &[id, q] : questions.ownQuestions(missing))
+        for (auto &[id, q] : QuestionDatabase::ownQuestions(*questions, userId, missing))
             library.questions.emplace(id, std::move(q));
     for (const QString &id : owners.foreign)
         if (!owners.own.contains(id))
             library.foreignQuestions.insert(id);
-    library.bookOwners = QuestionBookDatabase(userId).ownersOf(bookIds);
+    const std::unique_ptr<SqliteDatabase> bookRows = SqliteDatabase::openForReading(files.books);
+    library.bookOwners = QuestionBookDatabase::ownersOf(*bookRows, bookIds);
     return library;
 }
 
@@ -239,13 +249,7 @@ void ImportPlan::addOwnBook(const QuestionBook &book, const QString &folder, int
 
 namespace {
 
-struct Prepared {
-    std::vector<Question> questions;
-    std::vector<int> questionBook;
-    std::vector<DbRow> rows;
-    std::vector<QuestionBook> books;
-    QStringList made;
-};
+using Prepared = PreparedImport;
 
 void removeFolders(const QStringList &folders)
 {
@@ -328,89 +332,89 @@ struct PrepareJob {
 
 } // namespace
 
-QCoro::Task<> ImportPlan::commit()
+PreparedImport ImportPlan::prepare(const QString &now)
 {
     const QString userId = _userId;
-    const QString now = FormatUtil::getTimeFormat();
-    // Handed over: a plan is committed once.
-    std::vector<PendingQuestion> questions = std::move(_questions);
-    std::vector<PendingBook> books = std::move(_books);
+    // Handed over: a plan is prepared once.
+    const std::vector<PendingQuestion> questions = std::move(_questions);
+    const std::vector<PendingBook> books = std::move(_books);
+    _questions.clear();
+    _books.clear();
     _ownById.clear();
     const QSet<QString> movable = books.empty() ? _movable : QSet<QString>();
-    auto prepare = [userId, now, questions = std::move(questions), books = std::move(books), movable] {
-        // A user's first import makes the user's folder too.
-        QStringList made;
-        const QString userFolder = QuestionDirs::userQuestionsPath(userId);
-        if (!QFileInfo::exists(userFolder))
-            made << userFolder;
-        // Every book and question has folders of its own: their files are
-        // copied on every worker at once.
-        struct Unit {
-            const PendingBook *book = nullptr;
-            const PendingQuestion *question = nullptr;
-        };
-        struct UnitResult {
-            Prepared out;
-            std::exception_ptr error;
-        };
-        QList<Unit> units;
-        for (const PendingBook &b : books)
-            units.append(Unit{&b, nullptr});
-        for (const PendingQuestion &q : questions)
-            units.append(Unit{nullptr, &q});
-        auto run = [userId, now, &movable](const Unit &unit) {
-            PrepareJob job{userId, now, {}};
-            UnitResult result;
-            // A file of the unzip folder that only this question reads is
-            // moved: renaming is far cheaper than copying thousands of
-            // pictures.
-            QuestionFiles::TransferOverride moves([&movable](const QString &source, const QString &target) {
-                if (movable.contains(source)) {
-                    if (!QFileInfo(source).isFile())
-                        return;
-                    QDir().mkpath(QFileInfo(target).absolutePath());
-                    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
-                        return;
-                }
-                FileUtil::saveFileSync(target, source);
-            });
-            try {
-                if (unit.book && unit.book->copy)
-                    job.copyBook(unit.book->book, unit.book->folder, unit.book->index);
-                else if (unit.book)
-                    job.ownBook(unit.book->book, unit.book->folder);
-                else
-                    job.question(unit.question->question, unit.question->folder, unit.question->renew,
-                                 unit.question->book);
-                for (const Question &q : job.out.questions)
-                    job.out.rows.push_back(q.toMapForInsertToDB());
-            } catch (...) {
-                result.error = std::current_exception();
-            }
-            result.out = std::move(job.out);
-            return result;
-        };
-        QList<UnitResult> results = QtConcurrent::blockingMapped<QList<UnitResult>>(units, run);
-        Prepared all;
-        all.made = made;
-        std::exception_ptr error;
-        for (UnitResult &r : results) {
-            if (r.error && !error)
-                error = r.error;
-            all.made += r.out.made;
-            std::move(r.out.questions.begin(), r.out.questions.end(), std::back_inserter(all.questions));
-            all.questionBook.insert(all.questionBook.end(), r.out.questionBook.begin(), r.out.questionBook.end());
-            std::move(r.out.rows.begin(), r.out.rows.end(), std::back_inserter(all.rows));
-            std::move(r.out.books.begin(), r.out.books.end(), std::back_inserter(all.books));
-        }
-        if (error) {
-            removeFolders(all.made);
-            std::rethrow_exception(error);
-        }
-        return all;
+    // A user's first import makes the user's folder too.
+    QStringList made;
+    const QString userFolder = QuestionDirs::userQuestionsPath(userId);
+    if (!QFileInfo::exists(userFolder))
+        made << userFolder;
+    // Every book and question has folders of its own: their files are
+    // copied on every worker at once.
+    struct Unit {
+        const PendingBook *book = nullptr;
+        const PendingQuestion *question = nullptr;
     };
-    Prepared prepared = co_await archive_work::onWorker<Prepared>(std::move(prepare));
+    struct UnitResult {
+        Prepared out;
+        std::exception_ptr error;
+    };
+    QList<Unit> units;
+    for (const PendingBook &b : books)
+        units.append(Unit{&b, nullptr});
+    for (const PendingQuestion &q : questions)
+        units.append(Unit{nullptr, &q});
+    auto run = [userId, now, &movable](const Unit &unit) {
+        PrepareJob job{userId, now, {}};
+        UnitResult result;
+        // A file of the unzip folder that only this question reads is
+        // moved: renaming is far cheaper than copying thousands of
+        // pictures.
+        QuestionFiles::TransferOverride moves([&movable](const QString &source, const QString &target) {
+            if (movable.contains(source)) {
+                if (!QFileInfo(source).isFile())
+                    return;
+                QDir().mkpath(QFileInfo(target).absolutePath());
+                if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+                    return;
+            }
+            FileUtil::saveFileSync(target, source);
+        });
+        try {
+            if (unit.book && unit.book->copy)
+                job.copyBook(unit.book->book, unit.book->folder, unit.book->index);
+            else if (unit.book)
+                job.ownBook(unit.book->book, unit.book->folder);
+            else
+                job.question(unit.question->question, unit.question->folder, unit.question->renew, unit.question->book);
+            for (const Question &q : job.out.questions)
+                job.out.rows.push_back(q.toMapForInsertToDB());
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        result.out = std::move(job.out);
+        return result;
+    };
+    QList<UnitResult> results = QtConcurrent::blockingMapped<QList<UnitResult>>(units, run);
+    Prepared all;
+    all.made = made;
+    std::exception_ptr error;
+    for (UnitResult &r : results) {
+        if (r.error && !error)
+            error = r.error;
+        all.made += r.out.made;
+        std::move(r.out.questions.begin(), r.out.questions.end(), std::back_inserter(all.questions));
+        all.questionBook.insert(all.questionBook.end(), r.out.questionBook.begin(), r.out.questionBook.end());
+        std::move(r.out.rows.begin(), r.out.rows.end(), std::back_inserter(all.rows));
+        std::move(r.out.books.begin(), r.out.books.end(), std::back_inserter(all.books));
+    }
+    if (error) {
+        removeFolders(all.made);
+        std::rethrow_exception(error);
+    }
+    return all;
+}
 
+QCoro::Task<> ImportPlan::store(QString userId, PreparedImport &prepared)
+{
     std::exception_ptr failure;
     bool booksStored = false;
     bool questionsStored = false;
@@ -435,28 +439,45 @@ QCoro::Task<> ImportPlan::commit()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        // What was stored before the failure goes again.
-        if (questionsStored) {
-            std::vector<qint64> ids;
-            for (const Question &q : prepared.questions)
-                if (q.id)
-                    ids.push_back(*q.id);
-            QuestionDatabase(userId).deleteRows(ids);
-        }
-        if (booksStored) {
-            QuestionBookDatabase books(userId);
-            for (const QuestionBook &b : prepared.books)
-                co_await books.deleteQuestionBook(*b.id);
-        }
-        const QStringList made = prepared.made;
-        QFuture<void> cleanup = QtConcurrent::run([made] { removeFolders(made); });
-        co_await cleanup;
-        std::rethrow_exception(failure);
+    if (!failure)
+        co_return;
+    // What was stored before the failure goes again.
+    if (questionsStored) {
+        std::vector<qint64> ids;
+        for (const Question &q : prepared.questions)
+            if (q.id)
+                ids.push_back(*q.id);
+        QuestionDatabase(userId).deleteRows(ids);
     }
+    if (booksStored) {
+        QuestionBookDatabase books(userId);
+        for (const QuestionBook &b : prepared.books)
+            co_await books.deleteQuestionBook(*b.id);
+    }
+    const QStringList made = prepared.made;
+    QFuture<void> cleanup = QtConcurrent::run([made] { removeFolders(made); });
+    co_await cleanup;
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<> ImportPlan::commit()
+{
+    const QString now = FormatUtil::getTimeFormat();
+    auto prepareAll = [this, now] { return prepare(now); };
+    PreparedImport prepared = co_await archive_work::onWorker<PreparedImport>(std::move(prepareAll));
+    co_await store(_userId, prepared);
     _stored = std::move(prepared.questions);
     _storedBook = std::move(prepared.questionBook);
     _storedBooks = std::move(prepared.books);
+}
+
+std::vector<Question> PreparedImport::takeFor(int index)
+{
+    std::vector<Question> out;
+    for (size_t i = 0; i < questions.size(); ++i)
+        if (questionBook[i] == index)
+            out.push_back(std::move(questions[i]));
+    return out;
 }
 
 std::vector<Question> ImportPlan::insertedFor(int index) const
@@ -495,6 +516,34 @@ std::vector<ImportQuestionsResultByBook> planQuestions(ImportPlan &plan, const s
         }
     }
     return results;
+}
+
+QCoro::Task<std::vector<ImportQuestionsResultByBook>> importQuestions(std::vector<ArchiveBook> books, QString userId,
+                                                                      QuestionsById known)
+{
+    struct Planned {
+        std::vector<ImportQuestionsResultByBook> results;
+        PreparedImport prepared;
+    };
+    const LibraryFiles files = LibraryFiles::open(userId);
+    const QString now = FormatUtil::getTimeFormat();
+    auto plan = [books = std::move(books), known = std::move(known), userId, files, now]() mutable {
+        const Library library = lookUp(books, userId, std::move(known), files);
+        ImportPlan plan(userId);
+        Planned planned;
+        planned.results = planQuestions(plan, books, library);
+        planned.prepared = plan.prepare(now);
+        return planned;
+    };
+    Planned planned = co_await archive_work::onWorker<Planned>(std::move(plan));
+    co_await ImportPlan::store(userId, planned.prepared);
+    // What is left of the plan is let go on the worker too.
+    auto assemble = [planned = std::move(planned)]() mutable {
+        for (size_t i = 0; i < planned.results.size(); ++i)
+            planned.results[i].importedQuestions = planned.prepared.takeFor(int(i));
+        return std::move(planned.results);
+    };
+    co_return co_await archive_work::onWorker<std::vector<ImportQuestionsResultByBook>>(std::move(assemble));
 }
 
 QCoro::Task<> Breather::breathe()

@@ -33,6 +33,15 @@ struct ArchiveBook {
 // safe name, a question type is unknown, or two folders carry one book.
 QCoro::Task<std::vector<ArchiveBook>> readBooks(QString unzipFolder, QString userId);
 
+// The files of the user's question and question-book databases, opened
+// (made when new) on the event loop's connections, so that a worker can
+// read them through connections of its own.
+struct LibraryFiles {
+    QString questions;
+    QString books;
+    static LibraryFiles open(const QString &userId);
+};
+
 // What the user's rows say of an archive's ids.
 struct Library {
     QString userId;
@@ -47,11 +56,29 @@ struct Library {
     bool isForeignBook(const QString &id) const;
     bool isOwnBookRow(const QString &id) const;
 };
-Library lookUp(const std::vector<ArchiveBook> &books, const QString &userId, QuestionsById known);
+// Read through reading connections of its own: meant for a worker.
+Library lookUp(const std::vector<ArchiveBook> &books, const QString &userId, QuestionsById known,
+               const LibraryFiles &files);
 
 // A conflict with the library question of the same id.
 ImportQuestion conflictWith(const Question &archive, const Question &library, const QString &bookId,
                             const QString &folder);
+
+// The writes of a plan made ready: files copied into their folders, the
+// rows built. Only storing the rows is left.
+struct PreparedImport {
+    std::vector<Question> questions;
+    // The plan's book index of each question.
+    std::vector<int> questionBook;
+    std::vector<DbRow> rows;
+    std::vector<QuestionBook> books;
+    // Folders made, removed again when the import fails.
+    QStringList made;
+
+    // After storing: the questions of the book at `index` (with their row
+    // ids), moved out.
+    std::vector<Question> takeFor(int index);
+};
 
 // The writes of one import, planned before any is made.
 class ImportPlan {
@@ -79,9 +106,18 @@ public:
     // read the same files).
     void allowMoves(QSet<QString> paths) { _movable = std::move(paths); }
 
-    // Copies the files on a worker, then stores every row in one
-    // transaction per database. On failure removes the new folders and
-    // rethrows; nothing is stored.
+    // Copies the files (on every worker at once) and builds the rows, on
+    // the calling thread (a worker: it reads no process-wide state); `now`
+    // is the time of new copies. The plan is handed over: prepared once.
+    // On failure removes the new folders and rethrows.
+    PreparedImport prepare(const QString &now);
+    // Stores the rows in one transaction per database, on the event loop
+    // (the connections' thread), a few hundred rows at a time. Refuses
+    // rows of a user who is no longer signed in, before and after. On
+    // failure removes what it stored and the new folders, and rethrows;
+    // nothing is stored.
+    static QCoro::Task<> store(QString userId, PreparedImport &prepared);
+    // prepare() on a worker, then store().
     QCoro::Task<> commit();
 
     // After commit: the questions inserted for the book at `index` (with
@@ -121,6 +157,14 @@ private:
 // result per book, in order.
 std::vector<ImportQuestionsResultByBook> planQuestions(ImportPlan &plan, const std::vector<ArchiveBook> &books,
                                                        const Library &library);
+
+// A question-archive import's questions (the books' questions as
+// planQuestions() takes them) looked up, planned and prepared on a worker,
+// stored on the event loop, and the per-book results assembled on a worker
+// again: the event loop only stores rows. The books and the library are
+// let go on the worker. Throws as ImportPlan::store() does.
+QCoro::Task<std::vector<ImportQuestionsResultByBook>> importQuestions(std::vector<ArchiveBook> books, QString userId,
+                                                                      QuestionsById known);
 
 // Lets the event loop run when the caller has held it for a while.
 class Breather {

@@ -110,7 +110,7 @@ QCoro::Task<QString> writeArchive(QString dir, QString name, QString extension, 
     const QString userId = RecordContext::signedInUserId();
     // The books' JSON is written on the worker too: thousands of questions
     // take longer than a turn of the event loop.
-    auto list = [books, userId, withCovers] {
+    auto list = [books = std::move(books), userId, withCovers] {
         std::vector<BookSource> sources;
         sources.reserve(books.size());
         for (const QuestionBook &book : books)
@@ -261,12 +261,7 @@ QuestionsImportUtil::importQuestionsFromQBZ(QString dir, QString fileName, Quest
         co_return result;
     std::exception_ptr failure;
     try {
-        const Library library = lookUp(unpacked.books, userId, std::move(existingQuestions));
-        ImportPlan plan(userId);
-        result.resultsByBook = planQuestions(plan, unpacked.books, library);
-        co_await plan.commit();
-        for (size_t i = 0; i < result.resultsByBook.size(); ++i)
-            result.resultsByBook[i].importedQuestions = plan.insertedFor(int(i));
+        result.resultsByBook = co_await importQuestions(std::move(unpacked.books), userId, std::move(existingQuestions));
         result.nothingToImport = false;
     } catch (...) {
         failure = std::current_exception();
@@ -288,7 +283,11 @@ QuestionsImportUtil::importQuestionBooksFromFQZ(QString dir, QString fileName, Q
         co_return result;
     std::exception_ptr failure;
     try {
-        const Library library = lookUp(unpacked.books, userId, std::move(existingQuestions));
+        const LibraryFiles files = LibraryFiles::open(userId);
+        auto look = [&books = unpacked.books, userId, known = std::move(existingQuestions), files]() mutable {
+            return lookUp(books, userId, std::move(known), files);
+        };
+        const Library library = co_await archive_work::onWorker<Library>(std::move(look));
         result.existingQuestions = library.questions;
         ImportPlan plan(userId);
         std::vector<int> inserted;

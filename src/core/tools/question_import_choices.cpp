@@ -3,6 +3,7 @@
 #include "storage/folder/question_dirs.h"
 #include "storage/question_book_database.h"
 #include "storage/question_database.h"
+#include "tools/archive_work.h"
 #include "tools/question_archive_work.h"
 #include "util/file_util.h"
 
@@ -172,7 +173,11 @@ QuestionsImportUtil::importQuestionBooksFromDialog(ImportQuestionBookFromFQZResu
     for (const ImportQuestionBook &entry : result.bookConflicts)
         if (entry.state == ImportBookExecState::Overwrite || entry.state == ImportBookExecState::Copy)
             chosen.push_back(ArchiveBook{entry.importDirPath, entry.questionBook, {}});
-    const Library library = lookUp(chosen, userId, std::move(existingQuestions));
+    const LibraryFiles files = LibraryFiles::open(userId);
+    auto look = [&chosen, userId, known = std::move(existingQuestions), files]() mutable {
+        return lookUp(chosen, userId, std::move(known), files);
+    };
+    const Library library = co_await archive_work::onWorker<Library>(std::move(look));
     BookQuestionSteps steps(library, out.duplicatedQuestions);
     QuestionBookDatabase books(userId);
     Breather breather;
@@ -245,12 +250,7 @@ QCoro::Task<ImportQuestionsFromQBZResult> QuestionsImportUtil::importQuestionsFr
     }
     if (chosen.empty())
         co_return out;
-    const Library library = lookUp(chosen, userId, std::move(existingQuestions));
-    ImportPlan plan(userId);
-    out.resultsByBook = planQuestions(plan, chosen, library);
-    co_await plan.commit();
-    for (size_t i = 0; i < out.resultsByBook.size(); ++i)
-        out.resultsByBook[i].importedQuestions = plan.insertedFor(int(i));
+    out.resultsByBook = co_await importQuestions(std::move(chosen), userId, std::move(existingQuestions));
     out.nothingToImport = false;
     co_return out;
 }

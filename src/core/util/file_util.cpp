@@ -5,6 +5,7 @@
 #include "util/format_util.h"
 #include "tools/archive_writer.h"
 #include "util/path_safety.h"
+#include "util/windowed_file.h"
 #include "util/worker_progress.h"
 
 #include <QCoreApplication>
@@ -42,8 +43,11 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString FileUtil::appSupportPath;
@@ -728,42 +732,75 @@ bool beyondRatio(qint64 size, qint64 compressed, qint64 ratio)
 
 bool isFolderEntry(const QString &name) { return name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')); }
 
-// The parent folders of `target` below `folder`, checked one by one: none
-// may be a symbolic link (that would carry the write outside the folder) or
-// a file. Gives the first offending path.
-std::optional<QString> linkOnTheWay(const QString &folder, const QString &target)
-{
-    const QString relative = QDir(folder).relativeFilePath(target);
-    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString path = folder;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        path += QLatin1Char('/') + parts[i];
-        const QFileInfo info(path);
-        if (info.isSymLink() || (info.exists() && !info.isDir()))
-            return path;
-    }
-    return std::nullopt;
-}
-
 // What an unpack has written so far, undone when it fails: nothing replaces
 // an existing file until every entry has been written to a temporary file
 // beside it, so a failed unpack leaves the destination as it found it.
+//
+// The folders below the destination are checked once each (not a link,
+// not a file) or made by the unpack, and remembered: an archive of ten
+// thousand files in one folder would otherwise look at the same folders
+// ten thousand times, and those checks were most of the unpack's time.
 struct UnzipWork {
+    QString root;
     QStringList createdFolders; // in creation order
     QList<QPair<QString, QString>> pending; // temporary file -> target
+    QSet<QString> knownFolders;
 
-    bool makeFolder(const QString &path)
+    explicit UnzipWork(QString destination) : root(std::move(destination)) {}
+
+    bool makeRoot()
     {
         QStringList missing;
-        for (QString p = path; !QFileInfo::exists(p); p = QFileInfo(p).absolutePath()) {
+        for (QString p = root; !QFileInfo::exists(p); p = QFileInfo(p).absolutePath()) {
             missing.prepend(p);
             if (p == QFileInfo(p).absolutePath())
                 break;
         }
-        if (!QDir().mkpath(path))
+        if (!QDir().mkpath(root))
             return false;
         createdFolders += missing;
         return true;
+    }
+
+    // Makes sure every folder from the destination down to `path` is a real
+    // folder (never a link, never a file), making the missing ones.
+    // `folderEntry`: `path` is a folder entry's own (which may exist as a
+    // folder); otherwise it is the folder of the file `entryPath`. Gives
+    // the error to report.
+    std::optional<UnzipError> ensureFolders(const QString &path, bool folderEntry, const QString &entryPath)
+    {
+        if (path == root) {
+            struct stat info {};
+            if (folderEntry && ::lstat(QFile::encodeName(root).constData(), &info) == 0 && S_ISLNK(info.st_mode))
+                return UnzipError{QStringLiteral("Archive entry would be written through a link or a file"), root};
+            return std::nullopt;
+        }
+        if (knownFolders.contains(path))
+            return std::nullopt;
+        const QString relative = path.mid(root.size() + 1);
+        const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString at = root;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            at += QLatin1Char('/') + parts[i];
+            if (knownFolders.contains(at))
+                continue;
+            const bool isEntry = folderEntry && i + 1 == parts.size();
+            const QByteArray native = QFile::encodeName(at);
+            struct stat info {};
+            if (::lstat(native.constData(), &info) == 0) {
+                if (S_ISLNK(info.st_mode) || (!isEntry && !S_ISDIR(info.st_mode)))
+                    return UnzipError{QStringLiteral("Archive entry would be written through a link or a file"), at};
+                if (!S_ISDIR(info.st_mode))
+                    return UnzipError{QStringLiteral("Cannot create directory"), at};
+            } else if (errno != ENOENT || ::mkdir(native.constData(), 0777) != 0) {
+                return folderEntry ? UnzipError{QStringLiteral("Cannot create directory"), entryPath}
+                                   : UnzipError{QStringLiteral("Cannot create file"), entryPath};
+            } else {
+                createdFolders << at;
+            }
+            knownFolders.insert(at);
+        }
+        return std::nullopt;
     }
 
     void undo()
@@ -775,6 +812,45 @@ struct UnzipWork {
             QDir(*it).removeRecursively();
         createdFolders.clear();
     }
+};
+
+// A file of an unpack into a new empty folder, created under its name at
+// once: never through a link, never replacing anything.
+class NewFile {
+public:
+    explicit NewFile(const QString &path)
+        : _fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666))
+    {
+    }
+    ~NewFile()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+    bool isOpen() const { return _fd >= 0; }
+    bool write(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(_fd, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+    bool close()
+    {
+        const int fd = std::exchange(_fd, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    int _fd;
 };
 
 // First pass: everything the central directory tells is checked before a
@@ -868,37 +944,40 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
         const std::optional<QString> target = PathSafety::resolveInside(folder, namePrefix + name);
         if (!target)
             return UnzipError{QStringLiteral("Archive entry would leave the destination folder"), name};
-        if (const auto link = linkOnTheWay(folder, *target))
-            return UnzipError{QStringLiteral("Archive entry would be written through a link or a file"), *link};
         if (isFolderEntry(name)) {
-            if (QFileInfo(*target).isSymLink())
-                return UnzipError{QStringLiteral("Archive entry would be written through a link or a file"), *target};
-            if (!work.makeFolder(*target))
-                return UnzipError{QStringLiteral("Cannot create directory"), *target};
+            if (auto error = work.ensureFolders(*target, true, *target))
+                return error;
             continue;
         }
         // A file entry naming the folder itself has nowhere to go.
         if (*target == folder)
             return UnzipError{QStringLiteral("Archive entry has no file name"), name};
         const QString parent = QFileInfo(*target).absolutePath();
-        if (!work.makeFolder(parent))
-            return UnzipError{QStringLiteral("Cannot create file"), *target};
+        if (auto error = work.ensureFolders(parent, false, *target))
+            return error;
         QuaZipFile entry(&zip);
         if (!entry.open(QIODevice::ReadOnly))
             return UnzipError{QStringLiteral("Cannot read archive entry"), name};
-        QTemporaryFile temporary(parent + QStringLiteral("/.unzip-XXXXXX"));
-        QFile direct(*target);
-        QFileDevice &out = limits.intoEmptyFolder ? static_cast<QFileDevice &>(direct) : temporary;
+        // Into a new empty folder each file is created under its name at
+        // once; elsewhere it is written beside its target and renamed once
+        // every entry is written.
+        std::optional<NewFile> direct;
+        std::optional<QTemporaryFile> temporary;
         if (limits.intoEmptyFolder) {
-            if (!direct.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            direct.emplace(*target);
+            if (!direct->isOpen())
                 return UnzipError{QStringLiteral("Cannot create file"), *target};
             work.pending.append(qMakePair(*target, *target));
         } else {
-            temporary.setAutoRemove(false);
-            if (!temporary.open())
+            temporary.emplace(parent + QStringLiteral("/.unzip-XXXXXX"));
+            temporary->setAutoRemove(false);
+            if (!temporary->open())
                 return UnzipError{QStringLiteral("Cannot create file"), *target};
-            work.pending.append(qMakePair(temporary.fileName(), *target));
+            work.pending.append(qMakePair(temporary->fileName(), *target));
         }
+        auto write = [&](const char *data, qint64 size) {
+            return direct ? direct->write(data, size) : temporary->write(data, size) == size;
+        };
         qint64 entryWritten = 0;
         for (;;) {
             const qint64 n = entry.read(buffer.data(), buffer.size());
@@ -912,7 +991,7 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
                 return UnzipError{QStringLiteral("Archive content exceeds the size limit"), archivePath};
             if (beyondRatio(entryWritten, qint64(info.compressedSize), limits.ratio))
                 return UnzipError{QStringLiteral("Archive entry is compressed beyond the allowed ratio"), name};
-            if (out.write(buffer.constData(), n) != n)
+            if (!write(buffer.constData(), n))
                 return UnzipError{QStringLiteral("Cannot write file"), *target};
             if (progress && sinceReport.nsecsElapsed() >= 50'000'000) {
                 sinceReport.restart();
@@ -922,7 +1001,7 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
         entry.close();
         if (entry.getZipError() != UNZ_OK)
             return UnzipError{QStringLiteral("Corrupt archive entry"), name};
-        if (!out.flush())
+        if (direct ? !direct->close() : !temporary->flush())
             return UnzipError{QStringLiteral("Cannot write file"), *target};
     }
     if (zip.getZipError() != UNZ_OK)
@@ -960,14 +1039,20 @@ std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &p
         namePrefix = info.fileName();
     }
 
-    QuaZip zip(archivePath);
+    // Read through a few windows in memory: the checks and the extraction
+    // jump between the central directory and the entries thousands of
+    // times.
+    WindowedFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return UnzipError{QStringLiteral("Cannot open archive"), archivePath};
+    QuaZip zip(&file);
     if (!zip.open(QuaZip::mdUnzip))
         return UnzipError{QStringLiteral("Cannot open archive"), archivePath};
     if (auto error = checkArchive(zip, archivePath, folder, namePrefix, limits))
         return error;
 
-    UnzipWork work;
-    if (!work.makeFolder(folder))
+    UnzipWork work(folder);
+    if (!work.makeRoot())
         return UnzipError{QStringLiteral("Cannot create directory"), folder};
     std::optional<UnzipError> error = extractAll(zip, archivePath, folder, namePrefix, limits, work, progress);
     if (error)

@@ -1,5 +1,7 @@
 #include "model/question/question_book.h"
 
+#include <QHash>
+
 #include "model/question/question_errors.h"
 #include "model/question/question_files.h"
 #include "model/record_context.h"
@@ -10,6 +12,7 @@
 #include "util/path_safety.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 
 namespace {
@@ -212,6 +215,11 @@ QuestionBook QuestionBook::fromJson(const Json &json, const QString &userId)
             throw RecordReadError(QStringLiteral("\"questions\": expected an array"));
         std::vector<Question> list;
         list.reserve(it->size());
+        b.scores.reserve(qsizetype(it->size()));
+        // Where each id's score lies: a question met twice keeps its first
+        // place and takes the later score, as insert() does, without a
+        // search of every score read before it.
+        QHash<QString, qsizetype> scoreAt;
         for (const Json &element : *it) {
             RecordJson::requireObject(element, "question");
             const auto qid = RecordJson::optText(element, "id");
@@ -219,7 +227,12 @@ QuestionBook QuestionBook::fromJson(const Json &json, const QString &userId)
             if (!qid || !score)
                 throw RecordReadError(QStringLiteral("question: \"id\" and \"score\" are required"));
             list.push_back(Question::fromJson(element));
-            b.scores.insert(*qid, *score);
+            if (const auto at = scoreAt.constFind(*qid); at != scoreAt.constEnd()) {
+                (b.scores.begin() + *at)->second = *score;
+            } else {
+                scoreAt.insert(*qid, b.scores.size());
+                b.scores.append(*qid, *score);
+            }
         }
         b.questions = std::move(list);
     }
