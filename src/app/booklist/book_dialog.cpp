@@ -45,30 +45,6 @@ void fillTitleBar(QWidget *bar, QPushButton *left, const QString &title, QPushBu
 
 // A default cover as the grid shows it: the picture in a rounded frame,
 // with a check mark when ticked.
-QPixmap gridCover(const QString &name, const QSize &size, bool ticked)
-{
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(2, 2, -2, -2);
-    clip.addRoundedRect(box, 10, 10);
-    p.setClipPath(clip);
-    p.drawImage(box.toRect(), BookCoverCache::decode(defaultCoverResource(name), box.size().toSize()));
-    p.setClipping(false);
-    p.setPen(QPen(ticked ? blue : QColor(0, 0, 0, 30), ticked ? 3 : 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box, 10, 10);
-    if (ticked) {
-        const QRectF mark(box.right() - 30, box.top() + 6, 24, 24);
-        p.setPen(Qt::NoPen);
-        p.setBrush(blue);
-        p.drawEllipse(mark);
-        p.drawPixmap(mark.adjusted(4, 4, -4, -4).toRect(), controlIcon(QStringLiteral(":/icons/check.svg"), 16, Qt::white));
-    }
-    return pixmap;
-}
 } // namespace
 
 // ---------------------------------------------------------------- preview
@@ -274,31 +250,17 @@ void BookDialog::buildGrid()
 
     auto *outer = new QVBoxLayout(_panes.grid);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto *holder = new QWidget;
-    auto *grid = new QGridLayout(holder);
-    grid->setContentsMargins(24, 20, 24, 20);
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(16);
-    for (int i = 0; i < BookDialogState::defaultCovers.size(); ++i) {
-        const QString name = BookDialogState::defaultCovers[i];
-        auto *button = new QToolButton;
-        button->setObjectName(name);
-        button->setAccessibleName(name);
-        button->setAutoRaise(true);
-        button->setIconSize(QSize(148, 111));
-        button->setFixedSize(152, 115);
-        button->setCheckable(false);
-        connect(button, &QToolButton::clicked, this, [this, name] { tickCover(name); });
-        grid->addWidget(button, i / 3, i % 3, Qt::AlignCenter);
-        _covers.push_back(button);
-    }
-    grid->setRowStretch(grid->rowCount(), 1);
-    scroll->setWidget(holder);
-    outer->addWidget(scroll);
+    DefaultCoverGrid::Look look{.coverSize = QSize(148, 111), .margins = QMargins(24, 20, 24, 20), .spacing = 16,
+                                .radius = 10, .paintMark = [](QPainter &p, const QRectF &square) {
+                                    p.setPen(Qt::NoPen);
+                                    p.setBrush(blue);
+                                    p.drawEllipse(square);
+                                    p.drawPixmap(square.adjusted(4, 4, -4, -4).toRect(),
+                                                 controlIcon(QStringLiteral(":/icons/check.svg"), 16, Qt::white));
+                                }};
+    _covers = new DefaultCoverGrid(BookDialogState::defaultCovers, std::move(look));
+    connect(_covers, &DefaultCoverGrid::coverClicked, this, &BookDialog::tickCover);
+    outer->addWidget(_covers);
 }
 
 void BookDialog::redraw()
@@ -307,13 +269,7 @@ void BookDialog::redraw()
     _state.description = _descriptionField->text();
     _preview->setCover(_state.previewCover(), _state.coverUpdateTime);
     _preview->setTexts(_state.title, _state.description);
-    for (QToolButton *button : _covers) {
-        const bool ticked = _state.selectedCover == button->objectName();
-        if (button->property("ticked").isValid() && button->property("ticked").toBool() == ticked)
-            continue;
-        button->setProperty("ticked", ticked);
-        button->setIcon(QIcon(gridCover(button->objectName(), button->iconSize(), ticked)));
-    }
+    _covers->setMarked(_state.selectedCover.value_or(QString()));
 }
 
 QCoro::Task<> BookDialog::pickAlbum()
@@ -330,8 +286,7 @@ void BookDialog::showCoverGrid()
     _onMain = false;
     redraw();
     refresh(false);
-    if (!_covers.empty())
-        _covers.front()->setFocus();
+    _covers->focusFirst();
 }
 
 void BookDialog::tickCover(const QString &name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/default_cover_grid.h"
 #include "app/kit/dialog_frame.h"
 #include "app/kit/update_file_image.h"
 #include "app/booklist/book_dialog_state.h"
@@ -76,7 +77,7 @@ public:
     QToolButton *photoButton() const { return _photo; }
     QMenu *coverMenu() const { return _menu; }
     BookCoverPreview *preview() const { return _preview; }
-    const std::vector<QToolButton *> &coverButtons() const { return _covers; }
+    const std::vector<QToolButton *> &coverButtons() const { return _covers->buttons(); }
     // The cover grid is the pane shown.
     bool onCoverGrid() const { return !_onMain; }
 
@@ -115,5 +116,5 @@ private:
     QToolButton *_photo = nullptr;
     QMenu *_menu = nullptr;
     BookCoverPreview *_preview = nullptr;
-    std::vector<QToolButton *> _covers;
+    DefaultCoverGrid *_covers = nullptr;
 };

@@ -50,27 +50,6 @@ void fillTitle(QWidget *holder, QPushButton *left, QLabel *title, QPushButton *r
 
 // A built-in cover as the cover pane shows it, with the check mark when
 // marked.
-QPixmap paneCover(const QString &name, const QSize &size, bool marked)
-{
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(2, 2, -2, -2);
-    QPainterPath clip;
-    clip.addRoundedRect(box, 8, 8);
-    p.setClipPath(clip);
-    p.drawImage(box.toRect(), BookCoverCache::decode(defaultCoverResource(name), box.size().toSize()));
-    p.setClipping(false);
-    p.setPen(QPen(marked ? blue : QColor(0, 0, 0, 30), marked ? 3 : 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box, 8, 8);
-    if (marked)
-        p.drawPixmap(QRect(int(box.right()) - 30, int(box.top()) + 6, 24, 24),
-                     StudioIcons::pixmap(QStringLiteral(":/icons/icon_checked.png"), 24));
-    return pixmap;
-}
-
 QString checkIcon(bool on)
 {
     return on ? QStringLiteral(":/images/questions/icon_check_on.svg")
@@ -302,32 +281,15 @@ void QuestionBookBasicDialog::buildCoverPane()
 
     auto *outer = new QVBoxLayout(_panes.covers);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto *holder = new QWidget;
-    auto *grid = new QGridLayout(holder);
-    grid->setContentsMargins(20, 20, 20, 20);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(12);
     // 169 : 132, three to a row.
-    const QSize coverSize(152, 119);
-    for (int i = 0; i < QuestionBookBasicState::defaultCovers.size(); ++i) {
-        const QString name = QuestionBookBasicState::defaultCovers[i];
-        auto *button = new QToolButton;
-        button->setObjectName(name);
-        button->setAccessibleName(name);
-        button->setAutoRaise(true);
-        button->setIconSize(coverSize);
-        button->setFixedSize(coverSize + QSize(4, 4));
-        connect(button, &QToolButton::clicked, this, [this, name] { markCover(name); });
-        grid->addWidget(button, i / 3, i % 3, Qt::AlignCenter);
-        _covers.push_back(button);
-    }
-    grid->setRowStretch(grid->rowCount(), 1);
-    scroll->setWidget(holder);
-    outer->addWidget(scroll);
+    DefaultCoverGrid::Look look{.coverSize = QSize(152, 119), .margins = QMargins(20, 20, 20, 20), .spacing = 12,
+                                .radius = 8, .paintMark = [](QPainter &p, const QRectF &square) {
+                                    p.drawPixmap(square.toRect(),
+                                                 StudioIcons::pixmap(QStringLiteral(":/icons/icon_checked.png"), 24));
+                                }};
+    _covers = new DefaultCoverGrid(QuestionBookBasicState::defaultCovers, std::move(look));
+    connect(_covers, &DefaultCoverGrid::coverClicked, this, &QuestionBookBasicDialog::markCover);
+    outer->addWidget(_covers);
 }
 
 void QuestionBookBasicDialog::redraw()
@@ -338,13 +300,7 @@ void QuestionBookBasicDialog::redraw()
     _showResult->setProperty("checked", _state.showResult);
     _once->setIcon(QIcon(StudioIcons::pixmap(checkIcon(_state.limitToOneResponse), 24)));
     _once->setProperty("checked", _state.limitToOneResponse);
-    for (QToolButton *button : _covers) {
-        const bool marked = _state.markedCover == button->objectName();
-        if (button->property("marked").isValid() && button->property("marked").toBool() == marked)
-            continue;
-        button->setProperty("marked", marked);
-        button->setIcon(QIcon(paneCover(button->objectName(), button->iconSize(), marked)));
-    }
+    _covers->setMarked(_state.markedCover.value_or(QString()));
 }
 
 QCoro::Task<> QuestionBookBasicDialog::pickAlbum()
@@ -361,8 +317,7 @@ void QuestionBookBasicDialog::showCoverPane()
     _onMain = false;
     redraw();
     refresh(false);
-    if (!_covers.empty())
-        _covers.front()->setFocus();
+    _covers->focusFirst();
 }
 
 void QuestionBookBasicDialog::markCover(const QString &name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/default_cover_grid.h"
 #include "app/kit/dialog_frame.h"
 #include "app/studio/question_book_basic_state.h"
 
@@ -79,7 +80,7 @@ public:
     QPushButton *paneCancelButton() const { return _paneCancel; }
     QPushButton *paneDoneButton() const { return _paneDone; }
     QuestionBookTilePreview *preview() const { return _preview; }
-    const std::vector<QToolButton *> &coverButtons() const { return _covers; }
+    const std::vector<QToolButton *> &coverButtons() const { return _covers->buttons(); }
     bool onCoverPane() const { return !_onMain; }
 
     // The cover menu's entries and the cover pane.
@@ -120,5 +121,5 @@ private:
     QPushButton *_paneCancel = nullptr;
     QPushButton *_paneDone = nullptr;
     QuestionBookTilePreview *_preview = nullptr;
-    std::vector<QToolButton *> _covers;
+    DefaultCoverGrid *_covers = nullptr;
 };
