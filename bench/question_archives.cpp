@@ -7,6 +7,9 @@
 //    the same archive (goal: within 3x);
 //  - the question-book archive of the 50 books exported beside `zip -r -q`
 //    over the 50 book folders (goal: within 1.5x);
+//  - that question-book archive imported by the second account (every book
+//    a copy of someone else's, with its questions and pictures), timed
+//    beside `unzip -q` of it, with no ratio goal;
 //  - the longest block of the event loop in each (goal: never above 50 ms).
 //
 // FOLVANEX_BENCH_QUESTIONS and FOLVANEX_BENCH_BOOKS change the two sizes.
@@ -129,6 +132,23 @@ int main(int argc, char **argv)
     std::printf("  exported in                                      %8.1f ms\n", exportMs);
     std::printf("  zip -r -q over the book folders:                 %8.1f ms\n", zipMs);
     verdict("export", exportMs / zipMs, 1.5);
+    loopVerdict(watch, longest);
+
+    // ---- that archive imported by the second account ----
+    env.signIn(env.bob);
+    std::printf("Question-book archive of %d books imported by another account\n", bookCount);
+    watch.start();
+    t.start();
+    const ImportQuestionBookFromFQZResult booksIn = env.importBooks(fqz);
+    const double booksInMs = ms(t);
+    fprintf(stderr,"T %s %lld\n", "end", (long long)QDateTime::currentMSecsSinceEpoch()%100000);
+    longest = watch.stop();
+    runTask(booksIn.deleteUnZipDirectory(), 600000);
+    const double unzipBooksMs = runQuietly(QStringLiteral("unzip"), {QStringLiteral("-q"), fqz, QStringLiteral("-d"),
+                                                                      bare.path() + QStringLiteral("/books")});
+    std::printf("  imported %zu books, %zu questions in             %8.1f ms\n", booksIn.importedBooks.size(),
+                booksIn.importedQuestions.size(), booksInMs);
+    std::printf("  unzip -q:                                        %8.1f ms\n", unzipBooksMs);
     loopVerdict(watch, longest);
     return 0;
 }

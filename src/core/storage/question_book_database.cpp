@@ -4,6 +4,9 @@
 #include "db/sqlite_database.h"
 #include "util/format_util.h"
 
+#include <QCoroTimer>
+#include <QElapsedTimer>
+
 namespace {
 
 const QString table = QStringLiteral("QUESTION_BOOK");
@@ -159,18 +162,37 @@ QHash<QString, QString> QuestionBookDatabase::ownersOf(SqliteDatabase &db, const
     return owners;
 }
 
-void QuestionBookDatabase::insertImported(const std::vector<QuestionBook> &books)
+QCoro::Task<> QuestionBookDatabase::insertImported(const std::vector<QuestionBook> &books,
+                                                   const std::vector<DbRow> &rows)
 {
+    if (rows.size() != books.size())
+        throw AppError(QStringLiteral("Refused: the imported books and their rows do not match"));
     SqliteDatabase &db = databaseNow();
     SqliteTransaction transaction(db);
-    for (QuestionBook book : books) {
-        book.userId = ownerFor(book.userId, "question book");
+    QElapsedTimer turn;
+    turn.start();
+    for (size_t i = 0; i < books.size(); ++i) {
+        if (i > 0 && turn.elapsed() >= 10) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            turn.start();
+        }
+        const QuestionBook &book = books[i];
+        const QString owner = ownerFor(book.userId, "question book");
         if (!book.id || book.id->isEmpty())
             throw AppError(QStringLiteral("Refused: a question book without an id"));
-        if (const auto owner = rowOwner(db, *book.id); owner && *owner != actingUserId())
+        if (const auto rowOwnerId = rowOwner(db, *book.id); rowOwnerId && *rowOwnerId != actingUserId())
             throw ForeignRowError(
                 QStringLiteral("Refused: the question book id \"%1\" belongs to another account").arg(*book.id));
-        const DbRow row = book.toDBJson();
+        // The prepared row names the book's own owner, which the check above
+        // found to be the acting user; a book that named none is stored
+        // under the acting user, as its row is built here.
+        if (book.userId && *book.userId == owner) {
+            db.execute(DbBatch::insertSql(table, rows[i], ConflictAlgorithm::Replace), rows[i].values());
+            continue;
+        }
+        QuestionBook owned = book;
+        owned.userId = owner;
+        const DbRow row = owned.toDBJson();
         db.execute(DbBatch::insertSql(table, row, ConflictAlgorithm::Replace), row.values());
     }
     transaction.commit();

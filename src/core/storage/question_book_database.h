@@ -54,8 +54,11 @@ public:
     // Stores imported books as they are (times included) in one
     // transaction, all or none; a book whose id another account owns is
     // refused (ForeignRowError) and the acting user's row of the same id is
-    // replaced.
-    void insertImported(const std::vector<QuestionBook> &books);
+    // replaced. `rows` holds each book's row, built beforehand (a worker's
+    // toDBJson()); a book without an owner gets its row built here. A row
+    // holds all of its book's questions: the event loop turns between
+    // books every few milliseconds, the transaction held open.
+    QCoro::Task<> insertImported(const std::vector<QuestionBook> &books, const std::vector<DbRow> &rows);
 
 protected:
     QString databaseFileName() const override;

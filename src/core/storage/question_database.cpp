@@ -287,7 +287,7 @@ std::map<QString, Question> QuestionDatabase::ownQuestions(SqliteDatabase &db, c
 }
 
 QCoro::Task<> QuestionDatabase::insertImported(std::vector<Question> &questions, const std::vector<DbRow> &rows,
-                                               std::function<void()> beforeCommit)
+                                               std::function<QCoro::Task<>()> beforeCommit)
 {
     SqliteDatabase &db = databaseNow();
     SqliteTransaction transaction(db);
@@ -303,7 +303,7 @@ QCoro::Task<> QuestionDatabase::insertImported(std::vector<Question> &questions,
         questions[i].id = db.lastInsertRowId();
     }
     if (beforeCommit)
-        beforeCommit();
+        co_await beforeCommit();
     transaction.commit();
 }
 

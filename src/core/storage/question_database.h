@@ -84,7 +84,7 @@ public:
     // at a time with the event loop let run in between; the questions and
     // rows must live until the task ends.
     QCoro::Task<> insertImported(std::vector<Question> &questions, const std::vector<DbRow> &rows,
-                                 std::function<void()> beforeCommit = {});
+                                 std::function<QCoro::Task<>()> beforeCommit = {});
     // Deletes the acting user's rows of these row ids (undoing an import).
     void deleteRows(const std::vector<qint64> &ids);
 

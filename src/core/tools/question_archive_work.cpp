@@ -387,6 +387,8 @@ PreparedImport ImportPlan::prepare(const QString &now)
                 job.question(unit.question->question, unit.question->folder, unit.question->renew, unit.question->book);
             for (const Question &q : job.out.questions)
                 job.out.rows.push_back(q.toMapForInsertToDB());
+            for (const QuestionBook &b : job.out.books)
+                job.out.bookRows.push_back(b.toDBJson());
         } catch (...) {
             result.error = std::current_exception();
         }
@@ -405,6 +407,7 @@ PreparedImport ImportPlan::prepare(const QString &now)
         all.questionBook.insert(all.questionBook.end(), r.out.questionBook.begin(), r.out.questionBook.end());
         std::move(r.out.rows.begin(), r.out.rows.end(), std::back_inserter(all.rows));
         std::move(r.out.books.begin(), r.out.books.end(), std::back_inserter(all.books));
+        std::move(r.out.bookRows.begin(), r.out.bookRows.end(), std::back_inserter(all.bookRows));
     }
     if (error) {
         removeFolders(all.made);
@@ -424,9 +427,12 @@ QCoro::Task<> ImportPlan::store(QString userId, PreparedImport &prepared)
         if (RecordContext::signedInUserId() != userId)
             throw AppError(QStringLiteral("The signed-in user changed during the import"));
         const std::vector<QuestionBook> &storedBooks = prepared.books;
-        std::function<void()> storeBooks = [&storedBooks, &booksStored, userId] {
+        const std::vector<DbRow> &bookRows = prepared.bookRows;
+        std::function<QCoro::Task<>()> storeBooks = [&storedBooks, &bookRows, &booksStored,
+                                                     userId]() -> QCoro::Task<> {
             if (!storedBooks.empty()) {
-                QuestionBookDatabase(userId).insertImported(storedBooks);
+                QuestionBookDatabase books(userId);
+                co_await books.insertImported(storedBooks, bookRows);
                 booksStored = true;
             }
         };
@@ -477,6 +483,29 @@ std::vector<Question> PreparedImport::takeFor(int index)
     for (size_t i = 0; i < questions.size(); ++i)
         if (questionBook[i] == index)
             out.push_back(std::move(questions[i]));
+    return out;
+}
+
+std::vector<Question> ImportPlan::takeInsertedFor(const std::vector<int> &indexes)
+{
+    // One pass over the stored questions, whatever the number of books.
+    QHash<int, size_t> rank;
+    for (size_t k = 0; k < indexes.size(); ++k)
+        rank.insert(indexes[k], k);
+    std::vector<std::vector<size_t>> positions(indexes.size());
+    size_t total = 0;
+    for (size_t i = 0; i < _stored.size(); ++i) {
+        const auto it = rank.constFind(_storedBook[i]);
+        if (it == rank.cend())
+            continue;
+        positions[*it].push_back(i);
+        ++total;
+    }
+    std::vector<Question> out;
+    out.reserve(total);
+    for (const std::vector<size_t> &book : positions)
+        for (const size_t i : book)
+            out.push_back(std::move(_stored[i]));
     return out;
 }
 

@@ -72,6 +72,9 @@ struct PreparedImport {
     std::vector<int> questionBook;
     std::vector<DbRow> rows;
     std::vector<QuestionBook> books;
+    // The row of each book, built on the worker: a book's row holds all its
+    // questions, too much to encode on the event loop.
+    std::vector<DbRow> bookRows;
     // Folders made, removed again when the import fails.
     QStringList made;
 
@@ -124,6 +127,10 @@ public:
     // their row ids), and the books inserted, in the order added.
     std::vector<Question> insertedFor(int index) const;
     const std::vector<QuestionBook> &insertedBooks() const { return _storedBooks; }
+    // The questions inserted for these books, book after book, moved out:
+    // for the plan's last reader.
+    std::vector<Question> takeInsertedFor(const std::vector<int> &indexes);
+    std::vector<QuestionBook> takeInsertedBooks() { return std::move(_storedBooks); }
     bool empty() const { return _questions.empty() && _books.empty(); }
 
 private:

@@ -340,11 +340,8 @@ QuestionsImportUtil::importQuestionBooksFromFQZ(QString dir, QString fileName, Q
                 }
         }
         co_await plan.commit();
-        result.importedBooks = plan.insertedBooks();
-        for (const int i : inserted) {
-            std::vector<Question> questions = plan.insertedFor(i);
-            result.importedQuestions.insert(result.importedQuestions.end(), questions.begin(), questions.end());
-        }
+        result.importedBooks = plan.takeInsertedBooks();
+        result.importedQuestions = plan.takeInsertedFor(inserted);
         result.nothingToImport = false;
     } catch (...) {
         failure = std::current_exception();
