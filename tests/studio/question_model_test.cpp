@@ -172,11 +172,15 @@ TEST_F(QuestionModelTest, TheListsFollowTheSignedInAccount)
 TEST_F(QuestionModelTest, ReopeningTheStudioReadsTheListsAgain)
 {
     store(question(QStringLiteral("Select"), QStringLiteral("first")));
-    draw();
-    EXPECT_TRUE(listsSettle({QStringLiteral("first")}, 0));
-    QSignalSpy questions(&scope->questionList(), &QuestionList::changed);
+    // Watched from the first drawing on: its result lists may still be on
+    // their way when the questions have settled.
     QSignalSpy exams(&scope->examResultList(), &ExamResultList::changed);
     QSignalSpy questionnaires(&scope->questionnaireResultList(), &QuestionnaireResultList::changed);
+    draw();
+    EXPECT_TRUE(listsSettle({QStringLiteral("first")}, 0));
+    EXPECT_TRUE(waitUntil([&] { return exams.count() == 1 && questionnaires.count() == 1; }))
+        << exams.count() << " " << questionnaires.count();
+    QSignalSpy questions(&scope->questionList(), &QuestionList::changed);
     // Drawn again without a notification: nothing is read.
     draw();
     QCoreApplication::processEvents();
@@ -188,7 +192,7 @@ TEST_F(QuestionModelTest, ReopeningTheStudioReadsTheListsAgain)
     emit global.changed();
     draw();
     EXPECT_TRUE(listsSettle({QStringLiteral("first"), QStringLiteral("second")}, 0));
-    EXPECT_TRUE(waitUntil([&] { return exams.count() == 1 && questionnaires.count() == 1; }))
+    EXPECT_TRUE(waitUntil([&] { return exams.count() == 2 && questionnaires.count() == 2; }))
         << exams.count() << " " << questionnaires.count();
 }
 
