@@ -155,14 +155,21 @@ void expectReadersAgree(SqliteDatabase &db, const char *name, const QStringList 
     }
     // Repeated rows too: texts shared with the row before must read alike.
     db.execute(QStringLiteral("INSERT INTO Odd SELECT n + 100000, %1 FROM Odd").arg(columns.join(QStringLiteral(", "))));
-    SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM Odd ORDER BY n % 100000, n"));
+    // Each record's table is made anew under the same statement text, so the
+    // cached statement is prepared again at its first step: the reader must
+    // take the columns of the new table, not those it had before.
+    // The row maps come from a second run of the query that decodes every
+    // text afresh.
+    const QString sql = QStringLiteral("SELECT * FROM Odd ORDER BY n % 100000, n");
+    SqliteStatement stmt = db.prepare(sql);
+    SqliteStatement plain = db.prepare(sql);
     stmt.setReuseRepeatedTexts(true);
     const StatementRowReader reader(stmt, columns);
     int rows = 0;
     while (stmt.step()) {
-        const DbRow row = stmt.row();
+        EXPECT_TRUE(plain.step());
         const auto fast = fromRow(reader);
-        const auto viaMap = R::fromDBJson(row);
+        const auto viaMap = R::fromDBJson(plain.row());
         expectSame(*fast, *viaMap, std::string(name) + " row " + std::to_string(rows));
         ++rows;
     }
@@ -364,6 +371,10 @@ TEST_F(BookTreeReadTest, AVariedLibraryReadsAsTheRowMapsGiveIt)
 
     // getBookBean and the search read the same trees.
     expectSame(*runTask(store().getBookBean(ids[1])), *expected[1], "getBookBean");
+    const std::vector<BookPtr> found = runTask(store().getBooksBySearch(QStringLiteral("日本語")));
+    ASSERT_EQ(found.size(), 2u);
+    expectSame(*found[0], *expected[1], "search 0");
+    expectSame(*found[1], *expected[2], "search 1");
 }
 
 } // namespace
