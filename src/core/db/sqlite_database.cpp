@@ -64,6 +64,7 @@ SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     , _templateColumns(std::move(other._templateColumns))
     , _reuseTexts(other._reuseTexts)
     , _lastTexts(std::move(other._lastTexts))
+    , _rowNumber(other._rowNumber)
     , _current(std::move(other._current))
     , _boundTexts(std::move(other._boundTexts))
 {
@@ -81,6 +82,7 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         _templateColumns = std::move(other._templateColumns);
         _reuseTexts = other._reuseTexts;
         _lastTexts = std::move(other._lastTexts);
+        _rowNumber = other._rowNumber;
         _current = std::move(other._current);
         _boundTexts = std::move(other._boundTexts);
         other._stmt = nullptr;
@@ -158,6 +160,23 @@ sqlite3_int64 boundInteger(const QVariant &value)
 }
 
 const QString &textOf(const QVariant &value) { return *static_cast<const QString *>(value.constData()); }
+
+// The UTF-8 form of a text written at `out`, which has room for three bytes
+// per UTF-16 unit; returns the end. Texts of the book tables are mostly
+// ASCII (ids, paths, times): those are copied byte by byte, the rest goes
+// through the encoder from the first other character on.
+char *appendUtf8(char *out, const QString &text)
+{
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i < size && units[i] < 0x80; ++i)
+        out[i] = static_cast<char>(units[i]);
+    if (i == size)
+        return out + size;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    return encoder.appendToBuffer(out + i, QStringView(units + i, size - i));
+}
 } // namespace
 
 void SqliteStatement::bind(int index, const QVariant &value)
@@ -220,8 +239,7 @@ char *SqliteStatement::encodeRow(const DbRow &row, char *out)
         // The length goes before the bytes, once they are written.
         char *length = out;
         out += sizeof(qint64);
-        QStringEncoder encoder(QStringEncoder::Utf8);
-        char *end = encoder.appendToBuffer(out, text);
+        char *end = appendUtf8(out, text);
         const qint64 size = end - out;
         std::memcpy(length, &size, sizeof size);
         out = end;
@@ -308,8 +326,7 @@ void SqliteStatement::bindText(int index, const QString &text)
 {
     // Encoded on the stack for the usual short texts; SQLite takes a copy.
     QVarLengthArray<char, 512> utf8(text.size() * 3);
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    const char *end = encoder.appendToBuffer(utf8.data(), text);
+    const char *end = appendUtf8(utf8.data(), text);
     check(sqlite3_bind_text64(_stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(end - utf8.constData()),
                               SQLITE_TRANSIENT, SQLITE_UTF8));
 }
@@ -338,8 +355,7 @@ void SqliteStatement::bindAll(const QVariantList &values)
             bind(i + 1, value);
             continue;
         }
-        QStringEncoder encoder(QStringEncoder::Utf8);
-        char *end = encoder.appendToBuffer(next, *static_cast<const QString *>(value.constData()));
+        char *end = appendUtf8(next, *static_cast<const QString *>(value.constData()));
         check(sqlite3_bind_text64(_stmt, i + 1, next, static_cast<sqlite3_uint64>(end - next), SQLITE_STATIC,
                                   SQLITE_UTF8));
         next = end;
@@ -349,6 +365,7 @@ void SqliteStatement::bindAll(const QVariantList &values)
 bool SqliteStatement::step()
 {
     _current.clear();
+    ++_rowNumber;
     const int rc = sqlite3_step(_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -429,26 +446,8 @@ QVariant SqliteStatement::readValue(int column) const
         return QVariant(static_cast<qint64>(sqlite3_column_int64(_stmt, column)));
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(_stmt, column));
-    case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column));
-        const int size = sqlite3_column_bytes(_stmt, column);
-        if (!_reuseTexts)
-            return QVariant(QString::fromUtf8(text, size));
-        if (_lastTexts.size() <= static_cast<size_t>(column))
-            _lastTexts.resize(static_cast<size_t>(column) + 1);
-        LastText &last = _lastTexts[static_cast<size_t>(column)];
-        if (last.misses > 16 && last.hits * 4 < last.misses)
-            return QVariant(QString::fromUtf8(text, size));
-        if (last.raw.size() == size && std::memcmp(last.raw.constData(), text, static_cast<size_t>(size)) == 0) {
-            ++last.hits;
-            return QVariant(last.text);
-        }
-        ++last.misses;
-        last.raw.resize(size);
-        std::memcpy(last.raw.data(), text, static_cast<size_t>(size));
-        last.text = QString::fromUtf8(text, size);
-        return QVariant(last.text);
-    }
+    case SQLITE_TEXT:
+        return QVariant(columnText(column));
     case SQLITE_BLOB: {
         const auto *data = static_cast<const char *>(sqlite3_column_blob(_stmt, column));
         return QVariant(QByteArray(data, sqlite3_column_bytes(_stmt, column)));
@@ -456,6 +455,62 @@ QVariant SqliteStatement::readValue(int column) const
     default:
         return QVariant();
     }
+}
+
+int SqliteStatement::columnType(int column) const
+{
+    return column < 0 ? SQLITE_NULL : sqlite3_column_type(_stmt, column);
+}
+
+qint64 SqliteStatement::columnInt64(int column) const
+{
+    return static_cast<qint64>(sqlite3_column_int64(_stmt, column));
+}
+
+QString SqliteStatement::columnText(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column));
+    const int size = sqlite3_column_bytes(_stmt, column);
+    if (!_reuseTexts)
+        return QString::fromUtf8(text, size);
+    if (_lastTexts.size() <= static_cast<size_t>(column))
+        _lastTexts.resize(static_cast<size_t>(column) + 1);
+    LastText &last = _lastTexts[static_cast<size_t>(column)];
+    const auto sameAs = [text, size](const LastText &other) {
+        return other.raw.size() == size && std::memcmp(other.raw.constData(), text, static_cast<size_t>(size)) == 0;
+    };
+    const bool comparePays = last.misses <= 16 || last.hits * 4 >= last.misses;
+    if (comparePays && sameAs(last)) {
+        ++last.hits;
+        last.row = _rowNumber;
+        return last.text;
+    }
+    ++last.misses;
+    last.raw.resize(size);
+    std::memcpy(last.raw.data(), text, static_cast<size_t>(size));
+    last.row = _rowNumber;
+    // The same text in another column of this row (a file's name, its
+    // preview title and its title are often one text).
+    for (const LastText &other : _lastTexts) {
+        if (&other != &last && other.row == _rowNumber && sameAs(other)) {
+            last.text = other.text;
+            return last.text;
+        }
+    }
+    last.text = QString::fromUtf8(text, size);
+    return last.text;
+}
+
+std::vector<int> SqliteStatement::columnIndexes(const QStringList &names) const
+{
+    std::vector<int> out(static_cast<size_t>(names.size()), -1);
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        const qsizetype k = names.indexOf(columnName(i));
+        if (k >= 0)
+            out[static_cast<size_t>(k)] = i;
+    }
+    return out;
 }
 
 DbRow SqliteStatement::row() const

@@ -72,6 +72,21 @@ public:
     void fillRow(DbRow &row, const std::vector<int> &columns) const;
     // The index of a result column by name, -1 when there is none.
     int columnIndex(const QString &name) const;
+    // The result column of each name, -1 for a name the result lacks; a
+    // name the result has twice gives its last column, as row() keeps the
+    // last value.
+    std::vector<int> columnIndexes(const QStringList &names) const;
+
+    // Reading the current row straight, without a QVariant in between (long
+    // reads that build records column by column):
+    // the column's SQLite type (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
+    // SQLITE_BLOB or SQLITE_NULL; NULL for a column of -1),
+    int columnType(int column) const;
+    // the text of a TEXT column, shared with the row before when repeated
+    // (setReuseRepeatedTexts),
+    QString columnText(int column) const;
+    // the value of an INTEGER column.
+    qint64 columnInt64(int column) const;
     // Texts equal to the same column's text in the row before share one
     // string instead of being decoded again (long reads of repetitive
     // columns: ids of the parent, names, times).
@@ -90,15 +105,20 @@ private:
     // The result column of each template entry.
     mutable std::vector<int> _templateColumns;
     bool _reuseTexts = false;
-    // The last text seen per column, raw and decoded, and how often reusing
-    // it paid off; a column whose texts keep changing is left alone.
+    // The last text seen per column, raw and decoded, the row it was last
+    // read in, and how often reusing it paid off; a column whose texts keep
+    // changing is not compared with its row before, but still lends its
+    // text to other columns of the same row holding the same one.
     struct LastText {
         QByteArray raw;
         QString text;
+        qint64 row = -1;
         int hits = 0;
         int misses = 0;
     };
     mutable std::vector<LastText> _lastTexts;
+    // Counts the rows stepped to, for LastText::row.
+    qint64 _rowNumber = 0;
     // The values of the current row read so far, so a column read twice
     // (by two row maps cut from one result row) is decoded once.
     mutable std::vector<std::optional<QVariant>> _current;

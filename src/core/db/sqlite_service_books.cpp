@@ -6,6 +6,7 @@
 #include "db/book_folder_tree.h"
 #include "db/books_schema.h"
 #include "db/current_user.h"
+#include "db/statement_row_reader.h"
 #include "storage/map_view.h"
 #include "util/format_util.h"
 
@@ -135,17 +136,27 @@ std::vector<BookPtr> SQLIteService::_bookTrees(SqliteDatabase &db, const QString
 
     // Three queries: 1. the books, 2. their sections, both sorted so that
     // one walk joins them, 3. the items of all of them, joined to their
-    // sections by id.
-    for (const DbRow &row : db.query(QStringLiteral("SELECT * FROM Book WHERE id IN (%1) ORDER BY id").arg(in), params))
-        books.push_back(Book::fromDBJson(row));
+    // sections by id. Records are read column by column straight from the
+    // statements (no row map, no QVariant per value), texts repeated from
+    // the row before shared rather than decoded again.
+    books.reserve(static_cast<size_t>(ids.size()));
+    {
+        SqliteStatement stmt = db.prepare(QStringLiteral("SELECT * FROM Book WHERE id IN (%1) ORDER BY id").arg(in));
+        stmt.bindAll(params);
+        stmt.setReuseRepeatedTexts(true);
+        const StatementRowReader book(stmt, Book::dbColumns());
+        while (stmt.step())
+            books.push_back(Book::fromDBRow(book));
+    }
     std::vector<SectionsPtr> sections;
     {
         SqliteStatement stmt = db.prepare(
             QStringLiteral("SELECT * FROM Section WHERE bookId IN (%1) ORDER BY bookId, manualOrder, id").arg(in));
         stmt.bindAll(params);
         stmt.setReuseRepeatedTexts(true);
+        const StatementRowReader section(stmt, Sections::dbColumns());
         while (stmt.step())
-            sections.push_back(Sections::fromDBJson(stmt.row()));
+            sections.push_back(Sections::fromDBRow(section));
     }
 
     // The walk: each book takes the sections at the front while they are its
@@ -195,64 +206,41 @@ std::vector<BookPtr> SQLIteService::_bookTrees(SqliteDatabase &db, const QString
         "h.headlineTitle, h.headlineColor, h.headlineDescription "
         "FROM Headline h JOIN Attachment a ON a.id = h.id WHERE h.bookId IN (%2)")
                               .arg(attachmentColumns, in);
-    // The row of each record is cut from the result by column name.
-    static const QStringList itemNames = {
-        QStringLiteral("bookId"), QStringLiteral("id"), QStringLiteral("sectionTitle"), QStringLiteral("sectionId"),
-        QStringLiteral("manualOrder"), QStringLiteral("createTime"), QStringLiteral("updateTime"),
-        QStringLiteral("creatorFirstName"), QStringLiteral("creatorLastName"), QStringLiteral("status")};
-    static const QStringList fileNames = {
-        QStringLiteral("originalFileName"), QStringLiteral("previewTitle"), QStringLiteral("sectionId"),
-        QStringLiteral("bookId"), QStringLiteral("id"), QStringLiteral("attachmentPath"), QStringLiteral("fileSize"),
-        QStringLiteral("isUploaded"), QStringLiteral("title"), QStringLiteral("attachmentType"),
-        QStringLiteral("fileUpdateTime"), QStringLiteral("md5")};
-    static const QStringList headlineNames = {
-        QStringLiteral("headlineDescription"), QStringLiteral("id"), QStringLiteral("headlineColor"),
-        QStringLiteral("headlineTitle"), QStringLiteral("sectionId"), QStringLiteral("bookId")};
     {
         SqliteStatement stmt = db.prepare(items);
         stmt.bindAll(params + params);
         stmt.setReuseRepeatedTexts(true);
-        const auto layout = [&stmt](const QStringList &names, DbRow &row, std::vector<int> &columns) {
-            for (const QString &name : names) {
-                row.insert(name, QVariant());
-                columns.push_back(stmt.columnIndex(name));
-            }
-        };
-        DbRow itemRow, fileRow, headlineRow;
-        std::vector<int> itemColumns, fileColumns, headlineColumns;
-        layout(itemNames, itemRow, itemColumns);
-        layout(fileNames, fileRow, fileColumns);
-        layout(headlineNames, headlineRow, headlineColumns);
+        // Each record takes its columns from the result by name.
+        const StatementRowReader item(stmt, Attachments::dbColumns());
+        const StatementRowReader file(stmt, File::dbColumns());
+        const StatementRowReader headline(stmt, Headline::dbColumns());
         const int headlineTitle = stmt.columnIndex(QStringLiteral("headlineTitle"));
         const int originalFileName = stmt.columnIndex(QStringLiteral("originalFileName"));
         Sections *last = nullptr;
         while (stmt.step()) {
-            // The row maps are filled in place for every result row.
-            stmt.fillRow(itemRow, itemColumns);
-            AttachmentsPtr item = Attachments::fromDBJson(itemRow);
-            if (!stmt.isNull(headlineTitle)) {
-                stmt.fillRow(headlineRow, headlineColumns);
-                item->headline = Headline::fromDBJson(headlineRow);
-            } else if (!stmt.isNull(originalFileName)) {
-                stmt.fillRow(fileRow, fileColumns);
-                item->file = File::fromDBJson(fileRow);
-            }
-            if (!item->sectionId)
+            AttachmentsPtr record = Attachments::fromDBRow(item);
+            if (!stmt.isNull(headlineTitle))
+                record->headline = Headline::fromDBRow(headline);
+            else if (!stmt.isNull(originalFileName))
+                record->file = File::fromDBRow(file);
+            if (!record->sectionId)
                 continue;
-            if (!last || *last->id != *item->sectionId)
-                last = sectionById.value(*item->sectionId);
+            if (!last || *last->id != *record->sectionId)
+                last = sectionById.value(*record->sectionId);
             if (last)
-                last->attachments.push_back(std::move(item));
+                last->attachments.push_back(std::move(record));
         }
     }
 
     for (const BookPtr &book : books) {
         for (const SectionsPtr &section : *book->sections) {
-            // No order sorts first, as SQLite sorts NULL.
-            std::stable_sort(section->attachments.begin(), section->attachments.end(),
-                             [](const AttachmentsPtr &a, const AttachmentsPtr &b) {
-                                 return a->manualOrder < b->manualOrder;
-                             });
+            // No order sorts first, as SQLite sorts NULL. Items mostly come
+            // in their order already: those need no sort (nor its buffer).
+            const auto byOrder = [](const AttachmentsPtr &a, const AttachmentsPtr &b) {
+                return a->manualOrder < b->manualOrder;
+            };
+            if (!std::is_sorted(section->attachments.begin(), section->attachments.end(), byOrder))
+                std::stable_sort(section->attachments.begin(), section->attachments.end(), byOrder);
         }
     }
 

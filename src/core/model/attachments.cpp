@@ -79,33 +79,58 @@ AttachmentsPtr Attachments::fromJson(const Json &json, const std::optional<QStri
     return a ? std::make_shared<Attachments>(std::move(*a)) : nullptr;
 }
 
-DbRow Attachments::toDBJson() const
+namespace {
+// Positions in Attachments::dbColumns().
+enum AttachmentColumn {
+    BookId, Id, SectionTitle, SectionId, ManualOrder, CreateTime, UpdateTime, CreatorFirstName, CreatorLastName,
+    Status, AttachmentColumnCount
+};
+} // namespace
+
+const QStringList &Attachments::dbColumns()
 {
-    return DbRow{{QStringLiteral("bookId"), RecordRow::value(bookId)},
-                 {QStringLiteral("id"), RecordRow::value(id)},
-                 {QStringLiteral("sectionTitle"), RecordRow::value(sectionTitle)},
-                 {QStringLiteral("sectionId"), RecordRow::value(sectionId)},
-                 {QStringLiteral("manualOrder"), RecordRow::value(manualOrder)},
-                 {QStringLiteral("createTime"), RecordRow::value(createTime)},
-                 {QStringLiteral("updateTime"), RecordRow::value(updateTime)},
-                 {QStringLiteral("creatorFirstName"), RecordRow::value(creatorFirstName)},
-                 {QStringLiteral("creatorLastName"), RecordRow::value(creatorLastName)},
-                 {QStringLiteral("status"), status}};
+    static const QStringList columns = {
+        QStringLiteral("bookId"),     QStringLiteral("id"),         QStringLiteral("sectionTitle"),
+        QStringLiteral("sectionId"),  QStringLiteral("manualOrder"), QStringLiteral("createTime"),
+        QStringLiteral("updateTime"), QStringLiteral("creatorFirstName"), QStringLiteral("creatorLastName"),
+        QStringLiteral("status")};
+    Q_ASSERT(columns.size() == AttachmentColumnCount);
+    return columns;
 }
 
-AttachmentsPtr Attachments::fromDBJson(const DbRow &row)
+DbRow Attachments::toDBJson() const
+{
+    const QStringList &c = dbColumns();
+    DbRow row;
+    row.reserve(AttachmentColumnCount);
+    row.append(c[BookId], RecordRow::value(bookId));
+    row.append(c[Id], RecordRow::value(id));
+    row.append(c[SectionTitle], RecordRow::value(sectionTitle));
+    row.append(c[SectionId], RecordRow::value(sectionId));
+    row.append(c[ManualOrder], RecordRow::value(manualOrder));
+    row.append(c[CreateTime], RecordRow::value(createTime));
+    row.append(c[UpdateTime], RecordRow::value(updateTime));
+    row.append(c[CreatorFirstName], RecordRow::value(creatorFirstName));
+    row.append(c[CreatorLastName], RecordRow::value(creatorLastName));
+    row.append(c[Status], status);
+    return row;
+}
+
+AttachmentsPtr Attachments::fromDBJson(const DbRow &row) { return fromDBRow(DbRowReader(row, dbColumns())); }
+
+AttachmentsPtr Attachments::fromDBRow(const RowReader &row)
 {
     auto a = std::make_shared<Attachments>();
-    a->bookId = RecordRow::text(row, QStringLiteral("bookId"));
-    a->id = RecordRow::text(row, QStringLiteral("id"));
-    a->sectionTitle = RecordRow::text(row, QStringLiteral("sectionTitle"));
-    a->sectionId = RecordRow::text(row, QStringLiteral("sectionId"));
-    a->manualOrder = RecordRow::integer(row, QStringLiteral("manualOrder"));
-    a->createTime = RecordRow::text(row, QStringLiteral("createTime")).value_or(RecordTimes::epoch());
-    a->updateTime = RecordRow::text(row, QStringLiteral("updateTime")).value_or(RecordTimes::epoch());
-    a->creatorFirstName = RecordRow::text(row, QStringLiteral("creatorFirstName"));
-    a->creatorLastName = RecordRow::text(row, QStringLiteral("creatorLastName"));
-    a->status = RecordRow::integer(row, QStringLiteral("status")).value_or(0);
+    a->bookId = row.text(BookId);
+    a->id = row.text(Id);
+    a->sectionTitle = row.text(SectionTitle);
+    a->sectionId = row.text(SectionId);
+    a->manualOrder = row.integer(ManualOrder);
+    a->createTime = row.text(CreateTime).value_or(RecordTimes::epoch());
+    a->updateTime = row.text(UpdateTime).value_or(RecordTimes::epoch());
+    a->creatorFirstName = row.text(CreatorFirstName);
+    a->creatorLastName = row.text(CreatorLastName);
+    a->status = row.integer(Status).value_or(0);
     return a;
 }
 

@@ -4,6 +4,7 @@
 #include "model/file.h"
 #include "model/headline.h"
 #include "model/record_ptr.h"
+#include "model/row_reader.h"
 #include "util/json.h"
 
 #include <QString>
@@ -56,4 +57,8 @@ public:
     // Row form of the Attachment table; file and headline are rows of their own.
     DbRow toDBJson() const;
     static AttachmentsPtr fromDBJson(const DbRow &row);
+    // The same from any row reader whose fields are dbColumns().
+    static AttachmentsPtr fromDBRow(const RowReader &row);
+    // The columns of the row form, in the order toDBJson writes them.
+    static const QStringList &dbColumns();
 };

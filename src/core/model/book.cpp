@@ -145,53 +145,83 @@ BookPtr Book::fromJson(const Json &json, const std::optional<QString> &firstName
     return b ? *b : nullptr;
 }
 
+namespace {
+// Positions in Book::dbColumns().
+enum BookColumn {
+    UserId, IsCanSync, IsCanExport, Download, NewBook, CreateTime, UpdateTime, ReorderUpdateTime, Title,
+    BookDescription, Id, CoverUpdateTime, AccessCode, DefaultCover, CreatorFirstName, CreatorLastName, OwnerId,
+    ManualOrder, Permission, BookColumnCount
+};
+} // namespace
+
+const QStringList &Book::dbColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("userId"),          QStringLiteral("isCanSync"),       QStringLiteral("isCanExport"),
+        QStringLiteral("download"),        QStringLiteral("newBook"),         QStringLiteral("createTime"),
+        QStringLiteral("updateTime"),      QStringLiteral("reorderUpdateTime"), QStringLiteral("title"),
+        QStringLiteral("bookDescription"), QStringLiteral("id"),              QStringLiteral("coverUpdateTime"),
+        QStringLiteral("accessCode"),      QStringLiteral("defaultCover"),    QStringLiteral("creatorFirstName"),
+        QStringLiteral("creatorLastName"), QStringLiteral("ownerId"),         QStringLiteral("manualOrder"),
+        QStringLiteral("permission")};
+    Q_ASSERT(columns.size() == BookColumnCount);
+    return columns;
+}
+
 DbRow Book::toDBJson() const
 {
-    DbRow row{{QStringLiteral("userId"), RecordRow::value(userId)},
-              {QStringLiteral("isCanSync"), isCanSync ? 1 : 0},
-              {QStringLiteral("isCanExport"), isCanExport ? 1 : 0},
-              {QStringLiteral("download"), download ? 1 : 0},
-              {QStringLiteral("newBook"), newBook},
-              {QStringLiteral("createTime"), RecordRow::value(createTime)},
-              {QStringLiteral("updateTime"), RecordRow::value(updateTime)},
-              {QStringLiteral("reorderUpdateTime"), RecordRow::value(reorderUpdateTime)},
-              {QStringLiteral("title"), RecordRow::value(_title)},
-              {QStringLiteral("bookDescription"), RecordRow::value(bookDescription)},
-              {QStringLiteral("id"), RecordRow::value(id)},
-              {QStringLiteral("coverUpdateTime"), RecordRow::value(coverUpdateTime)},
-              {QStringLiteral("accessCode"), RecordRow::value(accessCode)},
-              {QStringLiteral("defaultCover"), RecordRow::value(defaultCover)},
-              {QStringLiteral("creatorFirstName"), RecordRow::value(creatorFirstName)},
-              {QStringLiteral("creatorLastName"), RecordRow::value(creatorLastName)},
-              {QStringLiteral("ownerId"), RecordRow::value(ownerId)}};
+    // Appended without looking for the names (they are distinct), which
+    // rows share with dbColumns(): a batch recognises the form by them.
+    const QStringList &c = dbColumns();
+    DbRow row;
+    row.reserve(BookColumnCount);
+    row.append(c[UserId], RecordRow::value(userId));
+    row.append(c[IsCanSync], isCanSync ? 1 : 0);
+    row.append(c[IsCanExport], isCanExport ? 1 : 0);
+    row.append(c[Download], download ? 1 : 0);
+    row.append(c[NewBook], newBook);
+    row.append(c[CreateTime], RecordRow::value(createTime));
+    row.append(c[UpdateTime], RecordRow::value(updateTime));
+    row.append(c[ReorderUpdateTime], RecordRow::value(reorderUpdateTime));
+    row.append(c[Title], RecordRow::value(_title));
+    row.append(c[BookDescription], RecordRow::value(bookDescription));
+    row.append(c[Id], RecordRow::value(id));
+    row.append(c[CoverUpdateTime], RecordRow::value(coverUpdateTime));
+    row.append(c[AccessCode], RecordRow::value(accessCode));
+    row.append(c[DefaultCover], RecordRow::value(defaultCover));
+    row.append(c[CreatorFirstName], RecordRow::value(creatorFirstName));
+    row.append(c[CreatorLastName], RecordRow::value(creatorLastName));
+    row.append(c[OwnerId], RecordRow::value(ownerId));
     if (manualOrder)
-        row.insert(QStringLiteral("manualOrder"), *manualOrder);
-    row.insert(QStringLiteral("permission"), permission);
+        row.append(c[ManualOrder], *manualOrder);
+    row.append(c[Permission], permission);
     return row;
 }
 
-BookPtr Book::fromDBJson(const DbRow &row)
+BookPtr Book::fromDBJson(const DbRow &row) { return fromDBRow(DbRowReader(row, dbColumns())); }
+
+BookPtr Book::fromDBRow(const RowReader &row)
 {
     auto b = std::make_shared<Book>();
-    b->userId = RecordRow::text(row, QStringLiteral("userId"));
-    b->isCanSync = RecordRow::isOne(row, QStringLiteral("isCanSync"));
-    b->isCanExport = RecordRow::isOne(row, QStringLiteral("isCanExport"));
-    b->download = RecordRow::isOne(row, QStringLiteral("download"));
-    b->newBook = RecordRow::integer(row, QStringLiteral("newBook")).value_or(0);
-    b->createTime = RecordRow::text(row, QStringLiteral("createTime")).value_or(RecordTimes::epoch());
-    b->updateTime = RecordRow::text(row, QStringLiteral("updateTime")).value_or(RecordTimes::epoch());
-    b->reorderUpdateTime = RecordRow::text(row, QStringLiteral("reorderUpdateTime"));
-    b->_title = RecordRow::text(row, QStringLiteral("title"));
-    b->bookDescription = RecordRow::text(row, QStringLiteral("bookDescription")).value_or(QString(QLatin1String("")));
-    b->id = RecordRow::text(row, QStringLiteral("id"));
-    b->coverUpdateTime = RecordRow::text(row, QStringLiteral("coverUpdateTime"));
-    b->accessCode = RecordRow::text(row, QStringLiteral("accessCode"));
-    b->defaultCover = RecordRow::text(row, QStringLiteral("defaultCover"));
-    b->creatorFirstName = RecordRow::text(row, QStringLiteral("creatorFirstName"));
-    b->creatorLastName = RecordRow::text(row, QStringLiteral("creatorLastName"));
-    b->ownerId = RecordRow::text(row, QStringLiteral("ownerId"));
-    b->manualOrder = RecordRow::integer(row, QStringLiteral("manualOrder"));
-    b->permission = RecordRow::integer(row, QStringLiteral("permission")).value_or(15);
+    b->userId = row.text(UserId);
+    b->isCanSync = row.isOne(IsCanSync);
+    b->isCanExport = row.isOne(IsCanExport);
+    b->download = row.isOne(Download);
+    b->newBook = row.integer(NewBook).value_or(0);
+    b->createTime = row.text(CreateTime).value_or(RecordTimes::epoch());
+    b->updateTime = row.text(UpdateTime).value_or(RecordTimes::epoch());
+    b->reorderUpdateTime = row.text(ReorderUpdateTime);
+    b->_title = row.text(Title);
+    b->bookDescription = row.text(BookDescription).value_or(QString(QLatin1String("")));
+    b->id = row.text(Id);
+    b->coverUpdateTime = row.text(CoverUpdateTime);
+    b->accessCode = row.text(AccessCode);
+    b->defaultCover = row.text(DefaultCover);
+    b->creatorFirstName = row.text(CreatorFirstName);
+    b->creatorLastName = row.text(CreatorLastName);
+    b->ownerId = row.text(OwnerId);
+    b->manualOrder = row.integer(ManualOrder);
+    b->permission = row.integer(Permission).value_or(15);
     b->sections = std::vector<SectionsPtr>();
     return b;
 }

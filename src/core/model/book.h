@@ -3,6 +3,7 @@
 #include "model/db_row.h"
 #include "model/map_view_config_model.h"
 #include "model/record_ptr.h"
+#include "model/row_reader.h"
 #include "model/sections.h"
 #include "util/json.h"
 
@@ -91,6 +92,10 @@ public:
     // part of it.
     DbRow toDBJson() const;
     static BookPtr fromDBJson(const DbRow &row);
+    // The same from any row reader whose fields are dbColumns().
+    static BookPtr fromDBRow(const RowReader &row);
+    // The columns of the row form, in the order toDBJson writes them.
+    static const QStringList &dbColumns();
 
 private:
     mutable std::optional<QString> _title;

@@ -63,39 +63,63 @@ FilePtr File::fromJson(const Json &json, QString *error)
     return f ? std::make_shared<File>(std::move(*f)) : nullptr;
 }
 
+namespace {
+// Positions in File::dbColumns().
+enum FileColumn {
+    OriginalFileName, PreviewTitle, SectionId, BookId, Id, AttachmentPath, FileSize, IsUploaded, Title,
+    AttachmentType, FileUpdateTime, Md5, FileColumnCount
+};
+} // namespace
+
+const QStringList &File::dbColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("originalFileName"), QStringLiteral("previewTitle"), QStringLiteral("sectionId"),
+        QStringLiteral("bookId"),           QStringLiteral("id"),           QStringLiteral("attachmentPath"),
+        QStringLiteral("fileSize"),         QStringLiteral("isUploaded"),   QStringLiteral("title"),
+        QStringLiteral("attachmentType"),   QStringLiteral("fileUpdateTime"), QStringLiteral("md5")};
+    Q_ASSERT(columns.size() == FileColumnCount);
+    return columns;
+}
+
 DbRow File::toDBJson() const
 {
-    DbRow row{{QStringLiteral("originalFileName"), RecordRow::value(originalFileName)},
-              {QStringLiteral("previewTitle"), RecordRow::value(previewTitle)},
-              {QStringLiteral("sectionId"), RecordRow::value(sectionId)},
-              {QStringLiteral("bookId"), RecordRow::value(bookId)},
-              {QStringLiteral("id"), RecordRow::value(id)},
-              {QStringLiteral("attachmentPath"), RecordRow::value(attachmentPath)},
-              {QStringLiteral("fileSize"), RecordRow::value(fileSize)},
-              {QStringLiteral("isUploaded"), isUploaded.value_or(false) ? 1 : 0},
-              {QStringLiteral("title"), RecordRow::value(title)},
-              {QStringLiteral("attachmentType"), RecordRow::value(attachmentType)},
-              {QStringLiteral("fileUpdateTime"), RecordRow::value(fileUpdateTime)}};
+    const QStringList &c = dbColumns();
+    DbRow row;
+    row.reserve(FileColumnCount);
+    row.append(c[OriginalFileName], RecordRow::value(originalFileName));
+    row.append(c[PreviewTitle], RecordRow::value(previewTitle));
+    row.append(c[SectionId], RecordRow::value(sectionId));
+    row.append(c[BookId], RecordRow::value(bookId));
+    row.append(c[Id], RecordRow::value(id));
+    row.append(c[AttachmentPath], RecordRow::value(attachmentPath));
+    row.append(c[FileSize], RecordRow::value(fileSize));
+    row.append(c[IsUploaded], isUploaded.value_or(false) ? 1 : 0);
+    row.append(c[Title], RecordRow::value(title));
+    row.append(c[AttachmentType], RecordRow::value(attachmentType));
+    row.append(c[FileUpdateTime], RecordRow::value(fileUpdateTime));
     if (md5)
-        row.insert(QStringLiteral("md5"), *md5);
+        row.append(c[Md5], *md5);
     return row;
 }
 
-FilePtr File::fromDBJson(const DbRow &row)
+FilePtr File::fromDBJson(const DbRow &row) { return fromDBRow(DbRowReader(row, dbColumns())); }
+
+FilePtr File::fromDBRow(const RowReader &row)
 {
     auto f = std::make_shared<File>();
-    f->originalFileName = RecordRow::text(row, QStringLiteral("originalFileName"));
-    f->previewTitle = RecordRow::text(row, QStringLiteral("previewTitle"));
-    f->sectionId = RecordRow::text(row, QStringLiteral("sectionId"));
-    f->bookId = RecordRow::text(row, QStringLiteral("bookId"));
-    f->id = RecordRow::text(row, QStringLiteral("id"));
-    f->attachmentPath = RecordRow::text(row, QStringLiteral("attachmentPath"));
-    f->fileSize = RecordRow::text(row, QStringLiteral("fileSize"));
-    f->isUploaded = RecordRow::isOne(row, QStringLiteral("isUploaded"));
-    f->title = RecordRow::text(row, QStringLiteral("title"));
-    f->attachmentType = RecordRow::text(row, QStringLiteral("attachmentType"));
-    f->fileUpdateTime = RecordRow::text(row, QStringLiteral("fileUpdateTime"));
-    f->md5 = RecordRow::text(row, QStringLiteral("md5"));
+    f->originalFileName = row.text(OriginalFileName);
+    f->previewTitle = row.text(PreviewTitle);
+    f->sectionId = row.text(SectionId);
+    f->bookId = row.text(BookId);
+    f->id = row.text(Id);
+    f->attachmentPath = row.text(AttachmentPath);
+    f->fileSize = row.text(FileSize);
+    f->isUploaded = row.isOne(IsUploaded);
+    f->title = row.text(Title);
+    f->attachmentType = row.text(AttachmentType);
+    f->fileUpdateTime = row.text(FileUpdateTime);
+    f->md5 = row.text(Md5);
     return f;
 }
 

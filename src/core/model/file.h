@@ -2,6 +2,7 @@
 
 #include "model/db_row.h"
 #include "model/record_ptr.h"
+#include "model/row_reader.h"
 #include "util/json.h"
 
 #include <QString>
@@ -60,6 +61,10 @@ public:
     // "md5" only when set, so an update keeps a stored digest.
     DbRow toDBJson() const;
     static FilePtr fromDBJson(const DbRow &row);
+    // The same from any row reader whose fields are dbColumns().
+    static FilePtr fromDBRow(const RowReader &row);
+    // The columns of the row form, in the order toDBJson writes them.
+    static const QStringList &dbColumns();
 
     bool operator==(const File &) const = default;
 };

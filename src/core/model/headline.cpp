@@ -45,25 +45,45 @@ HeadlinePtr Headline::fromJson(const Json &json, QString *error)
     return h ? std::make_shared<Headline>(std::move(*h)) : nullptr;
 }
 
-DbRow Headline::toDBJson() const
+namespace {
+// Positions in Headline::dbColumns().
+enum HeadlineColumn { HeadlineDescription, Id, HeadlineColor, HeadlineTitle, SectionId, BookId, HeadlineColumnCount };
+} // namespace
+
+const QStringList &Headline::dbColumns()
 {
-    return DbRow{{QStringLiteral("headlineDescription"), RecordRow::value(headlineDescription)},
-                 {QStringLiteral("id"), RecordRow::value(id)},
-                 {QStringLiteral("headlineColor"), RecordRow::value(headlineColor)},
-                 {QStringLiteral("headlineTitle"), RecordRow::value(headlineTitle)},
-                 {QStringLiteral("sectionId"), RecordRow::value(sectionId)},
-                 {QStringLiteral("bookId"), RecordRow::value(bookId)}};
+    static const QStringList columns = {QStringLiteral("headlineDescription"), QStringLiteral("id"),
+                                        QStringLiteral("headlineColor"),       QStringLiteral("headlineTitle"),
+                                        QStringLiteral("sectionId"),           QStringLiteral("bookId")};
+    Q_ASSERT(columns.size() == HeadlineColumnCount);
+    return columns;
 }
 
-HeadlinePtr Headline::fromDBJson(const DbRow &row)
+DbRow Headline::toDBJson() const
+{
+    const QStringList &c = dbColumns();
+    DbRow row;
+    row.reserve(HeadlineColumnCount);
+    row.append(c[HeadlineDescription], RecordRow::value(headlineDescription));
+    row.append(c[Id], RecordRow::value(id));
+    row.append(c[HeadlineColor], RecordRow::value(headlineColor));
+    row.append(c[HeadlineTitle], RecordRow::value(headlineTitle));
+    row.append(c[SectionId], RecordRow::value(sectionId));
+    row.append(c[BookId], RecordRow::value(bookId));
+    return row;
+}
+
+HeadlinePtr Headline::fromDBJson(const DbRow &row) { return fromDBRow(DbRowReader(row, dbColumns())); }
+
+HeadlinePtr Headline::fromDBRow(const RowReader &row)
 {
     auto h = std::make_shared<Headline>();
-    h->headlineDescription = RecordRow::text(row, QStringLiteral("headlineDescription"));
-    h->id = RecordRow::text(row, QStringLiteral("id"));
-    h->headlineColor = RecordRow::text(row, QStringLiteral("headlineColor"));
-    h->headlineTitle = RecordRow::text(row, QStringLiteral("headlineTitle"));
-    h->sectionId = RecordRow::text(row, QStringLiteral("sectionId"));
-    h->bookId = RecordRow::text(row, QStringLiteral("bookId"));
+    h->headlineDescription = row.text(HeadlineDescription);
+    h->id = row.text(Id);
+    h->headlineColor = row.text(HeadlineColor);
+    h->headlineTitle = row.text(HeadlineTitle);
+    h->sectionId = row.text(SectionId);
+    h->bookId = row.text(BookId);
     return h;
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/db_row.h"
 #include "model/record_ptr.h"
+#include "model/row_reader.h"
 #include "util/json.h"
 
 #include <QString>
@@ -38,6 +39,10 @@ public:
     static Headline readJson(const Json &json);
     DbRow toDBJson() const;
     static HeadlinePtr fromDBJson(const DbRow &row);
+    // The same from any row reader whose fields are dbColumns().
+    static HeadlinePtr fromDBRow(const RowReader &row);
+    // The columns of the row form, in the order toDBJson writes them.
+    static const QStringList &dbColumns();
 
     bool operator==(const Headline &) const = default;
 };

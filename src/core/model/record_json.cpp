@@ -145,17 +145,15 @@ QString dump(const Json &json)
 
 namespace RecordRow {
 
-std::optional<QString> text(const DbRow &row, const QString &column)
+std::optional<QString> text(const QVariant *v)
 {
-    const QVariant *v = row.find(column);
     if (!v || v->isNull())
         return std::nullopt;
     return v->toString();
 }
 
-std::optional<qint64> int64(const DbRow &row, const QString &column)
+std::optional<qint64> int64(const QVariant *v)
 {
-    const QVariant *v = row.find(column);
     if (!v || v->isNull())
         return std::nullopt;
     bool ok = false;
@@ -165,17 +163,15 @@ std::optional<qint64> int64(const DbRow &row, const QString &column)
     return n;
 }
 
-std::optional<int> integer(const DbRow &row, const QString &column)
+std::optional<int> integer(std::optional<qint64> v)
 {
-    const auto v = int64(row, column);
     if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())
         return std::nullopt;
     return static_cast<int>(*v);
 }
 
-bool isOne(const DbRow &row, const QString &column)
+bool isOne(const QVariant *v)
 {
-    const QVariant *v = row.find(column);
     if (!v || v->isNull())
         return false;
     // A real 1.5 must not count as 1, so compare the value, not its
@@ -184,6 +180,11 @@ bool isOne(const DbRow &row, const QString &column)
     const double d = v->toDouble(&ok);
     return ok && d == 1.0;
 }
+
+std::optional<QString> text(const DbRow &row, const QString &column) { return text(row.find(column)); }
+std::optional<qint64> int64(const DbRow &row, const QString &column) { return int64(row.find(column)); }
+std::optional<int> integer(const DbRow &row, const QString &column) { return integer(int64(row, column)); }
+bool isOne(const DbRow &row, const QString &column) { return isOne(row.find(column)); }
 
 QVariant value(const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); }
 QVariant value(const std::optional<qint64> &value) { return value ? QVariant(*value) : QVariant(); }

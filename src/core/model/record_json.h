@@ -84,6 +84,12 @@ std::optional<int> integer(const DbRow &row, const QString &column);
 // True only when the column holds the integer 1.
 bool isOne(const DbRow &row, const QString &column);
 
+// The same for one value; a missing value (nullptr) reads as NULL.
+std::optional<QString> text(const QVariant *value);
+std::optional<qint64> int64(const QVariant *value);
+std::optional<int> integer(std::optional<qint64> value);
+bool isOne(const QVariant *value);
+
 QVariant value(const std::optional<QString> &value);
 QVariant value(const std::optional<qint64> &value);
 QVariant value(const std::optional<int> &value);

@@ -101,43 +101,69 @@ SectionsPtr Sections::fromJson(const Json &json, const std::optional<QString> &f
     return s ? *s : nullptr;
 }
 
-DbRow Sections::toDBJson() const
+namespace {
+// Positions in Sections::dbColumns().
+enum SectionColumn {
+    BookTitle, Id, Title, SectionDescription, BookId, ManualOrder, CreateTime, UpdateTime, ReorderUpdateTime,
+    CreatorLastName, CreatorFirstName, BookMarkText, BookMarkColor, Url, Status, SectionColumnCount
+};
+} // namespace
+
+const QStringList &Sections::dbColumns()
 {
-    return DbRow{{QStringLiteral("bookTitle"), RecordRow::value(bookTitle)},
-                 {QStringLiteral("id"), RecordRow::value(id)},
-                 {QStringLiteral("title"), RecordRow::value(title)},
-                 {QStringLiteral("sectionDescription"), RecordRow::value(sectionDescription)},
-                 {QStringLiteral("bookId"), RecordRow::value(bookId)},
-                 {QStringLiteral("manualOrder"), RecordRow::value(manualOrder)},
-                 {QStringLiteral("createTime"), RecordRow::value(createTime)},
-                 {QStringLiteral("updateTime"), RecordRow::value(updateTime)},
-                 {QStringLiteral("reorderUpdateTime"), RecordRow::value(reorderUpdateTime)},
-                 {QStringLiteral("creatorLastName"), RecordRow::value(creatorLastName)},
-                 {QStringLiteral("creatorFirstName"), RecordRow::value(creatorFirstName)},
-                 {QStringLiteral("bookMarkText"), RecordRow::value(bookMarkText)},
-                 {QStringLiteral("bookMarkColor"), RecordRow::value(bookMarkColor)},
-                 {QStringLiteral("url"), RecordRow::value(webUrl)},
-                 {QStringLiteral("status"), status}};
+    static const QStringList columns = {
+        QStringLiteral("bookTitle"),       QStringLiteral("id"),          QStringLiteral("title"),
+        QStringLiteral("sectionDescription"), QStringLiteral("bookId"),   QStringLiteral("manualOrder"),
+        QStringLiteral("createTime"),      QStringLiteral("updateTime"),  QStringLiteral("reorderUpdateTime"),
+        QStringLiteral("creatorLastName"), QStringLiteral("creatorFirstName"), QStringLiteral("bookMarkText"),
+        QStringLiteral("bookMarkColor"),   QStringLiteral("url"),         QStringLiteral("status")};
+    Q_ASSERT(columns.size() == SectionColumnCount);
+    return columns;
 }
 
-SectionsPtr Sections::fromDBJson(const DbRow &row)
+DbRow Sections::toDBJson() const
+{
+    const QStringList &c = dbColumns();
+    DbRow row;
+    row.reserve(SectionColumnCount);
+    row.append(c[BookTitle], RecordRow::value(bookTitle));
+    row.append(c[Id], RecordRow::value(id));
+    row.append(c[Title], RecordRow::value(title));
+    row.append(c[SectionDescription], RecordRow::value(sectionDescription));
+    row.append(c[BookId], RecordRow::value(bookId));
+    row.append(c[ManualOrder], RecordRow::value(manualOrder));
+    row.append(c[CreateTime], RecordRow::value(createTime));
+    row.append(c[UpdateTime], RecordRow::value(updateTime));
+    row.append(c[ReorderUpdateTime], RecordRow::value(reorderUpdateTime));
+    row.append(c[CreatorLastName], RecordRow::value(creatorLastName));
+    row.append(c[CreatorFirstName], RecordRow::value(creatorFirstName));
+    row.append(c[BookMarkText], RecordRow::value(bookMarkText));
+    row.append(c[BookMarkColor], RecordRow::value(bookMarkColor));
+    row.append(c[Url], RecordRow::value(webUrl));
+    row.append(c[Status], status);
+    return row;
+}
+
+SectionsPtr Sections::fromDBJson(const DbRow &row) { return fromDBRow(DbRowReader(row, dbColumns())); }
+
+SectionsPtr Sections::fromDBRow(const RowReader &row)
 {
     auto s = std::make_shared<Sections>();
-    s->bookTitle = RecordRow::text(row, QStringLiteral("bookTitle"));
-    s->id = RecordRow::text(row, QStringLiteral("id"));
-    s->title = RecordRow::text(row, QStringLiteral("title"));
-    s->sectionDescription = RecordRow::text(row, QStringLiteral("sectionDescription"));
-    s->bookId = RecordRow::text(row, QStringLiteral("bookId"));
-    s->manualOrder = RecordRow::integer(row, QStringLiteral("manualOrder"));
-    s->createTime = RecordRow::text(row, QStringLiteral("createTime")).value_or(RecordTimes::epoch());
-    s->updateTime = RecordRow::text(row, QStringLiteral("updateTime")).value_or(RecordTimes::epoch());
-    s->reorderUpdateTime = RecordRow::text(row, QStringLiteral("reorderUpdateTime"));
-    s->creatorLastName = RecordRow::text(row, QStringLiteral("creatorLastName"));
-    s->creatorFirstName = RecordRow::text(row, QStringLiteral("creatorFirstName"));
-    s->bookMarkText = RecordRow::text(row, QStringLiteral("bookMarkText"));
-    s->bookMarkColor = RecordRow::text(row, QStringLiteral("bookMarkColor"));
-    s->webUrl = RecordRow::text(row, QStringLiteral("url"));
-    s->status = RecordRow::integer(row, QStringLiteral("status")).value_or(0);
+    s->bookTitle = row.text(BookTitle);
+    s->id = row.text(Id);
+    s->title = row.text(Title);
+    s->sectionDescription = row.text(SectionDescription);
+    s->bookId = row.text(BookId);
+    s->manualOrder = row.integer(ManualOrder);
+    s->createTime = row.text(CreateTime).value_or(RecordTimes::epoch());
+    s->updateTime = row.text(UpdateTime).value_or(RecordTimes::epoch());
+    s->reorderUpdateTime = row.text(ReorderUpdateTime);
+    s->creatorLastName = row.text(CreatorLastName);
+    s->creatorFirstName = row.text(CreatorFirstName);
+    s->bookMarkText = row.text(BookMarkText);
+    s->bookMarkColor = row.text(BookMarkColor);
+    s->webUrl = row.text(Url);
+    s->status = row.integer(Status).value_or(0);
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include "model/attachments.h"
 #include "model/db_row.h"
 #include "model/record_ptr.h"
+#include "model/row_reader.h"
 #include "util/json.h"
 
 #include <QString>
@@ -64,6 +65,10 @@ public:
     // Row form of the Section table (the link in the column "url").
     DbRow toDBJson() const;
     static SectionsPtr fromDBJson(const DbRow &row);
+    // The same from any row reader whose fields are dbColumns().
+    static SectionsPtr fromDBRow(const RowReader &row);
+    // The columns of the row form, in the order toDBJson writes them.
+    static const QStringList &dbColumns();
 
     // The title, a blank and manualOrder.
     QString toString() const;
