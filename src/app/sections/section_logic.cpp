@@ -607,6 +607,9 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         removeCopies();
         co_return;
     }
+    // The rows are the books of the account signed in now; a large batch
+    // commits off the loop, and another account may sign in meanwhile.
+    const QString user = CurrentUser::id();
 
     if (intoCurrent) {
         static const QString sql = QStringLiteral("UPDATE Section SET manualOrder = ? WHERE id = ?");
@@ -663,29 +666,35 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
                     uploads.push_back(item);
         }
     }
-    co_await queueUploads(std::move(uploads));
+    co_await queueUploads(std::move(uploads), user);
     if (!guard)
         co_return;
     model.refresh();
+    // The books are the previous account's once another one signed in: not
+    // sent under the new one's login; that account's next synchronisation
+    // sends them.
+    if (CurrentUser::id() != user)
+        co_return;
     if (intoCurrent)
         fireAndForget(updateBook());
     if (!others.isEmpty())
         fireAndForget(updateBooks(others));
 }
 
-QCoro::Task<> SectionLogic::queueUploads(std::vector<AttachmentsPtr> items)
+QCoro::Task<> SectionLogic::queueUploads(std::vector<AttachmentsPtr> items, QString user)
 {
     // Each upload looks its file up on disk and logs a line: thousands of
     // them in one go held the window for a tenth of a second, so they go a
     // slice per turn of the loop. Another account signing in meanwhile
-    // cleared the queues for itself; these files are the previous account's
-    // and its next synchronisation uploads them.
-    const QString user = CurrentUser::id();
+    // (also while the rows were being written) cleared the queues for
+    // itself; these files are the previous account's and its next
+    // synchronisation uploads them.
     const std::chrono::milliseconds nextTurn(0);
     auto &sync = SynchronizationService::getInstance();
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0 && i % uploadsPerTurn == 0) {
-            co_await QCoro::sleepFor(nextTurn);
+        if (i % uploadsPerTurn == 0) {
+            if (i > 0)
+                co_await QCoro::sleepFor(nextTurn);
             if (CurrentUser::id() != user)
                 co_return;
         }
