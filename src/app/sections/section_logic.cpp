@@ -836,6 +836,10 @@ QCoro::Task<> SectionLogic::updateBook(BookPtr server)
     const BookPtr book = model.book();
     if (!book->id || book->id->isEmpty())
         co_return;
+    // The merge walks every item of the book: after a large change (a copy
+    // of thousands of items) it starts on a turn of its own, once the page
+    // has been redrawn, rather than holding the loop for both.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     auto &sync = SynchronizationService::getInstance();
     BookPtr merged = co_await sync.mergeBook(book, server);
     // The merged book as it is now, its text built on a worker: the text of
@@ -894,7 +898,13 @@ QCoro::Task<> SectionLogic::syncSections()
 {
     QPointer<SectionModel> guard(&model);
     const QString id = model.book()->id.value_or(QString());
+    // Reading a book of thousands of items back and redrawing the page for
+    // it each take tens of ms: each gets a turn of the loop of its own,
+    // apart from the upload's end that asked for them.
+    const std::chrono::milliseconds nextTurn(0);
+    co_await QCoro::sleepFor(nextTurn);
     co_await SectionHost::get().reloadBook(id);
+    co_await QCoro::sleepFor(nextTurn);
     if (guard)
         model.refresh();
 }
