@@ -666,7 +666,13 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
                     uploads.push_back(item);
         }
     }
+    // The page's redraw looks at every file of the new sections on disk:
+    // after a large copy, a turn of its own, apart from the last slice of
+    // uploads.
+    const bool large = uploads.size() > uploadsPerTurn;
     co_await queueUploads(std::move(uploads), user);
+    if (large)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!guard)
         co_return;
     model.refresh();

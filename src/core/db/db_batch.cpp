@@ -280,13 +280,16 @@ QCoro::Task<> DbBatch::commit()
 // DbBatchWriter
 
 namespace {
-// Measured on a loaded 8-core machine (ms per batch of rows of a file item,
-// commit on the loop / round trip through the writer): 500 rows 6 / 1.2,
-// 1,000 rows 12 / 1.4, 2,000 rows 25 / 1.8. Below a few hundred statements
-// the commit on the loop is shorter than a frame, and taking it off would
-// only add a turn of the loop for the caller to wait (and a thread hand-over)
-// to writes that are already quick: 1,000 statements keeps the block of a
-// batch on the loop around 10 ms.
+// Measured on this 8-core machine under load (a probe of item rows, and
+// bench_section_edit): a statement of a batch costs 3 to 16 us on the loop
+// (the 10,000 rows of a section copy of 5,000 files: 157 ms), and the trip
+// through the writer adds about 1 ms and a turn of the loop to the work
+// itself (100 rows: 0.4 ms at once, 1.1 ms through the writer; 4,000 rows:
+// 28 ms at once, 18 ms through it, the loop free). Up to 1,000 statements
+// the batch holds the loop for 4 to 16 ms, well inside the 50 ms a frame
+// may take, and callers that commit many small batches (a merge in
+// chunks, single edits) do not wait a turn of the loop for each; larger
+// ones go to the worker.
 constexpr qsizetype defaultThreshold = 1000;
 std::atomic<qsizetype> thresholdForTests = 0;
 
