@@ -1,6 +1,7 @@
 #include "db/db_batch.h"
 
 #include "db/sqlite_database.h"
+#include "util/file_util.h"
 
 #include <QCoroFuture>
 #include <QHash>
@@ -341,7 +342,22 @@ bool DbBatchWriter::available()
     if (_busy.load(std::memory_order_acquire))
         return false;
     shareDamage();
-    return !_main.isDamaged() && !_main.inTransaction();
+    if (_main.isDamaged() || _main.inTransaction())
+        return false;
+    if (!_db) {
+        // A connection that cannot be opened (no file handle left, say)
+        // leaves the batch to the main connection, as before there was a
+        // writer; the next large batch tries again.
+        try {
+            std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(_main.path());
+            _configure(*db);
+            _db = std::move(db);
+        } catch (const std::exception &e) {
+            FileUtil::writeString(QStringLiteral("Batch writer not opened: ") + QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    return true;
 }
 
 void DbBatchWriter::shareDamage()
@@ -352,11 +368,6 @@ void DbBatchWriter::shareDamage()
 
 QFuture<void> DbBatchWriter::start(std::shared_ptr<Job> job)
 {
-    if (!_db) {
-        std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(_main.path());
-        _configure(*db);
-        _db = std::move(db);
-    }
     // From this BEGIN IMMEDIATE on, no other connection writes until the
     // worker's COMMIT or ROLLBACK.
     job->transaction = std::make_unique<SqliteTransaction>(*_db);

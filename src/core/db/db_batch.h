@@ -176,7 +176,8 @@ private:
     friend class DbBatch;
     struct Job;
     // Whether a batch may commit here now: no commit running here, the main
-    // connection outside a transaction, the file not known to be damaged.
+    // connection outside a transaction, the file not known to be damaged,
+    // and the connection open (it is opened here on first use).
     bool available();
     // Opens the transaction (on this thread) and starts the rest on the
     // worker.
