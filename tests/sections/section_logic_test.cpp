@@ -12,6 +12,10 @@
 #include "db/current_user.h"
 #include "util/file_copy_job.h"
 #include "util/file_presence.h"
+#include "db/db_batch.h"
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
 
 #include <QTimer>
 #include <QDir>
@@ -555,6 +559,75 @@ TEST(SectionOps, ALargeCopyQueuesItsUploadsInTurnsAndStopsForAnotherUser)
         }
         QueueManager::instance().clearAllQueues();
     }
+}
+
+// The rows of a large copy are written on the store's writer, off the loop.
+// A failure there removes the copied files and leaves the book's rows and
+// lists as they were; another account signing in while they are written
+// leaves the rows (the previous account's book) but sends nothing of them
+// under the new account: no file upload, no book upload.
+TEST(SectionOps, ACopyWrittenOffTheLoopFailsWholeAndSendsNothingForAnotherUser)
+{
+    DbBatchWriter::setThresholdForTests(20);
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail ? "the rows cannot be written" : "another account signs in meanwhile");
+        SectionEnv env;
+        BookPtr book = env.makeBook("Many", 10);
+        SectionsPtr big = env.addSection(book, "Big", 10);
+        for (int i = 0; i < 15; ++i)
+            env.addFile(book, big, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10);
+        book = env.publish(book);
+        env.settle();
+        auto model = std::make_unique<SectionModel>();
+        model->logic().setList();
+        model->selection = {byTitle(book, "Big")};
+        auto *queue = TransferQueue::_getInstance();
+        const auto queued = [&] { return queue->waitingUploads.size() + queue->runningUploads.size(); };
+
+        QSemaphore entered, proceed;
+        std::atomic<bool> offLoop = false;
+        DbBatch::setCommitHookForTests([&] {
+            offLoop = QThread::currentThread() != qApp->thread();
+            if (fail)
+                throw std::runtime_error("disk full");
+            entered.release();
+            proceed.acquire();
+        });
+        QCoro::Task<> running = model->logic().copy({book});
+        const std::optional<QString> previous = CurrentUser::signedInId();
+        if (fail) {
+            EXPECT_ANY_THROW(runTask(std::move(running)));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return entered.available() > 0; }));
+            CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("someone-else")); });
+            QueueManager::instance().clearAllQueues();
+            proceed.release();
+            runTask(std::move(running));
+            EXPECT_EQ(queued(), 0);
+            QTest::qWait(50);
+            EXPECT_EQ(queued(), 0);
+            CurrentUser::setProvider([previous] { return previous; });
+        }
+        DbBatch::setCommitHookForTests({});
+        EXPECT_TRUE(offLoop);
+        env.settle();
+
+        const QDir sections(QFileInfo(*BookFolderTree::sectionFolder(*book->id, *big->id)).absolutePath());
+        const auto folders = sections.entryList({QStringLiteral("*_section")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        const Json onServer = env.repo.book(*book->id);
+        EXPECT_EQ(onServer["sections"].size(), 1u);
+        if (fail) {
+            model->logic().setList();
+            EXPECT_EQ(SectionEnv::titles(model->shownSections), QStringList({"Big"}));
+            EXPECT_EQ(env.local(*book->id)->sections->size(), 1u);
+            EXPECT_EQ(folders.size(), 1);
+        } else {
+            EXPECT_EQ(env.local(*book->id)->sections->size(), 2u);
+            EXPECT_EQ(folders.size(), 2);
+        }
+        QueueManager::instance().clearAllQueues();
+    }
+    DbBatchWriter::setThresholdForTests(0);
 }
 
 // A file that cannot be written on disk half way through a copy: no copy

@@ -607,6 +607,9 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         removeCopies();
         co_return;
     }
+    // The rows are the books of the account signed in now; a large batch
+    // commits off the loop, and another account may sign in meanwhile.
+    const QString user = CurrentUser::id();
 
     if (intoCurrent) {
         static const QString sql = QStringLiteral("UPDATE Section SET manualOrder = ? WHERE id = ?");
@@ -663,29 +666,41 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
                     uploads.push_back(item);
         }
     }
-    co_await queueUploads(std::move(uploads));
+    // The page's redraw looks at every file of the new sections on disk:
+    // after a large copy, a turn of its own, apart from the last slice of
+    // uploads.
+    const bool large = uploads.size() > uploadsPerTurn;
+    co_await queueUploads(std::move(uploads), user);
+    if (large)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!guard)
         co_return;
     model.refresh();
+    // The books are the previous account's once another one signed in: not
+    // sent under the new one's login; that account's next synchronisation
+    // sends them.
+    if (CurrentUser::id() != user)
+        co_return;
     if (intoCurrent)
         fireAndForget(updateBook());
     if (!others.isEmpty())
         fireAndForget(updateBooks(others));
 }
 
-QCoro::Task<> SectionLogic::queueUploads(std::vector<AttachmentsPtr> items)
+QCoro::Task<> SectionLogic::queueUploads(std::vector<AttachmentsPtr> items, QString user)
 {
     // Each upload looks its file up on disk and logs a line: thousands of
     // them in one go held the window for a tenth of a second, so they go a
     // slice per turn of the loop. Another account signing in meanwhile
-    // cleared the queues for itself; these files are the previous account's
-    // and its next synchronisation uploads them.
-    const QString user = CurrentUser::id();
+    // (also while the rows were being written) cleared the queues for
+    // itself; these files are the previous account's and its next
+    // synchronisation uploads them.
     const std::chrono::milliseconds nextTurn(0);
     auto &sync = SynchronizationService::getInstance();
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0 && i % uploadsPerTurn == 0) {
-            co_await QCoro::sleepFor(nextTurn);
+        if (i % uploadsPerTurn == 0) {
+            if (i > 0)
+                co_await QCoro::sleepFor(nextTurn);
             if (CurrentUser::id() != user)
                 co_return;
         }
@@ -827,6 +842,10 @@ QCoro::Task<> SectionLogic::updateBook(BookPtr server)
     const BookPtr book = model.book();
     if (!book->id || book->id->isEmpty())
         co_return;
+    // The merge walks every item of the book: after a large change (a copy
+    // of thousands of items) it starts on a turn of its own, once the page
+    // has been redrawn, rather than holding the loop for both.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     auto &sync = SynchronizationService::getInstance();
     BookPtr merged = co_await sync.mergeBook(book, server);
     // The merged book as it is now, its text built on a worker: the text of
@@ -885,7 +904,13 @@ QCoro::Task<> SectionLogic::syncSections()
 {
     QPointer<SectionModel> guard(&model);
     const QString id = model.book()->id.value_or(QString());
+    // Reading a book of thousands of items back and redrawing the page for
+    // it each take tens of ms: each gets a turn of the loop of its own,
+    // apart from the upload's end that asked for them.
+    const std::chrono::milliseconds nextTurn(0);
+    co_await QCoro::sleepFor(nextTurn);
     co_await SectionHost::get().reloadBook(id);
+    co_await QCoro::sleepFor(nextTurn);
     if (guard)
         model.refresh();
 }

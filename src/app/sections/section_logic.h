@@ -102,10 +102,11 @@ public:
     // them would hold items whose content exists nowhere.
     static QCoro::Task<std::vector<SectionsPtr>> withoutLocalFiles(std::vector<SectionsPtr> sections);
 
-    // Hands the copied files to the upload queue, this many per turn of the
-    // event loop; stops when another account signs in meanwhile.
+    // Hands the copied files of `user`'s books to the upload queue, this
+    // many per turn of the event loop; queues none, or stops, once another
+    // account is signed in.
     static constexpr size_t uploadsPerTurn = 250;
-    static QCoro::Task<> queueUploads(std::vector<AttachmentsPtr> items);
+    static QCoro::Task<> queueUploads(std::vector<AttachmentsPtr> items, QString user);
 
 private:
     // Adds the rows of a new section with every item to the batch.

@@ -1,6 +1,11 @@
 #include "db/db_batch.h"
 
 #include "db/sqlite_database.h"
+#include "util/file_util.h"
+
+#include <QCoroFuture>
+#include <QHash>
+#include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
 
@@ -177,40 +182,204 @@ void DbBatch::setCommitHookForTests(std::function<void()> hook)
     commitHook() = std::move(hook);
 }
 
-void DbBatch::commitNow()
+DbBatch::Statements DbBatch::takeStatements()
 {
-    SqliteTransaction tx(*_db);
+    Statements out{std::move(_ops), std::move(_rowBlocks)};
+    _ops.clear();
+    _rowBlocks.clear();
+    _rowBlockUsed = 0;
+    return out;
+}
+
+void DbBatch::giveBack(Statements &&statements)
+{
+    // The row blocks are full as far as new rows go: a new one is started.
+    _ops = std::move(statements.ops);
+    _rowBlocks = std::move(statements.rowBlocks);
+    _rowBlockUsed = _rowBlocks.empty() ? 0 : _rowBlocks.back().size;
+}
+
+void DbBatch::runStatements(SqliteDatabase &db, const Statements &statements, const std::function<void()> &hook)
+{
     // Ops of one form share their text: keep a prepared statement for each
     // of the last few texts, found by the text's storage.
-    std::vector<std::pair<const QChar *, SqliteStatement>> statements;
-    for (const Op &op : _ops) {
-        auto it = std::find_if(statements.begin(), statements.end(),
+    std::vector<std::pair<const QChar *, SqliteStatement>> prepared;
+    for (const Op &op : statements.ops) {
+        auto it = std::find_if(prepared.begin(), prepared.end(),
                                [&op](const auto &entry) { return entry.first == op.sql.constData(); });
-        if (it == statements.end()) {
-            if (statements.size() >= 8)
-                statements.erase(statements.begin());
-            statements.emplace_back(op.sql.constData(), _db->prepare(op.sql));
-            it = statements.end() - 1;
+        if (it == prepared.end()) {
+            if (prepared.size() >= 8)
+                prepared.erase(prepared.begin());
+            prepared.emplace_back(op.sql.constData(), db.prepare(op.sql));
+            it = prepared.end() - 1;
         }
         SqliteStatement &stmt = it->second;
         stmt.reset();
         if (op.rowBlock < 0)
             stmt.bindAll(op.args);
         else
-            stmt.bindEncoded(_rowBlocks[size_t(op.rowBlock)].data.get() + op.rowOffset, op.rowValues);
+            stmt.bindEncoded(statements.rowBlocks[size_t(op.rowBlock)].data.get() + op.rowOffset, op.rowValues);
         stmt.run();
     }
-    statements.clear();
-    if (commitHook())
-        commitHook()();
-    tx.commit();
-    _ops.clear();
-    _rowBlocks.clear();
-    _rowBlockUsed = 0;
+    prepared.clear();
+    if (hook)
+        hook();
 }
+
+void DbBatch::commitNow()
+{
+    SqliteTransaction tx(*_db);
+    Statements statements = takeStatements();
+    try {
+        runStatements(*_db, statements, commitHook());
+        tx.commit();
+    } catch (...) {
+        giveBack(std::move(statements));
+        throw;
+    }
+}
+
+struct DbBatchWriter::Job {
+    DbBatch::Statements statements;
+    std::function<void()> hook;
+    std::unique_ptr<SqliteTransaction> transaction;
+    std::exception_ptr error;
+};
 
 QCoro::Task<> DbBatch::commit()
 {
-    commitNow();
-    co_return;
+    DbBatchWriter *writer = DbBatchWriter::of(_db);
+    if (!writer || size() < DbBatchWriter::threshold() || !writer->available()) {
+        commitNow();
+        co_return;
+    }
+    const quint64 serial = writer->_serial;
+    SqliteDatabase *const main = _db;
+    auto job = std::make_shared<DbBatchWriter::Job>();
+    job->statements = takeStatements();
+    job->hook = commitHook();
+    QFuture<void> running;
+    try {
+        running = writer->start(job);
+    } catch (...) {
+        giveBack(std::move(job->statements));
+        throw;
+    }
+    co_await running;
+    // The writer may be gone by now (the store was closed meanwhile): it is
+    // looked up again rather than used through the pointer held before.
+    if (job->error) {
+        giveBack(std::move(job->statements));
+        DbBatchWriter *still = DbBatchWriter::of(main);
+        if (still && still->_serial == serial)
+            still->shareDamage();
+        std::rethrow_exception(job->error);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// DbBatchWriter
+
+namespace {
+// Measured on this 8-core machine under load (a probe of item rows, and
+// bench_section_edit): a statement of a batch costs 3 to 16 us on the loop
+// (the 10,000 rows of a section copy of 5,000 files: 157 ms), and the trip
+// through the writer adds about 1 ms and a turn of the loop to the work
+// itself (100 rows: 0.4 ms at once, 1.1 ms through the writer; 4,000 rows:
+// 28 ms at once, 18 ms through it, the loop free). Up to 1,000 statements
+// the batch holds the loop for 4 to 16 ms, well inside the 50 ms a frame
+// may take, and callers that commit many small batches (a merge in
+// chunks, single edits) do not wait a turn of the loop for each; larger
+// ones go to the worker.
+constexpr qsizetype defaultThreshold = 1000;
+std::atomic<qsizetype> thresholdForTests = 0;
+
+// The writers by main connection; used on the UI thread only. Never freed:
+// a writer owned by a static may go after the statics of this file.
+QHash<const SqliteDatabase *, DbBatchWriter *> &writers()
+{
+    static auto *all = new QHash<const SqliteDatabase *, DbBatchWriter *>;
+    return *all;
+}
+
+quint64 nextSerial()
+{
+    static quint64 serial = 0;
+    return ++serial;
+}
+} // namespace
+
+DbBatchWriter::DbBatchWriter(SqliteDatabase &main, std::function<void(SqliteDatabase &)> configure)
+    : _main(main)
+    , _configure(std::move(configure))
+    , _serial(nextSerial())
+{
+    // One worker: one commit at a time, and the connection used by one
+    // thread at a time.
+    _pool.setMaxThreadCount(1);
+    writers().insert(&_main, this);
+}
+
+DbBatchWriter::~DbBatchWriter()
+{
+    writers().remove(&_main);
+    _pool.waitForDone();
+    _db.reset();
+}
+
+qsizetype DbBatchWriter::threshold()
+{
+    const qsizetype forTests = thresholdForTests.load();
+    return forTests > 0 ? forTests : defaultThreshold;
+}
+
+void DbBatchWriter::setThresholdForTests(qsizetype statements) { thresholdForTests = statements; }
+
+DbBatchWriter *DbBatchWriter::of(const SqliteDatabase *main) { return writers().value(main, nullptr); }
+
+bool DbBatchWriter::available()
+{
+    if (_busy.load(std::memory_order_acquire))
+        return false;
+    shareDamage();
+    if (_main.isDamaged() || _main.inTransaction())
+        return false;
+    if (!_db) {
+        // A connection that cannot be opened (no file handle left, say)
+        // leaves the batch to the main connection, as before there was a
+        // writer; the next large batch tries again.
+        try {
+            std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(_main.path());
+            _configure(*db);
+            _db = std::move(db);
+        } catch (const std::exception &e) {
+            FileUtil::writeString(QStringLiteral("Batch writer not opened: ") + QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    return true;
+}
+
+void DbBatchWriter::shareDamage()
+{
+    if (_db && !_busy.load(std::memory_order_acquire))
+        _main.takeDamage(*_db);
+}
+
+QFuture<void> DbBatchWriter::start(std::shared_ptr<Job> job)
+{
+    // From this BEGIN IMMEDIATE on, no other connection writes until the
+    // worker's COMMIT or ROLLBACK.
+    job->transaction = std::make_unique<SqliteTransaction>(*_db);
+    _busy.store(true, std::memory_order_release);
+    return QtConcurrent::run(&_pool, [this, job] {
+        try {
+            DbBatch::runStatements(*_db, job->statements, job->hook);
+            job->transaction->commit();
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+        job->transaction.reset(); // rolls back what was not committed
+        _busy.store(false, std::memory_order_release);
+    });
 }

@@ -7,12 +7,18 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <QFuture>
+#include <QThreadPool>
+
+#include <atomic>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class SqliteDatabase;
+class SqliteTransaction;
 
 // What an insert does when a row with the same key exists.
 enum class ConflictAlgorithm {
@@ -44,9 +50,12 @@ public:
     qsizetype size() const { return static_cast<qsizetype>(_ops.size()); }
 
     // Runs every statement in order in one transaction; the first failure
-    // rolls all of them back and is thrown.
+    // rolls all of them back and is thrown. A large batch on a connection
+    // with a DbBatchWriter runs on that writer's worker, the event loop
+    // going on meanwhile; any other commits at once.
     QCoro::Task<> commit();
-    // The same, at once (for callers already running on the connection).
+    // The same, at once on the batch's own connection (for callers already
+    // running on the connection).
     void commitNow();
 
     // Tests: called by every commit after its statements ran and before the
@@ -62,6 +71,7 @@ public:
     static bool ownsCascadingRows(const QString &table);
 
 private:
+    friend class DbBatchWriter;
     // One statement with its values: the arguments of an update, delete or
     // raw statement, or the row of an insert, encoded into the batch's row
     // store (rowBlock -1: none).
@@ -103,4 +113,85 @@ private:
     std::vector<RowBlock> _rowBlocks;
     qsizetype _rowBlockUsed = 0;
     std::vector<Shape> _shapes;
+
+    // The statements and the rows they bind, handed over to a commit on a
+    // worker as a whole.
+    struct Statements {
+        std::deque<Op> ops;
+        std::vector<RowBlock> rowBlocks;
+    };
+    Statements takeStatements();
+    void giveBack(Statements &&statements);
+    // Runs them in order on `db`, inside a transaction already open there,
+    // then the test hook.
+    static void runStatements(SqliteDatabase &db, const Statements &statements, const std::function<void()> &hook);
+};
+
+// The connection of its own on which the large batches of one database
+// commit, on a worker thread, so that the event loop runs while thousands
+// of rows are written (a section copy of 5,000 files writes 10,000 rows:
+// 150 ms and more on the loop).
+//
+// Why this is safe beside the main connection, which stays on the UI thread:
+// - One writer at a time, through SQLite's own lock. The batch's BEGIN
+//   IMMEDIATE is run here, on the UI thread, before the batch goes to the
+//   worker and before the caller's coroutine lets the loop run: from then
+//   until its COMMIT or ROLLBACK no other connection can write. A write the
+//   UI thread makes meanwhile on the main connection waits for the lock (the
+//   busy timeout both connections have) and runs after the batch, as it
+//   would have had the batch committed at once: writes keep the order in
+//   which they were issued. A second large batch issued while one runs here
+//   commits on the main connection, waiting for the lock the same way.
+// - Readers see snapshots (write-ahead log): a read on the main connection
+//   while the batch runs sees the file as it was before the batch, which is
+//   consistent, since the caller of commit() has not gone on yet either.
+// - The busy timeout bounds the wait; past it the waiting write fails as
+//   busy, as before, rather than hanging.
+// - A batch issued inside a transaction of the main connection (a nested
+//   batch) commits there as part of it, as before: the writer would wait for
+//   that transaction and the transaction's owner for the batch.
+// - A failure on the worker (a statement, the test hook, the COMMIT) rolls
+//   the batch back there and is rethrown to the awaiting caller.
+// The writer is made with the main connection and destroyed with it
+// (SQLIteService owns both); its destructor waits for a commit still
+// running, so the connection never outlives the main one or the file.
+class DbBatchWriter {
+public:
+    // `configure` sets a new connection up as the main one is (pragmas, SQL
+    // functions, busy timeout); the connection is opened on first use.
+    DbBatchWriter(SqliteDatabase &main, std::function<void(SqliteDatabase &)> configure);
+    ~DbBatchWriter();
+    DbBatchWriter(const DbBatchWriter &) = delete;
+    DbBatchWriter &operator=(const DbBatchWriter &) = delete;
+
+    // Batches of at least this many statements commit here.
+    static qsizetype threshold();
+    // Tests: a smaller threshold, so small fixtures take this path (0: the
+    // default again).
+    static void setThresholdForTests(qsizetype statements);
+    // The writer of a main connection, if it has one.
+    static DbBatchWriter *of(const SqliteDatabase *main);
+
+private:
+    friend class DbBatch;
+    struct Job;
+    // Whether a batch may commit here now: no commit running here, the main
+    // connection outside a transaction, the file not known to be damaged,
+    // and the connection open (it is opened here on first use).
+    bool available();
+    // Opens the transaction (on this thread) and starts the rest on the
+    // worker.
+    QFuture<void> start(std::shared_ptr<Job> job);
+    // Damage the worker's connection found stops the main one too.
+    void shareDamage();
+
+    SqliteDatabase &_main;
+    std::function<void(SqliteDatabase &)> _configure;
+    std::unique_ptr<SqliteDatabase> _db;
+    // True from the BEGIN until the worker is done with the connection.
+    std::atomic<bool> _busy = false;
+    // Tells this writer from a later one made for a connection at the same
+    // address.
+    quint64 _serial;
+    QThreadPool _pool;
 };

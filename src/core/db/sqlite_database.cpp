@@ -608,11 +608,7 @@ void SqliteDatabase::markDamaged()
 {
     if (_damaged)
         return;
-    _damaged = true;
-    // From now on SQLite itself refuses every change, whatever path a write
-    // takes, and closing leaves the write-ahead log as it is.
-    sqlite3_exec(_db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
-    sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    refuseWrites();
     // A copy of the file as found, for support; the file itself is never
     // touched again, let alone recreated.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -627,6 +623,25 @@ void SqliteDatabase::markDamaged()
         _damagedCopy = copy;
     StoreAlerts::report(_path, _damagedCopy, damagedMessage());
 }
+
+void SqliteDatabase::takeDamage(const SqliteDatabase &other)
+{
+    if (_damaged || !other._damaged)
+        return;
+    refuseWrites();
+    _damagedCopy = other._damagedCopy;
+}
+
+void SqliteDatabase::refuseWrites()
+{
+    _damaged = true;
+    // From now on SQLite itself refuses every change, whatever path a write
+    // takes, and closing leaves the write-ahead log as it is.
+    sqlite3_exec(_db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+void SqliteDatabase::setBusyTimeout(int ms) { sqlite3_busy_timeout(_db, ms); }
 
 QString SqliteDatabase::damagedMessage() const
 {

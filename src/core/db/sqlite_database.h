@@ -153,6 +153,12 @@ public:
     QString damagedMessage() const;
     // The copy made when the damage was found; empty when none could be made.
     const QString &damagedCopy() const { return _damagedCopy; }
+    // Another connection to the same file found it damaged: this one stops
+    // writing too, without reporting the damage a second time.
+    void takeDamage(const SqliteDatabase &other);
+    // How long a statement waits for another connection's write lock before
+    // it fails as busy.
+    void setBusyTimeout(int ms);
 
     // The error of a failed call: notes damage, and names the file and the
     // reason when the file could not be opened, read or written.
@@ -197,6 +203,7 @@ private:
     static std::unique_ptr<SqliteDatabase> openWith(const QString &path, int flags);
     void clearCache();
     void markDamaged();
+    void refuseWrites();
     void refuseWriteWhenDamaged(sqlite3_stmt *stmt);
     static QString describeFileError(const QString &message, int rc, sqlite3 *db, const QString &path);
     bool _damaged = false;

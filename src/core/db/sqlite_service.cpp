@@ -64,6 +64,19 @@ QCoro::Task<DbBatch> SQLIteService::getBatch()
     co_return DbBatch(db);
 }
 
+void SQLIteService::_configure(SqliteDatabase &db)
+{
+    // On every open before anything else. The cascades of the book tables
+    // rest on foreign keys, which are off unless turned on per connection.
+    // Deleted content is overwritten, so secrets moved out of a row do not
+    // linger in free pages of the file. A write waits while the batch writer
+    // holds the file rather than failing at once.
+    db.execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; "
+                                 "PRAGMA synchronous = NORMAL; PRAGMA secure_delete = ON; PRAGMA cache_size = -32768"));
+    db.setBusyTimeout(busyTimeoutMs);
+    SearchText::installSqlFunction(db.handle());
+}
+
 QCoro::Task<> SQLIteService::_open(QString path)
 {
     SqliteOpenState *state = _state.get();
@@ -71,13 +84,7 @@ QCoro::Task<> SQLIteService::_open(QString path)
         if (FileUtil::appSupportPath.isEmpty())
             throw AppError(QStringLiteral("The application-support folder is not known yet"));
         std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(path);
-        // Configure, on every open before anything else. The cascades of the
-        // book tables rest on foreign keys, which are off unless turned on
-        // per connection. Deleted content is overwritten, so secrets moved
-        // out of a row do not linger in free pages of the file.
-        db->execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; "
-                                      "PRAGMA synchronous = NORMAL; PRAGMA secure_delete = ON; PRAGMA cache_size = -32768"));
-        SearchText::installSqlFunction(db->handle());
+        _configure(*db);
         const int oldVersion = db->userVersion();
         if (oldVersion < BooksSchema::version) {
             // Creation or upgrade as one transaction with the new version
@@ -107,6 +114,7 @@ QCoro::Task<> SQLIteService::_open(QString path)
         // does not stay behind in it.
         if (oldVersion < BooksSchema::version)
             db->execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        state->writer = std::make_unique<DbBatchWriter>(*db, &SQLIteService::_configure);
         state->db = std::move(db);
     } catch (...) {
         state->error = std::current_exception();

@@ -31,6 +31,9 @@ public:
     bool done = false;
     std::exception_ptr error;
     std::unique_ptr<SqliteDatabase> db;
+    // Commits large batches on a connection of its own on a worker; made
+    // with the connection above and, declared after it, closed before it.
+    std::unique_ptr<DbBatchWriter> writer;
 signals:
     void finished();
 };
@@ -65,8 +68,9 @@ public:
     // The one instance; the first call starts opening books.db in the
     // application-support folder (which must be known by then).
     static SQLIteService &getInstance();
-    // Closes the connection and forgets the instance, so the next
-    // getInstance opens the file again (tests).
+    // Closes the connection (and the batch writer's, once a commit running
+    // there is done) and forgets the instance, so the next getInstance
+    // opens the file again (tests).
     static void resetInstanceForTests();
 
     // The prefix of the secure-storage keys of stored passwords.
@@ -223,9 +227,15 @@ public:
     QCoro::Task<> updateTab(ManagedUserGroup group);
     QCoro::Task<> dropTab(std::optional<QString> userId = std::nullopt);
 
+    // How long a write waits for another connection's write (a large batch
+    // committing on the writer) before it fails as busy.
+    static constexpr int busyTimeoutMs = 30000;
+
 private:
     SQLIteService();
     QCoro::Task<> _open(QString path);
+    // What every connection to books.db is given when it opens.
+    static void _configure(SqliteDatabase &db);
     QCoro::Task<> _upgrade(SqliteDatabase &db, int oldVersion);
     // Moves passwords still stored in the Encryption table into secure
     // storage; stops silently at the first error.

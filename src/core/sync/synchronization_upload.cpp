@@ -183,11 +183,13 @@ QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookU
     if (!reply.ok())
         co_return std::nullopt;
 
-    const std::vector<Json> accepted = reply.response.value_or(std::vector<Json>{});
+    // Moved, not copied: a reply may carry books of thousands of items, and
+    // each copy of it held the event loop for tens of ms.
+    std::vector<Json> accepted = reply.response ? std::move(*reply.response) : std::vector<Json>{};
     const std::vector<Json> refused = reply.permissionError();
     const std::vector<Json> conflicts = reply.conflict();
     if (!accepted.empty())
-        co_await _handleSuccessResponse(accepted, userId);
+        co_await _handleSuccessResponse(std::move(accepted), userId);
     if (!refused.empty())
         co_await _handlePermissionError(refused, userId);
     if (!conflicts.empty()) {
