@@ -68,8 +68,18 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         const QString fetchTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
         BookRequestBean query;
         query.since = since;
+        // Books listed at the revision the index holds were merged at that
+        // revision already: their texts are not read again.
+        ApiService::KnownRevisions known;
+        {
+            const QMap<QString, ResponseBookDBBean> held = co_await db.getItems(userId);
+            known.reserve(held.size());
+            for (auto it = held.cbegin(); it != held.cend(); ++it)
+                if (it->baseRevision)
+                    known.insert(it.key(), *it->baseRevision);
+        }
         std::optional<std::vector<ResponseBookBean>> reply =
-            co_await ApiService::_getInstance().getAllBooksOptimized(query);
+            co_await ApiService::_getInstance().getAllBooksOptimized(query, std::move(known));
         step("listing");
         if (!reply)
             co_return;
@@ -101,6 +111,13 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
             }
             if (deleted) {
                 booksToDelete << uuid;
+                continue;
+            }
+            if (item.knownRevision) {
+                // Unchanged since its last merge: the index stands for it.
+                if (item.ownerId != userId)
+                    sharedUuids << uuid;
+                serverBooks.push_back(std::move(item));
                 continue;
             }
             if (!item.metadata) {
@@ -195,8 +212,11 @@ QCoro::Task<SynchronizationService::ServerMap> SynchronizationService::getServer
         ServerEntry entry;
         entry.fromReply = true;
         entry.replyIndex = position++;
-        if (row != items.end() && row->second.baseRevision == item.baseRevision) {
+        if (row != items.end() && (row->second.baseRevision == item.baseRevision || item.knownRevision)) {
             // Unchanged since the last merge: only the permission is fresh.
+            // (A book listed at the revision the index held when the run
+            // began, whose row has moved since, stays with its row: the
+            // row's revision is the later one.)
             const ResponseBookDBBean &r = row->second;
             ResponseBookBean fromIndex;
             fromIndex.deleted = r.deleted;
@@ -207,6 +227,10 @@ QCoro::Task<SynchronizationService::ServerMap> SynchronizationService::getServer
             fromIndex.baseRevision = r.baseRevision;
             fromIndex.permission = item.permission;
             entry.item = std::move(fromIndex);
+        } else if (item.knownRevision) {
+            // Its row went meanwhile (the book was removed here): nothing
+            // of it is merged in this run.
+            continue;
         } else {
             entry.item = item;
             entry.writeIndex = true;
