@@ -15,6 +15,7 @@
 #include "model/record_context.h"
 #include "http/content_decoding.h"
 #include "http/http_service.h"
+#include "http/listing_reader.h"
 #include "support/run_task.h"
 #include "server/test_server.h"
 #include "util/file_util.h"
@@ -193,10 +194,22 @@ int main(int argc, char **argv)
     const double recordsMs = bestMs(3, [&] {
         parsedCount = ApiService::parseRepositoryItems(list, user ? &*user : nullptr)->size();
     });
+    // The program's own path: the body read straight off the wire, the book
+    // texts left where they lie until the records read them.
+    QByteArray joined = bytes;
+    joined.reserve(bytes.size() + HttpService::bodyPadding);
+    std::size_t wireCount = 0;
+    const double wireMs = bestMs(3, [&] {
+        ListingReader reader;
+        reader.read(joined);
+        wireCount = ApiService::parseRepositoryItems(reader.items(), user ? &*user : nullptr).size();
+    });
     std::printf("  parse of the body                  %8.0f ms\n", bodyMs);
     std::printf("  parse of every item's metadata     %8.0f ms\n", metadataMs);
     std::printf("  records from the parsed body       %8.0f ms (%zu items; metadata parse included)\n", recordsMs,
                 parsedCount);
+    std::printf("  read off the wire, then records    %8.0f ms (%zu items; the path the program takes)\n", wireMs,
+                wireCount);
     QTemporaryDir scratch;
     const QString bodyFile = scratch.filePath(QStringLiteral("listing.json"));
     QFile file(bodyFile);

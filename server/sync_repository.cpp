@@ -2,6 +2,7 @@
 #include "server/json_text.h"
 
 #include "server/test_server.h"
+#include "http/large_buffer.h"
 #include "util/format_util.h"
 
 #include <algorithm>
@@ -199,8 +200,7 @@ QByteArray SyncRepository::downloadRepositoryItemText(const QString &user, const
     size_t room = envelope.size() + 2;
     for (const Item *item : *items)
         room += item->metadata.size() + item->metadata.size() / 8 + 512;
-    QByteArray out;
-    out.reserve(qsizetype(room));
+    QByteArray out = LargeBuffer::reserved(qsizetype(room));
     out.append(envelope.data(), qsizetype(envelope.size() - emptyTail.size()));
     out.append('[');
     bool first = true;

@@ -496,6 +496,10 @@ bool TestServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket
     }
     if (fault.body)
         reply = Reply::json(*fault.body, reply.status);
+    if (fault.text) {
+        reply = Reply::json(Json(nullptr), reply.status);
+        reply.body = *fault.text;
+    }
     if (fault.notJson) {
         reply.status = 200;
         reply.contentType = "text/html";

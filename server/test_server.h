@@ -94,6 +94,7 @@ public:
         bool notJson = false; // status 200 with an HTML body
         bool wrongEtag = false; // storage PUT answers a wrong ETag
         std::optional<Json> body; // this JSON instead of the normal reply
+        std::optional<QByteArray> text; // this body (JSON content type) instead of the normal reply, as it is
         QByteArray encoding; // "gzip", "deflate" or "br" for this reply
         int times = 1;
     };

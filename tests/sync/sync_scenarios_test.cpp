@@ -469,3 +469,38 @@ TEST(SyncScenarios, AFailedStorageDeletionIsRetriedByTheNextRun)
     EXPECT_FALSE(env.server.blob(key).has_value());
     env.expectBothSidesAgree();
 }
+
+// The run reads whole trees only for the books the merge works on; a
+// section added to an unchanged book while the run is under way (after the
+// listing, before the merge) still goes up with this run, and the other
+// unchanged books are left as they are.
+TEST(SyncScenarios, AnEditMadeWhileTheRunIsUnderWayGoesUpWithIt)
+{
+    SyncEnv env;
+    BookPtr edited = env.makeBook("Edited", 10, env.otherId);
+    env.addSection(edited, "S1", 10);
+    BookPtr untouched = env.makeBook("Untouched", 10, env.otherId);
+    env.addSection(untouched, "S1", 10);
+    for (const BookPtr &book : {edited, untouched}) {
+        env.serverPut(book, env.otherId);
+        env.repo.share(*book->id, env.userId, SyncRepository::kRead | SyncRepository::kEdit);
+    }
+    env.runSync();
+    const qint64 untouchedRevision = env.repo.item(*untouched->id)->baseRevision;
+
+    SqliteDatabase *db = runTask(SQLIteService::getInstance().database());
+    const QString added = FormatUtil::getUUID();
+    env.sync().stepDone = [&](const char *name) {
+        if (QByteArray(name) != "deletions")
+            return;
+        db->execute(QStringLiteral("INSERT INTO Section (id, title, bookId, manualOrder, status, createTime, updateTime, "
+                                   "reorderUpdateTime) VALUES (?, 'Added', ?, 1, 1, ?, ?, ?)"),
+                    {added, *edited->id, SyncEnv::t(30), SyncEnv::t(30), SyncEnv::t(30)});
+    };
+    env.runSync();
+    env.sync().stepDone = nullptr;
+    EXPECT_TRUE(hasSection(env.repo.book(*edited->id), added));
+    EXPECT_EQ(sectionStatus(env.local(*edited->id), added), 0);
+    EXPECT_EQ(env.repo.item(*untouched->id)->baseRevision, untouchedRevision);
+    env.expectBothSidesAgree();
+}

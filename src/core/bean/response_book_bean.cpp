@@ -14,7 +14,10 @@ ResponseBookBean::ResponseBookBean(std::optional<bool> deleted, std::optional<QS
 {
 }
 
-ResponseBookBean ResponseBookBean::readJson(const Json &json, const UserBean *user)
+namespace {
+
+ResponseBookBean readItem(const Json &json, std::optional<std::string_view> metadata, bool readText,
+                          const UserBean *user)
 {
     RecordJson::requireObject(json, "repository item");
     ResponseBookBean b;
@@ -27,12 +30,13 @@ ResponseBookBean ResponseBookBean::readJson(const Json &json, const UserBean *us
     b.baseRevision = RecordJson::optInt64(json, "baseRevision");
     b.children = RecordJson::optTextList(json, "children").value_or(QStringList());
     b.metatype = RecordJson::optInt(json, "metatype");
-    // Read from the reply's own UTF-8 text: a listing carries tens of MB of
-    // it, which need not pass through UTF-16 on the way.
-    const auto metadata = json.find("metadata");
-    if (metadata == json.end() || !metadata->is_string())
+    if (!metadata)
         throw RecordReadError(QStringLiteral("repository item: \"metadata\" must be a text"));
-    const Json decoded = RecordJson::parse(std::string_view(metadata->get_ref<const std::string &>()));
+    if (!readText) {
+        b.knownRevision = true;
+        return b;
+    }
+    const Json decoded = RecordJson::parse(*metadata);
     if (b.metatype == 2) {
         b.questionBook = PublishedQuestionBook::readJson(decoded, user ? user->userId : std::nullopt);
     } else {
@@ -44,9 +48,28 @@ ResponseBookBean ResponseBookBean::readJson(const Json &json, const UserBean *us
     return b;
 }
 
+} // namespace
+
+ResponseBookBean ResponseBookBean::readJson(const Json &json, const UserBean *user)
+{
+    RecordJson::requireObject(json, "repository item");
+    // Read from the reply's own UTF-8 text: a listing carries tens of MB of
+    // it, which need not pass through UTF-16 on the way.
+    std::optional<std::string_view> text;
+    if (const auto metadata = json.find("metadata"); metadata != json.end() && metadata->is_string())
+        text = std::string_view(metadata->get_ref<const std::string &>());
+    return readItem(json, text, true, user);
+}
+
 std::optional<ResponseBookBean> ResponseBookBean::fromJson(const Json &json, const UserBean *user, QString *error)
 {
     return RecordJson::guarded([&] { return readJson(json, user); }, error);
+}
+
+std::optional<ResponseBookBean> ResponseBookBean::fromJson(const Json &json, std::optional<std::string_view> metadata,
+                                                           bool readText, const UserBean *user, QString *error)
+{
+    return RecordJson::guarded([&] { return readItem(json, metadata, readText, user); }, error);
 }
 
 Json ResponseBookBean::toJson() const

@@ -43,6 +43,10 @@ public:
     std::optional<int> metatype;
     // The published question book of a question-book item.
     PublishedQuestionBookPtr questionBook;
+    // A book item listed at the revision this machine's index already holds:
+    // its book text was not read, since the run keeps the local copy of an
+    // unchanged book (metadata stays null).
+    bool knownRevision = false;
 
     // Reads a listed item whose "metadata" is a JSON text. `user` (the
     // signed-in user, or none) gives the question book's user id and the
@@ -51,6 +55,13 @@ public:
     // fails the read (no record, the reason in *error).
     static std::optional<ResponseBookBean> fromJson(const Json &json, const UserBean *user, QString *error = nullptr);
     static ResponseBookBean readJson(const Json &json, const UserBean *user);
+    // The same for an item whose book text is given apart from its other
+    // members (a listing read straight off the wire keeps the texts out of
+    // its tree): `metadata` is that text, or none when the item's
+    // "metadata" member (in `json`) is not a text. With `readText` false the
+    // text is not read at all (knownRevision is set instead).
+    static std::optional<ResponseBookBean> fromJson(const Json &json, std::optional<std::string_view> metadata,
+                                                    bool readText, const UserBean *user, QString *error = nullptr);
 
     // uuid, deleted, createTime, updateTime, ownerId, children, metatype,
     // metadata (the book's server form or null), permission, baseRevision;

@@ -802,16 +802,39 @@ QCoro::Task<std::pair<bool, QString>> ApiService::downloadQuestionBookResult(QSt
 
 // ================================================================ repository
 
-std::optional<std::vector<ResponseBookBean>> ApiService::parseRepositoryItems(const Json &items, const UserBean *user,
-                                                                              QString *error)
+namespace {
+
+// One listed item: its members and, apart, its book text (none when the
+// member is absent or not a text).
+struct ListedView {
+    const Json &fields;
+    std::optional<std::string_view> metadata;
+    // The text is a string literal still to be unescaped.
+    bool literal = false;
+};
+
+// Whether a book item is listed at the revision the index holds for it.
+bool atKnownRevision(const Json &fields, const ApiService::KnownRevisions &known)
 {
-    if (!items.is_array()) {
-        if (error)
-            *error = QStringLiteral("\"response\" is not a list");
-        return std::nullopt;
-    }
+    if (known.isEmpty())
+        return false;
+    const auto metatype = fields.find("metatype");
+    if (metatype != fields.end() && metatype->is_number_integer() && metatype->get<qint64>() == 2)
+        return false;
+    const auto uuid = fields.find("uuid");
+    const auto revision = fields.find("baseRevision");
+    if (uuid == fields.end() || !uuid->is_string() || revision == fields.end() || !revision->is_number_integer())
+        return false;
+    const auto held = known.constFind(fromStd(uuid->get_ref<const std::string &>()));
+    return held != known.cend() && revision->get<qint64>() == *held;
+}
+
+template <class ItemAt>
+std::vector<ResponseBookBean> parseListed(std::size_t count, ItemAt itemAt, const UserBean *user,
+                                          const ApiService::KnownRevisions &known)
+{
     std::vector<ResponseBookBean> list;
-    list.reserve(items.size());
+    list.reserve(count);
     // One malformed item is left out with a log line; the rest of the list
     // (and of the synchronisation) goes on. An item left out whose id can be
     // read stays in the list as its id alone, so the run knows it is still
@@ -828,7 +851,9 @@ std::optional<std::vector<ResponseBookBean>> ApiService::parseRepositoryItems(co
         if (uuid)
             list.push_back(ResponseBookBean(false, uuid));
     };
-    for (const Json &element : items) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const ListedView item = itemAt(i);
+        const Json &element = item.fields;
         if (!element.is_object()) {
             skip(element, QStringLiteral("an item is not an object"));
             continue;
@@ -866,8 +891,21 @@ std::optional<std::vector<ResponseBookBean>> ApiService::parseRepositoryItems(co
             list.push_back(std::move(bean));
             continue;
         }
+        const bool readText = !atKnownRevision(element, known);
+        std::optional<std::string_view> text = item.metadata;
+        Json unescaped;
+        if (readText && text && item.literal) {
+            QString why;
+            std::optional<Json> decoded = JsonText::tryParse(*text, &why);
+            if (!decoded || !decoded->is_string()) {
+                skip(element, QStringLiteral("\"metadata\" is not a readable text: ") + why);
+                continue;
+            }
+            unescaped = std::move(*decoded);
+            text = std::string_view(unescaped.get_ref<const std::string &>());
+        }
         QString reason;
-        auto bean = ResponseBookBean::fromJson(element, user, &reason);
+        auto bean = ResponseBookBean::fromJson(element, text, readText, user, &reason);
         if (!bean) {
             skip(element, reason);
             continue;
@@ -875,6 +913,34 @@ std::optional<std::vector<ResponseBookBean>> ApiService::parseRepositoryItems(co
         list.push_back(std::move(*bean));
     }
     return list;
+}
+
+} // namespace
+
+std::optional<std::vector<ResponseBookBean>> ApiService::parseRepositoryItems(const Json &items, const UserBean *user,
+                                                                              QString *error)
+{
+    if (!items.is_array()) {
+        if (error)
+            *error = QStringLiteral("\"response\" is not a list");
+        return std::nullopt;
+    }
+    const auto itemAt = [&](std::size_t i) {
+        const Json &element = items[i];
+        std::optional<std::string_view> text;
+        if (element.is_object())
+            if (const auto metadata = element.find("metadata"); metadata != element.end() && metadata->is_string())
+                text = std::string_view(metadata->get_ref<const std::string &>());
+        return ListedView{element, text};
+    };
+    return parseListed(items.size(), itemAt, user, {});
+}
+
+std::vector<ResponseBookBean> ApiService::parseRepositoryItems(const std::vector<ListingReader::Item> &items,
+                                                               const UserBean *user, const KnownRevisions &known)
+{
+    const auto itemAt = [&](std::size_t i) { return ListedView{items[i].fields, items[i].metadata, true}; };
+    return parseListed(items.size(), itemAt, user, known);
 }
 
 namespace {
@@ -891,39 +957,61 @@ bool lastParseOffThread = false;
 
 bool ApiService::lastListingParsedOffThread() { return lastParseOffThread; }
 
-QCoro::Task<std::optional<std::vector<ResponseBookBean>>> ApiService::getAllBooksOptimized(BookRequestBean request)
+QCoro::Task<std::optional<std::vector<ResponseBookBean>>> ApiService::getAllBooksOptimized(BookRequestBean request,
+                                                                                           KnownRevisions known)
 {
     try {
         const QString body = dump(request.toJson());
+        // The items are read straight off the wire, their book texts kept
+        // apart: a listing of thousands of shared books carries tens of MB of
+        // them, most of which an unchanged synchronisation never reads.
+        // Freed on the worker with the records built from it.
+        auto listing = std::make_shared<ListingReader>();
         HttpPostOptions options;
         options.throwError = true;
+        options.bodyReader = [listing](const QByteArray &text) { return listing->read(text); };
         const QString base = co_await getServerUrl();
         const QString url = base + QStringLiteral("/api/downloadRepositoryItem");
         Json reply = co_await HttpService::httpPost(url, body, options);
         const auto code = reply.find("code");
         auto response = reply.find("response");
-        const bool hasList = response != reply.end() && response->is_array();
+        // A reply read by the general reader holds its list in the tree.
+        const bool inTree = response != reply.end() && response->is_array();
+        const bool hasList = inTree || listing->hasList();
+        const std::size_t count = inTree ? response->size() : listing->items().size();
         debugPrint(QStringLiteral("Request: ") + body);
-        debugPrint(QStringLiteral("Response count: ")
-                   + (hasList ? QString::number(response->size()) : QStringLiteral("null")));
+        debugPrint(QStringLiteral("Response count: ") + (hasList ? QString::number(count) : QStringLiteral("null")));
         const bool ok = code != reply.end() && code->is_number_integer() && code->get<qint64>() == 200;
-        if (!ok || !hasList)
+        if (!ok || !hasList) {
+            releaseOffLoop(std::move(listing));
             co_return std::nullopt;
-        Json items = std::move(*response);
+        }
+        Json items = inTree ? std::move(*response) : Json();
         std::optional<UserBean> user = RecordContext::signedInUser();
+        const auto parse = [](const Json &tree, ListingReader &read, const UserBean *user,
+                              const KnownRevisions &known) {
+            ParsedItems out;
+            if (tree.is_array())
+                out.items = parseRepositoryItems(tree, user, &out.error);
+            else
+                out.items = parseRepositoryItems(read.items(), user, known);
+            return out;
+        };
         ParsedItems parsed;
-        if (items.size() <= inlineParseLimit) {
-            parsed.items = parseRepositoryItems(items, user ? &*user : nullptr, &parsed.error);
+        if (count <= inlineParseLimit) {
+            parsed = parse(items, *listing, user ? &*user : nullptr, known);
         } else {
             // A large listing (a first synchronisation) is parsed on the one
             // worker, on copies of the list and the user.
             // The list is freed on the worker too, and the result moved out
             // of a holder (QFuture's result() would copy it).
             auto holder = std::make_shared<ParsedItems>();
-            auto work = [items = std::move(items), user = std::move(user), holder]() mutable {
-                holder->items = parseRepositoryItems(items, user ? &*user : nullptr, &holder->error);
+            auto work = [items = std::move(items), listing = std::move(listing), user = std::move(user),
+                         known = std::move(known), holder, parse]() mutable {
+                *holder = parse(items, *listing, user ? &*user : nullptr, known);
                 holder->offThread = QThread::currentThread() != QCoreApplication::instance()->thread();
                 items = Json();
+                listing.reset();
             };
             QFuture<void> future = QtConcurrent::run(HttpService::parsePool(), std::move(work));
             co_await future;

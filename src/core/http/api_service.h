@@ -11,6 +11,7 @@
 #include "bean/response_book_bean.h"
 #include "bean/user_bean.h"
 #include "http/http_service.h"
+#include "http/listing_reader.h"
 #include "http/response_bean.h"
 #include "http/server_model.h"
 #include "model/question/published_question_book.h"
@@ -18,6 +19,7 @@
 #include "util/json.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -137,7 +139,12 @@ public:
     static QString resultFileName(const QString &bookName, const QString &extension);
 
     // ---- repository ----
-    QCoro::Task<std::optional<std::vector<ResponseBookBean>>> getAllBooksOptimized(BookRequestBean request);
+    // Ids of books with the server revision this machine's index holds.
+    using KnownRevisions = QHash<QString, qint64>;
+    // Book items listed at the revision `known` gives for their id come back
+    // with knownRevision set and their book text unread.
+    QCoro::Task<std::optional<std::vector<ResponseBookBean>>> getAllBooksOptimized(BookRequestBean request,
+                                                                                   KnownRevisions known = {});
     QCoro::Task<bool> uploadBook(BookUploadRequest request);
     QCoro::Task<ResponseBean> uploadBooks(std::vector<BookUploadRequest> requests);
     QCoro::Task<ResponseBean> uploadBookReturnResponseBean(BookUploadRequest request);
@@ -174,6 +181,10 @@ public:
     // in *error). Runs on a worker.
     static std::optional<std::vector<ResponseBookBean>> parseRepositoryItems(const Json &items, const UserBean *user,
                                                                              QString *error = nullptr);
+    // The same over items read off the wire with their book texts apart;
+    // book items at a revision `known` holds keep their text unread.
+    static std::vector<ResponseBookBean> parseRepositoryItems(const std::vector<ListingReader::Item> &items,
+                                                              const UserBean *user, const KnownRevisions &known = {});
 
     // Whether the last listing that reached the parse ran off the event
     // loop's thread (tests and benchmarks).

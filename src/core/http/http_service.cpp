@@ -4,6 +4,7 @@
 #include "http/content_decoding.h"
 #include "http/http_certificate_overrides.h"
 #include "http/http_errors.h"
+#include "http/large_buffer.h"
 #include "http/log_masking.h"
 #include "http/reply_watchdog.h"
 #include "http/response_bean.h"
@@ -156,8 +157,9 @@ QByteArray joined(QList<QByteArray> chunks)
 {
     if (chunks.size() == 1)
         return chunks.first();
-    QByteArray all;
-    all.reserve(totalSize(chunks));
+    // Room for a reader that reads a few bytes past the end (a body reader
+    // then parses the body where it lies instead of copying it).
+    QByteArray all = LargeBuffer::reserved(totalSize(chunks) + HttpService::bodyPadding);
     for (QByteArray &chunk : chunks) {
         all.append(chunk);
         chunk = QByteArray();
@@ -391,6 +393,7 @@ struct BodyJob {
     QString logPrefix;
     QString requestBody;
     bool keepBytes = false;
+    std::function<Json(const QByteArray &)> reader;
 };
 
 QString charsetOf(const QByteArray &contentType)
@@ -436,7 +439,10 @@ ProcessedBody processBody(BodyJob job)
     const bool utf8 = charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8");
     if (job.parse) {
         try {
-            out.json = utf8 ? JsonText::parse(out.bytes) : JsonText::parse(decodeText(out.bytes, charset).toUtf8());
+            if (job.reader)
+                out.json = utf8 ? job.reader(out.bytes) : job.reader(decodeText(out.bytes, charset).toUtf8());
+            else
+                out.json = utf8 ? JsonText::parse(out.bytes) : JsonText::parse(decodeText(out.bytes, charset).toUtf8());
             out.parsed = true;
         } catch (const std::exception &e) {
             out.parseError = QString::fromUtf8(e.what());
@@ -641,6 +647,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
 
         BodyJob job = jobFor(reply);
         job.parse = reply.status == 200;
+        job.reader = options.bodyReader;
         job.wantLogText = options.log || reply.status != 200;
         job.hideUrls = hide;
         if (logged) {
@@ -700,6 +707,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
                 if (renewed && CurrentUser::signedInId() == sender) {
                     HttpPostOptions again;
                     again.repeat = false;
+                    again.bodyReader = options.bodyReader;
                     Json repeated = co_await httpPost(url, body, again);
                     overlay.dismiss();
                     co_return repeated;

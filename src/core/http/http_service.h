@@ -48,6 +48,13 @@ struct HttpPostOptions {
     bool repeat = true;
     // Exceptions reach the caller instead of becoming an envelope.
     bool throwError = false;
+    // Reads the body of a reply with status 200 (its JSON text, in UTF-8)
+    // into the object the request returns, where the default reader would
+    // build the whole tree; it runs on the parse worker for a large body and
+    // throws JsonParseError for a text that is not JSON. A repeat after a
+    // renewed login reads its reply with it too. The body's buffer holds
+    // bodyPadding spare bytes beyond its end when it was joined from pieces.
+    std::function<Json(const QByteArray &)> bodyReader;
 };
 
 struct HttpGetOptions {
@@ -144,6 +151,8 @@ public:
     // event loop: what arrived while the loop was busy is copied out in
     // pieces, not in one stretch of tens of megabytes.
     static constexpr qint64 plainReadPiece = 1024 * 1024;
+    // Spare bytes allocated beyond the end of a body joined from pieces.
+    static constexpr qsizetype bodyPadding = 64;
 
     // Largest decoded body of a JSON reply (ContentDecoding's default unless
     // set); a larger one fails the request as soon as it passes the limit.

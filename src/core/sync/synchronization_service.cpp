@@ -68,8 +68,18 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         const QString fetchTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
         BookRequestBean query;
         query.since = since;
+        // Books listed at the revision the index holds were merged at that
+        // revision already: their texts are not read again.
+        ApiService::KnownRevisions known;
+        {
+            const QMap<QString, ResponseBookDBBean> held = co_await db.getItems(userId);
+            known.reserve(held.size());
+            for (auto it = held.cbegin(); it != held.cend(); ++it)
+                if (it->baseRevision)
+                    known.insert(it.key(), *it->baseRevision);
+        }
         std::optional<std::vector<ResponseBookBean>> reply =
-            co_await ApiService::_getInstance().getAllBooksOptimized(query);
+            co_await ApiService::_getInstance().getAllBooksOptimized(query, std::move(known));
         step("listing");
         if (!reply)
             co_return;
@@ -103,6 +113,13 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
                 booksToDelete << uuid;
                 continue;
             }
+            if (item.knownRevision) {
+                // Unchanged since its last merge: the index stands for it.
+                if (item.ownerId != userId)
+                    sharedUuids << uuid;
+                serverBooks.push_back(std::move(item));
+                continue;
+            }
             if (!item.metadata) {
                 // Listed, but its record could not be read: still shared, so
                 // the local copy stays.
@@ -132,8 +149,8 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
 
         const QMap<QString, ResponseBookDBBean> indexed = co_await db.getItems(userId);
         std::map<QString, ResponseBookDBBean> items(indexed.toStdMap());
-        std::vector<BookPtr> localBooks = co_await db.getBookBeans(userId);
         ServerMap serverMap = co_await getServerBooks(std::move(items), std::move(serverBooks));
+        std::vector<BookPtr> localBooks = co_await localBooksFor(userId, serverMap);
         step("server books");
 
         _leftOutInRun = 0;
@@ -156,6 +173,73 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
     fireAndForget(uploadBooks(std::move(requests)));
     if (startSearchIndexForPdfs)
         startSearchIndexForPdfs();
+}
+
+bool SynchronizationService::isNewer(const std::optional<QString> &local, const std::optional<QString> &server)
+{
+    return local && server && FormatUtil::parseServerTime(*local) > FormatUtil::parseServerTime(*server);
+}
+
+QCoro::Task<std::vector<BookPtr>> SynchronizationService::localBooksFor(QString userId, const ServerMap &serverMap)
+{
+    auto &store = SQLIteService::getInstance();
+    // The account's books with what decides whether the merge needs their
+    // tree: sections or items changed or deleted here, files not sent yet,
+    // files to look for on disk. Read a hundred books at a time, the event
+    // loop running between slices (the whole library at once held it for a
+    // fifth of a second). A book added meanwhile waits for the next run.
+    static const QString kBookRows = QStringLiteral(
+        "SELECT b.*, (EXISTS (SELECT 1 FROM Section s WHERE s.bookId = b.id AND s.status IN (1, -1)) "
+        "OR EXISTS (SELECT 1 FROM Attachment a WHERE a.bookId = b.id AND a.status IN (1, -1)) "
+        "OR EXISTS (SELECT 1 FROM File f WHERE f.bookId = b.id "
+        "AND (f.isUploaded IS NULL OR f.isUploaded = 0 OR b.download IS NOT 0))) AS needsTree "
+        "FROM Book b WHERE b.id IN (%1) AND b.userId IS ? ORDER BY b.id");
+    constexpr qsizetype kSlice = 100;
+    QStringList ids;
+    {
+        SqliteDatabase *db = co_await store.database();
+        for (const DbRow &row : db->query(QStringLiteral("SELECT id FROM Book WHERE userId IS ? ORDER BY id"), {userId}))
+            ids << row.value(QStringLiteral("id")).toString();
+    }
+    std::vector<BookPtr> books;
+    QStringList treeIds;
+    for (qsizetype start = 0; start < ids.size(); start += kSlice) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        SqliteDatabase *db = co_await store.database();
+        const SqliteDatabase::InList in = SqliteDatabase::inList(ids.mid(start, kSlice));
+        QVariantList params = in.params;
+        params << userId;
+        for (const DbRow &row : db->query(kBookRows.arg(in.sql), params)) {
+            BookPtr book = Book::fromDBJson(row);
+            const QString id = book->id.value_or(QString());
+            const auto entry = serverMap.find(id);
+            const auto mapView = BookFolderTree::mapViewFilePath(id);
+            const bool rowOnly = !row.value(QStringLiteral("needsTree")).toBool() && entry != serverMap.end()
+                && !entry->second.item.metadata && !isNewer(book->updateTime, entry->second.item.updateTime)
+                && !(mapView && QFileInfo::exists(*mapView));
+            if (!rowOnly) {
+                treeIds << id;
+                book = nullptr;
+            }
+            books.push_back(std::move(book));
+        }
+    }
+    // The trees, in the same order (a book removed meanwhile is left out).
+    std::vector<BookPtr> trees = co_await store.getBookBeanByIds(treeIds);
+    QHash<QString, BookPtr> treeById;
+    treeById.reserve(qsizetype(trees.size()));
+    for (BookPtr &tree : trees)
+        treeById.insert(tree->id.value_or(QString()), std::move(tree));
+    std::vector<BookPtr> out;
+    out.reserve(books.size());
+    for (qsizetype i = 0, t = 0; i < qsizetype(books.size()); ++i) {
+        if (books[size_t(i)]) {
+            out.push_back(std::move(books[size_t(i)]));
+        } else if (BookPtr tree = treeById.take(treeIds[t++])) {
+            out.push_back(std::move(tree));
+        }
+    }
+    co_return out;
 }
 
 size_t SynchronizationService::chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt)
@@ -195,8 +279,11 @@ QCoro::Task<SynchronizationService::ServerMap> SynchronizationService::getServer
         ServerEntry entry;
         entry.fromReply = true;
         entry.replyIndex = position++;
-        if (row != items.end() && row->second.baseRevision == item.baseRevision) {
+        if (row != items.end() && (row->second.baseRevision == item.baseRevision || item.knownRevision)) {
             // Unchanged since the last merge: only the permission is fresh.
+            // (A book listed at the revision the index held when the run
+            // began, whose row has moved since, stays with its row: the
+            // row's revision is the later one.)
             const ResponseBookDBBean &r = row->second;
             ResponseBookBean fromIndex;
             fromIndex.deleted = r.deleted;
@@ -207,6 +294,10 @@ QCoro::Task<SynchronizationService::ServerMap> SynchronizationService::getServer
             fromIndex.baseRevision = r.baseRevision;
             fromIndex.permission = item.permission;
             entry.item = std::move(fromIndex);
+        } else if (item.knownRevision) {
+            // Its row went meanwhile (the book was removed here): nothing
+            // of it is merged in this run.
+            continue;
         } else {
             entry.item = item;
             entry.writeIndex = true;
@@ -325,8 +416,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             }
             const qint64 base = entry->item.baseRevision.value_or(0);
             if (!serverBook) {
-                const bool newer = localUpdate && entry->item.updateTime
-                    && FormatUtil::parseServerTime(*localUpdate) > FormatUtil::parseServerTime(*entry->item.updateTime);
+                const bool newer = isNewer(localUpdate, entry->item.updateTime);
                 // Rows a merge kept as changed or deleted go out until the
                 // server accepts them, even when no later edit moved the
                 // book's time (the server's record may have won the merge).

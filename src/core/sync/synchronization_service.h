@@ -124,6 +124,13 @@ public:
     // given); the list stops, throwing, once another account is signed in.
     QCoro::Task<std::vector<BookUploadRequest>> getUploadList(ServerMap &serverMap, std::vector<BookPtr> localBooks,
                                                              std::optional<QString> runUser = std::nullopt);
+    // The account's local books in id order, as getUploadList takes them:
+    // whole trees, but only the Book row of a book the merge would leave as
+    // it is (the server's copy unchanged, nothing pending, no file to send
+    // or check, no map view, not edited since the server's time).
+    QCoro::Task<std::vector<BookPtr>> localBooksFor(QString userId, const ServerMap &serverMap);
+    // The local time is strictly later than the server entry's.
+    static bool isNewer(const std::optional<QString> &local, const std::optional<QString> &server);
     // Writes a book known only to the server at the given manual order.
     void _insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder);
     QCoro::Task<> _handleServerBookFiles(BookPtr book);
