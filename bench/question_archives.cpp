@@ -141,7 +141,6 @@ int main(int argc, char **argv)
     t.start();
     const ImportQuestionBookFromFQZResult booksIn = env.importBooks(fqz);
     const double booksInMs = ms(t);
-    fprintf(stderr,"T %s %lld\n", "end", (long long)QDateTime::currentMSecsSinceEpoch()%100000);
     longest = watch.stop();
     runTask(booksIn.deleteUnZipDirectory(), 600000);
     const double unzipBooksMs = runQuietly(QStringLiteral("unzip"), {QStringLiteral("-q"), fqz, QStringLiteral("-d"),
