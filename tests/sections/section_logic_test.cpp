@@ -240,6 +240,45 @@ TEST(SectionOps, SavingNewAndExistingSections)
     env.expectBothSidesAgree();
 }
 
+TEST(SectionOps, ABigBookReadOffTheLoopNeverPutsBackAnOlderRead)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook(QStringLiteral("Big"), 10);
+    SectionsPtr section = env.addSection(book, QStringLiteral("Before"), 10);
+    for (size_t i = 0; i < SectionHost::offLoopItems; ++i)
+        env.addHeadline(book, section, QStringLiteral("H%1").arg(i), 10);
+    env.storeLocal(book);
+    const QString id = *book->id;
+    env.host().ownBooks = {runTask(SQLIteService::getInstance().getBookBean(id))};
+    DbBatch rename = runTask(SQLIteService::getInstance().getBatch());
+    rename.execute(QStringLiteral("UPDATE Section SET title = 'After' WHERE id = ?"), {*section->id});
+    const auto loadedTitle = [&] { return env.host().ownBooks.front()->sections->front()->title; };
+
+    // A big book is read on a worker; its read ends while the loop waits,
+    // before the rename.
+    QCoro::Task<> older = env.host().reloadBook(id);
+    QThread::msleep(300);
+    rename.commitNow();
+    // The rename is read back at once, on the loop (the loaded copy is
+    // small by now).
+    BookPtr small = std::make_shared<Book>(*env.host().ownBooks.front());
+    small->sections = std::vector<SectionsPtr>();
+    env.host().ownBooks = {small};
+    runTask(env.host().reloadBook(id));
+    ASSERT_EQ(loadedTitle(), QStringLiteral("After"));
+    // The older read, handed back later, is dropped.
+    runTask(std::move(older));
+    EXPECT_EQ(loadedTitle(), QStringLiteral("After"));
+    EXPECT_EQ(env.host().ownBooks.front()->sections->front()->attachments.size(), SectionHost::offLoopItems);
+
+    // Read alone off the loop, the big book comes back whole.
+    const BookPtr before = runTask(SQLIteService::getInstance().getBookBean(id));
+    env.host().ownBooks = {before};
+    runTask(env.host().reloadBook(id));
+    EXPECT_NE(env.host().ownBooks.front(), before);
+    EXPECT_EQ(env.host().ownBooks.front()->sections->front()->attachments.size(), SectionHost::offLoopItems);
+}
+
 TEST(SectionOps, SaveSectionsPutsThemOnTopInReverseOrder)
 {
     SectionEnv env;

@@ -58,8 +58,31 @@ SectionsPtr SectionHost::section()
 
 QCoro::Task<> SectionHost::reloadBook(QString id)
 {
-    BookPtr fresh = co_await SQLIteService::getInstance().getBookBean(id);
-    auto &loaded = books();
+    // A book of thousands of items is read on a worker. Reads of one book
+    // can then end out of order: only the latest one asked for is kept, so
+    // an older read never puts back what a later change replaced. (The
+    // counts stay: one number per book reloaded in this run.)
+    const quint64 reload = ++_reloads[id];
+    size_t items = 0;
+    for (const BookPtr &book : books()) {
+        if (!book || book->id != id || !book->sections)
+            continue;
+        for (const SectionsPtr &section : *book->sections)
+            items += section ? section->attachments.size() : 0;
+    }
+    BookPtr fresh;
+    if (items >= offLoopItems) {
+        BookPtr read = co_await SQLIteService::getInstance().getBookBeanOffLoop(id);
+        fresh = std::move(read);
+    } else {
+        BookPtr read = co_await SQLIteService::getInstance().getBookBean(id);
+        fresh = std::move(read);
+    }
+    // The host is asked for again: tests make it anew meanwhile.
+    SectionHost &host = get();
+    if (host._reloads.value(id) != reload)
+        co_return;
+    auto &loaded = host.books();
     for (auto it = loaded.begin(); it != loaded.end(); ++it) {
         if ((*it)->id != id)
             continue;

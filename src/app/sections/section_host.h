@@ -4,6 +4,7 @@
 #include "model/record_ptr.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -56,6 +57,8 @@ public:
     // Reads the book back from the database into books(): its entry is
     // replaced, or dropped when the book is gone.
     QCoro::Task<> reloadBook(QString id);
+    // Books of at least this many items are read back off the event loop.
+    static constexpr size_t offLoopItems = 2000;
 
     // ---- the open page models (set and cleared by the models) ----
     SectionModel *sectionModel = nullptr;
@@ -89,5 +92,7 @@ public:
     int ownSize = 3;
 
 private:
+    // The latest reload asked for, per book id, while reloads are running.
+    QHash<QString, quint64> _reloads;
     SectionHost();
 };

@@ -159,6 +159,10 @@ public:
     // slice of books, the event loop running between slices.
     QCoro::Task<std::vector<BookPtr>> getBookBeanByIds(QStringList ids);
     QCoro::Task<BookPtr> getBookBean(QString bookId);
+    // The same, read through a connection of a worker's own while the event
+    // loop runs on (a book of thousands of items takes tens of ms to read).
+    // It sees what is committed: for a caller whose own writes are.
+    QCoro::Task<BookPtr> getBookBeanOffLoop(QString bookId);
     QCoro::Task<QMap<QString, BookOrderAndDownload>> getBooksManualOrderAndDownload(QStringList ids);
     QCoro::Task<QMap<QString, int>> getBookPermission();
     // Title or description holds the text, compared as every search

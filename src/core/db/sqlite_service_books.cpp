@@ -9,6 +9,7 @@
 #include "db/statement_row_reader.h"
 #include "storage/map_view.h"
 #include "util/format_util.h"
+#include "util/worker_task.h"
 
 #include <QCoroTimer>
 #include <QHash>
@@ -119,6 +120,22 @@ QCoro::Task<BookPtr> SQLIteService::getBookBean(QString bookId)
 {
     const QStringList ids{bookId};
     const std::vector<BookPtr> books = co_await getBookBeanByIds(ids);
+    BookPtr book;
+    if (!books.empty())
+        book = books.front();
+    co_return book;
+}
+
+QCoro::Task<BookPtr> SQLIteService::getBookBeanOffLoop(QString bookId)
+{
+    SqliteDatabase *db = co_await database();
+    const QString path = db->path();
+    auto read = [this, path, bookId] {
+        const std::unique_ptr<SqliteDatabase> reader = SqliteDatabase::open(path);
+        reader->execScript(QStringLiteral("PRAGMA query_only = ON"));
+        return _bookTrees(*reader, QStringList{bookId});
+    };
+    const std::vector<BookPtr> books = co_await onWorker<std::vector<BookPtr>>(std::move(read));
     BookPtr book;
     if (!books.empty())
         book = books.front();
