@@ -509,15 +509,6 @@ std::vector<Question> ImportPlan::takeInsertedFor(const std::vector<int> &indexe
     return out;
 }
 
-std::vector<Question> ImportPlan::insertedFor(int index) const
-{
-    std::vector<Question> out;
-    for (size_t i = 0; i < _stored.size(); ++i)
-        if (_storedBook[i] == index)
-            out.push_back(_stored[i]);
-    return out;
-}
-
 std::vector<ImportQuestionsResultByBook> planQuestions(ImportPlan &plan, const std::vector<ArchiveBook> &books,
                                                        const Library &library)
 {

@@ -123,12 +123,9 @@ public:
     // prepare() on a worker, then store().
     QCoro::Task<> commit();
 
-    // After commit: the questions inserted for the book at `index` (with
-    // their row ids), and the books inserted, in the order added.
-    std::vector<Question> insertedFor(int index) const;
-    const std::vector<QuestionBook> &insertedBooks() const { return _storedBooks; }
-    // The questions inserted for these books, book after book, moved out:
-    // for the plan's last reader.
+    // After commit, moved out (for the plan's only reader): the questions
+    // inserted for these books (with their row ids), book after book, and
+    // the books inserted, in the order added.
     std::vector<Question> takeInsertedFor(const std::vector<int> &indexes);
     std::vector<QuestionBook> takeInsertedBooks() { return std::move(_storedBooks); }
     bool empty() const { return _questions.empty() && _books.empty(); }
