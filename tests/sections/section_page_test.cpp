@@ -276,3 +276,48 @@ TEST(SectionPage, AFinishedDownloadUpdatesItsTileFromThatFileAlone)
     for (const auto &args : itemRows)
         EXPECT_EQ(itemPage.listModel()->children()[size_t(args[0].toModelIndex().row())].item->id, fetched->id);
 }
+
+// The redraw right after a section copy takes the presence of the copied
+// files from the copy, which found them in place, instead of asking the
+// disk; later redraws, and a page opened afterwards, ask the disk as before:
+// a copied file deleted since shows as missing.
+TEST(SectionPage, ACopysTileTakesItsFilesPresenceFromTheCopyOnlyOnce)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Copies", 10);
+    SectionsPtr s = env.addSection(book, "Three", 10);
+    for (int i = 0; i < 3; ++i)
+        env.addFile(book, s, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10);
+    book = env.publish(book);
+    const auto copyOf = [&]() -> SectionsPtr {
+        for (const SectionsPtr &section : *env.host().book()->sections)
+            if (section->title == QStringLiteral("Copy OfThree"))
+                return section;
+        return nullptr;
+    };
+
+    SectionModel model;
+    SectionPage page(&model);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+    model.selection = {book->sections->front()};
+    runTask(model.logic().copy({env.host().book()}));
+    const SectionsPtr copy = copyOf();
+    ASSERT_TRUE(copy);
+    const SectionTileState *state = page.listModel()->tileState(*copy->id);
+    ASSERT_TRUE(state);
+    EXPECT_DOUBLE_EQ(state->downloadRatio, 1);
+
+    // One copied file goes: a page opened now (the same records in memory)
+    // finds it missing.
+    removeLocal(*copy->attachments[0]->file);
+    SectionModel again;
+    SectionPage second(&again);
+    second.resize(1000, 700);
+    const SectionTileState *fresh = second.listModel()->tileState(*copy->id);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(copyOf(), copy);
+    EXPECT_NEAR(fresh->downloadRatio, 2.0 / 3, 1e-9);
+    env.settle();
+}

@@ -4,6 +4,7 @@
 #include "app/sections/section_host.h"
 #include "app/sections/item_preview_page.h"
 #include "app/sections/section_model.h"
+#include "app/sections/section_tile_state.h"
 #include "bean/book_request_bean.h"
 #include "db/book_duplicator.h"
 #include "db/book_folder_tree.h"
@@ -37,7 +38,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <QCoroFuture>
 #include <QCoroTimer>
+#include <QtConcurrent>
 
 #include <chrono>
 
@@ -64,13 +67,18 @@ int compareValues(const T &a, const T &b)
 }
 
 // The rows of one Book column pair written by every change of its sections.
-void stampBook(DbBatch &batch, const Book &book, const QString &now, bool reorder)
+void stampBook(DbBatch &batch, const QVariant &bookId, const QString &now, bool reorder)
 {
     DbRow row;
     if (reorder)
         row.insert(QStringLiteral("reorderUpdateTime"), now);
     row.insert(QStringLiteral("updateTime"), now);
-    batch.update(QStringLiteral("Book"), row, QStringLiteral("id = ?"), {text(book.id)});
+    batch.update(QStringLiteral("Book"), row, QStringLiteral("id = ?"), {bookId});
+}
+
+void stampBook(DbBatch &batch, const Book &book, const QString &now, bool reorder)
+{
+    stampBook(batch, text(book.id), now, reorder);
 }
 } // namespace
 
@@ -607,37 +615,87 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         removeCopies();
         co_return;
     }
-    // The rows are the books of the account signed in now; a large batch
-    // commits off the loop, and another account may sign in meanwhile.
+    // The rows are the books of the account signed in now; the rows are
+    // built and a large batch commits off the loop, and another account may
+    // sign in meanwhile.
     const QString user = CurrentUser::id();
 
+    // Each copy's order and title are decided here, on the loop; the rows
+    // then go into the batch on a worker (10,000 rows for a section of 5,000
+    // files held the loop for tens of ms), in the order in which they are
+    // written. The copies are this coroutine's own until they are stored:
+    // nothing else reads or changes them meanwhile.
     if (intoCurrent) {
         static const QString sql = QStringLiteral("UPDATE Section SET manualOrder = ? WHERE id = ?");
         for (const auto &section : ordered)
             batch.execute(sql, {*section->manualOrder, text(section->id)});
     }
+    struct CopyRows {
+        QVariantList shift;
+        SectionsPtr copy;
+    };
+    struct TargetRows {
+        QVariant id;
+        bool same = false;
+        std::vector<CopyRows> copies;
+    };
+    std::vector<TargetRows> plan;
     for (const auto &[target, copies] : made) {
-        stampBook(batch, *target, now, true);
-        const bool same = target->id == current->id;
+        TargetRows &rows = plan.emplace_back();
+        rows.id = text(target->id);
+        rows.same = target->id == current->id;
         for (size_t i = 0; i < copies.size(); ++i) {
             const SectionsPtr &copy = copies[i];
-            if (same) {
+            if (rows.same) {
                 copy->manualOrder = selected[i]->manualOrder.value_or(0) + 1;
                 const QString title = selected[i]->title.value_or(QString());
                 copy->title = L10n::isJapanese() ? title + QStringLiteral("のコピー") : QStringLiteral("Copy Of") + title;
-                batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ? AND "
-                                             "manualOrder >= ?"),
-                              {text(current->id), *copy->manualOrder});
+                rows.copies.push_back({{text(current->id), *copy->manualOrder}, copy});
             } else {
                 copy->manualOrder = 0;
-                batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ?"),
-                              {text(target->id)});
+                rows.copies.push_back({{rows.id}, copy});
             }
-            addSectionRows(batch, copy, true);
         }
     }
+    // Held by the worker too: it outlives this coroutine if need be.
+    struct Building {
+        DbBatch batch;
+        // The files of the copies into this book found in place, for the
+        // page's redraw below.
+        std::vector<FilePtr> present;
+        std::exception_ptr error;
+    };
+    const auto building = std::make_shared<Building>(Building{std::move(batch), {}, {}});
+    QFuture<void> rowsBuilt = QtConcurrent::run([building, plan = std::move(plan), now] {
+        static const QString shiftFrom =
+            QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ? AND manualOrder >= ?");
+        static const QString shiftAll = QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ?");
+        try {
+            for (const TargetRows &target : plan) {
+                stampBook(building->batch, target.id, now, true);
+                for (const CopyRows &rows : target.copies) {
+                    building->batch.execute(target.same ? shiftFrom : shiftAll, rows.shift);
+                    addSectionRows(building->batch, rows.copy, true);
+                    if (!target.same)
+                        continue;
+                    for (const auto &item : rows.copy->attachments)
+                        if (item->file && SectionTileState::inBookTree(*item->file))
+                            building->present.push_back(item->file);
+                }
+            }
+        } catch (...) {
+            building->error = std::current_exception();
+        }
+    });
+    co_await rowsBuilt;
+    if (building->error || !guard) {
+        removeCopies();
+        if (building->error)
+            std::rethrow_exception(building->error);
+        co_return;
+    }
     try {
-        co_await batch.commit();
+        co_await building->batch.commit();
     } catch (...) {
         removeCopies();
         throw;
@@ -675,7 +733,12 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!guard)
         co_return;
-    model.refresh();
+    {
+        // The files just copied and found in place need no look on disk
+        // from the redraw.
+        const SectionTileState::KnownPresent present(std::move(building->present));
+        model.refresh();
+    }
     // The books are the previous account's once another one signed in: not
     // sent under the new one's login; that account's next synchronisation
     // sends them.

@@ -10,6 +10,37 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+SectionTileState::KnownPresent *g_knownPresent = nullptr;
+} // namespace
+
+SectionTileState::KnownPresent::KnownPresent(std::vector<FilePtr> files)
+    : files_(std::move(files)), previous_(g_knownPresent)
+{
+    keys_.reserve(qsizetype(files_.size()));
+    for (const FilePtr &file : files_)
+        if (file)
+            keys_.insert(file.get());
+    g_knownPresent = this;
+}
+
+SectionTileState::KnownPresent::~KnownPresent() { g_knownPresent = previous_; }
+
+bool SectionTileState::KnownPresent::contains(const File *file)
+{
+    for (const KnownPresent *known = g_knownPresent; known; known = known->previous_)
+        if (known->keys_.contains(file))
+            return true;
+    return false;
+}
+
+bool SectionTileState::inBookTree(const File &file)
+{
+    const auto path =
+        BookFolderTree::filePath(file.attachmentPath.value_or(QString()), file.originalFileName.value_or(QString()));
+    return path && QFileInfo(*path).isFile();
+}
+
 bool SectionTileState::isLocal(const File &file)
 {
     const QString name = file.originalFileName.value_or(QString());
@@ -51,7 +82,7 @@ void SectionTileState::update(const Sections &section, bool bookDownloaded, bool
                 && seen->file->originalFileName == item->file->originalFileName)
                 mark.local = seen->local;
             else
-                mark.local = isLocal(*item->file);
+                mark.local = KnownPresent::contains(item->file.get()) || isLocal(*item->file);
             mark.uploaded = item->file->isUploaded.value_or(false);
             local_ += mark.local;
             uploaded_ += mark.uploaded;

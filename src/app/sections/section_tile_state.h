@@ -3,6 +3,7 @@
 #include "model/record_ptr.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -37,6 +38,33 @@ public:
 
     // The file is in the book folder tree or in the viewing cache.
     static bool isLocal(const File &file);
+    // The file is in the book folder tree (the first place isLocal looks).
+    // Reads the disk and the tree's fixed root only: callable on a worker.
+    static bool inBookTree(const File &file);
+
+    // Files found in the book folder tree on a worker just before a redraw,
+    // by whoever has just written them (a section copy). While one of these
+    // is alive, a tile state meeting one of its records for the first time
+    // counts the file as present instead of asking the disk: for a new
+    // section of thousands of files those lookups held the redraw for tens
+    // of ms. It lives for the redraw that follows the check only, so it
+    // never stands in for the disk later; a record it does not name (one
+    // read again from the database, one not found) is looked up as before.
+    class KnownPresent {
+    public:
+        explicit KnownPresent(std::vector<FilePtr> files);
+        ~KnownPresent();
+        KnownPresent(const KnownPresent &) = delete;
+        KnownPresent &operator=(const KnownPresent &) = delete;
+
+        static bool contains(const File *file);
+
+    private:
+        // Held, so that no other record takes one of their addresses.
+        std::vector<FilePtr> files_;
+        QSet<const File *> keys_;
+        KnownPresent *previous_;
+    };
 
 private:
     struct Mark {
