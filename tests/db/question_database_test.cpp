@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 using question_fixtures::nineTypes;
 using question_fixtures::sample;
 
@@ -267,6 +269,87 @@ TEST_F(QuestionDbTest, TwoAccountsKeepTheirOwnBooks)
     ASSERT_EQ(bBooks.size(), 1u);
     EXPECT_EQ(bBooks[0].title, QStringLiteral("B's"));
     EXPECT_FALSE(bBooks[0].published);
+}
+
+// An import stores its questions and books together or not at all, written
+// on a worker while the event loop runs; a write made meanwhile through the
+// shared connection waits for it and is kept, whatever becomes of the
+// import.
+TEST_F(QuestionDbTest, ImportedQuestionsAndBooksAreStoredTogetherOrNotAtAll)
+{
+    QuestionDatabase aQuestions(userA);
+    QuestionBookDatabase aBooks(userA);
+    const Question aQuestion = runTask(aQuestions.insertQuestion(sample(QuestionType::Select, userA)));
+    const QuestionBook aBook = runTask(aBooks.insertQuestionBook(bookOf(userA, QStringLiteral("A's"))));
+    QuestionDatabase questions(userB);
+    QuestionBookDatabase books(userB);
+    const QuestionBook own = runTask(books.insertQuestionBook(bookOf(userB, QStringLiteral("old title"))));
+
+    struct Case {
+        const char *name;
+        int questionCount;
+        bool foreignQuestionId;
+        std::optional<QString> bookId; // none: a new book
+        bool stored;
+    };
+    // Past 400 questions the old store let the loop run inside its open
+    // transaction.
+    const Case cases[] = {
+        {"the user's own book replaced", 3, false, own.id, true},
+        {"a book id another account owns", 500, false, aBook.id, false},
+        {"a question id another account owns", 500, true, std::nullopt, false},
+        {"a new book", 500, false, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t questionsBefore = runTask(questions.getQuestions(userB)).size();
+        const std::vector<QuestionBook> booksBefore = runTask(books.getQuestionBooks(userB));
+        std::vector<Question> imported;
+        for (int i = 0; i < c.questionCount; ++i)
+            imported.push_back(sample(QuestionType::Point, userB));
+        if (c.foreignQuestionId)
+            imported.back().questionId = aQuestion.questionId;
+        std::vector<DbRow> rows;
+        for (const Question &q : imported)
+            rows.push_back(q.toMapForInsertToDB());
+        std::vector<QuestionBook> bookList{bookOf(userB, QStringLiteral("imported"))};
+        if (c.bookId)
+            bookList[0].id = c.bookId;
+        const std::vector<DbRow> bookRows{bookList[0].toDBJson()};
+        QuestionDatabase::Alongside alongside{
+            books, [&books, &bookList, &bookRows](SqliteDatabase &db) { books.writeImported(db, bookList, bookRows); }};
+
+        QCoro::Task<> import = questions.insertImported(imported, rows, &alongside);
+        const Question meanwhile = runTask(questions.insertQuestion(sample(QuestionType::Order, userB)));
+        if (c.stored) {
+            EXPECT_NO_THROW(runTask(std::move(import)));
+        } else {
+            EXPECT_THROW(runTask(std::move(import)), ForeignRowError);
+        }
+        EXPECT_EQ(alongside.committed, c.stored);
+
+        const std::vector<Question> after = runTask(questions.getQuestions(userB));
+        EXPECT_EQ(after.size(), questionsBefore + 1 + (c.stored ? imported.size() : 0));
+        EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const Question &q) { return q.id == meanwhile.id; }));
+        const std::vector<QuestionBook> booksAfter = runTask(books.getQuestionBooks(userB));
+        if (!c.stored) {
+            ASSERT_EQ(booksAfter.size(), booksBefore.size());
+            for (size_t i = 0; i < booksAfter.size(); ++i)
+                EXPECT_EQ(booksAfter[i].toDBJson().values(), booksBefore[i].toDBJson().values());
+            continue;
+        }
+        for (const Question &q : imported)
+            EXPECT_TRUE(q.id);
+        const auto stored = runTask(books.getQuestionBook(userB, *bookList[0].id));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->title, QStringLiteral("imported"));
+        EXPECT_EQ(booksAfter.size(), booksBefore.size() + (c.bookId ? 0 : 1));
+    }
+    // A's rows are as they were.
+    const auto aRead = runTask(aBooks.getQuestionBook(userA, *aBook.id));
+    ASSERT_TRUE(aRead);
+    EXPECT_EQ(aRead->toDBJson().values(), aBook.toDBJson().values());
+    EXPECT_EQ(runTask(aQuestions.getQuestions(userA)).size(), 1u);
 }
 
 } // namespace

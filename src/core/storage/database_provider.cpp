@@ -3,6 +3,7 @@
 #include "db/sqlite_database.h"
 #include "model/record_context.h"
 #include "storage/folder/question_dirs.h"
+#include "util/worker_task.h"
 
 #include <QDir>
 #include <QHash>
@@ -10,6 +11,14 @@
 #include <memory>
 
 namespace {
+
+// Every connection to one of the files: the shared one and the writers.
+void configure(SqliteDatabase &db)
+{
+    db.execScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
+    // A writer of a worker may hold the lock for a moment.
+    db.setBusyTimeout(DatabaseProvider::busyTimeoutMs);
+}
 
 // One connection per file, shared by every accessor of that file.
 QHash<QString, std::shared_ptr<SqliteDatabase>> &connections()
@@ -43,7 +52,7 @@ SqliteDatabase &DatabaseProvider::databaseNow()
         return *_database;
     }
     std::shared_ptr<SqliteDatabase> db(SqliteDatabase::open(path).release());
-    db->execScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
+    configure(*db);
     {
         SqliteTransaction transaction(*db);
         if (db->userVersion() == 0) {
@@ -69,4 +78,62 @@ QString DatabaseProvider::ownerFor(const std::optional<QString> &recordUserId, c
         return _actingUserId;
     throw ForeignRowError(QStringLiteral("Refused: the %1 belongs to user \"%2\", not to user \"%3\"")
                               .arg(QLatin1String(what), *recordUserId, _actingUserId));
+}
+
+// ---------------------------------------------------------------------------
+// DatabaseWriter
+
+DatabaseWriter::DatabaseWriter(SqliteDatabase &shared, std::unique_ptr<SqliteDatabase> own)
+    : _shared(shared)
+    , _own(std::move(own))
+    , _db(_own ? _own.get() : &shared)
+    // From this BEGIN IMMEDIATE on, no other connection writes until the
+    // COMMIT or ROLLBACK (a SAVEPOINT on the shared connection when it is
+    // inside a transaction).
+    , _transaction(std::make_unique<SqliteTransaction>(*_db))
+{
+}
+
+DatabaseWriter::~DatabaseWriter()
+{
+    _transaction.reset();
+    if (_own)
+        _shared.takeDamage(*_own);
+}
+
+void DatabaseWriter::commit() { _transaction->commit(); }
+
+void DatabaseWriter::rollback() { _transaction.reset(); }
+
+std::unique_ptr<DatabaseWriter> DatabaseProvider::beginWriter()
+{
+    // The shared connection first: a new file gets its schema there.
+    SqliteDatabase &shared = databaseNow();
+    std::unique_ptr<SqliteDatabase> own;
+    if (!shared.inTransaction() && !shared.isDamaged()) {
+        own = SqliteDatabase::open(shared.path());
+        configure(*own);
+    }
+    return std::unique_ptr<DatabaseWriter>(new DatabaseWriter(shared, std::move(own)));
+}
+
+QCoro::Task<> DatabaseProvider::writeOnWorker(std::function<void(SqliteDatabase &)> write)
+{
+    std::unique_ptr<DatabaseWriter> writer = beginWriter();
+    DatabaseWriter *const w = writer.get();
+    auto run = [w, write = std::move(write)] {
+        try {
+            write(w->db());
+            w->commit();
+        } catch (...) {
+            w->rollback();
+            throw;
+        }
+        return true;
+    };
+    if (!w->forWorker()) {
+        run();
+        co_return;
+    }
+    co_await onWorker<bool>(std::move(run));
 }

@@ -5,10 +5,12 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class SqliteDatabase;
+class SqliteTransaction;
 
 // A write refused because the row it names belongs to another local account
 // (or the record names another account as its owner). Rows of every local
@@ -18,6 +20,51 @@ class SqliteDatabase;
 class ForeignRowError : public AppError {
 public:
     explicit ForeignRowError(const QString &message) : AppError(message) {}
+};
+
+// A write transaction on a connection of its own to one of the files,
+// begun on the UI thread and carried on by a worker, so that writing
+// thousands of rows and committing them (syncing the log, a checkpoint)
+// cost the event loop nothing.
+//
+// Why this is safe beside the shared connection, which stays on the UI
+// thread:
+// - One writer at a time, through SQLite's own lock: BEGIN IMMEDIATE is
+//   taken here, on the UI thread, before the caller lets the loop run. Until
+//   the worker's COMMIT or ROLLBACK a write made on the shared connection
+//   waits for the lock (the busy timeout both have) and runs after this
+//   one, in the order the writes were issued.
+// - Readers see snapshots (write-ahead log): a read meanwhile sees the file
+//   as it was before, which is consistent, since the caller has not gone on
+//   yet either.
+// - None is begun while the shared connection is inside a transaction (the
+//   two would wait for each other) or knows the file damaged: then the
+//   transaction is a nested one of the shared connection, run at once.
+// - The connection is used by one thread at a time: the caller resumes only
+//   after the worker is done with it, and closes it on the UI thread, where
+//   damage it found is passed on to the shared connection.
+class DatabaseWriter {
+public:
+    ~DatabaseWriter();
+    DatabaseWriter(const DatabaseWriter &) = delete;
+    DatabaseWriter &operator=(const DatabaseWriter &) = delete;
+
+    SqliteDatabase &db() { return *_db; }
+    // Whether the transaction is on a connection of its own, for a worker
+    // (else on the shared one: run it at once, on the UI thread).
+    bool forWorker() const { return _own != nullptr; }
+    void commit();
+    // Rolls back what was not committed (on the thread that wrote).
+    void rollback();
+
+private:
+    friend class DatabaseProvider;
+    DatabaseWriter(SqliteDatabase &shared, std::unique_ptr<SqliteDatabase> own);
+
+    SqliteDatabase &_shared;
+    std::unique_ptr<SqliteDatabase> _own;
+    SqliteDatabase *_db;
+    std::unique_ptr<SqliteTransaction> _transaction;
 };
 
 // The base of the question databases' accessors: the shared
@@ -49,6 +96,15 @@ public:
 
     // Closes every shared connection (tests; a change of FOLVANEX_HOME).
     static void closeAllForTesting();
+
+    // A write transaction begun now (see DatabaseWriter), on the UI thread.
+    std::unique_ptr<DatabaseWriter> beginWriter();
+    // Runs `write` inside such a transaction, on a worker when it has a
+    // connection of its own, and commits it; a throw rolls all of it back.
+    // What `write` reads must live until the task ends.
+    QCoro::Task<> writeOnWorker(std::function<void(SqliteDatabase &)> write);
+    // How long a write waits for another connection's write lock.
+    static constexpr int busyTimeoutMs = 30000;
 
 protected:
     explicit DatabaseProvider(std::optional<QString> actingUserId);

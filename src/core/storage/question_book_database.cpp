@@ -4,8 +4,6 @@
 #include "db/sqlite_database.h"
 #include "util/format_util.h"
 
-#include <QCoroTimer>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -162,20 +160,12 @@ QHash<QString, QString> QuestionBookDatabase::ownersOf(SqliteDatabase &db, const
     return owners;
 }
 
-QCoro::Task<> QuestionBookDatabase::insertImported(const std::vector<QuestionBook> &books,
-                                                   const std::vector<DbRow> &rows)
+void QuestionBookDatabase::writeImported(SqliteDatabase &db, const std::vector<QuestionBook> &books,
+                                         const std::vector<DbRow> &rows) const
 {
     if (rows.size() != books.size())
         throw AppError(QStringLiteral("Refused: the imported books and their rows do not match"));
-    SqliteDatabase &db = databaseNow();
-    SqliteTransaction transaction(db);
-    QElapsedTimer turn;
-    turn.start();
     for (size_t i = 0; i < books.size(); ++i) {
-        if (i > 0 && turn.elapsed() >= 10) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            turn.start();
-        }
         const QuestionBook &book = books[i];
         const QString owner = ownerFor(book.userId, "question book");
         if (!book.id || book.id->isEmpty())
@@ -195,5 +185,25 @@ QCoro::Task<> QuestionBookDatabase::insertImported(const std::vector<QuestionBoo
         const DbRow row = owned.toDBJson();
         db.execute(DbBatch::insertSql(table, row, ConflictAlgorithm::Replace), row.values());
     }
-    transaction.commit();
+}
+
+QCoro::Task<> QuestionBookDatabase::insertImported(const std::vector<QuestionBook> &books,
+                                                   const std::vector<DbRow> &rows)
+{
+    auto write = [this, &books, &rows](SqliteDatabase &db) { writeImported(db, books, rows); };
+    co_await writeOnWorker(std::move(write));
+}
+
+QCoro::Task<> QuestionBookDatabase::deleteRows(QStringList ids)
+{
+    const QString userId = actingUserId();
+    auto remove = [ids = std::move(ids), userId](SqliteDatabase &db) {
+        SqliteStatement statement = db.prepare(QStringLiteral("DELETE FROM QUESTION_BOOK WHERE id = ? AND userId = ?"));
+        for (const QString &id : ids) {
+            statement.reset();
+            statement.bindAll({id, userId});
+            statement.run();
+        }
+    };
+    co_await writeOnWorker(std::move(remove));
 }

@@ -56,9 +56,16 @@ public:
     // refused (ForeignRowError) and the acting user's row of the same id is
     // replaced. `rows` holds each book's row, built beforehand (a worker's
     // toDBJson()); a book without an owner gets its row built here. A row
-    // holds all of its book's questions: the event loop turns between
-    // books every few milliseconds, the transaction held open.
+    // holds all of its book's questions: the rows are written and committed
+    // on a worker through a connection of its own (DatabaseWriter); the
+    // books and rows must live until the task ends.
     QCoro::Task<> insertImported(const std::vector<QuestionBook> &books, const std::vector<DbRow> &rows);
+    // The rows of insertImported written on `db`, inside a transaction open
+    // there; on any thread.
+    void writeImported(SqliteDatabase &db, const std::vector<QuestionBook> &books, const std::vector<DbRow> &rows) const;
+    // Deletes the acting user's rows of these ids (undoing an import), on a
+    // worker.
+    QCoro::Task<> deleteRows(QStringList ids);
 
 protected:
     QString databaseFileName() const override;

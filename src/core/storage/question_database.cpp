@@ -7,8 +7,6 @@
 
 #include <QStringList>
 
-#include <QCoroTimer>
-
 #include <algorithm>
 
 namespace {
@@ -286,32 +284,65 @@ std::map<QString, Question> QuestionDatabase::ownQuestions(SqliteDatabase &db, c
     return found;
 }
 
-QCoro::Task<> QuestionDatabase::insertImported(std::vector<Question> &questions, const std::vector<DbRow> &rows,
-                                               std::function<QCoro::Task<>()> beforeCommit)
+void QuestionDatabase::writeImported(SqliteDatabase &db, std::vector<Question> &questions,
+                                     const std::vector<DbRow> &rows) const
 {
-    SqliteDatabase &db = databaseNow();
-    SqliteTransaction transaction(db);
+    if (rows.size() != questions.size())
+        throw AppError(QStringLiteral("Refused: the imported questions and their rows do not match"));
     for (Question &q : questions)
         q.userId = ownerFor(q.userId, "question");
     refuseForeignQuestionIds(db, questions);
-    // About 10 ms of rows between two turns of the event loop.
-    constexpr size_t step = 400;
     for (size_t i = 0; i < questions.size(); ++i) {
-        if (i > 0 && i % step == 0)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         db.execute(DbBatch::insertSql(table, rows[i], ConflictAlgorithm::Replace), rows[i].values());
         questions[i].id = db.lastInsertRowId();
     }
-    if (beforeCommit)
-        co_await beforeCommit();
-    transaction.commit();
 }
 
-void QuestionDatabase::deleteRows(const std::vector<qint64> &ids)
+QCoro::Task<> QuestionDatabase::insertImported(std::vector<Question> &questions, const std::vector<DbRow> &rows,
+                                               Alongside *alongside)
 {
-    SqliteDatabase &db = databaseNow();
-    SqliteTransaction transaction(db);
-    for (const qint64 id : ids)
-        db.execute(QStringLiteral("DELETE FROM QUESTION WHERE id = ? AND userId = ?"), {id, actingUserId()});
-    transaction.commit();
+    // Both write locks are taken here, before the loop runs again. The
+    // other file's rows commit just before the questions': a failure up to
+    // then stores neither, and should the questions' commit itself fail,
+    // `committed` tells the caller to remove the other rows again.
+    const std::unique_ptr<DatabaseWriter> writer = beginWriter();
+    const std::unique_ptr<DatabaseWriter> other = alongside ? alongside->store.beginWriter() : nullptr;
+    DatabaseWriter *const w = writer.get();
+    DatabaseWriter *const o = other.get();
+    auto run = [this, &questions, &rows, alongside, w, o] {
+        try {
+            writeImported(w->db(), questions, rows);
+            if (o) {
+                alongside->write(o->db());
+                o->commit();
+                alongside->committed = true;
+            }
+            w->commit();
+        } catch (...) {
+            if (o)
+                o->rollback();
+            w->rollback();
+            throw;
+        }
+        return true;
+    };
+    if (!w->forWorker() || (o && !o->forWorker())) {
+        run();
+        co_return;
+    }
+    co_await onWorker<bool>(std::move(run));
+}
+
+QCoro::Task<> QuestionDatabase::deleteRows(std::vector<qint64> ids)
+{
+    const QString userId = actingUserId();
+    auto remove = [ids = std::move(ids), userId](SqliteDatabase &db) {
+        SqliteStatement statement = db.prepare(QStringLiteral("DELETE FROM QUESTION WHERE id = ? AND userId = ?"));
+        for (const qint64 id : ids) {
+            statement.reset();
+            statement.bindAll({id, userId});
+            statement.run();
+        }
+    };
+    co_await writeOnWorker(std::move(remove));
 }

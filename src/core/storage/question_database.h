@@ -76,17 +76,33 @@ public:
     static IdOwners ownersOf(SqliteDatabase &db, const QString &userId, const QStringList &questionIds);
     static std::map<QString, Question> ownQuestions(SqliteDatabase &db, const QString &userId,
                                                     const QStringList &questionIds);
+    // Rows of another file stored with imported questions, in a
+    // transaction of its own that commits just before theirs.
+    struct Alongside {
+        DatabaseProvider &store;
+        // Writes the rows on the connection given, inside the transaction
+        // open there; runs on a worker (it reads no process-wide state).
+        // When it throws nothing is stored.
+        std::function<void(SqliteDatabase &)> write;
+        // Set once they are committed: should the questions' own commit
+        // fail then, the caller removes them again.
+        bool committed = false;
+    };
     // Stores imported questions with their rows as made (times included) in
     // one transaction, all or none, and gives each its row id. Refuses
     // (ForeignRowError) a question of another user or a questionId another
-    // account owns. `beforeCommit` runs inside the transaction; when it
-    // throws nothing is stored. Thousands of rows are written a few hundred
-    // at a time with the event loop let run in between; the questions and
-    // rows must live until the task ends.
+    // account owns. The rows are written and committed on a worker through
+    // connections of their own (DatabaseWriter), the event loop running
+    // meanwhile; the questions, rows and `alongside` must live until the
+    // task ends.
     QCoro::Task<> insertImported(std::vector<Question> &questions, const std::vector<DbRow> &rows,
-                                 std::function<QCoro::Task<>()> beforeCommit = {});
-    // Deletes the acting user's rows of these row ids (undoing an import).
-    void deleteRows(const std::vector<qint64> &ids);
+                                 Alongside *alongside = nullptr);
+    // The rows of insertImported written on `db`, inside a transaction open
+    // there; on any thread.
+    void writeImported(SqliteDatabase &db, std::vector<Question> &questions, const std::vector<DbRow> &rows) const;
+    // Deletes the acting user's rows of these row ids (undoing an import),
+    // on a worker.
+    QCoro::Task<> deleteRows(std::vector<qint64> ids);
 
 protected:
     QString databaseFileName() const override;

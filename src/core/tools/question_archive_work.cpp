@@ -237,14 +237,14 @@ void ImportPlan::addForeign(Question question, const QString &folder, int book)
     _questions.push_back(PendingQuestion{std::move(question), folder, true, book, QString()});
 }
 
-void ImportPlan::addBookCopy(const QuestionBook &book, const QString &folder, int index)
+void ImportPlan::addBookCopy(QuestionBook book, const QString &folder, int index)
 {
-    _books.push_back(PendingBook{book, folder, true, index});
+    _books.push_back(PendingBook{std::move(book), folder, true, index});
 }
 
-void ImportPlan::addOwnBook(const QuestionBook &book, const QString &folder, int index)
+void ImportPlan::addOwnBook(QuestionBook book, const QString &folder, int index)
 {
-    _books.push_back(PendingBook{book, folder, false, index});
+    _books.push_back(PendingBook{std::move(book), folder, false, index});
 }
 
 namespace {
@@ -419,25 +419,22 @@ PreparedImport ImportPlan::prepare(const QString &now)
 QCoro::Task<> ImportPlan::store(QString userId, PreparedImport &prepared)
 {
     std::exception_ptr failure;
-    bool booksStored = false;
     bool questionsStored = false;
+    QuestionDatabase questionStore(userId);
+    QuestionBookDatabase bookStore(userId);
+    const std::vector<QuestionBook> &storedBooks = prepared.books;
+    const std::vector<DbRow> &bookRows = prepared.bookRows;
+    QuestionDatabase::Alongside books{
+        bookStore, [&bookStore, &storedBooks, &bookRows](SqliteDatabase &db) {
+            bookStore.writeImported(db, storedBooks, bookRows);
+        }};
+    QuestionDatabase::Alongside *const withBooks = storedBooks.empty() ? nullptr : &books;
     try {
         // The rows belong to the user who started the import; another one
         // signed in meanwhile gets none of them.
         if (RecordContext::signedInUserId() != userId)
             throw AppError(QStringLiteral("The signed-in user changed during the import"));
-        const std::vector<QuestionBook> &storedBooks = prepared.books;
-        const std::vector<DbRow> &bookRows = prepared.bookRows;
-        std::function<QCoro::Task<>()> storeBooks = [&storedBooks, &bookRows, &booksStored,
-                                                     userId]() -> QCoro::Task<> {
-            if (!storedBooks.empty()) {
-                QuestionBookDatabase books(userId);
-                co_await books.insertImported(storedBooks, bookRows);
-                booksStored = true;
-            }
-        };
-        QuestionDatabase questionStore(userId);
-        co_await questionStore.insertImported(prepared.questions, prepared.rows, std::move(storeBooks));
+        co_await questionStore.insertImported(prepared.questions, prepared.rows, withBooks);
         questionsStored = true;
         // The user may have changed while the rows were written.
         if (RecordContext::signedInUserId() != userId)
@@ -453,12 +450,13 @@ QCoro::Task<> ImportPlan::store(QString userId, PreparedImport &prepared)
         for (const Question &q : prepared.questions)
             if (q.id)
                 ids.push_back(*q.id);
-        QuestionDatabase(userId).deleteRows(ids);
+        co_await questionStore.deleteRows(std::move(ids));
     }
-    if (booksStored) {
-        QuestionBookDatabase books(userId);
+    if (books.committed) {
+        QStringList ids;
         for (const QuestionBook &b : prepared.books)
-            co_await books.deleteQuestionBook(*b.id);
+            ids << *b.id;
+        co_await bookStore.deleteRows(std::move(ids));
     }
     const QStringList made = prepared.made;
     QFuture<void> cleanup = QtConcurrent::run([made] { removeFolders(made); });
@@ -475,6 +473,13 @@ QCoro::Task<> ImportPlan::commit()
     _stored = std::move(prepared.questions);
     _storedBook = std::move(prepared.questionBook);
     _storedBooks = std::move(prepared.books);
+    // The rows (thousands, a book's holding all its questions) are let go
+    // on a worker.
+    auto letGo = [rest = std::move(prepared)]() mutable {
+        PreparedImport gone = std::move(rest);
+        return true;
+    };
+    co_await archive_work::onWorker<bool>(std::move(letGo));
 }
 
 std::vector<Question> PreparedImport::takeFor(int index)

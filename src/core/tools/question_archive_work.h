@@ -99,10 +99,10 @@ public:
     void addForeign(Question question, const QString &folder, int book);
     // A book of another user: a copy with new ids, its questions inserted
     // as new.
-    void addBookCopy(const QuestionBook &book, const QString &folder, int index);
+    void addBookCopy(QuestionBook book, const QString &folder, int index);
     // An own book new to the user: stored as it is, its folder rebuilt
     // from the archive.
-    void addOwnBook(const QuestionBook &book, const QString &folder, int index);
+    void addOwnBook(QuestionBook book, const QString &folder, int index);
 
     // Files of the unzip folder that only one question of this plan reads:
     // moved rather than copied (only in a plan without books, whose folders
@@ -114,11 +114,11 @@ public:
     // is the time of new copies. The plan is handed over: prepared once.
     // On failure removes the new folders and rethrows.
     PreparedImport prepare(const QString &now);
-    // Stores the rows in one transaction per database, on the event loop
-    // (the connections' thread), a few hundred rows at a time. Refuses
-    // rows of a user who is no longer signed in, before and after. On
-    // failure removes what it stored and the new folders, and rethrows;
-    // nothing is stored.
+    // Stores the rows in one transaction per database, written and
+    // committed on a worker through connections of their own (the event
+    // loop runs meanwhile). Refuses rows of a user who is no longer signed
+    // in, before and after. On failure removes what it stored and the new
+    // folders, and rethrows; nothing is stored.
     static QCoro::Task<> store(QString userId, PreparedImport &prepared);
     // prepare() on a worker, then store().
     QCoro::Task<> commit();
@@ -163,10 +163,9 @@ std::vector<ImportQuestionsResultByBook> planQuestions(ImportPlan &plan, const s
                                                        const Library &library);
 
 // A question-archive import's questions (the books' questions as
-// planQuestions() takes them) looked up, planned and prepared on a worker,
-// stored on the event loop, and the per-book results assembled on a worker
-// again: the event loop only stores rows. The books and the library are
-// let go on the worker. Throws as ImportPlan::store() does.
+// planQuestions() takes them) looked up, planned, prepared, stored and the
+// per-book results assembled on workers; the books and the library are let
+// go on the worker. Throws as ImportPlan::store() does.
 QCoro::Task<std::vector<ImportQuestionsResultByBook>> importQuestions(std::vector<ArchiveBook> books, QString userId,
                                                                       QuestionsById known);
 

@@ -278,17 +278,27 @@ QuestionsImportUtil::importQuestionBooksFromFQZ(QString dir, QString fileName, Q
     Unpacked unpacked = co_await unpackBooks(dir + fileName, userId, progress);
     ImportQuestionBookFromFQZResult result;
     result.unZipDirectoryPath = unpacked.folder;
-    result.existingQuestions = existingQuestions;
-    if (unpacked.books.empty())
+    if (unpacked.books.empty()) {
+        result.existingQuestions = std::move(existingQuestions);
         co_return result;
+    }
     std::exception_ptr failure;
     try {
+        // The library of thousands of questions is copied for the result on
+        // the worker, not on the event loop.
+        struct LookedUp {
+            Library library;
+            QuestionsById existing;
+        };
         const LibraryFiles files = LibraryFiles::open(userId);
         auto look = [&books = unpacked.books, userId, known = std::move(existingQuestions), files]() mutable {
-            return lookUp(books, userId, std::move(known), files);
+            LookedUp found{lookUp(books, userId, std::move(known), files), {}};
+            found.existing = found.library.questions;
+            return found;
         };
-        const Library library = co_await archive_work::onWorker<Library>(std::move(look));
-        result.existingQuestions = library.questions;
+        LookedUp found = co_await archive_work::onWorker<LookedUp>(std::move(look));
+        result.existingQuestions = std::move(found.existing);
+        const Library &library = found.library;
         ImportPlan plan(userId);
         std::vector<int> inserted;
         for (size_t i = 0; i < unpacked.books.size(); ++i) {
@@ -297,7 +307,9 @@ QuestionsImportUtil::importQuestionBooksFromFQZ(QString dir, QString fileName, Q
             const QString id = *book.id;
             const bool own = book.owner == userId && !library.isForeignBook(id);
             if (!own) {
-                plan.addBookCopy(book, archive.folder, int(i));
+                // The books are handed over, not copied: each holds all its
+                // questions.
+                plan.addBookCopy(std::move(book), archive.folder, int(i));
                 inserted.push_back(int(i));
                 continue;
             }
@@ -325,8 +337,6 @@ QuestionsImportUtil::importQuestionBooksFromFQZ(QString dir, QString fileName, Q
                 book.additionalValues["baseRevision"] = revision ? Json(*revision) : Json(nullptr);
             }
             book.userId = userId;
-            plan.addOwnBook(book, archive.folder, int(i));
-            inserted.push_back(int(i));
             if (book.questions)
                 for (Question q : *book.questions) {
                     const QString qid = *q.questionId;
@@ -338,10 +348,19 @@ QuestionsImportUtil::importQuestionBooksFromFQZ(QString dir, QString fileName, Q
                     else
                         plan.addOwn(q, archive.folder, int(i), QString(), result.questionConflicts);
                 }
+            plan.addOwnBook(std::move(book), archive.folder, int(i));
+            inserted.push_back(int(i));
         }
         co_await plan.commit();
         result.importedBooks = plan.takeInsertedBooks();
         result.importedQuestions = plan.takeInsertedFor(inserted);
+        // The archive's books and the library are let go on a worker.
+        auto letGo = [rest = std::move(found), books = std::move(unpacked.books)]() mutable {
+            LookedUp goneLibrary = std::move(rest);
+            std::vector<ArchiveBook> goneBooks = std::move(books);
+            return true;
+        };
+        co_await archive_work::onWorker<bool>(std::move(letGo));
         result.nothingToImport = false;
     } catch (...) {
         failure = std::current_exception();

@@ -482,7 +482,8 @@ QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QStrin
         if (count > 0) {
             // One transaction; the ids are new, yet one another account
             // owns is still refused.
-            co_await QuestionDatabase(userId).insertImported(prepared.questions, prepared.rows);
+            QuestionDatabase store(userId);
+            co_await store.insertImported(prepared.questions, prepared.rows);
         }
         scratch.keep();
     } catch (...) {

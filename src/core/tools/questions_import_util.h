@@ -29,8 +29,8 @@ class XmlNode;
 // and so is a question that names its pictures by a path, carries a
 // coordinate that is no finite number or a pair number out of range: those
 // are left out and the others imported. Reading, copying and measuring run
-// on a worker; the event loop only stores the questions, all in one
-// transaction, so a failure stores none of them and leaves no files.
+// on a worker, and so does storing the questions, all in one transaction,
+// so a failure stores none of them and leaves no files.
 class QuestionsImportUtil {
 public:
     // A question of the archive that is left out (an unknown or unsupported
