@@ -669,6 +669,40 @@ TEST(SectionOps, ACopyWrittenOffTheLoopFailsWholeAndSendsNothingForAnotherUser)
     DbBatchWriter::setThresholdForTests(0);
 }
 
+// Another account signing in while the files of a copy are copied: the copy
+// is the previous account's, so nothing is stored, no copied folder stays and
+// nothing is sent.
+TEST(SectionOps, AnotherAccountSigningInWhileTheFilesAreCopiedStoresNothing)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Many", 10);
+    SectionsPtr big = env.addSection(book, "Big", 10);
+    for (int i = 0; i < 15; ++i)
+        env.addFile(book, big, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10);
+    book = env.publish(book);
+    env.settle();
+    auto model = std::make_unique<SectionModel>();
+    model->logic().setList();
+    model->selection = {byTitle(book, "Big")};
+    auto *queue = TransferQueue::_getInstance();
+
+    // The copy runs up to its file copy on a worker before the loop turns.
+    QCoro::Task<> running = model->logic().copy({book});
+    const std::optional<QString> previous = CurrentUser::signedInId();
+    CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("someone-else")); });
+    QueueManager::instance().clearAllQueues();
+    runTask(std::move(running));
+    QTest::qWait(50);
+    EXPECT_EQ(queue->waitingUploads.size() + queue->runningUploads.size(), 0);
+    CurrentUser::setProvider([previous] { return previous; });
+    env.settle();
+
+    EXPECT_EQ(env.local(*book->id)->sections->size(), 1u);
+    const QDir sections(QFileInfo(*BookFolderTree::sectionFolder(*book->id, *big->id)).absolutePath());
+    EXPECT_EQ(sections.entryList({QStringLiteral("*_section")}, QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(env.repo.book(*book->id)["sections"].size(), 1u);
+}
+
 // A file that cannot be written on disk half way through a copy: no copy
 // stays anywhere (rows, lists in memory, folders), the user is told, and the
 // busy overlay goes at once.

@@ -598,6 +598,11 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         copyFailed(QString());
         co_return;
     }
+    // The copies are the books of the account signed in when the copy
+    // began. Another one may sign in while the files are copied (then
+    // nothing is stored) or while the rows are built and committed off the
+    // loop (then they are stored but not sent under the new login).
+    const QString user = CurrentUser::id();
     const FileCopyJob::Result copied = co_await FileCopyJob::run(std::move(files), [](qint64 done, qint64 total) {
         LoadingManager::setStatus(L10n::get().copy_progress(done, total));
     });
@@ -605,7 +610,7 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         copyFailed(copied.error);
         co_return;
     }
-    if (!guard) {
+    if (!guard || CurrentUser::id() != user) {
         removeCopies();
         co_return;
     }
@@ -615,10 +620,6 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         removeCopies();
         co_return;
     }
-    // The rows are the books of the account signed in now; the rows are
-    // built and a large batch commits off the loop, and another account may
-    // sign in meanwhile.
-    const QString user = CurrentUser::id();
 
     // Each copy's order and title are decided here, on the loop; the rows
     // then go into the batch on a worker (10,000 rows for a section of 5,000
