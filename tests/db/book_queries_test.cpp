@@ -3,6 +3,8 @@
 #include "store_fixture.h"
 #include "support/fixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 namespace {
@@ -23,6 +25,28 @@ protected:
     SectionsPtr section(const QString &id, const QString &bookId, std::optional<int> order, const QString &title = "S")
     {
         return Sections::create({.bookId = bookId, .id = id, .manualOrder = order, .title = title});
+    }
+    // More books than one slice holds, each with a section and a headline
+    // item, stored in an order the ids do not follow, for the signed-in
+    // user uid(100); their ids in order.
+    QStringList storeLibrary(int count)
+    {
+        signIn(uid(100));
+        QStringList expected;
+        DbBatch batch = runTask(store().getBatch());
+        for (int i = count; i >= 1; --i) {
+            const QString id = uid(1000 + i);
+            const QString sectionId = uid(5000 + i);
+            expected.prepend(id);
+            batch.insert("Book", book(id, uid(100))->toDBJson());
+            batch.insert("Section", section(sectionId, id, 0)->toDBJson());
+            batch.insert("Attachment", Attachments::create({.bookId = id, .id = uid(9000 + i), .manualOrder = 0,
+                                                            .sectionId = sectionId})->toDBJson());
+            batch.insert("Headline", Headline::create({.bookId = id, .headlineTitle = id, .id = uid(9000 + i),
+                                                       .sectionId = sectionId})->toDBJson());
+        }
+        runTask(batch.commit());
+        return expected;
     }
     // A file item (kind 'f') or a headline item (kind 'h') stored with its rows.
     void item(char kind, const QString &id, const QString &bookId, const QString &sectionId, int order,
@@ -106,32 +130,14 @@ TEST_F(BookQueriesTest, WholeTreesComeBackInOrder)
 
 TEST_F(BookQueriesTest, ALargeLibraryIsReadInSlicesWithTheEventLoopRunningBetween)
 {
-    signIn(uid(100));
-    // More books than one slice holds, each with a section and an item, in
-    // an order the ids do not follow; each slice must keep its own rows.
-    const int count = 130;
-    QStringList expected;
-    DbBatch batch = runTask(store().getBatch());
-    for (int i = count; i >= 1; --i) {
-        const QString id = uid(1000 + i);
-        const QString sectionId = uid(5000 + i);
-        expected.prepend(id);
-        batch.insert("Book", book(id, uid(100))->toDBJson());
-        batch.insert("Section", section(sectionId, id, 0)->toDBJson());
-        batch.insert("Attachment", Attachments::create({.bookId = id, .id = uid(9000 + i), .manualOrder = 0,
-                                                        .sectionId = sectionId})->toDBJson());
-        batch.insert("Headline", Headline::create({.bookId = id, .headlineTitle = id, .id = uid(9000 + i),
-                                                   .sectionId = sectionId})->toDBJson());
-    }
-    runTask(batch.commit());
-
+    const QStringList expected = storeLibrary(130);
     int turns = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
     ticker.start(0);
     const auto books = runTask(store().getBookBeans());
     ticker.stop();
-    EXPECT_GE(turns, 2); // the loop ran between the slices
+    EXPECT_GE(turns, 2); // the loop ran while the slices were read
     ASSERT_EQ(ids(books), expected);
     for (const BookPtr &b : books) {
         ASSERT_EQ(b->sections->size(), 1u) << b->id->toStdString();
@@ -140,6 +146,34 @@ TEST_F(BookQueriesTest, ALargeLibraryIsReadInSlicesWithTheEventLoopRunningBetwee
         EXPECT_EQ((*b->sections)[0]->attachments[0]->headline->headlineTitle, b->id);
     }
     EXPECT_EQ(runTask(store().getBookBeanByIds(QStringList(expected.mid(30, 60)))).size(), 60u);
+}
+
+TEST_F(BookQueriesTest, ALargeReadSeesTheCallersOwnTransactionAndFailsAsAWholeOnABadBook)
+{
+    const QStringList expected = storeLibrary(130);
+    // Inside a transaction of the main connection the rows it wrote are
+    // part of what is read, though nothing is committed yet.
+    SqliteDatabase *db = runTask(store().database());
+    {
+        SqliteTransaction tx(*db);
+        db->execute(DbBatch::insertSql("Book", book(uid(2000), uid(100))->toDBJson(), ConflictAlgorithm::None),
+                    book(uid(2000), uid(100))->toDBJson().values());
+        EXPECT_EQ(runTask(store().getBookBeans()).size(), size_t(expected.size() + 1));
+    }
+    EXPECT_EQ(runTask(store().getBookBeans()).size(), size_t(expected.size()));
+
+    // A map view that cannot be read fails the whole read, whichever slice
+    // (and worker) met it, as it fails the read of that one book.
+    const QString folder = *BookFolderTree::bookFolder(expected.at(70));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile bad(folder + "/MapView.json");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{ not json");
+    bad.close();
+    EXPECT_THROW(runTask(store().getBookBean(expected.at(70))), AppError);
+    EXPECT_THROW(runTask(store().getBookBeans()), AppError);
+    bad.remove();
+    EXPECT_EQ(runTask(store().getBookBeans()).size(), size_t(expected.size()));
 }
 
 TEST_F(BookQueriesTest, RowsThatTheSortedWalkPassesStillFindTheirPlace)

@@ -8,6 +8,17 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+// The size of a huge page on x86-64 and most arm64 systems.
+constexpr qsizetype kHugePage = qsizetype(2) << 20;
+} // namespace
 
 DbBatch::DbBatch(SqliteDatabase *db)
     : _db(db)
@@ -114,14 +125,35 @@ const QString &DbBatch::insertShape(const QString &table, const DbRow &values, C
     return _shapes.back().sql;
 }
 
+void DbBatch::FreeBlock::operator()(char *block) const { std::free(block); }
+
+std::unique_ptr<char[], DbBatch::FreeBlock> DbBatch::allocateBlock(qsizetype &size)
+{
+    void *block = nullptr;
+#ifdef __linux__
+    if (size >= kHugePage) {
+        size = (size + kHugePage - 1) / kHugePage * kHugePage;
+        block = std::aligned_alloc(size_t(kHugePage), size_t(size));
+        if (block)
+            madvise(block, size_t(size), MADV_HUGEPAGE); // a hint: refused, the block is used as it is
+    }
+#endif
+    if (!block)
+        block = std::malloc(size_t(size));
+    if (!block)
+        throw std::bad_alloc();
+    return std::unique_ptr<char[], FreeBlock>(static_cast<char *>(block));
+}
+
 void DbBatch::addRow(const QString &sql, const DbRow &values)
 {
-    constexpr qsizetype firstBlock = qsizetype(1) << 12, largestBlock = qsizetype(1) << 20;
+    constexpr qsizetype firstBlock = qsizetype(1) << 12, largestBlock = kHugePage;
     const qsizetype bound = SqliteStatement::encodedSizeBound(values);
     if (_rowBlocks.empty() || _rowBlockUsed + bound > _rowBlocks.back().size) {
         const qsizetype grown = _rowBlocks.empty() ? firstBlock : std::min(largestBlock, _rowBlocks.back().size * 2);
-        const qsizetype size = std::max(grown, bound);
-        _rowBlocks.push_back({std::unique_ptr<char[]>(new char[size_t(size)]), size});
+        qsizetype size = std::max(grown, bound);
+        auto data = allocateBlock(size);
+        _rowBlocks.push_back({std::move(data), size});
         _rowBlockUsed = 0;
     }
     char *start = _rowBlocks.back().data.get() + _rowBlockUsed;

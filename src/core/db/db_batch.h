@@ -104,12 +104,20 @@ private:
     // thousands of row maps, each holding a reference to every text of its
     // record, and walk them all again at commit: the memory traffic, not
     // the work, made such a batch far slower than the statements it runs.
-    // Blocks grow from a few kilobytes (most batches hold a few rows) to a
-    // megabyte.
+    // Blocks grow from a few kilobytes (most batches hold a few rows) to two
+    // megabytes, those taken as huge pages where the system offers them: a
+    // batch of a whole library fills a hundred megabytes of new memory, and
+    // the system's cost of handing it out page by page (a fault for every
+    // 4 KiB) was most of the time spent adding its rows.
+    struct FreeBlock {
+        void operator()(char *block) const;
+    };
     struct RowBlock {
-        std::unique_ptr<char[]> data;
+        std::unique_ptr<char[], FreeBlock> data;
         qsizetype size = 0;
     };
+    // A block of at least `size` bytes; `size` becomes its real size.
+    static std::unique_ptr<char[], FreeBlock> allocateBlock(qsizetype &size);
     std::vector<RowBlock> _rowBlocks;
     qsizetype _rowBlockUsed = 0;
     std::vector<Shape> _shapes;

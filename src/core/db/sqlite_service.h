@@ -156,7 +156,10 @@ public:
     QCoro::Task<std::vector<BookPtr>> getBookBeans(std::optional<QString> userId = std::nullopt);
     // Whole book trees (sections, items with their file or headline, map
     // view), ordered by book id, built from three queries and one walk per
-    // slice of books, the event loop running between slices.
+    // slice of books, each slice in one read transaction. More than one
+    // slice is read on workers through connections of their own (what is
+    // committed); inside a transaction of the main connection, on it, the
+    // event loop running between slices.
     QCoro::Task<std::vector<BookPtr>> getBookBeanByIds(QStringList ids);
     QCoro::Task<BookPtr> getBookBean(QString bookId);
     // The same, read through a connection of a worker's own while the event
@@ -257,7 +260,10 @@ private:
     QCoro::Task<> _insertRow(QString table, DbRow row, ConflictAlgorithm conflict);
     QCoro::Task<> _updateRow(QString table, DbRow row, QString keyColumn, QVariant keyValue);
     std::vector<BookPtr> _bookTrees(SqliteDatabase &db, const QStringList &ids);
+    // The same in one read transaction (unless `db` is in one already).
+    std::vector<BookPtr> _readTrees(SqliteDatabase &db, const QStringList &ids);
     QCoro::Task<std::vector<BookPtr>> _bookTreesInSlices(QStringList sortedIds);
+    QCoro::Task<std::vector<BookPtr>> _bookTreesOnWorkers(QString path, QStringList sortedIds);
 
     bool _initialised = false;
     std::unique_ptr<SqliteOpenState> _state;

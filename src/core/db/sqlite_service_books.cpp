@@ -11,10 +11,15 @@
 #include "util/format_util.h"
 #include "util/worker_task.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
+#include <QThread>
+#include <QtConcurrent/QtConcurrent>
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -39,6 +44,8 @@ const QString kBooksOfUser = QStringLiteral("SELECT id FROM Book WHERE userId IS
 // items) read at once holds the window still for over half a second; a
 // slice takes a few ms.
 constexpr qsizetype kTreeSlice = 40;
+// Workers that read the slices of a large library at once.
+constexpr qsizetype kTreeWorkers = 4;
 
 } // namespace
 
@@ -103,6 +110,15 @@ QCoro::Task<std::vector<BookPtr>> SQLIteService::getBookBeanByIds(QStringList id
 
 QCoro::Task<std::vector<BookPtr>> SQLIteService::_bookTreesInSlices(QStringList sortedIds)
 {
+    SqliteDatabase *first = co_await database();
+    // More than one slice: read on workers, each through a connection of its
+    // own, so the window never waits and the cores share the work (a library
+    // of 150,000 items is mostly the making of its records, and on a fresh
+    // process the memory they take). Those connections see what is committed;
+    // a caller inside a transaction of the main connection must see its own
+    // writes, so its reads stay there.
+    if (sortedIds.size() > kTreeSlice && !first->inTransaction() && !first->isDamaged())
+        co_return co_await _bookTreesOnWorkers(first->path(), std::move(sortedIds));
     std::vector<BookPtr> books;
     for (qsizetype start = 0; start < sortedIds.size(); start += kTreeSlice) {
         if (start > 0)
@@ -110,9 +126,60 @@ QCoro::Task<std::vector<BookPtr>> SQLIteService::_bookTreesInSlices(QStringList 
         // Asked again after each turn: operations queued meanwhile run first
         // on the one connection, in call order.
         SqliteDatabase *db = co_await database();
-        std::vector<BookPtr> slice = _bookTrees(*db, sortedIds.mid(start, kTreeSlice));
+        std::vector<BookPtr> slice = _readTrees(*db, sortedIds.mid(start, kTreeSlice));
         books.insert(books.end(), std::make_move_iterator(slice.begin()), std::make_move_iterator(slice.end()));
     }
+    co_return books;
+}
+
+QCoro::Task<std::vector<BookPtr>> SQLIteService::_bookTreesOnWorkers(QString path, QStringList sortedIds)
+{
+    // The slices are handed out one at a time from a shared counter, so a
+    // worker that got small books takes more of them; each slice's books go
+    // to the slice's own place, and the result keeps the order of the ids.
+    struct Shared {
+        QStringList ids;
+        std::vector<std::vector<BookPtr>> slices;
+        std::atomic<qsizetype> next = 0;
+        std::mutex mutex;
+        std::exception_ptr error;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->slices.resize(size_t((sortedIds.size() + kTreeSlice - 1) / kTreeSlice));
+    shared->ids = std::move(sortedIds);
+    const qsizetype workers = std::clamp<qsizetype>(QThread::idealThreadCount(), 1,
+                                                    std::min<qsizetype>(kTreeWorkers, qsizetype(shared->slices.size())));
+    auto work = [this, path, shared] {
+        try {
+            const std::unique_ptr<SqliteDatabase> reader = SqliteDatabase::open(path);
+            reader->execScript(QStringLiteral("PRAGMA query_only = ON"));
+            for (;;) {
+                const qsizetype slice = shared->next.fetch_add(1);
+                if (slice >= qsizetype(shared->slices.size()))
+                    break;
+                std::vector<BookPtr> books = _readTrees(*reader, shared->ids.mid(slice * kTreeSlice, kTreeSlice));
+                shared->slices[size_t(slice)] = std::move(books);
+            }
+        } catch (...) {
+            // The first failure is what the caller sees; the other workers
+            // stop at their next slice.
+            const std::lock_guard lock(shared->mutex);
+            if (!shared->error)
+                shared->error = std::current_exception();
+            shared->next = qsizetype(shared->slices.size());
+        }
+    };
+    std::vector<QFuture<void>> running;
+    for (qsizetype i = 0; i < workers; ++i)
+        running.push_back(QtConcurrent::run(work));
+    for (QFuture<void> &worker : running)
+        co_await worker;
+    if (shared->error)
+        std::rethrow_exception(shared->error);
+    std::vector<BookPtr> books;
+    books.reserve(size_t(shared->ids.size()));
+    for (std::vector<BookPtr> &slice : shared->slices)
+        books.insert(books.end(), std::make_move_iterator(slice.begin()), std::make_move_iterator(slice.end()));
     co_return books;
 }
 
@@ -133,13 +200,35 @@ QCoro::Task<BookPtr> SQLIteService::getBookBeanOffLoop(QString bookId)
     auto read = [this, path, bookId] {
         const std::unique_ptr<SqliteDatabase> reader = SqliteDatabase::open(path);
         reader->execScript(QStringLiteral("PRAGMA query_only = ON"));
-        return _bookTrees(*reader, QStringList{bookId});
+        return _readTrees(*reader, QStringList{bookId});
     };
     const std::vector<BookPtr> books = co_await onWorker<std::vector<BookPtr>>(std::move(read));
     BookPtr book;
     if (!books.empty())
         book = books.front();
     co_return book;
+}
+
+std::vector<BookPtr> SQLIteService::_readTrees(SqliteDatabase &db, const QStringList &ids)
+{
+    // The queries of one read see one state of the file: a commit landing
+    // between them (the batch writer's, or any while this runs on a worker)
+    // would give sections of one state and items of another.
+    if (db.inTransaction())
+        return _bookTrees(db, ids);
+    db.execScript(QStringLiteral("BEGIN"));
+    try {
+        std::vector<BookPtr> books = _bookTrees(db, ids);
+        db.execScript(QStringLiteral("COMMIT"));
+        return books;
+    } catch (...) {
+        try {
+            db.execScript(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // The error that stopped the read is the one that matters.
+        }
+        throw;
+    }
 }
 
 std::vector<BookPtr> SQLIteService::_bookTrees(SqliteDatabase &db, const QStringList &ids)
@@ -317,7 +406,7 @@ QCoro::Task<std::vector<BookPtr>> SQLIteService::getBooksBySearch(QString text)
                                                      "(search_has(bookDescription, ?) OR search_has(title, ?))"),
                                       {_getUserId(), folded, folded}))
         ids << row.value(QStringLiteral("id")).toString();
-    co_return _bookTrees(*db, ids);
+    co_return _readTrees(*db, ids);
 }
 
 // ---- writing books ----
