@@ -113,7 +113,7 @@ bool sameColumns(const QStringList &columns, const DbRow &row)
 }
 } // namespace
 
-const QString &DbBatch::insertShape(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
+quint32 DbBatch::insertShape(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
 {
     for (const Shape &shape : _shapes) {
         if (shape.conflict == conflict && shape.table == table && sameColumns(shape.columns, values))
@@ -121,8 +121,33 @@ const QString &DbBatch::insertShape(const QString &table, const DbRow &values, C
     }
     if (_shapes.size() >= 16)
         _shapes.erase(_shapes.begin());
-    _shapes.push_back({table, conflict, values.keys(), insertSql(table, values, conflict)});
-    return _shapes.back().sql;
+    const quint32 sql = sqlIndex(insertSql(table, values, conflict));
+    _shapes.push_back({table, conflict, values.keys(), sql});
+    return sql;
+}
+
+quint32 DbBatch::sqlIndex(const QString &sql)
+{
+    // Callers mostly repeat one fixed text (a literal whose storage is
+    // shared) statement after statement.
+    const size_t recent = std::min<size_t>(_sqls.size(), 4);
+    for (size_t i = _sqls.size() - recent; i < _sqls.size(); ++i) {
+        if (_sqls[i].constData() == sql.constData() || _sqls[i] == sql)
+            return quint32(i);
+    }
+    _sqls.push_back(sql);
+    return quint32(_sqls.size() - 1);
+}
+
+void DbBatch::addStatement(const QString &sql, QVariantList args)
+{
+    Op op;
+    op.sql = sqlIndex(sql);
+    if (!args.isEmpty()) {
+        op.args = qint32(_args.size());
+        _args.push_back(std::move(args));
+    }
+    _ops.push_back(op);
 }
 
 void DbBatch::FreeBlock::operator()(char *block) const { std::free(block); }
@@ -145,7 +170,7 @@ std::unique_ptr<char[], DbBatch::FreeBlock> DbBatch::allocateBlock(qsizetype &si
     return std::unique_ptr<char[], FreeBlock>(static_cast<char *>(block));
 }
 
-void DbBatch::addRow(const QString &sql, const DbRow &values)
+void DbBatch::addRow(quint32 sql, const DbRow &values)
 {
     constexpr qsizetype firstBlock = qsizetype(1) << 12, largestBlock = kHugePage;
     const qsizetype bound = SqliteStatement::encodedSizeBound(values);
@@ -160,10 +185,10 @@ void DbBatch::addRow(const QString &sql, const DbRow &values)
     char *end = SqliteStatement::encodeRow(values, start);
     Op op;
     op.sql = sql;
-    op.rowBlock = int(_rowBlocks.size() - 1);
-    op.rowValues = int(values.size());
+    op.rowBlock = qint32(_rowBlocks.size() - 1);
+    op.rowValues = qint32(values.size());
     op.rowOffset = _rowBlockUsed;
-    _ops.push_back(std::move(op));
+    _ops.push_back(op);
     _rowBlockUsed += end - start;
 }
 
@@ -179,10 +204,7 @@ void DbBatch::update(const QString &table, const DbRow &values, const QString &w
         return; // nothing to set
     QVariantList args = valuesOf(values, whereArgs.size());
     args += whereArgs;
-    Op op;
-    op.sql = updateSql(table, values, where);
-    op.args = std::move(args);
-    _ops.push_back(std::move(op));
+    addStatement(updateSql(table, values, where), std::move(args));
 }
 
 void DbBatch::deleteRows(const QString &table, const QString &where, const QVariantList &whereArgs)
@@ -195,10 +217,7 @@ void DbBatch::deleteRows(const QString &table, const QString &where, const QVari
 
 void DbBatch::execute(const QString &sql, const QVariantList &args)
 {
-    Op op;
-    op.sql = sql;
-    op.args = args;
-    _ops.push_back(std::move(op));
+    addStatement(sql, args);
 }
 
 namespace {
@@ -216,10 +235,14 @@ void DbBatch::setCommitHookForTests(std::function<void()> hook)
 
 DbBatch::Statements DbBatch::takeStatements()
 {
-    Statements out{std::move(_ops), std::move(_rowBlocks)};
+    Statements out{std::move(_ops), std::move(_rowBlocks), std::move(_sqls), std::move(_args)};
     _ops.clear();
     _rowBlocks.clear();
     _rowBlockUsed = 0;
+    _sqls.clear();
+    _args.clear();
+    // The shapes name texts by their index among those just handed over.
+    _shapes.clear();
     return out;
 }
 
@@ -228,6 +251,9 @@ void DbBatch::giveBack(Statements &&statements)
     // The row blocks are full as far as new rows go: a new one is started.
     _ops = std::move(statements.ops);
     _rowBlocks = std::move(statements.rowBlocks);
+    _sqls = std::move(statements.sqls);
+    _args = std::move(statements.args);
+    _shapes.clear();
     _rowBlockUsed = _rowBlocks.empty() ? 0 : _rowBlocks.back().size;
 }
 
@@ -236,19 +262,21 @@ void DbBatch::runStatements(SqliteDatabase &db, const Statements &statements, co
     // Ops of one form share their text: keep a prepared statement for each
     // of the last few texts, found by the text's storage.
     std::vector<std::pair<const QChar *, SqliteStatement>> prepared;
+    static const QVariantList none;
     for (const Op &op : statements.ops) {
+        const QString &sql = statements.sqls[op.sql];
         auto it = std::find_if(prepared.begin(), prepared.end(),
-                               [&op](const auto &entry) { return entry.first == op.sql.constData(); });
+                               [&sql](const auto &entry) { return entry.first == sql.constData(); });
         if (it == prepared.end()) {
             if (prepared.size() >= 8)
                 prepared.erase(prepared.begin());
-            prepared.emplace_back(op.sql.constData(), db.prepare(op.sql));
+            prepared.emplace_back(sql.constData(), db.prepare(sql));
             it = prepared.end() - 1;
         }
         SqliteStatement &stmt = it->second;
         stmt.reset();
         if (op.rowBlock < 0)
-            stmt.bindAll(op.args);
+            stmt.bindAll(op.args < 0 ? none : statements.args[size_t(op.args)]);
         else
             stmt.bindEncoded(statements.rowBlocks[size_t(op.rowBlock)].data.get() + op.rowOffset, op.rowValues);
         stmt.run();

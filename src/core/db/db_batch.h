@@ -72,17 +72,23 @@ public:
 
 private:
     friend class DbBatchWriter;
-    // One statement with its values: the arguments of an update, delete or
-    // raw statement, or the row of an insert, encoded into the batch's row
-    // store (rowBlock -1: none).
+    // One statement: its text by index into the batch's texts, with the
+    // arguments of an update, delete or raw statement by index into its
+    // argument lists, or the row of an insert encoded into its row store
+    // (rowBlock -1: none). A batch of a library holds hundreds of thousands
+    // of these: kept small, and without a reference to count per statement.
     struct Op {
-        QString sql;
-        QVariantList args;
-        int rowBlock = -1;
-        int rowValues = 0;
+        quint32 sql = 0;
+        qint32 args = -1;
+        qint32 rowBlock = -1;
+        qint32 rowValues = 0;
         qsizetype rowOffset = 0;
     };
-    void addRow(const QString &sql, const DbRow &values);
+    void addRow(quint32 sql, const DbRow &values);
+    void addStatement(const QString &sql, QVariantList args);
+    // The index of this text among the batch's texts; the same text as one
+    // of the last few added shares its entry.
+    quint32 sqlIndex(const QString &sql);
     // The statement text of recent inserts by table, conflict and columns,
     // so rows of the same form share one text (and one prepared statement
     // at commit) instead of each building its own.
@@ -90,9 +96,9 @@ private:
         QString table;
         ConflictAlgorithm conflict;
         QStringList columns;
-        QString sql;
+        quint32 sql;
     };
-    const QString &insertShape(const QString &table, const DbRow &values, ConflictAlgorithm conflict);
+    quint32 insertShape(const QString &table, const DbRow &values, ConflictAlgorithm conflict);
 
     SqliteDatabase *_db;
     // A deque: a batch of a few hundred thousand rows grows without moving
@@ -121,12 +127,16 @@ private:
     std::vector<RowBlock> _rowBlocks;
     qsizetype _rowBlockUsed = 0;
     std::vector<Shape> _shapes;
+    std::vector<QString> _sqls;
+    std::vector<QVariantList> _args;
 
     // The statements and the rows they bind, handed over to a commit on a
     // worker as a whole.
     struct Statements {
         std::deque<Op> ops;
         std::vector<RowBlock> rowBlocks;
+        std::vector<QString> sqls;
+        std::vector<QVariantList> args;
     };
     Statements takeStatements();
     void giveBack(Statements &&statements);
