@@ -600,6 +600,30 @@ TEST(SectionOps, ALargeCopyQueuesItsUploadsInTurnsAndStopsForAnotherUser)
     }
 }
 
+namespace {
+// A published book "Many" with a section "Big" of 15 files, and a section
+// page's model with that section selected, for the copy's tests.
+struct BigSectionSelected {
+    BookPtr book;
+    SectionsPtr big;
+    std::unique_ptr<SectionModel> model;
+};
+
+BigSectionSelected bigSectionSelected(SectionEnv &env)
+{
+    BookPtr book = env.makeBook("Many", 10);
+    SectionsPtr big = env.addSection(book, "Big", 10);
+    for (int i = 0; i < 15; ++i)
+        env.addFile(book, big, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10);
+    book = env.publish(book);
+    env.settle();
+    auto model = std::make_unique<SectionModel>();
+    model->logic().setList();
+    model->selection = {byTitle(book, "Big")};
+    return {book, big, std::move(model)};
+}
+} // namespace
+
 // The rows of a large copy are written on the store's writer, off the loop.
 // A failure there removes the copied files and leaves the book's rows and
 // lists as they were; another account signing in while they are written
@@ -611,15 +635,7 @@ TEST(SectionOps, ACopyWrittenOffTheLoopFailsWholeAndSendsNothingForAnotherUser)
     for (const bool fail : {true, false}) {
         SCOPED_TRACE(fail ? "the rows cannot be written" : "another account signs in meanwhile");
         SectionEnv env;
-        BookPtr book = env.makeBook("Many", 10);
-        SectionsPtr big = env.addSection(book, "Big", 10);
-        for (int i = 0; i < 15; ++i)
-            env.addFile(book, big, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10);
-        book = env.publish(book);
-        env.settle();
-        auto model = std::make_unique<SectionModel>();
-        model->logic().setList();
-        model->selection = {byTitle(book, "Big")};
+        auto [book, big, model] = bigSectionSelected(env);
         auto *queue = TransferQueue::_getInstance();
         const auto queued = [&] { return queue->waitingUploads.size() + queue->runningUploads.size(); };
 
@@ -675,15 +691,7 @@ TEST(SectionOps, ACopyWrittenOffTheLoopFailsWholeAndSendsNothingForAnotherUser)
 TEST(SectionOps, AnotherAccountSigningInWhileTheFilesAreCopiedStoresNothing)
 {
     SectionEnv env;
-    BookPtr book = env.makeBook("Many", 10);
-    SectionsPtr big = env.addSection(book, "Big", 10);
-    for (int i = 0; i < 15; ++i)
-        env.addFile(book, big, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10);
-    book = env.publish(book);
-    env.settle();
-    auto model = std::make_unique<SectionModel>();
-    model->logic().setList();
-    model->selection = {byTitle(book, "Big")};
+    auto [book, big, model] = bigSectionSelected(env);
     auto *queue = TransferQueue::_getInstance();
 
     // The copy runs up to its file copy on a worker before the loop turns.
