@@ -28,8 +28,11 @@ MapCanvas::MapCanvas(Mode mode, int margin, QWidget *parent) : QWidget(parent), 
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     _thumbnails = new TileThumbnails([this] {
-        // A preview picture arrived: the areas are drawn anew.
-        _looks.clear();
+        // A preview picture arrived: the areas are drawn anew. The drawn
+        // looks go at the next paint, not here: a picture that cannot be
+        // made is reported at once, from inside the paint that asked for
+        // it, while that paint still holds one of the looks.
+        _looksStale = true;
         update();
     }, this);
     connect(&state().mapViewConfigModel, &StateHolderBase::changed, this, [this] {
@@ -124,6 +127,10 @@ void MapCanvas::resizeEvent(QResizeEvent *event)
 
 void MapCanvas::paintEvent(QPaintEvent *)
 {
+    if (_looksStale) {
+        _looks.clear();
+        _looksStale = false;
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = pictureBox();

@@ -91,6 +91,7 @@ private:
         QString shownTitle;
     };
     QHash<QString, AreaLook> _looks;
+    bool _looksStale = false;
     AreaLook &lookOf(const MapViewItem &item, const QRectF &area);
 
     // The drag in progress in the editor.
