@@ -27,6 +27,7 @@
 #include "util/common_util.h"
 #include "util/file_copy_job.h"
 #include "util/file_presence.h"
+#include "util/worker_task.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
 #include "util/error_capture.h"
@@ -38,9 +39,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <QCoroFuture>
 #include <QCoroTimer>
-#include <QtConcurrent>
 
 #include <chrono>
 
@@ -664,35 +663,34 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         // The files of the copies into this book found in place, for the
         // page's redraw below.
         std::vector<FilePtr> present;
-        std::exception_ptr error;
     };
-    const auto building = std::make_shared<Building>(Building{std::move(batch), {}, {}});
-    QFuture<void> rowsBuilt = QtConcurrent::run([building, plan = std::move(plan), now] {
+    const auto building = std::make_shared<Building>(Building{std::move(batch), {}});
+    auto buildRows = [building, plan = std::move(plan), now] {
         static const QString shiftFrom =
             QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ? AND manualOrder >= ?");
         static const QString shiftAll = QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ?");
-        try {
-            for (const TargetRows &target : plan) {
-                stampBook(building->batch, target.id, now, true);
-                for (const CopyRows &rows : target.copies) {
-                    building->batch.execute(target.same ? shiftFrom : shiftAll, rows.shift);
-                    addSectionRows(building->batch, rows.copy, true);
-                    if (!target.same)
-                        continue;
-                    for (const auto &item : rows.copy->attachments)
-                        if (item->file && SectionTileState::inBookTree(*item->file))
-                            building->present.push_back(item->file);
-                }
+        for (const TargetRows &target : plan) {
+            stampBook(building->batch, target.id, now, true);
+            for (const CopyRows &rows : target.copies) {
+                building->batch.execute(target.same ? shiftFrom : shiftAll, rows.shift);
+                addSectionRows(building->batch, rows.copy, true);
+                if (!target.same)
+                    continue;
+                for (const auto &item : rows.copy->attachments)
+                    if (item->file && SectionTileState::inBookTree(*item->file))
+                        building->present.push_back(item->file);
             }
-        } catch (...) {
-            building->error = std::current_exception();
         }
-    });
-    co_await rowsBuilt;
-    if (building->error || !guard) {
+        return true;
+    };
+    try {
+        co_await onWorker<bool>(std::move(buildRows));
+    } catch (...) {
         removeCopies();
-        if (building->error)
-            std::rethrow_exception(building->error);
+        throw;
+    }
+    if (!guard) {
+        removeCopies();
         co_return;
     }
     try {

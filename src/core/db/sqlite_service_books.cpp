@@ -9,7 +9,6 @@
 #include "db/statement_row_reader.h"
 #include "storage/map_view.h"
 #include "util/format_util.h"
-#include "util/worker_task.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -196,13 +195,10 @@ QCoro::Task<BookPtr> SQLIteService::getBookBean(QString bookId)
 QCoro::Task<BookPtr> SQLIteService::getBookBeanOffLoop(QString bookId)
 {
     SqliteDatabase *db = co_await database();
-    const QString path = db->path();
-    auto read = [this, path, bookId] {
-        const std::unique_ptr<SqliteDatabase> reader = SqliteDatabase::open(path);
-        reader->execScript(QStringLiteral("PRAGMA query_only = ON"));
-        return _readTrees(*reader, QStringList{bookId});
-    };
-    const std::vector<BookPtr> books = co_await onWorker<std::vector<BookPtr>>(std::move(read));
+    // One slice, read on one worker through a connection of its own.
+    QString path = db->path();
+    QStringList ids{bookId};
+    const std::vector<BookPtr> books = co_await _bookTreesOnWorkers(std::move(path), std::move(ids));
     BookPtr book;
     if (!books.empty())
         book = books.front();

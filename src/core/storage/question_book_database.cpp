@@ -187,13 +187,6 @@ void QuestionBookDatabase::writeImported(SqliteDatabase &db, const std::vector<Q
     }
 }
 
-QCoro::Task<> QuestionBookDatabase::insertImported(const std::vector<QuestionBook> &books,
-                                                   const std::vector<DbRow> &rows)
-{
-    auto write = [this, &books, &rows](SqliteDatabase &db) { writeImported(db, books, rows); };
-    co_await writeOnWorker(std::move(write));
-}
-
 QCoro::Task<> QuestionBookDatabase::deleteRows(QStringList ids)
 {
     const QString userId = actingUserId();

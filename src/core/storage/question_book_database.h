@@ -51,17 +51,12 @@ public:
     // The same through any connection to the file (a reading one of a
     // worker's own).
     static QHash<QString, QString> ownersOf(SqliteDatabase &db, const QStringList &ids);
-    // Stores imported books as they are (times included) in one
-    // transaction, all or none; a book whose id another account owns is
+    // Writes imported books as they are (times included) on `db`, inside a
+    // transaction open there (the import's DatabaseWriter, alongside the
+    // questions'), on any thread; a book whose id another account owns is
     // refused (ForeignRowError) and the acting user's row of the same id is
     // replaced. `rows` holds each book's row, built beforehand (a worker's
-    // toDBJson()); a book without an owner gets its row built here. A row
-    // holds all of its book's questions: the rows are written and committed
-    // on a worker through a connection of its own (DatabaseWriter); the
-    // books and rows must live until the task ends.
-    QCoro::Task<> insertImported(const std::vector<QuestionBook> &books, const std::vector<DbRow> &rows);
-    // The rows of insertImported written on `db`, inside a transaction open
-    // there; on any thread.
+    // toDBJson()); a book without an owner gets its row built here.
     void writeImported(SqliteDatabase &db, const std::vector<QuestionBook> &books, const std::vector<DbRow> &rows) const;
     // Deletes the acting user's rows of these ids (undoing an import), on a
     // worker.
