@@ -13,6 +13,7 @@
 #include "util/file_copy_job.h"
 #include "util/file_presence.h"
 #include "db/db_batch.h"
+#include "util/async.h"
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
@@ -38,6 +39,12 @@ std::vector<int> storedSectionOrders(const QString &bookId, const QStringList &t
     for (const QString &title : titlesInOrder)
         out.push_back(byTitle(stored, title) ? byTitle(stored, title)->manualOrder.value_or(-1) : -99);
     return out;
+}
+// A reload of the book, as the end of an earlier change's upload asks for.
+QCoro::Task<> reloadThen(QString id, std::atomic<bool> *done)
+{
+    co_await SectionHost::get().reloadBook(id);
+    *done = true;
 }
 } // namespace
 
@@ -460,6 +467,47 @@ TEST(SectionOps, ACopyLandsAfterItsSourceWhenTheStoredOrdersHaveGaps)
     EXPECT_EQ(SectionEnv::titles(*env.local(*book->id)->sections),
               QStringList({"S0", "S2", "S3", "Copy OfS3", "S4"}));
     env.settle();
+    env.expectBothSidesAgree();
+}
+
+// The end of an earlier change's upload reloads the book while a copy into
+// it is copying its files: the page, the book in memory and the server all
+// end up with the copy (the reload waits for the copy and reads it).
+TEST(SectionOps, ABookReloadedWhileACopyIsUnderWayKeepsTheCopy)
+{
+    SectionEnv env;
+    BookPtr book = env.publish(env.bookWithSections("Reloaded", 3));
+    SectionModel model;
+    model.logic().setList();
+    model.selection = {byTitle(env.host().book(), "S1")};
+
+    std::atomic<bool> copying{false}, reloaded{false}, reloadStarted{false};
+    FileCopyJob::setFaultForTest([&](const FileCopy &) {
+        copying = true;
+        while (!reloaded)
+            QThread::msleep(1);
+        return false;
+    });
+    QTimer poll;
+    poll.callOnTimeout([&] {
+        if (!copying || reloadStarted)
+            return;
+        reloadStarted = true;
+        fireAndForget(reloadThen(*book->id, &reloaded));
+    });
+    poll.start(1);
+    runTask(model.logic().copy({env.host().book()}));
+    poll.stop();
+    FileCopyJob::setFaultForTest({});
+    ASSERT_TRUE(reloadStarted);
+
+    const QStringList expected({"S0", "S1", "Copy OfS1", "S2"});
+    model.logic().setList();
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), expected);
+    EXPECT_EQ(SectionEnv::titles(*env.host().book()->sections), expected);
+    env.settle();
+    EXPECT_EQ(SectionEnv::titles(*env.host().book()->sections), expected);
+    EXPECT_EQ(SectionEnv::titles(*env.local(*book->id)->sections), expected);
     env.expectBothSidesAgree();
 }
 

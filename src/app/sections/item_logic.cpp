@@ -208,6 +208,12 @@ void ItemLogic::writeTimes(DbBatch &batch, const QString &time)
     book->updateTime = time;
 }
 
+QStringList ItemLogic::heldBook()
+{
+    const BookPtr book = model.unsafeBook();
+    return book && book->id ? QStringList{*book->id} : QStringList{};
+}
+
 QCoro::Task<> ItemLogic::finish(DbBatch batch, std::function<void()> committed)
 {
     QPointer<ItemModel> guard(&model);
@@ -330,6 +336,7 @@ QCoro::Task<> ItemLogic::addHeadline(HeadlinePtr headline, int index)
 QCoro::Task<bool> ItemLogic::storeNewItems(std::vector<AttachmentsPtr> items, int index, QString now)
 {
     QPointer<ItemModel> guard(&model);
+    const SectionHost::ReloadHold hold(heldBook());
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     if (!guard)
         co_return false;
@@ -349,6 +356,7 @@ QCoro::Task<QStringList> ItemLogic::onDragDone(std::vector<DroppedFile> files)
 QCoro::Task<> ItemLogic::saveAttach(AttachmentsPtr item)
 {
     QPointer<ItemModel> guard(&model);
+    const SectionHost::ReloadHold hold(heldBook());
     model.refreshTile(item->id.value_or(QString()));
     const QString now = FormatUtil::getTimeFormat();
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
@@ -365,6 +373,7 @@ QCoro::Task<> ItemLogic::saveAttach(AttachmentsPtr item)
 QCoro::Task<> ItemLogic::editHeadline(HeadlinePtr headline)
 {
     QPointer<ItemModel> guard(&model);
+    const SectionHost::ReloadHold hold(heldBook());
     const QString now = FormatUtil::getTimeFormat();
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     if (!guard)
@@ -379,6 +388,7 @@ QCoro::Task<> ItemLogic::editHeadline(HeadlinePtr headline)
 QCoro::Task<> ItemLogic::delete_(std::vector<AttachmentsPtr> items)
 {
     QPointer<ItemModel> guard(&model);
+    const SectionHost::ReloadHold hold(heldBook());
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     if (!guard)
         co_return;
@@ -438,6 +448,7 @@ QCoro::Task<QString> ItemLogic::export_()
 QCoro::Task<> ItemLogic::refreshOrder()
 {
     QPointer<ItemModel> guard(&model);
+    const SectionHost::ReloadHold hold(heldBook());
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     if (!guard)
         co_return;

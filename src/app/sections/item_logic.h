@@ -75,6 +75,8 @@ private:
     // Commits, runs `committed` (what may only follow the rows' change),
     // returns to normal mode and starts the upload.
     QCoro::Task<> finish(DbBatch batch, std::function<void()> committed = {});
+    // The open book's id, for a reload hold over a change (none without one).
+    QStringList heldBook();
     // Inserts the items at the index (clamped), with their rows.
     void insertItems(DbBatch &batch, const std::vector<AttachmentsPtr> &items, int index);
     // Copies the files into the folder tree and stores them as new items at

@@ -3,7 +3,10 @@
 #include "db/sqlite_service.h"
 #include "model/book.h"
 #include "model/sections.h"
+#include "util/async.h"
 #include "util/file_util.h"
+
+#include <QSet>
 
 #include <memory>
 
@@ -12,6 +15,17 @@ std::unique_ptr<SectionHost> &instance()
 {
     static std::unique_ptr<SectionHost> host;
     return host;
+}
+
+// The holds outlive a host made anew by a test, hence kept apart from it.
+struct Holds {
+    QHash<QString, int> count;
+    QSet<QString> waiting;
+};
+Holds &holds()
+{
+    static Holds state;
+    return state;
 }
 } // namespace
 
@@ -56,6 +70,32 @@ SectionsPtr SectionHost::section()
     return nullptr;
 }
 
+SectionHost::ReloadHold::ReloadHold(QStringList ids)
+    : _ids(std::move(ids))
+{
+    _ids.removeDuplicates();
+    for (const QString &id : std::as_const(_ids))
+        ++holds().count[id];
+}
+
+SectionHost::ReloadHold::~ReloadHold()
+{
+    Holds &state = holds();
+    for (const QString &id : std::as_const(_ids)) {
+        auto it = state.count.find(id);
+        if (it == state.count.end() || --*it > 0)
+            continue;
+        state.count.erase(it);
+        if (state.waiting.remove(id))
+            fireAndForget(get().reloadBook(id));
+    }
+}
+
+bool SectionHost::reloadHeld(const QString &id)
+{
+    return holds().count.contains(id);
+}
+
 QCoro::Task<> SectionHost::reloadBook(QString id)
 {
     // A book of thousands of items is read on a worker. Reads of one book
@@ -63,6 +103,10 @@ QCoro::Task<> SectionHost::reloadBook(QString id)
     // an older read never puts back what a later change replaced. (The
     // counts stay: one number per book reloaded in this run.)
     const quint64 reload = ++_reloads[id];
+    if (reloadHeld(id)) {
+        holds().waiting.insert(id);
+        co_return;
+    }
     size_t items = 0;
     for (const BookPtr &book : books()) {
         if (!book || book->id != id || !book->sections)
@@ -82,6 +126,10 @@ QCoro::Task<> SectionHost::reloadBook(QString id)
     SectionHost &host = get();
     if (host._reloads.value(id) != reload)
         co_return;
+    if (reloadHeld(id)) {
+        holds().waiting.insert(id);
+        co_return;
+    }
     auto &loaded = host.books();
     for (auto it = loaded.begin(); it != loaded.end(); ++it) {
         if ((*it)->id != id)

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -57,6 +58,25 @@ public:
     // Reads the book back from the database into books(): its entry is
     // replaced, or dropped when the book is gone.
     QCoro::Task<> reloadBook(QString id);
+
+    // Held by a change of books for as long as it applies itself to the
+    // books in memory: from the moment it takes them until it has sent them
+    // on their way. A reload of one of them meanwhile would read the rows
+    // from before the change and put a new book in memory in place of the
+    // one the change is written into, so the page, and the upload that
+    // follows, would lose the change. Such a reload waits until the last
+    // hold on the book ends, then runs.
+    class ReloadHold {
+    public:
+        explicit ReloadHold(QStringList ids);
+        ~ReloadHold();
+        ReloadHold(const ReloadHold &) = delete;
+        ReloadHold &operator=(const ReloadHold &) = delete;
+
+    private:
+        QStringList _ids;
+    };
+    static bool reloadHeld(const QString &id);
     // Books of at least this many items are read back off the event loop.
     static constexpr size_t offLoopItems = 2000;
 

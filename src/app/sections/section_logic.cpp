@@ -266,6 +266,7 @@ QCoro::Task<> SectionLogic::refreshOrder()
     const BookPtr book = model.book();
     if (!book->sections)
         co_return;
+    const SectionHost::ReloadHold hold(QStringList{book->id.value_or(QString())});
     const QString now = FormatUtil::getTimeFormat();
     // The in-memory orders first, so the next build sorts by them.
     int i = 0;
@@ -348,6 +349,7 @@ QCoro::Task<> SectionLogic::saveSection(SectionsPtr section)
         co_return;
     QPointer<SectionModel> guard(&model);
     const BookPtr book = model.book();
+    const SectionHost::ReloadHold hold(QStringList{book->id.value_or(QString())});
     const QString now = FormatUtil::getTimeFormat();
     if (!section->id || section->id->isEmpty())
         section->id = FormatUtil::getUUID();
@@ -401,6 +403,7 @@ QCoro::Task<> SectionLogic::saveSections(std::vector<SectionsPtr> sections)
 {
     QPointer<SectionModel> guard(&model);
     const BookPtr book = model.book();
+    const SectionHost::ReloadHold hold(QStringList{book->id.value_or(QString())});
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     if (!guard)
         co_return;
@@ -440,6 +443,7 @@ QCoro::Task<> SectionLogic::delete_(std::vector<SectionsPtr> sections)
     QPointer<SectionModel> guard(&model);
     const BookPtr book = model.book();
     const QString bookId = book->id.value_or(QString());
+    const SectionHost::ReloadHold hold(QStringList{bookId});
     const QString now = FormatUtil::getTimeFormat();
     bool mapChanged = false;
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
@@ -534,6 +538,11 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
     if (!guard)
         co_return;
     const BookPtr current = model.book();
+    // The copies are written into these very books in memory once stored.
+    QStringList held{current->id.value_or(QString())};
+    for (const BookPtr &target : targets)
+        held << target->id.value_or(QString());
+    const SectionHost::ReloadHold hold(std::move(held));
     const QString now = FormatUtil::getTimeFormat();
     const bool intoCurrent = std::any_of(targets.begin(), targets.end(),
                                          [&](const BookPtr &target) { return target->id == current->id; });
