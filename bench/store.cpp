@@ -262,9 +262,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
-    qputenv("FOLVANEX_HOME", home.path().toUtf8());
-    FileUtil::setAppDirectoryPathSync();
-    SQLIteService::initializeDBFFI();
     const QString userId = FormatUtil::getUUID();
     CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
 
@@ -273,13 +270,37 @@ int main(int argc, char **argv)
     const Library lib = makeLibrary(userId);
     const size_t rows = lib.books.size() + lib.sections.size() + 2 * lib.items.size();
 
-    runTask(SQLIteService::getInstance().database()); // the open is not part of the figures
-    const Timing stored = storeLibrary(lib);
-    const Timing bare = bareLoop(lib, QDir(home.path()).filePath(QStringLiteral("bare.db")));
+    // Each way runs three times, in turns, each into a new file. On a
+    // virtual machine the cost of fresh memory alone moves one run of either
+    // by a fifth: the figures compared are the medians and the bests.
+    constexpr int kPasses = 3;
+    std::vector<Timing> stored, bare;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const QString dir = QDir(home.path()).filePath(QString::number(pass));
+        QDir().mkpath(dir);
+        SQLIteService::resetInstanceForTests();
+        qputenv("FOLVANEX_HOME", dir.toUtf8());
+        FileUtil::setAppDirectoryPathSync();
+        SQLIteService::initializeDBFFI();
+        runTask(SQLIteService::getInstance().database()); // the open is not part of the figures
+        stored.push_back(storeLibrary(lib));
+        bare.push_back(bareLoop(lib, QDir(dir).filePath(QStringLiteral("bare.db"))));
+    }
+    auto median = [](std::vector<Timing> runs, double Timing::*field) {
+        std::sort(runs.begin(), runs.end(), [&](const Timing &a, const Timing &b) { return a.*field < b.*field; });
+        return runs[runs.size() / 2].*field;
+    };
+    auto best = [](const std::vector<Timing> &runs, double Timing::*field) {
+        double b = 1e9;
+        for (const Timing &t : runs)
+            b = std::min(b, t.*field);
+        return b;
+    };
 
-    // Every book tree read back; the first read and the best of three.
+    // Every book tree read back (the last file stored); the first read and
+    // the best of three.
     Timing first;
-    Timing best{1e9, 1e9};
+    Timing bestRead{1e9, 1e9};
     size_t books = 0, sections = 0, items = 0;
     for (int pass = 0; pass < 3; ++pass) {
         Stopwatch watch;
@@ -287,8 +308,8 @@ int main(int argc, char **argv)
         const Timing t = watch.elapsed();
         if (pass == 0)
             first = t;
-        best.wall = std::min(best.wall, t.wall);
-        best.cpu = std::min(best.cpu, t.cpu);
+        bestRead.wall = std::min(bestRead.wall, t.wall);
+        bestRead.cpu = std::min(bestRead.cpu, t.cpu);
         books = trees.size();
         sections = items = 0;
         for (const BookPtr &b : trees) {
@@ -300,15 +321,24 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("store insert:  %6.3f s wall, %6.3f s CPU (%zu rows: record row forms, one batch)\n", stored.wall,
-                stored.cpu, rows);
-    std::printf("bare loop:     %6.3f s wall, %6.3f s CPU (same rows, sqlite3 prepared statements, one transaction)\n",
-                bare.wall, bare.cpu);
-    std::printf("ratio:         %6.2f wall, %6.2f CPU (store speed / bare speed; goal >= 0.90)\n", bare.wall / stored.wall,
-                bare.cpu / stored.cpu);
+    for (int pass = 0; pass < kPasses; ++pass)
+        std::printf("run %d: store %6.3f s wall (%6.3f s CPU), bare loop %6.3f s wall (%6.3f s CPU)\n", pass + 1,
+                    stored[size_t(pass)].wall, stored[size_t(pass)].cpu, bare[size_t(pass)].wall,
+                    bare[size_t(pass)].cpu);
+    std::printf("store insert:  %6.3f s wall, %6.3f s CPU median (%zu rows: record row forms, one batch)\n",
+                median(stored, &Timing::wall), median(stored, &Timing::cpu), rows);
+    std::printf("bare loop:     %6.3f s wall, %6.3f s CPU median (same rows, sqlite3 prepared statements, one "
+                "transaction)\n",
+                median(bare, &Timing::wall), median(bare, &Timing::cpu));
+    std::printf("ratio:         %6.2f wall, %6.2f CPU of the medians; %.2f wall, %.2f CPU of the bests (store speed / "
+                "bare speed; goal >= 0.90)\n",
+                median(bare, &Timing::wall) / median(stored, &Timing::wall),
+                median(bare, &Timing::cpu) / median(stored, &Timing::cpu),
+                best(bare, &Timing::wall) / best(stored, &Timing::wall),
+                best(bare, &Timing::cpu) / best(stored, &Timing::cpu));
     std::printf("read-back:     %6.3f s wall, %6.3f s CPU first read; best of 3: %.3f s wall, %.3f s CPU "
                 "(%zu books, %zu sections, %zu items with files; goal < 1 s)\n",
-                first.wall, first.cpu, best.wall, best.cpu, books, sections, items);
+                first.wall, first.cpu, bestRead.wall, bestRead.cpu, books, sections, items);
     const bool complete = books == lib.books.size() && sections == lib.sections.size() && items == lib.items.size();
     if (!complete)
         std::printf("read-back incomplete!\n");
