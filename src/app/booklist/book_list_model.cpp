@@ -61,12 +61,24 @@ void BookListModel::reload()
         }
     }
     beginResetModel();
-    _rows.clear();
-    if (_model) {
-        _rows.reserve(int(_model->books.size()));
-        for (size_t i = 0; i < _model->books.size(); ++i)
-            if (_model->books[i])
-                _rows.insert(entryIdOf(*_model->books[i]), int(i));
+    // The same entries in another order (a new sort): their rows are
+    // renumbered in place; a new table for 20,000 rows is fresh memory on
+    // every sort.
+    bool renumbered = _model && int(_model->books.size()) == _rows.size();
+    for (size_t i = 0; renumbered && i < _model->books.size(); ++i) {
+        const auto it = _model->books[i] ? _rows.find(entryIdOf(*_model->books[i])) : _rows.end();
+        renumbered = it != _rows.end();
+        if (renumbered)
+            *it = int(i);
+    }
+    if (!renumbered) {
+        _rows.clear();
+        if (_model) {
+            _rows.reserve(int(_model->books.size()));
+            for (size_t i = 0; i < _model->books.size(); ++i)
+                if (_model->books[i])
+                    _rows.insert(entryIdOf(*_model->books[i]), int(i));
+        }
     }
     endResetModel();
 }

@@ -355,14 +355,14 @@ void BookLogic::showBooks()
 
 // ---------------------------------------------------------------- order
 
-void BookLogic::sort()
+bool BookLogic::sort()
 {
     const GlobalConfig &global = config();
     const QString key = global.sort;
     enum class Kind { manual, name, created, updated, size } kind;
     if (key == QLatin1String("Manually")) {
         if (model.tabIndex != 0)
-            return; // a workgroup tab keeps the tab's order
+            return false; // a workgroup tab keeps the tab's order
         kind = Kind::manual;
     } else if (key == QLatin1String("Name")) {
         kind = Kind::name;
@@ -373,65 +373,74 @@ void BookLogic::sort()
     } else if (key == QLatin1String("BookSize")) {
         kind = Kind::size;
     } else {
-        return;
+        return false;
     }
 
     // Each key is taken once before sorting: a folder size measured again
     // at each comparison could change under the sort, and the comparison
-    // below must stay a strict weak order for either direction.
-    struct Keyed {
-        BookWrapperPtr entry;
-        qint64 number = 0;
-        QString text;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(model.books.size());
+    // below must stay a strict weak order for either direction. Entries are
+    // sorted by position with their keys, the position breaking ties, so
+    // equal keys keep their order in either direction.
+    const size_t count = model.books.size();
+    const bool byText = kind == Kind::name;
+    _sortKeys.clear();
+    _sortIndexes.clear();
+    _sortTitles.clear();
+    _sortIndexes.reserve(count);
+    if (byText)
+        _sortTitles.reserve(count);
+    else
+        _sortKeys.reserve(count);
     struct UnknownSize {
         size_t index;
         QString id;
         BookWrapperPtr entry;
     };
     std::vector<UnknownSize> unknown;
-    for (const BookWrapperPtr &entry : model.books) {
-        Keyed k{entry, 0, {}};
+    for (size_t i = 0; i < count; ++i) {
+        const BookWrapperPtr &entry = model.books[i];
         const auto *normal = asNormal(entry);
         const auto *question = asQuestion(entry);
+        qint64 number = 0;
         switch (kind) {
         case Kind::manual:
-            k.number = manualOrderOf(entry);
+            number = manualOrderOf(entry);
             break;
         case Kind::name:
             if (normal && normal->book)
-                k.text = normal->book->title();
+                _sortTitles.push_back(normal->book->title());
             else if (question && question->book)
-                k.text = question->book->title();
-            break;
+                _sortTitles.push_back(question->book->title());
+            else
+                _sortTitles.emplace_back();
+            _sortIndexes.push_back(quint32(i));
+            continue;
         case Kind::created:
-            k.number = timeKeyOf(normal && normal->book       ? normal->book->createTime
-                                 : question && question->book ? question->book->createTime
-                                                              : std::nullopt);
+            number = timeKeyOf(normal && normal->book       ? normal->book->createTime
+                               : question && question->book ? question->book->createTime
+                                                            : std::nullopt);
             break;
         case Kind::updated:
-            k.number = timeKeyOf(normal && normal->book       ? normal->book->updateTime
-                                 : question && question->book ? question->book->updateTime
-                                                              : std::nullopt);
+            number = timeKeyOf(normal && normal->book       ? normal->book->updateTime
+                               : question && question->book ? question->book->updateTime
+                                                            : std::nullopt);
             break;
         case Kind::size: {
             const QString id = entryIdOf(*entry);
             if (auto known = _sizeKeys.constFind(id); known != _sizeKeys.constEnd())
-                k.number = *known;
+                number = *known;
             else
-                unknown.push_back({keyed.size(), id, entry});
+                unknown.push_back({i, id, entry});
             break;
         }
         }
-        keyed.push_back(std::move(k));
+        _sortKeys.emplace_back(number, quint32(i));
     }
     if (unknown.size() <= size_t(kSizesMeasuredInPlace)) {
         for (const UnknownSize &u : unknown) {
             const qint64 size = folderSize(sizeFolderOf(u.entry));
             _sizeKeys.insert(u.id, size);
-            keyed[u.index].number = size;
+            _sortKeys[u.index].first = size;
         }
     } else {
         // Until the worker reports, the unmeasured entries sort as empty. A
@@ -443,16 +452,36 @@ void BookLogic::sort()
             folders.emplace_back(std::move(u.id), asQuestion(u.entry) ? sizeFolderOf(u.entry) : QString());
         measureSizes(std::move(folders));
     }
-    const bool byText = kind == Kind::name;
-    auto less = [byText](const Keyed &a, const Keyed &b) {
-        return byText ? QString::compare(a.text, b.text, Qt::CaseSensitive) < 0 : a.number < b.number;
-    };
-    if (global.asc)
-        std::stable_sort(keyed.begin(), keyed.end(), less);
-    else
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) { return less(b, a); });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        model.books[i] = std::move(keyed[i].entry);
+
+    const bool asc = global.asc;
+    if (byText) {
+        const auto &titles = _sortTitles;
+        std::sort(_sortIndexes.begin(), _sortIndexes.end(), [&](quint32 a, quint32 b) {
+            const int order = asc ? QString::compare(titles[a], titles[b], Qt::CaseSensitive)
+                                  : QString::compare(titles[b], titles[a], Qt::CaseSensitive);
+            return order != 0 ? order < 0 : a < b;
+        });
+    } else {
+        std::sort(_sortKeys.begin(), _sortKeys.end(), [asc](const auto &a, const auto &b) {
+            if (a.first != b.first)
+                return asc ? a.first < b.first : b.first < a.first;
+            return a.second < b.second;
+        });
+        for (size_t i = 0; i < count; ++i)
+            _sortIndexes.push_back(_sortKeys[i].second);
+    }
+    bool moved = false;
+    _sorted.clear();
+    _sorted.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const quint32 from = _sortIndexes[i];
+        moved = moved || from != i;
+        _sorted.push_back(std::move(model.books[from]));
+    }
+    model.books.swap(_sorted);
+    _sorted.clear();
+    _sortTitles.clear();
+    return moved;
 }
 
 qint64 BookLogic::timeKeyOf(const std::optional<QString> &text)
@@ -496,6 +525,7 @@ void BookLogic::measureSizes(std::vector<std::pair<QString, QString>> folders)
         if (!guard)
             co_return;
         self->_measuring = false;
+        self->_sizeKeys.reserve(self->_sizeKeys.size() + qsizetype(folders.size()));
         for (size_t i = 0; i < folders.size(); ++i)
             if (!self->_forgottenWhileMeasuring.contains(folders[i].first))
                 self->_sizeKeys.insert(folders[i].first, sizes[i]);

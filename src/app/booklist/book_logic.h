@@ -62,7 +62,8 @@ public:
     QCoro::Task<> getBookList(bool syncWithServer = true);
     QCoro::Task<> getBookListWithoutSync();
     void showBooks();
-    void sort();
+    // Sorts model.books by the chosen key; true when their order changed.
+    bool sort();
     void resort(const QString &key);
     // From the page's size: its width and the window's shortest side.
     void resize(double width, double shortestSide);
@@ -117,6 +118,14 @@ private:
     // rebuild: times by their text, folder sizes by entry id until forgotten.
     QHash<QString, qint64> _timeKeys;
     QHash<QString, qint64> _sizeKeys;
+    // The sort's working lists, kept from one sort to the next: a sort of
+    // 20,000 books on every change of the data would otherwise take a
+    // megabyte of fresh memory each time, and fresh memory is what costs
+    // (a fault per page) more than the sorting itself.
+    std::vector<std::pair<qint64, quint32>> _sortKeys;
+    std::vector<quint32> _sortIndexes;
+    std::vector<QString> _sortTitles;
+    std::vector<BookWrapperPtr> _sorted;
     bool _measuring = false;
     QSet<QString> _forgottenWhileMeasuring;
 

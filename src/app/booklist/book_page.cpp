@@ -378,11 +378,8 @@ void BookPage::rebuild(bool dataChanged)
     // sorting 20,000 books on every resize event held the loop for tens of
     // milliseconds each time.
     bool reordered = false;
-    if (!model.isReorder() && (dataChanged || !_builtOnce)) {
-        const std::vector<BookWrapperPtr> before = model.books;
-        logic.sort();
-        reordered = before != model.books;
-    }
+    if (!model.isReorder() && (dataChanged || !_builtOnce))
+        reordered = logic.sort();
 
     const QStringList labels = getTabs();
     const int index = model.tabIndex < labels.size() ? model.tabIndex : 0;
