@@ -590,20 +590,49 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
             FileUtil::writeString(QStringLiteral("Section copy failed: ") + why);
         LoadingManager::showErrorSync(tr2("Could not copy: ", "コピーできませんでした: ") + titlesOf(selected));
     };
+    // The records of thousands of items take tens of ms to make: a slice of
+    // them per turn of the loop. Each source's item list is taken as it is
+    // now, so the copy is of one state of the section.
     FileCopies files;
+    bool closed = false;
     try {
+        size_t sinceTurn = 0;
         for (const BookPtr &target : targets) {
             made.emplace_back(target, std::vector<SectionsPtr>{});
             const bool same = target->id == current->id;
-            for (const auto &source : selected)
-                made.back().second.push_back(
-                    same ? BookDuplicator::duplicate(*source, current->id.value_or(QString()), std::nullopt, &files)
-                         : BookDuplicator::duplicate(*source, target->id.value_or(QString()), target->title(),
-                                                     &files));
+            const QString targetId = target->id.value_or(QString());
+            for (const auto &source : selected) {
+                const SectionsPtr copy = same ? BookDuplicator::duplicateWithoutItems(*source, targetId)
+                                              : BookDuplicator::duplicateWithoutItems(*source, targetId, target->title());
+                made.back().second.push_back(copy);
+                const QString copyId = copy->id.value_or(QString());
+                const std::vector<AttachmentsPtr> items = source->attachments;
+                for (const AttachmentsPtr &item : items) {
+                    if (!item || item->status < 0)
+                        continue;
+                    copy->attachments.push_back(BookDuplicator::duplicate(*item, targetId, copyId, &files));
+                    if (++sinceTurn < recordsPerTurn)
+                        continue;
+                    sinceTurn = 0;
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                    if (!guard) {
+                        closed = true;
+                        break;
+                    }
+                }
+                if (closed)
+                    break;
+            }
+            if (closed)
+                break;
         }
     } catch (...) {
         ErrorCapture::report(std::current_exception());
         copyFailed(QString());
+        co_return;
+    }
+    if (closed) {
+        removeCopies();
         co_return;
     }
     // The copies are the books of the account signed in when the copy

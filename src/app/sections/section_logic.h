@@ -106,6 +106,8 @@ public:
     // many per turn of the event loop; queues none, or stops, once another
     // account is signed in.
     static constexpr size_t uploadsPerTurn = 250;
+    // Items whose copy records a section copy makes per turn of the loop.
+    static constexpr size_t recordsPerTurn = 1000;
     static QCoro::Task<> queueUploads(std::vector<AttachmentsPtr> items, QString user);
 
 private:

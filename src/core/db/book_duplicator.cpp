@@ -92,14 +92,12 @@ BookPtr BookDuplicator::duplicate(const Book &book, FileCopies *deferred)
     return copy;
 }
 
-SectionsPtr BookDuplicator::duplicate(const Sections &section, const QString &bookId,
-                                      const std::optional<QString> &bookTitle, FileCopies *deferred)
+SectionsPtr BookDuplicator::duplicateWithoutItems(const Sections &section, const QString &bookId,
+                                                  const std::optional<QString> &bookTitle)
 {
     Sections::Args args;
     args.bookId = bookId;
     SectionsPtr copy = Sections::create(args);
-    const QString newId = copy->id.value_or(QString());
-
     copy->bookTitle = bookTitle ? bookTitle : section.bookTitle;
     copy->title = section.title;
     copy->sectionDescription = section.sectionDescription;
@@ -108,6 +106,14 @@ SectionsPtr BookDuplicator::duplicate(const Sections &section, const QString &bo
     copy->bookMarkColor = section.bookMarkColor;
     copy->webUrl = section.webUrl;
     copy->status = 1;
+    return copy;
+}
+
+SectionsPtr BookDuplicator::duplicate(const Sections &section, const QString &bookId,
+                                      const std::optional<QString> &bookTitle, FileCopies *deferred)
+{
+    SectionsPtr copy = duplicateWithoutItems(section, bookId, bookTitle);
+    const QString newId = copy->id.value_or(QString());
 
     try {
         for (const AttachmentsPtr &item : section.attachments) {

@@ -29,6 +29,10 @@ public:
     static SectionsPtr duplicate(const Sections &section, const QString &bookId,
                                  const std::optional<QString> &bookTitle = std::nullopt,
                                  FileCopies *deferred = nullptr);
+    // The same section's copy without its items (a caller that copies many
+    // adds them itself, a few at a time, with duplicate() of each item).
+    static SectionsPtr duplicateWithoutItems(const Sections &section, const QString &bookId,
+                                             const std::optional<QString> &bookTitle = std::nullopt);
     // A copy of an item inside that book and section, with its file or
     // headline.
     static AttachmentsPtr duplicate(const Attachments &item, const QString &bookId, const QString &sectionId,
