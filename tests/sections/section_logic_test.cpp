@@ -742,12 +742,24 @@ TEST(SectionOps, AnotherAccountSigningInWhileTheFilesAreCopiedStoresNothing)
     auto [book, big, model] = bigSectionSelected(env);
     auto *queue = TransferQueue::_getInstance();
 
-    // The copy runs up to its file copy on a worker before the loop turns.
+    // The files are copied on a worker, held there until the other account
+    // has signed in (15 small files would otherwise be copied before the
+    // switch could happen).
+    std::atomic<bool> copying{false}, switched{false};
+    FileCopyJob::setFaultForTest([&](const FileCopy &) {
+        copying = true;
+        while (!switched)
+            QThread::msleep(1);
+        return false;
+    });
     QCoro::Task<> running = model->logic().copy({book});
+    ASSERT_TRUE(waitUntil([&] { return copying.load(); }));
     const std::optional<QString> previous = CurrentUser::signedInId();
     CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("someone-else")); });
     QueueManager::instance().clearAllQueues();
+    switched = true;
     runTask(std::move(running));
+    FileCopyJob::setFaultForTest({});
     QTest::qWait(50);
     EXPECT_EQ(queue->waitingUploads.size() + queue->runningUploads.size(), 0);
     CurrentUser::setProvider([previous] { return previous; });

@@ -530,12 +530,18 @@ QString titlesOf(const std::vector<SectionsPtr> &sections)
 QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
 {
     QPointer<SectionModel> guard(&model);
+    // The copies are the books of the account signed in when the copy
+    // began. Another one may sign in while the disk is asked, the records
+    // are made or the files are copied (then nothing is stored), or while
+    // the rows are built and committed off the loop (then they are stored
+    // but not sent under the new login).
+    const QString user = CurrentUser::id();
     // A copy of a file that is not on this machine would be an item whose
     // content exists nowhere: such sections are not copied, and the user is
     // told which. The disk is asked first, before anything else is decided.
     std::vector<SectionsPtr> selected = model.selection;
     const std::vector<SectionsPtr> notLocal = co_await withoutLocalFiles(selected);
-    if (!guard)
+    if (!guard || CurrentUser::id() != user)
         co_return;
     const BookPtr current = model.book();
     // The copies are written into these very books in memory once stored.
@@ -592,7 +598,8 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
     };
     // The records of thousands of items take tens of ms to make: a slice of
     // them per turn of the loop. Each source's item list is taken as it is
-    // now, so the copy is of one state of the section.
+    // now, so the copy is of one state of the section. A page closed or
+    // another account signed in meanwhile copies nothing.
     FileCopies files;
     bool closed = false;
     try {
@@ -615,7 +622,7 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
                         continue;
                     sinceTurn = 0;
                     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-                    if (!guard) {
+                    if (!guard || CurrentUser::id() != user) {
                         closed = true;
                         break;
                     }
@@ -635,11 +642,6 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
         removeCopies();
         co_return;
     }
-    // The copies are the books of the account signed in when the copy
-    // began. Another one may sign in while the files are copied (then
-    // nothing is stored) or while the rows are built and committed off the
-    // loop (then they are stored but not sent under the new login).
-    const QString user = CurrentUser::id();
     const FileCopyJob::Result copied = co_await FileCopyJob::run(std::move(files), [](qint64 done, qint64 total) {
         LoadingManager::setStatus(L10n::get().copy_progress(done, total));
     });
