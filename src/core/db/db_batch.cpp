@@ -309,7 +309,7 @@ struct DbBatchWriter::Job {
 QCoro::Task<> DbBatch::commit()
 {
     DbBatchWriter *writer = DbBatchWriter::of(_db);
-    if (!writer || size() < DbBatchWriter::threshold() || !writer->available()) {
+    if (!writer || (size() < DbBatchWriter::threshold() && !_preferWriter) || size() == 0 || !writer->available()) {
         commitNow();
         co_return;
     }

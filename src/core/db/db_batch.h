@@ -57,6 +57,9 @@ public:
     // The same, at once on the batch's own connection (for callers already
     // running on the connection).
     void commitNow();
+    // Commits on the writer however few its statements are: for a batch
+    // whose few statements each change many rows (every row of a book).
+    void preferWriter() { _preferWriter = true; }
 
     // Tests: called by every commit after its statements ran and before the
     // transaction ends. An exception it throws rolls the batch back and
@@ -101,6 +104,7 @@ private:
     quint32 insertShape(const QString &table, const DbRow &values, ConflictAlgorithm conflict);
 
     SqliteDatabase *_db;
+    bool _preferWriter = false;
     // A deque: a batch of a few hundred thousand rows grows without moving
     // the ops it already holds.
     std::deque<Op> _ops;

@@ -219,6 +219,10 @@ QCoro::Task<> SynchronizationService::_handleSuccessResponse(std::vector<Json> i
 {
     SqliteDatabase *db = co_await SQLIteService::getInstance().database();
     DbBatch batch(db);
+    // Clearing an accepted book's marks takes a statement per table, but
+    // each changes every row marked since the book was last sent: thousands
+    // after a large copy, tens of ms that the loop need not wait for.
+    batch.preferWriter();
     std::vector<FileUploadRequest> owed;
     for (const Json &j : items) {
         const ResponseBookBean item = readItem(j, false);
