@@ -40,6 +40,17 @@ std::vector<int> storedSectionOrders(const QString &bookId, const QStringList &t
         out.push_back(byTitle(stored, title) ? byTitle(stored, title)->manualOrder.value_or(-1) : -99);
     return out;
 }
+// Holds every file copy on its worker until `release` is set; `copying`
+// says one has begun.
+void holdFileCopies(std::atomic<bool> &copying, std::atomic<bool> &release)
+{
+    FileCopyJob::setFaultForTest([&copying, &release](const FileCopy &) {
+        copying = true;
+        while (!release)
+            QThread::msleep(1);
+        return false;
+    });
+}
 // A reload of the book, as the end of an earlier change's upload asks for.
 QCoro::Task<> reloadThen(QString id, std::atomic<bool> *done)
 {
@@ -482,12 +493,7 @@ TEST(SectionOps, ABookReloadedWhileACopyIsUnderWayKeepsTheCopy)
     model.selection = {byTitle(env.host().book(), "S1")};
 
     std::atomic<bool> copying{false}, reloaded{false}, reloadStarted{false};
-    FileCopyJob::setFaultForTest([&](const FileCopy &) {
-        copying = true;
-        while (!reloaded)
-            QThread::msleep(1);
-        return false;
-    });
+    holdFileCopies(copying, reloaded);
     QTimer poll;
     poll.callOnTimeout([&] {
         if (!copying || reloadStarted)
@@ -746,12 +752,7 @@ TEST(SectionOps, AnotherAccountSigningInWhileTheFilesAreCopiedStoresNothing)
     // has signed in (15 small files would otherwise be copied before the
     // switch could happen).
     std::atomic<bool> copying{false}, switched{false};
-    FileCopyJob::setFaultForTest([&](const FileCopy &) {
-        copying = true;
-        while (!switched)
-            QThread::msleep(1);
-        return false;
-    });
+    holdFileCopies(copying, switched);
     QCoro::Task<> running = model->logic().copy({book});
     ASSERT_TRUE(waitUntil([&] { return copying.load(); }));
     const std::optional<QString> previous = CurrentUser::signedInId();

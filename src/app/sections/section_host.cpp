@@ -27,6 +27,16 @@ Holds &holds()
     static Holds state;
     return state;
 }
+
+// A reload of a held book waits for the last hold to end: true when it does.
+bool waitsForHold(const QString &id)
+{
+    Holds &state = holds();
+    if (!state.count.contains(id))
+        return false;
+    state.waiting.insert(id);
+    return true;
+}
 } // namespace
 
 SectionHost::SectionHost()
@@ -91,11 +101,6 @@ SectionHost::ReloadHold::~ReloadHold()
     }
 }
 
-bool SectionHost::reloadHeld(const QString &id)
-{
-    return holds().count.contains(id);
-}
-
 QCoro::Task<> SectionHost::reloadBook(QString id)
 {
     // A book of thousands of items is read on a worker. Reads of one book
@@ -103,10 +108,8 @@ QCoro::Task<> SectionHost::reloadBook(QString id)
     // an older read never puts back what a later change replaced. (The
     // counts stay: one number per book reloaded in this run.)
     const quint64 reload = ++_reloads[id];
-    if (reloadHeld(id)) {
-        holds().waiting.insert(id);
+    if (waitsForHold(id))
         co_return;
-    }
     size_t items = 0;
     for (const BookPtr &book : books()) {
         if (!book || book->id != id || !book->sections)
@@ -126,10 +129,8 @@ QCoro::Task<> SectionHost::reloadBook(QString id)
     SectionHost &host = get();
     if (host._reloads.value(id) != reload)
         co_return;
-    if (reloadHeld(id)) {
-        holds().waiting.insert(id);
+    if (waitsForHold(id))
         co_return;
-    }
     auto &loaded = host.books();
     for (auto it = loaded.begin(); it != loaded.end(); ++it) {
         if ((*it)->id != id)

@@ -76,7 +76,6 @@ public:
     private:
         QStringList _ids;
     };
-    static bool reloadHeld(const QString &id);
     // Books of at least this many items are read back off the event loop.
     static constexpr size_t offLoopItems = 2000;
 

@@ -601,7 +601,6 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
     // now, so the copy is of one state of the section. A page closed or
     // another account signed in meanwhile copies nothing.
     FileCopies files;
-    bool closed = false;
     try {
         size_t sinceTurn = 0;
         for (const BookPtr &target : targets) {
@@ -623,23 +622,15 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
                     sinceTurn = 0;
                     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
                     if (!guard || CurrentUser::id() != user) {
-                        closed = true;
-                        break;
+                        removeCopies();
+                        co_return;
                     }
                 }
-                if (closed)
-                    break;
             }
-            if (closed)
-                break;
         }
     } catch (...) {
         ErrorCapture::report(std::current_exception());
         copyFailed(QString());
-        co_return;
-    }
-    if (closed) {
-        removeCopies();
         co_return;
     }
     const FileCopyJob::Result copied = co_await FileCopyJob::run(std::move(files), [](qint64 done, qint64 total) {
