@@ -47,7 +47,7 @@ public:
         bookArgs.id = benchId();
         bookArgs.userId = QStringLiteral("bench");
         book = Book::create(bookArgs);
-        _batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
+        _batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
         section = addSection(QStringLiteral("Items"));
     }
 
@@ -58,7 +58,7 @@ public:
         args.bookId = book->id;
         args.title = title;
         SectionsPtr s = Sections::create(args);
-        _batch.insert(QStringLiteral("Section"), s->toDBJson(), ConflictAlgorithm::Replace);
+        _batch.insertRecord(QStringLiteral("Section"), *s, ConflictAlgorithm::Replace);
         return s;
     }
 

@@ -64,7 +64,7 @@ void seedStore(const QString &home)
         args.userId = kUser;
         BookPtr book = Book::create(args);
         book->ownerId = kUser;
-        batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
+        batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
         Sections::Args s;
         s.bookId = book->id;
         s.title = QStringLiteral("Section");

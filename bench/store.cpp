@@ -97,19 +97,19 @@ private:
     double _cpu;
 };
 
-// The way bulk writers store books: the records' row forms added to one
+// The way bulk writers store books: the records written into one
 // batch of the store, committed as one transaction.
 Timing storeLibrary(const Library &lib)
 {
     Stopwatch watch;
     DbBatch batch = runTask(SQLIteService::getInstance().getBatch());
     for (const BookPtr &book : lib.books)
-        batch.insert(QStringLiteral("Book"), book->toDBJson());
+        batch.insertRecord(QStringLiteral("Book"), *book);
     for (const SectionsPtr &section : lib.sections)
-        batch.insert(QStringLiteral("Section"), section->toDBJson());
+        batch.insertRecord(QStringLiteral("Section"), *section);
     for (const AttachmentsPtr &item : lib.items) {
-        batch.insert(QStringLiteral("Attachment"), item->toDBJson());
-        batch.insert(QStringLiteral("File"), item->file->toDBJson());
+        batch.insertRecord(QStringLiteral("Attachment"), *item);
+        batch.insertRecord(QStringLiteral("File"), *item->file);
     }
     runTask(batch.commit());
     return watch.elapsed();

@@ -1,4 +1,8 @@
 #include "db/books_schema.h"
+#include "model/attachments.h"
+#include "model/book.h"
+#include "model/file.h"
+#include "model/sections.h"
 #include "old_books_db.h"
 #include "store_fixture.h"
 
@@ -204,3 +208,72 @@ TEST_F(BookDatabaseTest, OneOpenForManyCallsAndEarlyOperationsWait)
 }
 
 } // namespace
+
+// The bulk writers encode a record's row as the record writes it, with no
+// DbRow between. Every row must read back as the record's DbRow form says,
+// whatever the rows around it: optional columns present or not (a row form
+// of its own each), NULLs, texts beyond ASCII, and texts so long that the
+// row outgrows the batch's block while it is being written.
+TEST_F(BookDatabaseTest, RecordsWrittenStraightIntoABatchReadBackAsTheirRows)
+{
+    const QString longText = QString(20000, QChar(u'長')) + QStringLiteral("🙂 end");
+    std::vector<std::pair<QString, DbRow>> expected;
+    DbBatch batch = runTask(store().getBatch());
+    for (int b = 0; b < 3; ++b) {
+        Book book;
+        book.id = uid(100 + b);
+        book.setTitle(b == 1 ? longText : QStringLiteral("Bücher ✓ %1").arg(b));
+        book.bookDescription = b == 2 ? std::nullopt : std::optional<QString>(QStringLiteral("d"));
+        if (b != 0)
+            book.manualOrder = b;
+        batch.insertRecord(QStringLiteral("Book"), book, ConflictAlgorithm::Replace);
+        expected.emplace_back(QStringLiteral("Book"), book.toDBJson());
+        // A row of the older way between them shares the blocks.
+        batch.insert(QStringLiteral("Config"), DbRow{{"id", QStringLiteral("k%1").arg(b)}, {"value", longText.left(b * 900)}});
+
+        Sections section;
+        section.id = uid(200 + b);
+        section.bookId = book.id;
+        section.title = longText.left(1500 * b);
+        section.status = -b;
+        batch.insertRecord(QStringLiteral("Section"), section);
+        expected.emplace_back(QStringLiteral("Section"), section.toDBJson());
+
+        Attachments item;
+        item.id = uid(300 + b);
+        item.bookId = book.id;
+        item.sectionId = section.id;
+        item.manualOrder = b == 1 ? std::nullopt : std::optional<int>(b);
+        batch.insertRecord(QStringLiteral("Attachment"), item);
+        expected.emplace_back(QStringLiteral("Attachment"), item.toDBJson());
+
+        File file;
+        file.id = item.id;
+        file.bookId = book.id;
+        file.sectionId = section.id;
+        file.originalFileName = QStringLiteral("名前 %1.pdf").arg(b);
+        file.isUploaded = b == 1;
+        if (b != 1)
+            file.md5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+        batch.insertRecord(QStringLiteral("File"), file);
+        expected.emplace_back(QStringLiteral("File"), file.toDBJson());
+    }
+    runTask(batch.commit());
+
+    SqliteDatabase &d = db();
+    for (const auto &[table, row] : expected) {
+        const QString id = row.value(QStringLiteral("id")).toString();
+        SCOPED_TRACE((table + QLatin1Char(' ') + id).toStdString());
+        const auto stored = d.queryFirst("SELECT * FROM " + SqliteDatabase::quoteIdentifier(table) + " WHERE id = ?", {id});
+        ASSERT_TRUE(stored);
+        for (const auto &[column, value] : row) {
+            SCOPED_TRACE(column.toStdString());
+            ASSERT_EQ(stored->isNull(column), value.isNull());
+            if (!value.isNull()) {
+                EXPECT_EQ(stored->value(column).toString(), value.toString());
+            }
+        }
+    }
+    EXPECT_EQ(d.queryValue("SELECT value FROM Config WHERE id = 'k2'")->toString(), longText.left(1800));
+    EXPECT_EQ(d.queryValue("SELECT count(*) FROM Book WHERE manualOrder IS NOT NULL")->toInt(), 2);
+}

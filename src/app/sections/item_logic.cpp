@@ -240,9 +240,9 @@ void ItemLogic::insertItems(DbBatch &batch, const std::vector<AttachmentsPtr> &i
         item->manualOrder = index;
         list.insert(list.begin() + index, item);
         ++index;
-        batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+        batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
         if (item->file)
-            batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+            batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
         if (item->headline)
             batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
     }

@@ -333,11 +333,11 @@ void SectionLogic::save()
 
 void SectionLogic::addSectionRows(DbBatch &batch, const SectionsPtr &section, bool headlines)
 {
-    batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
+    batch.insertRecord(QStringLiteral("Section"), *section, ConflictAlgorithm::Replace);
     for (const auto &item : section->attachments) {
-        batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+        batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
         if (item->file)
-            batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+            batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
         else if (item->headline && headlines)
             batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
     }
@@ -375,14 +375,14 @@ QCoro::Task<> SectionLogic::saveSection(SectionsPtr section)
         batch.execute(QStringLiteral("UPDATE Section SET manualOrder = manualOrder + 1 WHERE bookId = ? AND "
                                      "manualOrder >= ?"),
                       {text(section->bookId), *section->manualOrder});
-        batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
+        batch.insertRecord(QStringLiteral("Section"), *section, ConflictAlgorithm::Replace);
     }
     int j = 0;
     for (const auto &item : section->attachments) {
         item->manualOrder = j++;
-        batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+        batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
         if (item->file)
-            batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+            batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
     }
     co_await batch.commit();
     if (!guard)

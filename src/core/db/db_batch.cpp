@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 
@@ -33,38 +34,43 @@ bool DbBatch::ownsCascadingRows(const QString &table)
 
 QString DbBatch::insertSql(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
 {
+    return insertSql(table, values.keys(), conflict);
+}
+
+QString DbBatch::insertSql(const QString &table, const QStringList &columns, ConflictAlgorithm conflict)
+{
     const bool upsert = conflict == ConflictAlgorithm::Replace && ownsCascadingRows(table);
     QString sql;
-    sql.reserve(64 + values.size() * 24);
+    sql.reserve(64 + columns.size() * 24);
     sql += QStringLiteral("INSERT ");
     if (conflict == ConflictAlgorithm::Ignore)
         sql += QStringLiteral("OR IGNORE ");
     else if (conflict == ConflictAlgorithm::Replace && !upsert)
         sql += QStringLiteral("OR REPLACE ");
     sql += QStringLiteral("INTO ") + SqliteDatabase::quoteIdentifier(table);
-    if (values.isEmpty()) {
+    if (columns.isEmpty()) {
         sql += QStringLiteral(" DEFAULT VALUES");
         return sql;
     }
     sql += QStringLiteral(" (");
     bool first = true;
-    for (const auto &entry : values) {
+    for (const QString &column : columns) {
         if (!first)
             sql += QStringLiteral(", ");
         first = false;
-        sql += SqliteDatabase::quoteIdentifier(entry.first);
+        sql += SqliteDatabase::quoteIdentifier(column);
     }
-    sql += QStringLiteral(") VALUES (") + SqliteDatabase::placeholders(values.size()) + QLatin1Char(')');
+    sql += QStringLiteral(") VALUES (") + SqliteDatabase::placeholders(columns.size()) + QLatin1Char(')');
     if (upsert) {
         // REPLACE would delete the stored row first, and the cascades would
         // take every section and item below it: update it in place instead.
         QString set;
-        for (const auto &entry : values) {
-            if (entry.first == QLatin1String("id"))
+        for (const QString &name : columns) {
+            if (name == QLatin1String("id"))
                 continue;
             if (!set.isEmpty())
                 set += QStringLiteral(", ");
-            const QString column = SqliteDatabase::quoteIdentifier(entry.first);
+            const QString column = SqliteDatabase::quoteIdentifier(name);
             set += column + QStringLiteral(" = excluded.") + column;
         }
         sql += QStringLiteral(" ON CONFLICT(\"id\") DO ");
@@ -98,31 +104,35 @@ QVariantList valuesOf(const DbRow &row, qsizetype extra = 0)
     return out;
 }
 
-bool sameColumns(const QStringList &columns, const DbRow &row)
+template <class Names>
+bool sameColumns(const QStringList &columns, const Names &names)
 {
-    if (columns.size() != row.size())
+    if (columns.size() != names.size())
         return false;
-    qsizetype i = 0;
-    for (const auto &entry : row) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
         // Rows of one record share their column names' storage.
-        const QString &column = columns.at(i++);
-        if (column.constData() != entry.first.constData() && column != entry.first)
+        const QString &column = columns.at(i);
+        if (column.constData() != names[i]->constData() && column != *names[i])
             return false;
     }
     return true;
 }
 } // namespace
 
-quint32 DbBatch::insertShape(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
+quint32 DbBatch::insertShape(const QString &table, const ColumnNames &columns, ConflictAlgorithm conflict)
 {
     for (const Shape &shape : _shapes) {
-        if (shape.conflict == conflict && shape.table == table && sameColumns(shape.columns, values))
+        if (shape.conflict == conflict && shape.table == table && sameColumns(shape.columns, columns))
             return shape.sql;
     }
     if (_shapes.size() >= 16)
         _shapes.erase(_shapes.begin());
-    const quint32 sql = sqlIndex(insertSql(table, values, conflict));
-    _shapes.push_back({table, conflict, values.keys(), sql});
+    QStringList names;
+    names.reserve(columns.size());
+    for (const QString *name : columns)
+        names.append(*name);
+    const quint32 sql = sqlIndex(insertSql(table, names, conflict));
+    _shapes.push_back({table, conflict, std::move(names), sql});
     return sql;
 }
 
@@ -170,10 +180,9 @@ std::unique_ptr<char[], DbBatch::FreeBlock> DbBatch::allocateBlock(qsizetype &si
     return std::unique_ptr<char[], FreeBlock>(static_cast<char *>(block));
 }
 
-void DbBatch::addRow(quint32 sql, const DbRow &values)
+char *DbBatch::rowSpace(qsizetype bound)
 {
     constexpr qsizetype firstBlock = qsizetype(1) << 12, largestBlock = kHugePage;
-    const qsizetype bound = SqliteStatement::encodedSizeBound(values);
     if (_rowBlocks.empty() || _rowBlockUsed + bound > _rowBlocks.back().size) {
         const qsizetype grown = _rowBlocks.empty() ? firstBlock : std::min(largestBlock, _rowBlocks.back().size * 2);
         qsizetype size = std::max(grown, bound);
@@ -181,22 +190,78 @@ void DbBatch::addRow(quint32 sql, const DbRow &values)
         _rowBlocks.push_back({std::move(data), size});
         _rowBlockUsed = 0;
     }
-    char *start = _rowBlocks.back().data.get() + _rowBlockUsed;
-    char *end = SqliteStatement::encodeRow(values, start);
+    return _rowBlocks.back().data.get() + _rowBlockUsed;
+}
+
+void DbBatch::addRowOp(quint32 sql, qsizetype values, const char *end)
+{
     Op op;
     op.sql = sql;
     op.rowBlock = qint32(_rowBlocks.size() - 1);
-    op.rowValues = qint32(values.size());
+    op.rowValues = qint32(values);
     op.rowOffset = _rowBlockUsed;
     _ops.push_back(op);
-    _rowBlockUsed += end - start;
+    _rowBlockUsed = end - _rowBlocks.back().data.get();
+}
+
+void DbBatch::addRow(quint32 sql, const DbRow &values)
+{
+    char *start = rowSpace(SqliteStatement::encodedSizeBound(values));
+    addRowOp(sql, values.size(), SqliteStatement::encodeRow(values, start));
 }
 
 void DbBatch::insert(const QString &table, const DbRow &values, ConflictAlgorithm conflict)
 {
-    addRow(insertShape(table, values, conflict), values);
+    ColumnNames columns;
+    for (const auto &entry : values)
+        columns.push_back(&entry.first);
+    addRow(insertShape(table, columns, conflict), values);
 }
 
+DbBatch::RowEncoder::RowEncoder(DbBatch &batch)
+    : _batch(batch)
+{
+    // Room for a row of the book tables as most are; a longer one moves.
+    _start = _out = batch.rowSpace(1024);
+    _limit = batch.rowBlockEnd();
+}
+
+char *DbBatch::RowEncoder::room(qsizetype bound)
+{
+    if (_limit - _out >= bound)
+        return _out;
+    const qsizetype written = _out - _start;
+    char *moved = _batch.rowSpace(written + bound);
+    if (moved != _start) {
+        std::memcpy(moved, _start, size_t(written));
+        _start = moved;
+        _out = moved + written;
+    }
+    _limit = _batch.rowBlockEnd();
+    return _out;
+}
+
+void DbBatch::RowEncoder::text(const QString &column, const std::optional<QString> &value)
+{
+    _columns.push_back(column);
+    _out = value ? SqliteStatement::encodeText(*value, room(SqliteStatement::encodedTextBound(*value)))
+                 : SqliteStatement::encodeNull(room(SqliteStatement::kEncodedNumberSize));
+}
+
+void DbBatch::RowEncoder::integer(const QString &column, std::optional<int> value)
+{
+    _columns.push_back(column);
+    char *at = room(SqliteStatement::kEncodedNumberSize);
+    _out = value ? SqliteStatement::encodeInteger(*value, at) : SqliteStatement::encodeNull(at);
+}
+
+void DbBatch::RowEncoder::finish(const QString &table, ConflictAlgorithm conflict)
+{
+    ColumnNames columns;
+    for (const QString &column : _columns)
+        columns.push_back(&column);
+    _batch.addRowOp(_batch.insertShape(table, columns, conflict), _columns.size(), _out);
+}
 
 void DbBatch::update(const QString &table, const DbRow &values, const QString &where, const QVariantList &whereArgs)
 {

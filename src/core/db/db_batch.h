@@ -1,10 +1,12 @@
 #pragma once
 
 #include "model/db_row.h"
+#include "model/row_writer.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariantList>
 
 #include <QFuture>
@@ -40,6 +42,12 @@ public:
     // The row's values are taken as they are now (encoded for binding), so
     // the map can go at once.
     void insert(const QString &table, const DbRow &values, ConflictAlgorithm conflict = ConflictAlgorithm::None);
+    // The same for a record that writes its row itself (writeRow(RowWriter
+    // &)): its values are encoded as it writes them, with no DbRow between.
+    // The bulk writers (a synchronisation, an archive import) store every
+    // book of a library this way.
+    template <class Record>
+    void insertRecord(const QString &table, const Record &record, ConflictAlgorithm conflict = ConflictAlgorithm::None);
     void update(const QString &table, const DbRow &values, const QString &where = {},
                 const QVariantList &whereArgs = {});
     void deleteRows(const QString &table, const QString &where = {}, const QVariantList &whereArgs = {});
@@ -68,6 +76,7 @@ public:
 
     // The statements the operations above build (shared with SQLIteService).
     static QString insertSql(const QString &table, const DbRow &values, ConflictAlgorithm conflict);
+    static QString insertSql(const QString &table, const QStringList &columns, ConflictAlgorithm conflict);
     static QString updateSql(const QString &table, const DbRow &values, const QString &where);
     // Whether rows of this table own rows of other tables via ON DELETE
     // CASCADE, so that replacing one must not delete it first.
@@ -75,6 +84,7 @@ public:
 
 private:
     friend class DbBatchWriter;
+    class RowEncoder;
     // One statement: its text by index into the batch's texts, with the
     // arguments of an update, delete or raw statement by index into its
     // argument lists, or the row of an insert encoded into its row store
@@ -88,6 +98,13 @@ private:
         qsizetype rowOffset = 0;
     };
     void addRow(quint32 sql, const DbRow &values);
+    // Room for `bound` bytes of a new row in the row store: after the last
+    // row, or at the start of a new block when the current one is full.
+    char *rowSpace(qsizetype bound);
+    char *rowBlockEnd() const { return _rowBlocks.back().data.get() + _rowBlocks.back().size; }
+    // Adds the insert whose `values` values were written from rowSpace() up
+    // to `end`.
+    void addRowOp(quint32 sql, qsizetype values, const char *end);
     void addStatement(const QString &sql, QVariantList args);
     // The index of this text among the batch's texts; the same text as one
     // of the last few added shares its entry.
@@ -101,7 +118,8 @@ private:
         QStringList columns;
         quint32 sql;
     };
-    quint32 insertShape(const QString &table, const DbRow &values, ConflictAlgorithm conflict);
+    using ColumnNames = QVarLengthArray<const QString *, 24>;
+    quint32 insertShape(const QString &table, const ColumnNames &columns, ConflictAlgorithm conflict);
 
     SqliteDatabase *_db;
     bool _preferWriter = false;
@@ -148,6 +166,36 @@ private:
     // then the test hook.
     static void runStatements(SqliteDatabase &db, const Statements &statements, const std::function<void()> &hook);
 };
+
+// Encodes one row as a record writes it, into its batch's row store.
+class DbBatch::RowEncoder final : public RowWriter {
+public:
+    explicit RowEncoder(DbBatch &batch);
+    void text(const QString &column, const std::optional<QString> &value) override;
+    void integer(const QString &column, std::optional<int> value) override;
+    // Adds the insert of the row written.
+    void finish(const QString &table, ConflictAlgorithm conflict);
+
+private:
+    // Room for `bound` more bytes; a row that outgrows its block moves, as
+    // far as it is written, to a new one.
+    char *room(qsizetype bound);
+
+    DbBatch &_batch;
+    char *_start;
+    char *_out;
+    char *_limit;
+    // The names written, kept as values: a caller may pass a temporary.
+    QVarLengthArray<QString, 24> _columns;
+};
+
+template <class Record>
+void DbBatch::insertRecord(const QString &table, const Record &record, ConflictAlgorithm conflict)
+{
+    RowEncoder out(*this);
+    record.writeRow(out);
+    out.finish(table, conflict);
+}
 
 // The connection of its own on which the large batches of one database
 // commit, on a worker thread, so that the event loop runs while thousands

@@ -229,50 +229,65 @@ qsizetype SqliteStatement::encodedSizeBound(const DbRow &row)
     return size;
 }
 
+char *SqliteStatement::encodeNull(char *out)
+{
+    *out++ = static_cast<char>(BoundKind::Null);
+    return out;
+}
+
+char *SqliteStatement::encodeInteger(qint64 value, char *out)
+{
+    *out++ = static_cast<char>(BoundKind::Integer);
+    const sqlite3_int64 n = value;
+    std::memcpy(out, &n, sizeof n);
+    return out + sizeof n;
+}
+
+char *SqliteStatement::encodeText(const QString &text, char *out)
+{
+    *out++ = static_cast<char>(BoundKind::Text);
+    // The length goes before the bytes, once they are written.
+    char *length = out;
+    out += sizeof(qint64);
+    char *end = appendUtf8(out, text);
+    const qint64 size = end - out;
+    std::memcpy(length, &size, sizeof size);
+    return end;
+}
+
 char *SqliteStatement::encodeRow(const DbRow &row, char *out)
 {
-    const auto put = [&out](const void *data, size_t size) {
-        std::memcpy(out, data, size);
-        out += size;
-    };
-    const auto putText = [&out](const QString &text) {
-        // The length goes before the bytes, once they are written.
-        char *length = out;
-        out += sizeof(qint64);
-        char *end = appendUtf8(out, text);
-        const qint64 size = end - out;
-        std::memcpy(length, &size, sizeof size);
-        out = end;
-    };
     for (const auto &entry : row) {
         const QVariant &value = entry.second;
-        const BoundKind kind = boundKind(value);
-        *out++ = static_cast<char>(kind == BoundKind::OtherText ? BoundKind::Text : kind);
-        switch (kind) {
+        switch (boundKind(value)) {
         case BoundKind::Null:
+            out = encodeNull(out);
             break;
-        case BoundKind::Integer: {
-            const sqlite3_int64 n = boundInteger(value);
-            put(&n, sizeof n);
+        case BoundKind::Integer:
+            out = encodeInteger(boundInteger(value), out);
             break;
-        }
         case BoundKind::Real: {
+            *out++ = static_cast<char>(BoundKind::Real);
             const double d = value.toDouble();
-            put(&d, sizeof d);
+            std::memcpy(out, &d, sizeof d);
+            out += sizeof d;
             break;
         }
         case BoundKind::Blob: {
+            *out++ = static_cast<char>(BoundKind::Blob);
             const QByteArray bytes = value.toByteArray();
             const qint64 size = bytes.size();
-            put(&size, sizeof size);
-            put(bytes.constData(), size_t(size));
+            std::memcpy(out, &size, sizeof size);
+            out += sizeof size;
+            std::memcpy(out, bytes.constData(), size_t(size));
+            out += size;
             break;
         }
         case BoundKind::Text:
-            putText(textOf(value));
+            out = encodeText(textOf(value), out);
             break;
         case BoundKind::OtherText:
-            putText(value.toString());
+            out = encodeText(value.toString(), out);
             break;
         }
     }

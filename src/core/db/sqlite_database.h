@@ -52,6 +52,13 @@ public:
     // encodeRow() writes; encodeRow() returns the end of what it wrote.
     static qsizetype encodedSizeBound(const DbRow &row);
     static char *encodeRow(const DbRow &row, char *out);
+    // The same one value at a time. A text takes at most
+    // encodedTextBound() bytes, a NULL or an integer kEncodedNumberSize.
+    static constexpr qsizetype kEncodedNumberSize = 1 + 8;
+    static qsizetype encodedTextBound(const QString &text) { return 1 + 8 + text.size() * 3; }
+    static char *encodeNull(char *out);
+    static char *encodeInteger(qint64 value, char *out);
+    static char *encodeText(const QString &text, char *out);
     // Runs to the next row: true when a row is ready, false when done.
     bool step();
     // Steps until done; the number of rows changed.

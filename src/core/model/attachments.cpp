@@ -1,4 +1,5 @@
 #include "model/attachments.h"
+#include "model/row_writer.h"
 
 #include "bean/user_bean.h"
 #include "model/record_context.h"
@@ -98,21 +99,27 @@ const QStringList &Attachments::dbColumns()
     return columns;
 }
 
-DbRow Attachments::toDBJson() const
+void Attachments::writeRow(RowWriter &out) const
 {
     const QStringList &c = dbColumns();
+    out.column(c[BookId], bookId);
+    out.column(c[Id], id);
+    out.column(c[SectionTitle], sectionTitle);
+    out.column(c[SectionId], sectionId);
+    out.column(c[ManualOrder], manualOrder);
+    out.column(c[CreateTime], createTime);
+    out.column(c[UpdateTime], updateTime);
+    out.column(c[CreatorFirstName], creatorFirstName);
+    out.column(c[CreatorLastName], creatorLastName);
+    out.column(c[Status], status);
+}
+
+DbRow Attachments::toDBJson() const
+{
     DbRow row;
     row.reserve(AttachmentColumnCount);
-    row.append(c[BookId], RecordRow::value(bookId));
-    row.append(c[Id], RecordRow::value(id));
-    row.append(c[SectionTitle], RecordRow::value(sectionTitle));
-    row.append(c[SectionId], RecordRow::value(sectionId));
-    row.append(c[ManualOrder], RecordRow::value(manualOrder));
-    row.append(c[CreateTime], RecordRow::value(createTime));
-    row.append(c[UpdateTime], RecordRow::value(updateTime));
-    row.append(c[CreatorFirstName], RecordRow::value(creatorFirstName));
-    row.append(c[CreatorLastName], RecordRow::value(creatorLastName));
-    row.append(c[Status], status);
+    DbRowWriter out(row);
+    writeRow(out);
     return row;
 }
 

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class RowWriter;
+
 // An item of a section: holds either a file or a headline.
 class Attachments {
 public:
@@ -56,6 +58,9 @@ public:
                                 const std::optional<QString> &lastName);
     // Row form of the Attachment table; file and headline are rows of their own.
     DbRow toDBJson() const;
+    // The row form written column by column (the columns of toDBJson, in
+    // its order): for a batch that stores it without a DbRow.
+    void writeRow(RowWriter &out) const;
     static AttachmentsPtr fromDBJson(const DbRow &row);
     // The same from any row reader whose fields are dbColumns().
     static AttachmentsPtr fromDBRow(const RowReader &row);

@@ -1,4 +1,5 @@
 #include "model/book.h"
+#include "model/row_writer.h"
 
 #include "bean/user_bean.h"
 #include "model/record_context.h"
@@ -168,33 +169,39 @@ const QStringList &Book::dbColumns()
     return columns;
 }
 
-DbRow Book::toDBJson() const
+void Book::writeRow(RowWriter &out) const
 {
     // Appended without looking for the names (they are distinct), which
     // rows share with dbColumns(): a batch recognises the form by them.
     const QStringList &c = dbColumns();
+    out.column(c[UserId], userId);
+    out.column(c[IsCanSync], isCanSync ? 1 : 0);
+    out.column(c[IsCanExport], isCanExport ? 1 : 0);
+    out.column(c[Download], download ? 1 : 0);
+    out.column(c[NewBook], newBook);
+    out.column(c[CreateTime], createTime);
+    out.column(c[UpdateTime], updateTime);
+    out.column(c[ReorderUpdateTime], reorderUpdateTime);
+    out.column(c[Title], _title);
+    out.column(c[BookDescription], bookDescription);
+    out.column(c[Id], id);
+    out.column(c[CoverUpdateTime], coverUpdateTime);
+    out.column(c[AccessCode], accessCode);
+    out.column(c[DefaultCover], defaultCover);
+    out.column(c[CreatorFirstName], creatorFirstName);
+    out.column(c[CreatorLastName], creatorLastName);
+    out.column(c[OwnerId], ownerId);
+    if (manualOrder)
+        out.column(c[ManualOrder], *manualOrder);
+    out.column(c[Permission], permission);
+}
+
+DbRow Book::toDBJson() const
+{
     DbRow row;
     row.reserve(BookColumnCount);
-    row.append(c[UserId], RecordRow::value(userId));
-    row.append(c[IsCanSync], isCanSync ? 1 : 0);
-    row.append(c[IsCanExport], isCanExport ? 1 : 0);
-    row.append(c[Download], download ? 1 : 0);
-    row.append(c[NewBook], newBook);
-    row.append(c[CreateTime], RecordRow::value(createTime));
-    row.append(c[UpdateTime], RecordRow::value(updateTime));
-    row.append(c[ReorderUpdateTime], RecordRow::value(reorderUpdateTime));
-    row.append(c[Title], RecordRow::value(_title));
-    row.append(c[BookDescription], RecordRow::value(bookDescription));
-    row.append(c[Id], RecordRow::value(id));
-    row.append(c[CoverUpdateTime], RecordRow::value(coverUpdateTime));
-    row.append(c[AccessCode], RecordRow::value(accessCode));
-    row.append(c[DefaultCover], RecordRow::value(defaultCover));
-    row.append(c[CreatorFirstName], RecordRow::value(creatorFirstName));
-    row.append(c[CreatorLastName], RecordRow::value(creatorLastName));
-    row.append(c[OwnerId], RecordRow::value(ownerId));
-    if (manualOrder)
-        row.append(c[ManualOrder], *manualOrder);
-    row.append(c[Permission], permission);
+    DbRowWriter out(row);
+    writeRow(out);
     return row;
 }
 

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class RowWriter;
+
 // A book: title, description, cover, owner and creator, permission, access
 // code, times, its sections in display order and its map view.
 class Book {
@@ -91,6 +93,9 @@ public:
     // Book row; "manualOrder" only when set. Sections and map view are not
     // part of it.
     DbRow toDBJson() const;
+    // The row form written column by column (the columns of toDBJson, in
+    // its order): for a batch that stores it without a DbRow.
+    void writeRow(RowWriter &out) const;
     static BookPtr fromDBJson(const DbRow &row);
     // The same from any row reader whose fields are dbColumns().
     static BookPtr fromDBRow(const RowReader &row);

@@ -1,4 +1,5 @@
 #include "model/file.h"
+#include "model/row_writer.h"
 
 #include "model/record_json.h"
 #include "util/file_util.h"
@@ -82,24 +83,30 @@ const QStringList &File::dbColumns()
     return columns;
 }
 
-DbRow File::toDBJson() const
+void File::writeRow(RowWriter &out) const
 {
     const QStringList &c = dbColumns();
+    out.column(c[OriginalFileName], originalFileName);
+    out.column(c[PreviewTitle], previewTitle);
+    out.column(c[SectionId], sectionId);
+    out.column(c[BookId], bookId);
+    out.column(c[Id], id);
+    out.column(c[AttachmentPath], attachmentPath);
+    out.column(c[FileSize], fileSize);
+    out.column(c[IsUploaded], isUploaded.value_or(false) ? 1 : 0);
+    out.column(c[Title], title);
+    out.column(c[AttachmentType], attachmentType);
+    out.column(c[FileUpdateTime], fileUpdateTime);
+    if (md5)
+        out.column(c[Md5], *md5);
+}
+
+DbRow File::toDBJson() const
+{
     DbRow row;
     row.reserve(FileColumnCount);
-    row.append(c[OriginalFileName], RecordRow::value(originalFileName));
-    row.append(c[PreviewTitle], RecordRow::value(previewTitle));
-    row.append(c[SectionId], RecordRow::value(sectionId));
-    row.append(c[BookId], RecordRow::value(bookId));
-    row.append(c[Id], RecordRow::value(id));
-    row.append(c[AttachmentPath], RecordRow::value(attachmentPath));
-    row.append(c[FileSize], RecordRow::value(fileSize));
-    row.append(c[IsUploaded], isUploaded.value_or(false) ? 1 : 0);
-    row.append(c[Title], RecordRow::value(title));
-    row.append(c[AttachmentType], RecordRow::value(attachmentType));
-    row.append(c[FileUpdateTime], RecordRow::value(fileUpdateTime));
-    if (md5)
-        row.append(c[Md5], *md5);
+    DbRowWriter out(row);
+    writeRow(out);
     return row;
 }
 

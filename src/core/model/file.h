@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class RowWriter;
+
 // The file of a file item.
 class File {
 public:
@@ -60,6 +62,9 @@ public:
     static File readJson(const Json &json);
     // "md5" only when set, so an update keeps a stored digest.
     DbRow toDBJson() const;
+    // The row form written column by column (the columns of toDBJson, in
+    // its order): for a batch that stores it without a DbRow.
+    void writeRow(RowWriter &out) const;
     static FilePtr fromDBJson(const DbRow &row);
     // The same from any row reader whose fields are dbColumns().
     static FilePtr fromDBRow(const RowReader &row);

@@ -1,4 +1,5 @@
 #include "model/sections.h"
+#include "model/row_writer.h"
 
 #include "bean/user_bean.h"
 #include "model/record_context.h"
@@ -121,26 +122,32 @@ const QStringList &Sections::dbColumns()
     return columns;
 }
 
-DbRow Sections::toDBJson() const
+void Sections::writeRow(RowWriter &out) const
 {
     const QStringList &c = dbColumns();
+    out.column(c[BookTitle], bookTitle);
+    out.column(c[Id], id);
+    out.column(c[Title], title);
+    out.column(c[SectionDescription], sectionDescription);
+    out.column(c[BookId], bookId);
+    out.column(c[ManualOrder], manualOrder);
+    out.column(c[CreateTime], createTime);
+    out.column(c[UpdateTime], updateTime);
+    out.column(c[ReorderUpdateTime], reorderUpdateTime);
+    out.column(c[CreatorLastName], creatorLastName);
+    out.column(c[CreatorFirstName], creatorFirstName);
+    out.column(c[BookMarkText], bookMarkText);
+    out.column(c[BookMarkColor], bookMarkColor);
+    out.column(c[Url], webUrl);
+    out.column(c[Status], status);
+}
+
+DbRow Sections::toDBJson() const
+{
     DbRow row;
     row.reserve(SectionColumnCount);
-    row.append(c[BookTitle], RecordRow::value(bookTitle));
-    row.append(c[Id], RecordRow::value(id));
-    row.append(c[Title], RecordRow::value(title));
-    row.append(c[SectionDescription], RecordRow::value(sectionDescription));
-    row.append(c[BookId], RecordRow::value(bookId));
-    row.append(c[ManualOrder], RecordRow::value(manualOrder));
-    row.append(c[CreateTime], RecordRow::value(createTime));
-    row.append(c[UpdateTime], RecordRow::value(updateTime));
-    row.append(c[ReorderUpdateTime], RecordRow::value(reorderUpdateTime));
-    row.append(c[CreatorLastName], RecordRow::value(creatorLastName));
-    row.append(c[CreatorFirstName], RecordRow::value(creatorFirstName));
-    row.append(c[BookMarkText], RecordRow::value(bookMarkText));
-    row.append(c[BookMarkColor], RecordRow::value(bookMarkColor));
-    row.append(c[Url], RecordRow::value(webUrl));
-    row.append(c[Status], status);
+    DbRowWriter out(row);
+    writeRow(out);
     return row;
 }
 

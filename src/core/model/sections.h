@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class RowWriter;
+
 // A section of a book: a title, a text or a web link, a bookmark, and its
 // items in display order.
 class Sections {
@@ -64,6 +66,9 @@ public:
                                 const std::optional<QString> &lastName);
     // Row form of the Section table (the link in the column "url").
     DbRow toDBJson() const;
+    // The row form written column by column (the columns of toDBJson, in
+    // its order): for a batch that stores it without a DbRow.
+    void writeRow(RowWriter &out) const;
     static SectionsPtr fromDBJson(const DbRow &row);
     // The same from any row reader whose fields are dbColumns().
     static SectionsPtr fromDBRow(const RowReader &row);

@@ -69,7 +69,7 @@ void sortByOrder(std::vector<Ptr> &list)
 void writeFileOrHeadline(DbBatch &batch, const Attachments &item)
 {
     if (item.file)
-        batch.insert(QStringLiteral("File"), item.file->toDBJson(), ConflictAlgorithm::Replace);
+        batch.insertRecord(QStringLiteral("File"), *item.file, ConflictAlgorithm::Replace);
     if (item.headline)
         batch.insert(QStringLiteral("Headline"), item.headline->toDBJson(), ConflictAlgorithm::Replace);
 }
@@ -329,7 +329,7 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
         batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + 1 WHERE userId IS ?"),
                       {merged->userId.value_or(CurrentUser::id())});
         merged->manualOrder = 0;
-        batch.insert(QStringLiteral("Book"), merged->toDBJson(), ConflictAlgorithm::Replace);
+        batch.insertRecord(QStringLiteral("Book"), *merged, ConflictAlgorithm::Replace);
     } else {
         merged->manualOrder = local->manualOrder;
         batch.update(QStringLiteral("Book"), merged->toDBJson(), QStringLiteral("id = ?"),
@@ -526,7 +526,7 @@ bool SynchronizationService::mergeSectionItems(const Book &merged, const Section
         if (!index.count(si->id.value_or(QString())))
             continue;
         setItemIds(*si, bookId, sectionId);
-        batch.insert(QStringLiteral("Attachment"), si->toDBJson(), ConflictAlgorithm::Replace);
+        batch.insertRecord(QStringLiteral("Attachment"), *si, ConflictAlgorithm::Replace);
         writeFileOrHeadline(batch, *si);
         if (si->file && merged.download)
             downloadFile(si->file);

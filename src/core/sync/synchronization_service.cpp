@@ -592,7 +592,7 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
     book->download = book->ownerId && book->ownerId == book->userId ? true : autoDownload();
     book->newBook = 2;
     book->manualOrder = manualOrder;
-    batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
+    batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
     const QString bookId = book->id.value_or(QString());
     int sectionPosition = 0;
     if (book->sections) {
@@ -612,15 +612,15 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
 void SynchronizationService::writeSectionTree(const QString &bookId, bool download, Sections &section, DbBatch &batch)
 {
     section.bookId = bookId;
-    batch.insert(QStringLiteral("Section"), section.toDBJson(), ConflictAlgorithm::Replace);
+    batch.insertRecord(QStringLiteral("Section"), section, ConflictAlgorithm::Replace);
     const QString sectionId = section.id.value_or(QString());
     int itemPosition = 0;
     for (const auto &item : section.attachments) {
         setItemIds(*item, bookId, sectionId);
         item->manualOrder = itemPosition++;
-        batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+        batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
         if (item->file) {
-            batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+            batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
             if (download)
                 downloadFile(item->file);
         }

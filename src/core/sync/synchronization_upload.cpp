@@ -325,7 +325,7 @@ QCoro::Task<> SynchronizationService::dropLocalOnlyRows(const Book &server, DbBa
 
 void SynchronizationService::_handleRevertBook(const BookPtr &book, DbBatch &batch)
 {
-    batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
+    batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
     const QString bookId = book->id.value_or(QString());
     if (book->sections) {
         int sectionPosition = 0;

@@ -244,13 +244,13 @@ QCoro::Task<QString> writeAndName(QString folder, QString title, QString extensi
 
 void addBookRows(DbBatch &batch, Book &book)
 {
-    batch.insert(QStringLiteral("Book"), book.toDBJson(), ConflictAlgorithm::Replace);
+    batch.insertRecord(QStringLiteral("Book"), book, ConflictAlgorithm::Replace);
     if (!book.sections)
         return;
     int index = 0;
     for (const SectionsPtr &section : *book.sections) {
         section->manualOrder = index++;
-        batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
+        batch.insertRecord(QStringLiteral("Section"), *section, ConflictAlgorithm::Replace);
         // Archives of this program carry no item positions: the items keep
         // the order in which the archive lists them.
         int position = 0;
@@ -258,10 +258,10 @@ void addBookRows(DbBatch &batch, Book &book)
             if (!item->manualOrder)
                 item->manualOrder = position;
             ++position;
-            batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
+            batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
             if (item->file) {
                 item->file->isUploaded = false;
-                batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
+                batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
             } else if (item->headline) {
                 batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
             }
