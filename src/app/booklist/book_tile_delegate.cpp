@@ -257,18 +257,28 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
     const bool selected = _model.isSelected(entry);
     const BookTileProgress progress = BookWrapperItemDataController::calculateProgress(*entry);
 
-    // Shadow, then the card clipped to its rounded shape.
-    p.setPen(Qt::NoPen);
-    p.setBrush(black(0x14));
-    p.drawRoundedRect(tile.translated(0, 3), 12, 12);
+    // Shadow, then the card clipped to its rounded shape. Each fill of a
+    // whole tile is split among the painter's threads, which costs more
+    // than the fill itself: only the rim of the shadow that shows below the
+    // card is filled, and the card only where no opaque cover hides it.
+    if (_shadowSize != tile.size()) {
+        const QRectF origin(QPointF(0, 0), tile.size());
+        QPainterPath below, card;
+        below.addRoundedRect(origin.translated(0, 3), 12, 12);
+        card.addRoundedRect(origin, 12, 12);
+        _shadow = below.subtracted(card);
+        _shadowSize = tile.size();
+    }
+    p.fillPath(_shadow.translated(tile.topLeft()), black(0x14));
     // Shapes are filled, not clipped to: an antialiased clip path costs
     // more than the whole rest of the tile.
     QPainterPath card;
     card.addRoundedRect(tile, 12, 12);
-    p.fillPath(card, QColor(0xDD, 0xE3, 0xEA));
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QSize pixels = (tile.size() * dpr).toSize();
     const QImage cover = _covers.cover(coverPath(*entry), coverVersion(*entry), pixels);
+    if (cover.isNull() || cover.hasAlphaChannel())
+        p.fillPath(card, QColor(0xDD, 0xE3, 0xEA));
     if (!cover.isNull()) {
         QBrush picture(cover);
         QTransform place;

@@ -3,6 +3,7 @@
 #include "model/book_wrapper.h"
 
 #include <QHash>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
@@ -46,4 +47,8 @@ private:
     BookModel &_model;
     BookCoverCache &_covers;
     mutable QHash<QString, QPixmap> _icons;
+    // The part of a tile's shadow that shows below its card, for the tile
+    // size last painted (at the origin).
+    mutable QSizeF _shadowSize;
+    mutable QPainterPath _shadow;
 };

@@ -48,7 +48,9 @@ QImage BookCoverCache::decode(const QString &path, QSize size)
                          size.height());
         image = image.copy(crop);
     }
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // An opaque picture stays opaque: it is copied to the screen rather
+    // than blended, and a tile need not paint the card under it.
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 QImage BookCoverCache::cover(const QString &path, const QString &version, QSize size)
