@@ -325,7 +325,7 @@ int main(int argc, char **argv)
         std::printf("run %d: store %6.3f s wall (%6.3f s CPU), bare loop %6.3f s wall (%6.3f s CPU)\n", pass + 1,
                     stored[size_t(pass)].wall, stored[size_t(pass)].cpu, bare[size_t(pass)].wall,
                     bare[size_t(pass)].cpu);
-    std::printf("store insert:  %6.3f s wall, %6.3f s CPU median (%zu rows: record row forms, one batch)\n",
+    std::printf("store insert:  %6.3f s wall, %6.3f s CPU median (%zu rows: records written straight into one batch)\n",
                 median(stored, &Timing::wall), median(stored, &Timing::cpu), rows);
     std::printf("bare loop:     %6.3f s wall, %6.3f s CPU median (same rows, sqlite3 prepared statements, one "
                 "transaction)\n",
