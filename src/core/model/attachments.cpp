@@ -1,10 +1,10 @@
 #include "model/attachments.h"
-#include "model/row_writer.h"
 
 #include "bean/user_bean.h"
 #include "model/record_context.h"
 #include "model/record_json.h"
 #include "model/record_times.h"
+#include "model/row_writer.h"
 #include "util/format_util.h"
 
 AttachmentsPtr Attachments::create(const Args &args)
@@ -114,14 +114,7 @@ void Attachments::writeRow(RowWriter &out) const
     out.column(c[Status], status);
 }
 
-DbRow Attachments::toDBJson() const
-{
-    DbRow row;
-    row.reserve(AttachmentColumnCount);
-    DbRowWriter out(row);
-    writeRow(out);
-    return row;
-}
+DbRow Attachments::toDBJson() const { return DbRowWriter::rowOf(*this, AttachmentColumnCount); }
 
 AttachmentsPtr Attachments::fromDBJson(const DbRow &row) { return fromDBRow(DbRowReader(row, dbColumns())); }
 

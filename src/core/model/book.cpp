@@ -1,12 +1,12 @@
 #include "model/book.h"
-#include "model/row_writer.h"
 
 #include "bean/user_bean.h"
+#include "db/book_folder_tree.h"
 #include "model/record_context.h"
 #include "model/record_json.h"
 #include "model/record_times.h"
+#include "model/row_writer.h"
 #include "util/format_util.h"
-#include "db/book_folder_tree.h"
 
 #include <QFileInfo>
 
@@ -171,8 +171,8 @@ const QStringList &Book::dbColumns()
 
 void Book::writeRow(RowWriter &out) const
 {
-    // Appended without looking for the names (they are distinct), which
-    // rows share with dbColumns(): a batch recognises the form by them.
+    // Written by the names of dbColumns() themselves: a batch recognises a
+    // row form by their shared storage.
     const QStringList &c = dbColumns();
     out.column(c[UserId], userId);
     out.column(c[IsCanSync], isCanSync ? 1 : 0);
@@ -196,14 +196,7 @@ void Book::writeRow(RowWriter &out) const
     out.column(c[Permission], permission);
 }
 
-DbRow Book::toDBJson() const
-{
-    DbRow row;
-    row.reserve(BookColumnCount);
-    DbRowWriter out(row);
-    writeRow(out);
-    return row;
-}
+DbRow Book::toDBJson() const { return DbRowWriter::rowOf(*this, BookColumnCount); }
 
 BookPtr Book::fromDBJson(const DbRow &row) { return fromDBRow(DbRowReader(row, dbColumns())); }
 

@@ -1,7 +1,7 @@
 #include "model/file.h"
-#include "model/row_writer.h"
 
 #include "model/record_json.h"
+#include "model/row_writer.h"
 #include "util/file_util.h"
 #include "util/format_util.h"
 
@@ -101,14 +101,7 @@ void File::writeRow(RowWriter &out) const
         out.column(c[Md5], *md5);
 }
 
-DbRow File::toDBJson() const
-{
-    DbRow row;
-    row.reserve(FileColumnCount);
-    DbRowWriter out(row);
-    writeRow(out);
-    return row;
-}
+DbRow File::toDBJson() const { return DbRowWriter::rowOf(*this, FileColumnCount); }
 
 FilePtr File::fromDBJson(const DbRow &row) { return fromDBRow(DbRowReader(row, dbColumns())); }
 

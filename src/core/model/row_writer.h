@@ -30,13 +30,19 @@ public:
 class DbRowWriter final : public RowWriter {
 public:
     explicit DbRowWriter(DbRow &row) : _row(row) {}
-    void text(const QString &column, const std::optional<QString> &value) override
+    void text(const QString &column, const std::optional<QString> &value) override;
+    void integer(const QString &column, std::optional<int> value) override;
+
+    // The DbRow form of a record (writeRow(RowWriter &)) of `columns`
+    // columns at most.
+    template <class Record>
+    static DbRow rowOf(const Record &record, qsizetype columns)
     {
-        _row.append(column, value ? QVariant(*value) : QVariant());
-    }
-    void integer(const QString &column, std::optional<int> value) override
-    {
-        _row.append(column, value ? QVariant(*value) : QVariant());
+        DbRow row;
+        row.reserve(columns);
+        DbRowWriter out(row);
+        record.writeRow(out);
+        return row;
     }
 
 private:

@@ -1,10 +1,10 @@
 #include "model/sections.h"
-#include "model/row_writer.h"
 
 #include "bean/user_bean.h"
 #include "model/record_context.h"
 #include "model/record_json.h"
 #include "model/record_times.h"
+#include "model/row_writer.h"
 #include "util/format_util.h"
 
 SectionsPtr Sections::create(const Args &args)
@@ -142,14 +142,7 @@ void Sections::writeRow(RowWriter &out) const
     out.column(c[Status], status);
 }
 
-DbRow Sections::toDBJson() const
-{
-    DbRow row;
-    row.reserve(SectionColumnCount);
-    DbRowWriter out(row);
-    writeRow(out);
-    return row;
-}
+DbRow Sections::toDBJson() const { return DbRowWriter::rowOf(*this, SectionColumnCount); }
 
 SectionsPtr Sections::fromDBJson(const DbRow &row) { return fromDBRow(DbRowReader(row, dbColumns())); }
 
