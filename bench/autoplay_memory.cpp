@@ -6,12 +6,12 @@
 
 #include "app/kit/debounce_clock.h"
 #include "app/kit/navigator.h"
-#include "app/viewer/autoplay_util.h"
+#include "app/viewer/autoplay/autoplay_util.h"
 #include "app/viewer/file_viewer.h"
-#include "db/book_folder_tree.h"
+#include "books/book_folder_tree.h"
 #include "support/run_task.h"
-#include "util/async.h"
-#include "util/file_util.h"
+#include "base/async.h"
+#include "base/file_util.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -3,7 +3,7 @@
 // The bare tools the question benches compare with: sqlite3 inserts of
 // question rows in one transaction, and a command-line tool run to its end.
 
-#include "util/format_util.h"
+#include "base/format_util.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

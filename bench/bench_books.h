@@ -4,16 +4,16 @@
 // signed-in user, and one book of that user whose items are written in one
 // batch.
 
-#include "db/book_folder_tree.h"
-#include "db/current_user.h"
-#include "db/db_batch.h"
-#include "db/sqlite_service.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/sections.h"
+#include "books/book_folder_tree.h"
+#include "account/current_user.h"
+#include "sqlite/db_batch.h"
+#include "books/store/sqlite_service.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/sections.h"
 #include "support/run_task.h"
-#include "util/file_util.h"
+#include "base/file_util.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -21,22 +21,22 @@
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_page.h"
 #include "app/booklist/book_model.h"
-#include "app/kit/book_cover_cache.h"
+#include "app/kit/thumbnails/book_cover_cache.h"
 #include "app/booklist/book_list_view.h"
-#include "app/shell/global_config.h"
-#include "bean/managed_user_group.h"
-#include "db/book_folder_tree.h"
-#include "model/attachments.h"
-#include "model/file.h"
-#include "model/sections.h"
+#include "app/session/global_config.h"
+#include "account/managed_user_group.h"
+#include "books/book_folder_tree.h"
+#include "books/attachments.h"
+#include "books/file.h"
+#include "books/sections.h"
 #include "server/sync_repository.h"
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 #include "support/local_books.h"
 #include "support/signed_in_client.h"
 #include "support/transfer_idle.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
-#include "util/loading_manager.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
+#include "base/loading_manager.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -321,7 +321,7 @@ int main(int argc, char **argv)
         ServerThread serverThread;
         QString userId;
         QByteArray cookie;
-        if (serverThread.start([&](TestServer &server) {
+        if (serverThread.start([&](FolvanexServer &server) {
                 repo.install(server);
                 userId = server.addUser("ann@example.com", "pw", "Ann", "Lee");
                 cookie = server.issueCookie(userId);

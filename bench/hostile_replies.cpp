@@ -10,11 +10,11 @@
 // and compare with /usr/bin/time -v ("Maximum resident set size").
 
 #include "event_loop_meter.h"
-#include "http/content_decoding.h"
-#include "http/http_service.h"
+#include "net/content_decoding.h"
+#include "net/http_service.h"
 #include "support/run_task.h"
-#include "server/test_server.h"
-#include "util/file_util.h"
+#include "server/folvanex_server.h"
+#include "base/file_util.h"
 
 #include <brotli/encode.h>
 #include <zlib.h>
@@ -136,10 +136,10 @@ int main(int argc, char **argv)
     const long before = peakKiB();
 
     ServerThread serverThread;
-    const bool started = serverThread.start([&](TestServer &server) {
+    const bool started = serverThread.start([&](FolvanexServer &server) {
         server.setRecordBodies(false);
-        server.route(QStringLiteral("/api/bomb"), [body, encoding](const TestServer::Request &, const std::optional<QString> &) {
-            TestServer::Reply reply;
+        server.route(QStringLiteral("/api/bomb"), [body, encoding](const FolvanexServer::Request &, const std::optional<QString> &) {
+            FolvanexServer::Reply reply;
             reply.body = body;
             if (!encoding.isEmpty())
                 reply.headers.append(qMakePair(QByteArray("Content-Encoding"), encoding));

@@ -10,11 +10,11 @@
 #include "app/mapview/map_config_page.h"
 #include "app/mapview/map_geometry.h"
 #include "app/mapview/map_view_logic.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/headline.h"
-#include "model/sections.h"
-#include "util/async.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/headline.h"
+#include "books/sections.h"
+#include "base/async.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "bench_books.h"
 #include "event_loop_meter.h"
 
-#include "tools/search_util.h"
+#include "search/search_util.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,9 +8,9 @@
 #include "event_loop_meter.h"
 
 #include "app/viewer/navigation_controls.h"
-#include "app/viewer/pdf_page_view.h"
-#include "app/viewer/pdf_thumbnail_strip.h"
-#include "app/viewer/pdf_viewer_page.h"
+#include "app/viewer/pdf/pdf_page_view.h"
+#include "app/viewer/pdf/pdf_thumbnail_strip.h"
+#include "app/viewer/pdf/pdf_viewer_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -13,20 +13,20 @@
 #include "support/signed_in_client.h"
 #include "support/temp_home.h"
 #include "server/sync_repository.h"
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
-#include "bean/user_bean.h"
-#include "db/sqlite_service.h"
-#include "model/question/published_question_book.h"
-#include "model/question/question_book.h"
-#include "model/record_context.h"
-#include "storage/folder/question_dirs.h"
-#include "storage/published_question_book_database.h"
-#include "storage/question_book_database.h"
-#include "storage/question_book_publisher.h"
+#include "account/user_bean.h"
+#include "books/store/sqlite_service.h"
+#include "questions/published_question_book.h"
+#include "questions/question_book.h"
+#include "account/record_context.h"
+#include "questions/question_dirs.h"
+#include "questions/published_question_book_database.h"
+#include "questions/question_book_database.h"
+#include "questions/question_book_publisher.h"
 #include "sync/question_book_sync.h"
 #include "sync/synchronization_service.h"
-#include "util/format_util.h"
+#include "base/format_util.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     ServerThread serverThread;
     QString userId;
     QByteArray cookie;
-    if (!serverThread.start([&](TestServer &server) {
+    if (!serverThread.start([&](FolvanexServer &server) {
             repo.install(server);
             userId = server.addUser("ann@example.com", "pw", "Ann", "Lee");
             cookie = server.issueCookie(userId);
@@ -134,7 +134,7 @@ int main(int argc, char **argv)
         item.changedAt = QDateTime::currentDateTimeUtc().addSecs(-60);
         items.push_back(std::move(item));
     }
-    serverThread.run([&](TestServer &) {
+    serverThread.run([&](FolvanexServer &) {
         for (const auto &item : items)
             repo.putItem(item);
     });

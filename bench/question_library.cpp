@@ -15,8 +15,8 @@
 #include "loop_watch.h"
 #include "support/old_archive_env.h"
 
-#include "tools/questions_import_util.h"
-#include "util/format_util.h"
+#include "archives/questions_import_util.h"
+#include "base/format_util.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -11,15 +11,15 @@
 // is there. Goal: the parse within 1.5 times Python's.
 
 #include "event_loop_meter.h"
-#include "http/api_service.h"
-#include "model/record_context.h"
-#include "http/content_decoding.h"
-#include "http/http_service.h"
-#include "http/listing_reader.h"
+#include "net/api_service.h"
+#include "account/record_context.h"
+#include "net/content_decoding.h"
+#include "net/http_service.h"
+#include "net/listing_reader.h"
 #include "support/run_task.h"
-#include "server/test_server.h"
-#include "util/file_util.h"
-#include "util/json.h"
+#include "server/folvanex_server.h"
+#include "base/file_util.h"
+#include "base/json.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,7 +35,7 @@ namespace {
 
 constexpr int itemCount = 10000;
 
-TestServer::Item makeItem(int index, const QString &userId)
+FolvanexServer::Item makeItem(int index, const QString &userId)
 {
     const QString uuid = QStringLiteral("%1-0000-4000-8000-000000000000").arg(index, 8, 16, QLatin1Char('0')).toUpper();
     Json book = Json::object();
@@ -57,7 +57,7 @@ TestServer::Item makeItem(int index, const QString &userId)
         sections.push_back(section);
     }
     book["sections"] = sections;
-    TestServer::Item item;
+    FolvanexServer::Item item;
     item.uuid = uuid;
     item.ownerId = userId;
     item.permissions.insert(userId, 15);
@@ -118,13 +118,13 @@ int main(int argc, char **argv)
     ServerThread serverThread;
     QString userId;
     qint64 metadataBytes = 0;
-    const bool started = serverThread.start([&](TestServer &server) {
+    const bool started = serverThread.start([&](FolvanexServer &server) {
         server.setRecordBodies(false);
         if (gzip)
             server.setReplyEncoding("gzip");
         userId = server.addUser(QStringLiteral("bench@example.com"), QStringLiteral("pw"));
         for (int i = 0; i < itemCount; ++i) {
-            TestServer::Item item = makeItem(i, userId);
+            FolvanexServer::Item item = makeItem(i, userId);
             metadataBytes += item.metadata.size();
             server.putItem(item);
         }

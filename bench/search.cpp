@@ -5,9 +5,9 @@
 #include "bench_books.h"
 
 #include "app/search/search_logic.h"
-#include "db/sqlite_service.h"
-#include "util/async.h"
-#include "util/file_util.h"
+#include "books/store/sqlite_service.h"
+#include "base/async.h"
+#include "base/file_util.h"
 
 #include <QApplication>
 #include <QDir>

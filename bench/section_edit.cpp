@@ -26,32 +26,32 @@
 #include "support/temp_home.h"
 #include "support/transfer_idle.h"
 #include "server/sync_repository.h"
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
-#include "bean/user_bean.h"
-#include "db/book_folder_tree.h"
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
-#include "http/api_service.h"
-#include "http/http_service.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/headline.h"
-#include "model/record_context.h"
-#include "model/sections.h"
+#include "account/user_bean.h"
+#include "books/book_folder_tree.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
+#include "net/http_service.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/headline.h"
+#include "account/record_context.h"
+#include "books/sections.h"
 #include "sync/synchronization_service.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
 
-#include "app/sections/item_logic.h"
-#include "app/sections/item_model.h"
-#include "app/sections/item_page.h"
+#include "app/sections/items/item_logic.h"
+#include "app/sections/items/item_model.h"
+#include "app/sections/items/item_page.h"
 #include "app/sections/section_host.h"
 #include "app/sections/section_logic.h"
 #include "app/sections/section_model.h"
 #include "app/sections/section_page.h"
-#include "util/loading_manager.h"
+#include "base/loading_manager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     ServerThread serverThread;
     QString userId;
     QByteArray cookie;
-    if (!serverThread.start([&](TestServer &server) {
+    if (!serverThread.start([&](FolvanexServer &server) {
             repo.install(server);
             userId = server.addUser("ann@example.com", "pw", "Ann", "Lee");
             cookie = server.issueCookie(userId);

@@ -5,13 +5,13 @@
 //
 // Goals: under 1 s, and under 3x the minimal program.
 
-#include "db/current_user.h"
-#include "db/db_batch.h"
-#include "db/sqlite_service.h"
-#include "model/book.h"
-#include "model/sections.h"
+#include "account/current_user.h"
+#include "sqlite/db_batch.h"
+#include "books/store/sqlite_service.h"
+#include "books/book.h"
+#include "books/sections.h"
 #include "support/run_task.h"
-#include "util/file_util.h"
+#include "base/file_util.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,13 +6,13 @@
 // Goals: the store at least 0.9 times as fast as the bare loop; reading
 // every tree back in under a second.
 
-#include "db/book_folder_tree.h"
-#include "db/books_schema.h"
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
+#include "books/book_folder_tree.h"
+#include "books/store/books_schema.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
 #include "support/run_task.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
 
 #include <QCoreApplication>
 #include <QDir>

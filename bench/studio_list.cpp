@@ -7,17 +7,17 @@
 
 #include "loop_watch.h"
 
-#include "app/shell/state_scope.h"
-#include "app/studio/question_list_model.h"
-#include "app/studio/question_list_view.h"
-#include "app/studio/questions_home_page.h"
-#include "app/studio/questions_tab.h"
-#include "bean/user_bean.h"
-#include "model/question/question.h"
-#include "model/record_context.h"
-#include "storage/folder/question_dirs.h"
-#include "storage/question_database.h"
-#include "util/format_util.h"
+#include "app/session/state_scope.h"
+#include "app/studio/library/question_list_model.h"
+#include "app/studio/library/question_list_view.h"
+#include "app/studio/home/questions_home_page.h"
+#include "app/studio/library/questions_tab.h"
+#include "account/user_bean.h"
+#include "questions/question.h"
+#include "account/record_context.h"
+#include "questions/question_dirs.h"
+#include "questions/question_database.h"
+#include "base/format_util.h"
 
 #include <QApplication>
 #include <QCoroTask>

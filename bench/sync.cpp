@@ -23,24 +23,24 @@
 #include "support/signed_in_client.h"
 #include "server/sync_repository.h"
 #include "support/temp_home.h"
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
-#include "bean/user_bean.h"
-#include "db/book_folder_tree.h"
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
-#include "http/api_service.h"
-#include "http/http_service.h"
-#include "http/transfer_queue.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/record_context.h"
-#include "model/sections.h"
+#include "account/user_bean.h"
+#include "books/book_folder_tree.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
+#include "net/http_service.h"
+#include "net/transfer_queue.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "account/record_context.h"
+#include "books/sections.h"
 #include "sync/synchronization_service.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
-#include "util/md5_queue_manager.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
+#include "base/md5_queue_manager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,7 +135,7 @@ int main(int argc, char **argv)
     ServerThread serverThread;
     QString userId, otherId;
     QByteArray cookie;
-    if (!serverThread.start([&](TestServer &server) {
+    if (!serverThread.start([&](FolvanexServer &server) {
             repo.install(server);
             userId = server.addUser("ann@example.com", "pw", "Ann", "Lee");
             otherId = server.addUser("bob@example.com", "pw", "Bob", "Ray");
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 2000; ++i)
         books.push_back(makeBook(owner, i, time, !shared));
     steps.done(shared ? "2,000 books built" : "2,000 books built, 100,000 empty files made");
-    serverThread.run([&](TestServer &) {
+    serverThread.run([&](FolvanexServer &) {
         for (const Json &book : books) {
             const auto &item = repo.putBook(owner, book);
             if (shared)

@@ -3,8 +3,8 @@
 // and ImageMagick's `convert -thumbnail`, and the longest the event loop was
 // blocked while ThumbnailUtil worked. The outside tools come from
 // bench/setup-thumbnails; without them only our own figures are printed.
-#include "util/file_util.h"
-#include "util/thumbnail_util.h"
+#include "base/file_util.h"
+#include "media/thumbnail_util.h"
 
 #include <QDir>
 #include <QElapsedTimer>

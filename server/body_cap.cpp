@@ -1,6 +1,6 @@
 #include "server/body_cap.h"
 
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -11,7 +11,7 @@ namespace {
 // The reply of a request that is refused before any handler sees it.
 QByteArray plainEnvelope(int status, const QString &message)
 {
-    TestServer::Reply reply = TestServer::Reply::envelope(status, message, nullptr);
+    FolvanexServer::Reply reply = FolvanexServer::Reply::envelope(status, message, nullptr);
     reply.status = status;
     return reply.wire(true);
 }

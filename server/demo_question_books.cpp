@@ -3,7 +3,7 @@
 #include "server/demo_media.h"
 #include "server/sync_repository.h"
 
-#include "util/format_util.h"
+#include "base/format_util.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -32,7 +32,7 @@ struct Published {
     QString id;
 };
 
-Published publish(const TestServer::User &owner, const QString &title, const char *type,
+Published publish(const FolvanexServer::User &owner, const QString &title, const char *type,
                   Json questions, const QString &time)
 {
     Published out;
@@ -58,7 +58,7 @@ Published publish(const TestServer::User &owner, const QString &title, const cha
     return out;
 }
 
-void store(TestServer &server, const TestServer::User &owner, const Published &book, const QString &time)
+void store(FolvanexServer &server, const FolvanexServer::User &owner, const Published &book, const QString &time)
 {
     SyncRepository::Item item;
     item.uuid = book.id;
@@ -73,7 +73,7 @@ void store(TestServer &server, const TestServer::User &owner, const Published &b
 }
 
 // One saved result of a run of `book` by `user`, ended at `ended`.
-void answer(TestServer &server, const Published &book, const TestServer::User &user, int score, int perfect,
+void answer(FolvanexServer &server, const Published &book, const FolvanexServer::User &user, int score, int perfect,
             const QDateTime &ended)
 {
     const QString resultId = newId();
@@ -102,7 +102,7 @@ void answer(TestServer &server, const Published &book, const TestServer::User &u
 
 } // namespace
 
-void DemoQuestionBooks::fill(TestServer &server, const TestServer::User &owner, const QList<TestServer::User> &others)
+void DemoQuestionBooks::fill(FolvanexServer &server, const FolvanexServer::User &owner, const QList<FolvanexServer::User> &others)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString time = FormatUtil::getTimeFormat(now.addDays(-3));
@@ -131,8 +131,8 @@ void DemoQuestionBooks::fill(TestServer &server, const TestServer::User &owner, 
     exam.form["coverUpdateTime"] = text(time);
     exam.form["defaultCover"] = nullptr;
     for (const auto &[name, bytes] : files)
-        server.putBlob(TestServer::storageKey(exam.id, name), bytes);
-    server.putBlob(TestServer::storageKey(exam.id, cover),
+        server.putBlob(FolvanexServer::storageKey(exam.id, name), bytes);
+    server.putBlob(FolvanexServer::storageKey(exam.id, cover),
                    DemoMedia::picture(600, 800, QColor(0xb7, 0x1c, 0x1c), QStringLiteral("Safety Check")));
     store(server, owner, exam, time);
 
@@ -144,7 +144,7 @@ void DemoQuestionBooks::fill(TestServer &server, const TestServer::User &owner, 
     store(server, owner, feedback, time);
 
     int score = 10;
-    for (const TestServer::User &user : others) {
+    for (const FolvanexServer::User &user : others) {
         answer(server, exam, user, score, 10, now.addDays(-2).addSecs(3600 * score));
         answer(server, feedback, user, 0, 0, now.addDays(-1).addSecs(60 * score));
         score -= 5;
@@ -152,7 +152,7 @@ void DemoQuestionBooks::fill(TestServer &server, const TestServer::User &owner, 
 
     // An exam the first of the others shares with the owner.
     if (!others.isEmpty()) {
-        const TestServer::User &sharer = others.first();
+        const FolvanexServer::User &sharer = others.first();
         Json quiz = Json::array({question("Select", QStringLiteral("Which day is the team meeting?"),
                                           Json::array({choice(QStringLiteral("Monday"), true),
                                                        choice(QStringLiteral("Friday"), false)}),

@@ -1,8 +1,8 @@
 #pragma once
 
-class TestServer;
+class FolvanexServer;
 
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
 // The demo organisation's published question books on the server: an exam
 // and a questionnaire that the first user published (with pictures and a
@@ -11,6 +11,6 @@ class TestServer;
 // the first, which appears in the first user's book list.
 namespace DemoQuestionBooks {
 
-void fill(TestServer &server, const TestServer::User &owner, const QList<TestServer::User> &others);
+void fill(FolvanexServer &server, const FolvanexServer::User &owner, const QList<FolvanexServer::User> &others);
 
 } // namespace DemoQuestionBooks

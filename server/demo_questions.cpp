@@ -2,13 +2,13 @@
 
 #include "server/demo_media.h"
 
-#include "model/question/question.h"
-#include "storage/database_provider.h"
-#include "storage/folder/question_dirs.h"
-#include "storage/question_book_database.h"
-#include "storage/question_database.h"
-#include "model/question/question_book.h"
-#include "util/format_util.h"
+#include "questions/question.h"
+#include "questions/database_provider.h"
+#include "questions/question_dirs.h"
+#include "questions/question_book_database.h"
+#include "questions/question_database.h"
+#include "questions/question_book.h"
+#include "base/format_util.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -1,17 +1,17 @@
 #include "server/demo_seed.h"
 #include "server/demo_question_books.h"
 
-#include "db/book_folder_tree.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/headline.h"
-#include "model/map_view_config_model.h"
-#include "model/sections.h"
+#include "books/book_folder_tree.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/headline.h"
+#include "books/map_view_config_model.h"
+#include "books/sections.h"
 #include "server/demo_media.h"
 #include "server/old_question_archive.h"
-#include "server/test_server.h"
-#include "util/format_util.h"
+#include "server/folvanex_server.h"
+#include "base/format_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +47,7 @@ class BookBuilder {
 public:
     // `defaultCover`: the built-in cover ("DefaultCover1" to "DefaultCover4")
     // shown while the book has no picture of its own (cover()).
-    BookBuilder(TestServer &server, const QString &title, const QString &description, const QString &owner,
+    BookBuilder(FolvanexServer &server, const QString &title, const QString &description, const QString &owner,
                 const QString &firstName, const QString &lastName, const QString &defaultCover)
         : _server(server), _owner(owner), _firstName(firstName), _lastName(lastName)
     {
@@ -103,7 +103,7 @@ public:
         fileArgs.fileUpdateTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
         fileArgs.isUploaded = true;
         item(section, id, File::create(fileArgs), nullptr);
-        _server.putBlob(TestServer::storageKey(path, name), bytes);
+        _server.putBlob(FolvanexServer::storageKey(path, name), bytes);
         return path;
     }
 
@@ -120,7 +120,7 @@ public:
 
     void cover(const QByteArray &png)
     {
-        _server.putBlob(TestServer::storageKey(*_book->id, QStringLiteral("Cover.png")), png);
+        _server.putBlob(FolvanexServer::storageKey(*_book->id, QStringLiteral("Cover.png")), png);
         _book->coverUpdateTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
     }
 
@@ -148,7 +148,7 @@ public:
                           i % 2 ? MapViewItemShape::Circle : MapViewItemShape::Rectangle);
             map.items.push_back(MapViewItem(area, *areas[i].first->id));
         }
-        _server.putBlob(TestServer::storageKey(BookFolderTree::bookFolderName(*_book->id), map.mapViewFileName),
+        _server.putBlob(FolvanexServer::storageKey(BookFolderTree::bookFolderName(*_book->id), map.mapViewFileName),
                         DemoMedia::townMap(1200, 800, places));
         _book->mapView = map;
     }
@@ -175,22 +175,22 @@ private:
         section->attachments.push_back(Attachments::create(args));
     }
 
-    TestServer &_server;
+    FolvanexServer &_server;
     QString _owner, _firstName, _lastName;
     BookPtr _book;
 };
 
-TestServer::User demoUser(TestServer &server, const QString &userName, const QString &password,
+FolvanexServer::User demoUser(FolvanexServer &server, const QString &userName, const QString &password,
                           const QString &firstName, const QString &lastName)
 {
     const QString id = server.addUser(userName, password, firstName, lastName);
-    TestServer::User user = *server.user(id);
+    FolvanexServer::User user = *server.user(id);
     user.orgId = QStringLiteral("demo-org");
     user.orgName = QStringLiteral("Folvane Demo Organisation");
     return user;
 }
 
-Json member(const TestServer::User &user, const char *role, const char *state = "accepted")
+Json member(const FolvanexServer::User &user, const char *role, const char *state = "accepted")
 {
     return Json{{"userName", toStd(user.userName)},
                 {"firstName", toStd(user.firstName)},
@@ -199,7 +199,7 @@ Json member(const TestServer::User &user, const char *role, const char *state = 
                 {"state", state}};
 }
 
-Json workgroup(const TestServer::User &owner, Json members, const QStringList &books, bool isPublic)
+Json workgroup(const FolvanexServer::User &owner, Json members, const QStringList &books, bool isPublic)
 {
     Json shared = Json::array();
     for (const QString &id : books)
@@ -226,20 +226,20 @@ QByteArray demoPage()
            "so that a web-link section has something to show without the Internet.</p></body></html>";
 }
 
-void fill(TestServer &server, const QString &base, const QString &credentialsFile)
+void fill(FolvanexServer &server, const QString &base, const QString &credentialsFile)
 {
     const QString annPassword = randomPassword();
     const QString bobPassword = randomPassword();
     const QString carolPassword = randomPassword();
     const QString invitation = randomText(10, QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789"));
 
-    TestServer::User ann = demoUser(server, QStringLiteral("ann@demo.folvanex.test"), annPassword, QStringLiteral("Ann"),
+    FolvanexServer::User ann = demoUser(server, QStringLiteral("ann@demo.folvanex.test"), annPassword, QStringLiteral("Ann"),
                                     QStringLiteral("Lee"));
     server.putUser(ann);
-    TestServer::User bob = demoUser(server, QStringLiteral("bob@demo.folvanex.test"), bobPassword, QStringLiteral("Bob"),
+    FolvanexServer::User bob = demoUser(server, QStringLiteral("bob@demo.folvanex.test"), bobPassword, QStringLiteral("Bob"),
                                     QStringLiteral("Ray"));
     server.putUser(bob);
-    TestServer::User carol = demoUser(server, QStringLiteral("carol@demo.folvanex.test"), carolPassword,
+    FolvanexServer::User carol = demoUser(server, QStringLiteral("carol@demo.folvanex.test"), carolPassword,
                                       QStringLiteral("Carol"), QStringLiteral("Kim"));
     carol.pwNeedsChanged = true;
     server.putUser(carol);
@@ -281,7 +281,7 @@ void fill(TestServer &server, const QString &base, const QString &credentialsFil
     const QString reportPath = guide.file(office, QStringLiteral("Report.docx"), QStringLiteral("Word"),
                                           DemoMedia::docx(report));
     // The rendition lies beside the document under the same stem.
-    server.putBlob(TestServer::storageKey(reportPath, BookFolderTree::pdfRenditionName(QStringLiteral("Report.docx"))),
+    server.putBlob(FolvanexServer::storageKey(reportPath, BookFolderTree::pdfRenditionName(QStringLiteral("Report.docx"))),
                    DemoMedia::pdf(QStringLiteral("Report"), {report.join(QStringLiteral("\n\n"))}));
     guide.webSection(QStringLiteral("Web page"), base + demoPagePath());
     const QString guideId = guide.store();
@@ -330,7 +330,7 @@ void fill(TestServer &server, const QString &base, const QString &credentialsFil
             items[fileIdOf(path).toStdString()] = 4;
         Json lists = Json::object();
         lists[travelId.toStdString()] = Json{{"repeatPlay", true}, {"sameDuration", 4}, {"items", items}};
-        server.editUser(ann.userName, [&](TestServer::User &user) { user.property["playlists"] = lists.dump(); });
+        server.editUser(ann.userName, [&](FolvanexServer::User &user) { user.property["playlists"] = lists.dump(); });
     }
 
     BookBuilder recipes(server, QStringLiteral("Recipes"), QStringLiteral("Family recipes"), ann.userId,

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class TestServer;
+class FolvanexServer;
 
 // The demo organisation of folvanex-server: users (a verified one, a second
 // one whose books are shared with the first, one who must change the
@@ -15,7 +15,7 @@ namespace DemoSeed {
 
 // Fills an empty server; `base` is the server's own address, for the web
 // link to the page it serves (demoPagePath()).
-void fill(TestServer &server, const QString &base, const QString &credentialsFile);
+void fill(FolvanexServer &server, const QString &base, const QString &credentialsFile);
 // An old-format book archive holding a question of each type the question
 // studio imports from such archives, with pictures, written into `folder`
 // unless it is there already; returns its path. Needs a QGuiApplication.

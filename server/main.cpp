@@ -4,7 +4,7 @@
 
 #include "server/demo_questions.h"
 #include "server/demo_seed.h"
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -91,7 +91,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "folvanex-server: %s is in use by another folvanex-server\n", qPrintable(data.absolutePath()));
         return 1;
     }
-    TestServer server;
+    FolvanexServer server;
     server.setRecordRequests(false);
     QString error;
     if (!server.openStore(data.absolutePath(), &error)) {
@@ -108,8 +108,8 @@ int main(int argc, char *argv[])
         if (log.open(QIODevice::Append | QIODevice::Text))
             log.write((QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
     });
-    server.route(DemoSeed::demoPagePath(), [](const TestServer::Request &, const std::optional<QString> &) {
-        TestServer::Reply reply;
+    server.route(DemoSeed::demoPagePath(), [](const FolvanexServer::Request &, const std::optional<QString> &) {
+        FolvanexServer::Reply reply;
         reply.contentType = "text/html; charset=utf-8";
         reply.body = DemoSeed::demoPage();
         return reply;
@@ -142,7 +142,7 @@ int main(int argc, char *argv[])
             DemoSeed::fill(server, server.baseUrl(), credentials);
             if (parser.isSet(clientHomeOption)) {
                 const QString clientHome = parser.value(clientHomeOption);
-                for (const TestServer::User &user : server.users()) {
+                for (const FolvanexServer::User &user : server.users()) {
                     if (user.userName != DemoQuestions::owner())
                         continue;
                     try {

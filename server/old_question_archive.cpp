@@ -1,6 +1,6 @@
 #include "server/old_question_archive.h"
 
-#include "tools/archive_writer.h"
+#include "archives/archive_writer.h"
 
 OldQuestionArchive::OldQuestionArchive(QString folder) : _folder(std::move(folder)) {}
 

@@ -1,6 +1,6 @@
 #include "server/repository_listing.h"
 
-#include "db/book_folder_tree.h"
+#include "books/book_folder_tree.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "server/server_store.h"
 
-#include "db/sqlite_database.h"
+#include "sqlite/sqlite_database.h"
 
 #include <QCryptographicHash>
 #include <QDir>

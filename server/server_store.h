@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/json.h"
+#include "base/json.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "server/sync_repository.h"
 #include "server/json_text.h"
 
-#include "server/test_server.h"
-#include "http/large_buffer.h"
-#include "util/format_util.h"
+#include "server/folvanex_server.h"
+#include "net/large_buffer.h"
+#include "base/format_util.h"
 
 #include <algorithm>
 
@@ -302,7 +302,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
         const int metatype = req.contains("metatype") && req["metatype"].is_number_integer() ? req["metatype"].get<int>() : 1;
         const std::string metadata = req.contains("metadata") && req["metadata"].is_string()
             ? req["metadata"].get<std::string>() : std::string();
-        const QString updateTime = jsonText(req, "updateTime").isEmpty() ? TestServer::now() : jsonText(req, "updateTime");
+        const QString updateTime = jsonText(req, "updateTime").isEmpty() ? FolvanexServer::now() : jsonText(req, "updateTime");
         Item *existing = item(uuid);
         if (!existing) {
             if (const auto claimed = _claims.find(uuid); claimed != _claims.end() && claimed->second != user) {
@@ -383,4 +383,4 @@ bool SyncRepository::claimedBy(const QString &uuid, const QString &user) const
     return at != _claims.end() && at->second == user;
 }
 
-void SyncRepository::install(TestServer &server) { server.setRepository(this); }
+void SyncRepository::install(FolvanexServer &server) { server.setRepository(this); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/json.h"
+#include "base/json.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,14 +12,14 @@
 #include <optional>
 #include <vector>
 
-class TestServer;
+class FolvanexServer;
 
 // The repository of the loopback test server as synchronisation needs it:
 // items with server revisions and server change times (what "since" asks
 // about, not the client's edit times), sharing by permission bits, shared
 // items named in every listing, listings in the order the items were
 // created (not in id order), deletions reported to everyone who could see
-// the item. The server's one repository model: a TestServer owns one, and
+// the item. The server's one repository model: a FolvanexServer owns one, and
 // install() makes it use this one instead (its item endpoints and the
 // permission checks of its content URLs and storage).
 class SyncRepository {
@@ -53,7 +53,7 @@ public:
     Json uploadRepositoryItem(const QString &user, const Json &body);
     // Routes "/api/downloadRepositoryItem" and "/api/uploadRepositoryItem"
     // of the server to this repository (which must outlive it).
-    void install(TestServer &server);
+    void install(FolvanexServer &server);
     // (A body of the wrong shape gets code 400 and changes nothing.)
 
     // Called with the uuid of every item created or changed.

@@ -1,6 +1,6 @@
 #include "server/xlsx_sheet.h"
 
-#include "tools/archive_writer.h"
+#include "archives/archive_writer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "app/shell/guarded_application.h"
+#include "app/kit/guarded_application.h"
 #include "app/shell/program.h"
-#include "util/file_util.h"
+#include "base/file_util.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/shell/guarded_application.h"
+#include "app/kit/guarded_application.h"
 
 #include <gtest/gtest.h>
 

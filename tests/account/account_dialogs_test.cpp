@@ -2,7 +2,7 @@
 
 #include "app/account/about_info_dialog.h"
 #include "app/account/change_password_dialog.h"
-#include "app/kit/common_alert_dialog.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/account/feedback_dialog.h"
 #include "app/account/login_dialog.h"
 #include "app/account/profile_dialog.h"
@@ -10,17 +10,17 @@
 #include "app/account/switch_account_dialog.h"
 #include "app/account/switch_account_remove_dialog.h"
 #include "app/kit/navigator.h"
-#include "app/kit/busy_overlay.h"
-#include "db/book_folder_tree.h"
+#include "app/kit/dialogs/busy_overlay.h"
+#include "books/book_folder_tree.h"
 #include "l10n/app_localizations.h"
 #include "app/account/about_logic.h"
 #include "app/account/switch_account_logic.h"
-#include "model/book.h"
+#include "books/book.h"
 #include "app/account/change_password_model.h"
-#include "model/sections.h"
+#include "books/sections.h"
 #include "support/dialog_focus.h"
-#include "util/async.h"
-#include "util/file_util.h"
+#include "base/async.h"
+#include "base/file_util.h"
 
 #include <QApplication>
 #include <QDir>

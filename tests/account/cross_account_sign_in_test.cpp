@@ -7,10 +7,10 @@
 
 #include "support/local_books.h"
 
-#include "model/book.h"
-#include "model/sections.h"
+#include "books/book.h"
+#include "books/sections.h"
 #include "sync/synchronization_service.h"
-#include "util/format_util.h"
+#include "base/format_util.h"
 
 #include <functional>
 
@@ -49,7 +49,7 @@ BookPtr storeUnsentBook(const QString &userId)
 
 class CrossAccountSignIn : public SignInTest {
 protected:
-    TestServer other; // Bob's server
+    FolvanexServer other; // Bob's server
     QString ann;
     QString bob;
 
@@ -76,15 +76,15 @@ TEST_F(CrossAccountSignIn, ASecondAccountStillSettingUpLeavesTheFirstsSessionAnd
 {
     struct Case {
         const char *what;
-        std::function<void(TestServer::User &)> state;
+        std::function<void(FolvanexServer::User &)> state;
         LoginState screen;
         // Goes on with the second sign-in until it is signed in.
         std::function<void()> finish;
     };
     const std::vector<Case> cases = {
-        {"not verified", [](TestServer::User &u) { u.verified = false; }, LoginState::verify_code,
+        {"not verified", [](FolvanexServer::User &u) { u.verified = false; }, LoginState::verify_code,
          [this] { runTask(flow->submit(other.verifyCodeOf(kBob))); }},
-        {"must change its password", [](TestServer::User &u) { u.pwNeedsChanged = true; },
+        {"must change its password", [](FolvanexServer::User &u) { u.pwNeedsChanged = true; },
          LoginState::change_password,
          [this] {
              model->newPassword = QStringLiteral("password3");
@@ -143,7 +143,7 @@ TEST_F(CrossAccountSignIn, ASecondAccountStillSettingUpLeavesTheFirstsSessionAnd
 
         // Ready for the next case: Bob is an ordinary account again.
         runTask(logic().logout());
-        other.editUser(kBob, [](TestServer::User &u) {
+        other.editUser(kBob, [](FolvanexServer::User &u) {
             u.verified = true;
             u.pwNeedsChanged = false;
             u.password = QStringLiteral("password2");

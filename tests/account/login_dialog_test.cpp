@@ -1,9 +1,9 @@
 #include "sign_in_fixture.h"
 
-#include "app/kit/common_alert_dialog.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/account/login_dialog.h"
 #include "app/kit/navigator.h"
-#include "app/kit/busy_overlay.h"
+#include "app/kit/dialogs/busy_overlay.h"
 #include "l10n/app_localizations.h"
 #include "app/account/verification_code_input.h"
 
@@ -250,7 +250,7 @@ TEST_F(LoginDialogTest, CannotBeDismissedBeforeASignIn)
 TEST_F(LoginDialogTest, LinkCodeIsFilledButNotSubmitted)
 {
     const QString id = server.addUser(kAnnEmail(), QStringLiteral("password1"));
-    server.editUser(kAnnEmail(), [](TestServer::User &u) { u.verified = false; });
+    server.editUser(kAnnEmail(), [](FolvanexServer::User &u) { u.verified = false; });
     const QString code = server.issueVerifyCode(kAnnEmail());
     ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 1); // a session for the code
     LoginRequest request;

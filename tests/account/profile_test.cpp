@@ -1,8 +1,8 @@
 #include "sign_in_fixture.h"
 
-#include "app/shell/global_logic.h"
+#include "app/session/global_logic.h"
 #include "app/account/profile_model.h"
-#include "util/file_util.h"
+#include "base/file_util.h"
 
 #include <QDir>
 #include <QFile>

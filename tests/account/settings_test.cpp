@@ -2,11 +2,11 @@
 
 #include "app/account/settings_dialog.h"
 #include "app/kit/navigator.h"
-#include "app/kit/busy_overlay.h"
-#include "db/config_data_manager.h"
+#include "app/kit/dialogs/busy_overlay.h"
+#include "questions/config_data_manager.h"
 #include "l10n/app_localizations.h"
 #include "app/account/settings_model.h"
-#include "util/file_util.h"
+#include "base/file_util.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,12 +7,12 @@
 #include "shell/shell_fixture.h"
 
 #include "app/kit/navigator.h"
-#include "app/kit/busy_overlay.h"
-#include "app/shell/server_addresses.h"
+#include "app/kit/dialogs/busy_overlay.h"
+#include "app/session/server_addresses.h"
 #include "l10n/app_localizations.h"
 #include "app/account/sign_in_flow.h"
 #include "app/account/sign_in_model.h"
-#include "app/shell/connectivity.h"
+#include "app/session/connectivity.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "sign_in_fixture.h"
 
-#include "http/http_service.h"
-#include "util/account_rules.h"
-#include "util/file_util.h"
+#include "net/http_service.h"
+#include "account/account_rules.h"
+#include "base/file_util.h"
 
 #include <QDirIterator>
 
@@ -232,7 +232,7 @@ TEST_F(SignInFlows, SignUpThenCodeSignsIn)
 TEST_F(SignInFlows, ResendIssuesANewCode)
 {
     server.addUser(kAnn, QStringLiteral("password1"));
-    server.editUser(kAnn, [](TestServer::User &u) { u.verified = false; });
+    server.editUser(kAnn, [](FolvanexServer::User &u) { u.verified = false; });
     const QString first = server.issueVerifyCode(kAnn);
     fill(LoginState::login, kAnn, QStringLiteral("password1"));
     runTask(flow->submit());
@@ -267,7 +267,7 @@ TEST_F(SignInFlows, RefusedPasswordShowsPasswordErrorAndStays)
 TEST_F(SignInFlows, FirstLoginPasswordChange)
 {
     server.addUser(kAnn, QStringLiteral("initial1"));
-    server.editUser(kAnn, [](TestServer::User &u) { u.pwNeedsChanged = true; });
+    server.editUser(kAnn, [](FolvanexServer::User &u) { u.pwNeedsChanged = true; });
     model->newPassword = QStringLiteral("left over");
     fill(LoginState::login, kAnn, QStringLiteral("initial1"));
     runTask(flow->submit());
@@ -320,7 +320,7 @@ TEST_F(SignInFlows, InvitationCodeSignsANewAccountIn)
 
 TEST_F(SignInFlows, ResetRequestsAndTheDevelopmentServer)
 {
-    TestServer dev;
+    FolvanexServer dev;
     ASSERT_TRUE(dev.start());
     ServerAddresses::current().developmentServerUrl = dev.baseUrl();
 
@@ -408,7 +408,7 @@ TEST_F(SignInFlows, OfflineLoginAgainstTheStoredPassword)
 TEST_F(SignInFlows, OfflineSwitchKeepsTheAccountsOwnServerAndSession)
 {
     HttpService::useBookStore();
-    TestServer other;
+    FolvanexServer other;
     ASSERT_TRUE(other.start());
     other.addUser(QStringLiteral("someone@example.com"), QStringLiteral("x")); // ids differ from the first server's
     server.addUser(kAnn, QStringLiteral("password1"));
@@ -462,7 +462,7 @@ TEST_F(SignInFlows, SecretsReachNoLog)
     capturedMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     server.addUser(kAnn, QStringLiteral("Secret#Initial1"));
-    server.editUser(kAnn, [](TestServer::User &u) { u.pwNeedsChanged = true; });
+    server.editUser(kAnn, [](FolvanexServer::User &u) { u.pwNeedsChanged = true; });
     fill(LoginState::login, kAnn, QStringLiteral("Secret#Wrong99"));
     runTask(flow->submit()); // refused
     model->password = QStringLiteral("Secret#Initial1");

@@ -4,11 +4,11 @@
 
 #include "app/account/sign_in_model.h"
 #include "app/shell/deep_link_handler.h"
-#include "app/sections/web_link_check.h"
-#include "app/shell/server_addresses.h"
-#include "util/account_rules.h"
-#include "util/common_util.h"
-#include "util/path_safety.h"
+#include "app/sections/items/web_link_check.h"
+#include "app/session/server_addresses.h"
+#include "account/account_rules.h"
+#include "media/common_util.h"
+#include "base/path_safety.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "booklist_fixture.h"
 
-#include "db/book_folder_tree.h"
+#include "books/book_folder_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +57,7 @@ TEST_F(BookListTest, FailedWorkgroupListingKeepsStoredTabsAndStillLoads)
     ManagedUserGroup tab(QStringLiteral("bob@example.com"), wgA);
     tab.sharedBooks = {QStringLiteral("X")};
     runTask(SQLIteService::getInstance().updateTabs({tab}));
-    TestServer::Fault fault;
+    FolvanexServer::Fault fault;
     fault.status = 500;
     fault.times = 5;
     env->server.addFault(QStringLiteral("/api/listWorkgroup"), fault);

@@ -1,11 +1,11 @@
 #include "booklist_fixture.h"
 
-#include "db/book_folder_tree.h"
+#include "books/book_folder_tree.h"
 #include "l10n/app_localizations.h"
-#include "model/file.h"
-#include "util/file_copy_job.h"
-#include "util/file_util.h"
-#include "util/path_safety.h"
+#include "books/file.h"
+#include "base/file_copy_job.h"
+#include "base/file_util.h"
+#include "base/path_safety.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +96,7 @@ TEST_F(BookListTest, DuplicateStoresAWholeCopyAndUploadsItsFiles)
     ASSERT_FALSE(env->repo.book(*copy->id).is_null());
     for (const FilePtr &file : files) {
         EXPECT_NE(file->attachmentPath, filesOf(atlas).front()->attachmentPath);
-        const auto blob = env->server.blob(TestServer::storageKey(*file->attachmentPath, *file->originalFileName));
+        const auto blob = env->server.blob(FolvanexServer::storageKey(*file->attachmentPath, *file->originalFileName));
         ASSERT_TRUE(blob.has_value());
         QFile local(placeOf(file));
         ASSERT_TRUE(local.open(QIODevice::ReadOnly));

@@ -11,21 +11,21 @@
 #include "app/booklist/info_dialog.h"
 #include "app/sections/section_model.h"
 #include "app/sections/section_page.h"
-#include "app/shell/global_logic.h"
-#include "app/shell/global_model.h"
+#include "app/session/global_logic.h"
+#include "app/session/global_model.h"
 #include "app/shell/main_page.h"
 #include "app/shell/section_wiring.h"
 #include "app/sections/section_host.h"
-#include "db/operation.h"
+#include "books/store/operation.h"
 #include "app/booklist/book_delete_dialog.h"
 #include "app/booklist/book_list_view.h"
 #include "app/kit/common_app_bar.h"
 #include "app/kit/edit_bottom_model.h"
-#include "app/kit/custom_slider.h"
-#include "app/kit/tabs.h"
+#include "app/kit/controls/custom_slider.h"
+#include "app/kit/controls/tabs.h"
 #include "platform/file_picker.h"
-#include "util/async.h"
-#include "util/file_util.h"
+#include "base/async.h"
+#include "base/file_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -753,7 +753,7 @@ TEST_F(BookListTest, MainPageShowsTheBookPageOfTheConfigurationsModel)
 namespace {
 // The operation-log entries of this run, as "OPEN:id" or "CLOSE:id": those
 // sent to the server and those still stored.
-QStringList loggedOperations(TestServer &server)
+QStringList loggedOperations(FolvanexServer &server)
 {
     QStringList out;
     auto add = [&](const Json &op) {

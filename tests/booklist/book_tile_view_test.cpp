@@ -1,16 +1,16 @@
 #include "booklist_fixture.h"
 
 #include "app/booklist/book_list_model.h"
-#include "app/kit/book_cover_cache.h"
+#include "app/kit/thumbnails/book_cover_cache.h"
 #include "app/booklist/book_list_view.h"
 #include "app/booklist/book_tile_delegate.h"
 #include "app/booklist/info_data.h"
-#include "app/kit/common_alert_dialog.h"
-#include "app/kit/control_icon.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
+#include "app/kit/controls/control_icon.h"
 #include "app/kit/navigator.h"
-#include "model/record_context.h"
-#include "util/format_util.h"
-#include "db/book_folder_tree.h"
+#include "account/record_context.h"
+#include "base/format_util.h"
+#include "books/book_folder_tree.h"
 
 #include <QDir>
 #include <QFile>

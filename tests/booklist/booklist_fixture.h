@@ -11,8 +11,8 @@
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_wrapper_item_data_controller.h"
-#include "app/shell/global_config.h"
-#include "util/loading_manager.h"
+#include "app/session/global_config.h"
+#include "base/loading_manager.h"
 
 #include <QSignalSpy>
 

@@ -5,7 +5,7 @@
 
 #include "app/sections/bookmark_dialog.h"
 #include "app/booklist/bookmark_list_dialog.h"
-#include "app/kit/common_alert_dialog.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/booklist/bookmark_list_state.h"
 #include "app/sections/section_list_model.h"
 #include "app/sections/section_page.h"

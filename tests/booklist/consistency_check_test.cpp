@@ -75,7 +75,7 @@ TEST(ConsistencyCheck, FindsEachKindOfDifferenceAndFixRepairsItTheSafeWay)
         {"server copy differs, local matches its record: it goes up",
          [&](InfoEnv &env, BookPtr &book) {
              const File &f = *fileOf(book, 0);
-             env.server.putBlob(TestServer::storageKey(*f.attachmentPath, *f.originalFileName), broken);
+             env.server.putBlob(FolvanexServer::storageKey(*f.attachmentPath, *f.originalFileName), broken);
          },
          true, true, 15, Repair::upload},
         {"server lacks the file, local matches its record: it goes up",
@@ -87,7 +87,7 @@ TEST(ConsistencyCheck, FindsEachKindOfDifferenceAndFixRepairsItTheSafeWay)
         {"server copy differs in a book the user may only read: the server's comes down",
          [&](InfoEnv &env, BookPtr &book) {
              const File &f = *fileOf(book, 0);
-             env.server.putBlob(TestServer::storageKey(*f.attachmentPath, *f.originalFileName), broken);
+             env.server.putBlob(FolvanexServer::storageKey(*f.attachmentPath, *f.originalFileName), broken);
          },
          true, true, 1, Repair::download},
     };
@@ -153,12 +153,12 @@ TEST(ConsistencyCheck, ARestoreThatCannotCompleteKeepsTheLocalCopy)
     };
     const std::vector<Case> cases{
         {"no download address", [](InfoEnv &env, const File &) {
-             TestServer::Fault fault = failing(500);
+             FolvanexServer::Fault fault = failing(500);
              fault.times = 5;
              env.server.addFault("/api/getDownloadRepositoryContentUrl", fault);
          }},
         {"the server's copy changed since the listing", [](InfoEnv &env, const File &f) {
-             env.server.putBlob(TestServer::storageKey(*f.attachmentPath, *f.originalFileName), "newer");
+             env.server.putBlob(FolvanexServer::storageKey(*f.attachmentPath, *f.originalFileName), "newer");
          }},
     };
     for (const Case &c : cases) {
@@ -183,7 +183,7 @@ TEST(ConsistencyCheck, AFailedListingIsAFailedCheckThatChangesNothing)
         InfoEnv env;
         BookPtr book = publishedBook(env);
         const QByteArray before = env.serverBytes(*fileOf(book, 0));
-        TestServer::Fault fault = drop ? dropping() : failing(500);
+        FolvanexServer::Fault fault = drop ? dropping() : failing(500);
         fault.times = 5; // past any retry of the HTTP layer
         env.server.addFault("/api/listRepositoryContents", fault);
         InfoDialog dialog(book);

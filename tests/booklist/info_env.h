@@ -6,7 +6,7 @@
 #include "sections/section_env.h"
 
 #include "app/kit/navigator.h"
-#include "http/server_model.h"
+#include "net/records/server_model.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -62,6 +62,6 @@ public:
     }
     QByteArray serverBytes(const File &file)
     {
-        return server.blob(TestServer::storageKey(*file.attachmentPath, *file.originalFileName)).value_or(QByteArray());
+        return server.blob(FolvanexServer::storageKey(*file.attachmentPath, *file.originalFileName)).value_or(QByteArray());
     }
 };

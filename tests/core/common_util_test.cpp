@@ -1,11 +1,11 @@
-#include "db/db_config_entry.h"
-#include "db/sqlite_service.h"
+#include "books/store/db_config_entry.h"
+#include "books/store/sqlite_service.h"
 #include "platform/picture_picker.h"
 #include "platform/screen_renderer.h"
 #include "support/fixtures.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "util/common_util.h"
+#include "media/common_util.h"
 
 #include <gtest/gtest.h>
 

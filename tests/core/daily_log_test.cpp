@@ -1,7 +1,7 @@
 #include "support/fixtures.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "util/file_util.h"
+#include "base/file_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "support/fixtures.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "util/async.h"
-#include "util/file_util.h"
-#include "util/stack_trace.h"
+#include "base/async.h"
+#include "base/file_util.h"
+#include "base/stack_trace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "support/run_task.h"
-#include "util/event_bus.h"
+#include "base/event_bus.h"
 
 #include <gtest/gtest.h>
 

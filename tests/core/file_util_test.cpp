@@ -1,8 +1,8 @@
-#include "db/current_user.h"
+#include "account/current_user.h"
 #include "support/fixtures.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "util/file_util.h"
+#include "base/file_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/format_util.h"
+#include "base/format_util.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // nlohmann's own reader did (key order, 1 against 1.0, unsigned integers), and
 // nesting past the limit is refused before any value is built.
 
-#include "model/record_json.h"
-#include "util/json.h"
+#include "base/records/record_json.h"
+#include "base/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "support/fixtures.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "util/common_util.h"
-#include "util/md5_queue_manager.h"
+#include "media/common_util.h"
+#include "base/md5_queue_manager.h"
 
 #include <gtest/gtest.h>
 

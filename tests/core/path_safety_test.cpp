@@ -1,4 +1,4 @@
-#include "util/path_safety.h"
+#include "base/path_safety.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "db/sqlite_service.h"
+#include "books/store/sqlite_service.h"
 #include "platform/device_info.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "util/app_info.h"
-#include "util/common_util.h"
-#include "util/sp_util.h"
+#include "base/app_info.h"
+#include "media/common_util.h"
+#include "base/sp_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "support/thumbnail_fixtures.h"
-#include "util/common_util.h"
-#include "util/file_util.h"
-#include "util/md5_queue_manager.h"
-#include "util/thumbnail_render.h"
-#include "util/thumbnail_util.h"
+#include "media/common_util.h"
+#include "base/file_util.h"
+#include "base/md5_queue_manager.h"
+#include "media/thumbnail_render.h"
+#include "media/thumbnail_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/fixtures.h"
 #include "support/temp_home.h"
-#include "util/windowed_file.h"
+#include "base/windowed_file.h"
 
 #include <gtest/gtest.h>
 

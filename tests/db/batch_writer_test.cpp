@@ -5,8 +5,8 @@
 
 #include "store_fixture.h"
 
-#include "db/db_batch.h"
-#include "db/db_config_entry.h"
+#include "sqlite/db_batch.h"
+#include "books/store/db_config_entry.h"
 
 #include <QDir>
 #include <QFileInfo>

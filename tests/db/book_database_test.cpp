@@ -1,8 +1,8 @@
-#include "db/books_schema.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/sections.h"
+#include "books/store/books_schema.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/sections.h"
 #include "old_books_db.h"
 #include "store_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "db/book_folder_tree.h"
+#include "books/book_folder_tree.h"
 #include "support/fixtures.h"
 #include "support/temp_home.h"
 

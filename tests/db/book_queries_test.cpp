@@ -1,5 +1,5 @@
-#include "db/book_folder_tree.h"
-#include "model/record_context.h"
+#include "books/book_folder_tree.h"
+#include "account/record_context.h"
 #include "store_fixture.h"
 #include "support/fixtures.h"
 

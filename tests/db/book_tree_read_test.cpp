@@ -1,9 +1,9 @@
 // Whole book trees are read column by column straight from the statements;
 // these tests hold that reading to what the row maps and fromDBJson give.
 
-#include "db/book_folder_tree.h"
-#include "db/statement_row_reader.h"
-#include "storage/map_view.h"
+#include "books/book_folder_tree.h"
+#include "sqlite/statement_row_reader.h"
+#include "books/map_view.h"
 #include "store_fixture.h"
 #include "support/fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "db/config_data_manager.h"
+#include "questions/config_data_manager.h"
 #include "store_fixture.h"
 
 #include <QCoroTimer>

@@ -1,5 +1,5 @@
 #include "store_fixture.h"
-#include "util/path_safety.h"
+#include "base/path_safety.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A books.db damaged on disk, and an application-support folder the program
 // may not write: the store never makes things worse and says what is wrong.
 
-#include "db/store_alerts.h"
+#include "sqlite/store_alerts.h"
 #include "store_fixture.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/books_schema.h"
-#include "db/sqlite_database.h"
+#include "books/store/books_schema.h"
+#include "sqlite/sqlite_database.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
-#include "db/sqlite_database.h"
-#include "model/question/question_book.h"
-#include "model/record_context.h"
-#include "storage/database_provider.h"
-#include "storage/folder/question_dirs.h"
-#include "storage/published_question_book_database.h"
-#include "util/format_util.h"
+#include "sqlite/sqlite_database.h"
+#include "questions/question_book.h"
+#include "account/record_context.h"
+#include "questions/database_provider.h"
+#include "questions/question_dirs.h"
+#include "questions/published_question_book_database.h"
+#include "base/format_util.h"
 
 #include <QFileInfo>
 

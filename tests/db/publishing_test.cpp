@@ -1,17 +1,17 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
-#include "bean/user_bean.h"
-#include "model/question/question_book.h"
-#include "model/question/question_book_list.h"
-#include "model/record_context.h"
-#include "storage/database_provider.h"
-#include "storage/folder/question_dirs.h"
-#include "storage/published_question_book_database.h"
-#include "storage/question_book_database.h"
-#include "storage/question_book_publisher.h"
-#include "util/file_copy_job.h"
-#include "util/stack_trace.h"
+#include "account/user_bean.h"
+#include "questions/question_book.h"
+#include "studio/question_book_list.h"
+#include "account/record_context.h"
+#include "questions/database_provider.h"
+#include "questions/question_dirs.h"
+#include "questions/published_question_book_database.h"
+#include "questions/question_book_database.h"
+#include "questions/question_book_publisher.h"
+#include "base/file_copy_job.h"
+#include "base/stack_trace.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,5 +1,5 @@
-#include "db/db_batch.h"
-#include "db/sqlite_database.h"
+#include "sqlite/db_batch.h"
+#include "sqlite/sqlite_database.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
-#include "model/record_context.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
+#include "account/record_context.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 

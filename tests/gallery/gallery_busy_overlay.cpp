@@ -1,4 +1,4 @@
-#include "app/kit/input_dialog.h"
+#include "app/kit/dialogs/input_dialog.h"
 #include "gallery_fixture.h"
 
 using BusyOverlayGallery = GalleryTest;

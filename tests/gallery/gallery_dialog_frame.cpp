@@ -1,4 +1,4 @@
-#include "app/kit/dialog_frame.h"
+#include "app/kit/dialogs/dialog_frame.h"
 #include "gallery_fixture.h"
 
 #include <QFormLayout>

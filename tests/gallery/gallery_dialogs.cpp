@@ -1,6 +1,6 @@
-#include "app/kit/alert_util.h"
-#include "app/kit/input_dialog.h"
-#include "app/kit/spinner_dialog.h"
+#include "app/kit/dialogs/alert_util.h"
+#include "app/kit/dialogs/input_dialog.h"
+#include "app/kit/dialogs/spinner_dialog.h"
 #include "gallery_fixture.h"
 
 #include <QCoroTimer>

@@ -4,7 +4,7 @@
 
 #include "gallery/gallery_fixture.h"
 
-#include "app/sections/item_preview_page.h"
+#include "app/sections/items/item_preview_page.h"
 
 #include <QListView>
 

@@ -10,27 +10,27 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
-#include "app/shell/state_scope.h"
-#include "app/studio/confirm_update_revision_dialog.h"
-#include "app/studio/question_book_basic_dialog.h"
-#include "app/studio/question_book_grid_model.h"
-#include "app/studio/question_book_grid_view.h"
-#include "app/studio/question_books_tab.h"
-#include "app/studio/question_reslut_export_dialog.h"
-#include "app/studio/question_result_list_box.h"
-#include "app/studio/question_results_tab.h"
-#include "app/studio/questions_home_page.h"
-#include "bean/user_bean.h"
-#include "http/api_service.h"
-#include "http/http_service.h"
-#include "app/kit/book_cover_cache.h"
-#include "model/record_context.h"
-#include "server/test_server.h"
+#include "app/session/state_scope.h"
+#include "app/studio/books/confirm_update_revision_dialog.h"
+#include "app/studio/books/question_book_basic_dialog.h"
+#include "app/studio/books/question_book_grid_model.h"
+#include "app/studio/books/question_book_grid_view.h"
+#include "app/studio/books/question_books_tab.h"
+#include "app/studio/results/question_reslut_export_dialog.h"
+#include "app/studio/results/question_result_list_box.h"
+#include "app/studio/results/question_results_tab.h"
+#include "app/studio/home/questions_home_page.h"
+#include "account/user_bean.h"
+#include "net/api_service.h"
+#include "net/http_service.h"
+#include "app/kit/thumbnails/book_cover_cache.h"
+#include "account/record_context.h"
+#include "server/folvanex_server.h"
 #include "support/signed_in_client.h"
-#include "storage/database_provider.h"
-#include "storage/folder/question_dirs.h"
-#include "storage/question_book_database.h"
-#include "util/format_util.h"
+#include "questions/database_provider.h"
+#include "questions/question_dirs.h"
+#include "questions/question_book_database.h"
+#include "base/format_util.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -188,7 +188,7 @@ TEST_F(QuestionBooksGallery, BooksSelecting)
 
 TEST_F(QuestionBooksGallery, Results)
 {
-    TestServer server;
+    FolvanexServer server;
     ASSERT_TRUE(server.start());
     const QString userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
     connectClient(server.issueCookie(userId), server.baseUrl());

@@ -10,15 +10,15 @@
 
 #include "app/kit/debounce_clock.h"
 #include "app/search/search_page.h"
-#include "app/viewer/autoplay_dialog.h"
-#include "app/viewer/autoplay_util.h"
+#include "app/viewer/autoplay/autoplay_dialog.h"
+#include "app/viewer/autoplay/autoplay_util.h"
 #include "app/viewer/file_viewer.h"
-#include "app/viewer/image_viewer_page.h"
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
-#include "model/record_context.h"
-#include "tools/pdf_util.h"
-#include "tools/search_util.h"
+#include "app/viewer/picture/image_viewer_page.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
+#include "account/record_context.h"
+#include "search/pdf_util.h"
+#include "search/search_util.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "gallery/gallery_fixture.h"
 
-#include "app/kit/fab_with_bubble_menu.h"
+#include "app/kit/controls/fab_with_bubble_menu.h"
 #include "app/sections/section_model.h"
 #include "app/sections/section_logic.h"
 #include "app/sections/section_page.h"
@@ -11,9 +11,9 @@
 #include "app/sections/section_copy_dialog.h"
 #include "app/sections/section_dialog.h"
 #include "app/sections/section_dialog_state.h"
-#include "app/sections/item_page.h"
-#include "app/sections/item_model.h"
-#include "app/sections/item_logic.h"
+#include "app/sections/items/item_page.h"
+#include "app/sections/items/item_model.h"
+#include "app/sections/items/item_logic.h"
 #include "support/temp_home.h"
 
 #include <QDir>

@@ -7,14 +7,14 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
-#include "app/shell/global_config.h"
-#include "db/sqlite_service.h"
-#include "app/shell/global_logic.h"
-#include "app/shell/global_model.h"
+#include "app/session/global_config.h"
+#include "books/store/sqlite_service.h"
+#include "app/session/global_logic.h"
+#include "app/session/global_model.h"
 #include "app/shell/burger_menu.h"
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
-#include "app/shell/connectivity.h"
+#include "app/session/connectivity.h"
 
 namespace {
 

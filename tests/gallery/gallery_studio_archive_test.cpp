@@ -1,10 +1,10 @@
 #include "gallery/gallery_fixture.h"
 
-#include "app/studio/export_questions_dialog.h"
-#include "app/studio/import_conflict_dialogs.h"
-#include "app/studio/question_import_result_dialog.h"
+#include "app/studio/archives/export_questions_dialog.h"
+#include "app/studio/archives/import_conflict_dialogs.h"
+#include "app/studio/archives/question_import_result_dialog.h"
 #include "support/run_task.h"
-#include "util/format_util.h"
+#include "base/format_util.h"
 
 namespace {
 

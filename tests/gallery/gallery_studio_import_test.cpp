@@ -1,6 +1,6 @@
 #include "gallery/gallery_fixture.h"
 
-#include "app/studio/question_import_success_dialog.h"
+#include "app/studio/archives/question_import_success_dialog.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "app/kit/thumbnail_previews.h"
-#include "app/kit/thumbnail_widget.h"
-#include "db/book_folder_tree.h"
+#include "app/kit/thumbnails/thumbnail_previews.h"
+#include "app/kit/thumbnails/thumbnail_widget.h"
+#include "books/book_folder_tree.h"
 #include "l10n/app_localizations.h"
-#include "model/file.h"
+#include "books/file.h"
 #include "support/gallery.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "support/thumbnail_test.h"
 #include "support/thumbnail_fixtures.h"
-#include "util/md5_queue_manager.h"
-#include "util/thumbnail_util.h"
+#include "base/md5_queue_manager.h"
+#include "media/thumbnail_util.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 
 #include "app/viewer/file_download_progress.h"
 #include "app/viewer/file_viewer.h"
-#include "app/viewer/image_viewer_page.h"
-#include "app/viewer/text_viewer_page.h"
-#include "http/api_service.h"
+#include "app/viewer/picture/image_viewer_page.h"
+#include "app/viewer/picture/text_viewer_page.h"
+#include "net/api_service.h"
 
 #include <QPushButton>
 #include <QTest>

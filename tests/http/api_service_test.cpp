@@ -1,10 +1,10 @@
 #include "http_fixture.h"
 
-#include "model/record_context.h"
+#include "account/record_context.h"
 #include "repository_items.h"
 
 #include "db/memory_secure_storage.h"
-#include "db/sqlite_service.h"
+#include "books/store/sqlite_service.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -106,7 +106,7 @@ protected:
     {
         for (int i = 0; i < count - 1; ++i)
             server.putItem(bookItem(QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), userId));
-        TestServer::Item deleted = bookItem(QStringLiteral("DELETED"), userId);
+        FolvanexServer::Item deleted = bookItem(QStringLiteral("DELETED"), userId);
         deleted.deleted = true;
         deleted.metatype = 1;
         server.putItem(deleted);
@@ -156,7 +156,7 @@ TEST_F(ListingTest, FailuresGiveNothing)
         {"dropped", std::nullopt, false, true},
     };
     for (const Case &c : cases) {
-        TestServer::Fault fault;
+        FolvanexServer::Fault fault;
         fault.body = c.body;
         fault.notJson = c.notJson;
         fault.drop = c.drop;
@@ -204,7 +204,7 @@ TEST_F(ListingTest, AMalformedItemIsSkippedWithALogLineAndTheRestKept)
     for (const Case &c : cases) {
         const Json listing = {{"code", 200},
                               {"response", Json::array({with("FIRST", [](Json &) {}), c.item, with("LAST", [](Json &) {})})}};
-        TestServer::Fault fault;
+        FolvanexServer::Fault fault;
         fault.body = listing;
         server.addFault("/api/downloadRepositoryItem", fault);
         const auto items = runTask(api().getAllBooksOptimized(BookRequestBean()));
@@ -245,18 +245,18 @@ TEST_F(HttpFixture, ContentUrlsFileMapAndCombinedTransfers)
     EXPECT_EQ(server.requestCount("/api/getDownloadRepositoryContentUrl"), asked);
 
     // getFileUrl takes the URL whatever the code; "" without one.
-    TestServer::Fault withUrl;
+    FolvanexServer::Fault withUrl;
     withUrl.body = Json{{"code", 500}, {"response", Json::array({Json{{"url", "https://storage/x"}}})}};
     server.addFault("/api/getDownloadRepositoryContentUrl", withUrl);
     EXPECT_EQ(runTask(api().getFileUrl(down)), QStringLiteral("https://storage/x"));
-    TestServer::Fault empty;
+    FolvanexServer::Fault empty;
     empty.body = Json{{"code", 500}, {"response", Json::array()}};
     server.addFault("/api/getDownloadRepositoryContentUrl", empty);
     EXPECT_EQ(runTask(api().getFileUrl(down)), QString());
     server.addFault("/api/getDownloadRepositoryContentUrl", withUrl);
     EXPECT_FALSE(runTask(api().getDownloadRepositoryContentUrl(down)));
 
-    TestServer::Fault twice;
+    FolvanexServer::Fault twice;
     twice.body = Json::parse(R"({"code":200,"response":[{"filePath":"a","etag":"1"},{"filePath":"a","etag":"2"},{"filePath":"b","etag":"3"}]})");
     server.addFault("/api/listRepositoryContents", twice);
     const auto map = runTask(api().getFileMap(QStringLiteral("BOOK1_book")));
@@ -271,7 +271,7 @@ TEST_F(HttpFixture, UploadBooksReportsAcceptedConflictingAndRefusedItems)
 {
     const QString userId = signIn();
     server.putItem(bookItem(QStringLiteral("MINE"), userId));
-    TestServer::Item shared = bookItem(QStringLiteral("READONLY"), QStringLiteral("someone"));
+    FolvanexServer::Item shared = bookItem(QStringLiteral("READONLY"), QStringLiteral("someone"));
     shared.permissions.insert(userId, 1);
     server.putItem(shared);
 
@@ -358,7 +358,7 @@ TEST_F(HttpFixture, LogoutFeedbackAndMessageReplies)
     EXPECT_TRUE(runTask(api().sendFeedBack(QStringLiteral("nice"), QStringLiteral("agent"))));
     EXPECT_FALSE(server.lastRequest("/tapi/feedback")->hasHeader("Cookie"));
     EXPECT_EQ(server.lastRequest("/tapi/feedback")->json()["requestContext"]["identity"]["userAgent"], "agent");
-    TestServer::Fault down;
+    FolvanexServer::Fault down;
     down.status = 503;
     server.addFault("/tapi/feedback", down);
     EXPECT_FALSE(runTask(api().sendFeedBack(QStringLiteral("nice"), QStringLiteral("agent"))));
@@ -378,8 +378,8 @@ TEST_F(HttpFixture, ResultExportSavesTheFileUnderAFreeName)
     signIn();
     // The client's side only: the server's checks of the book have tests of
     // their own.
-    server.route("/api/downloadQAResultCSV", [](const TestServer::Request &, const std::optional<QString> &) {
-        TestServer::Reply reply;
+    server.route("/api/downloadQAResultCSV", [](const FolvanexServer::Request &, const std::optional<QString> &) {
+        FolvanexServer::Reply reply;
         reply.contentType = "text/csv";
         reply.body = "Name,User\n";
         return reply;
@@ -399,8 +399,8 @@ TEST_F(HttpFixture, ResultExportSavesTheFileUnderAFreeName)
 
     // A content type with a parameter is not the file: the CSV body is read
     // as an envelope and the call fails.
-    server.route("/api/downloadQAResultCSV", [](const TestServer::Request &, const std::optional<QString> &) {
-        TestServer::Reply reply;
+    server.route("/api/downloadQAResultCSV", [](const FolvanexServer::Request &, const std::optional<QString> &) {
+        FolvanexServer::Reply reply;
         reply.contentType = "text/csv; charset=utf-8";
         reply.body = "a,b\n";
         return reply;
@@ -426,7 +426,7 @@ TEST_F(HttpFixture, WithTheBookStoreTheCookieLivesInSecureStorageAndTheServerUrl
     ASSERT_TRUE(runTask(api().login(server.baseUrl(), credentials(QStringLiteral("gus@example.com"), QStringLiteral("pw")))));
     EXPECT_TRUE(waitUntil([&] { return storage->values.contains(QStringLiteral("coordinatorAccessTokenKey")); }));
     const QString cookie = storage->values.value(QStringLiteral("coordinatorAccessTokenKey"));
-    EXPECT_TRUE(cookie.startsWith(QString::fromLatin1(TestServer::cookieName()) + QLatin1Char('=')));
+    EXPECT_TRUE(cookie.startsWith(QString::fromLatin1(FolvanexServer::cookieName()) + QLatin1Char('=')));
     EXPECT_FALSE(cookie.contains(QLatin1Char(';')));
     EXPECT_TRUE(waitUntil([] { return runTask(SQLIteService::getInstance().getCoordinatorLastAPICall()) > 0; }));
     // The stored cookie is read for the next request.

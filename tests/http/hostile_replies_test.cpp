@@ -5,9 +5,9 @@
 
 #include "http_fixture.h"
 
-#include "http/content_decoding.h"
-#include "http/download_layer.h"
-#include "http/log_masking.h"
+#include "net/content_decoding.h"
+#include "net/download_layer.h"
+#include "base/log_masking.h"
 #include "support/fixtures.h"
 
 #include <QElapsedTimer>
@@ -97,7 +97,7 @@ TEST_F(HostileReplies, BodiesPastTheLimitOrBrokenOrSilentFailWithAClearError)
     };
     const Case cases[] = {
         {"gzip bomb", response(bomb, "Content-Encoding: gzip\r\n"), "larger than the limit"},
-        {"brotli past the limit", response(TestServer::brotliStored(jsonOfSize(2 << 20)), "Content-Encoding: br\r\n"),
+        {"brotli past the limit", response(FolvanexServer::brotliStored(jsonOfSize(2 << 20)), "Content-Encoding: br\r\n"),
          "larger than the limit"},
         {"deflate past the limit", response(ContentDecoding::deflate(jsonOfSize(2 << 20)), "Content-Encoding: deflate\r\n"),
          "larger than the limit"},

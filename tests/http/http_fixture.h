@@ -1,15 +1,15 @@
 #pragma once
 
-#include "http/api_service.h"
-#include "http/http_service.h"
-#include "model/record_context.h"
+#include "net/api_service.h"
+#include "net/http_service.h"
+#include "account/record_context.h"
 #include "platform/system_proxy.h"
 #include "support/http_test_env.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "server/test_server.h"
-#include "util/file_util.h"
-#include "util/loading_manager.h"
+#include "server/folvanex_server.h"
+#include "base/file_util.h"
+#include "base/loading_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -77,5 +77,5 @@ protected:
     }
 
     TempHome home;
-    TestServer server;
+    FolvanexServer server;
 };

@@ -1,12 +1,12 @@
 #include "http_fixture.h"
 
 #include "support/fixtures.h"
-#include "util/async.h"
+#include "base/async.h"
 
-#include "db/current_user.h"
-#include "http/http_errors.h"
-#include "http/log_masking.h"
-#include "http/response_bean.h"
+#include "account/current_user.h"
+#include "net/http_errors.h"
+#include "base/log_masking.h"
+#include "net/records/response_bean.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,7 +59,7 @@ TEST_F(HttpFixture, LoginCookieIsStoredUpToTheFirstSemicolonAndSentOnlyToTheServ
     const Json user = runTask(HttpService::httpPost(server.url("/api/getUser"), QString()));
     EXPECT_EQ(codeOf(user), 200);
     const QByteArray cookie = server.lastRequest("/api/getUser")->header("Cookie");
-    EXPECT_TRUE(cookie.startsWith(TestServer::cookieName() + '='));
+    EXPECT_TRUE(cookie.startsWith(FolvanexServer::cookieName() + '='));
     EXPECT_FALSE(cookie.contains(';')) << cookie.constData();
 
     // Same host, other port: another origin, so no cookie (pre-signed storage,
@@ -85,8 +85,8 @@ TEST_F(HttpFixture, SetCookieValueIsCutAtTheFirstSemicolon)
         QString stored;
         HttpService::setCookieStore([]() -> QCoro::Task<QString> { co_return QString(); },
                                     [&](const QString &cookie) { stored = cookie; });
-        server.route("/api/login", [&](const TestServer::Request &, const std::optional<QString> &) {
-            auto reply = TestServer::Reply::ok(Json::array({Json{{"userId", "u1"}}}));
+        server.route("/api/login", [&](const FolvanexServer::Request &, const std::optional<QString> &) {
+            auto reply = FolvanexServer::Reply::ok(Json::array({Json{{"userId", "u1"}}}));
             reply.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray(c.setCookie)));
             return reply;
         });
@@ -100,13 +100,13 @@ TEST_F(HttpFixture, LoginReplyWithoutCookieOrWithAnotherStatusChangesNothing)
     HttpService::setCookieStore(nullptr, nullptr);
     signIn();
     const QByteArray before = server.lastRequest("/api/login")->header("Cookie");
-    server.route("/api/other-login", [](const TestServer::Request &, const std::optional<QString> &) {
-        return TestServer::Reply::ok();
+    server.route("/api/other-login", [](const FolvanexServer::Request &, const std::optional<QString> &) {
+        return FolvanexServer::Reply::ok();
     });
     int writes = 0;
     HttpService::setLastApiCallWriter([&](qint64) { ++writes; });
     runTask(HttpService::httpPost(server.url("/api/other-login"), QStringLiteral("{}"), loginOptions()));
-    TestServer::Fault fault;
+    FolvanexServer::Fault fault;
     fault.status = 500;
     server.addFault("/api/login", fault);
     runTask(HttpService::httpPost(server.url("/api/login"), QStringLiteral("{}"), loginOptions()));
@@ -177,9 +177,9 @@ TEST_F(RenewalTest, ABurstOfExpiredRepliesSharesOneRenewal)
 // the second sent again in the new session.
 TEST_F(RenewalTest, AReplyFromAnEarlierSessionRenewsNothing)
 {
-    server.route("/api/getUser", [this](const TestServer::Request &, const std::optional<QString> &) {
+    server.route("/api/getUser", [this](const FolvanexServer::Request &, const std::optional<QString> &) {
         signedIn = QStringLiteral("carol");
-        return TestServer::Reply::envelope(401, QStringLiteral("Not logged in"), Json());
+        return FolvanexServer::Reply::envelope(401, QStringLiteral("Not logged in"), Json());
     });
     Json reply = runTask(HttpService::httpPost(server.url("/api/getUser"), QString()));
     EXPECT_EQ(codeOf(reply), 401);
@@ -191,12 +191,12 @@ TEST_F(RenewalTest, AReplyFromAnEarlierSessionRenewsNothing)
     // A copy: QCoro moves from whatever co_return names.
     HttpService::setCookieStore([&]() -> QCoro::Task<QString> { co_return QString(cookie); }, [&](const QString &value) { cookie = value; });
     int calls = 0;
-    server.route("/api/getUser", [&](const TestServer::Request &request, const std::optional<QString> &) {
+    server.route("/api/getUser", [&](const FolvanexServer::Request &request, const std::optional<QString> &) {
         ++calls;
         if (request.header("Cookie") == "SID=new")
-            return TestServer::Reply::ok();
+            return FolvanexServer::Reply::ok();
         cookie = QStringLiteral("SID=new"); // another request renewed the session meanwhile
-        return TestServer::Reply::envelope(401, QStringLiteral("Not logged in"), Json());
+        return FolvanexServer::Reply::envelope(401, QStringLiteral("Not logged in"), Json());
     });
     reply = runTask(HttpService::httpPost(server.url("/api/getUser"), QString()));
     EXPECT_EQ(codeOf(reply), 200);
@@ -230,7 +230,7 @@ TEST_F(RenewalTest, RenewalHappensOnlyForTheExactNotLoggedInReply)
     };
     for (const Case &c : cases) {
         renewals = 0;
-        TestServer::Fault fault;
+        FolvanexServer::Fault fault;
         fault.body = c.reply;
         server.addFault("/api/getUser", fault);
         HttpPostOptions options;
@@ -271,7 +271,7 @@ TEST_F(RenewalTest, RepeatAfterRenewalShowsTheOverlayEvenWhenTheFirstCallDidNot)
 TEST_F(HttpFixture, Non200StatusGivesTheAllNullEnvelopeAndIsStillLogged)
 {
     signIn();
-    TestServer::Fault fault;
+    FolvanexServer::Fault fault;
     fault.status = 500;
     fault.body = Json{{"code", 500}, {"message", "server exploded"}};
     server.addFault("/api/modifyUser", fault);
@@ -290,10 +290,10 @@ TEST_F(HttpFixture, BadRepliesBecomeFailureEnvelopes)
     signIn();
     struct Case {
         const char *name;
-        TestServer::Fault fault;
+        FolvanexServer::Fault fault;
     };
     auto make = [](auto set) {
-        TestServer::Fault f;
+        FolvanexServer::Fault f;
         set(f);
         return f;
     };
@@ -307,11 +307,11 @@ TEST_F(HttpFixture, BadRepliesBecomeFailureEnvelopes)
         {"corrupt gzip", make([](auto &f) { f.encoding = "gzip"; f.truncate = false; })},
     };
     for (const Case &c : cases) {
-        TestServer::Fault fault = c.fault;
+        FolvanexServer::Fault fault = c.fault;
         if (QByteArray(c.name) == "corrupt gzip") {
             // A reply that claims gzip but is not.
-            server.route("/api/broken-gzip", [](const TestServer::Request &, const std::optional<QString> &) {
-                TestServer::Reply reply;
+            server.route("/api/broken-gzip", [](const FolvanexServer::Request &, const std::optional<QString> &) {
+                FolvanexServer::Reply reply;
                 reply.body = "definitely not gzip";
                 reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
                 return reply;
@@ -330,7 +330,7 @@ TEST_F(HttpFixture, BadRepliesBecomeFailureEnvelopes)
     }
     // The same for GET: not JSON gives the failure envelope; a JSON text is
     // handed back as it is.
-    TestServer::Fault notJson;
+    FolvanexServer::Fault notJson;
     notJson.notJson = true;
     server.addFault("/api/getUser", notJson);
     const auto got = runTask(HttpService::httpGet(server.url("/api/getUser")));
@@ -343,7 +343,7 @@ TEST_F(HttpFixture, BadRepliesBecomeFailureEnvelopes)
 TEST_F(HttpFixture, ThrowErrorPassesTheExceptionOn)
 {
     signIn();
-    TestServer::Fault fault;
+    FolvanexServer::Fault fault;
     fault.notJson = true;
     server.addFault("/api/getUser", fault);
     HttpPostOptions options;
@@ -366,7 +366,7 @@ TEST_F(HttpFixture, NoConnectionGivesNoInternetConnection)
 TEST_F(HttpFixture, SlowReplyIsWaitedForWithTheOverlayUp)
 {
     signIn();
-    TestServer::Fault fault;
+    FolvanexServer::Fault fault;
     fault.delayMs = 300;
     server.addFault("/api/getUser", fault);
     bool done = false;
@@ -437,7 +437,7 @@ TEST_F(HttpFixture, PlainRepliesGatheredWhileTheLoopWasBusyArriveWhole)
         for (qint64 i = 0; qint64(text.size()) < size - 40; ++i)
             text += std::to_string(i) + ',';
         const Json body{{"code", 200}, {"response", Json::array({text})}};
-        remote.run([&](TestServer &server) { server.setReply("/api/big", body); });
+        remote.run([&](FolvanexServer &server) { server.setReply("/api/big", body); });
         for (const bool parsed : {false, true}) {
             QTimer::singleShot(5, [] { QThread::msleep(300); });
             if (parsed) {
@@ -511,7 +511,7 @@ TEST_F(HttpFixture, DailyLogKeepsNoSecretsNoPresignedUrlsAndNoOperationLog)
                                   QStringLiteral(R"({"filePath":"B_book/","fileName":"a.pdf"})")));
     runTask(HttpService::httpPost(server.url("/api/logFolvaneOperation"), QStringLiteral(R"({"operations":[]})")));
     // Also on failure: the operation log never reaches the daily log.
-    TestServer::Fault drop;
+    FolvanexServer::Fault drop;
     drop.drop = true;
     server.addFault("/api/logFolvaneOperation", drop);
     runTask(HttpService::httpPost(server.url("/api/logFolvaneOperation"), QStringLiteral(R"({"operations":[]})")));
@@ -569,11 +569,11 @@ TEST_F(HttpFixture, UploadIsAcceptedOnlyWithTheMatchingEtag)
     EXPECT_EQ(put.header("Content-Type"), QByteArray("application/octet-stream"));
     EXPECT_FALSE(put.hasHeader("Cookie"));
 
-    TestServer::Fault wrong;
+    FolvanexServer::Fault wrong;
     wrong.wrongEtag = true;
     server.addFault("/storage/", wrong);
     EXPECT_FALSE(runTask(HttpService::upload(url, path)));
-    TestServer::Fault failing;
+    FolvanexServer::Fault failing;
     failing.status = 500;
     server.addFault("/storage/", failing);
     EXPECT_FALSE(runTask(HttpService::upload(url, path)));

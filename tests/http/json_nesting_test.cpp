@@ -3,9 +3,9 @@
 // per level and overflows the stack; the reader must refuse the text before
 // any value exists, on every path a reply takes.
 
-#include "http/content_decoding.h"
-#include "http/http_errors.h"
-#include "http/response_bean.h"
+#include "net/content_decoding.h"
+#include "net/http_errors.h"
+#include "net/records/response_bean.h"
 #include "http_fixture.h"
 #include "repository_items.h"
 
@@ -21,11 +21,11 @@ std::string nested(int depth, const std::string &inner = std::string())
 }
 
 // A route answering `body` gzip-compressed, as a server or proxy could.
-void routeGzip(TestServer &server, const QString &path, const QByteArray &body)
+void routeGzip(FolvanexServer &server, const QString &path, const QByteArray &body)
 {
     const QByteArray packed = ContentDecoding::gzip(body);
-    server.route(path, [packed](const TestServer::Request &, const std::optional<QString> &) {
-        TestServer::Reply reply;
+    server.route(path, [packed](const FolvanexServer::Request &, const std::optional<QString> &) {
+        FolvanexServer::Reply reply;
         reply.body = packed;
         reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
         return reply;

@@ -2,8 +2,8 @@
 // body until read) must read every listing exactly as the general reader
 // does, and refuse every text the general reader refuses.
 
-#include "http/api_service.h"
-#include "http/listing_reader.h"
+#include "net/api_service.h"
+#include "net/listing_reader.h"
 #include "http/repository_items.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "util/loading_manager.h"
+#include "base/loading_manager.h"
 
 #include "support/run_task.h"
 

@@ -1,8 +1,8 @@
 #include "http_fixture.h"
 
-#include "http/download_layer.h"
+#include "net/download_layer.h"
 
-#include "http/http_certificate_overrides.h"
+#include "net/http_certificate_overrides.h"
 
 #include <QNetworkProxy>
 #include <QTemporaryDir>
@@ -131,9 +131,9 @@ TEST(Certificates, SelfSignedServerIsRefusedForRequestsDownloadsAndUploads)
     QSslCertificate certificate;
     QSslKey key;
     QTemporaryDir folder;
-    if (!TestServer::makeSelfSignedCertificate(folder.path(), &certificate, &key))
+    if (!FolvanexServer::makeSelfSignedCertificate(folder.path(), &certificate, &key))
         GTEST_SKIP() << "openssl is not available";
-    TestServer server;
+    FolvanexServer server;
     ASSERT_TRUE(server.startTls(certificate, key));
     ApiService::serverModel()->setUrl(server.baseUrl());
     const QString userId = server.addUser(QStringLiteral("tls@example.com"), QStringLiteral("pw"));

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
 #include <QString>
 
 // Repository items for the loopback server: a book item whose metadata is a
 // book with `sections` sections of about `sectionText` characters each.
-inline TestServer::Item bookItem(const QString &uuid, const QString &userId, int permission = 15, int sections = 2,
+inline FolvanexServer::Item bookItem(const QString &uuid, const QString &userId, int permission = 15, int sections = 2,
                                  int sectionText = 40)
 {
     Json book = Json::object();
@@ -28,7 +28,7 @@ inline TestServer::Item bookItem(const QString &uuid, const QString &userId, int
     }
     book["sections"] = list;
 
-    TestServer::Item item;
+    FolvanexServer::Item item;
     item.uuid = uuid;
     item.ownerId = userId;
     item.permissions.insert(userId, permission);
@@ -40,7 +40,7 @@ inline TestServer::Item bookItem(const QString &uuid, const QString &userId, int
 }
 
 // The listing form of an item as the server sends it to `userId`.
-inline Json listedJson(const TestServer::Item &item, const QString &userId)
+inline Json listedJson(const FolvanexServer::Item &item, const QString &userId)
 {
     return Json{{"uuid", toStd(item.uuid)},
                 {"deleted", item.deleted},

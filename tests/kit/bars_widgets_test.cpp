@@ -3,8 +3,8 @@
 #include "app/kit/base_page_model.h"
 #include "app/kit/common_app_bar.h"
 #include "app/kit/edit_bottom_page.h"
-#include "app/kit/tab_list.h"
-#include "app/kit/tabs.h"
+#include "app/kit/controls/tab_list.h"
+#include "app/kit/controls/tabs.h"
 #include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>

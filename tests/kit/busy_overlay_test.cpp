@@ -1,5 +1,5 @@
-#include "app/kit/input_dialog.h"
-#include "app/kit/toast.h"
+#include "app/kit/dialogs/input_dialog.h"
+#include "app/kit/dialogs/toast.h"
 #include "platform/screen_renderer.h"
 #include "ui_fixture.h"
 

@@ -4,8 +4,8 @@
 #include "app/kit/common_app_bar_model.h"
 #include "app/kit/debounce_clock.h"
 #include "app/kit/edit_bottom_model.h"
-#include "app/kit/input_ahead_search.h"
-#include "app/kit/tab_list_logic.h"
+#include "app/kit/controls/input_ahead_search.h"
+#include "app/kit/controls/tab_list_logic.h"
 #include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>

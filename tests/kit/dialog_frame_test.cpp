@@ -1,4 +1,4 @@
-#include "app/kit/dialog_frame.h"
+#include "app/kit/dialogs/dialog_frame.h"
 #include "ui_fixture.h"
 
 #include <QLineEdit>

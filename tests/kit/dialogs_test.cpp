@@ -1,7 +1,7 @@
-#include "app/kit/alert_util.h"
-#include "app/kit/common_alert_dialog.h"
-#include "app/kit/input_dialog.h"
-#include "app/kit/spinner_dialog.h"
+#include "app/kit/dialogs/alert_util.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
+#include "app/kit/dialogs/input_dialog.h"
+#include "app/kit/dialogs/spinner_dialog.h"
 #include "ui_fixture.h"
 
 #include <QCoroTimer>

@@ -1,6 +1,6 @@
 // The type-ahead field in a window, offscreen: the wait on a hand-moved
 // clock, the floating list, mouse and keyboard choice, the height limit.
-#include "app/kit/input_ahead_widget.h"
+#include "app/kit/controls/input_ahead_widget.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <QCoroTimer>
 #include "support/run_task.h"
-#include "util/async.h"
+#include "base/async.h"
 
 #include <gtest/gtest.h>
 

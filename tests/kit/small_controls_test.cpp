@@ -1,11 +1,11 @@
 // The bubble menu button, the expansion block, the progress ring and the
 // slider, offscreen.
 #include "app/kit/page_state_storage.h"
-#include "app/kit/action_button.h"
-#include "app/kit/circular_percent_indicator.h"
-#include "app/kit/custom_slider.h"
-#include "app/kit/expansion_widget.h"
-#include "app/kit/fab_with_bubble_menu.h"
+#include "app/kit/controls/action_button.h"
+#include "app/kit/controls/circular_percent_indicator.h"
+#include "app/kit/controls/custom_slider.h"
+#include "app/kit/controls/expansion_widget.h"
+#include "app/kit/controls/fab_with_bubble_menu.h"
 
 #include <gtest/gtest.h>
 

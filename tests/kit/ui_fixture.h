@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/kit/navigator.h"
-#include "app/kit/busy_overlay.h"
+#include "app/kit/dialogs/busy_overlay.h"
 #include "l10n/app_localizations.h"
 #include "support/run_task.h"
-#include "util/async.h"
-#include "util/loading_manager.h"
+#include "base/async.h"
+#include "base/loading_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "app/mapview/map_canvas.h"
 #include "app/mapview/map_config_page.h"
 #include "app/mapview/map_view_logic.h"
-#include "app/kit/common_alert_dialog.h"
-#include "db/book_folder_tree.h"
-#include "model/sections.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
+#include "books/book_folder_tree.h"
+#include "books/sections.h"
 #include "support/temp_home.h"
 
 #include <QCheckBox>

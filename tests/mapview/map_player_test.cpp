@@ -11,10 +11,10 @@
 #include "app/mapview/map_canvas.h"
 #include "app/mapview/map_view_logic.h"
 #include "app/mapview/map_view_page.h"
-#include "model/sections.h"
+#include "books/sections.h"
 #include "support/temp_home.h"
 
-#include "util/format_util.h"
+#include "base/format_util.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

@@ -7,7 +7,7 @@
 
 #include "app/mapview/map_view_logic.h"
 #include "app/mapview/map_view_saver.h"
-#include "storage/map_view.h"
+#include "books/map_view.h"
 
 #include <QDir>
 #include <QImage>

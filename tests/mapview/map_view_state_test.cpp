@@ -4,8 +4,8 @@
 
 #include "app/mapview/map_view_logic.h"
 #include "app/mapview/map_view_state.h"
-#include "db/book_folder_tree.h"
-#include "model/sections.h"
+#include "books/book_folder_tree.h"
+#include "books/sections.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 

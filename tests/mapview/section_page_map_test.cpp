@@ -13,8 +13,8 @@
 #include "app/sections/section_page.h"
 #include "app/shell/map_view_wiring.h"
 #include "app/kit/common_app_bar.h"
-#include "storage/map_view.h"
-#include "util/async.h"
+#include "books/map_view.h"
+#include "base/async.h"
 
 #include <QListView>
 #include <QPushButton>

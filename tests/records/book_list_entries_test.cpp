@@ -1,5 +1,5 @@
-#include "model/book_wrapper.h"
-#include "model/file_or_web_section.h"
+#include "questions/book_wrapper.h"
+#include "books/file_or_web_section.h"
 
 #include <gtest/gtest.h>
 

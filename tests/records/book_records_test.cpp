@@ -1,9 +1,9 @@
-#include "bean/user_bean.h"
-#include "model/book.h"
-#include "model/record_context.h"
-#include "model/record_times.h"
+#include "account/user_bean.h"
+#include "books/book.h"
+#include "account/record_context.h"
+#include "base/records/record_times.h"
 #include "support/temp_home.h"
-#include "util/path_safety.h"
+#include "base/path_safety.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "model/book.h"
-#include "model/map_view_config_model.h"
-#include "model/record_json.h"
-#include "storage/map_view.h"
+#include "books/book.h"
+#include "books/map_view_config_model.h"
+#include "base/records/record_json.h"
+#include "books/map_view.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 

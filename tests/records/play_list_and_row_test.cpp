@@ -1,5 +1,5 @@
-#include "model/db_row.h"
-#include "model/storage_play_list.h"
+#include "base/records/db_row.h"
+#include "account/storage_play_list.h"
 
 #include <gtest/gtest.h>
 

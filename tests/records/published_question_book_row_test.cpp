@@ -1,12 +1,12 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
-#include "bean/user_bean.h"
-#include "model/question/published_question_book.h"
-#include "model/question/question_errors.h"
-#include "model/record_context.h"
-#include "model/record_json.h"
-#include "util/stack_trace.h"
+#include "account/user_bean.h"
+#include "questions/published_question_book.h"
+#include "questions/question_errors.h"
+#include "account/record_context.h"
+#include "base/records/record_json.h"
+#include "base/stack_trace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "bean/user_bean.h"
-#include "model/question/published_question_book.h"
-#include "model/record_context.h"
+#include "account/user_bean.h"
+#include "questions/published_question_book.h"
+#include "account/record_context.h"
 
 #include <gtest/gtest.h>
 

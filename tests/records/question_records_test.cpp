@@ -1,9 +1,9 @@
-#include "model/question/question.h"
-#include "model/question/question_book.h"
-#include "model/question/question_errors.h"
-#include "model/question/question_template.h"
-#include "model/question/published_question_book.h"
-#include "model/record_json.h"
+#include "questions/question.h"
+#include "questions/question_book.h"
+#include "questions/question_errors.h"
+#include "questions/question_template.h"
+#include "questions/published_question_book.h"
+#include "base/records/record_json.h"
 #include "support/question_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "model/question/question_result.h"
-#include "model/record_json.h"
-#include "util/stack_trace.h"
+#include "questions/question_result.h"
+#include "base/records/record_json.h"
+#include "base/stack_trace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "model/question/hex_color.h"
-#include "model/question/question.h"
-#include "model/question/question_errors.h"
-#include "model/question/question_template.h"
-#include "model/question/question_type.h"
+#include "questions/hex_color.h"
+#include "questions/question.h"
+#include "questions/question_errors.h"
+#include "questions/question_template.h"
+#include "questions/question_type.h"
 
 #include <gtest/gtest.h>
 

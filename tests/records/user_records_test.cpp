@@ -1,10 +1,10 @@
-#include "bean/access_code_bean.h"
-#include "bean/background_file.h"
-#include "bean/groups.h"
-#include "bean/message_response_bean.h"
-#include "bean/organization.h"
-#include "bean/user_bean.h"
-#include "model/record_context.h"
+#include "net/records/access_code_bean.h"
+#include "net/records/background_file.h"
+#include "account/groups.h"
+#include "net/records/message_response_bean.h"
+#include "account/organization.h"
+#include "account/user_bean.h"
+#include "account/record_context.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>

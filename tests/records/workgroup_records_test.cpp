@@ -1,5 +1,5 @@
-#include "bean/managed_user_group.h"
-#include "model/record_context.h"
+#include "account/managed_user_group.h"
+#include "account/record_context.h"
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,15 @@
 #include "support/temp_home.h"
 
 #include "app/search/search_logic.h"
-#include "db/book_folder_tree.h"
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
-#include "model/record_context.h"
-#include "tools/pdf_util.h"
-#include "tools/search_util.h"
+#include "books/book_folder_tree.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
+#include "account/record_context.h"
+#include "search/pdf_util.h"
+#include "search/search_util.h"
 
-#include "model/headline.h"
-#include "util/async.h"
+#include "books/headline.h"
+#include "base/async.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "search_fixture.h"
 
-#include "tools/file_content_matching.h"
+#include "search/file_content_matching.h"
 
 namespace {
 QStringList bookTitles(const std::vector<BookPtr> &list)

@@ -120,7 +120,7 @@ TEST(ItemLogic, DeleteKeepsTheEntryInPlaceAndReorderAroundItKeepsIt)
     SectionEnv env;
     ItemPage page(env, "ffff");
     const File gone = *page.section->attachments[1]->file;
-    const QString key = TestServer::storageKey(*gone.attachmentPath, *gone.originalFileName);
+    const QString key = FolvanexServer::storageKey(*gone.attachmentPath, *gone.originalFileName);
     ASSERT_TRUE(env.server.blob(key).has_value());
     // The server refuses the upload: its book still lists the file, so the
     // file must still be there.
@@ -180,7 +180,7 @@ TEST(ItemLogic, ADeletedItemLeavesTheUploadedBookWhateverTheServerAnswers)
         env.host().ownBookId = book->id;
         env.openSection(section);
         const BookPtr open = env.host().book();
-        const QString key = TestServer::storageKey(*gone->file->attachmentPath, *gone->file->originalFileName);
+        const QString key = FolvanexServer::storageKey(*gone->file->attachmentPath, *gone->file->originalFileName);
         ASSERT_TRUE(env.server.blob(key).has_value());
 
         QString bobs; // a section Bob added on the server meanwhile
@@ -270,7 +270,7 @@ TEST(ItemLogic, ImportedFilesAreAddedOnlyOnceCopiedAndThenUploaded)
     env.expectItemOrder(page.section);
     env.settle();
     ASSERT_TRUE(waitUntil([&] { return file->isUploaded.value_or(false); }));
-    EXPECT_EQ(env.server.blob(TestServer::storageKey(*file->attachmentPath, *file->originalFileName)),
+    EXPECT_EQ(env.server.blob(FolvanexServer::storageKey(*file->attachmentPath, *file->originalFileName)),
               QByteArray("%PDF-picked"));
 
     // A file record whose content is not in place is refused.

@@ -3,8 +3,8 @@
 
 #include "sections/section_env.h"
 
-#include "app/sections/item_list_model.h"
-#include "app/sections/item_page.h"
+#include "app/sections/items/item_list_model.h"
+#include "app/sections/items/item_page.h"
 #include "app/sections/headline_dialog.h"
 #include "support/fake_picker.h"
 

@@ -6,10 +6,10 @@
 #include "sections/section_env.h"
 
 #include "app/kit/navigator.h"
-#include "app/sections/item_list_model.h"
-#include "app/sections/item_preview_page.h"
+#include "app/sections/items/item_list_model.h"
+#include "app/sections/items/item_preview_page.h"
 #include "app/kit/edit_bottom_page.h"
-#include "util/async.h"
+#include "base/async.h"
 
 #include <QListView>
 #include <QTest>

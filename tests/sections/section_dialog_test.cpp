@@ -8,18 +8,18 @@
 #include "support/fake_picker.h"
 #include "support/html_page.h"
 
-#include "app/kit/common_alert_dialog.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/sections/section_dialog.h"
-#include "app/sections/web_link_check.h"
+#include "app/sections/items/web_link_check.h"
 #include "app/sections/section_dialog_state.h"
 #include "app/kit/navigator.h"
 #include "app/sections/section_page.h"
-#include "app/shell/connectivity.h"
+#include "app/session/connectivity.h"
 #include "l10n/app_localizations.h"
 #include "platform/file_picker.h"
 #include "platform/location_service.h"
-#include "util/async.h"
-#include "util/common_util.h"
+#include "base/async.h"
+#include "media/common_util.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -421,7 +421,7 @@ TEST(SectionDialogWeb, RefusedSlowAndBadLinksKeepTheDialogOpen)
     BookPtr book = env.publish(env.makeBook("Web", 10));
     env.page("/missing", "<html></html>", 404);
     env.page("/slow", "<html><head><title>late</title></head></html>");
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 3000;
     env.server.addFault("/slow", slow);
     WebLinkCheck::timeout = std::chrono::milliseconds(200);
@@ -461,7 +461,7 @@ TEST(SectionDialogWeb, OversizeIsReadUpToTheCapAndOfflineTakesTheLinkUnread)
 
     QString dead;
     {
-        TestServer gone;
+        FolvanexServer gone;
         ASSERT_TRUE(gone.start());
         dead = gone.url("/page");
     }
@@ -584,7 +584,7 @@ TEST(SectionDialogPage, AddFilesGivesThreeServerFilesInOneUploadRun)
     int stored = 0;
     for (const auto &s : host.model->sections())
         for (const auto &item : s->attachments)
-            stored += env.server.blob(TestServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName))
+            stored += env.server.blob(FolvanexServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName))
                           .has_value();
     EXPECT_EQ(stored, 4); // three new files and the one the book had
 }

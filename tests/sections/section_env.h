@@ -5,25 +5,25 @@
 
 #include "sync/sync_env.h"
 
-#include "app/sections/item_logic.h"
+#include "app/sections/items/item_logic.h"
 #include "app/sections/section_logic.h"
-#include "app/sections/item_model.h"
+#include "app/sections/items/item_model.h"
 #include "app/sections/section_host.h"
 #include "app/sections/section_model.h"
-#include "util/loading_manager.h"
+#include "base/loading_manager.h"
 
 #include <QSignalSpy>
 
-inline TestServer::Fault failing(int status, int times = 1)
+inline FolvanexServer::Fault failing(int status, int times = 1)
 {
-    TestServer::Fault fault;
+    FolvanexServer::Fault fault;
     fault.status = status;
     fault.times = times;
     return fault;
 }
-inline TestServer::Fault dropping()
+inline FolvanexServer::Fault dropping()
 {
-    TestServer::Fault fault;
+    FolvanexServer::Fault fault;
     fault.drop = true;
     return fault;
 }

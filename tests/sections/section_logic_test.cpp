@@ -5,15 +5,15 @@
 #include "sections/section_env.h"
 
 #include "app/sections/section_page.h"
-#include "storage/map_view.h"
+#include "books/map_view.h"
 #include "sync/queue_manager.h"
 #include "sync/synchronization_service.h"
-#include "http/transfer_queue.h"
-#include "db/current_user.h"
-#include "util/file_copy_job.h"
-#include "util/file_presence.h"
-#include "db/db_batch.h"
-#include "util/async.h"
+#include "net/transfer_queue.h"
+#include "account/current_user.h"
+#include "base/file_copy_job.h"
+#include "base/file_presence.h"
+#include "sqlite/db_batch.h"
+#include "base/async.h"
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>

@@ -6,14 +6,14 @@
 #include "app/sections/section_list_model.h"
 #include "app/sections/section_page.h"
 #include "app/sections/section_copy_dialog.h"
-#include "app/sections/item_list_model.h"
-#include "app/sections/item_page.h"
+#include "app/sections/items/item_list_model.h"
+#include "app/sections/items/item_page.h"
 #include "support/temp_home.h"
 
 #include <QPushButton>
 #include "app/sections/section_tile_delegate.h"
 #include "app/kit/edit_bottom_page.h"
-#include "app/kit/fab_with_bubble_menu.h"
+#include "app/kit/controls/fab_with_bubble_menu.h"
 
 #include <QListView>
 #include <QTest>

@@ -2,22 +2,22 @@
 // and description, refusal, time limit, oversize page, offline, and the
 // link forms of the video site.
 
-#include "app/sections/web_link_check.h"
-#include "app/shell/connectivity.h"
+#include "app/sections/items/web_link_check.h"
+#include "app/session/connectivity.h"
 
 #include "support/html_page.h"
 #include "support/http_test_env.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "server/test_server.h"
-#include "util/loading_manager.h"
+#include "server/folvanex_server.h"
+#include "base/loading_manager.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 struct LinkEnv {
     TempHome home;
-    TestServer server;
+    FolvanexServer server;
     LinkEnv()
     {
         resetHttpForTests();
@@ -79,7 +79,7 @@ TEST(WebLinkCheck, RefusalsTimeoutsAndBadAddressesKeepTheDialogOpen)
 
     // A page that never answers in time.
     env.page("/slow", "<html><head><title>late</title></head></html>");
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 3000;
     env.server.addFault("/slow", slow);
     WebLinkCheck::timeout = std::chrono::milliseconds(200);
@@ -116,7 +116,7 @@ TEST(WebLinkCheck, OfflineTakesTheLinkUnread)
     // Nothing listens on this loopback port any more.
     QString dead;
     {
-        TestServer gone;
+        FolvanexServer gone;
         ASSERT_TRUE(gone.start());
         dead = gone.url("/x");
     }

@@ -6,7 +6,7 @@
 #include "sync/question_sync_env.h"
 #include "support/raw_http.h"
 
-#include "model/record_json.h"
+#include "base/records/record_json.h"
 #include "server/demo_seed.h"
 
 #include <QDir>
@@ -111,11 +111,11 @@ TEST(QuestionResultsServer, ExportsAreSavedUnderAFreeSafeName)
     // A refusal and a dropped reply are never reported as saved, and leave
     // no file behind.
     const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
-    TestServer::Fault refuse;
+    FolvanexServer::Fault refuse;
     refuse.status = 500;
     env.server.addFault(QStringLiteral("/api/downloadQAResultCSV"), refuse);
     EXPECT_FALSE(download(QStringLiteral("refused.csv"), true).first);
-    TestServer::Fault drop;
+    FolvanexServer::Fault drop;
     drop.truncate = true;
     drop.times = 5;
     env.server.addFault(QStringLiteral("/api/downloadQAResultCSV"), drop);
@@ -136,18 +136,18 @@ namespace {
 TEST(QuestionResultsServer, TheDemoSeedPublishesAnsweredQuestionBooks)
 {
     TempHome home;
-    TestServer server;
+    FolvanexServer server;
     ASSERT_TRUE(server.start());
     DemoSeed::fill(server, server.baseUrl(), home.path() + QStringLiteral("/credentials.txt"));
     QString annId, bobId;
-    for (const TestServer::User &user : server.users()) {
+    for (const FolvanexServer::User &user : server.users()) {
         if (user.userName == QLatin1String("ann@demo.folvanex.test"))
             annId = user.userId;
         if (user.userName == QLatin1String("bob@demo.folvanex.test"))
             bobId = user.userId;
     }
     int annsQuestionBooks = 0, sharedWithAnn = 0;
-    for (const TestServer::Item &item : server.items()) {
+    for (const FolvanexServer::Item &item : server.items()) {
         if (item.metatype != 2)
             continue;
         if (item.ownerId == annId)

@@ -4,7 +4,7 @@
 
 #include "server/sync_repository.h"
 
-#include "util/format_util.h"
+#include "base/format_util.h"
 
 #include <QRegularExpression>
 

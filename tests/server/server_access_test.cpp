@@ -8,13 +8,13 @@
 #include "support/raw_http.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
-#include "bean/user_bean.h"
-#include "http/api_service.h"
-#include "http/http_service.h"
-#include "model/record_context.h"
-#include "util/loading_manager.h"
+#include "account/user_bean.h"
+#include "net/api_service.h"
+#include "net/http_service.h"
+#include "account/record_context.h"
+#include "base/loading_manager.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -105,7 +105,7 @@ protected:
 
     TempHome home;
     QTemporaryDir state;
-    TestServer server;
+    FolvanexServer server;
     QDateTime now = QDateTime(QDate(2030, 1, 7), QTime(9, 0), Qt::UTC);
     QStringList mails;
 };
@@ -159,7 +159,7 @@ TEST_F(ServerAccess, EveryRouteRefusesTheOtherAccountsIdsKeysAndPaths)
 
     auto snapshot = [&] {
         Json s = Json::object();
-        for (const TestServer::Item &item : server.items()) {
+        for (const FolvanexServer::Item &item : server.items()) {
             Json permissions = Json::object();
             for (auto it = item.permissions.constBegin(); it != item.permissions.constEnd(); ++it)
                 permissions[toStd(it.key())] = it.value();
@@ -404,7 +404,7 @@ TEST_F(ServerAccess, AccountsInSetUpCanOnlyVerifyResendOrChangeThePassword)
     EXPECT_EQ(runTask(api().getUser())->firstName, QStringLiteral("New"));
 
     server.addUser(kAnn, kPassword);
-    server.editUser(kAnn, [](TestServer::User &u) { u.pwNeedsChanged = true; });
+    server.editUser(kAnn, [](FolvanexServer::User &u) { u.pwNeedsChanged = true; });
     const auto mustChange = runTask(api().login(server.baseUrl(), credentials(kAnn)));
     ASSERT_TRUE(mustChange);
     EXPECT_FALSE(runTask(api().getUser()));
@@ -535,7 +535,7 @@ TEST_F(ServerAccess, ADeletedAccountKeepsNoSessionAndIsNamedOnlyToItsPassword)
 // its window has passed.
 TEST_F(ServerAccess, GuessingIsLimitedPerAccountAndPerAddress)
 {
-    TestServer::Limits limits;
+    FolvanexServer::Limits limits;
     limits.loginFailuresPerAddress = 7;
     limits.codeFailuresPerAddress = 2;
     limits.signUpsPerAddress = 2;
@@ -649,7 +649,7 @@ TEST_F(ServerAccess, SignUpFollowsTheSignInRulesAndInvitationsAreTheServersOwn)
     EXPECT_EQ(invited("TEAM42", "guest@example.com"), 200);
     EXPECT_NE(invited("TEAM42", "other@example.com"), 200);
     // Nor is there a code every server takes, state folder or not.
-    TestServer plain;
+    FolvanexServer plain;
     ASSERT_TRUE(plain.start());
     EXPECT_NE(codeOf(rawPost(plain.port(), QStringLiteral("/api/acceptManagedUserWithLogin"), "",
                              R"({"invitationCode": "INVITE", "userName": "guest@example.com", "newPassword": "password1"})")

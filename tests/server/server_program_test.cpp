@@ -8,28 +8,28 @@
 #include "support/local_books.h"
 #include "support/temp_home.h"
 #include "support/transfer_idle.h"
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
-#include "bean/book_request_bean.h"
-#include "bean/managed_user_group.h"
-#include "bean/user_bean.h"
-#include "db/book_folder_tree.h"
-#include "db/current_user.h"
-#include "db/db_batch.h"
-#include "db/sqlite_service.h"
-#include "http/api_service.h"
-#include "http/download_layer.h"
-#include "http/http_service.h"
-#include "http/transfer_queue.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/record_context.h"
-#include "model/sections.h"
+#include "net/records/book_request_bean.h"
+#include "account/managed_user_group.h"
+#include "account/user_bean.h"
+#include "books/book_folder_tree.h"
+#include "account/current_user.h"
+#include "sqlite/db_batch.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
+#include "net/download_layer.h"
+#include "net/http_service.h"
+#include "net/transfer_queue.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "account/record_context.h"
+#include "books/sections.h"
 #include "sync/synchronization_service.h"
-#include "util/format_util.h"
-#include "util/loading_manager.h"
-#include "util/md5_queue_manager.h"
+#include "base/format_util.h"
+#include "base/loading_manager.h"
+#include "base/md5_queue_manager.h"
 
 #include <QCryptographicHash>
 #include <QImage>
@@ -463,7 +463,7 @@ TEST(ServerProgram, BadRequestsGetTheErrorEnvelopeAndTheServerGoesOn)
 
 TEST(ServerProgram, StoredFilesOfAnItemAreForThoseWhoMayReadOrEditIt)
 {
-    TestServer server;
+    FolvanexServer server;
     ASSERT_TRUE(server.start());
     const QString ann = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
     const QString bob = server.addUser(QStringLiteral("bob@example.com"), QStringLiteral("pw"));
@@ -471,7 +471,7 @@ TEST(ServerProgram, StoredFilesOfAnItemAreForThoseWhoMayReadOrEditIt)
     const QByteArray bobCookie = server.issueCookie(bob);
     Json book{{"id", "BOOK"}, {"title", "Ann's"}};
     server.repository().putBook(ann, book);
-    const QString key = TestServer::storageKey(QStringLiteral("BOOK_book/S_section/F_file/"), QStringLiteral("a.txt"));
+    const QString key = FolvanexServer::storageKey(QStringLiteral("BOOK_book/S_section/F_file/"), QStringLiteral("a.txt"));
     server.putBlob(key, "content");
 
     const QByteArray file = R"({"filePath": "BOOK_book/S_section/F_file/", "fileName": "a.txt"})";

@@ -4,7 +4,7 @@
 
 #include "sync/sync_env.h"
 
-#include "bean/managed_user_group.h"
+#include "account/managed_user_group.h"
 
 namespace {
 

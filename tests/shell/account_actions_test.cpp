@@ -1,10 +1,10 @@
 #include "shell_fixture.h"
 
-#include "db/book_folder_tree.h"
-#include "db/db_batch.h"
-#include "model/book.h"
-#include "model/sections.h"
-#include "util/file_util.h"
+#include "books/book_folder_tree.h"
+#include "sqlite/db_batch.h"
+#include "books/book.h"
+#include "books/sections.h"
+#include "base/file_util.h"
 
 #include <QDir>
 #include <QFile>

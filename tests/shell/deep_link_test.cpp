@@ -4,7 +4,7 @@
 #include "app/mapview/map_view_state.h"
 #include "app/shell/deep_link_handler.h"
 #include "app/shell/navigation_logic.h"
-#include "storage/map_view.h"
+#include "books/map_view.h"
 
 namespace {
 
@@ -247,7 +247,7 @@ TEST_F(DeepLinks, VerificationLinkOnlyForTheServerOfThisRun)
 
 } // namespace
 
-#include "app/shell/state_scope.h"
+#include "app/session/state_scope.h"
 
 namespace {
 

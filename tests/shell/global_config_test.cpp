@@ -178,8 +178,8 @@ TEST_F(GlobalConfigTest, TabsKeepTheUsersOrderAndAddNewOnes)
     Json own = Json::array({group("A", {"a1", "a2"}), group("B", {"b1"})});
     Json joined = Json::array({group("J", {"j1"}, "x@example.com", "accepted"),
                                group("I", {"i1"}, "y@example.com", "inviting")});
-    server.route(QStringLiteral("/api/listWorkgroup"), [&](const TestServer::Request &r, const std::optional<QString> &) {
-        return TestServer::Reply::ok(r.json().value("listJoined", false) ? joined : own);
+    server.route(QStringLiteral("/api/listWorkgroup"), [&](const FolvanexServer::Request &r, const std::optional<QString> &) {
+        return FolvanexServer::Reply::ok(r.json().value("listJoined", false) ? joined : own);
     });
     GlobalConfig &c = start();
     server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));

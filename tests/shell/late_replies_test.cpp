@@ -28,8 +28,8 @@ protected:
         ann = annStoredAsLast ? storeSignedIn(kAnn, QStringLiteral("password1"))
                               : server.addUser(kAnn, QStringLiteral("password1"));
         bob = server.addUser(kBob, QStringLiteral("password2"));
-        server.editUser(kAnn, [](TestServer::User &u) { u.orgId = QStringLiteral("org-ann"); });
-        server.editUser(kBob, [](TestServer::User &u) { u.orgId = QStringLiteral("org-bob"); });
+        server.editUser(kAnn, [](FolvanexServer::User &u) { u.orgId = QStringLiteral("org-ann"); });
+        server.editUser(kBob, [](FolvanexServer::User &u) { u.orgId = QStringLiteral("org-bob"); });
     }
 
     std::optional<QString> signedIn() { return config().user() ? config().user()->userId : std::nullopt; }

@@ -5,13 +5,13 @@
 #include "app/shell/burger_menu.h"
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
-#include "app/shell/connectivity.h"
-#include "app/shell/global_model.h"
-#include "http/http_certificate_overrides.h"
+#include "app/session/connectivity.h"
+#include "app/session/global_model.h"
+#include "net/http_certificate_overrides.h"
 #include "app/booklist/book_model.h"
-#include "model/book.h"
-#include "model/book_wrapper.h"
-#include "model/sections.h"
+#include "books/book.h"
+#include "questions/book_wrapper.h"
+#include "books/sections.h"
 
 #include <QLabel>
 #include <QNetworkAccessManager>

@@ -1,8 +1,8 @@
 #include "shell_fixture.h"
 
-#include "db/book_folder_tree.h"
+#include "books/book_folder_tree.h"
 #include "app/shell/navigation_logic.h"
-#include "util/format_util.h"
+#include "base/format_util.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,7 +12,7 @@ QCoro::Task<> markDone(QCoro::Task<> task, bool *done)
     *done = true;
 }
 
-QStringList sentTargets(const TestServer::Request &request)
+QStringList sentTargets(const FolvanexServer::Request &request)
 {
     QStringList out;
     const Json body = request.json();

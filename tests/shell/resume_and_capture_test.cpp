@@ -1,8 +1,8 @@
 #include "shell_fixture.h"
 
 #include "app/shell/login_resume_check.h"
-#include "util/error_capture.h"
-#include "util/format_util.h"
+#include "base/error_capture.h"
+#include "base/format_util.h"
 
 #include <QDateTime>
 

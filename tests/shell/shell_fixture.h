@@ -10,20 +10,20 @@
 #include "support/program_state.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
-#include "app/shell/global_config.h"
-#include "db/config_data_manager.h"
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
-#include "http/api_service.h"
-#include "http/http_service.h"
-#include "app/shell/global_logic.h"
-#include "app/shell/global_model.h"
-#include "app/shell/shell_ui.h"
-#include "model/record_context.h"
+#include "app/session/global_config.h"
+#include "questions/config_data_manager.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
+#include "net/http_service.h"
+#include "app/session/global_logic.h"
+#include "app/session/global_model.h"
+#include "app/session/shell_ui.h"
+#include "account/record_context.h"
 #include "sync/synchronization_service.h"
-#include "util/loading_manager.h"
+#include "base/loading_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -34,28 +34,28 @@
 #include <deque>
 
 // Dropped twice: the network layer resends once on a reused connection.
-inline TestServer::Fault dropFault()
+inline FolvanexServer::Fault dropFault()
 {
-    TestServer::Fault f;
+    FolvanexServer::Fault f;
     f.drop = true;
     f.times = 2;
     return f;
 }
-inline TestServer::Fault statusFault(int status)
+inline FolvanexServer::Fault statusFault(int status)
 {
-    TestServer::Fault f;
+    FolvanexServer::Fault f;
     f.status = status;
     return f;
 }
-inline TestServer::Fault delayFault(int ms)
+inline FolvanexServer::Fault delayFault(int ms)
 {
-    TestServer::Fault f;
+    FolvanexServer::Fault f;
     f.delayMs = ms;
     return f;
 }
-inline TestServer::Fault bodyFault(const Json &body)
+inline FolvanexServer::Fault bodyFault(const Json &body)
 {
-    TestServer::Fault f;
+    FolvanexServer::Fault f;
     f.body = body;
     return f;
 }
@@ -102,7 +102,7 @@ public:
 class ShellTest : public ::testing::Test {
 protected:
     TempHome home;
-    TestServer server;
+    FolvanexServer server;
     StubUi ui;
     int queueClears = 0;
     MemorySecureStorage *secrets = nullptr;

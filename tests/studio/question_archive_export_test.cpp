@@ -7,15 +7,15 @@
 #include "studio_fixture.h"
 
 #include "app/kit/navigator.h"
-#include "app/studio/export_questions_dialog.h"
-#include "app/studio/export_questions_logic.h"
-#include "app/studio/question_book_archive_logic.h"
-#include "app/studio/question_book_dialog_model.h"
-#include "app/studio/studio_search_bar.h"
+#include "app/studio/archives/export_questions_dialog.h"
+#include "app/studio/archives/export_questions_logic.h"
+#include "app/studio/archives/question_book_archive_logic.h"
+#include "app/studio/books/question_book_dialog_model.h"
+#include "app/studio/home/studio_search_bar.h"
 #include "l10n/app_localizations.h"
-#include "storage/question_book_database.h"
-#include "tools/questions_import_util.h"
-#include "util/async.h"
+#include "questions/question_book_database.h"
+#include "archives/questions_import_util.h"
+#include "base/async.h"
 
 #include <QLineEdit>
 #include <QListView>

@@ -6,20 +6,20 @@
 
 #include "studio_fixture.h"
 
-#include "app/kit/common_alert_dialog.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/navigator.h"
-#include "app/studio/import_choice_logic.h"
-#include "app/studio/import_choice_model.h"
-#include "app/studio/import_choice_row_delegate.h"
-#include "app/studio/import_conflict_dialogs.h"
-#include "app/studio/question_book_archive_logic.h"
-#include "app/studio/question_import_logic.h"
-#include "app/studio/question_import_result_dialog.h"
+#include "app/studio/archives/import_choice_logic.h"
+#include "app/studio/archives/import_choice_model.h"
+#include "app/studio/archives/import_choice_row_delegate.h"
+#include "app/studio/archives/import_conflict_dialogs.h"
+#include "app/studio/archives/question_book_archive_logic.h"
+#include "app/studio/archives/question_import_logic.h"
+#include "app/studio/archives/question_import_result_dialog.h"
 #include "l10n/app_localizations.h"
-#include "storage/question_book_database.h"
-#include "tools/archive_writer.h"
-#include "tools/questions_import_util.h"
-#include "util/async.h"
+#include "questions/question_book_database.h"
+#include "archives/archive_writer.h"
+#include "archives/questions_import_util.h"
+#include "base/async.h"
 
 #include <QCoroTimer>
 #include <QLabel>

@@ -6,8 +6,8 @@
 
 #include "studio_fixture.h"
 
-#include "app/studio/question_book_basic_state.h"
-#include "util/stack_trace.h"
+#include "app/studio/books/question_book_basic_state.h"
+#include "base/stack_trace.h"
 
 #include <QImage>
 

@@ -9,14 +9,14 @@
 #include "studio_fixture.h"
 
 #include "app/kit/navigator.h"
-#include "app/studio/question_book_dialog.h"
-#include "app/studio/question_book_dialog_logic.h"
-#include "app/studio/question_book_dialog_model.h"
-#include "app/studio/question_book_folder_stage.h"
-#include "model/question/question_list.h"
-#include "storage/question_book_database.h"
-#include "util/async.h"
-#include "util/file_copy_job.h"
+#include "app/studio/books/question_book_dialog.h"
+#include "app/studio/books/question_book_dialog_logic.h"
+#include "app/studio/books/question_book_dialog_model.h"
+#include "app/studio/books/question_book_folder_stage.h"
+#include "studio/question_list.h"
+#include "questions/question_book_database.h"
+#include "base/async.h"
+#include "base/file_copy_job.h"
 
 #include <QDirIterator>
 #include <QListView>

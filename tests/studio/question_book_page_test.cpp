@@ -6,14 +6,14 @@
 
 #include "studio_fixture.h"
 
-#include "app/shell/question_runner_hooks.h"
-#include "app/studio/question_book_card_delegate.h"
-#include "app/studio/question_book_page.h"
-#include "app/studio/question_book_page_logic.h"
-#include "app/studio/question_book_question_model.h"
-#include "app/studio/question_book_question_view.h"
-#include "app/studio/studio_app_bar.h"
-#include "storage/question_book_database.h"
+#include "app/session/question_runner_hooks.h"
+#include "app/studio/books/question_book_card_delegate.h"
+#include "app/studio/bookpage/question_book_page.h"
+#include "app/studio/bookpage/question_book_page_logic.h"
+#include "app/studio/bookpage/question_book_question_model.h"
+#include "app/studio/bookpage/question_book_question_view.h"
+#include "app/studio/home/studio_app_bar.h"
+#include "questions/question_book_database.h"
 
 #include <QDirIterator>
 #include <QLineEdit>

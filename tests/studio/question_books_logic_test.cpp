@@ -7,11 +7,11 @@
 #include "studio_fixture.h"
 
 #include "app/kit/navigator.h"
-#include "app/studio/question_books_tab_logic.h"
-#include "app/studio/questions_home_logic.h"
-#include "model/question/question_book_list.h"
-#include "storage/published_question_book_database.h"
-#include "storage/question_book_database.h"
+#include "app/studio/books/question_books_tab_logic.h"
+#include "app/studio/home/questions_home_logic.h"
+#include "studio/question_book_list.h"
+#include "questions/published_question_book_database.h"
+#include "questions/question_book_database.h"
 
 #include <QSignalSpy>
 

@@ -6,13 +6,13 @@
 #include "support/fake_picker.h"
 #include "support/old_archive_env.h"
 
-#include "app/kit/common_alert_dialog.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/navigator.h"
-#include "app/studio/question_import_logic.h"
-#include "app/studio/question_import_success_dialog.h"
+#include "app/studio/archives/question_import_logic.h"
+#include "app/studio/archives/question_import_success_dialog.h"
 #include "l10n/app_localizations.h"
-#include "util/async.h"
-#include "util/loading_manager.h"
+#include "base/async.h"
+#include "base/loading_manager.h"
 
 #include <QLabel>
 #include <QPushButton>

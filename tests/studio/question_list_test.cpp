@@ -5,8 +5,8 @@
 
 #include "studio_fixture.h"
 
-#include "db/sqlite_database.h"
-#include "model/question/question_list.h"
+#include "sqlite/sqlite_database.h"
+#include "studio/question_list.h"
 
 #include <QSignalSpy>
 

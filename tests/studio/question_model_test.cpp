@@ -4,11 +4,11 @@
 
 #include "studio_fixture.h"
 
-#include "app/shell/state_holder.h"
-#include "model/question/question_book_list.h"
-#include "model/question/question_list.h"
-#include "model/question/question_model.h"
-#include "storage/question_book_database.h"
+#include "app/session/state_holder.h"
+#include "studio/question_book_list.h"
+#include "studio/question_list.h"
+#include "studio/question_model.h"
+#include "questions/question_book_database.h"
 
 #include <QSignalSpy>
 

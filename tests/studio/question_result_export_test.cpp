@@ -5,11 +5,11 @@
 
 #include "studio_fixture.h"
 
-#include "app/studio/question_reslut_export_dialog.h"
-#include "app/studio/question_result_export_logic.h"
-#include "http/api_service.h"
-#include "http/http_service.h"
-#include "server/test_server.h"
+#include "app/studio/results/question_reslut_export_dialog.h"
+#include "app/studio/results/question_result_export_logic.h"
+#include "net/api_service.h"
+#include "net/http_service.h"
+#include "server/folvanex_server.h"
 #include "support/signed_in_client.h"
 
 #include <QPushButton>
@@ -111,8 +111,8 @@ TEST_F(QuestionResultExportTest, TheDialogSavesThroughTheServerAndClosesOnlyWhen
     const QString userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
     connectClient(server.issueCookie(userId), server.baseUrl());
 
-    server.route("/api/downloadQAResultCSV", [](const TestServer::Request &, const std::optional<QString> &) {
-        TestServer::Reply reply;
+    server.route("/api/downloadQAResultCSV", [](const FolvanexServer::Request &, const std::optional<QString> &) {
+        FolvanexServer::Reply reply;
         reply.contentType = "text/csv";
         reply.body = "Name,Score\nAnn,90\n";
         return reply;

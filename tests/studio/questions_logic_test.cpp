@@ -5,10 +5,10 @@
 
 #include "studio_fixture.h"
 
-#include "app/studio/questions_home_logic.h"
-#include "app/studio/questions_tab_logic.h"
-#include "model/question/question_list.h"
-#include "util/stack_trace.h"
+#include "app/studio/home/questions_home_logic.h"
+#include "app/studio/library/questions_tab_logic.h"
+#include "studio/question_list.h"
+#include "base/stack_trace.h"
 
 #include <QSignalSpy>
 

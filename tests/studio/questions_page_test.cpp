@@ -5,18 +5,18 @@
 
 #include "studio_fixture.h"
 
-#include "app/studio/question_books_tab.h"
-#include "app/studio/question_card_delegate.h"
-#include "app/studio/question_list_model.h"
-#include "app/studio/question_list_view.h"
-#include "app/studio/questions_home_page.h"
-#include "app/studio/questions_tab.h"
-#include "app/studio/studio_app_bar.h"
-#include "app/studio/studio_bottom_bar.h"
-#include "app/studio/studio_search_bar.h"
-#include "app/studio/studio_style.h"
-#include "app/studio/studio_tab_row.h"
-#include "model/question/question_list.h"
+#include "app/studio/books/question_books_tab.h"
+#include "app/studio/library/question_card_delegate.h"
+#include "app/studio/library/question_list_model.h"
+#include "app/studio/library/question_list_view.h"
+#include "app/studio/home/questions_home_page.h"
+#include "app/studio/library/questions_tab.h"
+#include "app/studio/home/studio_app_bar.h"
+#include "app/studio/home/studio_bottom_bar.h"
+#include "app/studio/home/studio_search_bar.h"
+#include "app/studio/home/studio_style.h"
+#include "app/studio/home/studio_tab_row.h"
+#include "studio/question_list.h"
 
 #include <QApplication>
 #include <QLabel>

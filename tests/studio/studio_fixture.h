@@ -7,18 +7,18 @@
 #include "support/http_test_env.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
-#include "app/shell/question_editor_hooks.h"
-#include "app/shell/state_scope.h"
-#include "bean/user_bean.h"
-#include "model/question/question.h"
-#include "model/record_context.h"
-#include "storage/database_provider.h"
-#include "storage/folder/question_dirs.h"
-#include "storage/question_database.h"
-#include "util/format_util.h"
-#include "util/loading_manager.h"
+#include "app/session/question_editor_hooks.h"
+#include "app/session/state_scope.h"
+#include "account/user_bean.h"
+#include "questions/question.h"
+#include "account/record_context.h"
+#include "questions/database_provider.h"
+#include "questions/question_dirs.h"
+#include "questions/question_database.h"
+#include "base/format_util.h"
+#include "base/loading_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ protected:
     // The studio asks the server for the latest results when it opens: a
     // real one on 127.0.0.1, where the test's account is not signed in, so
     // the result lists come back empty.
-    TestServer server;
+    FolvanexServer server;
 
     void SetUp() override
     {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "db/book_folder_tree.h"
-#include "model/attachments.h"
-#include "model/file.h"
-#include "model/sections.h"
+#include "books/book_folder_tree.h"
+#include "books/attachments.h"
+#include "books/file.h"
+#include "books/sections.h"
 
 #include <QByteArray>
 #include <QDir>

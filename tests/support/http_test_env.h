@@ -1,7 +1,7 @@
 #pragma once
 
-#include "http/api_service.h"
-#include "http/http_service.h"
+#include "net/api_service.h"
+#include "net/http_service.h"
 #include "platform/system_proxy.h"
 
 #include <QtGlobal>

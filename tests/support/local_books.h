@@ -2,13 +2,13 @@
 
 #include "support/run_task.h"
 
-#include "db/db_batch.h"
-#include "db/sqlite_service.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/headline.h"
-#include "model/sections.h"
+#include "sqlite/db_batch.h"
+#include "books/store/sqlite_service.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/headline.h"
+#include "books/sections.h"
 
 namespace testing_support {
 

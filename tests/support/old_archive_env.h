@@ -8,15 +8,15 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
-#include "bean/user_bean.h"
-#include "model/question/question.h"
-#include "model/record_context.h"
+#include "account/user_bean.h"
+#include "questions/question.h"
+#include "account/record_context.h"
 #include "server/old_question_archive.h"
-#include "storage/database_provider.h"
-#include "storage/folder/question_dirs.h"
-#include "storage/question_database.h"
-#include "tools/questions_import_util.h"
-#include "util/file_util.h"
+#include "questions/database_provider.h"
+#include "questions/question_dirs.h"
+#include "questions/question_database.h"
+#include "archives/questions_import_util.h"
+#include "base/file_util.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -6,13 +6,13 @@
 
 #include "support/http_test_env.h"
 
-#include "app/shell/global_config.h"
-#include "db/config_data_manager.h"
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
-#include "model/record_context.h"
+#include "app/session/global_config.h"
+#include "questions/config_data_manager.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
+#include "account/record_context.h"
 #include "sync/synchronization_service.h"
-#include "util/loading_manager.h"
+#include "base/loading_manager.h"
 
 inline void resetProgramStateForTests()
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/question/question.h"
-#include "model/question/question_book.h"
-#include "model/question/question_type.h"
-#include "util/format_util.h"
+#include "questions/question.h"
+#include "questions/question_book.h"
+#include "questions/question_type.h"
+#include "base/format_util.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 
 #include "support/run_task.h"
 
-#include "util/json.h"
+#include "base/json.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -7,12 +7,12 @@
 
 #include "support/run_task.h"
 
-#include "bean/user_bean.h"
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
-#include "http/api_service.h"
-#include "http/http_service.h"
-#include "model/record_context.h"
+#include "account/user_bean.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
+#include "net/http_service.h"
+#include "account/record_context.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "util/file_util.h"
+#include "base/file_util.h"
 
 // Points every known folder of the program at a fresh temporary folder for
 // the life of a test, so tests run in parallel without touching each other.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/kit/thumbnail_widget.h"
+#include "app/kit/thumbnails/thumbnail_widget.h"
 #include "support/temp_home.h"
-#include "util/md5_queue_manager.h"
-#include "util/thumbnail_util.h"
+#include "base/md5_queue_manager.h"
+#include "media/thumbnail_util.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "support/run_task.h"
 
 #include "app/sections/book_json_snapshot.h"
-#include "http/download_layer.h"
-#include "http/transfer_queue.h"
+#include "net/download_layer.h"
+#include "net/transfer_queue.h"
 #include "sync/synchronization_service.h"
 
 #include <QTest>

@@ -4,9 +4,9 @@
 
 #include "sync/synchronization_service.h"
 
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/sections.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/sections.h"
 
 #include <gtest/gtest.h>
 

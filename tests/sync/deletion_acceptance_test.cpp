@@ -19,7 +19,7 @@ struct Case {
 
 QString keyOf(const AttachmentsPtr &item)
 {
-    return TestServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName);
+    return FolvanexServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName);
 }
 
 // What the section and item screens do after a deletion: merge the book as
@@ -82,8 +82,8 @@ TEST(DeletionAcceptance, ServerFilesGoOnlyOnceTheUploadWithoutThemIsAccepted)
         };
 
         if (c.answer == Answer::ServerError) {
-            env.server.route("/api/uploadRepositoryItem", [](const TestServer::Request &, const std::optional<QString> &) {
-                return TestServer::Reply::envelope(500, QStringLiteral("down"), nullptr);
+            env.server.route("/api/uploadRepositoryItem", [](const FolvanexServer::Request &, const std::optional<QString> &) {
+                return FolvanexServer::Reply::envelope(500, QStringLiteral("down"), nullptr);
             });
         } else if (c.answer == Answer::ReadOnly) {
             env.repo.share(*book->id, env.userId, SyncRepository::kRead);
@@ -155,7 +155,7 @@ TEST(DeletionAcceptance, AConflictPassDeletesOnlyAfterTheResentBookIsAccepted)
 
     // Every upload is answered with a conflict: the book is never accepted.
     int uploads = 0;
-    env.server.route("/api/uploadRepositoryItem", [&](const TestServer::Request &request,
+    env.server.route("/api/uploadRepositoryItem", [&](const FolvanexServer::Request &request,
                                                       const std::optional<QString> &user) {
         ++uploads;
         const Json uuid = request.json()["items"][0]["uuid"];
@@ -163,7 +163,7 @@ TEST(DeletionAcceptance, AConflictPassDeletesOnlyAfterTheResentBookIsAccepted)
         Json reply{{"code", 200}, {"message", "success"}, {"response", Json::array()}};
         reply["conflict"] = listed["response"];
         reply["permissionError"] = Json::array();
-        return TestServer::Reply::json(reply);
+        return FolvanexServer::Reply::json(reply);
     });
     mergeAndUpload(env, *book->id);
     EXPECT_GT(uploads, 1);

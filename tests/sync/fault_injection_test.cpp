@@ -123,11 +123,11 @@ TEST(SyncFaults, EveryFailingStepIsRedoneByTheNextRun)
             } else {
                 // Requests before the i-th pass untouched.
                 if (i > 1) {
-                    TestServer::Fault pass;
+                    FolvanexServer::Fault pass;
                     pass.times = i - 1;
                     env.server.addFault(QString(), pass);
                 }
-                TestServer::Fault fail;
+                FolvanexServer::Fault fail;
                 if (kind == FaultKind::DroppedRequest) {
                     fail.drop = true;
                 } else {

@@ -5,7 +5,7 @@
 
 #include "sync/sync_env.h"
 
-#include "util/file_presence.h"
+#include "base/file_presence.h"
 
 #include <QFile>
 
@@ -79,7 +79,7 @@ TEST(LocalMerge, OnlyTheMissingFilesAreDownloadedAndAnItemAddedMeanwhileToo)
                 // Stored on the server, not here, and added to the loaded
                 // book while its files are checked.
                 added = env.addFile(local, local->sections->front(), QStringLiteral("late.bin"), "late", 10, 0, true);
-                env.server.putBlob(TestServer::storageKey(*added->file->attachmentPath, "late.bin"), "late on server");
+                env.server.putBlob(FolvanexServer::storageKey(*added->file->attachmentPath, "late.bin"), "late on server");
                 QFile::remove(localPath(added));
             });
         }

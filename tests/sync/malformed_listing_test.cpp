@@ -4,7 +4,7 @@
 
 #include "sync/sync_env.h"
 
-#include "util/file_util.h"
+#include "base/file_util.h"
 
 #include <QDate>
 
@@ -76,7 +76,7 @@ TEST(SyncMalformedListing, ABrokenListingTextStopsTheRunAndLosesNothing)
         local->setTitle(QStringLiteral("Mine, renamed %1").arg(time));
         local->updateTime = SyncEnv::t(time++);
         env.storeLocal(local);
-        TestServer::Fault fault;
+        FolvanexServer::Fault fault;
         fault.text = c.text;
         env.server.addFault("/api/downloadRepositoryItem", fault);
         env.server.clearRequests();

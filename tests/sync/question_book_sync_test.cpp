@@ -1,7 +1,7 @@
 #include "question_sync_env.h"
 
-#include "bean/file_download_request.h"
-#include "util/async.h"
+#include "net/records/file_download_request.h"
+#include "base/async.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ TEST(QuestionBookSync, OwnBookIsUploadedWithItsFilesOnceAndNotAgain)
     EXPECT_EQ(item->metatype, 2);
     EXPECT_EQ(item->ownerId, env.userId);
     for (const QString &name : env.fileNames(QStringLiteral("v1")))
-        EXPECT_EQ(env.server.blob(TestServer::storageKey(env.bookId, name)), "content of " + name.toUtf8()) << qPrintable(name);
+        EXPECT_EQ(env.server.blob(FolvanexServer::storageKey(env.bookId, name)), "content of " + name.toUtf8()) << qPrintable(name);
     const auto local = env.localBook();
     EXPECT_EQ(local->baseRevision(), 1);
     EXPECT_EQ(local->updateTime, env.t(10)) << "the server's answer does not change the book's time";
@@ -44,7 +44,7 @@ TEST(QuestionBookSync, NewerServerCopyIsFetchedKeepingTheServersTime)
     newer->setTitle(QStringLiteral("Fire drill, second edition"));
     newer->coverUpdateTime = env.t(10);
     env.serverPutBook(newer, QStringLiteral("v1"), 3);
-    env.server.putBlob(TestServer::storageKey(env.bookId, QStringLiteral("v2-q.png")), "server v2");
+    env.server.putBlob(FolvanexServer::storageKey(env.bookId, QStringLiteral("v2-q.png")), "server v2");
     env.runQuestionSync();
 
     const auto stored = env.localBook();
@@ -114,7 +114,7 @@ TEST(QuestionBookSync, ConflictIsResentOverTheServersRevisionAndCapped)
     const int before = env.uploads();
     Json conflict = Json::parse(R"({"code": 200, "message": "success", "response": [], "permissionError": []})");
     conflict["conflict"] = Json::array({Json{{"uuid", env.bookId.toStdString()}, {"baseRevision", 99}}});
-    TestServer::Fault fault;
+    FolvanexServer::Fault fault;
     fault.body = conflict;
     fault.times = 100;
     env.server.addFault(QStringLiteral("/api/uploadRepositoryItem"), fault);
@@ -130,7 +130,7 @@ TEST(QuestionBookSync, AFailedFileDownloadIsFetchedByTheNextRun)
 {
     QuestionSyncEnv env;
     env.serverPutBook(env.makeBook(env.otherId, env.t(30)), QStringLiteral("v1"), 1, {{env.userId, 1}});
-    TestServer::Fault drop;
+    FolvanexServer::Fault drop;
     drop.status = 500;
     drop.times = 1;
     env.server.addFault(QStringLiteral("v1-a.png"), drop);
@@ -219,7 +219,7 @@ TEST(QuestionBookSync, OwnBooksAreDeletedOnTheServerOnRequest)
     EXPECT_TRUE(env.server.item(env.bookId)->deleted);
 
     // A refusal is reported to the caller.
-    TestServer::Fault refuse;
+    FolvanexServer::Fault refuse;
     refuse.status = 500;
     env.server.addFault(QStringLiteral("/api/uploadRepositoryItem"), refuse);
     EXPECT_EQ(runTask(QuestionBookSync::getInstance().deleteQuestionBooksFromServer(QStringList{env.bookId})),
@@ -289,7 +289,7 @@ TEST(QuestionBookSync, AnUnansweredResultStaysAndTheBookStaysUnmarked)
     env.serverPutBook(env.makeBook(env.otherId, env.t(30)), QStringLiteral("v1"), 1, {{env.userId, 1}});
     env.runQuestionSync();
     writeResult(env, QStringLiteral("r1.json"), resultRequest(env.bookId, QStringLiteral("r1"), 7));
-    TestServer::Fault drop;
+    FolvanexServer::Fault drop;
     drop.drop = true;
     drop.times = 10; // the client tries a dropped request again
     env.server.addFault(QStringLiteral("/api/saveQAEXResult"), drop);

@@ -6,10 +6,10 @@
 
 #include "sync_env.h"
 
-#include "model/question/published_question_book.h"
-#include "storage/database_provider.h"
-#include "storage/folder/question_dirs.h"
-#include "storage/published_question_book_database.h"
+#include "questions/published_question_book.h"
+#include "questions/database_provider.h"
+#include "questions/question_dirs.h"
+#include "questions/published_question_book_database.h"
 #include "sync/question_book_sync.h"
 
 #include <QDir>
@@ -99,7 +99,7 @@ public:
         item.permissions = std::move(permissions);
         repo.putItem(item);
         for (const QString &name : fileNames(tag))
-            server.putBlob(TestServer::storageKey(bookId, name), "server content of " + name.toUtf8());
+            server.putBlob(FolvanexServer::storageKey(bookId, name), "server content of " + name.toUtf8());
     }
     PublishedQuestionBookPtr localBook() { return runTask(PublishedQuestionBookDatabase().getBook(bookId, userId)); }
     static QByteArray read(const QString &path)

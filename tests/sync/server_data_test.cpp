@@ -53,7 +53,7 @@ TEST(ServerData, AServerPathNeverLeadsIntoAnotherBooksFolder)
     AttachmentsPtr item = env.addFile(remote, s, "intruder.txt", "intruder", 20, 0, true);
     BookFolderTree::removeBookFolder(*remote->id);
     item->file->attachmentPath = work.file->file->attachmentPath;
-    env.server.putBlob(TestServer::storageKey(*item->file->attachmentPath, "intruder.txt"), "intruder");
+    env.server.putBlob(FolvanexServer::storageKey(*item->file->attachmentPath, "intruder.txt"), "intruder");
     env.serverPut(remote);
     env.runSync();
     work.expectIntact(env);

@@ -11,27 +11,27 @@
 #include "support/signed_in_client.h"
 #include "support/temp_home.h"
 #include "support/transfer_idle.h"
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
-#include "bean/user_bean.h"
-#include "db/book_folder_tree.h"
-#include "db/current_user.h"
-#include "db/db_batch.h"
-#include "db/sqlite_service.h"
-#include "http/api_service.h"
-#include "http/download_layer.h"
-#include "http/http_service.h"
-#include "http/transfer_queue.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/headline.h"
-#include "model/record_context.h"
-#include "model/sections.h"
+#include "account/user_bean.h"
+#include "books/book_folder_tree.h"
+#include "account/current_user.h"
+#include "sqlite/db_batch.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
+#include "net/download_layer.h"
+#include "net/http_service.h"
+#include "net/transfer_queue.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/headline.h"
+#include "account/record_context.h"
+#include "books/sections.h"
 #include "sync/synchronization_service.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
-#include "util/md5_queue_manager.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
+#include "base/md5_queue_manager.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -46,7 +46,7 @@
 class SyncEnv {
 public:
     TempHome home;
-    TestServer server;
+    FolvanexServer server;
     SyncRepository repo;
     QString userId;
     QString otherId;
@@ -241,7 +241,7 @@ public:
         for (const auto &section : *book->sections)
             for (const auto &item : section->attachments)
                 if (item->file)
-                    server.putBlob(TestServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName),
+                    server.putBlob(FolvanexServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName),
                                    readLocal(*item->file));
     }
     static QByteArray readLocal(const File &file)
@@ -323,7 +323,7 @@ public:
                     if (!item->file || item->status == -1 || section->status == -1)
                         continue;
                     const auto blob = server.blob(
-                        TestServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName));
+                        FolvanexServer::storageKey(*item->file->attachmentPath, *item->file->originalFileName));
                     ASSERT_TRUE(blob.has_value()) << "file not stored: " << item->file->originalFileName->toStdString();
                     EXPECT_EQ(*blob, readLocal(*item->file));
                     EXPECT_TRUE(item->file->isUploaded.value_or(false));

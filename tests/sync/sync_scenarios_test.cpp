@@ -243,8 +243,8 @@ TEST(SyncScenarios, ABookDeletedLocallyIsDeletedOnTheServerEvenAfterAFailedTry)
     env.execLocal("DELETE FROM Book WHERE id = ?", {*book->id});
     env.execLocal("UPDATE Item SET deleted = 1 WHERE uuid = ?", {*book->id});
 
-    env.server.route("/api/uploadRepositoryItem", [](const TestServer::Request &, const std::optional<QString> &) {
-        return TestServer::Reply::envelope(500, QStringLiteral("down"), nullptr);
+    env.server.route("/api/uploadRepositoryItem", [](const FolvanexServer::Request &, const std::optional<QString> &) {
+        return FolvanexServer::Reply::envelope(500, QStringLiteral("down"), nullptr);
     });
     env.runSync();
     EXPECT_FALSE(env.repo.item(*book->id)->deleted);
@@ -324,7 +324,7 @@ TEST(SyncScenarios, AnOfflineEditTheMergeKeepsReachesTheServer)
         server->updateTime = SyncEnv::t(90);
         env.serverPut(server);
 
-        TestServer::Fault down;
+        FolvanexServer::Fault down;
         down.status = 500;
         down.body = Json{{"code", 500}, {"message", "down"}};
         down.times = 100;
@@ -408,7 +408,7 @@ TEST(SyncScenarios, AChangeOfUserMidRunWritesNothingUnderTheNewUser)
     env.serverPut(fresh);
 
     const QString cat = env.server.addUser(QStringLiteral("cat@example.com"), QStringLiteral("pw"));
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 200;
     env.server.addFault("/api/downloadRepositoryItem", slow);
     bool done = false;
@@ -453,11 +453,11 @@ TEST(SyncScenarios, AFailedStorageDeletionIsRetriedByTheNextRun)
     AttachmentsPtr item = env.addFile(book, s, "gone.txt", "to be deleted", 10, 1);
     env.storeLocal(book);
     env.runSync();
-    const QString key = TestServer::storageKey(*item->file->attachmentPath, "gone.txt");
+    const QString key = FolvanexServer::storageKey(*item->file->attachmentPath, "gone.txt");
     ASSERT_TRUE(env.server.blob(key).has_value());
 
     env.execLocal("UPDATE Attachment SET status = -1 WHERE id = ?", {*item->id});
-    TestServer::Fault dropped; // the server never acts on it (nor on the network layer's one resend)
+    FolvanexServer::Fault dropped; // the server never acts on it (nor on the network layer's one resend)
     dropped.drop = true;
     dropped.times = 2;
     env.server.addFault("/api/deleteRepositoryContent", dropped);

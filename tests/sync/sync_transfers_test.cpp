@@ -56,7 +56,7 @@ TEST(SyncTransfers, AReadyRenditionIsFetchedOnceAndForgotten)
     SyncEnv env;
     BookPtr book;
     FilePtr file = wordFile(env, book);
-    env.server.putBlob(TestServer::storageKey(*file->attachmentPath, "report.v2.pdf"), "%PDF rendition");
+    env.server.putBlob(FolvanexServer::storageKey(*file->attachmentPath, "report.v2.pdf"), "%PDF rendition");
     runTask(env.sync().syncOffice(file));
     ASSERT_TRUE(waitUntil([&] { return env.sync().officePdfRetries.empty(); }));
     EXPECT_EQ(storageGets(env, "report.v2.pdf"), 1);
@@ -95,7 +95,7 @@ TEST(SyncTransfers, AnUploadCountsOnlyWithTheRightEtag)
     SectionsPtr s = env.addSection(book, "S", 10, 1);
     AttachmentsPtr item = env.addFile(book, s, "a.txt", "content", 10, 1);
     env.storeLocal(book);
-    TestServer::Fault wrong;
+    FolvanexServer::Fault wrong;
     wrong.wrongEtag = true;
     env.server.addFault("/storage/", wrong);
     env.runSync();
@@ -169,7 +169,7 @@ TEST(SyncTransfers, ACoverFromTheServerIsNotSentBack)
     writeCover(book);
     QFile cover(*BookFolderTree::coverPath(*book->id));
     ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
-    env.server.putBlob(TestServer::storageKey(*book->id, QStringLiteral("Cover.png")), cover.readAll());
+    env.server.putBlob(FolvanexServer::storageKey(*book->id, QStringLiteral("Cover.png")), cover.readAll());
     cover.close();
     env.serverPut(book);
     BookFolderTree::removeBookFolder(*book->id);

@@ -31,7 +31,7 @@ BookUploadRequest requestOf(const BookPtr &book, qint64 base)
     return SynchronizationService::requestFor(*book, base, book->updateTime);
 }
 
-QString uploadedTitle(const TestServer::Request &request, int index = 0)
+QString uploadedTitle(const FolvanexServer::Request &request, int index = 0)
 {
     const Json body = request.json();
     const Json metadata = Json::parse(body["items"][index]["metadata"].get<std::string>());
@@ -47,7 +47,7 @@ TEST(UploadRuns, RequestsDuringARunWaitAndTheLastOneForABookGoesOut)
     BookPtr book = env.makeBook("v1", 10);
     env.storeLocal(first);
     env.storeLocal(book);
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 200;
     env.server.addFault("/api/uploadRepositoryItem", slow);
 
@@ -78,7 +78,7 @@ TEST(UploadRuns, AcceptedWhileANewerUploadWaitsKeepsThePendingStatuses)
     BookPtr book = env.makeBook("Book", 10);
     SectionsPtr s = env.addSection(book, "New", 10, 1);
     env.storeLocal(book);
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 200;
     slow.times = 2; // the waiting upload is still on its way when the first is checked
     env.server.addFault("/api/uploadRepositoryItem", slow);
@@ -113,12 +113,12 @@ TEST(UploadRuns, AConflictLoopStopsAfterBoundedPassesAndLeavesTheRestToTheNextRu
     env.sync().maxConflictPasses = 3;
     int uploads = 0;
     env.server.route("/api/uploadRepositoryItem",
-                     [&](const TestServer::Request &request, const std::optional<QString> &user) {
+                     [&](const FolvanexServer::Request &request, const std::optional<QString> &user) {
                          ++uploads;
                          // Someone else saved a new revision just before.
                          BookPtr other = Book::fromJson(env.repo.book(*book->id));
                          env.repo.putBook(env.userId, other->toJson());
-                         return TestServer::Reply::json(env.repo.uploadRepositoryItem(*user, request.json()));
+                         return FolvanexServer::Reply::json(env.repo.uploadRepositoryItem(*user, request.json()));
                      });
     env.server.clearRequests();
     env.runSync();
@@ -180,7 +180,7 @@ TEST(UploadRuns, ClearingTheQueuesAnswersWaitingCallersAndForgetsPendingUploads)
     BookPtr b = env.makeBook("B", 10);
     env.storeLocal(a);
     env.storeLocal(b);
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 300;
     env.server.addFault("/api/uploadRepositoryItem", slow);
     auto running = start(env.sync(), {requestOf(a, 0)});
@@ -230,7 +230,7 @@ TEST(UploadRuns, AWaitingRequestThatTheRunDropsIsAnsweredByThatRun)
         local->updateTime = SyncEnv::t(50);
         env.storeLocal(local);
 
-        TestServer::Fault slow;
+        FolvanexServer::Fault slow;
         slow.delayMs = 200;
         env.server.addFault("/api/uploadRepositoryItem", slow);
         auto running = start(env.sync(), {requestOf(local, 1)});

@@ -7,9 +7,9 @@
 #include "support/fixtures.h"
 #include "tools/zip_bytes.h"
 
-#include "storage/map_view.h"
-#include "tools/import_util.h"
-#include "util/format_util.h"
+#include "books/map_view.h"
+#include "archives/import_util.h"
+#include "base/format_util.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "tools_fixture.h"
 
-#include "tools/file_content_matching.h"
-#include "util/async.h"
+#include "search/file_content_matching.h"
+#include "base/async.h"
 
 using namespace tools_test;
 

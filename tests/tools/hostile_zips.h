@@ -9,7 +9,7 @@
 
 #include "tools/zip_bytes.h"
 
-#include "util/file_util.h"
+#include "base/file_util.h"
 
 #include <functional>
 #include <vector>

@@ -3,8 +3,8 @@
 // reader refuses.
 
 #include "server/old_question_archive.h"
-#include "tools/questions_import_util.h"
-#include "tools/xml_node.h"
+#include "archives/questions_import_util.h"
+#include "archives/xml_node.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tools_fixture.h"
 
-#include "tools/file_content_matching.h"
-#include "tools/search_text.h"
-#include "util/async.h"
+#include "search/file_content_matching.h"
+#include "base/search_text.h"
+#include "base/async.h"
 
 #include <QDateTime>
 

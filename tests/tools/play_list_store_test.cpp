@@ -2,11 +2,11 @@
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
 #include "support/temp_home.h"
-#include "server/test_server.h"
+#include "server/folvanex_server.h"
 
-#include "model/record_json.h"
-#include "tools/play_list_store.h"
-#include "util/sp_util.h"
+#include "base/records/record_json.h"
+#include "sync/play_list_store.h"
+#include "base/sp_util.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ StoragePlayList listOf(bool repeat, std::optional<int> same, std::vector<std::pa
 }
 
 // The server's "playlists" text of the user, parsed.
-Json serverLists(TestServer &server, const QString &userName)
+Json serverLists(FolvanexServer &server, const QString &userName)
 {
     Json lists = Json::object();
-    server.editUser(userName, [&](TestServer::User &user) {
+    server.editUser(userName, [&](FolvanexServer::User &user) {
         const auto it = user.property.find("playlists");
         if (it != user.property.end() && it->is_string())
             lists = JsonText::parse(it->get<std::string>());
@@ -55,7 +55,7 @@ protected:
     }
 
     TempHome home;
-    TestServer server;
+    FolvanexServer server;
     QString userId;
 };
 
@@ -99,14 +99,14 @@ TEST_F(PlayListStoreTest, SavingOneBookKeepsTheOthers)
 TEST_F(PlayListStoreTest, NoServerSaveWithoutAFreshServerCopy)
 {
     const StoragePlayList b = listOf(true, 2, {{QStringLiteral("F1"), 2}});
-    server.editUser(QStringLiteral("ann@example.com"), [](TestServer::User &user) { user.property["playlists"] = "{not json"; });
+    server.editUser(QStringLiteral("ann@example.com"), [](FolvanexServer::User &user) { user.property["playlists"] = "{not json"; });
     EXPECT_FALSE(runTask(PlayListStore::saveServer(QStringLiteral("BOOK-B"), b)));
-    server.editUser(QStringLiteral("ann@example.com"), [](TestServer::User &user) {
+    server.editUser(QStringLiteral("ann@example.com"), [](FolvanexServer::User &user) {
         EXPECT_EQ(user.property["playlists"], "{not json");
         user.property["playlists"] = Json::object({{"BOOK-A", Json{{"repeatPlay", true}, {"sameDuration", nullptr}, {"items", Json::object()}}}}).dump();
     });
 
-    TestServer::Fault dropped;
+    FolvanexServer::Fault dropped;
     dropped.drop = true;
     dropped.times = 10; // every retry of the client too
     server.addFault(QStringLiteral("/api/getUser"), dropped);

@@ -9,15 +9,15 @@
 #include "support/old_archive_env.h"
 #include "support/question_fixtures.h"
 
-#include "bean/user_bean.h"
-#include "model/question/question_files.h"
-#include "model/record_context.h"
-#include "storage/database_provider.h"
-#include "storage/folder/question_dirs.h"
-#include "storage/question_book_database.h"
-#include "storage/question_database.h"
-#include "tools/questions_import_util.h"
-#include "util/file_util.h"
+#include "account/user_bean.h"
+#include "questions/question_files.h"
+#include "account/record_context.h"
+#include "questions/database_provider.h"
+#include "questions/question_dirs.h"
+#include "questions/question_book_database.h"
+#include "questions/question_database.h"
+#include "archives/questions_import_util.h"
+#include "base/file_util.h"
 
 #include <QCryptographicHash>
 #include <QDir>

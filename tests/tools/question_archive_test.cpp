@@ -6,9 +6,9 @@
 #include "tools/hostile_zips.h"
 #include "tools/question_archive_env.h"
 
-#include "model/question/question_book_list.h"
-#include "storage/published_question_book_database.h"
-#include "util/json.h"
+#include "studio/question_book_list.h"
+#include "questions/published_question_book_database.h"
+#include "base/json.h"
 
 #include <quazip.h>
 #include <quazipfile.h>

@@ -8,17 +8,17 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
-#include "db/book_folder_tree.h"
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/record_context.h"
-#include "model/sections.h"
-#include "tools/pdf_util.h"
-#include "tools/search_util.h"
-#include "tools/text_cache.h"
+#include "books/book_folder_tree.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "account/record_context.h"
+#include "books/sections.h"
+#include "search/pdf_util.h"
+#include "search/search_util.h"
+#include "books/text_cache.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "sections/section_env.h"
 
 #include "app/booklist/book_page.h"
-#include "app/kit/common_alert_dialog.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/navigator.h"
 #include "app/sections/section_model.h"
 #include "app/shell/transfer_wiring.h"
@@ -14,8 +14,8 @@
 #include "app/transfer/import_file_dialog_state.h"
 #include "app/transfer/section_import.h"
 #include "l10n/app_localizations.h"
-#include "tools/import_util.h"
-#include "util/async.h"
+#include "archives/import_util.h"
+#include "base/async.h"
 
 #include <QLabel>
 #include <QPushButton>

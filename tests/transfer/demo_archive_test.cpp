@@ -4,18 +4,18 @@
 #include "sync/sync_env.h"
 
 #include "server/demo_seed.h"
-#include "tools/import_util.h"
+#include "archives/import_util.h"
 
 namespace {
 
 TEST(DemoArchive, TheDemoUserExportsEveryOwnBookAndImportsItBack)
 {
     TempHome home;
-    TestServer server;
+    FolvanexServer server;
     ASSERT_TRUE(server.start());
     DemoSeed::fill(server, server.baseUrl(), home.path() + QStringLiteral("/demo-credentials.txt"));
     QString demoId;
-    for (const TestServer::User &user : server.users())
+    for (const FolvanexServer::User &user : server.users())
         if (user.userName == QLatin1String("ann@demo.folvanex.test"))
             demoId = user.userId;
     ASSERT_FALSE(demoId.isEmpty());

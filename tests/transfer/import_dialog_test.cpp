@@ -4,7 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "util/async.h"
+#include "base/async.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "transfer_fixture.h"
 
-#include "http/cancel_token.h"
+#include "net/cancel_token.h"
 
 #include <QPointer>
 
@@ -12,7 +12,7 @@ using DownloadLayerTest = TransferFixture;
 
 TEST_F(DownloadLayerTest, TwelveDownloadsRunTenAtOnceAndEachEndStartsAWaitingOne)
 {
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 150;
     slow.times = 12;
     server.addFault(QStringLiteral("/storage/"), slow);
@@ -43,7 +43,7 @@ TEST_F(DownloadLayerTest, TwelveDownloadsRunTenAtOnceAndEachEndStartsAWaitingOne
 
 TEST_F(DownloadLayerTest, DuplicatesAndExistingFilesAreIgnoredWithoutCallback)
 {
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 100;
     server.addFault(QStringLiteral("/storage/"), slow);
 
@@ -81,29 +81,29 @@ TEST_F(DownloadLayerTest, AFailedDownloadIsReportedAsFailureAndLeavesNoFile)
 {
     struct Case {
         const char *name;
-        TestServer::Fault fault;
+        FolvanexServer::Fault fault;
         bool storeBlob;
     };
     std::vector<Case> cases;
     {
-        TestServer::Fault f;
+        FolvanexServer::Fault f;
         f.status = 500; // the server keeps the real body: it must not become the file
         cases.push_back({"status 500", f, true});
     }
     {
-        TestServer::Fault f;
+        FolvanexServer::Fault f;
         f.status = 403;
         cases.push_back({"status 403", f, true});
     }
-    cases.push_back({"missing object (404)", TestServer::Fault{}, false});
+    cases.push_back({"missing object (404)", FolvanexServer::Fault{}, false});
     {
-        TestServer::Fault f;
+        FolvanexServer::Fault f;
         f.drop = true;
         f.times = 5; // the client may send a GET again on a fresh connection
         cases.push_back({"dropped connection", f, true});
     }
     {
-        TestServer::Fault f;
+        FolvanexServer::Fault f;
         f.truncate = true;
         f.times = 5;
         cases.push_back({"body cut short", f, true});
@@ -203,7 +203,7 @@ TEST_F(DownloadLayerTest, StreamedDownloadReportsProgressAndCancellationRemovesT
     EXPECT_EQ(lastTotal, content.size());
 
     // A body the storage compressed is saved as the content itself.
-    TestServer::Fault gzip;
+    FolvanexServer::Fault gzip;
     gzip.encoding = "gzip";
     server.addFault(QStringLiteral("/storage/packed.pdf"), gzip);
     const QString packed = appPath(QStringLiteral("viewer/packed.pdf"));
@@ -213,7 +213,7 @@ TEST_F(DownloadLayerTest, StreamedDownloadReportsProgressAndCancellationRemovesT
     EXPECT_TRUE(server.lastRequest(QStringLiteral("/storage/packed.pdf"))->header("accept-encoding").contains("gzip"));
 
     // The viewer closes while the server is still thinking.
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 2000;
     server.addFault(QStringLiteral("/storage/other.pdf"), slow);
     const QString other = appPath(QStringLiteral("viewer/other.pdf"));
@@ -225,7 +225,7 @@ TEST_F(DownloadLayerTest, StreamedDownloadReportsProgressAndCancellationRemovesT
     EXPECT_FALSE(QFileInfo::exists(other));
 
     // An error status never becomes the file, for the viewer either.
-    TestServer::Fault broken;
+    FolvanexServer::Fault broken;
     broken.status = 500;
     server.addFault(QStringLiteral("/storage/third.pdf"), broken);
     const QString third = appPath(QStringLiteral("viewer/third.pdf"));
@@ -235,7 +235,7 @@ TEST_F(DownloadLayerTest, StreamedDownloadReportsProgressAndCancellationRemovesT
 
 TEST_F(DownloadLayerTest, ClearingEmptiesTheListsButARunningDownloadStillFinishesAlone)
 {
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 200;
     slow.times = 11;
     server.addFault(QStringLiteral("/storage/"), slow);

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
-#include "http/api_service.h"
-#include "http/download_layer.h"
-#include "http/http_service.h"
-#include "http/transfer_queue.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
+#include "net/download_layer.h"
+#include "net/http_service.h"
+#include "net/transfer_queue.h"
 #include "platform/system_proxy.h"
 #include "support/http_test_env.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "server/test_server.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
+#include "server/folvanex_server.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +110,6 @@ protected:
     }
 
     TempHome home;
-    TestServer server;
+    FolvanexServer server;
     QString userId;
 };

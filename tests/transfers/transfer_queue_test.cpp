@@ -1,9 +1,9 @@
 #include <QCryptographicHash>
 #include "transfer_fixture.h"
 
-#include "db/sqlite_database.h"
-#include "model/book.h"
-#include "model/file.h"
+#include "sqlite/sqlite_database.h"
+#include "books/book.h"
+#include "books/file.h"
 
 #include <QSignalSpy>
 
@@ -51,7 +51,7 @@ protected:
 
     static QString keyOf(const File &file)
     {
-        return TestServer::storageKey(*file.attachmentPath, *file.originalFileName);
+        return FolvanexServer::storageKey(*file.attachmentPath, *file.originalFileName);
     }
 
     static FileDownloadRequest requestFor(const File &file)
@@ -134,7 +134,7 @@ TEST_F(TransferQueueTest, AnUploadIsStoredVerifiedAndLogged)
 
 TEST_F(TransferQueueTest, AWrongETagMakesTheUploadFail)
 {
-    TestServer::Fault wrong;
+    FolvanexServer::Fault wrong;
     wrong.wrongEtag = true;
     server.addFault(QStringLiteral("/storage/"), wrong);
     FilePtr file = makeFile(QStringLiteral("photo.png"), QByteArray(5000, 'q'));
@@ -176,7 +176,7 @@ TEST_F(TransferQueueTest, AFileWhosePathLeavesTheTreeIsNotQueued)
 
 TEST_F(TransferQueueTest, AFailingUrlRequestIsTriedElevenTimesThenDroppedSilently)
 {
-    TestServer::Fault refused;
+    FolvanexServer::Fault refused;
     refused.status = 500;
     refused.times = 100;
     server.addFault(uploadUrlPath, refused);
@@ -195,10 +195,10 @@ TEST_F(TransferQueueTest, TenUploadsRunAtOnceAndAFailedUrlRequestGoesToTheEnd)
 {
     // The first URL request is refused; the others answer late, so the
     // two files beyond the limit still wait when the refusal comes back.
-    TestServer::Fault refused;
+    FolvanexServer::Fault refused;
     refused.status = 500;
     server.addFault(uploadUrlPath, refused);
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 150;
     slow.times = 12;
     server.addFault(uploadUrlPath, slow);
@@ -228,7 +228,7 @@ TEST_F(TransferQueueTest, TenUploadsRunAtOnceAndAFailedUrlRequestGoesToTheEnd)
 
 TEST_F(TransferQueueTest, ACoverUploadIsRetriedAfterGrowingDelaysThenGivenUp)
 {
-    TestServer::Fault refused;
+    FolvanexServer::Fault refused;
     refused.status = 503;
     refused.times = 100;
     server.addFault(uploadUrlPath, refused);
@@ -266,7 +266,7 @@ TEST_F(TransferQueueTest, ACoverUploadReportsTheNewCover)
     // A wrong ETag: no cover report. (A newer cover: the same one is sent
     // only once.)
     book->coverUpdateTime = QStringLiteral("2026-01-02T00:00:00.000000Z");
-    TestServer::Fault wrong;
+    FolvanexServer::Fault wrong;
     wrong.wrongEtag = true;
     server.addFault(QStringLiteral("/storage/"), wrong);
     EXPECT_FALSE(runTask(queue().uploadCover(book, request)));
@@ -300,7 +300,7 @@ TEST_F(TransferQueueTest, AVerifiedUploadWritesBackOnlyItsFlag)
     EXPECT_EQ(stored.value(QStringLiteral("md5")).toString(), digest);
 
     // A wrong ETag leaves the file not uploaded.
-    TestServer::Fault wrong;
+    FolvanexServer::Fault wrong;
     wrong.wrongEtag = true;
     server.addFault(QStringLiteral("/storage/"), wrong);
     FilePtr other = makeFile(QStringLiteral("other.xlsx"), "cells");
@@ -364,7 +364,7 @@ TEST_F(TransferQueueTest, AFileDownloadGetsItsUrlAndLandsInTheFileFolder)
 
 TEST_F(TransferQueueTest, FiveUrlRequestsRunAtOnce)
 {
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 150;
     slow.times = 7;
     server.addFault(downloadUrlPath, slow);
@@ -386,7 +386,7 @@ TEST_F(TransferQueueTest, FiveUrlRequestsRunAtOnce)
 
 TEST_F(TransferQueueTest, AFailedUrlRequestDropsTheRequestButKeepsItsCallbackForTheNext)
 {
-    TestServer::Fault refused;
+    FolvanexServer::Fault refused;
     refused.status = 500;
     server.addFault(downloadUrlPath, refused);
     FilePtr file = makeFile(QStringLiteral("retry.txt"), {}, false);
@@ -405,7 +405,7 @@ TEST_F(TransferQueueTest, AFailedUrlRequestDropsTheRequestButKeepsItsCallbackFor
 
 TEST_F(TransferQueueTest, CancellingAPathWithdrawsItsRequestsButNotATransferUnderWay)
 {
-    TestServer::Fault slowUrl;
+    FolvanexServer::Fault slowUrl;
     slowUrl.delayMs = 150;
     slowUrl.times = 2;
     server.addFault(downloadUrlPath, slowUrl);
@@ -424,7 +424,7 @@ TEST_F(TransferQueueTest, CancellingAPathWithdrawsItsRequestsButNotATransferUnde
     EXPECT_EQ(report.calls, 0);
 
     // Once handed to the download layer it completes.
-    TestServer::Fault slowStorage;
+    FolvanexServer::Fault slowStorage;
     slowStorage.delayMs = 200;
     server.addFault(QStringLiteral("/storage/"), slowStorage);
     Report layer;
@@ -451,7 +451,7 @@ TEST_F(TransferQueueTest, ADownloadAddressLeavingTheTreeFailsWithoutWriting)
 
 TEST_F(TransferQueueTest, CoversDownloadThreeAtATimeAndSurviveClearing)
 {
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 150;
     slow.times = 4;
     server.addFault(downloadUrlPath, slow);
@@ -479,7 +479,7 @@ TEST_F(TransferQueueTest, CoversDownloadThreeAtATimeAndSurviveClearing)
 
 TEST_F(TransferQueueTest, ClearingEmptiesFileDownloadsUploadsCallbacksAndRetries)
 {
-    TestServer::Fault slow;
+    FolvanexServer::Fault slow;
     slow.delayMs = 200;
     slow.times = 30;
     server.addFault(QStringLiteral("/api/"), slow);

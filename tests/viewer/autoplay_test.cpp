@@ -5,12 +5,12 @@
 
 #include "app/kit/debounce_clock.h"
 #include "app/kit/navigator.h"
-#include "app/viewer/autoplay_dialog_state.h"
-#include "app/viewer/autoplay_util.h"
+#include "app/viewer/autoplay/autoplay_dialog_state.h"
+#include "app/viewer/autoplay/autoplay_util.h"
 #include "app/viewer/file_viewer.h"
-#include "app/viewer/vlc_viewer_page.h"
+#include "app/viewer/media/vlc_viewer_page.h"
 #include "server/demo_media.h"
-#include "util/async.h"
+#include "base/async.h"
 
 #include <gtest/gtest.h>
 

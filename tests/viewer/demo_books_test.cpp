@@ -3,8 +3,8 @@
 #include "sync/sync_env.h"
 
 #include "app/viewer/file_viewer.h"
-#include "app/viewer/image_viewer_page.h"
-#include "app/viewer/text_viewer_page.h"
+#include "app/viewer/picture/image_viewer_page.h"
+#include "app/viewer/picture/text_viewer_page.h"
 #include "server/demo_seed.h"
 
 #include "support/run_task.h"
@@ -21,7 +21,7 @@ TEST(DemoBooks, EveryPictureAndTextOpensInTheViewer)
     SyncEnv env;
     DemoSeed::fill(env.server, env.server.baseUrl(), env.home.path() + QStringLiteral("/credentials.txt"));
     QString annId;
-    env.server.editUser(QStringLiteral("ann@demo.folvanex.test"), [&](TestServer::User &user) { annId = user.userId; });
+    env.server.editUser(QStringLiteral("ann@demo.folvanex.test"), [&](FolvanexServer::User &user) { annId = user.userId; });
     ASSERT_FALSE(annId.isEmpty());
     signInClient(annId, env.server.issueCookie(annId), env.server.baseUrl());
     env.runSync();

@@ -2,9 +2,9 @@
 
 #include "app/kit/debounce_clock.h"
 #include "app/viewer/file_viewer.h"
-#include "app/viewer/image_viewer_page.h"
+#include "app/viewer/picture/image_viewer_page.h"
 #include "app/viewer/navigation_controls.h"
-#include "app/viewer/text_viewer_page.h"
+#include "app/viewer/picture/text_viewer_page.h"
 
 #include "support/run_task.h"
 

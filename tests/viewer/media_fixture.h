@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/viewer/vlc_viewer_page.h"
+#include "app/viewer/media/vlc_viewer_page.h"
 
 #include <QPromise>
 

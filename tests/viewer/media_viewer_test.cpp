@@ -1,9 +1,9 @@
 #include "media_fixture.h"
 
 #include "app/viewer/viewer_error_view.h"
-#include "app/viewer/vlc_player.h"
-#include "app/viewer/vlc_view_page_util.h"
-#include "app/viewer/vlc_viewer_page.h"
+#include "app/viewer/media/vlc_player.h"
+#include "app/viewer/media/vlc_view_page_util.h"
+#include "app/viewer/media/vlc_viewer_page.h"
 #include "server/demo_media.h"
 #include "support/fixtures.h"
 #include "support/run_task.h"

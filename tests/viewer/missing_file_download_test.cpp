@@ -4,7 +4,7 @@
 
 #include "app/viewer/file_download_progress.h"
 #include "app/viewer/file_viewer.h"
-#include "app/viewer/image_viewer_page.h"
+#include "app/viewer/picture/image_viewer_page.h"
 #include "app/viewer/missing_file_download.h"
 #include "app/viewer/viewer_paths.h"
 
@@ -38,14 +38,14 @@ struct RemotePicture {
           bytes(png(side, side))
     {
         holdOnServer(env, file);
-        env.server.putBlob(TestServer::storageKey(*file->attachmentPath, *file->originalFileName), bytes);
+        env.server.putBlob(FolvanexServer::storageKey(*file->attachmentPath, *file->originalFileName), bytes);
     }
     QString cachePath() const { return *ViewerPaths::cachePath(*file); }
 };
 
-TestServer::Fault fault(void (*set)(TestServer::Fault &))
+FolvanexServer::Fault fault(void (*set)(FolvanexServer::Fault &))
 {
-    TestServer::Fault f;
+    FolvanexServer::Fault f;
     set(f);
     return f;
 }
@@ -66,7 +66,7 @@ TEST(MissingFileDownload, WithoutASizeTheFileArrivesAndIsShown)
 {
     SyncEnv env;
     RemotePicture picture(env, 64);
-    env.server.addFault(QStringLiteral("/storage/"), fault([](TestServer::Fault &f) { f.noLength = true; }));
+    env.server.addFault(QStringLiteral("/storage/"), fault([](FolvanexServer::Fault &f) { f.noLength = true; }));
     FileViewer viewer({FileOrWebSection::fromFile(picture.file)}, 0);
     viewer.resize(600, 400);
     viewer.show();
@@ -99,20 +99,20 @@ TEST(MissingFileDownload, AFailureOffersRetryAndLeavesNoPartialFile)
     const struct {
         const char *name;
         QString path;
-        TestServer::Fault fault;
+        FolvanexServer::Fault fault;
     } cases[] = {
-        {"dropped", QStringLiteral("/storage/"), fault([](TestServer::Fault &f) { f.drop = true; })},
-        {"cut short", QStringLiteral("/storage/"), fault([](TestServer::Fault &f) { f.truncate = true; })},
-        {"refused", QStringLiteral("/storage/"), fault([](TestServer::Fault &f) { f.status = 500; })},
+        {"dropped", QStringLiteral("/storage/"), fault([](FolvanexServer::Fault &f) { f.drop = true; })},
+        {"cut short", QStringLiteral("/storage/"), fault([](FolvanexServer::Fault &f) { f.truncate = true; })},
+        {"refused", QStringLiteral("/storage/"), fault([](FolvanexServer::Fault &f) { f.status = 500; })},
         {"no address", QStringLiteral("/api/getDownloadRepositoryContentUrl"),
-         fault([](TestServer::Fault &f) { f.status = 403; })},
+         fault([](FolvanexServer::Fault &f) { f.status = 403; })},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         env.server.clearFaults();
         // The network layer may repeat a request whose connection was
         // dropped: the fault stays until the failure is seen.
-        TestServer::Fault lasting = c.fault;
+        FolvanexServer::Fault lasting = c.fault;
         lasting.times = 100;
         env.server.addFault(c.path, lasting);
         FileViewer viewer({FileOrWebSection::fromFile(picture.file)}, 0);
@@ -142,9 +142,9 @@ TEST(MissingFileDownload, ClosingTheViewerMidwayLeavesNoFile)
     QByteArray big(2 << 20, Qt::Uninitialized);
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char((i * 7919) >> 3);
-    env.server.putBlob(TestServer::storageKey(*picture.file->attachmentPath, *picture.file->originalFileName), big);
+    env.server.putBlob(FolvanexServer::storageKey(*picture.file->attachmentPath, *picture.file->originalFileName), big);
     // Half the body, then the server falls silent with the connection open.
-    env.server.addFault(QStringLiteral("/storage/"), fault([](TestServer::Fault &f) { f.stall = true; }));
+    env.server.addFault(QStringLiteral("/storage/"), fault([](FolvanexServer::Fault &f) { f.stall = true; }));
     auto *viewer = new FileViewer({FileOrWebSection::fromFile(picture.file)}, 0);
     viewer->resize(600, 400);
     viewer->show();
@@ -167,8 +167,8 @@ TEST(MissingFileDownload, AnOfficeDocumentComesWithItsRenditionAndOpensAsPdf)
     SyncEnv env;
     const FilePtr file = fileRecord(QStringLiteral("report.v2.docx"), QStringLiteral("Word"), QStringLiteral("Report"));
     holdOnServer(env, file);
-    env.server.putBlob(TestServer::storageKey(*file->attachmentPath, QStringLiteral("report.v2.docx")), "DOCX");
-    env.server.putBlob(TestServer::storageKey(*file->attachmentPath, QStringLiteral("report.v2.pdf")), "%PDF-1.4 x");
+    env.server.putBlob(FolvanexServer::storageKey(*file->attachmentPath, QStringLiteral("report.v2.docx")), "DOCX");
+    env.server.putBlob(FolvanexServer::storageKey(*file->attachmentPath, QStringLiteral("report.v2.pdf")), "%PDF-1.4 x");
     QStringList pdfs;
     FileViewer::Options options;
     ViewerPageKinds kinds;

@@ -2,8 +2,8 @@
 #include "viewer_fixtures.h"
 
 #include "app/viewer/file_viewer.h"
-#include "app/viewer/pdf_page_view.h"
-#include "app/viewer/pdf_viewer_page.h"
+#include "app/viewer/pdf/pdf_page_view.h"
+#include "app/viewer/pdf/pdf_viewer_page.h"
 #include "server/demo_media.h"
 #include "support/run_task.h"
 

@@ -1,15 +1,15 @@
 #include "pdf_fixture.h"
 
 #include "app/viewer/navigation_controls.h"
-#include "app/viewer/pdf_page_view.h"
-#include "app/viewer/pdf_thumbnail_strip.h"
-#include "app/viewer/pdf_viewer_model.h"
-#include "app/viewer/pdf_viewer_page.h"
+#include "app/viewer/pdf/pdf_page_view.h"
+#include "app/viewer/pdf/pdf_thumbnail_strip.h"
+#include "app/viewer/pdf/pdf_viewer_model.h"
+#include "app/viewer/pdf/pdf_viewer_page.h"
 #include "app/viewer/viewer_error_view.h"
 #include "app/viewer/viewer_events.h"
 #include "support/fixtures.h"
 #include "support/run_task.h"
-#include "util/event_bus.h"
+#include "base/event_bus.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "support/temp_home.h"
 
-#include "db/book_folder_tree.h"
-#include "model/file.h"
-#include "model/file_or_web_section.h"
+#include "books/book_folder_tree.h"
+#include "books/file.h"
+#include "books/file_or_web_section.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "viewer_fixtures.h"
 
-#include "app/viewer/image_viewer_page.h"
-#include "app/viewer/text_viewer_page.h"
+#include "app/viewer/picture/image_viewer_page.h"
+#include "app/viewer/picture/text_viewer_page.h"
 #include "app/viewer/viewer_events.h"
 
 #include "support/run_task.h"

@@ -1,7 +1,7 @@
 #include "app/viewer/navigation_controls.h"
 #include "app/viewer/viewer_error_view.h"
-#include "app/viewer/web_viewer_logic.h"
-#include "app/viewer/web_viewer_page.h"
+#include "app/viewer/web/web_viewer_logic.h"
+#include "app/viewer/web/web_viewer_page.h"
 #include "support/fixtures.h"
 #include "support/run_task.h"
 

@@ -1,15 +1,15 @@
 #include "app/account/about_info_dialog.h"
 
-#include "app/kit/alert_util.h"
-#include "app/kit/toast.h"
-#include "app/shell/global_config.h"
-#include "app/shell/server_addresses.h"
-#include "app/kit/action_button.h"
+#include "app/kit/dialogs/alert_util.h"
+#include "app/kit/dialogs/toast.h"
+#include "app/session/global_config.h"
+#include "app/session/server_addresses.h"
+#include "app/kit/controls/action_button.h"
 #include "l10n/app_localizations.h"
 #include "app/account/sign_in_model.h"
-#include "util/async.h"
-#include "util/common_util.h"
-#include "util/file_util.h"
+#include "base/async.h"
+#include "media/common_util.h"
+#include "base/file_util.h"
 
 #include <QApplication>
 #include <QClipboard>

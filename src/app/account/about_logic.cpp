@@ -1,6 +1,6 @@
 #include "app/account/about_logic.h"
 
-#include "util/file_util.h"
+#include "base/file_util.h"
 
 #include <QDir>
 #include <QDirIterator>

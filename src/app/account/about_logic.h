@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/quick_taps.h"
+#include "app/kit/controls/quick_taps.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/account/account_avatar.h"
 
-#include "util/common_util.h"
+#include "media/common_util.h"
 
 #include <QPainter>
 #include <QPainterPath>

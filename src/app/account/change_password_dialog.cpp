@@ -1,11 +1,11 @@
 #include "app/account/change_password_dialog.h"
 
-#include "app/kit/alert_util.h"
+#include "app/kit/dialogs/alert_util.h"
 #include "app/kit/navigator.h"
-#include "app/shell/global_config.h"
+#include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
-#include "app/shell/global_model.h"
-#include "util/async.h"
+#include "app/session/global_model.h"
+#include "base/async.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

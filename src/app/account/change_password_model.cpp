@@ -1,9 +1,9 @@
 #include "app/account/change_password_model.h"
 
-#include "app/shell/global_config.h"
+#include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
-#include "util/account_rules.h"
-#include "app/shell/global_logic.h"
+#include "account/account_rules.h"
+#include "app/session/global_logic.h"
 #include "app/account/sign_in_model.h"
 
 #include <QPointer>

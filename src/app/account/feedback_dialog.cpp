@@ -1,12 +1,12 @@
 #include "app/account/feedback_dialog.h"
 
-#include "app/kit/alert_util.h"
-#include "app/shell/global_config.h"
+#include "app/kit/dialogs/alert_util.h"
+#include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
-#include "app/shell/global_logic.h"
-#include "app/shell/global_model.h"
-#include "util/async.h"
-#include "util/loading_manager.h"
+#include "app/session/global_logic.h"
+#include "app/session/global_model.h"
+#include "base/async.h"
+#include "base/loading_manager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,14 +1,14 @@
 #include "app/account/login_dialog.h"
 
-#include "app/kit/alert_util.h"
-#include "app/shell/global_config.h"
-#include "app/shell/server_addresses.h"
-#include "db/sqlite_service.h"
-#include "app/shell/global_model.h"
-#include "app/kit/action_button.h"
+#include "app/kit/dialogs/alert_util.h"
+#include "app/session/global_config.h"
+#include "app/session/server_addresses.h"
+#include "books/store/sqlite_service.h"
+#include "app/session/global_model.h"
+#include "app/kit/controls/action_button.h"
 #include "l10n/app_localizations.h"
-#include "util/async.h"
-#include "util/common_util.h"
+#include "base/async.h"
+#include "media/common_util.h"
 #include "app/account/verification_code_input.h"
 
 #include <QApplication>

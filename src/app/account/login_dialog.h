@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/dialog_frame.h"
-#include "app/shell/shell_ui.h"
+#include "app/kit/dialogs/dialog_frame.h"
+#include "app/session/shell_ui.h"
 #include "app/account/sign_in_flow.h"
 #include "app/account/sign_in_model.h"
 

@@ -1,16 +1,16 @@
 #include "app/account/profile_dialog.h"
 
-#include "util/error_capture.h"
+#include "base/error_capture.h"
 
 #include "app/account/change_password_dialog.h"
-#include "app/shell/global_config.h"
+#include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
-#include "app/shell/global_logic.h"
-#include "app/shell/global_model.h"
+#include "app/session/global_logic.h"
+#include "app/session/global_model.h"
 #include "app/account/switch_account_logic.h"
 #include "app/account/sign_in_model.h"
-#include "util/async.h"
-#include "util/file_util.h"
+#include "base/async.h"
+#include "base/file_util.h"
 #include "app/account/account_avatar.h"
 
 #include <QCheckBox>

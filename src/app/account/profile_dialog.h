@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/dialog_frame.h"
+#include "app/kit/dialogs/dialog_frame.h"
 #include "app/account/profile_model.h"
 
 #include <QCoroTask>

@@ -1,13 +1,13 @@
 #include "app/account/profile_model.h"
 
-#include "app/shell/global_config.h"
-#include "app/shell/global_logic.h"
+#include "app/session/global_config.h"
+#include "app/session/global_logic.h"
 #include "app/account/sign_in_model.h"
 #include "l10n/app_localizations.h"
-#include "util/async.h"
-#include "util/common_util.h"
-#include "util/file_util.h"
-#include "util/loading_manager.h"
+#include "base/async.h"
+#include "media/common_util.h"
+#include "base/file_util.h"
+#include "base/loading_manager.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
 #include "app/account/settings_dialog.h"
 
-#include "app/kit/tab_list.h"
-#include "app/kit/toast.h"
-#include "app/shell/global_config.h"
+#include "app/kit/controls/tab_list.h"
+#include "app/kit/dialogs/toast.h"
+#include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
-#include "util/async.h"
-#include "util/loading_manager.h"
+#include "base/async.h"
+#include "base/loading_manager.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "app/account/settings_model.h"
 
-#include "app/shell/global_config.h"
-#include "db/config_data_manager.h"
-#include "db/sqlite_service.h"
+#include "app/session/global_config.h"
+#include "questions/config_data_manager.h"
+#include "books/store/sqlite_service.h"
 #include "l10n/app_localizations.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
 
 #include <QPointer>
 

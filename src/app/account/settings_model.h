@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bean/managed_user_group.h"
+#include "account/managed_user_group.h"
 
 #include <QCoroTask>
 #include <QObject>

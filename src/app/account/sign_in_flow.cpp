@@ -1,15 +1,15 @@
 #include "app/account/sign_in_flow.h"
 
-#include "app/shell/global_config.h"
-#include "app/shell/server_addresses.h"
-#include "db/sqlite_service.h"
-#include "http/http_service.h"
+#include "app/session/global_config.h"
+#include "app/session/server_addresses.h"
+#include "books/store/sqlite_service.h"
+#include "net/http_service.h"
 #include "l10n/app_localizations.h"
-#include "util/account_rules.h"
-#include "app/shell/global_logic.h"
-#include "app/shell/connectivity.h"
-#include "util/async.h"
-#include "util/json.h"
+#include "account/account_rules.h"
+#include "app/session/global_logic.h"
+#include "app/session/connectivity.h"
+#include "base/async.h"
+#include "base/json.h"
 
 namespace {
 // Marks an action running for its whole life, also when it throws.

@@ -1,8 +1,8 @@
 #include "app/account/sign_in_model.h"
 
-#include "app/shell/server_addresses.h"
+#include "app/session/server_addresses.h"
 #include "l10n/app_localizations.h"
-#include "util/account_rules.h"
+#include "account/account_rules.h"
 
 void SignInModel::setState(LoginState next)
 {

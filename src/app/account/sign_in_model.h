@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/kit/quick_taps.h"
+#include "app/kit/controls/quick_taps.h"
 
-#include "app/shell/shell_ui.h"
+#include "app/session/shell_ui.h"
 
 #include <QObject>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "app/account/login_dialog.h"
 #include "app/account/switch_account_remove_dialog.h"
-#include "app/shell/global_config.h"
+#include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
-#include "app/shell/global_model.h"
-#include "util/async.h"
+#include "app/session/global_model.h"
+#include "base/async.h"
 #include "app/account/account_avatar.h"
 
 #include <QHBoxLayout>

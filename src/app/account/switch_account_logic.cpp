@@ -1,9 +1,9 @@
 #include "app/account/switch_account_logic.h"
 
-#include "app/shell/global_config.h"
-#include "app/shell/server_addresses.h"
-#include "db/sqlite_service.h"
-#include "app/shell/global_logic.h"
+#include "app/session/global_config.h"
+#include "app/session/server_addresses.h"
+#include "books/store/sqlite_service.h"
+#include "app/session/global_logic.h"
 #include "app/account/sign_in_model.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bean/user_bean.h"
-#include "app/shell/shell_ui.h"
+#include "account/user_bean.h"
+#include "app/session/shell_ui.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/common_alert_dialog.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/common_alert_dialog.h"
-#include "model/book_wrapper.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
+#include "questions/book_wrapper.h"
 
 #include <QCoroTask>
 #include <QString>

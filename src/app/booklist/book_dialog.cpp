@@ -1,11 +1,11 @@
 #include "app/booklist/book_dialog.h"
 
-#include "app/kit/alert_util.h"
-#include "app/kit/default_cover.h"
-#include "app/kit/book_cover_cache.h"
-#include "app/kit/control_icon.h"
+#include "app/kit/dialogs/alert_util.h"
+#include "app/kit/thumbnails/default_cover.h"
+#include "app/kit/thumbnails/book_cover_cache.h"
+#include "app/kit/controls/control_icon.h"
 #include "l10n/app_localizations.h"
-#include "util/async.h"
+#include "base/async.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/kit/default_cover_grid.h"
-#include "app/kit/dialog_frame.h"
-#include "app/kit/update_file_image.h"
+#include "app/kit/thumbnails/default_cover_grid.h"
+#include "app/kit/dialogs/dialog_frame.h"
+#include "app/kit/thumbnails/update_file_image.h"
 #include "app/booklist/book_dialog_state.h"
-#include "model/book.h"
+#include "books/book.h"
 
 #include <QCoroTask>
 #include <QImage>

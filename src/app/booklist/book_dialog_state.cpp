@@ -1,9 +1,9 @@
 #include "app/booklist/book_dialog_state.h"
 
-#include "db/current_user.h"
+#include "account/current_user.h"
 #include "l10n/app_localizations.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/book.h"
+#include "books/book.h"
 
 #include <QCoroTask>
 #include <QString>

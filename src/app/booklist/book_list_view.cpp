@@ -4,11 +4,11 @@
 #include "app/booklist/book_list_model.h"
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_wrapper_item_data_controller.h"
-#include "app/kit/book_cover_cache.h"
+#include "app/kit/thumbnails/book_cover_cache.h"
 #include "app/booklist/book_tile_delegate.h"
-#include "app/kit/alert_util.h"
+#include "app/kit/dialogs/alert_util.h"
 #include "l10n/app_localizations.h"
-#include "util/async.h"
+#include "base/async.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/kit/export_result.h"
-#include "model/book.h"
-#include "model/book_wrapper.h"
-#include "model/question/published_question_book.h"
-#include "util/json.h"
+#include "app/kit/dialogs/export_result.h"
+#include "books/book.h"
+#include "questions/book_wrapper.h"
+#include "questions/published_question_book.h"
+#include "base/json.h"
 
 #include <QCoroTask>
 #include <QHash>

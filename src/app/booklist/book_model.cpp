@@ -2,12 +2,12 @@
 
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_wrapper_item_data_controller.h"
-#include "app/shell/global_config.h"
-#include "db/sqlite_service.h"
-#include "app/shell/global_model.h"
-#include "app/shell/shell_ui.h"
+#include "app/session/global_config.h"
+#include "books/store/sqlite_service.h"
+#include "app/session/global_model.h"
+#include "app/session/shell_ui.h"
 #include "sync/synchronization_service.h"
-#include "util/async.h"
+#include "base/async.h"
 
 #include <algorithm>
 

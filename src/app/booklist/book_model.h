@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/kit/base_page_model.h"
-#include "bean/user_bean.h"
-#include "model/book_wrapper.h"
+#include "account/user_bean.h"
+#include "questions/book_wrapper.h"
 
 #include <QString>
 

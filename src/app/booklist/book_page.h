@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/book_wrapper.h"
-#include "util/json.h"
+#include "questions/book_wrapper.h"
+#include "base/json.h"
 
 #include <QCoroTask>
 #include <QImage>

@@ -3,12 +3,12 @@
 #include "app/booklist/book_list_model.h"
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_wrapper_item_data_controller.h"
-#include "app/kit/book_cover_cache.h"
-#include "app/kit/circular_percent_indicator.h"
-#include "app/kit/control_icon.h"
-#include "app/kit/default_cover.h"
+#include "app/kit/thumbnails/book_cover_cache.h"
+#include "app/kit/controls/circular_percent_indicator.h"
+#include "app/kit/controls/control_icon.h"
+#include "app/kit/thumbnails/default_cover.h"
 #include "l10n/app_localizations.h"
-#include "util/path_safety.h"
+#include "base/path_safety.h"
 
 #include <QFileInfo>
 

@@ -2,12 +2,12 @@
 
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_model.h"
-#include "app/shell/global_config.h"
-#include "db/book_folder_tree.h"
-#include "model/attachments.h"
-#include "model/file.h"
-#include "model/sections.h"
-#include "util/path_safety.h"
+#include "app/session/global_config.h"
+#include "books/book_folder_tree.h"
+#include "books/attachments.h"
+#include "books/file.h"
+#include "books/sections.h"
+#include "base/path_safety.h"
 
 #include <QDir>
 #include <QFileInfo>

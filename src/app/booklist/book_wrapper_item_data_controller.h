@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/book_wrapper.h"
+#include "questions/book_wrapper.h"
 
 #include <QCoroTask>
 #include <QString>

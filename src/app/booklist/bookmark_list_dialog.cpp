@@ -1,15 +1,15 @@
 #include "app/booklist/bookmark_list_dialog.h"
 
-#include "app/kit/alert_util.h"
+#include "app/kit/dialogs/alert_util.h"
 #include "app/booklist/bookmark_list_state.h"
-#include "app/kit/tile_thumbnails.h"
-#include "app/kit/colour_circle.h"
-#include "app/kit/control_icon.h"
+#include "app/kit/thumbnails/tile_thumbnails.h"
+#include "app/kit/controls/colour_circle.h"
+#include "app/kit/controls/control_icon.h"
 #include "l10n/app_localizations.h"
-#include "model/attachments.h"
-#include "model/file.h"
-#include "model/sections.h"
-#include "util/async.h"
+#include "books/attachments.h"
+#include "books/file.h"
+#include "books/sections.h"
+#include "base/async.h"
 
 #include <QAbstractListModel>
 #include <QFrame>

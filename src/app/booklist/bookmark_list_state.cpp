@@ -1,13 +1,13 @@
 #include "app/booklist/bookmark_list_state.h"
 
-#include "app/shell/global_config.h"
-#include "app/shell/global_logic.h"
-#include "app/shell/global_model.h"
-#include "db/sqlite_service.h"
-#include "model/book.h"
-#include "model/sections.h"
-#include "util/async.h"
-#include "util/error_capture.h"
+#include "app/session/global_config.h"
+#include "app/session/global_logic.h"
+#include "app/session/global_model.h"
+#include "books/store/sqlite_service.h"
+#include "books/book.h"
+#include "books/sections.h"
+#include "base/async.h"
+#include "base/error_capture.h"
 
 #include <QPointer>
 

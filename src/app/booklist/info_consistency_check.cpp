@@ -1,16 +1,16 @@
 #include "app/booklist/info_consistency_check.h"
 
-#include "db/book_folder_tree.h"
-#include "http/api_service.h"
-#include "db/sqlite_service.h"
-#include "http/download_layer.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/sections.h"
+#include "books/book_folder_tree.h"
+#include "net/api_service.h"
+#include "books/store/sqlite_service.h"
+#include "net/download_layer.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/sections.h"
 #include "sync/synchronization_service.h"
-#include "util/async.h"
-#include "util/common_util.h"
+#include "base/async.h"
+#include "media/common_util.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
 #include "app/booklist/info_data.h"
 
 #include "app/booklist/book_tile_delegate.h"
-#include "db/book_folder_tree.h"
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/sections.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
-#include "util/path_safety.h"
+#include "books/book_folder_tree.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/sections.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
+#include "base/path_safety.h"
 
 #include <QFileInfo>
 

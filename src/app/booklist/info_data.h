@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/question/published_question_book.h"
-#include "model/record_ptr.h"
+#include "questions/published_question_book.h"
+#include "base/records/record_ptr.h"
 
 #include <QString>
 

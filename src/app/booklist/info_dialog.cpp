@@ -2,13 +2,13 @@
 
 #include "app/booklist/info_qr_dialog.h"
 #include "app/booklist/info_dialog_state.h"
-#include "app/kit/tile_thumbnails.h"
-#include "app/kit/control_icon.h"
-#include "app/kit/spinner_ring.h"
+#include "app/kit/thumbnails/tile_thumbnails.h"
+#include "app/kit/controls/control_icon.h"
+#include "app/kit/controls/spinner_ring.h"
 #include "l10n/app_localizations.h"
-#include "model/file.h"
-#include "util/async.h"
-#include "util/common_util.h"
+#include "books/file.h"
+#include "base/async.h"
+#include "media/common_util.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "app/booklist/info_dialog_state.h"
 
-#include "http/api_service.h"
-#include "http/server_model.h"
+#include "net/api_service.h"
+#include "net/records/server_model.h"
 #include "l10n/app_localizations.h"
-#include "model/book.h"
-#include "util/async.h"
-#include "util/error_capture.h"
+#include "books/book.h"
+#include "base/async.h"
+#include "base/error_capture.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #include "app/booklist/info_qr_dialog.h"
 
 #include "l10n/app_localizations.h"
-#include "util/async.h"
-#include "util/file_util.h"
-#include "util/loading_manager.h"
+#include "base/async.h"
+#include "base/file_util.h"
+#include "base/loading_manager.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/dialog_frame.h"
+#include "app/kit/dialogs/dialog_frame.h"
 
 #include <QCoroTask>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "app/kit/edit_bottom_page.h"
 
 #include "app/kit/base_page_model.h"
-#include "app/kit/control_icon.h"
+#include "app/kit/controls/control_icon.h"
 #include "l10n/app_localizations.h"
 
 #include <QAbstractButton>

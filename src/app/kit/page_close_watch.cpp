@@ -1,6 +1,6 @@
 #include "app/kit/page_close_watch.h"
 
-#include "util/completion.h"
+#include "base/completion.h"
 
 #include <QDialog>
 

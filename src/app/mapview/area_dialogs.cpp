@@ -1,12 +1,12 @@
 #include "app/mapview/area_dialogs.h"
 
 #include "app/kit/navigator.h"
-#include "app/kit/tile_thumbnails.h"
+#include "app/kit/thumbnails/tile_thumbnails.h"
 #include "app/mapview/map_geometry.h"
 #include "app/mapview/map_view_state.h"
 #include "app/mapview/section_preview_painter.h"
 #include "l10n/app_localizations.h"
-#include "model/sections.h"
+#include "books/sections.h"
 
 #include <QConicalGradient>
 #include <QFontMetricsF>

@@ -1,10 +1,10 @@
 #include "app/mapview/map_canvas.h"
 
-#include "app/kit/tile_thumbnails.h"
+#include "app/kit/thumbnails/tile_thumbnails.h"
 #include "app/mapview/map_view_logic.h"
 #include "app/mapview/section_preview_painter.h"
 #include "l10n/app_localizations.h"
-#include "model/sections.h"
+#include "books/sections.h"
 
 #include <QFontMetricsF>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #include "app/mapview/map_config_page.h"
 
-#include "app/kit/alert_util.h"
-#include "app/kit/dialog_frame.h"
+#include "app/kit/dialogs/alert_util.h"
+#include "app/kit/dialogs/dialog_frame.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
 #include "app/mapview/area_dialogs.h"
@@ -11,10 +11,10 @@
 #include "app/mapview/map_view_logic.h"
 #include "app/mapview/map_view_saver.h"
 #include "l10n/app_localizations.h"
-#include "model/sections.h"
-#include "util/async.h"
-#include "util/file_util.h"
-#include "util/loading_manager.h"
+#include "books/sections.h"
+#include "base/async.h"
+#include "base/file_util.h"
+#include "base/loading_manager.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

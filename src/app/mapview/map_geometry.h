@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/map_view_config_model.h"
+#include "books/map_view_config_model.h"
 
 #include <QColor>
 #include <QPointF>

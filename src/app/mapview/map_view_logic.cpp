@@ -1,9 +1,9 @@
 #include "app/mapview/map_view_logic.h"
 
 #include "app/mapview/map_geometry.h"
-#include "db/book_folder_tree.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
+#include "books/book_folder_tree.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "app/mapview/map_canvas.h"
 #include "app/mapview/map_view_logic.h"
 #include "l10n/app_localizations.h"
-#include "util/async.h"
+#include "base/async.h"
 
 #include <QIcon>
 #include <QLabel>

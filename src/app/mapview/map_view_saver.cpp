@@ -1,12 +1,12 @@
 #include "app/mapview/map_view_saver.h"
 
 #include "app/mapview/map_view_logic.h"
-#include "db/book_folder_tree.h"
-#include "db/sqlite_service.h"
+#include "books/book_folder_tree.h"
+#include "books/store/sqlite_service.h"
 #include "l10n/app_localizations.h"
-#include "storage/map_view.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
+#include "books/map_view.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
 
 #include <QDir>
 #include <QFile>

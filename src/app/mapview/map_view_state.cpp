@@ -1,6 +1,6 @@
 #include "app/mapview/map_view_state.h"
 
-#include "model/sections.h"
+#include "books/sections.h"
 
 #include <QPointer>
 

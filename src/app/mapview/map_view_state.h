@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/kit/debounce_clock.h"
-#include "app/shell/state_holder.h"
-#include "model/book.h"
-#include "model/map_view_config_model.h"
+#include "app/session/state_holder.h"
+#include "books/book.h"
+#include "books/map_view_config_model.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,11 +1,11 @@
 #include "app/mapview/section_preview_painter.h"
 
-#include "app/kit/colour_circle.h"
-#include "app/kit/tile_thumbnails.h"
-#include "model/attachments.h"
-#include "model/file.h"
-#include "model/headline.h"
-#include "model/sections.h"
+#include "app/kit/controls/colour_circle.h"
+#include "app/kit/thumbnails/tile_thumbnails.h"
+#include "books/attachments.h"
+#include "books/file.h"
+#include "books/headline.h"
+#include "books/sections.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

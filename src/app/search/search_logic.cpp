@@ -1,12 +1,12 @@
 #include "app/search/search_logic.h"
 
-#include "db/sqlite_service.h"
+#include "books/store/sqlite_service.h"
 #include "l10n/app_localizations.h"
-#include "tools/file_content_matching.h"
-#include "tools/pdf_util.h"
-#include "tools/search_util.h"
-#include "tools/text_cache.h"
-#include "util/async.h"
+#include "search/file_content_matching.h"
+#include "search/pdf_util.h"
+#include "search/search_util.h"
+#include "books/text_cache.h"
+#include "base/async.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/search/search_page_model.h"
-#include "model/file_or_web_section.h"
+#include "books/file_or_web_section.h"
 
 #include <QPointer>
 

@@ -1,11 +1,11 @@
 #include "app/search/search_page.h"
 
-#include "app/kit/action_button.h"
-#include "app/kit/spinner_ring.h"
+#include "app/kit/controls/action_button.h"
+#include "app/kit/controls/spinner_ring.h"
 #include "app/search/search_result_list.h"
 #include "l10n/app_localizations.h"
-#include "tools/search_util.h"
-#include "util/async.h"
+#include "search/search_util.h"
+#include "base/async.h"
 
 #include <QCheckBox>
 #include <QApplication>

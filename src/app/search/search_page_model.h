@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/book.h"
-#include "model/file.h"
-#include "model/sections.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/sections.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/search/search_result_list.h"
 
-#include "app/kit/default_cover.h"
-#include "app/kit/tile_thumbnails.h"
+#include "app/kit/thumbnails/default_cover.h"
+#include "app/kit/thumbnails/tile_thumbnails.h"
 #include "app/search/search_page_model.h"
 
 #include <QIcon>

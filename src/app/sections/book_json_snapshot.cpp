@@ -1,10 +1,10 @@
 #include "app/sections/book_json_snapshot.h"
 
-#include "model/attachments.h"
-#include "model/book.h"
-#include "model/file.h"
-#include "model/headline.h"
-#include "model/sections.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/headline.h"
+#include "books/sections.h"
 
 #include <QCoroFuture>
 #include <QThreadPool>

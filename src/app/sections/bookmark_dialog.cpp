@@ -1,8 +1,8 @@
 #include "app/sections/bookmark_dialog.h"
 
-#include "app/kit/colour_circle.h"
+#include "app/kit/controls/colour_circle.h"
 #include "l10n/app_localizations.h"
-#include "model/sections.h"
+#include "books/sections.h"
 
 #include <QCheckBox>
 #include <QFrame>

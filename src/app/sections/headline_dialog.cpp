@@ -1,10 +1,10 @@
 #include "app/sections/headline_dialog.h"
 
-#include "app/kit/alert_util.h"
-#include "app/kit/colour_circle.h"
+#include "app/kit/dialogs/alert_util.h"
+#include "app/kit/controls/colour_circle.h"
 #include "l10n/app_localizations.h"
-#include "model/headline.h"
-#include "util/async.h"
+#include "books/headline.h"
+#include "base/async.h"
 
 #include <QFrame>
 #include <QGridLayout>

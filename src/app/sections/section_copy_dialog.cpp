@@ -1,9 +1,9 @@
 #include "app/sections/section_copy_dialog.h"
 
-#include "app/kit/control_icon.h"
-#include "app/kit/default_cover.h"
+#include "app/kit/controls/control_icon.h"
+#include "app/kit/thumbnails/default_cover.h"
 #include "l10n/app_localizations.h"
-#include "model/book.h"
+#include "books/book.h"
 
 #include <QAbstractListModel>
 #include <QFrame>

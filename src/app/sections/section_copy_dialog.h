@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/dialog_frame.h"
-#include "model/record_ptr.h"
+#include "app/kit/dialogs/dialog_frame.h"
+#include "base/records/record_ptr.h"
 
 #include <QCoroTask>
 

@@ -1,12 +1,12 @@
 #include "app/sections/section_dialog.h"
 
 #include "app/sections/section_dialog_state.h"
-#include "app/kit/tile_thumbnails.h"
-#include "app/kit/control_icon.h"
+#include "app/kit/thumbnails/tile_thumbnails.h"
+#include "app/kit/controls/control_icon.h"
 #include "l10n/app_localizations.h"
-#include "model/attachments.h"
-#include "model/file.h"
-#include "util/async.h"
+#include "books/attachments.h"
+#include "books/file.h"
+#include "base/async.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>

@@ -1,18 +1,18 @@
 #include "app/sections/section_dialog_state.h"
 
-#include "app/kit/alert_util.h"
+#include "app/kit/dialogs/alert_util.h"
 #include "app/sections/section_logic.h"
-#include "app/sections/web_link_check.h"
+#include "app/sections/items/web_link_check.h"
 #include "app/sections/section_host.h"
-#include "db/book_folder_tree.h"
+#include "books/book_folder_tree.h"
 #include "l10n/app_localizations.h"
-#include "model/attachments.h"
-#include "model/file.h"
-#include "model/sections.h"
-#include "util/common_util.h"
-#include "util/file_util.h"
-#include "util/format_util.h"
-#include "util/loading_manager.h"
+#include "books/attachments.h"
+#include "books/file.h"
+#include "books/sections.h"
+#include "media/common_util.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
+#include "base/loading_manager.h"
 
 #include <QFileInfo>
 #include <QPointer>

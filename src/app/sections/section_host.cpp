@@ -1,10 +1,10 @@
 #include "app/sections/section_host.h"
 
-#include "db/sqlite_service.h"
-#include "model/book.h"
-#include "model/sections.h"
-#include "util/async.h"
-#include "util/file_util.h"
+#include "books/store/sqlite_service.h"
+#include "books/book.h"
+#include "books/sections.h"
+#include "base/async.h"
+#include "base/file_util.h"
 
 #include <QSet>
 

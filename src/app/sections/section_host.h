@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/file_or_web_section.h"
-#include "model/record_ptr.h"
+#include "books/file_or_web_section.h"
+#include "base/records/record_ptr.h"
 
 #include <QCoroTask>
 #include <QHash>

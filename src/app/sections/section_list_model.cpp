@@ -1,8 +1,8 @@
 #include "app/sections/section_list_model.h"
 
 #include "app/sections/section_model.h"
-#include "model/book.h"
-#include "model/sections.h"
+#include "books/book.h"
+#include "books/sections.h"
 
 SectionListModel::SectionListModel(SectionModel *model, QObject *parent) : QAbstractListModel(parent), model_(model)
 {

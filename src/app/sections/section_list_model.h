@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/sections/section_tile_state.h"
-#include "model/record_ptr.h"
+#include "base/records/record_ptr.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

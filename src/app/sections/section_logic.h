@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/record_ptr.h"
+#include "base/records/record_ptr.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "app/sections/section_logic.h"
 #include "app/sections/section_host.h"
-#include "model/book.h"
-#include "model/sections.h"
+#include "books/book.h"
+#include "books/sections.h"
 #include "sync/synchronization_service.h"
 
 #include <algorithm>

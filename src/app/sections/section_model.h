@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/sections/finished_transfers.h"
+#include "app/sections/items/finished_transfers.h"
 #include "app/sections/tile_page_model.h"
-#include "model/record_ptr.h"
+#include "base/records/record_ptr.h"
 
 #include <QString>
 

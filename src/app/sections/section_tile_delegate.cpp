@@ -2,11 +2,11 @@
 
 #include "app/sections/section_model.h"
 #include "app/sections/section_list_model.h"
-#include "app/kit/colour_circle.h"
-#include "app/kit/control_icon.h"
-#include "model/file.h"
-#include "model/headline.h"
-#include "model/sections.h"
+#include "app/kit/controls/colour_circle.h"
+#include "app/kit/controls/control_icon.h"
+#include "books/file.h"
+#include "books/headline.h"
+#include "books/sections.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,11 +1,11 @@
 #include "app/sections/section_tile_state.h"
 
-#include "db/book_folder_tree.h"
-#include "model/attachments.h"
-#include "model/file.h"
-#include "model/headline.h"
-#include "model/sections.h"
-#include "util/file_util.h"
+#include "books/book_folder_tree.h"
+#include "books/attachments.h"
+#include "books/file.h"
+#include "books/headline.h"
+#include "books/sections.h"
+#include "base/file_util.h"
 
 #include <QDir>
 #include <QFileInfo>

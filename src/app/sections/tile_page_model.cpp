@@ -1,8 +1,8 @@
 #include "app/sections/tile_page_model.h"
 
 #include "app/sections/section_host.h"
-#include "model/book.h"
-#include "model/sections.h"
+#include "books/book.h"
+#include "books/sections.h"
 
 BookPtr OpenBookPageModel::unsafeBook() const
 {

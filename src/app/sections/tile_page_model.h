@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/kit/base_page_model.h"
-#include "model/record_ptr.h"
+#include "base/records/record_ptr.h"
 
 #include <QString>
 

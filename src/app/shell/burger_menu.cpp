@@ -1,11 +1,11 @@
 #include "app/shell/burger_menu.h"
 
-#include "app/shell/global_config.h"
+#include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
-#include "app/shell/global_logic.h"
-#include "app/shell/global_model.h"
-#include "app/shell/connectivity.h"
-#include "util/async.h"
+#include "app/session/global_logic.h"
+#include "app/session/global_model.h"
+#include "app/session/connectivity.h"
+#include "base/async.h"
 
 #include <QIcon>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bean/user_bean.h"
+#include "account/user_bean.h"
 
 #include <QPointer>
 #include <QString>

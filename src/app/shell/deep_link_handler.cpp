@@ -1,14 +1,14 @@
 #include "app/shell/deep_link_handler.h"
 
-#include "app/shell/global_config.h"
-#include "db/sqlite_service.h"
-#include "http/api_service.h"
+#include "app/session/global_config.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
 #include "l10n/app_localizations.h"
-#include "app/shell/global_logic.h"
-#include "app/shell/global_model.h"
+#include "app/session/global_logic.h"
+#include "app/session/global_model.h"
 #include "app/shell/navigation_logic.h"
-#include "app/shell/shell_ui.h"
-#include "util/loading_manager.h"
+#include "app/session/shell_ui.h"
+#include "base/loading_manager.h"
 
 #include <QPointer>
 #include <QRegularExpression>

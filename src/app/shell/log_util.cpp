@@ -1,8 +1,8 @@
 #include "app/shell/log_util.h"
 
-#include "db/current_user.h"
-#include "db/sqlite_service.h"
-#include "http/api_service.h"
+#include "account/current_user.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
 
 #include <QDateTime>
 

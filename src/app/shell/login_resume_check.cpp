@@ -1,8 +1,8 @@
 #include "app/shell/login_resume_check.h"
 
-#include "app/shell/global_config.h"
-#include "db/sqlite_service.h"
-#include "util/async.h"
+#include "app/session/global_config.h"
+#include "books/store/sqlite_service.h"
+#include "base/async.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/navigation_logic.h"
-#include "app/shell/shell_ui.h"
+#include "app/session/shell_ui.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/shell/main_window.h"
 
 #include "app/kit/navigator.h"
-#include "app/kit/busy_overlay.h"
+#include "app/kit/dialogs/busy_overlay.h"
 #include "app/shell/main_page.h"
 
 #include <QEvent>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/book.h"
-#include "model/book_wrapper.h"
-#include "model/file_or_web_section.h"
-#include "model/sections.h"
+#include "books/book.h"
+#include "questions/book_wrapper.h"
+#include "books/file_or_web_section.h"
+#include "books/sections.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "app/shell/placeholder_page.h"
 
-#include "app/kit/not_available_note.h"
+#include "app/kit/dialogs/not_available_note.h"
 #include "l10n/app_localizations.h"
-#include "util/loading_manager.h"
+#include "base/loading_manager.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

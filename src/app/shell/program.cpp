@@ -1,7 +1,7 @@
 #include "app/shell/program.h"
 
-#include "http/api_service.h"
-#include "util/async.h"
+#include "net/api_service.h"
+#include "base/async.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_page.h"
-#include "app/kit/alert_util.h"
+#include "app/kit/dialogs/alert_util.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
 #include "app/search/search_logic.h"
@@ -10,10 +10,10 @@
 #include "app/sections/section_model.h"
 #include "app/sections/section_page.h"
 #include "app/shell/navigation_logic.h"
-#include "app/viewer/autoplay_dialog.h"
+#include "app/viewer/autoplay/autoplay_dialog.h"
 #include "sync/synchronization_service.h"
-#include "tools/search_util.h"
-#include "util/async.h"
+#include "search/search_util.h"
+#include "base/async.h"
 
 #include <QPointer>
 

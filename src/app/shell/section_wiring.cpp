@@ -5,15 +5,15 @@
 #include "app/booklist/book_wrapper_item_data_controller.h"
 #include "app/booklist/bookmark_list_dialog.h"
 #include "app/booklist/info_dialog.h"
-#include "app/sections/item_model.h"
-#include "app/sections/item_page.h"
+#include "app/sections/items/item_model.h"
+#include "app/sections/items/item_page.h"
 #include "app/sections/section_host.h"
 #include "app/sections/section_model.h"
 #include "app/sections/section_page.h"
-#include "app/shell/global_config.h"
+#include "app/session/global_config.h"
 #include "app/shell/navigation_logic.h"
 #include "sync/synchronization_service.h"
-#include "util/async.h"
+#include "base/async.h"
 
 #include <algorithm>
 

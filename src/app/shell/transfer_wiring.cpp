@@ -2,7 +2,7 @@
 
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_page.h"
-#include "app/kit/busy_progress.h"
+#include "app/kit/dialogs/busy_progress.h"
 #include "app/sections/section_host.h"
 #include "app/sections/section_logic.h"
 #include "app/sections/section_model.h"
@@ -10,7 +10,7 @@
 #include "app/transfer/import_file_dialog.h"
 #include "app/transfer/section_import.h"
 #include "l10n/app_localizations.h"
-#include "tools/import_util.h"
+#include "archives/import_util.h"
 
 #include <QFileInfo>
 #include <QPointer>

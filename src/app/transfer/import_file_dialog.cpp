@@ -3,7 +3,7 @@
 #include "app/kit/navigator.h"
 #include "app/transfer/import_file_dialog_state.h"
 #include "l10n/app_localizations.h"
-#include "util/async.h"
+#include "base/async.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/transfer/import_file_dialog_state.h"
 
-#include "tools/import_util.h"
-#include "util/file_util.h"
+#include "archives/import_util.h"
+#include "base/file_util.h"
 
 #include <QPointer>
 

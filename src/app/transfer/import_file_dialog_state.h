@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/file_picker.h"
-#include "tools/import_result.h"
+#include "archives/import_result.h"
 
 #include <QCoroTask>
 #include <QList>

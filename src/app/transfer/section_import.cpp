@@ -1,11 +1,11 @@
 #include "app/transfer/section_import.h"
 
-#include "app/kit/alert_util.h"
+#include "app/kit/dialogs/alert_util.h"
 #include "app/kit/navigator.h"
-#include "app/kit/spinner_dialog.h"
+#include "app/kit/dialogs/spinner_dialog.h"
 #include "l10n/app_localizations.h"
-#include "util/async.h"
-#include "util/file_util.h"
+#include "base/async.h"
+#include "base/file_util.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/record_ptr.h"
-#include "tools/import_util.h"
+#include "base/records/record_ptr.h"
+#include "archives/import_util.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,17 +1,17 @@
 #include "app/viewer/file_viewer.h"
 
-#include "app/kit/action_button.h"
+#include "app/kit/controls/action_button.h"
 #include "app/viewer/file_download_progress.h"
-#include "app/viewer/image_viewer_page.h"
+#include "app/viewer/picture/image_viewer_page.h"
 #include "app/viewer/navigation_controls.h"
-#include "app/viewer/text_viewer_page.h"
+#include "app/viewer/picture/text_viewer_page.h"
 #include "app/viewer/viewer_events.h"
 #include "app/viewer/viewer_paths.h"
-#include "bean/file_download_request.h"
-#include "db/config_data_manager.h"
-#include "http/api_service.h"
+#include "net/records/file_download_request.h"
+#include "questions/config_data_manager.h"
+#include "net/api_service.h"
 #include "l10n/app_localizations.h"
-#include "util/async.h"
+#include "base/async.h"
 
 #include <QApplication>
 #include <QFile>

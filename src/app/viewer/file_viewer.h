@@ -2,10 +2,10 @@
 
 #include "app/kit/debounce_clock.h"
 #include "app/viewer/file_viewer_model.h"
-#include "app/viewer/web_viewer_logic.h"
-#include "model/auto_play_list.h"
-#include "model/file_or_web_section.h"
-#include "util/event_bus.h"
+#include "app/viewer/web/web_viewer_logic.h"
+#include "books/auto_play_list.h"
+#include "books/file_or_web_section.h"
+#include "base/event_bus.h"
 
 #include <QByteArray>
 #include <QPointer>

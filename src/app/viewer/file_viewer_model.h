@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/viewer/zoom_controller.h"
-#include "model/file_or_web_section.h"
+#include "app/viewer/picture/zoom_controller.h"
+#include "books/file_or_web_section.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "app/viewer/missing_file_download.h"
 
 #include "app/viewer/viewer_paths.h"
-#include "bean/file_download_request.h"
-#include "db/book_folder_tree.h"
-#include "http/api_service.h"
-#include "http/cancel_token.h"
-#include "http/download_layer.h"
-#include "util/async.h"
+#include "net/records/file_download_request.h"
+#include "books/book_folder_tree.h"
+#include "net/api_service.h"
+#include "net/cancel_token.h"
+#include "net/download_layer.h"
+#include "base/async.h"
 
 #include <QFile>
 #include <QFileInfo>

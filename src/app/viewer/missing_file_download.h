@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/file.h"
+#include "books/file.h"
 
 #include <QCoroTask>
 #include <QObject>

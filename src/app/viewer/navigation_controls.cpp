@@ -1,6 +1,6 @@
 #include "app/viewer/navigation_controls.h"
 
-#include "app/kit/control_icon.h"
+#include "app/kit/controls/control_icon.h"
 #include "l10n/app_localizations.h"
 
 #include <QDesktopServices>

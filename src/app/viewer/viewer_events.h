@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/event_bus.h"
+#include "base/event_bus.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "app/viewer/file_viewer.h"
 
-#include "app/viewer/pdf_viewer_page.h"
-#include "app/viewer/vlc_viewer_page.h"
-#include "app/viewer/web_viewer_page.h"
+#include "app/viewer/pdf/pdf_viewer_page.h"
+#include "app/viewer/media/vlc_viewer_page.h"
+#include "app/viewer/web/web_viewer_page.h"
 
 ViewerPageKinds ViewerPageKinds::defaults()
 {

@@ -1,9 +1,9 @@
 #include "app/viewer/viewer_paths.h"
 
-#include "db/book_folder_tree.h"
-#include "util/common_util.h"
-#include "util/file_util.h"
-#include "util/path_safety.h"
+#include "books/book_folder_tree.h"
+#include "media/common_util.h"
+#include "base/file_util.h"
+#include "base/path_safety.h"
 
 #include <QFileInfo>
 

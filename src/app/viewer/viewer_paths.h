@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/file_or_web_section.h"
+#include "books/file_or_web_section.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "platform/device_info.h"
 
-#include "db/sqlite_service.h"
-#include "util/async.h"
-#include "util/stack_trace.h"
+#include "books/store/sqlite_service.h"
+#include "base/async.h"
+#include "base/stack_trace.h"
 
 #include <QSysInfo>
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "platform/location_service.h"
 
-#include "util/stack_trace.h"
+#include "base/stack_trace.h"
 
 namespace {
 std::shared_ptr<LocationService> &slot()

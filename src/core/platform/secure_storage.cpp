@@ -1,6 +1,6 @@
 #include "platform/secure_storage.h"
 
-#include "util/completion.h"
+#include "base/completion.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

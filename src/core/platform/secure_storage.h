@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/stack_trace.h"
+#include "base/stack_trace.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "bean/book_upload_request.h"
-#include "bean/response_book_bean.h"
-#include "model/question/published_question_book.h"
-#include "util/json.h"
+#include "net/records/book_upload_request.h"
+#include "net/records/response_book_bean.h"
+#include "questions/published_question_book.h"
+#include "base/json.h"
 
 #include <QCoroTask>
 #include <QObject>

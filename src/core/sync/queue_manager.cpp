@@ -1,9 +1,9 @@
 #include "sync/queue_manager.h"
 
-#include "http/download_layer.h"
-#include "http/transfer_queue.h"
+#include "net/download_layer.h"
+#include "net/transfer_queue.h"
 #include "sync/synchronization_service.h"
-#include "util/md5_queue_manager.h"
+#include "base/md5_queue_manager.h"
 
 #include <QDebug>
 

@@ -1,15 +1,15 @@
 #include "sync/synchronization_service.h"
 
-#include "db/book_folder_tree.h"
-#include "db/current_user.h"
-#include "db/db_batch.h"
-#include "db/sqlite_service.h"
-#include "model/attachments.h"
-#include "model/file.h"
-#include "model/headline.h"
-#include "model/sections.h"
-#include "util/file_presence.h"
-#include "util/format_util.h"
+#include "books/book_folder_tree.h"
+#include "account/current_user.h"
+#include "sqlite/db_batch.h"
+#include "books/store/sqlite_service.h"
+#include "books/attachments.h"
+#include "books/file.h"
+#include "books/headline.h"
+#include "books/sections.h"
+#include "base/file_presence.h"
+#include "base/format_util.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,15 +3,15 @@
 #include "sync/error_state.h"
 #include "sync/round_completer.h"
 
-#include "model/book.h"
-#include "model/record_ptr.h"
-#include "bean/book_upload_request.h"
-#include "bean/response_book_bean.h"
-#include "bean/response_book_db_bean.h"
-#include "bean/book_request_bean.h"
-#include "bean/file_download_request.h"
-#include "bean/file_upload_request.h"
-#include "util/json.h"
+#include "books/book.h"
+#include "base/records/record_ptr.h"
+#include "net/records/book_upload_request.h"
+#include "net/records/response_book_bean.h"
+#include "books/response_book_db_bean.h"
+#include "net/records/book_request_bean.h"
+#include "net/records/file_download_request.h"
+#include "net/records/file_upload_request.h"
+#include "base/json.h"
 
 #include <QCoroTask>
 #include <QDateTime>

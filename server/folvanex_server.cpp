@@ -1,0 +1,887 @@
+#include "server/folvanex_server.h"
+#include "server/repository_listing.h"
+#include "server/json_text.h"
+
+#include "net/content_decoding.h"
+#include "server/body_cap.h"
+#include "server/server_store.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QPointer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QUuid>
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "OTHER";
+    }
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QByteArray randomToken()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    return bytes.toHex();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- records
+
+QByteArray FolvanexServer::Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value.isNull() ? QByteArray("") : value;
+    return {};
+}
+
+bool FolvanexServer::Request::hasHeader(const QByteArray &name) const { return !header(name).isNull(); }
+
+Json FolvanexServer::Request::json() const
+{
+    return Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+}
+
+FolvanexServer::Reply FolvanexServer::Reply::json(const Json &value, int status)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = QByteArray::fromStdString(value.dump());
+    return reply;
+}
+
+FolvanexServer::Reply FolvanexServer::Reply::envelope(int code, const QString &message, const Json &response)
+{
+    Json body = Json::object();
+    body["code"] = code;
+    body["date"] = toStd(now());
+    body["message"] = toStd(message);
+    body["response"] = response;
+    return json(body);
+}
+
+FolvanexServer::Reply FolvanexServer::Reply::ok(const Json &response) { return envelope(200, QStringLiteral("success"), response); }
+
+QByteArray FolvanexServer::Reply::wire(bool close) const
+{
+    return head(close) + body;
+}
+
+QByteArray FolvanexServer::Reply::head(bool close) const
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    out += "Content-Type: " + contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    for (const auto &[name, value] : headers)
+        out += name + ": " + value + "\r\n";
+    if (close)
+        out += "Connection: close\r\n";
+    return out + "\r\n";
+}
+
+// ---------------------------------------------------------------- life
+
+FolvanexServer::FolvanexServer(QObject *parent) : QAbstractHttpServer(parent)
+{
+    registerBuiltIns();
+    _ownRepo.onChanged = [this](const QString &uuid) { persistItem(uuid); };
+}
+
+FolvanexServer::~FolvanexServer() = default;
+
+bool FolvanexServer::listenBoth()
+{
+    if (_tls) {
+        _apiPort = listen(QHostAddress::LocalHost, _apiPort);
+        _storagePort = listen(QHostAddress::LocalHost, 0);
+        return _apiPort != 0 && _storagePort != 0;
+    }
+    auto inspect = [this](const QByteArray &method, const QByteArray &target, qint64 length) -> std::optional<QByteArray> {
+        std::lock_guard lock(_mutex);
+        if (std::optional<Reply> refusal = refusalFromHead(method, target, length))
+            return refusal->wire(true);
+        return std::nullopt;
+    };
+    for (quint16 *port : {&_apiPort, &_storagePort}) {
+        auto *server = new CappedTcpServer(inspect, this);
+        if (!server->listen(QHostAddress::LocalHost, port == &_apiPort ? _apiPort : 0)) {
+            delete server;
+            *port = 0;
+            return false;
+        }
+        *port = server->serverPort();
+        bind(server);
+    }
+    return true;
+}
+
+bool FolvanexServer::start() { return start(0); }
+
+bool FolvanexServer::start(quint16 apiPort)
+{
+    _apiPort = apiPort;
+    return listenBoth();
+}
+
+void FolvanexServer::setMaxBodySizes(qint64 api, qint64 storage)
+{
+    std::lock_guard lock(_mutex);
+    _maxApiBody = api;
+    _maxStorageBody = storage;
+}
+
+void FolvanexServer::setClock(Clock clock)
+{
+    std::lock_guard lock(_mutex);
+    _clock = std::move(clock);
+}
+
+QDateTime FolvanexServer::currentTime() const
+{
+    std::lock_guard lock(_mutex);
+    return _clock ? _clock() : QDateTime::currentDateTimeUtc();
+}
+
+void FolvanexServer::setLimits(const Limits &limits)
+{
+    std::lock_guard lock(_mutex);
+    _limits = limits;
+}
+
+FolvanexServer::Limits FolvanexServer::limits() const
+{
+    std::lock_guard lock(_mutex);
+    return _limits;
+}
+
+void FolvanexServer::setMailer(Mailer mailer)
+{
+    std::lock_guard lock(_mutex);
+    _mailer = std::move(mailer);
+}
+
+bool FolvanexServer::startTls(const QSslCertificate &certificate, const QSslKey &key)
+{
+    sslSetup(certificate, key);
+    _tls = true;
+    return listenBoth();
+}
+
+QString FolvanexServer::baseUrl() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2").arg(_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(_apiPort);
+}
+
+QString FolvanexServer::now() { return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000Z"); }
+
+// ---------------------------------------------------------------- state
+
+void FolvanexServer::route(const QString &path, Handler handler)
+{
+    std::lock_guard lock(_mutex);
+    _routes.insert(path, std::move(handler));
+    _jsonRoutes.remove(path);
+}
+
+void FolvanexServer::setReply(const QString &path, const Json &reply)
+{
+    route(path, [reply](const Request &, const std::optional<QString> &) { return Reply::json(reply); });
+}
+
+QString FolvanexServer::addUser(const QString &userName, const QString &password, const QString &firstName, const QString &lastName)
+{
+    std::lock_guard lock(_mutex);
+    User user;
+    user.userId = newUserId();
+    user.userName = userName;
+    user.password = password;
+    user.firstName = firstName;
+    user.lastName = lastName;
+    persistUser(user);
+    _users.insert(user.userId, user);
+    return user.userId;
+}
+
+std::optional<FolvanexServer::User> FolvanexServer::user(const QString &userId) const
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _users.constFind(userId);
+    if (it == _users.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString FolvanexServer::newUserId()
+{
+    // In the real server's UUID form: the client names per-user tables by it.
+    return QStringLiteral("00000000-0000-4000-8000-%1").arg(_nextUser++, 12, 10, QLatin1Char('0'));
+}
+
+void FolvanexServer::setUserDeleted(const QString &userName, bool deleted)
+{
+    std::lock_guard lock(_mutex);
+    if (User *user = userByName(userName)) {
+        user->deleted = deleted;
+        persistUser(*user);
+        if (deleted)
+            endSessions(user->userId);
+    }
+}
+
+void FolvanexServer::expireSessions()
+{
+    std::lock_guard lock(_mutex);
+    _sessions.clear();
+    if (_store)
+        _store->clearSessions();
+}
+
+QByteArray FolvanexServer::issueCookie(const QString &userId)
+{
+    std::lock_guard lock(_mutex);
+    const QByteArray token = randomToken();
+    rememberSession(token, userId);
+    return cookieName() + '=' + token;
+}
+
+int FolvanexServer::sessionCount(const QString &userId) const
+{
+    std::lock_guard lock(_mutex);
+    int count = 0;
+    for (const ServerStore::Session &session : _sessions)
+        count += session.userId == userId ? 1 : 0;
+    return count;
+}
+
+Json FolvanexServer::userJson(const User &user) const
+{
+    Json json = Json::object();
+    json["userId"] = toStd(user.userId);
+    json["userName"] = toStd(user.userName);
+    json["firstName"] = toStd(user.firstName);
+    json["lastName"] = toStd(user.lastName);
+    json["orgId"] = toStd(user.orgId);
+    json["orgName"] = toStd(user.orgName);
+    json["language"] = "en";
+    json["verified"] = user.verified;
+    json["clientCertificateEnabled"] = false;
+    json["pwNeedsChanged"] = user.pwNeedsChanged;
+    json["groups"] = Json::array();
+    json["accessCodes"] = Json::array();
+    json["excludedDefaultBooks"] = Json::array();
+    for (const QString &book : user.excludedDefaultBooks)
+        json["excludedDefaultBooks"].push_back(toStd(book));
+    if (user.profileImage)
+        json["profileImage"] = toStd(*user.profileImage);
+    json["property"] = user.property;
+    return json;
+}
+
+QString FolvanexServer::storageKey(const QString &filePath, const QString &fileName)
+{
+    QString path = filePath;
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.isEmpty() ? fileName : path + QLatin1Char('/') + fileName;
+}
+
+QString FolvanexServer::presign(const QString &key, const QByteArray &method, const QString &userId)
+{
+    std::lock_guard lock(_mutex);
+    // Signatures that have run out are dropped as new ones are made.
+    const QDateTime now = currentTime();
+    _signatures.removeIf([&](const auto &entry) { return entry.value().expires <= now; });
+    const QByteArray token = randomToken();
+    _signatures.insert(QString::fromLatin1(token),
+                       Signature{key, method, userId, now.addSecs(_limits.signedUrlLifetime.count())});
+    // Storage is on its own port: another origin than the API.
+    return QStringLiteral("%1://127.0.0.1:%2/storage/%3?X-Signature=%4")
+        .arg(_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(_storagePort)
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(key)), QString::fromLatin1(token));
+}
+
+void FolvanexServer::putBlob(const QString &key, const QByteArray &bytes)
+{
+    std::lock_guard lock(_mutex);
+    storeBlob(key, bytes);
+}
+
+std::optional<QByteArray> FolvanexServer::blob(const QString &key) const
+{
+    std::lock_guard lock(_mutex);
+    return readBlob(key);
+}
+
+void FolvanexServer::addFault(const QString &pathContains, const Fault &fault)
+{
+    std::lock_guard lock(_mutex);
+    _faults.append({pathContains, fault});
+}
+
+void FolvanexServer::clearFaults()
+{
+    std::lock_guard lock(_mutex);
+    _faults.clear();
+}
+
+void FolvanexServer::setReplyEncoding(const QByteArray &encoding)
+{
+    std::lock_guard lock(_mutex);
+    _replyEncoding = encoding;
+}
+
+QList<FolvanexServer::Request> FolvanexServer::requests() const
+{
+    std::lock_guard lock(_mutex);
+    return _requests;
+}
+
+QList<FolvanexServer::Request> FolvanexServer::requests(const QString &path) const
+{
+    std::lock_guard lock(_mutex);
+    QList<Request> found;
+    for (const Request &request : _requests)
+        if (request.path == path)
+            found.append(request);
+    return found;
+}
+
+std::optional<FolvanexServer::Request> FolvanexServer::lastRequest(const QString &path) const
+{
+    const QList<Request> found = requests(path);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.last();
+}
+
+int FolvanexServer::requestCount(const QString &path) const { return int(requests(path).size()); }
+
+void FolvanexServer::clearRequests()
+{
+    std::lock_guard lock(_mutex);
+    _requests.clear();
+}
+
+void FolvanexServer::setRecordBodies(bool record)
+{
+    std::lock_guard lock(_mutex);
+    _recordBodies = record;
+}
+
+void FolvanexServer::setRecordRequests(bool record)
+{
+    std::lock_guard lock(_mutex);
+    _recordRequests = record;
+}
+
+std::optional<QByteArray> FolvanexServer::requestSession(const Request &request) const
+{
+    const QByteArray cookies = request.header("cookie");
+    if (cookies.isNull())
+        return std::nullopt;
+    for (const QByteArray &part : cookies.split(';')) {
+        const QByteArray pair = part.trimmed();
+        if (pair.startsWith(cookieName() + '=')) {
+            const QByteArray digest = sessionDigest(pair.mid(cookieName().size() + 1));
+            if (_sessions.contains(digest))
+                return digest;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> FolvanexServer::sessionUser(const Request &request) const
+{
+    const std::optional<QByteArray> digest = requestSession(request);
+    if (!digest)
+        return std::nullopt;
+    const ServerStore::Session &session = _sessions[*digest];
+    // A session ends with its lifetime, and with its account.
+    if (currentTime() >= session.created.addSecs(_limits.sessionLifetime.count()))
+        return std::nullopt;
+    const auto user = _users.constFind(session.userId);
+    if (user == _users.constEnd() || user->deleted)
+        return std::nullopt;
+    return session.userId;
+}
+
+std::optional<FolvanexServer::Fault> FolvanexServer::takeFault(const QString &path)
+{
+    for (int i = 0; i < _faults.size(); ++i) {
+        if (!path.contains(_faults[i].first))
+            continue;
+        Fault fault = _faults[i].second;
+        if (--_faults[i].second.times <= 0)
+            _faults.removeAt(i);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- serving
+
+bool FolvanexServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
+{
+    Request request;
+    request.method = methodName(httpRequest.method());
+    request.url = httpRequest.url();
+    request.path = httpRequest.url().path();
+    request.headers = httpRequest.headers();
+    request.body = httpRequest.body();
+    request.peer = socket->peerAddress().toString();
+
+    Fault fault;
+    Reply reply;
+    {
+        std::lock_guard lock(_mutex);
+        if (_recordRequests) {
+            Request recorded = request;
+            if (!_recordBodies)
+                recorded.body.clear();
+            _requests.append(recorded);
+        }
+        if (auto found = takeFault(request.path))
+            fault = *found;
+        if (fault.drop) {
+            if (fault.delayMs > 0) {
+                QTimer::singleShot(fault.delayMs, this, [socket = QPointer<QTcpSocket>(socket)] {
+                    if (socket)
+                        socket->abort();
+                });
+            } else {
+                socket->abort();
+            }
+            return true;
+        }
+        reply = guardedDispatch(request, fault.wrongEtag);
+    }
+    if (fault.body)
+        reply = Reply::json(*fault.body, reply.status);
+    if (fault.text) {
+        reply = Reply::json(Json(nullptr), reply.status);
+        reply.body = *fault.text;
+    }
+    if (fault.notJson) {
+        reply.status = 200;
+        reply.contentType = "text/html";
+        reply.body = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+    }
+    if (fault.status)
+        reply.status = fault.status;
+    writeReply(socket, request, std::move(reply), fault);
+    return true;
+}
+
+void FolvanexServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket) { socket->abort(); }
+
+FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, bool wrongEtag)
+{
+    // A request's changes are one transaction, committed before the reply
+    // is sent; a handler that fails leaves the state folder as it was.
+    const qint64 cap = request.path.startsWith(QLatin1String("/storage/")) ? _maxStorageBody : _maxApiBody;
+    if (request.body.size() > cap) {
+        Reply reply = Reply::envelope(413, QStringLiteral("Request body too large"), nullptr);
+        reply.status = 413;
+        return reply;
+    }
+    try {
+        if (_store)
+            _store->begin();
+        Reply reply = request.path.startsWith(QLatin1String("/storage/")) ? handleStorage(request, wrongEtag)
+                                                                          : dispatch(request);
+        if (_store)
+            _store->commit();
+        return reply;
+    } catch (const Json::exception &) {
+        if (_store)
+            _store->rollback();
+        Reply reply = Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        reply.status = 400;
+        return reply;
+    } catch (const std::exception &e) {
+        if (_store)
+            _store->rollback();
+        qWarning("folvanex-server: %s %s failed: %s", request.method.constData(), qPrintable(request.path), e.what());
+        Reply reply = Reply::envelope(500, QStringLiteral("Server error"), nullptr);
+        reply.status = 500;
+        return reply;
+    }
+}
+
+FolvanexServer::Reply FolvanexServer::dispatch(const Request &request)
+{
+    const auto it = _routes.constFind(request.path);
+    if (it == _routes.constEnd()) {
+        Reply reply = Reply::envelope(404, QStringLiteral("No such endpoint"), nullptr);
+        reply.status = 404;
+        return reply;
+    }
+    // The built-in endpoints read JSON bodies: anything else is refused
+    // before a handler sees it.
+    if (_jsonRoutes.contains(request.path) && !request.body.trimmed().isEmpty()
+        && !Json::accept(request.body.constBegin(), request.body.constEnd())) {
+        Reply reply = Reply::envelope(400, QStringLiteral("Malformed JSON"), nullptr);
+        reply.status = 400;
+        return reply;
+    }
+    return (*it)(request, sessionUser(request));
+}
+
+QString FolvanexServer::storageKeyOf(const QUrl &url)
+{
+    return QUrl::fromPercentEncoding(url.path().mid(9).toUtf8());
+}
+
+std::optional<FolvanexServer::Reply> FolvanexServer::storageRefusal(const QByteArray &method, const QUrl &url) const
+{
+    // A signed URL is good for its one method on its one key, until it runs
+    // out or its account goes.
+    const auto signature = _signatures.constFind(QUrlQuery(url).queryItemValue(QStringLiteral("X-Signature")));
+    bool valid = signature != _signatures.constEnd() && signature->key == storageKeyOf(url)
+        && signature->method == method && currentTime() < signature->expires;
+    if (valid && !signature->userId.isEmpty()) {
+        const auto user = _users.constFind(signature->userId);
+        valid = user != _users.constEnd() && !user->deleted;
+    }
+    if (valid)
+        return std::nullopt;
+    Reply reply;
+    reply.status = 403;
+    reply.contentType = "application/xml";
+    reply.body = "<Error><Code>SignatureDoesNotMatch</Code></Error>";
+    return reply;
+}
+
+std::optional<FolvanexServer::Reply> FolvanexServer::refusalFromHead(const QByteArray &method, const QByteArray &target, qint64 length)
+{
+    const bool storage = target.startsWith("/storage/");
+    if (length > (storage ? _maxStorageBody : _maxApiBody)) {
+        Reply reply = Reply::envelope(413, QStringLiteral("Request body too large"), nullptr);
+        reply.status = 413;
+        return reply;
+    }
+    // A storage request is signed in its head: an unsigned upload is refused
+    // before a byte of its body is taken in.
+    if (storage)
+        return storageRefusal(method, QUrl(QString::fromLatin1(target)));
+    return std::nullopt;
+}
+
+FolvanexServer::Reply FolvanexServer::handleStorage(const Request &request, bool &wrongEtag)
+{
+    // Checked again here: the TLS variant listens without the head check.
+    if (std::optional<Reply> refusal = storageRefusal(request.method, request.url))
+        return *refusal;
+    const QString key = storageKeyOf(request.url);
+    Reply reply;
+    reply.contentType = "application/octet-stream";
+    if (request.method == "PUT") {
+        // Stores whatever arrived and answers its digest: the client checks it.
+        storeBlob(key, request.body);
+        QByteArray md5 = QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex();
+        if (wrongEtag)
+            md5 = QCryptographicHash::hash(request.body + "x", QCryptographicHash::Md5).toHex();
+        reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray('"' + md5 + '"')));
+        return reply;
+    }
+    const auto blob = readBlob(key);
+    if (!blob) {
+        reply.status = 404;
+        reply.contentType = "application/xml";
+        reply.body = "<Error><Code>NoSuchKey</Code></Error>";
+        return reply;
+    }
+    reply.body = *blob;
+    return reply;
+}
+
+void FolvanexServer::writeReply(QTcpSocket *socket, const Request &request, Reply reply, const Fault &fault)
+{
+    QByteArray encoding = fault.encoding;
+    if (encoding.isEmpty()) {
+        std::lock_guard lock(_mutex);
+        if (!request.path.startsWith(QLatin1String("/storage/")))
+            encoding = _replyEncoding;
+    }
+    if (!encoding.isEmpty() && request.header("accept-encoding").contains(encoding)) {
+        if (encoding == "gzip")
+            reply.body = ContentDecoding::gzip(reply.body);
+        else if (encoding == "deflate")
+            reply.body = ContentDecoding::deflate(reply.body);
+        else if (encoding == "br")
+            reply.body = brotliStored(reply.body);
+        reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray(encoding)));
+    }
+    const bool truncate = fault.truncate;
+    const bool close = truncate || fault.noLength;
+    QByteArray out;
+    // A whole reply goes as its head and its body, so a large body is not
+    // copied behind the head first.
+    QByteArray body;
+    if (fault.noLength) {
+        // No length: the body ends where the connection closes.
+        Reply head = reply;
+        head.body.clear();
+        out = head.wire(true);
+        out.replace("Content-Length: 0\r\n", "");
+        out += reply.body;
+    } else if (truncate || fault.stall) {
+        out = reply.wire();
+        out.chop(reply.body.size() - reply.body.size() / 2);
+    } else {
+        out = reply.head();
+        body = reply.body;
+    }
+
+    auto send = [socket = QPointer<QTcpSocket>(socket), out, body, close] {
+        if (!socket)
+            return;
+        socket->write(out);
+        if (!body.isEmpty())
+            socket->write(body);
+        if (close) {
+            socket->flush();
+            socket->disconnectFromHost();
+        }
+    };
+    if (fault.delayMs > 0)
+        QTimer::singleShot(fault.delayMs, this, send);
+    else
+        send();
+}
+
+// ---------------------------------------------------------------- endpoints
+
+FolvanexServer::Handler FolvanexServer::signedIn(UserHandler handler, Serves serves)
+{
+    return [this, handler, serves](const Request &request, const std::optional<QString> &userId) {
+        // A missing, stale or ended session gets "Not logged in": the
+        // program signs in again silently and repeats the request.
+        if (!userId || !_users.contains(*userId))
+            return Reply::envelope(401, QStringLiteral("Not logged in"), nullptr);
+        if (serves == Serves::readyAccounts)
+            if (std::optional<Reply> refusal = setUpRefusal(_users[*userId]))
+                return *refusal;
+        return handler(request, *userId);
+    };
+}
+
+std::optional<FolvanexServer::Reply> FolvanexServer::setUpRefusal(const User &user)
+{
+    // An account that must still verify or change its password does that
+    // and nothing else.
+    if (!user.verified)
+        return Reply::envelope(403, QStringLiteral("Account not verified"), nullptr);
+    if (user.pwNeedsChanged)
+        return Reply::envelope(403, QStringLiteral("Password must be changed"), nullptr);
+    return std::nullopt;
+}
+
+void FolvanexServer::registerBuiltIns()
+{
+    auto authed = [this](UserHandler handler) { return signedIn(std::move(handler)); };
+    _routes.insert(QStringLiteral("/tapi/feedback"), [](const Request &, const std::optional<QString> &) {
+        return Reply::json(Json{{"statusCode", 200}, {"body", "ok"}});
+    });
+
+    // ---- account ----
+    _routes.insert(QStringLiteral("/api/getOrganization"), authed([this](const Request &, const QString &userId) {
+        const User user = _users.value(userId);
+        return Reply::ok(Json::array({Json{{"type", "business"}, {"orgName", toStd(user.orgName)}, {"orgId", toStd(user.orgId)}}}));
+    }));
+    _routes.insert(QStringLiteral("/api/modifyProperty"), authed([this](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        if (!body.is_object() || !body.contains("property") || !body["property"].is_object())
+            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        User &user = _users[userId];
+        for (const auto &[key, value] : body["property"].items())
+            user.property[key] = value;
+        persistUser(user);
+        return Reply::ok();
+    }));
+    _routes.insert(QStringLiteral("/api/uploadWallpaper"), authed([this](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        const Json image = body.is_object() ? body.value("image", Json(nullptr)) : Json(nullptr);
+        if (!image.is_null() && !image.is_string())
+            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        User &user = _users[userId];
+        user.property["wallpaper"] = image;
+        persistUser(user);
+        return Reply::ok();
+    }));
+    _routes.insert(QStringLiteral("/api/getWallpaper"), authed([this](const Request &, const QString &userId) {
+        return Reply::ok(Json::array({Json{{"image", _users.value(userId).property.value("wallpaper", Json(nullptr))}}}));
+    }));
+    _routes.insert(QStringLiteral("/api/logFolvaneOperation"), authed([](const Request &, const QString &) { return Reply::ok(); }));
+
+    // ---- repository ----
+    _routes.insert(QStringLiteral("/api/downloadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
+        Reply reply;
+        reply.body = _repo->downloadRepositoryItemText(userId, request.json());
+        return reply;
+    }));
+    _routes.insert(QStringLiteral("/api/uploadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
+        return Reply::json(_repo->uploadRepositoryItem(userId, request.json()));
+    }));
+    _routes.insert(QStringLiteral("/api/updateBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
+    _routes.insert(QStringLiteral("/api/deleteBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
+
+    // ---- feature endpoints with no server-side state here: an empty success
+    // unless a test sets its reply ----
+    const QStringList plain = {
+        QStringLiteral("/api/addManagedUser"),          QStringLiteral("/api/modifyManagedUser"),
+        QStringLiteral("/api/deleteManagedUser"),       QStringLiteral("/api/approveManagedUserJoin"),
+        QStringLiteral("/api/rejectManagedUserJoin"),   QStringLiteral("/api/acceptManagedUser"),
+        QStringLiteral("/api/rejectManagedUser"),       QStringLiteral("/api/requestReinvitation"),
+        QStringLiteral("/api/getFolvaneSharing"),       QStringLiteral("/api/setFolvaneSharing"),
+        QStringLiteral("/api/sortFolvane"),             QStringLiteral("/api/getSharingCandidates"),
+        QStringLiteral("/api/getSharingCandidateGroups"), QStringLiteral("/api/getSharingProfileImage"),
+        QStringLiteral("/api/generateAccessCode"),      QStringLiteral("/api/listAccessCodes"),
+        QStringLiteral("/api/removeAccessCode"),        QStringLiteral("/api/getReceivedMessage"),
+        QStringLiteral("/api/getSentMessage"),          QStringLiteral("/api/sendMessage"),
+        QStringLiteral("/api/deleteSentMessage"),
+        QStringLiteral("/api/joinWorkgroup"),
+    };
+    for (const QString &path : plain)
+        _routes.insert(path, authed([](const Request &, const QString &) { return Reply::ok(); }));
+
+    registerAccountRoutes();
+    registerStoredFiles();
+    registerWorkgroups();
+    registerResults();
+
+    const QList<QString> builtIns = _routes.keys();
+    _jsonRoutes = QSet<QString>(builtIns.begin(), builtIns.end());
+    _builtInRoutes = _routes;
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool FolvanexServer::makeSelfSignedCertificate(const QString &folder, QSslCertificate *certificate, QSslKey *key)
+{
+    const QString certPath = QDir(folder).filePath(QStringLiteral("server.crt"));
+    const QString keyPath = QDir(folder).filePath(QStringLiteral("server.key"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                   QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+        return false;
+    QFile certFile(certPath);
+    QFile keyFile(keyPath);
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return false;
+    *certificate = QSslCertificate(certFile.readAll(), QSsl::Pem);
+    *key = QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+    return !certificate->isNull() && !key->isNull();
+}
+
+QByteArray FolvanexServer::brotliStored(const QByteArray &data)
+{
+    // Bits are written least significant first.
+    QByteArray out;
+    quint32 bits = 0;
+    int count = 0;
+    auto put = [&](quint32 value, int n) {
+        for (int i = 0; i < n; ++i) {
+            bits |= ((value >> i) & 1u) << count;
+            if (++count == 8) {
+                out.append(char(bits));
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    auto align = [&] {
+        if (count > 0) {
+            out.append(char(bits));
+            bits = 0;
+            count = 0;
+        }
+    };
+    put(0, 1); // WBITS = 16
+    for (qsizetype offset = 0; offset < data.size(); offset += 65536) {
+        const qsizetype length = qMin<qsizetype>(65536, data.size() - offset);
+        put(0, 1); // ISLAST = 0
+        put(0, 2); // MNIBBLES = 4
+        put(quint32(length - 1), 16); // MLEN - 1
+        put(1, 1); // ISUNCOMPRESSED
+        align();
+        out.append(data.constData() + offset, length);
+    }
+    put(1, 1); // ISLAST
+    put(1, 1); // ISLASTEMPTY
+    align();
+    return out;
+}
+
+// ---------------------------------------------------------------- thread
+
+ServerThread::ServerThread() { _thread.setObjectName(QStringLiteral("FolvanexServer")); }
+
+ServerThread::~ServerThread()
+{
+    if (_server)
+        QMetaObject::invokeMethod(_server, &QObject::deleteLater);
+    // The thread's end deletes what was scheduled for deletion.
+    _thread.quit();
+    _thread.wait();
+}
+
+bool ServerThread::start(const std::function<void(FolvanexServer &)> &setup)
+{
+    _server = new FolvanexServer();
+    if (setup)
+        setup(*_server);
+    _server->moveToThread(&_thread);
+    _thread.start();
+    bool ok = false;
+    QMetaObject::invokeMethod(_server, [&] { ok = _server->start(); }, Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+void ServerThread::run(const std::function<void(FolvanexServer &)> &work)
+{
+    QMetaObject::invokeMethod(_server, [&] { work(*_server); }, Qt::BlockingQueuedConnection);
+}

@@ -1,0 +1,420 @@
+#pragma once
+
+#include "server/attempt_log.h"
+#include "server/server_store.h"
+#include "server/sync_repository.h"
+#include "base/json.h"
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QUrl>
+
+#include <QSet>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QTcpSocket;
+
+// The local account and repository server and its pre-signed storage: the
+// tests run it in-process, the folvanex-server program runs it for the demo.
+// It listens on 127.0.0.1 only (one port for the API, one for storage, so
+// storage is another origin), keeps users, login sessions, repository items,
+// workgroups and stored content in memory (and, once openStore() is called,
+// in a state folder that survives restarts), records every request, and
+// injects faults on request. It is a development peer, not a product server,
+// but it keeps the rules a product server keeps about who may touch what:
+// stored files only through an item the user may read or edit, accounts
+// that must verify or change their password can do nothing else, sessions
+// that end (lifetime, password change, account deletion), and small limits
+// on guessing passwords, codes and invitations.
+//
+// Extending it: add an endpoint with route(); the built-in endpoints are
+// registered the same way, in the constructor.
+class FolvanexServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    struct Request {
+        QByteArray method;
+        QString path;
+        QUrl url;
+        Headers headers;
+        QByteArray body;
+        QString peer; // the client's address
+        // The first value of a header, by case-insensitive name; null when absent.
+        QByteArray header(const QByteArray &name) const;
+        bool hasHeader(const QByteArray &name) const;
+        // The body decoded as JSON (null when it is not JSON).
+        Json json() const;
+    };
+
+    struct Reply {
+        int status = 200;
+        QByteArray contentType = "application/json; charset=utf-8";
+        Headers headers;
+        QByteArray body;
+        static Reply json(const Json &value, int status = 200);
+        // The server's envelope {code, date, message, response}.
+        static Reply envelope(int code, const QString &message, const Json &response = Json::array());
+        static Reply ok(const Json &response = Json::array());
+        // The reply as sent: status line, headers, blank line, body.
+        QByteArray wire(bool close = false) const;
+        // The status line and headers with the blank line after them.
+        QByteArray head(bool close = false) const;
+    };
+
+    // A handler gets the request and the id of the user its login cookie
+    // belongs to (none for a missing or stale cookie).
+    using Handler = std::function<Reply(const Request &request, const std::optional<QString> &userId)>;
+
+    // Faults, matched by a substring of the request path, applied in the order
+    // added; each is used `times` times.
+    struct Fault {
+        int status = 0; // an HTTP status instead of the normal reply (its body kept)
+        int delayMs = 0; // answer late
+        bool drop = false; // close the connection without answering
+        bool truncate = false; // announce the full length, send half, close
+        bool stall = false; // announce the full length, send half, then send nothing more (stays open)
+        bool noLength = false; // no Content-Length: the body ends when the connection closes
+        bool notJson = false; // status 200 with an HTML body
+        bool wrongEtag = false; // storage PUT answers a wrong ETag
+        std::optional<Json> body; // this JSON instead of the normal reply
+        std::optional<QByteArray> text; // this body (JSON content type) instead of the normal reply, as it is
+        QByteArray encoding; // "gzip", "deflate" or "br" for this reply
+        int times = 1;
+    };
+
+    struct User {
+        QString userId;
+        QString userName;
+        // In memory only (test users); a stored user keeps passwordHash.
+        QString password;
+        QByteArray passwordHash; // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>"
+        bool verified = true;
+        bool pwNeedsChanged = false;
+        QString firstName;
+        QString lastName;
+        QString orgId = QStringLiteral("org-1");
+        QString orgName = QStringLiteral("Test Organisation");
+        bool deleted = false;
+        Json property = Json::object();
+        // Account states of the sign-in flows: the code mailed for
+        // verification (none until one is issued), when, and how many wrong
+        // ones were tried against it.
+        QString verifyCode;
+        QDateTime codeIssued;
+        int codeFailures = 0;
+        std::optional<QString> profileImage;
+        QStringList excludedDefaultBooks;
+    };
+
+    // A repository item as tests build it: a view of the repository's item.
+    struct Item {
+        QString uuid;
+        QString ownerId;
+        QMap<QString, int> permissions; // user id -> permission bits
+        int revision = 1;
+        bool deleted = false;
+        QString metadata; // JSON text
+        int metatype = 1;
+        QString createTime;
+        QString updateTime;
+        std::optional<QString> accessCode;
+        QStringList children;
+    };
+
+    explicit FolvanexServer(QObject *parent = nullptr);
+    ~FolvanexServer() override;
+
+    // Listens on 127.0.0.1 (API and storage ports); false when it cannot.
+    bool start();
+    // The same with a chosen API port (0: any free one).
+    bool start(quint16 apiPort);
+    // The same over TLS with the given certificate.
+    bool startTls(const QSslCertificate &certificate, const QSslKey &key);
+    quint16 port() const { return _apiPort; }
+    quint16 storagePort() const { return _storagePort; }
+    // "http://127.0.0.1:<port>" (https for the TLS variant).
+    QString baseUrl() const;
+    QString url(const QString &path) const { return baseUrl() + path; }
+
+    // ---- state folder ----
+    // Keeps the whole state in `folder` from now on: loads what is there
+    // (replacing the in-memory state), then writes every change before the
+    // reply that reports it. False with *error when the folder cannot be used.
+    bool openStore(const QString &folder, QString *error = nullptr);
+    bool hasStore() const { return _store != nullptr; }
+    // The state folder was filled by the demo seed.
+    bool isSeeded() const;
+    void markSeeded();
+
+    // Requests whose body is larger are refused with code 413 before it is
+    // read (API and storage have their own caps).
+    void setMaxBodySizes(qint64 api, qint64 storage);
+
+    // ---- time and limits ----
+    // The server's clock (sessions, codes, signed URLs, attempt limits);
+    // tests move a clock of their own instead of waiting.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock);
+    QDateTime currentTime() const;
+    struct Limits {
+        std::chrono::seconds window{15 * 60}; // the window every count below is taken over
+        int loginFailuresPerAccount = 5;
+        int loginFailuresPerAddress = 30;
+        int codeFailures = 5; // wrong codes before a code is void
+        int codeFailuresPerAddress = 30;
+        int codeSendsPerAccount = 3; // resends
+        int signUpsPerAddress = 10;
+        int resetsPerAccount = 3;
+        int resetsPerAddress = 10;
+        int invitationFailuresPerAddress = 10;
+        std::chrono::seconds sessionLifetime{12 * 3600};
+        std::chrono::seconds codeLifetime{30 * 60};
+        std::chrono::seconds signedUrlLifetime{3600};
+    };
+    void setLimits(const Limits &limits);
+    Limits limits() const;
+
+    // ---- mail ----
+    // This server sends no mail: what it would mail (verification codes,
+    // reset requests) goes to the mailer, which the server program prints
+    // and logs. None by default.
+    using Mailer = std::function<void(const QString &to, const QString &text)>;
+    void setMailer(Mailer mailer);
+
+    // ---- extension ----
+    void route(const QString &path, Handler handler);
+    // A fixed reply for a path (any method), replacing its handler.
+    void setReply(const QString &path, const Json &reply);
+
+    // ---- users and logins ----
+    QString addUser(const QString &userName, const QString &password, const QString &firstName = QStringLiteral("Test"),
+                    const QString &lastName = QStringLiteral("User"));
+    std::optional<User> user(const QString &userId) const;
+    QList<User> users() const;
+    void setUserDeleted(const QString &userName, bool deleted);
+    // Changes the stored account of a user name (sign-in states: unverified,
+    // must change its password, profile fields); false when there is none.
+    bool editUser(const QString &userName, const std::function<void(User &)> &edit);
+    // The user names of the password resets asked for, in order.
+    QStringList resetRequests() const;
+    // The verification code last mailed to a user name (empty: none).
+    QString verifyCodeOf(const QString &userName) const;
+    // Mails a new verification code to a user name and returns it.
+    QString issueVerifyCode(const QString &userName);
+    // Every cookie issued so far becomes stale.
+    void expireSessions();
+    // A valid login cookie ("name=value") for a user, without a login request.
+    QByteArray issueCookie(const QString &userId);
+    // The number of live sessions of a user.
+    int sessionCount(const QString &userId) const;
+    static QByteArray cookieName() { return "FVXSESSION"; }
+    Json userJson(const User &user) const;
+    // Changes a stored user (whose id must exist).
+    void putUser(const User &user);
+    // A new password as kept at rest (salted PBKDF2), and its check.
+    static QByteArray hashPassword(const QString &password);
+    static bool checkPassword(const User &user, const QString &password);
+
+    // ---- workgroups and invitations ----
+    // A workgroup in its listing form ("workgroupId", "owner", "members", ...).
+    void putWorkgroup(const Json &group);
+    QList<Json> workgroups() const;
+    void addInvitationCode(const QString &code);
+
+    // ---- repository ----
+    // The repository the item endpoints use: the server's own unless a test
+    // installed another (SyncRepository::install).
+    SyncRepository &repository() { return *_repo; }
+    void setRepository(SyncRepository *repository);
+
+    void putItem(const Item &item);
+    std::optional<Item> item(const QString &uuid) const;
+    QList<Item> items() const;
+
+    // ---- question results ----
+    // A saved result as "/api/saveQAEXResult" keeps it: the request body
+    // ("bookId", "revisionId", "date", "overwritable", "resultId", "result":
+    // base64 of the result record) with the account that saved it
+    // ("userId"). putResult replaces a result of the same "resultId".
+    void putResult(const Json &result);
+    QList<Json> results() const;
+
+    // ---- storage behind pre-signed URLs ----
+    // A URL for one method on one key, valid for the signed-URL lifetime
+    // (and only while the account it was made for, when named, exists).
+    QString presign(const QString &key, const QByteArray &method, const QString &userId = QString());
+    void putBlob(const QString &key, const QByteArray &bytes);
+    std::optional<QByteArray> blob(const QString &key) const;
+    static QString storageKey(const QString &filePath, const QString &fileName);
+
+    // ---- faults ----
+    void addFault(const QString &pathContains, const Fault &fault);
+    void clearFaults();
+    // Replies of the API are compressed with this encoding ("gzip", "deflate",
+    // "br", or empty for none) when the client accepts it.
+    void setReplyEncoding(const QByteArray &encoding);
+
+    // ---- what was asked ----
+    QList<Request> requests() const;
+    QList<Request> requests(const QString &path) const;
+    std::optional<Request> lastRequest(const QString &path) const;
+    int requestCount(const QString &path) const;
+    void clearRequests();
+    // Keeps request bodies out of the record (large benchmarks).
+    void setRecordBodies(bool record);
+    // Keeps no record of requests at all (a long-running server program).
+    void setRecordRequests(bool record);
+
+    // The server's date form of now.
+    static QString now();
+
+    // A throw-away self-signed certificate for 127.0.0.1, made with openssl
+    // in `folder`; false when openssl is missing or fails.
+    static bool makeSelfSignedCertificate(const QString &folder, QSslCertificate *certificate, QSslKey *key);
+
+    // Brotli encoding with stored (uncompressed) meta-blocks: a valid stream
+    // for testing decoders without linking an encoder.
+    static QByteArray brotliStored(const QByteArray &data);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    using UserHandler = std::function<Reply(const Request &request, const QString &userId)>;
+    // Which accounts a signed-in route serves: every one, or also those that
+    // must still verify or change their password (only the routes that do so).
+    enum class Serves { readyAccounts, accountsInSetUp };
+    Handler signedIn(UserHandler handler, Serves serves = Serves::readyAccounts);
+    // The refusal of an account that must still verify or change its
+    // password, for a route that does neither.
+    static std::optional<Reply> setUpRefusal(const User &user);
+    // The reply of a successful sign-in: the user and a new session cookie.
+    Reply loginReply(const User &user);
+    void registerBuiltIns();
+    void registerStoredFiles();
+    // The sign-in and account endpoints with their account states.
+    void registerAccountRoutes();
+    void registerWorkgroups();
+    // Saving results, their summaries and their export.
+    void registerResults();
+    // The export's rows (a head row first) of one book's results saved
+    // between two times (either may be invalid: no bound).
+    QList<QList<QString>> resultRows(const QString &bookId, const QDateTime &from, const QDateTime &to,
+                                     bool details) const;
+    // The reply list of the workgroup listing for the user: the groups the
+    // user owns, or (with "listJoined") those naming the user as a member;
+    // members only with "listUsers", the shared books still in the
+    // repository only with "listSharedBooks".
+    Json workgroupListing(const QString &userId, const Json &body) const;
+    Reply dispatch(const Request &request);
+    Reply guardedDispatch(const Request &request, bool wrongEtag);
+    void persistUser(User &user);
+    void persistItem(const QString &uuid);
+    void rememberSession(const QByteArray &token, const QString &userId);
+    static QByteArray sessionDigest(const QByteArray &token);
+    // The digest of the request's login cookie, if it sends one.
+    std::optional<QByteArray> requestSession(const Request &request) const;
+    // Ends the sessions of a user but the one given.
+    void endSessions(const QString &userId, const QByteArray &keep = QByteArray());
+    void endSessionsWhere(const std::function<bool(const QByteArray &digest, const ServerStore::Session &)> &ends);
+    User *userByName(const QString &userName);
+    QString newUserId();
+    // Draws, keeps and mails a new code; the old one no longer verifies.
+    QString mailVerifyCode(User &user);
+    // The refusal when any key has used up its limit of attempts in the
+    // window ({key, limit} pairs).
+    std::optional<Reply> overLimit(std::initializer_list<std::pair<QString, int>> limits);
+    void noteAttempt(std::initializer_list<QString> keys);
+    // Why a new account or password is refused, or nothing.
+    std::optional<Reply> accountRuleRefusal(const QString &userName, const QString &password);
+    // What a request head alone decides: a refusal before the body is read.
+    std::optional<Reply> refusalFromHead(const QByteArray &method, const QByteArray &target, qint64 length);
+    std::optional<Reply> storageRefusal(const QByteArray &method, const QUrl &url) const;
+    static QString storageKeyOf(const QUrl &url);
+    void storeBlob(const QString &key, const QByteArray &bytes);
+    std::optional<QByteArray> readBlob(const QString &key) const;
+    void removeBlob(const QString &key);
+    QStringList blobKeys() const;
+    QByteArray blobMd5(const QString &key) const;
+    bool refuseOversized(QTcpSocket *socket);
+    Reply handleStorage(const Request &request, bool &wrongEtag);
+    std::optional<QString> sessionUser(const Request &request) const;
+    std::optional<Fault> takeFault(const QString &path);
+    void writeReply(QTcpSocket *socket, const Request &request, Reply reply, const Fault &fault);
+    bool listenBoth();
+
+    mutable std::recursive_mutex _mutex;
+    quint16 _apiPort = 0;
+    quint16 _storagePort = 0;
+    bool _tls = false;
+    QMap<QString, Handler> _routes;
+    // Built-in routes that still have their own handler: their bodies must
+    // be JSON when given.
+    QSet<QString> _jsonRoutes;
+    QMap<QString, Handler> _builtInRoutes;
+    QMap<QString, User> _users; // by user id
+    QHash<QByteArray, ServerStore::Session> _sessions; // by digest of the cookie value
+    SyncRepository _ownRepo;
+    SyncRepository *_repo = &_ownRepo;
+    QMap<QString, Json> _workgroups; // by workgroup id
+    QList<Json> _results; // saved question results, oldest first
+    QStringList _invitationCodes;
+    QHash<QString, QByteArray> _blobs;
+    std::unique_ptr<ServerStore> _store;
+    bool _seeded = false;
+    qint64 _maxApiBody = 16 * 1024 * 1024;
+    qint64 _maxStorageBody = 1024LL * 1024 * 1024;
+    struct Signature {
+        QString key;
+        QByteArray method;
+        QString userId; // empty: made by the server itself
+        QDateTime expires;
+    };
+    QHash<QString, Signature> _signatures; // by token
+    Clock _clock;
+    Limits _limits;
+    AttemptLog _attempts;
+    Mailer _mailer;
+    QList<QPair<QString, Fault>> _faults;
+    QByteArray _replyEncoding;
+    QList<Request> _requests;
+    bool _recordBodies = true;
+    bool _recordRequests = true;
+    int _nextUser = 1;
+    QStringList _resetRequests;
+};
+
+// Runs a FolvanexServer on a thread of its own, so a client on the calling
+// thread is measured without the server's work (benchmarks, tools).
+class ServerThread {
+public:
+    ServerThread();
+    ~ServerThread();
+    // Runs `setup` on the server's thread before it starts listening.
+    bool start(const std::function<void(FolvanexServer &)> &setup = {});
+    FolvanexServer &server() { return *_server; }
+    // Runs `work` on the server's thread and waits for it.
+    void run(const std::function<void(FolvanexServer &)> &work);
+
+private:
+    QThread _thread;
+    FolvanexServer *_server = nullptr;
+};

@@ -1,0 +1,336 @@
+// The sign-in and account endpoints of the local server with the account
+// states the sign-in flows meet: accounts not verified yet (a mailed code,
+// resend), accounts that must change their password, invitation codes,
+// password resets, password changes that check the current password,
+// profile fields, account deletion; and the limits on guessing that keep a
+// shared trial server from being an open door. Kept apart from the other
+// endpoints so that each state lives next to the endpoint that reads it.
+
+#include "server/server_store.h"
+#include "server/folvanex_server.h"
+#include "server/json_text.h"
+
+#include "account/account_rules.h"
+
+#include <QRandomGenerator>
+
+namespace {
+FolvanexServer::Reply refused(const QString &message) { return FolvanexServer::Reply::envelope(500, message, nullptr); }
+} // namespace
+
+FolvanexServer::User *FolvanexServer::userByName(const QString &userName)
+{
+    // One account per address, whatever its letter case.
+    const QString key = AccountRules::emailKey(userName);
+    for (User &user : _users)
+        if (AccountRules::emailKey(user.userName) == key)
+            return &user;
+    return nullptr;
+}
+
+bool FolvanexServer::editUser(const QString &userName, const std::function<void(User &)> &edit)
+{
+    std::lock_guard lock(_mutex);
+    User *user = userByName(userName);
+    if (!user)
+        return false;
+    edit(*user);
+    persistUser(*user);
+    return true;
+}
+
+QStringList FolvanexServer::resetRequests() const
+{
+    std::lock_guard lock(_mutex);
+    return _resetRequests;
+}
+
+QString FolvanexServer::verifyCodeOf(const QString &userName) const
+{
+    std::lock_guard lock(_mutex);
+    const QString key = AccountRules::emailKey(userName);
+    for (const User &user : _users)
+        if (AccountRules::emailKey(user.userName) == key)
+            return user.verifyCode;
+    return QString();
+}
+
+QString FolvanexServer::issueVerifyCode(const QString &userName)
+{
+    std::lock_guard lock(_mutex);
+    User *user = userByName(userName);
+    if (!user)
+        return QString();
+    const QString code = mailVerifyCode(*user);
+    persistUser(*user);
+    return code;
+}
+
+QString FolvanexServer::mailVerifyCode(User &user)
+{
+    const QString code = QString::number(QRandomGenerator::system()->bounded(1000000)).rightJustified(6, QLatin1Char('0'));
+    user.verifyCode = code;
+    user.codeIssued = currentTime();
+    user.codeFailures = 0;
+    if (_mailer)
+        _mailer(user.userName, QStringLiteral("Your Folvane X verification code is %1").arg(code));
+    return code;
+}
+
+void FolvanexServer::endSessions(const QString &userId, const QByteArray &keep)
+{
+    endSessionsWhere([&](const QByteArray &digest, const ServerStore::Session &session) {
+        return session.userId == userId && digest != keep;
+    });
+}
+
+FolvanexServer::Reply FolvanexServer::loginReply(const User &user)
+{
+    Reply reply = Reply::ok(Json::array({userJson(user)}));
+    reply.headers.append(qMakePair(QByteArray("Set-Cookie"), issueCookie(user.userId) + "; Path=/; HttpOnly; SameSite=Lax"));
+    return reply;
+}
+
+std::optional<FolvanexServer::Reply> FolvanexServer::overLimit(std::initializer_list<std::pair<QString, int>> limits)
+{
+    for (const auto &[key, limit] : limits)
+        if (_attempts.count(key, currentTime(), _limits.window) >= limit)
+            // The program shows the message of a refused sign-in as it is.
+            return refused(QStringLiteral("Too many attempts. Please try again later."));
+    return std::nullopt;
+}
+
+void FolvanexServer::noteAttempt(std::initializer_list<QString> keys)
+{
+    for (const QString &key : keys)
+        _attempts.note(key, currentTime());
+}
+
+std::optional<FolvanexServer::Reply> FolvanexServer::accountRuleRefusal(const QString &userName, const QString &password)
+{
+    // The rules of the program's sign-in screens, so an account made by
+    // hand (or by another client) meets them too.
+    if (userName.isEmpty() || password.isEmpty())
+        return refused(QStringLiteral("User name and password are required"));
+    if (!AccountRules::emailFormOk(userName))
+        return refused(QStringLiteral("Invalid email address"));
+    if (!AccountRules::passwordLengthOk(password))
+        return refused(QStringLiteral("Password length should be 8 to 32."));
+    if (userByName(userName))
+        return refused(QStringLiteral("User already exists"));
+    return std::nullopt;
+}
+
+void FolvanexServer::registerAccountRoutes()
+{
+    using UserId = std::optional<QString>;
+
+    // The password is checked before anything is said about the account;
+    // failures count against the address asked for and the client's address.
+    _routes.insert(QStringLiteral("/api/login"), [this](const Request &request, const UserId &) {
+        const Json body = request.json();
+        const QString userName = jsonText(body, "userName");
+        const QString account = QStringLiteral("login:") + AccountRules::emailKey(userName);
+        const QString address = QStringLiteral("login@") + request.peer;
+        if (auto limit = overLimit({{account, _limits.loginFailuresPerAccount}, {address, _limits.loginFailuresPerAddress}}))
+            return *limit;
+        User *user = userByName(userName);
+        if (!user || !checkPassword(*user, jsonText(body, "password"))) {
+            noteAttempt({account, address});
+            return refused(QStringLiteral("Incorrect user name or password"));
+        }
+        _attempts.forget(account);
+        if (user->deleted)
+            return refused(QStringLiteral("may be deleted"));
+        return loginReply(*user);
+    });
+    _routes.insert(QStringLiteral("/api/googleLogin"), [](const Request &, const UserId &) {
+        return refused(QStringLiteral("Invalid token"));
+    });
+
+    // A new account is not verified until its mailed code comes back.
+    _routes.insert(QStringLiteral("/api/signup"), [this](const Request &request, const UserId &) {
+        const QString address = QStringLiteral("signup@") + request.peer;
+        if (auto limit = overLimit({{address, _limits.signUpsPerAddress}}))
+            return *limit;
+        noteAttempt({address});
+        const Json body = request.json();
+        const QString userName = jsonText(body, "userName");
+        if (auto refusal = accountRuleRefusal(userName, jsonText(body, "password")))
+            return *refusal;
+        User user;
+        user.userId = newUserId();
+        user.userName = userName;
+        user.password = jsonText(body, "password");
+        user.firstName = jsonText(body, "firstName");
+        user.lastName = jsonText(body, "lastName");
+        user.verified = false;
+        mailVerifyCode(user);
+        persistUser(user);
+        _users.insert(user.userId, user);
+        return Reply::ok(Json::array({userJson(user)}));
+    });
+
+    // A code verifies while it is young and until too many wrong ones were
+    // tried against it; then only a new one does.
+    _routes.insert(QStringLiteral("/api/verifyCode"), signedIn([this](const Request &request, const QString &userId) {
+        User &user = _users[userId];
+        if (user.verified)
+            return Reply::ok(Json::array({userJson(user)}));
+        const QString address = QStringLiteral("code@") + request.peer;
+        if (auto limit = overLimit({{address, _limits.codeFailuresPerAddress}}))
+            return *limit;
+        if (user.verifyCode.isEmpty() || currentTime() >= user.codeIssued.addSecs(_limits.codeLifetime.count()))
+            return refused(QStringLiteral("The verification code has expired. Please ask for a new one."));
+        if (jsonText(request.json(), "digitalNumber") != user.verifyCode) {
+            noteAttempt({address});
+            if (++user.codeFailures >= _limits.codeFailures)
+                user.verifyCode.clear();
+            persistUser(user);
+            return refused(QStringLiteral("Invalid verification code"));
+        }
+        user.verified = true;
+        user.verifyCode.clear();
+        user.codeFailures = 0;
+        persistUser(user);
+        return Reply::ok(Json::array({userJson(user)}));
+    }, Serves::accountsInSetUp));
+
+    // A resend mails a new code; the old one no longer verifies.
+    _routes.insert(QStringLiteral("/api/resendVerifyCode"), signedIn([this](const Request &, const QString &userId) {
+        User &user = _users[userId];
+        if (user.verified)
+            return Reply::ok();
+        const QString account = QStringLiteral("send:") + userId;
+        if (auto limit = overLimit({{account, _limits.codeSendsPerAccount}}))
+            return *limit;
+        noteAttempt({account});
+        mailVerifyCode(user);
+        persistUser(user);
+        return Reply::ok();
+    }, Serves::accountsInSetUp));
+
+    // An invitation code the server issued signs a new, verified account
+    // in, once.
+    _routes.insert(QStringLiteral("/api/acceptManagedUserWithLogin"), [this](const Request &request, const UserId &) {
+        const QString address = QStringLiteral("invite@") + request.peer;
+        if (auto limit = overLimit({{address, _limits.invitationFailuresPerAddress}}))
+            return *limit;
+        const Json body = request.json();
+        const QString code = jsonText(body, "invitationCode");
+        if (!_invitationCodes.contains(code)) {
+            noteAttempt({address});
+            return refused(QStringLiteral("Invalid invitation code"));
+        }
+        const QString userName = jsonText(body, "userName");
+        if (auto refusal = accountRuleRefusal(userName, jsonText(body, "newPassword")))
+            return *refusal;
+        _invitationCodes.removeOne(code);
+        if (_store)
+            _store->setInvitationCodes(_invitationCodes);
+        User user;
+        user.userId = newUserId();
+        user.userName = userName;
+        user.password = jsonText(body, "newPassword");
+        user.firstName = jsonText(body, "firstName");
+        user.lastName = jsonText(body, "lastName");
+        persistUser(user);
+        _users.insert(user.userId, user);
+        return loginReply(user);
+    });
+
+    // This server sends no mail and resets no password: a reset is recorded
+    // and reported, and the answer is the same whether the account exists.
+    _routes.insert(QStringLiteral("/api/resetPassword"), [this](const Request &request, const UserId &) {
+        const QString userName = jsonText(request.json(), "userName");
+        const QString account = QStringLiteral("reset:") + AccountRules::emailKey(userName);
+        const QString address = QStringLiteral("reset@") + request.peer;
+        if (auto limit = overLimit({{account, _limits.resetsPerAccount}, {address, _limits.resetsPerAddress}}))
+            return *limit;
+        noteAttempt({account, address});
+        _resetRequests << userName;
+        if (const User *user = userByName(userName); user && !user->deleted && _mailer)
+            _mailer(user->userName, QStringLiteral("A password reset was asked for; this development server resets "
+                                                   "no password (set one with its state folder's owner)."));
+        return Reply::ok();
+    });
+
+    _routes.insert(QStringLiteral("/api/logout"), signedIn([this](const Request &request, const QString &) {
+        if (const std::optional<QByteArray> digest = requestSession(request)) {
+            _sessions.remove(*digest);
+            if (_store)
+                _store->removeSession(*digest);
+        }
+        return Reply::json(Json("success"));
+    }, Serves::accountsInSetUp));
+
+    _routes.insert(QStringLiteral("/api/getUser"), signedIn([this](const Request &, const QString &userId) {
+        return Reply::ok(Json::array({userJson(_users.value(userId))}));
+    }));
+
+    // Profile fields and password changes; a new password needs the current
+    // one and meets the sign-up rules, and ends every other session of the
+    // account. An account that must still verify or change its password may
+    // change the password only.
+    _routes.insert(QStringLiteral("/api/modifyUser"), signedIn([this](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        if (!body.is_object())
+            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        User &user = _users[userId];
+        const bool changesPassword = body.contains("newPassword") && body["newPassword"].is_string();
+        const std::optional<Reply> settingUp = setUpRefusal(user);
+        if (settingUp && !changesPassword)
+            return *settingUp;
+        if (changesPassword) {
+            // A session is no licence to guess the password it was opened with.
+            const QString account = QStringLiteral("login:") + AccountRules::emailKey(user.userName);
+            if (auto limit = overLimit({{account, _limits.loginFailuresPerAccount}}))
+                return *limit;
+            if (!checkPassword(user, jsonText(body, "password"))) {
+                noteAttempt({account});
+                return refused(QStringLiteral("Incorrect password"));
+            }
+            const QString next = jsonText(body, "newPassword");
+            if (next.isEmpty())
+                return refused(QStringLiteral("Password is required"));
+            if (!AccountRules::passwordLengthOk(next))
+                return refused(QStringLiteral("Password length should be 8 to 32."));
+            user.password = next;
+            user.passwordHash.clear();
+            user.pwNeedsChanged = false;
+            endSessions(userId, requestSession(request).value_or(QByteArray()));
+        }
+        if (!settingUp) {
+            if (body.contains("firstName") && body["firstName"].is_string())
+                user.firstName = jsonText(body, "firstName");
+            if (body.contains("lastName") && body["lastName"].is_string())
+                user.lastName = jsonText(body, "lastName");
+            if (body.contains("profileImage")) {
+                if (body["profileImage"].is_string())
+                    user.profileImage = jsonText(body, "profileImage");
+                else if (body["profileImage"].is_null())
+                    user.profileImage.reset();
+            }
+            if (body.contains("excludedDefaultBooks") && body["excludedDefaultBooks"].is_array()) {
+                user.excludedDefaultBooks.clear();
+                for (const Json &book : body["excludedDefaultBooks"])
+                    if (book.is_string())
+                        user.excludedDefaultBooks << fromStd(book.get<std::string>());
+            }
+        }
+        persistUser(user);
+        return Reply::ok(Json::array({userJson(user)}));
+    }, Serves::accountsInSetUp));
+
+    // A deleted account keeps its name, but every session and signed URL of
+    // it ends at once; a later sign-in with its password is told "may be
+    // deleted".
+    _routes.insert(QStringLiteral("/api/deleteUser"), signedIn([this](const Request &, const QString &userId) {
+        User &user = _users[userId];
+        user.deleted = true;
+        persistUser(user);
+        endSessions(userId);
+        _signatures.removeIf([&](const auto &entry) { return entry.value().userId == userId; });
+        return Reply::ok(Json::array({userJson(user)}));
+    }));
+}

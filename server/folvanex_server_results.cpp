@@ -1,0 +1,248 @@
+// The question-result endpoints of the local server: results saved by the
+// program after a run of a published question book, the latest summaries of
+// the results of the books a user published, and the export of one book's
+// results as CSV or XLSX. Only the owner of a published book sees its
+// results; anyone who may read the book may save a result for it.
+
+#include "server/json_text.h"
+#include "server/folvanex_server.h"
+#include "server/xlsx_sheet.h"
+
+#include "base/format_util.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+FolvanexServer::Reply refusal(int code, const QString &message) { return FolvanexServer::Reply::envelope(code, message, nullptr); }
+
+// The saved result's own record (the base64 "result"): score and answers.
+Json decodedResult(const Json &saved)
+{
+    const QByteArray text = QByteArray::fromBase64(jsonText(saved, "result").toLatin1());
+    Json json = Json::parse(text.toStdString(), nullptr, false);
+    return json.is_object() ? json : Json::object();
+}
+
+qint64 integerOf(const Json &json, const char *key)
+{
+    const auto it = json.find(key);
+    return it != json.end() && it->is_number_integer() ? it->get<qint64>() : 0;
+}
+
+// "id" or "id:revision": the id part.
+QString bookIdPart(const QString &bookId) { return bookId.section(QLatin1Char(':'), 0, 0); }
+
+QDateTime timeOf(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = FormatUtil::parseServerTime(text);
+    return t;
+}
+
+QString csvField(QString text)
+{
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n'))) {
+        text.replace(QLatin1String("\""), QLatin1String("\"\""));
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return text;
+}
+
+} // namespace
+
+void FolvanexServer::putResult(const Json &result)
+{
+    std::lock_guard lock(_mutex);
+    const QString id = jsonText(result, "resultId");
+    _results.removeIf([&](const Json &r) { return jsonText(r, "resultId") == id; });
+    _results.append(result);
+    if (_store)
+        _store->putResult(id, result);
+}
+
+QList<Json> FolvanexServer::results() const
+{
+    std::lock_guard lock(_mutex);
+    return _results;
+}
+
+QList<QList<QString>> FolvanexServer::resultRows(const QString &bookId, const QDateTime &from, const QDateTime &to,
+                                             bool details) const
+{
+    // Columns: who, when, the score; with details one column per question.
+    const SyncRepository::Item *item = _repo->item(bookIdPart(bookId));
+    const Json book = item ? _repo->book(item->uuid) : Json();
+    QStringList questionIds;
+    if (details && book.is_object() && book.contains("questions") && book["questions"].is_array())
+        for (const Json &q : book["questions"])
+            questionIds << jsonText(q, "id");
+    QList<QList<QString>> rows;
+    QList<QString> head{QStringLiteral("Name"), QStringLiteral("User"), QStringLiteral("Date"), QStringLiteral("Revision"),
+                        QStringLiteral("Score"), QStringLiteral("Perfect score")};
+    for (int i = 0; i < questionIds.size(); ++i)
+        head << QStringLiteral("Q%1").arg(i + 1);
+    rows << head;
+    const QString revision = bookId.contains(QLatin1Char(':')) ? bookId.section(QLatin1Char(':'), -1) : QString();
+    for (const Json &saved : _results) {
+        if (bookIdPart(jsonText(saved, "bookId")) != bookIdPart(bookId))
+            continue;
+        if (!revision.isEmpty() && QString::number(integerOf(saved, "revisionId")) != revision)
+            continue;
+        const QDateTime when = timeOf(jsonText(saved, "date"));
+        if ((from.isValid() && when < from) || (to.isValid() && when > to))
+            continue;
+        const Json result = decodedResult(saved);
+        const User user = _users.value(jsonText(saved, "userId"));
+        QList<QString> row{(user.firstName + QLatin1Char(' ') + user.lastName).trimmed(), user.userName,
+                           jsonText(saved, "date"), QString::number(integerOf(saved, "revisionId")),
+                           QString::number(integerOf(result, "score")), QString::number(integerOf(result, "perfectScore"))};
+        for (const QString &questionId : questionIds) {
+            QString cell;
+            if (result.contains("answers") && result["answers"].is_array())
+                for (const Json &answer : result["answers"])
+                    if (jsonText(answer, "questionId") == questionId)
+                        cell = QString::number(integerOf(answer, "score"));
+            row << cell;
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+void FolvanexServer::registerResults()
+{
+    _routes.insert(QStringLiteral("/api/saveQAEXResult"), signedIn([this](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        const QString resultId = jsonText(body, "resultId");
+        const QString bookId = jsonText(body, "bookId");
+        if (!body.is_object() || resultId.isEmpty() || bookId.isEmpty() || jsonText(body, "result").isEmpty())
+            return refusal(400, QStringLiteral("Bad request"));
+        const SyncRepository::Item *item = _repo->item(bookIdPart(bookId));
+        if (!item || item->deleted || item->metatype != 2 || !(_repo->permissionOf(*item, userId) & SyncRepository::kRead))
+            return refusal(403, QStringLiteral("Permission denied"));
+        for (const Json &saved : std::as_const(_results))
+            if (jsonText(saved, "resultId") == resultId)
+                return refusal(500, QStringLiteral("result already exists"));
+        const bool overwritable = !body.contains("overwritable") || !body["overwritable"].is_boolean()
+            || body["overwritable"].get<bool>();
+        const auto mine = [&](const Json &saved) {
+            return jsonText(saved, "userId") == userId && bookIdPart(jsonText(saved, "bookId")) == item->uuid;
+        };
+        if (!overwritable && std::any_of(_results.cbegin(), _results.cend(), mine))
+            return refusal(500, QStringLiteral("result already exists"));
+        // A book that may be answered again keeps the latest answer of each user.
+        for (const Json &saved : std::as_const(_results))
+            if (mine(saved) && _store)
+                _store->removeResult(jsonText(saved, "resultId"));
+        _results.removeIf(mine);
+        Json stored = body;
+        stored["userId"] = toStd(userId);
+        if (jsonText(stored, "date").isEmpty())
+            stored["date"] = toStd(now());
+        _results.append(stored);
+        if (_store)
+            _store->putResult(resultId, stored);
+        return Reply::ok();
+    }));
+
+    auto summaries = [this](bool exams) {
+        return signedIn([this, exams](const Request &request, const QString &userId) {
+            const Json body = request.json();
+            const qint64 number = body.is_object() && body.contains("number") && body["number"].is_number_integer()
+                ? body["number"].get<qint64>() : 32;
+            const bool withCover = body.is_object() && body.value("includeBookCoverImage", false) == true;
+            struct Group {
+                QString bookId;
+                QString latest;
+                QSet<QString> users;
+                qint64 points = 0;
+                int count = 0;
+            };
+            std::map<QString, Group> groups; // by "id:revision"
+            for (const Json &saved : std::as_const(_results)) {
+                const QString id = bookIdPart(jsonText(saved, "bookId"));
+                const SyncRepository::Item *item = _repo->item(id);
+                if (!item || item->metatype != 2 || item->ownerId != userId)
+                    continue;
+                const Json book = _repo->book(id);
+                const bool isExam = book.is_object() && jsonText(book, "type") == QLatin1String("Exam");
+                if (isExam != exams)
+                    continue;
+                const QString key = id + QLatin1Char(':') + QString::number(integerOf(saved, "revisionId"));
+                Group &group = groups[key];
+                group.bookId = key;
+                group.users.insert(jsonText(saved, "userId"));
+                group.points += integerOf(decodedResult(saved), "score");
+                group.count += 1;
+                group.latest = qMax(group.latest, jsonText(saved, "date"));
+            }
+            std::vector<const Group *> ordered;
+            for (const auto &[key, group] : groups)
+                ordered.push_back(&group);
+            std::sort(ordered.begin(), ordered.end(), [](const Group *a, const Group *b) { return a->latest > b->latest; });
+            Json list = Json::array();
+            for (const Group *group : ordered) {
+                if (qint64(list.size()) >= number)
+                    break;
+                const QString id = bookIdPart(group->bookId);
+                const Json book = _repo->book(id);
+                Json entry = Json::object();
+                entry["bookId"] = toStd(group->bookId);
+                entry["questionBookName"] = toStd(jsonText(book, "title"));
+                if (exams) {
+                    entry["examineeNumber"] = qint64(group->users.size());
+                    entry["averagePoint"] = toStd(QString::number(double(group->points) / qMax(1, group->count), 'f', 1));
+                } else {
+                    entry["questionnaireNumber"] = qint64(group->users.size());
+                }
+                QString cover;
+                const QString coverName = jsonText(book, "coverFileName");
+                if (withCover && !coverName.isEmpty())
+                    if (const auto bytes = readBlob(storageKey(id, coverName)))
+                        cover = QString::fromLatin1(bytes->toBase64());
+                entry["bookCoverImage"] = toStd(cover);
+                entry["defaultCover"] = book.is_object() && book.contains("defaultCover") ? book["defaultCover"] : Json(nullptr);
+                list.push_back(std::move(entry));
+            }
+            return Reply::ok(list);
+        });
+    };
+    _routes.insert(QStringLiteral("/api/getLastExaminationResult"), summaries(true));
+    _routes.insert(QStringLiteral("/api/getLastQuestionnaireResult"), summaries(false));
+
+    auto download = [this](bool csv) {
+        return signedIn([this, csv](const Request &request, const QString &userId) {
+            const Json body = request.json();
+            const QString bookId = jsonText(body, "bookId");
+            const SyncRepository::Item *item = _repo->item(bookIdPart(bookId));
+            if (!item || item->metatype != 2 || item->ownerId != userId)
+                return refusal(403, QStringLiteral("Permission denied"));
+            const bool details = body.value("includeDetails", false) == true;
+            const QList<QList<QString>> rows =
+                resultRows(bookId, timeOf(jsonText(body, "from")), timeOf(jsonText(body, "to")), details);
+            Reply reply;
+            if (csv) {
+                reply.contentType = "text/csv";
+                QString text;
+                for (const QList<QString> &row : rows) {
+                    QStringList cells;
+                    for (const QString &cell : row)
+                        cells << csvField(cell);
+                    text += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
+                }
+                reply.body = text.toUtf8();
+            } else {
+                reply.contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+                reply.body = XlsxSheet::write(rows);
+            }
+            return reply;
+        });
+    };
+    _routes.insert(QStringLiteral("/api/downloadQAResultCSV"), download(true));
+    _routes.insert(QStringLiteral("/api/downloadQAResultXLSX"), download(false));
+}

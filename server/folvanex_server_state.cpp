@@ -1,0 +1,424 @@
+#include "server/server_store.h"
+#include "server/folvanex_server.h"
+#include "server/json_text.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QUuid>
+
+// The state of the server beyond requests: the state folder, users and
+// passwords at rest, sessions, workgroups, stored files.
+
+namespace {
+
+constexpr int kPasswordIterations = 20000;
+
+Json userStoreForm(const FolvanexServer::User &user)
+{
+    return Json{{"userId", toStd(user.userId)},
+                {"userName", toStd(user.userName)},
+                {"passwordHash", user.passwordHash.toStdString()},
+                {"verified", user.verified},
+                {"pwNeedsChanged", user.pwNeedsChanged},
+                {"firstName", toStd(user.firstName)},
+                {"lastName", toStd(user.lastName)},
+                {"orgId", toStd(user.orgId)},
+                {"orgName", toStd(user.orgName)},
+                {"deleted", user.deleted},
+                {"property", user.property},
+                {"verifyCode", toStd(user.verifyCode)},
+                {"codeIssued", user.codeIssued.isValid() ? user.codeIssued.toMSecsSinceEpoch() : 0},
+                {"codeFailures", user.codeFailures},
+                {"profileImage", user.profileImage ? Json(toStd(*user.profileImage)) : Json(nullptr)},
+                {"excludedDefaultBooks", [&] {
+                     Json books = Json::array();
+                     for (const QString &book : user.excludedDefaultBooks)
+                         books.push_back(toStd(book));
+                     return books;
+                 }()}};
+}
+
+std::optional<FolvanexServer::User> userFromStoreForm(const Json &json)
+{
+    try {
+        FolvanexServer::User user;
+        user.userId = fromStd(json.at("userId").get<std::string>());
+        user.userName = fromStd(json.at("userName").get<std::string>());
+        user.passwordHash = QByteArray::fromStdString(json.at("passwordHash").get<std::string>());
+        user.verified = json.at("verified").get<bool>();
+        user.pwNeedsChanged = json.at("pwNeedsChanged").get<bool>();
+        user.firstName = fromStd(json.at("firstName").get<std::string>());
+        user.lastName = fromStd(json.at("lastName").get<std::string>());
+        user.orgId = fromStd(json.at("orgId").get<std::string>());
+        user.orgName = fromStd(json.at("orgName").get<std::string>());
+        user.deleted = json.at("deleted").get<bool>();
+        user.property = json.at("property");
+        // Fields added later: absent in older state folders.
+        if (const auto code = json.find("verifyCode"); code != json.end() && code->is_string())
+            user.verifyCode = fromStd(code->get<std::string>());
+        if (const auto issued = json.find("codeIssued"); issued != json.end() && issued->is_number_integer())
+            user.codeIssued = QDateTime::fromMSecsSinceEpoch(issued->get<qint64>(), Qt::UTC);
+        if (const auto failures = json.find("codeFailures"); failures != json.end() && failures->is_number_integer())
+            user.codeFailures = failures->get<int>();
+        if (const auto image = json.find("profileImage"); image != json.end() && image->is_string())
+            user.profileImage = fromStd(image->get<std::string>());
+        if (const auto books = json.find("excludedDefaultBooks"); books != json.end() && books->is_array())
+            for (const Json &book : *books)
+                if (book.is_string())
+                    user.excludedDefaultBooks << fromStd(book.get<std::string>());
+        return user;
+    } catch (const Json::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QByteArray FolvanexServer::hashPassword(const QString &password)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                                              kPasswordIterations, 32);
+    return "pbkdf2-sha256$" + QByteArray::number(kPasswordIterations) + '$' + salt.toHex() + '$' + key.toHex();
+}
+
+bool FolvanexServer::checkPassword(const User &user, const QString &password)
+{
+    if (user.passwordHash.isEmpty())
+        return !user.password.isEmpty() && user.password == password;
+    const QList<QByteArray> parts = user.passwordHash.split('$');
+    if (parts.size() != 4 || parts[0] != "pbkdf2-sha256")
+        return false;
+    const int iterations = parts[1].toInt();
+    const QByteArray salt = QByteArray::fromHex(parts[2]);
+    const QByteArray expected = QByteArray::fromHex(parts[3]);
+    if (iterations < 1 || expected.isEmpty())
+        return false;
+    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                                              iterations, quint64(expected.size()));
+    // Compared in full whatever the first difference.
+    int diff = 0;
+    for (qsizetype i = 0; i < key.size(); ++i)
+        diff |= key[i] ^ expected[i];
+    return key.size() == expected.size() && diff == 0;
+}
+
+void FolvanexServer::persistUser(User &user)
+{
+    if (!_store)
+        return;
+    // Only a digest of the password is kept at rest.
+    if (!user.password.isEmpty()) {
+        user.passwordHash = hashPassword(user.password);
+        user.password.clear();
+    }
+    _store->putUser(user.userId, userStoreForm(user));
+    _store->setNextUser(_nextUser);
+}
+
+void FolvanexServer::persistItem(const QString &uuid)
+{
+    if (!_store)
+        return;
+    if (const SyncRepository::Item *item = _repo->item(uuid))
+        _store->putItem(uuid, SyncRepository::storeForm(*item));
+}
+
+QByteArray FolvanexServer::sessionDigest(const QByteArray &token)
+{
+    return QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex();
+}
+
+void FolvanexServer::endSessionsWhere(const std::function<bool(const QByteArray &, const ServerStore::Session &)> &ends)
+{
+    for (auto it = _sessions.begin(); it != _sessions.end();) {
+        if (ends(it.key(), it.value())) {
+            if (_store)
+                _store->removeSession(it.key());
+            it = _sessions.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void FolvanexServer::rememberSession(const QByteArray &token, const QString &userId)
+{
+    // Sessions past their lifetime are dropped as new ones begin.
+    const QDateTime now = currentTime();
+    endSessionsWhere([&](const QByteArray &, const ServerStore::Session &session) {
+        return now >= session.created.addSecs(_limits.sessionLifetime.count());
+    });
+    const QByteArray digest = sessionDigest(token);
+    const ServerStore::Session session{userId, now};
+    _sessions.insert(digest, session);
+    if (_store)
+        _store->putSession(digest, session);
+}
+
+bool FolvanexServer::openStore(const QString &folder, QString *error)
+{
+    std::lock_guard lock(_mutex);
+    auto store = ServerStore::open(folder, error);
+    if (!store)
+        return false;
+    ServerStore::State state;
+    try {
+        state = store->load();
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    _users.clear();
+    for (const Json &form : std::as_const(state.users))
+        if (auto user = userFromStoreForm(form))
+            _users.insert(user->userId, *user);
+    _ownRepo = SyncRepository();
+    _ownRepo.onChanged = [this](const QString &uuid) { persistItem(uuid); };
+    _repo = &_ownRepo;
+    for (const Json &form : std::as_const(state.items))
+        if (auto item = SyncRepository::fromStoreForm(form))
+            _ownRepo.putItem(*item);
+    _workgroups.clear();
+    for (const Json &form : std::as_const(state.workgroups))
+        if (form.contains("workgroupId") && form["workgroupId"].is_string())
+            _workgroups.insert(fromStd(form["workgroupId"].get<std::string>()), form);
+    _results = state.results;
+    _sessions = state.sessions;
+    _invitationCodes = state.invitationCodes;
+    _nextUser = state.nextUser;
+    _seeded = state.seeded;
+    _blobs.clear();
+    // From here on every change is written through.
+    _store = std::move(store);
+    return true;
+}
+
+bool FolvanexServer::isSeeded() const
+{
+    std::lock_guard lock(_mutex);
+    return _seeded;
+}
+
+void FolvanexServer::markSeeded()
+{
+    std::lock_guard lock(_mutex);
+    _seeded = true;
+    if (_store)
+        _store->setSeeded();
+}
+
+void FolvanexServer::putWorkgroup(const Json &group)
+{
+    std::lock_guard lock(_mutex);
+    const QString id = fromStd(group.at("workgroupId").get<std::string>());
+    _workgroups.insert(id, group);
+    if (_store)
+        _store->putWorkgroup(id, group);
+}
+
+QList<Json> FolvanexServer::workgroups() const
+{
+    std::lock_guard lock(_mutex);
+    return _workgroups.values();
+}
+
+void FolvanexServer::addInvitationCode(const QString &code)
+{
+    std::lock_guard lock(_mutex);
+    if (!_invitationCodes.contains(code))
+        _invitationCodes << code;
+    if (_store)
+        _store->setInvitationCodes(_invitationCodes);
+}
+
+void FolvanexServer::setRepository(SyncRepository *repository)
+{
+    std::lock_guard lock(_mutex);
+    _repo = repository ? repository : &_ownRepo;
+    _repo->onChanged = [this](const QString &uuid) { persistItem(uuid); };
+    // The item endpoints answer from the repository again, whatever a test
+    // routed there before.
+    for (const QString &path : {QStringLiteral("/api/downloadRepositoryItem"), QStringLiteral("/api/uploadRepositoryItem")}) {
+        _routes.insert(path, _builtInRoutes.value(path));
+        _jsonRoutes.insert(path);
+    }
+}
+
+void FolvanexServer::putUser(const User &user)
+{
+    std::lock_guard lock(_mutex);
+    User copy = user;
+    persistUser(copy);
+    _users.insert(copy.userId, copy);
+}
+
+QList<FolvanexServer::User> FolvanexServer::users() const
+{
+    std::lock_guard lock(_mutex);
+    return _users.values();
+}
+
+void FolvanexServer::storeBlob(const QString &key, const QByteArray &bytes)
+{
+    if (_store)
+        _store->putBlob(key, bytes);
+    else
+        _blobs.insert(key, bytes);
+}
+
+std::optional<QByteArray> FolvanexServer::readBlob(const QString &key) const
+{
+    if (_store)
+        return _store->blob(key);
+    const auto it = _blobs.constFind(key);
+    if (it == _blobs.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void FolvanexServer::removeBlob(const QString &key)
+{
+    if (_store)
+        _store->removeBlob(key);
+    else
+        _blobs.remove(key);
+}
+
+QStringList FolvanexServer::blobKeys() const
+{
+    if (_store)
+        return _store->blobKeys();
+    QStringList keys = _blobs.keys();
+    keys.sort();
+    return keys;
+}
+
+QByteArray FolvanexServer::blobMd5(const QString &key) const
+{
+    if (_store)
+        return _store->blobMd5(key).value_or(QByteArray());
+    return QCryptographicHash::hash(_blobs.value(key), QCryptographicHash::Md5).toHex();
+}
+
+namespace {
+
+SyncRepository::Item toRepositoryItem(const FolvanexServer::Item &item)
+{
+    SyncRepository::Item out;
+    out.uuid = item.uuid;
+    out.ownerId = item.ownerId;
+    for (auto it = item.permissions.constBegin(); it != item.permissions.constEnd(); ++it)
+        out.permissions[it.key()] = it.value();
+    out.baseRevision = item.revision;
+    out.deleted = item.deleted;
+    out.metadata = item.metadata.toStdString();
+    out.metatype = item.metatype;
+    out.createTime = item.createTime;
+    out.updateTime = item.updateTime;
+    out.accessCode = item.accessCode.value_or(QString());
+    out.children = item.children;
+    out.changedAt = QDateTime::currentDateTimeUtc();
+    return out;
+}
+
+FolvanexServer::Item fromRepositoryItem(const SyncRepository::Item &item)
+{
+    FolvanexServer::Item out;
+    out.uuid = item.uuid;
+    out.ownerId = item.ownerId;
+    for (const auto &[user, bits] : item.permissions)
+        out.permissions.insert(user, bits);
+    out.revision = int(item.baseRevision);
+    out.deleted = item.deleted;
+    out.metadata = QString::fromStdString(item.metadata);
+    out.metatype = item.metatype;
+    out.createTime = item.createTime;
+    out.updateTime = item.updateTime;
+    if (!item.accessCode.isEmpty())
+        out.accessCode = item.accessCode;
+    out.children = item.children;
+    return out;
+}
+
+} // namespace
+
+void FolvanexServer::putItem(const Item &item)
+{
+    std::lock_guard lock(_mutex);
+    _repo->putItem(toRepositoryItem(item));
+}
+
+std::optional<FolvanexServer::Item> FolvanexServer::item(const QString &uuid) const
+{
+    std::lock_guard lock(_mutex);
+    if (const SyncRepository::Item *found = _repo->item(uuid))
+        return fromRepositoryItem(*found);
+    return std::nullopt;
+}
+
+QList<FolvanexServer::Item> FolvanexServer::items() const
+{
+    std::lock_guard lock(_mutex);
+    QList<Item> list;
+    for (const auto &[uuid, item] : _repo->items())
+        list.append(fromRepositoryItem(item));
+    return list;
+}
+
+void FolvanexServer::registerWorkgroups()
+{
+    auto authed = [this](UserHandler handler) { return signedIn(std::move(handler)); };
+    // ---- workgroups ----
+    auto ownedGroup = [this](const Request &request, const QString &userId) -> Json * {
+        const QString id = jsonText(request.json(), "workgroupId");
+        auto it = _workgroups.find(id);
+        if (it == _workgroups.end() || jsonText((*it)["owner"], "userName") != _users.value(userId).userName)
+            return nullptr;
+        return &*it;
+    };
+    _routes.insert(QStringLiteral("/api/listWorkgroup"), authed([this](const Request &request, const QString &userId) {
+        return Reply::ok(workgroupListing(userId, request.json()));
+    }));
+    _routes.insert(QStringLiteral("/api/createWorkgroupEx"), authed([this](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        const User owner = _users.value(userId);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Json group{{"workgroupId", toStd(id)},
+                   {"owner", Json{{"userName", toStd(owner.userName)}, {"firstName", toStd(owner.firstName)},
+                                  {"lastName", toStd(owner.lastName)}, {"role", "owner"}, {"state", "accepted"}}},
+                   {"isPublic", body.is_object() && body.value("isPublic", Json(false)).is_boolean() ? body.value("isPublic", false) : false},
+                   {"autoApprove", body.is_object() && body.value("autoApprove", Json(false)).is_boolean() ? body.value("autoApprove", false) : false},
+                   {"members", Json::array()},
+                   {"sharedBooks", Json::array()}};
+        _workgroups.insert(id, group);
+        if (_store)
+            _store->putWorkgroup(id, group);
+        return Reply::ok(Json::array({group}));
+    }));
+    _routes.insert(QStringLiteral("/api/modifyWorkgroup"), authed([this, ownedGroup](const Request &request, const QString &userId) {
+        Json *group = ownedGroup(request, userId);
+        if (!group)
+            return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+        const Json body = request.json();
+        for (const char *flag : {"isPublic", "autoApprove"})
+            if (body.contains(flag) && body[flag].is_boolean())
+                (*group)[flag] = body[flag];
+        if (_store)
+            _store->putWorkgroup(jsonText(*group, "workgroupId"), *group);
+        return Reply::ok(Json::array({*group}));
+    }));
+    _routes.insert(QStringLiteral("/api/deleteWorkgroup"), authed([this, ownedGroup](const Request &request, const QString &userId) {
+        Json *group = ownedGroup(request, userId);
+        if (!group)
+            return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+        const QString id = jsonText(*group, "workgroupId");
+        _workgroups.remove(id);
+        if (_store)
+            _store->removeWorkgroup(id);
+        return Reply::ok();
+    }));
+}

@@ -1,0 +1,254 @@
+#include "app/kit/thumbnails/thumbnail_previews.h"
+
+#include "app/kit/thumbnails/thumbnail_widget.h"
+#include "books/book_folder_tree.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
+#include "l10n/app_localizations.h"
+#include "books/file.h"
+#include "base/async.h"
+#include "base/file_util.h"
+#include "base/md5_queue_manager.h"
+#include "base/path_safety.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+
+// ---------------------------------------------------------------- web
+
+QString ThumbnailWebPreview::onlinePreviewService = QStringLiteral("https://preview.example.com/view?src=");
+
+QUrl ThumbnailWebPreview::addressFor(const QString &pathOrUrl, Mode mode)
+{
+    if (mode == Mode::localFile)
+        return QUrl::fromLocalFile(pathOrUrl);
+    return QUrl(onlinePreviewService + QString::fromLatin1(QUrl::toPercentEncoding(pathOrUrl)));
+}
+
+ThumbnailWebPreview::ThumbnailWebPreview(const QString &pathOrUrl, Mode mode, QWidget *parent)
+    : QWebEngineView(parent), _mode(mode)
+{
+    QWebEngineSettings *settings = page()->settings();
+    if (mode == Mode::localFile) {
+        // A page from a book is somebody else's file: it may not read the
+        // user's files, reach the network or run code.
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    } else {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    setContextMenuPolicy(Qt::NoContextMenu);
+    load(addressFor(pathOrUrl, mode));
+}
+
+// ---------------------------------------------------------------- text
+
+ThumbnailTextPreview::ThumbnailTextPreview(QString path, QWidget *parent) : QLabel(parent), _path(std::move(path))
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setMargin(6);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    colours.setColor(QPalette::WindowText, QColor(0x33, 0x33, 0x33));
+    setPalette(colours);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+void ThumbnailTextPreview::showEvent(QShowEvent *event)
+{
+    QLabel::showEvent(event);
+    if (!_started) {
+        _started = true;
+        fireAndForget(load());
+    }
+}
+
+QCoro::Task<> ThumbnailTextPreview::load()
+{
+    QPointer<ThumbnailTextPreview> self(this);
+    const QString path = _path;
+    QFuture<QString> work = QtConcurrent::run([path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return L10n::text(QStringLiteral("Error loading file: "), QStringLiteral("ファイルを読み込めません: "))
+                   + file.errorString();
+        return QString::fromUtf8(file.readAll());
+    });
+    const QString text = co_await work;
+    if (!self)
+        co_return;
+    setText(text);
+    _loaded = true;
+    emit textLoaded();
+}
+
+// ---------------------------------------------------------------- records
+
+namespace {
+
+ThumbnailPreviews::UrlSource &urlSource()
+{
+    static ThumbnailPreviews::UrlSource source;
+    return source;
+}
+
+// A centred icon of the type, at its own size.
+class TypeIcon : public QLabel {
+public:
+    TypeIcon(const QImage &icon, QWidget *parent) : QLabel(parent)
+    {
+        setAlignment(Qt::AlignCenter);
+        setPixmap(QPixmap::fromImage(icon));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    }
+};
+
+// The online preview of an Office file without rendition: the PDF icon
+// until the file's URL is known, then the document in the preview service.
+class OnlineDocumentPreview : public QWidget {
+public:
+    OnlineDocumentPreview(FileDownloadRequest request, QWidget *parent) : QWidget(parent)
+    {
+        _stack = new QStackedLayout(this);
+        _stack->setContentsMargins(0, 0, 0, 0);
+        _stack->addWidget(new TypeIcon(ThumbnailWidget::placeholder(QStringLiteral("PDF")), this));
+        fireAndForget(fetch(std::move(request)));
+    }
+
+private:
+    QCoro::Task<> fetch(FileDownloadRequest request)
+    {
+        QPointer<OnlineDocumentPreview> self(this);
+        const QString url = co_await ThumbnailPreviews::_getFileUrl(std::move(request));
+        if (!self || url.isEmpty())
+            co_return;
+        auto *web = new ThumbnailWebPreview(url, ThumbnailWebPreview::Mode::onlineDocument, this);
+        _stack->addWidget(web);
+        _stack->setCurrentWidget(web);
+    }
+    QStackedLayout *_stack;
+};
+
+QCoro::Task<> storeDigest(FilePtr file, QString location)
+{
+    try {
+        QFuture<QString> digest = MD5QueueManager::instance().addTask(location);
+        file->md5 = co_await digest;
+        co_await SQLIteService::getInstance().updateFile(file);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("MD5计算失败: ") + file->originalFileName.value_or(QString())
+                                  + QStringLiteral(" - ") + QString::fromUtf8(error.what());
+    }
+}
+
+} // namespace
+
+QCoro::Task<QString> ThumbnailPreviews::_getFileUrl(FileDownloadRequest request)
+{
+    if (urlSource())
+        co_return co_await urlSource()(std::move(request));
+    co_return co_await ApiService::_getInstance().getFileUrl(std::move(request));
+}
+
+void ThumbnailPreviews::setUrlSourceForTesting(UrlSource source) { urlSource() = std::move(source); }
+
+QWidget *ThumbnailPreviews::iconFor(const QString &type, QWidget *parent)
+{
+    const QImage icon = ThumbnailWidget::placeholder(type);
+    if (icon.isNull())
+        return nullptr;
+    return new TypeIcon(icon, parent);
+}
+
+std::optional<QString> ThumbnailPreviews::fileLocation(const File &file)
+{
+    const QString name = file.originalFileName.value_or(QString());
+    if (!PathSafety::isSafeName(name))
+        return std::nullopt;
+    if (file.attachmentPath) {
+        if (const std::optional<QString> inTree = BookFolderTree::filePath(*file.attachmentPath, name);
+            inTree && QFileInfo(*inTree).isFile())
+            return inTree;
+    }
+    const std::optional<QString> cache = FileUtil::cacheFiles();
+    const QString id = file.id.value_or(QString());
+    if (!cache || !PathSafety::isSafeName(id))
+        return std::nullopt;
+    return PathSafety::resolveInside(*cache, id + QLatin1Char('/') + name);
+}
+
+QWidget *ThumbnailPreviews::getFileImage(const FilePtr &file, QWidget *parent)
+{
+    if (!file)
+        return nullptr;
+    const QString type = file->attachmentType.value_or(QString());
+    const std::optional<QString> location = fileLocation(*file);
+    if (!location || !QFileInfo(*location).isFile())
+        return iconFor(type, parent);
+
+    if (!file->md5)
+        fireAndForget(storeDigest(file, *location));
+
+    if (type == QLatin1String("PDF") || type == QLatin1String("Image") || type == QLatin1String("Video"))
+        return new ThumbnailWidget(*location, file->md5, parent);
+    if (type == QLatin1String("Audio"))
+        return iconFor(type, parent);
+    if (type == QLatin1String("Excel") || type == QLatin1String("Word") || type == QLatin1String("PPT")) {
+        const QFileInfo info(*location);
+        const std::optional<QString> rendition =
+            PathSafety::resolveInside(info.absolutePath(), BookFolderTree::pdfRenditionName(info.fileName()));
+        if (rendition && QFileInfo(*rendition).isFile())
+            return new ThumbnailWidget(*location, file->md5, parent);
+        return new OnlineDocumentPreview(FileDownloadRequest(file->attachmentPath, file->originalFileName), parent);
+    }
+    if (type == QLatin1String("Text"))
+        return new ThumbnailTextPreview(*location, parent);
+    if (type == QLatin1String("html"))
+        return new ThumbnailWebPreview(*location, ThumbnailWebPreview::Mode::localFile, parent);
+    return nullptr;
+}
+
+QWidget *ThumbnailPreviews::getFiles(const QList<FilePtr> &files, int sizeWidth, QWidget *parent)
+{
+    auto *collage = new QWidget(parent);
+    auto *rows = new QVBoxLayout(collage);
+    rows->setContentsMargins(0, 0, 0, 0);
+    const int n = int(files.size());
+    rows->setSpacing(n > 2 ? sizeWidth : 0);
+    const int perRow = n >= 5 ? 3 : 2;
+    auto *first = new QHBoxLayout;
+    auto *second = new QHBoxLayout;
+    for (QHBoxLayout *row : {first, second}) {
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(sizeWidth);
+    }
+    for (int i = 0; i < std::min(n, 6); ++i) {
+        QHBoxLayout *row = i < perRow ? first : second;
+        if (i >= 2 * perRow)
+            break;
+        // A missing preview leaves its cell empty: it takes no width.
+        if (QWidget *preview = getFileImage(files[i], collage))
+            row->addWidget(preview, 1);
+    }
+    rows->addLayout(first, 1);
+    // The second row takes its share only when there are more than two.
+    rows->addLayout(second, n > 2 ? 1 : 0);
+    return collage;
+}

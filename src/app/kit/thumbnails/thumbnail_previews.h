@@ -1,0 +1,87 @@
+#pragma once
+
+#include "net/records/file_download_request.h"
+#include "base/records/record_ptr.h"
+
+#include <QLabel>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+
+// A web page as a file preview. Local files are untrusted (they come with
+// books from other people): they are shown with scripts off and without
+// access to other local files or to the network. The online document preview
+// shows a file's download URL inside the preview service and takes no
+// pointer input.
+class ThumbnailWebPreview : public QWebEngineView {
+    Q_OBJECT
+public:
+    enum class Mode { localFile, onlineDocument };
+    ThumbnailWebPreview(const QString &pathOrUrl, Mode mode, QWidget *parent = nullptr);
+
+    // The online document preview service: the document's URL is appended
+    // percent-encoded. A setting; the value here is an example.
+    static QString onlinePreviewService;
+    // The address loaded for a path or URL in a mode.
+    static QUrl addressFor(const QString &pathOrUrl, Mode mode);
+
+    Mode mode() const { return _mode; }
+
+private:
+    Mode _mode;
+};
+
+// A text file as a preview: its text, read as UTF-8 once when first shown
+// (on a worker thread), or the reason it could not be read.
+class ThumbnailTextPreview : public QLabel {
+    Q_OBJECT
+public:
+    explicit ThumbnailTextPreview(QString path, QWidget *parent = nullptr);
+    bool loaded() const { return _loaded; }
+
+signals:
+    void textLoaded();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<> load();
+    QString _path;
+    bool _started = false;
+    bool _loaded = false;
+};
+
+// The previews of file records: one file's preview control, and the collage
+// of up to six of them.
+class ThumbnailPreviews {
+public:
+    // Where the file of a record is on this machine: its place in the book
+    // folder tree when it is there, else the per-user file cache; none when
+    // the record names no safe place.
+    static std::optional<QString> fileLocation(const File &file);
+    // The preview of the record, or none (nullptr): a thumbnail for PDF,
+    // picture, video and Office files with a PDF rendition, the online
+    // preview of other Office files, the text of text files, the page of
+    // "html" files, the type's icon when the file is not on the machine.
+    static QWidget *getFileImage(const FilePtr &file, QWidget *parent = nullptr);
+    // The previews of the first six files in two rows, `sizeWidth` pixels
+    // apart.
+    static QWidget *getFiles(const QList<FilePtr> &files, int sizeWidth = 2, QWidget *parent = nullptr);
+    // The download URL of a file ("" when the server gives none).
+    static QCoro::Task<QString> _getFileUrl(FileDownloadRequest request);
+
+    // Replaces where download URLs come from (tests); empty restores the
+    // server.
+    using UrlSource = std::function<QCoro::Task<QString>(FileDownloadRequest)>;
+    static void setUrlSourceForTesting(UrlSource source);
+
+    // The icon control of an attachment type; none for a type without icon.
+    static QWidget *iconFor(const QString &type, QWidget *parent = nullptr);
+};

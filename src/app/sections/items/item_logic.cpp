@@ -1,0 +1,491 @@
+#include "app/sections/items/item_logic.h"
+
+#include "app/sections/book_json_snapshot.h"
+#include "app/kit/dialogs/export_result.h"
+#include "app/sections/items/item_model.h"
+#include "app/sections/section_host.h"
+#include "app/sections/section_model.h"
+#include "net/records/book_upload_request.h"
+#include "books/book_folder_tree.h"
+#include "sqlite/db_batch.h"
+#include "books/store/sqlite_service.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/headline.h"
+#include "books/sections.h"
+#include "sync/synchronization_service.h"
+#include "base/async.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
+#include "base/loading_manager.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace {
+QVariant text(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+// Copies a file into a folder under a safe form of its name, the first free
+// one with "(1)", "(2)" ... before the extension when taken. The content goes
+// to a temporary file that only takes the name once it is complete, so a
+// failed copy leaves nothing under the name, and a link of that name is
+// never written through.
+std::optional<QString> exportCopy(const QString &source, const QString &folder, const QString &name)
+{
+    try {
+        return FileUtil::copyToFreeName(source, QDir(folder).filePath(FileUtil::makeFileNamePathSafe(name)));
+    } catch (const FileSystemException &) {
+        return std::nullopt;
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------- modes
+
+QCoro::Task<> ItemLogic::select(AttachmentsPtr item)
+{
+    if (model.isEdit()) {
+        if (!item->file)
+            co_return; // headlines take no taps
+        auto it = std::find(model.selection.begin(), model.selection.end(), item);
+        if (it != model.selection.end())
+            model.selection.erase(it);
+        else
+            model.selection.push_back(item);
+        setSelect();
+    } else if (model.isNormal()) {
+        auto &host = SectionHost::get();
+        if (host.navigatorToFile)
+            co_await host.navigatorToFile(model.book(), item);
+    }
+}
+
+void ItemLogic::setSelect()
+{
+    const int n = int(model.selection.size());
+    const int t = int(model.shownFiles().size());
+    const BookPtr book = model.book();
+    const int p = book->permission;
+    model.appBarModel.logic.setSelect(n, t);
+    if (EditBottomModel *bottom = model.bottomModel()) {
+        const bool canEdit = (p & 2) != 0;
+        bottom->logic().setEdit(n >= 1 && canEdit, n >= 1 && canEdit, n == 1 && canEdit,
+                                n >= 1 && book->isCanExport && (p & 4) != 0, n == 1);
+    }
+}
+
+void ItemLogic::selectAll()
+{
+    if (model.isAllSelect()) {
+        model.selection.clear();
+    } else {
+        for (const auto &item : model.shownFiles())
+            if (!model.isSelected(item))
+                model.selection.push_back(item);
+    }
+    setSelect();
+    model.refresh();
+}
+
+void ItemLogic::save()
+{
+    model.appBarModel.logic.setNormal();
+    model.selection.clear();
+    model.refresh();
+}
+
+void ItemLogic::edit()
+{
+    model.appBarModel.logic.setEdit();
+    model.refresh();
+}
+
+void ItemLogic::reorder()
+{
+    model.appBarModel.logic.setReorder();
+    model.refresh();
+}
+
+void ItemLogic::moveItem(int from, int to)
+{
+    if (!model.isReorder())
+        return;
+    // Positions count the shown entries (to: after the moved one is taken
+    // out). The entry goes just before the shown entry then at that
+    // position, or just after the last shown one; entries deleted locally
+    // are not shown and keep their places.
+    auto &list = model.section()->attachments;
+    auto shownOf = [&list] {
+        std::vector<size_t> out;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i]->status != -1)
+                out.push_back(i);
+        return out;
+    };
+    std::vector<size_t> shown = shownOf();
+    if (from < 0 || from >= int(shown.size()) || to < 0 || from == to)
+        return;
+    AttachmentsPtr moved = list[shown[size_t(from)]];
+    list.erase(list.begin() + qsizetype(shown[size_t(from)]));
+    shown = shownOf();
+    size_t at = list.size();
+    if (size_t(to) < shown.size())
+        at = shown[size_t(to)];
+    else if (!shown.empty())
+        at = shown.back() + 1;
+    list.insert(list.begin() + qsizetype(at), moved);
+    model.dragging = false;
+    model.refresh();
+}
+
+void ItemLogic::reorderDone()
+{
+    model.appBarModel.logic.setNormal();
+    fireAndForget(refreshOrder());
+    model.refresh();
+}
+
+void ItemLogic::reorderCancel()
+{
+    model.appBarModel.logic.setNormal();
+    // The list goes back to the stored orders, which the moves left alone.
+    auto &list = model.section()->attachments;
+    std::stable_sort(list.begin(), list.end(), [](const AttachmentsPtr &a, const AttachmentsPtr &b) {
+        return a->manualOrder.value_or(0) < b->manualOrder.value_or(0);
+    });
+    model.refresh();
+}
+
+void ItemLogic::resize(double width, double height)
+{
+    model.pageWidth = width;
+    model.pageHeight = height;
+    model.itemWidth = width >= 400 ? 180 : (width - 40) / 2;
+}
+
+// ---------------------------------------------------------------- writes
+
+void ItemLogic::writeOrder(DbBatch &batch, const QString &time)
+{
+    // One statement text for every row, so the batch prepares it once.
+    static const QString sql = QStringLiteral("UPDATE Attachment SET manualOrder = ? WHERE id = ?");
+    int i = 0;
+    const SectionsPtr section = model.section();
+    for (const auto &item : section->attachments) {
+        const int position = i++;
+        // An entry whose order already is its position has that order in
+        // its row too, so only the entries that moved are written: one item
+        // inserted or moved in a section of thousands rewrites the rows
+        // after it, a deletion none. After a failed commit the rows may lag
+        // behind the list, and every order is written again.
+        if (!ordersUnsure_ && item->manualOrder == position)
+            continue;
+        item->manualOrder = position;
+        batch.execute(sql, {position, text(item->id)});
+    }
+    ordersUnsure_ = false;
+    section->reorderUpdateTime = time;
+}
+
+void ItemLogic::writeTimes(DbBatch &batch, const QString &time)
+{
+    const BookPtr book = model.book();
+    const SectionsPtr section = model.section();
+    batch.update(QStringLiteral("Book"), DbRow{{QStringLiteral("updateTime"), time}}, QStringLiteral("id = ?"),
+                 {text(book->id)});
+    section->updateTime = time;
+    batch.update(QStringLiteral("Section"), section->toDBJson(), QStringLiteral("id = ?"), {text(section->id)});
+    book->updateTime = time;
+}
+
+QStringList ItemLogic::heldBook()
+{
+    const BookPtr book = model.unsafeBook();
+    return book && book->id ? QStringList{*book->id} : QStringList{};
+}
+
+QCoro::Task<> ItemLogic::finish(DbBatch batch, std::function<void()> committed)
+{
+    QPointer<ItemModel> guard(&model);
+    try {
+        co_await batch.commit();
+    } catch (...) {
+        if (guard)
+            ordersUnsure_ = true;
+        throw;
+    }
+    if (committed)
+        committed();
+    if (!guard)
+        co_return;
+    save();
+    updateBook();
+}
+
+void ItemLogic::insertItems(DbBatch &batch, const std::vector<AttachmentsPtr> &items, int index)
+{
+    auto &list = model.section()->attachments;
+    index = std::clamp(index, 0, int(list.size()));
+    for (const auto &item : items) {
+        item->manualOrder = index;
+        list.insert(list.begin() + index, item);
+        ++index;
+        batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
+        if (item->file)
+            batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
+        if (item->headline)
+            batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
+    }
+}
+
+QCoro::Task<bool> ItemLogic::addFile(FilePtr file, int index)
+{
+    const auto place = BookFolderTree::filePath(file->attachmentPath.value_or(QString()),
+                                                file->originalFileName.value_or(QString()));
+    if (!place || !QFileInfo(*place).isFile())
+        co_return false; // an item without its content would never upload
+    const SectionsPtr section = model.section();
+    Attachments::Args args;
+    args.id = file->id;
+    args.bookId = file->bookId;
+    args.sectionId = file->sectionId;
+    args.sectionTitle = section->title.value_or(QString());
+    args.file = file;
+    args.manualOrder = index;
+    args.createTime = file->fileUpdateTime;
+    args.updateTime = file->fileUpdateTime;
+    AttachmentsPtr item = Attachments::create(args);
+    item->status = 1;
+    std::vector<AttachmentsPtr> added{item};
+    const QString now = FormatUtil::getTimeFormat();
+    const bool stored = co_await storeNewItems(std::move(added), index, now);
+    if (!stored)
+        co_return false;
+    SynchronizationService::getInstance().uploadFile(item);
+    co_return true;
+}
+
+QCoro::Task<QStringList> ItemLogic::importFiles(QStringList paths, int index)
+{
+    std::vector<DroppedFile> files;
+    for (const QString &path : paths)
+        files.push_back({path, std::nullopt});
+    co_return co_await addCopies(std::move(files), index, true);
+}
+
+QCoro::Task<QStringList> ItemLogic::addCopies(std::vector<DroppedFile> files, std::optional<int> index, bool upload)
+{
+    QPointer<ItemModel> guard(&model);
+    const QString bookId = model.book()->id.value_or(QString());
+    const SectionsPtr section = model.section();
+    QStringList skipped;
+    std::vector<AttachmentsPtr> items;
+    for (const DroppedFile &file : files) {
+        AttachmentsPtr item = co_await SectionLogic::importFile(bookId, section, file.path, file.size);
+        if (item)
+            items.push_back(item);
+        else
+            skipped << file.path;
+    }
+    SectionLogic::reportSkipped(skipped);
+    bool stored = false;
+    if (guard && !items.empty()) {
+        const int at = index.value_or(int(model.section()->attachments.size()));
+        stored = co_await storeNewItems(items, at, FormatUtil::getTimeFormat());
+    }
+    if (!stored) {
+        // The page went while the files were copied: nothing saves them.
+        SectionLogic::discardImported(items);
+        co_return skipped;
+    }
+    if (upload)
+        for (const auto &item : items)
+            SynchronizationService::getInstance().uploadFile(item);
+    co_return skipped;
+}
+
+QCoro::Task<> ItemLogic::addHeadline(HeadlinePtr headline, int index)
+{
+    const SectionsPtr section = model.section();
+    const QString now = FormatUtil::getTimeFormat();
+    Attachments::Args args;
+    args.id = headline->id;
+    args.bookId = headline->bookId;
+    args.sectionId = headline->sectionId;
+    args.sectionTitle = section->title.value_or(QString());
+    args.headline = headline;
+    args.manualOrder = index;
+    args.createTime = now;
+    args.updateTime = now;
+    AttachmentsPtr item = Attachments::create(args);
+    item->status = 1;
+    std::vector<AttachmentsPtr> added{item};
+    co_await storeNewItems(std::move(added), index, now);
+}
+
+QCoro::Task<bool> ItemLogic::storeNewItems(std::vector<AttachmentsPtr> items, int index, QString now)
+{
+    QPointer<ItemModel> guard(&model);
+    const SectionHost::ReloadHold hold(heldBook());
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    if (!guard)
+        co_return false;
+    insertItems(batch, items, index);
+    writeOrder(batch, now);
+    writeTimes(batch, now);
+    co_await finish(std::move(batch));
+    co_return true;
+}
+
+QCoro::Task<QStringList> ItemLogic::onDragDone(std::vector<DroppedFile> files)
+{
+    // At the end; their content goes up with the next merge of the book.
+    co_return co_await addCopies(std::move(files), std::nullopt, false);
+}
+
+QCoro::Task<> ItemLogic::saveAttach(AttachmentsPtr item)
+{
+    QPointer<ItemModel> guard(&model);
+    const SectionHost::ReloadHold hold(heldBook());
+    model.refreshTile(item->id.value_or(QString()));
+    const QString now = FormatUtil::getTimeFormat();
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    if (!guard)
+        co_return;
+    if (item->file)
+        batch.update(QStringLiteral("File"), item->file->toDBJson(), QStringLiteral("id = ?"), {text(item->file->id)});
+    batch.update(QStringLiteral("Attachment"), DbRow{{QStringLiteral("updateTime"), now}}, QStringLiteral("id = ?"),
+                 {text(item->id)});
+    writeTimes(batch, now);
+    co_await finish(std::move(batch));
+}
+
+QCoro::Task<> ItemLogic::editHeadline(HeadlinePtr headline)
+{
+    QPointer<ItemModel> guard(&model);
+    const SectionHost::ReloadHold hold(heldBook());
+    const QString now = FormatUtil::getTimeFormat();
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    if (!guard)
+        co_return;
+    batch.update(QStringLiteral("Headline"), headline->toDBJson(), QStringLiteral("id = ?"), {text(headline->id)});
+    batch.update(QStringLiteral("Attachment"), DbRow{{QStringLiteral("updateTime"), now}}, QStringLiteral("id = ?"),
+                 {text(headline->id)});
+    writeTimes(batch, now);
+    co_await finish(std::move(batch));
+}
+
+QCoro::Task<> ItemLogic::delete_(std::vector<AttachmentsPtr> items)
+{
+    QPointer<ItemModel> guard(&model);
+    const SectionHost::ReloadHold hold(heldBook());
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    if (!guard)
+        co_return;
+    for (const auto &item : items) {
+        item->status = -1;
+        batch.update(QStringLiteral("Attachment"), DbRow{{QStringLiteral("status"), -1}}, QStringLiteral("id = ?"),
+                     {text(item->id)});
+        auto &selection = model.selection;
+        selection.erase(std::remove(selection.begin(), selection.end(), item), selection.end());
+    }
+    const QString now = FormatUtil::getTimeFormat();
+    writeOrder(batch, now);
+    writeTimes(batch, now);
+    // The local copies go once the rows say the items are deleted: a failed
+    // commit leaves every file with its row. The server's copies are removed
+    // by the merge once the book without the items has been accepted, so a
+    // refused upload leaves the server's book whole. (A named local: g++ 12
+    // mishandles a temporary holding captures across a co_await.)
+    std::function<void()> removeFiles = [items] {
+        for (const auto &item : items)
+            if (item->file)
+                BookFolderTree::removeFileFolder(item->file->attachmentPath.value_or(QString()));
+    };
+    co_await finish(std::move(batch), std::move(removeFiles));
+}
+
+QCoro::Task<QString> ItemLogic::export_()
+{
+    auto &host = SectionHost::get();
+    ExportResult result;
+    if (host.chooseFolder)
+        result.folder = co_await host.chooseFolder();
+    if (result.folder && result.folder->isEmpty())
+        result.folder.reset();
+    if (!result.folder)
+        co_return result.message();
+    // One after the other, so each takes the next free name.
+    for (const auto &item : std::vector<AttachmentsPtr>(model.selection)) {
+        if (!item->file)
+            continue;
+        const QString name = item->file->originalFileName.value_or(QString());
+        const auto source = BookFolderTree::filePath(item->file->attachmentPath.value_or(QString()), name);
+        std::optional<QString> written;
+        if (source) {
+            QFuture<std::optional<QString>> copy = QtConcurrent::run(
+                [src = *source, dir = *result.folder, name] { return exportCopy(src, dir, name); });
+            written = co_await copy;
+        }
+        if (written)
+            result.written << *written;
+        else
+            result.failed << name;
+    }
+    co_return result.message();
+}
+
+QCoro::Task<> ItemLogic::refreshOrder()
+{
+    QPointer<ItemModel> guard(&model);
+    const SectionHost::ReloadHold hold(heldBook());
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    if (!guard)
+        co_return;
+    const QString now = FormatUtil::getTimeFormat();
+    writeOrder(batch, now);
+    writeTimes(batch, now);
+    co_await finish(std::move(batch));
+}
+
+void ItemLogic::updateBook()
+{
+    if (BookPtr book = model.unsafeBook())
+        fireAndForget(uploadBook(book));
+}
+
+QCoro::Task<> ItemLogic::uploadBook(BookPtr book)
+{
+    QPointer<ItemModel> guard(&model);
+    // The book as this change left it: copied before anything else can run,
+    // its text built on a worker.
+    const QString id = book->id.value_or(QString());
+    const auto updateTime = book->updateTime;
+    const QString metadata = co_await BookJsonSnapshot::toJsonText(*book);
+    const qint64 revision = co_await SQLIteService::getInstance().getBaseRevisionById(id);
+    std::vector<BookUploadRequest> requests{SynchronizationService::requestFor(metadata, id, revision, updateTime)};
+    const UploadResult result = co_await SynchronizationService::getInstance().uploadBooks(std::move(requests));
+    if (result == ErrorState::uneditable)
+        LoadingManager::toast();
+    if (guard)
+        co_await syncSections();
+}
+
+QCoro::Task<> ItemLogic::syncSections()
+{
+    QPointer<ItemModel> guard(&model);
+    const QString id = model.book()->id.value_or(QString());
+    co_await SectionHost::get().reloadBook(id);
+    if (guard)
+        model.refresh();
+}

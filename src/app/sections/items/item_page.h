@@ -1,0 +1,76 @@
+#pragma once
+
+#include "base/records/record_ptr.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class CommonAppBar;
+class EditBottomPage;
+class ItemListModel;
+class ItemModel;
+class ItemTileDelegate;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+
+// The screen of one section's items: file tiles and headline rows in the
+// section's order (one list view with a painting delegate), insert bars in
+// edit mode, the edit bar, drag to reorder, and files dropped from the
+// desktop. It shows the ItemModel and hands every action to its ItemLogic.
+class ItemPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Dialogs {
+        // The headline dialog; the headline to store, none when cancelled.
+        std::function<QCoro::Task<HeadlinePtr>(HeadlinePtr)> headlineDialog;
+        // The information dialog, which the shell installs with the section host.
+        std::function<QCoro::Task<>(AttachmentsPtr)> infoDialog;
+        // One picked file path, none when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>()> pickFile;
+    };
+    static Dialogs &dialogs();
+
+    explicit ItemPage(ItemModel *model, QWidget *parent = nullptr);
+    ~ItemPage() override;
+
+    ItemModel *model() const { return model_; }
+    QListView *listView() const { return list_; }
+    ItemListModel *listModel() const { return listModel_; }
+    EditBottomPage *editBar() const { return editBar_; }
+    bool showsError() const;
+
+    void rebuild();
+    QCoro::Task<> onAction(int code);
+    // The insert bar's two entries.
+    QCoro::Task<> addHeadlineAt(int position);
+    QCoro::Task<> importFileAt(int position);
+    // Side margin of the tile area for a page width.
+    static double sideMargin(double width, double itemWidth);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void activate(const QModelIndex &index, const QPoint &at);
+
+    QPointer<ItemModel> model_;
+    CommonAppBar *appBar_ = nullptr;
+    QStackedWidget *body_ = nullptr;
+    QListView *list_ = nullptr;
+    QWidget *error_ = nullptr;
+    ItemListModel *listModel_ = nullptr;
+    ItemTileDelegate *delegate_ = nullptr;
+    EditBottomPage *editBar_ = nullptr;
+    QToolButton *editButton_ = nullptr;
+    QToolButton *reorderButton_ = nullptr;
+    int pressedRow_ = -1;
+    bool rebuilding_ = false;
+};

@@ -1,0 +1,537 @@
+#include "app/session/global_config.h"
+
+#include "app/booklist/book_model.h"
+#include "app/studio/home/questions_home_page.h"
+
+#include "questions/config_data_manager.h"
+#include "account/current_user.h"
+#include "net/api_service.h"
+#include "net/http_service.h"
+#include "app/session/global_logic.h"
+#include "app/session/global_model.h"
+#include "account/record_context.h"
+#include "platform/device_info.h"
+#include "sync/queue_manager.h"
+#include "base/async.h"
+#include "base/file_util.h"
+
+#include <QSysInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace {
+GlobalConfig *&instanceSlot()
+{
+    static GlobalConfig *instance = nullptr;
+    return instance;
+}
+
+const QString userIdKey = QStringLiteral("coordinatorUserIdKey");
+
+std::optional<QString> valueOf(const SQLIteService::ConfigMap &values, const QString &key)
+{
+    const auto it = values.find(key);
+    if (it == values.end() || !it.value())
+        return std::nullopt;
+    return *it.value();
+}
+
+// A size step: a decimal integer, else the default stays (and the bad row is
+// logged, not fatal to the keys after it).
+void readInt(const SQLIteService::ConfigMap &values, const QString &key, int &target)
+{
+    const auto text = valueOf(values, key);
+    if (!text)
+        return;
+    bool ok = false;
+    const int parsed = text->trimmed().toInt(&ok, 10);
+    if (ok)
+        target = parsed;
+    else
+        FileUtil::writeString(QStringLiteral("Config \"%1\" is not an integer: %2").arg(key, *text));
+}
+} // namespace
+
+const QStringList GlobalConfig::initConfigList = {
+    QStringLiteral("sort"),        QStringLiteral("asc"),         QStringLiteral("creatorName"),
+    QStringLiteral("autoDownload"), QStringLiteral("bookSize"),   QStringLiteral("sectionSize"),
+    QStringLiteral("sectionSort"), QStringLiteral("tabName"),     QStringLiteral("defaultTitle"),
+};
+
+GlobalConfig::GlobalConfig()
+{
+    clearAllQueues = [] { QueueManager::instance().clearAllQueues(); };
+}
+
+bool GlobalConfig::exists() { return instanceSlot() != nullptr; }
+
+GlobalConfig &GlobalConfig::getInitilazedInstance()
+{
+    if (!instanceSlot())
+        throw std::runtime_error("GlobalConfig instance not initialized");
+    return *instanceSlot();
+}
+
+GlobalConfig &GlobalConfig::initialGlobalInstance()
+{
+    if (instanceSlot())
+        return *instanceSlot();
+    auto *config = new GlobalConfig();
+    instanceSlot() = config;
+    config->installProviders();
+    // From the next turn of the event loop: start-up makes the global model
+    // in this turn, and the restore may open the sign-in dialog on it.
+    QTimer::singleShot(0, config, [config] {
+        fireAndForget([](GlobalConfig *self) -> QCoro::Task<> {
+            QPointer<GlobalConfig> guard(self);
+            const auto values = co_await SQLIteService::getInstance().getConfigs(initConfigList);
+            if (guard)
+                guard->applySettings(values);
+        }(config));
+        fireAndForget(config->checkUser());
+    });
+    return *config;
+}
+
+void GlobalConfig::resetForTests()
+{
+    GlobalConfig *config = instanceSlot();
+    instanceSlot() = nullptr;
+    CurrentUser::reset();
+    RecordContext::reset();
+    ApiService::setServerModelProvider(nullptr);
+    ApiService::setUserRemovedHandler(nullptr);
+    HttpService::setLoginRenewer(nullptr);
+    ConfigDataManager::setBooksSink(nullptr);
+    delete config;
+}
+
+QuestionsHomePage *GlobalConfig::getQuestions(StateScope &scope, QWidget *parent)
+{
+    return new QuestionsHomePage(scope, _globalModel, parent);
+}
+
+BookModel &GlobalConfig::getBook()
+{
+    if (!_bookModel || !_bookModel->alive)
+        _bookModel = new BookModel(this);
+    return *_bookModel;
+}
+
+void GlobalConfig::disposeBook()
+{
+    if (!_bookModel)
+        return;
+    BookModel *model = _bookModel;
+    _bookModel = nullptr;
+    model->dispose();
+    model->deleteLater();
+}
+
+void GlobalConfig::installProviders()
+{
+    CurrentUser::setProvider([]() -> std::optional<QString> {
+        if (!exists() || !instanceSlot()->_user)
+            return std::nullopt;
+        return instanceSlot()->_user->userId;
+    });
+    RecordContext::setSignedInUserProvider([]() -> std::optional<UserBean> {
+        return exists() ? instanceSlot()->_user : std::nullopt;
+    });
+    RecordContext::setPlatformInfoProvider([] { return exists() ? instanceSlot()->platformInfo() : QString(); });
+    // Every request names this installation: the id loaded from books.db.
+    RecordContext::setDeviceIdProvider([]() -> std::optional<QString> {
+        const QString id = DeviceInfo::deviceId();
+        return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    });
+    RecordContext::setLanguageCodeProvider([]() -> std::optional<QString> {
+        return exists() ? instanceSlot()->locale : std::nullopt;
+    });
+    ApiService::setServerModelProvider([]() -> ServerModel * { return exists() ? &instanceSlot()->server : nullptr; });
+    ApiService::setUserRemovedHandler([](const UserBean &refused, const QString &) {
+        if (exists())
+            fireAndForget(instanceSlot()->userRemoved(refused));
+    });
+    HttpService::setLoginRenewer([]() -> QCoro::Task<bool> {
+        if (!exists())
+            co_return false;
+        const auto renewed = co_await refreshUser(instanceSlot()->_user);
+        co_return renewed.has_value();
+    });
+    ConfigDataManager::setBooksSink([](const std::vector<BookPtr> &loaded) {
+        if (exists())
+            instanceSlot()->books = loaded;
+    });
+}
+
+void GlobalConfig::applySettings(const SQLIteService::ConfigMap &values)
+{
+    if (const auto v = valueOf(values, QStringLiteral("sort")))
+        sort = *v;
+    const auto ascText = valueOf(values, QStringLiteral("asc"));
+    asc = !ascText || *ascText == QLatin1String("true");
+    showCreator = valueOf(values, QStringLiteral("creatorName")) == QStringLiteral("true");
+    autoDownload = valueOf(values, QStringLiteral("autoDownload")) == QStringLiteral("true");
+    readInt(values, QStringLiteral("bookSize"), bookSize);
+    readInt(values, QStringLiteral("sectionSize"), sectionSize);
+    if (const auto v = valueOf(values, QStringLiteral("sectionSort")))
+        sectionSort = *v;
+    tabName = valueOf(values, QStringLiteral("tabName")).value_or(QStringLiteral("All"));
+    if (const auto v = valueOf(values, QStringLiteral("defaultTitle")))
+        defaultTitle = *v;
+    else
+        fireAndForget(SQLIteService::getInstance().insertConfig(DBConfigEntry(QStringLiteral("defaultTitle"), defaultTitle)));
+    _settingsApplied = true;
+    // A book list built before the settings arrived is drawn again with the
+    // stored order and size.
+    if (_bookModel)
+        _bookModel->refresh();
+}
+
+GlobalModel &GlobalConfig::getGlobal()
+{
+    if (!_globalModel)
+        _globalModel = new GlobalModel(this, this);
+    return *_globalModel;
+}
+
+void GlobalConfig::setShowCreator(bool value)
+{
+    if (value == showCreator)
+        return;
+    showCreator = value;
+    refresh();
+}
+
+void GlobalConfig::refresh()
+{
+    if (_globalModel)
+        _globalModel->refresh();
+}
+
+QCoro::Task<bool> GlobalConfig::feedback(QString text)
+{
+    if (!_globalModel)
+        co_return false;
+    co_return co_await _globalModel->logic().feedback(text);
+}
+
+// ---------------------------------------------------------------- user
+
+void GlobalConfig::assignUser(std::optional<UserBean> user)
+{
+    const std::optional<QString> oldId = _user ? _user->userId : std::nullopt;
+    const std::optional<QString> newId = user ? user->userId : std::nullopt;
+    if (oldId != newId && clearAllQueues)
+        clearAllQueues();
+    // The former account's workgroup tabs are not shown to the next one:
+    // they are loaded again for whoever signs in.
+    if (oldId && oldId != newId)
+        workgroupTabs.clear();
+    _user = std::move(user);
+    emit userChanged();
+}
+
+void GlobalConfig::setUser(std::optional<UserBean> user)
+{
+    if (!user || !exists())
+        return;
+    instanceSlot()->assignUser(*user);
+    fireAndForget(SQLIteService::getInstance().insertUser(*user));
+}
+
+QString GlobalConfig::platformInfo() const
+{
+    const PackageInfo info = appInfo.packageInfo();
+    return QStringLiteral("windows/") + QSysInfo::productVersion() + QLatin1Char('/') + info.version
+        + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')');
+}
+
+QCoro::Task<> GlobalConfig::checkUser()
+{
+    QPointer<GlobalConfig> self(this);
+    SQLIteService &store = SQLIteService::getInstance();
+    const std::optional<DBConfigEntry> stored = co_await store.getConfig(userIdKey);
+    if (!self)
+        co_return;
+    if (!stored || !stored->value || stored->value->isEmpty()) {
+        refresh();
+        co_return;
+    }
+    // A stored id whose User row is gone (an interrupted removal): nobody
+    // is signed in, and the sign-in dialog opens.
+    std::optional<UserBean> row;
+    try {
+        row = co_await store.getUser(*stored->value);
+    } catch (const AppError &) {
+        row.reset();
+    }
+    if (!self)
+        co_return;
+    if (!row) {
+        co_await store.deleteCoordinatorUserId();
+        if (self)
+            refresh();
+        co_return;
+    }
+    const UserBean storedUser = *row;
+    assignUser(storedUser);
+    if (storedUser.ignoreTabs)
+        ignoreTabs = *storedUser.ignoreTabs;
+    refresh();
+
+    // Each reply below is applied only while the restored account is still
+    // the signed-in one: a switch or a logout during a slow start stands.
+    const std::optional<QString> restoredId = storedUser.userId;
+    auto stillRestored = [self, restoredId] { return self && self->_user && self->_user->userId == restoredId; };
+    std::optional<UserBean> current = co_await ApiService::_getInstance().getUser();
+    if (!stillRestored())
+        co_return;
+    // A session of another account (a cookie some sign-in left behind) does
+    // not answer for this one: its login is renewed instead.
+    if (current && current->userId != restoredId)
+        current.reset();
+    if (!current) {
+        current = co_await refreshUser(storedUser);
+        if (!stillRestored())
+            co_return;
+        if (current) {
+            fireAndForget([](UserBean renewed) -> QCoro::Task<> {
+                const auto again = co_await ApiService::_getInstance().getUser();
+                if (!again || !exists())
+                    co_return;
+                const auto &now = instanceSlot()->_user;
+                if (!now || now->userId != renewed.userId || again->userId != renewed.userId)
+                    co_return;
+                // The server's record names no server: keep the one in use.
+                renewed.url = now->url;
+                setUser(renewed);
+            }(*current));
+        }
+    }
+    if (current)
+        setUser(*current);
+    unreadMessageCount = 0;
+    if (_user) {
+        // The server's record carries no server URL: the stored one.
+        std::optional<QString> url = storedUser.url;
+        if (!url || url->isEmpty()) {
+            const QString storedUrl = co_await store.getCoordinatorUrl();
+            if (!stillRestored())
+                co_return;
+            if (!storedUrl.isEmpty())
+                url = storedUrl;
+        }
+        _user->url = url;
+        const QString userId = _user->userId.value_or(QString());
+        fireAndForget([](QPointer<GlobalConfig> guard, QString id) -> QCoro::Task<> {
+            const auto org = co_await ApiService::_getInstance().getOrganization();
+            if (guard && guard->_user && guard->_user->userId == id)
+                guard->organization = org;
+        }(self, userId));
+        if (unreadMessageCounter) {
+            fireAndForget([](QPointer<GlobalConfig> guard, QString id) -> QCoro::Task<> {
+                const int count = co_await guard->unreadMessageCounter(id);
+                if (guard && guard->_user && guard->_user->userId == id)
+                    guard->unreadMessageCount = count;
+            }(self, userId));
+        }
+    }
+    refresh();
+}
+
+QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<UserBean> user)
+{
+    if (!user)
+        co_return std::nullopt;
+    const QString userId = user->userId.value_or(QString());
+    QString password;
+    if (!userId.isEmpty())
+        password = co_await SQLIteService::getInstance().getPassword(userId);
+    ApiService::SignInReply reply;
+    QString url = user->url.value_or(QString());
+    if (url.isEmpty())
+        url = co_await ApiService::getServerUrl();
+    if (!password.isEmpty()) {
+        UserBean login;
+        login.userName = user->userName;
+        login.password = password;
+        login.userId = user->userId;
+        reply = co_await ApiService::_getInstance().loginHeld(url, login, false);
+    } else {
+        // No Google sign-in on this platform: a record without tokens.
+        const UserBean noTokens;
+        reply = co_await ApiService::_getInstance().googleLoginHeld(url, noTokens);
+    }
+    // The renewal is the given account's only while it is still the signed-in
+    // one, and only when the server signed that same account in; otherwise
+    // its session is dropped and nothing here changes.
+    const bool stillSignedIn = !userId.isEmpty() && exists() && instanceSlot()->_user
+        && instanceSlot()->_user->userId == user->userId;
+    if (!stillSignedIn)
+        co_return std::nullopt;
+    std::optional<UserBean> result = reply.user;
+    if (result && result->userId && result->userId != user->userId)
+        result.reset();
+    GlobalConfig &config = *instanceSlot();
+    if (!result) {
+        config.unreadMessageCount = 0;
+        co_return std::nullopt;
+    }
+    if (reply.session)
+        ApiService::useSession(*reply.session);
+    if (config.unreadMessageCounter && result->userId) {
+        fireAndForget([](QString id) -> QCoro::Task<> {
+            if (!exists())
+                co_return;
+            const int count = co_await instanceSlot()->unreadMessageCounter(id);
+            if (exists() && instanceSlot()->_user && instanceSlot()->_user->userId == id)
+                instanceSlot()->unreadMessageCount = count;
+        }(*result->userId));
+    }
+    co_return result;
+}
+
+QCoro::Task<> GlobalConfig::userRemoved(UserBean refused)
+{
+    if (!_user || !_globalModel)
+        co_return;
+    // The refusal may concern another account (a sign-in attempt in the
+    // account dialog): only the signed-in account is signed out, found by
+    // id or, for a sign-in record without one, by user name.
+    const bool sameId = refused.userId && _user->userId && *refused.userId == *_user->userId;
+    const bool sameName = !refused.userId && refused.userName && _user->userName
+        && refused.userName->compare(*_user->userName, Qt::CaseInsensitive) == 0;
+    if (!sameId && !sameName)
+        co_return;
+    // Signed out, but its books with their unsynced edits stay: the server
+    // may be wrong, and nothing that was not uploaded is thrown away.
+    co_await _globalModel->logic().logout();
+}
+
+// ---------------------------------------------------------------- tabs
+
+QCoro::Task<> GlobalConfig::getTabs()
+{
+    QPointer<GlobalConfig> self(this);
+    // The tabs are the asking account's: lists that arrive after another
+    // account signed in are neither shown nor stored as that account's.
+    const std::optional<QString> asking = _user ? _user->userId : std::nullopt;
+    auto stillAsking = [self, asking] { return self && (self->_user ? self->_user->userId : std::nullopt) == asking; };
+    ApiService &api = ApiService::_getInstance();
+    const auto own = co_await api.getManagedUserGroups(false, false, true, false);
+    const auto joined = co_await api.getManagedUserGroups(true, true, true, false);
+    if (!stillAsking())
+        co_return;
+    workgroupTabs.clear();
+    std::vector<ManagedUserGroup> stored = co_await SQLIteService::getInstance().getTabs();
+    if (!stillAsking())
+        co_return;
+    if (!own || !joined) {
+        workgroupTabs = stored;
+        co_return;
+    }
+    const QString me = _user ? _user->userName.value_or(QString()) : QString();
+    std::vector<ManagedUserGroup> serverList = *own;
+    for (const ManagedUserGroup &group : *joined) {
+        const bool member = std::any_of(group.members.begin(), group.members.end(), [&](const ManagedUser &m) {
+            return m.userName == me
+                && (m.state == QStringLiteral("accepted") || m.state == QStringLiteral("join-approved"));
+        });
+        if (member)
+            serverList.push_back(group);
+    }
+    // Index by id: a later duplicate wins, in the place of the first.
+    std::vector<QString> order;
+    std::map<QString, ManagedUserGroup> index;
+    for (const ManagedUserGroup &group : serverList) {
+        const QString id = group.workgroupId.value_or(QString());
+        if (!index.count(id))
+            order.push_back(id);
+        index[id] = group;
+    }
+    std::vector<ManagedUserGroup> tabs;
+    for (const ManagedUserGroup &tab : stored) {
+        const QString id = tab.workgroupId.value_or(QString());
+        auto it = index.find(id);
+        if (it == index.end())
+            continue;
+        ManagedUserGroup group = it->second;
+        index.erase(it);
+        QStringList books;
+        for (const QString &book : group.sharedBooks)
+            if (!tab.sharedBooks.contains(book))
+                books << book;
+        for (const QString &book : tab.sharedBooks)
+            if (group.sharedBooks.contains(book))
+                books << book;
+        group.sharedBooks = books;
+        tabs.push_back(group);
+    }
+    for (const QString &id : order) {
+        auto it = index.find(id);
+        if (it != index.end()) {
+            tabs.push_back(it->second);
+            index.erase(it);
+        }
+    }
+    workgroupTabs = tabs;
+    fireAndForget(SQLIteService::getInstance().updateTabs(tabs));
+}
+
+void GlobalConfig::setTabs(std::vector<ManagedUserGroup> tabs, QStringList hidden)
+{
+    workgroupTabs = std::move(tabs);
+    fireAndForget(SQLIteService::getInstance().updateTabs(workgroupTabs));
+    setIgnoreTabs(hidden);
+    refresh();
+}
+
+void GlobalConfig::setIgnoreTabs(const QStringList &hidden)
+{
+    QStringList a = hidden;
+    QStringList b = ignoreTabs;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a == b)
+        return;
+    ignoreTabs = hidden;
+    if (_user && _user->userId) {
+        UserBean row;
+        row.userId = _user->userId;
+        row.ignoreTabs = hidden;
+        fireAndForget(SQLIteService::getInstance().insertUser(row));
+    }
+}
+
+void GlobalConfig::setTabName(const QString &name)
+{
+    tabName = name;
+    fireAndForget(SQLIteService::getInstance().insertConfig(DBConfigEntry(QStringLiteral("tabName"), name)));
+}
+
+// ---------------------------------------------------------------- books
+
+BookPtr GlobalConfig::book() const
+{
+    if (!currentBookId)
+        return nullptr;
+    for (const BookPtr &b : books)
+        if (b && b->id == currentBookId)
+            return b;
+    return nullptr;
+}
+
+SectionsPtr GlobalConfig::section() const
+{
+    const BookPtr b = book();
+    if (!b || !b->sections || !currentSectionId)
+        return nullptr;
+    for (const SectionsPtr &s : *b->sections)
+        if (s && s->id == currentSectionId)
+            return s;
+    return nullptr;
+}

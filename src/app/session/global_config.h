@@ -1,0 +1,144 @@
+#pragma once
+
+#include "account/managed_user_group.h"
+#include "account/organization.h"
+#include "account/user_bean.h"
+#include "books/store/sqlite_service.h"
+#include "net/records/server_model.h"
+#include "books/book.h"
+#include "base/app_info.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class BookModel;
+class GlobalModel;
+class QWidget;
+class QuestionsHomePage;
+class StateScope;
+
+// The process-wide configuration: the signed-in user, the display settings
+// restored from the Config table, the server URL holder, the workgroup tabs,
+// the books loaded for navigation and the unread message count.
+class GlobalConfig : public QObject {
+    Q_OBJECT
+public:
+    // Creates the one instance (once), starts reading the settings and
+    // restoring the stored user, and installs it as the provider of the
+    // signed-in user, server URL, device id and platform text.
+    static GlobalConfig &initialGlobalInstance();
+    // The instance; throws "GlobalConfig instance not initialized" before
+    // initialGlobalInstance.
+    static GlobalConfig &getInitilazedInstance();
+    static bool exists();
+    // Forgets the instance and the providers it installed (tests).
+    static void resetForTests();
+
+    // The keys read at start, in order.
+    static const QStringList initConfigList;
+
+    // ---- settings ----
+    bool showCreator = false;
+    bool autoDownload = false;
+    QString sort = QStringLiteral("Manually");
+    QString sectionSort = QStringLiteral("Manually");
+    QString defaultTitle = QStringLiteral("filename");
+    bool asc = true;
+    bool sectionAsc = true;
+    bool sectionGridView = true;
+    int bookSize = 3;
+    int sectionSize = 3;
+    std::optional<Organization> organization;
+    std::vector<BookPtr> books;
+    std::vector<ManagedUserGroup> workgroupTabs;
+    QString tabName = QStringLiteral("All");
+    QStringList ignoreTabs;
+    std::optional<QString> currentBookId;
+    std::optional<QString> currentSectionId;
+    int unreadMessageCount = 0;
+    ServerModel server;
+    AppInfo appInfo;
+    std::optional<QString> locale;
+
+    // Applies the stored settings: each key on its own, a missing or
+    // unreadable value keeping its default. Writes "defaultTitle" when it
+    // is missing.
+    void applySettings(const SQLIteService::ConfigMap &values);
+    // The stored settings have been applied.
+    bool settingsApplied() const { return _settingsApplied; }
+
+    // ---- the global model ----
+    GlobalModel *globalModel() const { return _globalModel; }
+    GlobalModel &getGlobal();
+    void setShowCreator(bool value);
+    void refresh();
+    // Sends the feedback dialog's text through the account actions.
+    QCoro::Task<bool> feedback(QString text);
+
+    // ---- the signed-in user ----
+    const std::optional<UserBean> &user() const { return _user; }
+    // The only way the signed-in user changes: a different user id (none
+    // counts as an id) first empties every transfer queue.
+    void assignUser(std::optional<UserBean> user);
+    // Sets the user and writes its row (not awaited); nothing for none.
+    static void setUser(std::optional<UserBean> user);
+    // Restores the user signed in last (start-up).
+    QCoro::Task<> checkUser();
+    // Silent re-login of the given user; the server's record or none.
+    static QCoro::Task<std::optional<UserBean>> refreshUser(std::optional<UserBean> user);
+    // The server refused a sign-in of `refused` with "may be deleted". Only
+    // when that is the signed-in account is it signed out; its unsynced data
+    // stays on the machine.
+    QCoro::Task<> userRemoved(UserBean refused);
+    // "windows/", the OS version text, "/", version, " (", build, ")".
+    QString platformInfo() const;
+
+    // ---- workgroup tabs ----
+    QCoro::Task<> getTabs();
+    void setTabs(std::vector<ManagedUserGroup> tabs, QStringList hidden);
+    void setIgnoreTabs(const QStringList &hidden);
+    void setTabName(const QString &name);
+
+    // ---- the book list's model ----
+    // Made when none is held; kept while the book list is shown.
+    BookModel &getBook();
+    bool hasBook() const { return !_bookModel.isNull(); }
+    // The book list went away: its model is disposed and forgotten, so the
+    // next showing makes a new one.
+    void disposeBook();
+
+    // ---- the question studio ----
+    // The studio page over the window's root scope of named state holders;
+    // its model observes the global model.
+    QuestionsHomePage *getQuestions(StateScope &scope, QWidget *parent = nullptr);
+
+    // ---- books loaded for navigation ----
+    BookPtr book() const;
+    SectionsPtr section() const;
+
+    // Where the unread message count comes from (the message store); none
+    // installed: 0.
+    std::function<QCoro::Task<int>(QString userId)> unreadMessageCounter;
+    // Replaces what fetches the queues' clearing (tests observe it).
+    std::function<void()> clearAllQueues;
+
+signals:
+    void userChanged();
+
+private:
+    GlobalConfig();
+    void installProviders();
+
+    std::optional<UserBean> _user;
+    GlobalModel *_globalModel = nullptr;
+    QPointer<BookModel> _bookModel;
+    bool _settingsApplied = false;
+};

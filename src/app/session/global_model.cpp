@@ -1,0 +1,40 @@
+#include "app/session/global_model.h"
+
+#include "app/session/global_config.h"
+#include "books/store/sqlite_service.h"
+#include "app/session/global_logic.h"
+#include "base/async.h"
+
+GlobalModel::GlobalModel(GlobalConfig *config, QObject *parent)
+    : QObject(parent), _config(config), _logic(std::make_unique<GlobalLogic>(this))
+{
+}
+
+GlobalModel::~GlobalModel() = default;
+
+void GlobalModel::refresh() { fireAndForget(refreshAndCheck()); }
+
+QCoro::Task<> GlobalModel::refreshAndCheck()
+{
+    QPointer<GlobalModel> self(this);
+    emit changed();
+    const auto row = co_await SQLIteService::getInstance().getConfig(QStringLiteral("coordinatorUserIdKey"));
+    if (!self)
+        co_return;
+    if (!row || !row->value)
+        _logic->showLogin();
+}
+
+std::optional<UserBean> GlobalModel::userInfo() const { return _config ? _config->user() : std::nullopt; }
+
+QString GlobalModel::firstName() const
+{
+    const auto user = userInfo();
+    return user && user->firstName ? *user->firstName : QStringLiteral("null");
+}
+
+QString GlobalModel::lastName() const
+{
+    const auto user = userInfo();
+    return user && user->lastName ? *user->lastName : QStringLiteral("null");
+}

@@ -1,0 +1,110 @@
+#include "app/studio/archives/export_questions_logic.h"
+
+#include "app/kit/dialogs/alert_util.h"
+#include "app/studio/home/studio_busy.h"
+#include "l10n/app_localizations.h"
+#include "archives/questions_import_util.h"
+#include "base/file_util.h"
+
+#include <QPointer>
+#include <QSet>
+
+ExportQuestionsLogic::ExportQuestionsLogic(Hooks hooks, QObject *parent)
+    : ReorderableQuestionPicker(parent), _hooks(std::move(hooks))
+{
+    if (!_hooks.chooseFolder)
+        _hooks.chooseFolder = [] { return FileUtil::getDirectoryPath(); };
+    if (!_hooks.exportArchive)
+        _hooks.exportArchive = [](QString dir, std::vector<Question> exam, std::vector<Question> questionnaire) {
+            return QuestionsImportUtil::exportQuestionsToQBZ(std::move(dir), std::move(exam),
+                                                             std::move(questionnaire));
+        };
+    if (!_hooks.showAlert)
+        _hooks.showAlert = [](QString message) -> QCoro::Task<> { co_await AlertUtil::show(std::move(message)); };
+}
+
+QString ExportQuestionsLogic::failureText()
+{
+    return tr2("The questions could not be exported.", "設問を書き出せませんでした");
+}
+
+void ExportQuestionsLogic::setInitProviderValue(const std::vector<Question> &library)
+{
+    clearFilter();
+    std::vector<ReorderableQuestion> entries;
+    QSet<QString> seen;
+    for (const Question &question : library) {
+        const QString id = question.questionId.value_or(QString());
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        ReorderableQuestion entry;
+        entry.q = question;
+        entry.q.isSelect = false;
+        entry.position = int(entries.size());
+        entries.push_back(std::move(entry));
+    }
+    list().set(std::move(entries));
+}
+
+QString ExportQuestionsLogic::selectAllLabel() const
+{
+    return list().anySelected() ? tr2("Unselect all", "全選択解除") : tr2("Select All", "全選択");
+}
+
+void ExportQuestionsLogic::selectAllOrNone()
+{
+    if (_saving)
+        return;
+    list().toggleAll(!list().anySelected());
+}
+
+std::pair<std::vector<Question>, std::vector<Question>> ExportQuestionsLogic::split(const std::vector<Question> &questions)
+{
+    std::pair<std::vector<Question>, std::vector<Question>> out;
+    for (const Question &question : questions) {
+        if (question.isTypeExam())
+            out.first.push_back(question);
+        else if (question.isTypeQues())
+            out.second.push_back(question);
+    }
+    return out;
+}
+
+QCoro::Task<bool> ExportQuestionsLogic::save()
+{
+    if (_saving)
+        co_return false;
+    QPointer<ExportQuestionsLogic> self(this);
+    Hooks hooks = _hooks;
+    const std::vector<Question> selected = list().selectedList();
+    _saving = true;
+    emit changed();
+    const std::optional<QString> folder = co_await hooks.chooseFolder();
+    if (!folder) {
+        if (self) {
+            self->_saving = false;
+            emit self->changed();
+        }
+        co_return false;
+    }
+    std::pair<std::vector<Question>, std::vector<Question>> parts = split(selected);
+    bool written = false;
+    QString error;
+    try {
+        StudioBusy busy;
+        written = co_await hooks.exportArchive(*folder, std::move(parts.first), std::move(parts.second));
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!written) {
+        FileUtil::writeLogLine(QStringLiteral("Question export failed: ") + error);
+        const QString message = error.isEmpty() ? failureText() : failureText() + QLatin1Char('\n') + error;
+        co_await hooks.showAlert(message);
+    }
+    if (self) {
+        self->_saving = false;
+        self->leavePage();
+    }
+    co_return true;
+}

@@ -1,0 +1,68 @@
+#include "app/studio/archives/import_conflict_dialogs.h"
+
+namespace {
+
+template <typename Dialog, typename Data>
+QCoro::Task<> openDialog(Data data, Navigator *navigator, ImportChoiceHooks hooks)
+{
+    Navigator *nav = navigator ? navigator : Navigator::instance();
+    ImportChoiceHooks filled = ImportChoiceDialog::withDefaults(std::move(hooks), nav);
+    auto *dialog = new Dialog(std::move(data), std::move(filled));
+    co_await ImportChoiceDialog::show(dialog, nav);
+}
+
+} // namespace
+
+QuestionImportDialog::QuestionImportDialog(ImportQuestionsFromQBZResult data, ImportChoiceHooks hooks,
+                                           QWidget *parent)
+    : ImportChoiceDialog(std::make_shared<QuestionConflictsLogic>(std::move(data), std::move(hooks)), parent)
+{
+    setObjectName(QStringLiteral("questionImportDialog"));
+}
+
+QCoro::Task<> QuestionImportDialog::open(ImportQuestionsFromQBZResult data, Navigator *navigator,
+                                         ImportChoiceHooks hooks)
+{
+    return openDialog<QuestionImportDialog>(std::move(data), navigator, std::move(hooks));
+}
+
+QuestionBookImportDialog::QuestionBookImportDialog(ImportQuestionBookFromFQZResult data, ImportChoiceHooks hooks,
+                                                   QWidget *parent)
+    : ImportChoiceDialog(std::make_shared<BookConflictsLogic>(std::move(data), std::move(hooks)), parent)
+{
+    setObjectName(QStringLiteral("questionBookImportDialog"));
+}
+
+QCoro::Task<> QuestionBookImportDialog::open(ImportQuestionBookFromFQZResult data, Navigator *navigator,
+                                             ImportChoiceHooks hooks)
+{
+    return openDialog<QuestionBookImportDialog>(std::move(data), navigator, std::move(hooks));
+}
+
+QuestionImportDialogForImportQuestionBookFromDialogResult::QuestionImportDialogForImportQuestionBookFromDialogResult(
+    ImportQuestionBookFromDialogResult data, ImportChoiceHooks hooks, QWidget *parent)
+    : ImportChoiceDialog(std::make_shared<RemainingConflictsLogic>(std::move(data), std::move(hooks)), parent)
+{
+    setObjectName(QStringLiteral("remainingQuestionImportDialog"));
+}
+
+QCoro::Task<> QuestionImportDialogForImportQuestionBookFromDialogResult::open(ImportQuestionBookFromDialogResult data,
+                                                                              Navigator *navigator,
+                                                                              ImportChoiceHooks hooks)
+{
+    return openDialog<QuestionImportDialogForImportQuestionBookFromDialogResult>(std::move(data), navigator,
+                                                                                 std::move(hooks));
+}
+
+QuestionsImportByBookDialog::QuestionsImportByBookDialog(ImportQuestionFromFQZResult data, ImportChoiceHooks hooks,
+                                                         QWidget *parent)
+    : ImportChoiceDialog(std::make_shared<ImportByBookLogic>(std::move(data), std::move(hooks)), parent)
+{
+    setObjectName(QStringLiteral("questionsImportByBookDialog"));
+}
+
+QCoro::Task<> QuestionsImportByBookDialog::open(ImportQuestionFromFQZResult data, Navigator *navigator,
+                                                ImportChoiceHooks hooks)
+{
+    return openDialog<QuestionsImportByBookDialog>(std::move(data), navigator, std::move(hooks));
+}

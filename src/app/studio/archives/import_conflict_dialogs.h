@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/studio/archives/import_choice_dialog.h"
+
+// The dialogs that settle an archive import, each over its own record (the
+// import's result, copied) and each opened through its open(), which
+// completes once the dialog has closed and its Done has ended. Hooks left
+// empty get their defaults (ImportChoiceHooks, ImportChoiceDialog).
+
+// The question conflicts of a question archive, or of the questions of
+// chosen books.
+class QuestionImportDialog : public ImportChoiceDialog {
+    Q_OBJECT
+public:
+    QuestionImportDialog(ImportQuestionsFromQBZResult data, ImportChoiceHooks hooks, QWidget *parent = nullptr);
+    static QCoro::Task<> open(ImportQuestionsFromQBZResult data, Navigator *navigator = nullptr,
+                              ImportChoiceHooks hooks = {});
+};
+
+// The book conflicts of a question-book archive.
+class QuestionBookImportDialog : public ImportChoiceDialog {
+    Q_OBJECT
+public:
+    QuestionBookImportDialog(ImportQuestionBookFromFQZResult data, ImportChoiceHooks hooks, QWidget *parent = nullptr);
+    static QCoro::Task<> open(ImportQuestionBookFromFQZResult data, Navigator *navigator = nullptr,
+                              ImportChoiceHooks hooks = {});
+};
+
+// The question conflicts left after a book import.
+class QuestionImportDialogForImportQuestionBookFromDialogResult : public ImportChoiceDialog {
+    Q_OBJECT
+public:
+    QuestionImportDialogForImportQuestionBookFromDialogResult(ImportQuestionBookFromDialogResult data,
+                                                              ImportChoiceHooks hooks, QWidget *parent = nullptr);
+    static QCoro::Task<> open(ImportQuestionBookFromDialogResult data, Navigator *navigator = nullptr,
+                              ImportChoiceHooks hooks = {});
+};
+
+// The books of a question-book archive whose questions are taken into the
+// library.
+class QuestionsImportByBookDialog : public ImportChoiceDialog {
+    Q_OBJECT
+public:
+    QuestionsImportByBookDialog(ImportQuestionFromFQZResult data, ImportChoiceHooks hooks, QWidget *parent = nullptr);
+    static QCoro::Task<> open(ImportQuestionFromFQZResult data, Navigator *navigator = nullptr,
+                              ImportChoiceHooks hooks = {});
+};

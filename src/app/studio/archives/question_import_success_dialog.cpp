@@ -1,0 +1,17 @@
+#include "app/studio/archives/question_import_success_dialog.h"
+
+#include "l10n/app_localizations.h"
+
+#include <QLabel>
+
+QString QuestionImportSuccessDialog::countText(int count)
+{
+    return tr2("%i question loaded", "%i問読み込みました").replace(QStringLiteral("%i"), QString::number(count));
+}
+
+QuestionImportSuccessDialog::QuestionImportSuccessDialog(int count, QWidget *parent)
+    : ImportCountDialog({countText(count)}, parent)
+{
+    setObjectName(QStringLiteral("questionImportSuccessDialog"));
+    countLabel()->setObjectName(QStringLiteral("importCount"));
+}

@@ -1,0 +1,51 @@
+#include "app/studio/books/confirm_update_revision_dialog.h"
+
+#include "app/kit/navigator.h"
+#include "l10n/app_localizations.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
+
+ConfirmUpdateRevisionDialog::ConfirmUpdateRevisionDialog(QWidget *parent)
+    : AlertDialogFrame(tr2("Increment the revision number of the question book?",
+                           "クエスチョンブックのリビジョン番号を増やしますか?")
+                           + QLatin1Char('\n')
+                           + tr2("If the revision number is the same, it will be treated as the same question book.",
+                                 "リビジョン番号が同じなら同一のクエスチョンブックとして扱われます"),
+                       parent)
+{
+    setObjectName(QStringLiteral("confirmUpdateRevisionDialog"));
+    titleLabel()->setWordWrap(true);
+    _check = new QCheckBox(this);
+    _check->setObjectName(QStringLiteral("incrementCheck"));
+    _check->setChecked(_increment);
+    _check->setAccessibleName(tr2("Increment the revision number of the question book?",
+                                  "クエスチョンブックのリビジョン番号を増やしますか?"));
+    connect(_check, &QCheckBox::toggled, this, [this](bool on) { _increment = on; });
+    body()->addWidget(_check);
+    _cancel = addAction(tr2("Cancel", "キャンセル"));
+    _ok = addAction(QStringLiteral("OK"));
+    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_ok, &QPushButton::clicked, this, &QDialog::accept);
+    _ok->setDefault(true);
+}
+
+QCoro::Task<std::optional<bool>> ConfirmUpdateRevisionDialog::open(Navigator *navigator)
+{
+    Navigator *nav = navigator ? navigator : Navigator::instance();
+    auto *dialog = new ConfirmUpdateRevisionDialog;
+    // Read when the dialog finishes, before the navigator deletes it.
+    auto answer = std::make_shared<bool>(true);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer] { *answer = dialog->increment(); });
+    Navigator::DialogOptions options;
+    options.barrierDismissible = false;
+    options.escapeResult = QDialog::Rejected;
+    const int code = co_await nav->showDialog(dialog, options);
+    if (code != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *answer;
+}

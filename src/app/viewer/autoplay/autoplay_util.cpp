@@ -1,0 +1,109 @@
+#include "app/viewer/autoplay/autoplay_util.h"
+
+#include "app/kit/debounce_clock.h"
+#include "app/kit/navigator.h"
+#include "app/viewer/file_viewer.h"
+#include "base/async.h"
+
+namespace {
+AutoPlayUtil::Host defaultHost()
+{
+    AutoPlayUtil::Host host;
+    host.open = [](QWidget *viewer) { Navigator::instance()->push(viewer); };
+    host.close = [](QWidget *page) {
+        if (!page || !Navigator::hasInstance())
+            return;
+        // Only the page itself, when it is on top: never what lies beneath.
+        Navigator::instance()->popUntil([page](const Navigator::Route &route) { return route.widget != page; });
+    };
+    host.setFullScreen = [](bool on) -> QCoro::Task<> {
+        if (Navigator::hasInstance()) {
+            QWidget *window = Navigator::instance()->window();
+            window->setWindowState(on ? (window->windowState() | Qt::WindowFullScreen)
+                                      : (window->windowState() & ~Qt::WindowFullScreen));
+        }
+        co_return;
+    };
+    host.clock = DebounceClock::system();
+    return host;
+}
+// The viewer of one entry: it carries the run's list, reports when the
+// entry is done (the next step then replaces it) and ends the run when the
+// user closes it.
+void openViewer(const AutoPlayListPtr &list, const FileOrWebSection &item, bool first)
+{
+    AutoPlayUtil::Host &h = AutoPlayUtil::host();
+    FileViewer::Options options;
+    options.fullScreen = list->fullScreen;
+    options.clock = h.clock;
+    options.autoPlayList = list;
+    options.firstOfRun = first;
+    std::vector<FileOrWebSection> items;
+    items.push_back(item);
+    auto *viewer = new FileViewer(std::move(items), 0, options);
+    QPointer<QWidget> guard(viewer);
+    // Queued: the viewer is closed by the next step, never inside its own
+    // signal.
+    QObject::connect(
+        viewer, &FileViewer::autoPlayEntryDone, viewer,
+        [list, guard] { fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, guard, false)); },
+        Qt::QueuedConnection);
+    QObject::connect(viewer, &FileViewer::closeRequested, viewer, [guard] {
+        if (guard && AutoPlayUtil::host().close)
+            AutoPlayUtil::host().close(guard);
+    });
+    if (h.open)
+        h.open(viewer);
+}
+} // namespace
+
+AutoPlayUtil::Host &AutoPlayUtil::host()
+{
+    static Host h = defaultHost();
+    return h;
+}
+
+void AutoPlayUtil::resetHostForTesting() { host() = defaultHost(); }
+
+QCoro::Task<> AutoPlayUtil::queuePlaylistForVideo(AutoPlayListPtr list, QPointer<QWidget> context, bool first)
+{
+    if (!list)
+        co_return;
+    // Each step advances its own copy: the caller's list stays as it is.
+    const AutoPlayListPtr step = list->clone();
+    co_await handleNavigation(step, context, first);
+}
+
+QCoro::Task<> AutoPlayUtil::handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first)
+{
+    if (list->items.empty())
+        co_return;
+    Host &h = host();
+    if (list->index >= int(list->items.size())) {
+        if (!list->repeat) {
+            if (h.setFullScreen)
+                co_await h.setFullScreen(false);
+            if (context && h.close)
+                h.close(context);
+            co_return;
+        }
+        list->index = 0;
+    }
+    const AutoPlayObjectPtr entry = list->items[std::size_t(list->index)];
+    const FileOrWebSection item = entry->viewerItem();
+    ++list->index;
+    if (first) {
+        if (h.setFullScreen)
+            co_await h.setFullScreen(true);
+        // The dialog was closed meanwhile: nothing to play over.
+        if (!context)
+            co_return;
+    } else {
+        // The run was ended (its viewer closed) before this step came due.
+        if (!context)
+            co_return;
+        if (h.close)
+            h.close(context);
+    }
+    openViewer(list, item, first);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "books/auto_play_list.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class DebounceClock;
+
+// Moves an autoplay run from one entry to the next: each entry opens in a
+// viewer of its own that carries the run's play list and reports when the
+// entry is done (a picture's time is up, a video or a video link ended);
+// the next step then replaces that viewer with the next entry's.
+class AutoPlayUtil {
+public:
+    // How a run reaches the window; the program's navigator by default.
+    struct Host {
+        std::function<void(QWidget *viewer)> open;
+        std::function<void(QWidget *page)> close;
+        std::function<QCoro::Task<>(bool on)> setFullScreen;
+        // Where the pictures' waits come from.
+        std::shared_ptr<DebounceClock> clock;
+    };
+    static Host &host();
+    static void resetHostForTesting();
+
+    // One step on a clone of `list`. `context` is the dialog for the first
+    // step, afterwards the viewer of the entry just done.
+    static QCoro::Task<> queuePlaylistForVideo(AutoPlayListPtr list, QPointer<QWidget> context, bool first);
+    static QCoro::Task<> handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first);
+};

@@ -1,0 +1,440 @@
+#include "app/viewer/pdf/pdf_page_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int margin = 8;
+constexpr int spacing = 8;
+// A page picture bigger than this many views is rendered only where it is
+// seen, in tiles of this many pixels so that small moves ask for nothing new.
+constexpr int wholePageViews = 4;
+constexpr int tile = 512;
+// Pictures kept either side of the pages in view.
+constexpr int keptAround = 2;
+const QColor desk(0xE6, 0xE6, 0xE6);
+} // namespace
+
+PdfPageView::PdfPageView(QWidget *parent) : QAbstractScrollArea(parent), _worker(new PdfRenderWorker(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    connect(_worker, &PdfRenderWorker::opened, this, &PdfPageView::onOpened);
+    connect(_worker, &PdfRenderWorker::failed, this, &PdfPageView::failed);
+    connect(_worker, &PdfRenderWorker::rendered, this, &PdfPageView::onRendered);
+}
+
+void PdfPageView::open(const QString &path) { _worker->open(path); }
+
+void PdfPageView::setLayoutMode(bool vertical, bool singlePage)
+{
+    if (vertical == _vertical && singlePage == _singlePage)
+        return;
+    _vertical = vertical;
+    _singlePage = singlePage;
+    _pictures.clear();
+    relayout();
+    if (!_pages.isEmpty())
+        jumpToPage(_current + 1);
+}
+
+void PdfPageView::onOpened(const QList<QSizeF> &sizes)
+{
+    _pages = sizes;
+    _maxPage = QSizeF();
+    for (const QSizeF &size : sizes)
+        _maxPage = _maxPage.expandedTo(size);
+    _current = 0;
+    relayout();
+    emit opened(int(sizes.size()));
+    moved();
+}
+
+void PdfPageView::setZoomLevel(double zoom)
+{
+    if (zoom == _zoom)
+        return;
+    int page = _current;
+    const QPointF fraction = centreAnchor(&page);
+    _zoom = zoom;
+    relayout();
+    scrollToAnchor(page, fraction);
+    moved();
+}
+
+double PdfPageView::horizontalOffset() const { return horizontalScrollBar()->value(); }
+
+double PdfPageView::fitScale() const
+{
+    if (_maxPage.isEmpty())
+        return 1.0;
+    const QSize view = viewport()->size();
+    const double byWidth = std::max(1, view.width() - 2 * margin) / _maxPage.width();
+    const double byHeight = std::max(1, view.height() - 2 * margin) / _maxPage.height();
+    return _vertical && !_singlePage ? byWidth : std::min(byWidth, byHeight);
+}
+
+QSize PdfPageView::scaledPixels(int page) const
+{
+    const double scale = fitScale() * _zoom * devicePixelRatioF();
+    const QSizeF points = _pages.value(page);
+    return QSize(std::max(1, int(std::lround(points.width() * scale))),
+                 std::max(1, int(std::lround(points.height() * scale))));
+}
+
+void PdfPageView::relayout()
+{
+    _rects = QList<QRect>(_pages.size());
+    const QSize view = viewport()->size();
+    const double scale = fitScale() * _zoom;
+    auto sizeOf = [&](int page) {
+        const QSizeF points = _pages[page];
+        return QSize(std::max(1, int(std::lround(points.width() * scale))),
+                     std::max(1, int(std::lround(points.height() * scale))));
+    };
+    if (_pages.isEmpty()) {
+        _content = view;
+    } else if (_singlePage) {
+        const QSize size = sizeOf(_current);
+        _content = QSize(std::max(view.width(), size.width() + 2 * margin),
+                         std::max(view.height(), size.height() + 2 * margin));
+        _rects[_current] = QRect(QPoint((_content.width() - size.width()) / 2, (_content.height() - size.height()) / 2),
+                                 size);
+    } else if (_vertical) {
+        const int width = std::max(view.width(), int(std::lround(_maxPage.width() * scale)) + 2 * margin);
+        int y = margin;
+        for (int page = 0; page < _pages.size(); ++page) {
+            const QSize size = sizeOf(page);
+            _rects[page] = QRect(QPoint((width - size.width()) / 2, y), size);
+            y += size.height() + spacing;
+        }
+        _content = QSize(width, std::max(view.height(), y - spacing + margin));
+    } else {
+        // Sideways, each page sits in a slot at least one view wide, so that
+        // at zoom 1 page n starts exactly n views along.
+        const int height = std::max(view.height(), int(std::lround(_maxPage.height() * scale)) + 2 * margin);
+        int x = 0;
+        for (int page = 0; page < _pages.size(); ++page) {
+            const QSize size = sizeOf(page);
+            const int slot = std::max(view.width(), size.width() + 2 * margin);
+            _rects[page] = QRect(QPoint(x + (slot - size.width()) / 2, (height - size.height()) / 2), size);
+            x += slot;
+        }
+        _content = QSize(std::max(view.width(), x), height);
+    }
+    const QSignalBlocker blockH(horizontalScrollBar());
+    const QSignalBlocker blockV(verticalScrollBar());
+    horizontalScrollBar()->setRange(0, std::max(0, _content.width() - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    horizontalScrollBar()->setSingleStep(40);
+    verticalScrollBar()->setRange(0, std::max(0, _content.height() - view.height()));
+    verticalScrollBar()->setPageStep(view.height());
+    verticalScrollBar()->setSingleStep(40);
+    viewport()->update();
+}
+
+QRect PdfPageView::viewportInContent() const
+{
+    return QRect(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), viewport()->size());
+}
+
+QPointF PdfPageView::centreAnchor(int *page) const
+{
+    *page = _current;
+    if (_rects.isEmpty() || _rects[_current].isNull())
+        return QPointF(0.5, 0.5);
+    const QRect rect = _rects[_current];
+    const QPointF centre = QRectF(viewportInContent()).center();
+    return QPointF((centre.x() - rect.x()) / rect.width(), (centre.y() - rect.y()) / rect.height());
+}
+
+void PdfPageView::scrollToAnchor(int page, const QPointF &fraction)
+{
+    if (page < 0 || page >= _rects.size() || _rects[page].isNull())
+        return;
+    const QRect rect = _rects[page];
+    const QSize view = viewport()->size();
+    const QSignalBlocker blockH(horizontalScrollBar());
+    const QSignalBlocker blockV(verticalScrollBar());
+    horizontalScrollBar()->setValue(int(std::lround(rect.x() + fraction.x() * rect.width() - view.width() / 2.0)));
+    verticalScrollBar()->setValue(int(std::lround(rect.y() + fraction.y() * rect.height() - view.height() / 2.0)));
+}
+
+void PdfPageView::jumpToPage(int pageNumber)
+{
+    if (_pages.isEmpty())
+        return;
+    const int index = std::clamp(pageNumber - 1, 0, int(_pages.size()) - 1);
+    if (_singlePage) {
+        _current = index;
+        relayout();
+        const QSignalBlocker blockH(horizontalScrollBar());
+        const QSignalBlocker blockV(verticalScrollBar());
+        horizontalScrollBar()->setValue(0);
+        verticalScrollBar()->setValue(0);
+        emit pageChanged(index + 1);
+        moved();
+        return;
+    }
+    {
+        const QSignalBlocker blockH(horizontalScrollBar());
+        const QSignalBlocker blockV(verticalScrollBar());
+        const QRect rect = _rects[index];
+        if (_vertical) {
+            verticalScrollBar()->setValue(rect.y() - margin);
+            horizontalScrollBar()->setValue((_content.width() - viewport()->width()) / 2);
+        } else {
+            const int slot = std::max(viewport()->width(), rect.width() + 2 * margin);
+            horizontalScrollBar()->setValue(rect.x() - (slot - rect.width()) / 2);
+            verticalScrollBar()->setValue((_content.height() - viewport()->height()) / 2);
+        }
+    }
+    viewport()->update();
+    setCurrent(index);
+    moved();
+}
+
+void PdfPageView::nextPage() { jumpToPage(pageNumber() + 1); }
+
+void PdfPageView::previousPage() { jumpToPage(pageNumber() - 1); }
+
+void PdfPageView::setCurrent(int index)
+{
+    if (index == _current)
+        return;
+    _current = index;
+    emit pageChanged(index + 1);
+}
+
+void PdfPageView::updateCurrentFromScroll()
+{
+    if (_pages.isEmpty() || _singlePage)
+        return;
+    QScrollBar *bar = _vertical ? verticalScrollBar() : horizontalScrollBar();
+    int index;
+    if (bar->value() <= bar->minimum()) {
+        index = 0;
+    } else if (bar->value() >= bar->maximum()) {
+        index = int(_pages.size()) - 1;
+    } else {
+        // The page whose slot holds the middle of the view.
+        const int middle = bar->value() + (_vertical ? viewport()->height() : viewport()->width()) / 2;
+        auto startOf = [&](const QRect &rect) {
+            if (_vertical)
+                return rect.y() - spacing / 2;
+            const int slot = std::max(viewport()->width(), rect.width() + 2 * margin);
+            return rect.x() - (slot - rect.width()) / 2;
+        };
+        auto after = std::upper_bound(_rects.cbegin(), _rects.cend(), middle,
+                                      [&](int value, const QRect &rect) { return value < startOf(rect); });
+        index = std::max(0, int(after - _rects.cbegin()) - 1);
+    }
+    setCurrent(index);
+}
+
+void PdfPageView::scrollContentsBy(int, int)
+{
+    updateCurrentFromScroll();
+    viewport()->update();
+    moved();
+}
+
+void PdfPageView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (_pages.isEmpty())
+        return;
+    int page = _current;
+    const QPointF fraction = centreAnchor(&page);
+    relayout();
+    scrollToAnchor(page, fraction);
+    moved();
+}
+
+void PdfPageView::moved()
+{
+    askForPictures();
+    emit viewMoved();
+}
+
+QList<int> PdfPageView::visiblePages() const
+{
+    QList<int> pages;
+    const QRect view = viewportInContent();
+    for (int page = 0; page < _rects.size(); ++page)
+        if (!_rects[page].isNull() && _rects[page].intersects(view))
+            pages << page;
+    return pages;
+}
+
+PdfRenderRequest PdfPageView::requestFor(int page, bool clipped) const
+{
+    PdfRenderRequest request{page, scaledPixels(page), QRect()};
+    if (!clipped)
+        return request;
+    const double ratio = devicePixelRatioF();
+    const QRect seen = _rects[page].intersected(viewportInContent()).translated(-_rects[page].topLeft());
+    QRect clip(int(std::floor(seen.left() * ratio / tile)) * tile, int(std::floor(seen.top() * ratio / tile)) * tile, 0, 0);
+    clip.setRight(int(std::ceil((seen.right() + 1) * ratio / tile)) * tile - 1);
+    clip.setBottom(int(std::ceil((seen.bottom() + 1) * ratio / tile)) * tile - 1);
+    request.clip = clip.intersected(QRect(QPoint(0, 0), request.scaledSize));
+    return request;
+}
+
+void PdfPageView::askForPictures()
+{
+    if (_pages.isEmpty())
+        return;
+    const QList<int> visible = visiblePages();
+    const double ratio = devicePixelRatioF();
+    const qint64 viewPixels = qint64(viewport()->width() * ratio) * qint64(viewport()->height() * ratio);
+    auto huge = [&](int page) {
+        const QSize size = scaledPixels(page);
+        return qint64(size.width()) * size.height() > wholePageViews * std::max<qint64>(1, viewPixels);
+    };
+    QList<PdfRenderRequest> wanted;
+    auto want = [&](const PdfRenderRequest &request) {
+        const auto held = _pictures.constFind(request.page);
+        if (held != _pictures.cend() && held->request == request)
+            return;
+        if (!wanted.contains(request))
+            wanted << request;
+    };
+    // The page on screen first, then the rest in view, then one page either
+    // side for the next turn.
+    if (visible.contains(_current))
+        want(requestFor(_current, huge(_current)));
+    for (int page : visible)
+        want(requestFor(page, huge(page)));
+    const int first = visible.isEmpty() ? _current : std::min(visible.first(), _current);
+    const int last = visible.isEmpty() ? _current : std::max(visible.last(), _current);
+    for (int page : {last + 1, first - 1})
+        if (page >= 0 && page < _pages.size() && !huge(page))
+            want(requestFor(page, false));
+    for (auto it = _pictures.begin(); it != _pictures.end();) {
+        if (it.key() < first - keptAround || it.key() > last + keptAround)
+            it = _pictures.erase(it);
+        else
+            ++it;
+    }
+    if (wanted != _lastWanted) {
+        _lastWanted = wanted;
+        _worker->setWanted(wanted);
+    }
+}
+
+void PdfPageView::onRendered(const PdfRenderRequest &request, const QImage &image)
+{
+    _lastWanted.removeOne(request);
+    if (request.page < 0 || request.page >= _pages.size())
+        return;
+    const auto held = _pictures.constFind(request.page);
+    // A picture of a size no longer wanted still beats blank paper.
+    const bool current = request.scaledSize == scaledPixels(request.page);
+    if (!current && held != _pictures.cend())
+        return;
+    _pictures.insert(request.page, Picture{request, image});
+    viewport()->update();
+}
+
+bool PdfPageView::currentPageRendered() const
+{
+    const auto held = _pictures.constFind(_current);
+    return held != _pictures.cend() && held->request.scaledSize == scaledPixels(_current);
+}
+
+void PdfPageView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), desk);
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const double ratio = devicePixelRatioF();
+    bool currentDone = false;
+    for (int page : visiblePages()) {
+        const QRect rect = _rects[page].translated(-scroll);
+        painter.fillRect(rect, Qt::white);
+        const auto held = _pictures.constFind(page);
+        if (held == _pictures.cend())
+            continue;
+        const Picture &picture = *held;
+        const bool exact = picture.request.scaledSize == scaledPixels(page);
+        if (picture.request.clip.isEmpty()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
+            painter.drawImage(rect, picture.image);
+        } else if (exact) {
+            const QRectF clip = QRectF(picture.request.clip);
+            const QRectF target(QPointF(rect.topLeft()) + clip.topLeft() / ratio, clip.size() / ratio);
+            painter.drawImage(target, picture.image);
+        }
+        if (page == _current && exact)
+            currentDone = true;
+    }
+    painter.end();
+    if (currentDone)
+        emit currentPagePainted(_current + 1);
+}
+
+void PdfPageView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    _dragFrom = event->position().toPoint();
+    _dragging = true;
+}
+
+void PdfPageView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!_dragging)
+        return QAbstractScrollArea::mouseMoveEvent(event);
+    const QPoint at = event->position().toPoint();
+    const QPoint delta = at - _dragFrom;
+    _dragFrom = at;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+}
+
+void PdfPageView::mouseReleaseEvent(QMouseEvent *event)
+{
+    _dragging = false;
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void PdfPageView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleTapped();
+}
+
+void PdfPageView::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    if (_singlePage) {
+        // At the end of a page the wheel turns it.
+        QScrollBar *bar = verticalScrollBar()->maximum() > 0 ? verticalScrollBar() : horizontalScrollBar();
+        const int step = delta.y() != 0 ? delta.y() : delta.x();
+        const bool atLimit = step < 0 ? bar->value() >= bar->maximum() : bar->value() <= bar->minimum();
+        if (atLimit) {
+            _wheelRest += step;
+            if (std::abs(_wheelRest) >= 120) {
+                const bool forward = _wheelRest < 0;
+                _wheelRest = 0;
+                forward ? nextPage() : previousPage();
+            }
+            event->accept();
+            return;
+        }
+        _wheelRest = 0;
+    } else if (!_vertical && delta.x() == 0 && verticalScrollBar()->maximum() == 0) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.y());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}

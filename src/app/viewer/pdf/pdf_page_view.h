@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/viewer/pdf/pdf_render_worker.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSizeF>
+
+#include <optional>
+
+// The pages of a PDF in a scrolled view: continuous pages or one page at a
+// time, scrolled vertically or sideways, zoomed 1 to 5 times the size that
+// fits the view. At zoom 1 a vertical document fits the view's width and a
+// sideways one fits each page whole.
+//
+// Pictures are made by a render worker (its own thread and document) for the
+// pages in view first and one page either side next, so a page turn usually
+// finds its page ready; a page not yet rendered shows as blank paper, or as
+// its last picture stretched while the new size is made. A page zoomed far in
+// is rendered only where it is in view.
+//
+// It is the controller of the PDF page: zoom level, page number and count,
+// sideways scroll offset, jump, next and previous page.
+class PdfPageView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit PdfPageView(QWidget *parent = nullptr);
+
+    // Opens the file on the worker; opened() or failed() follows.
+    void open(const QString &path);
+    void setLayoutMode(bool vertical, bool singlePage);
+    bool isVertical() const { return _vertical; }
+    bool isSinglePage() const { return _singlePage; }
+
+    double zoomLevel() const { return _zoom; }
+    void setZoomLevel(double zoom);
+    // 1-based; 0 before the document is open.
+    int pageNumber() const { return _pages.isEmpty() ? 0 : _current + 1; }
+    int pageCount() const { return int(_pages.size()); }
+    double horizontalOffset() const;
+    void jumpToPage(int pageNumber);
+    void nextPage();
+    void previousPage();
+
+    // Whether the page on screen is drawn from a picture of its present size.
+    bool currentPageRendered() const;
+
+signals:
+    void opened(int pageCount);
+    void failed();
+    // The page on screen changed (1-based).
+    void pageChanged(int pageNumber);
+    // Any move of the view: scroll, zoom, page.
+    void viewMoved();
+    void doubleTapped();
+    // The page on screen has just been painted from its finished picture.
+    void currentPagePainted(int pageNumber);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    struct Picture {
+        PdfRenderRequest request;
+        QImage image;
+    };
+
+    void onOpened(const QList<QSizeF> &sizes);
+    void onRendered(const PdfRenderRequest &request, const QImage &image);
+    double fitScale() const;
+    QSize scaledPixels(int page) const;
+    void relayout();
+    // The page under the centre of the view and where in it, as fractions.
+    QPointF centreAnchor(int *page) const;
+    void scrollToAnchor(int page, const QPointF &fraction);
+    QList<int> visiblePages() const;
+    QRect viewportInContent() const;
+    PdfRenderRequest requestFor(int page, bool clipped) const;
+    void updateCurrentFromScroll();
+    void setCurrent(int index);
+    void askForPictures();
+    void moved();
+
+    PdfRenderWorker *_worker;
+    QList<QSizeF> _pages;
+    QSizeF _maxPage;
+    bool _vertical = false;
+    bool _singlePage = false;
+    double _zoom = 1.0;
+    int _current = 0;
+    // Content coordinates of the laid-out pages (only the current one in
+    // single-page mode), and the size of the whole content.
+    QList<QRect> _rects;
+    QSize _content;
+    QHash<int, Picture> _pictures;
+    QList<PdfRenderRequest> _lastWanted;
+    QPoint _dragFrom;
+    bool _dragging = false;
+    int _wheelRest = 0;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/viewer/picture/zoom_controller.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+// One picture inside the file viewer: fitted to the page (never enlarged),
+// zoomed by the wheel and in steps, panned by dragging. After each drawing
+// it tells the viewer (on the event bus) whether the picture's left or right
+// edge is in view, so that a swipe pans the picture or turns the page.
+//
+// The picture is decoded off the user-interface thread; one that cannot be
+// decoded, or whose header claims more pixels than a picture may have,
+// shows an error instead and zooms nothing.
+class ImageViewerPage : public QWidget, public ZoomController {
+    Q_OBJECT
+public:
+    static constexpr double minScale = 0.1;
+    static constexpr double maxScale = 5.0;
+    static constexpr double zoomStep = 0.25;
+    // More pixels than this is no picture anyone can look at, only a way to
+    // exhaust memory.
+    static constexpr qint64 maxPixels = 200'000'000;
+
+    explicit ImageViewerPage(QString path, QWidget *parent = nullptr);
+
+    const QString &path() const { return _path; }
+    bool isLoaded() const { return !_image.isNull(); }
+    bool failed() const { return _failed; }
+    // The total scale over the fitted size; 1.0 while nothing is shown.
+    double scale() const { return _scale; }
+    // Where the picture was last drawn, in the page's coordinates.
+    QRectF drawnRect() const;
+    int lastSentFlags() const { return _lastSentFlags; }
+
+    void zoomIn() override;
+    void zoomOut() override;
+    void resetZoom() override;
+    // Zooms to `scale` (clamped) keeping the picture point under `about`
+    // where it is.
+    void zoomTo(double scale, QPointF about);
+    void panBy(QPointF delta);
+
+signals:
+    // The picture was decoded (ok) or could not be.
+    void loaded(bool ok);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void startLoading();
+    double fitScale() const;
+    QPointF screenCenter() const;
+    void clampOffset();
+    void optimizedSendEvent(const QRectF &drawn, double maxWidth);
+    void sendFlags();
+
+    QString _path;
+    QImage _image;
+    bool _failed = false;
+    double _scale = 1.0;
+    // The picture's centre relative to the page's centre.
+    QPointF _offset;
+    std::optional<QPointF> _dragFrom;
+
+    QTimer _sendTimer;
+    std::optional<double> _lastLeft;
+    std::optional<double> _lastSlack;
+    int _lastSentFlags = 0;
+};

@@ -1,0 +1,212 @@
+#include "app/viewer/picture/text_viewer_page.h"
+
+#include "app/kit/controls/spinner_ring.h"
+
+#include <QEasingCurve>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QGestureEvent>
+#include <QMouseEvent>
+#include <QPinchGesture>
+#include <QPlainTextEdit>
+#include <QStringDecoder>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace {
+
+struct TextRead {
+    QString text;
+    QString error;
+};
+
+// Whether the bytes end inside a multi-byte UTF-8 sequence.
+bool endsMidSequence(const QByteArray &tail)
+{
+    for (qsizetype i = tail.size() - 1; i >= 0; --i) {
+        const uchar c = uchar(tail.at(i));
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: look for its lead
+        const qsizetype need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return tail.size() - i < need;
+    }
+    return false;
+}
+
+// Reads the whole file as UTF-8, a bounded piece at a time (a sequence cut
+// at a piece's end is completed by the next).
+TextRead readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, file.errorString()};
+    if (file.size() > TextViewerPage::maxFileSize)
+        return {{}, QStringLiteral("the file is larger than %1 MiB").arg(TextViewerPage::maxFileSize >> 20)};
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QByteArray tail;
+    QString text;
+    text.reserve(qsizetype(file.size()));
+    while (!file.atEnd()) {
+        const QByteArray piece = file.read(TextViewerPage::readChunk);
+        if (piece.isEmpty() && file.error() != QFileDevice::NoError)
+            return {{}, file.errorString()};
+        text += decoder.decode(piece);
+        tail = piece.right(4);
+        if (decoder.hasError())
+            return {{}, QStringLiteral("the file is not valid UTF-8 text")};
+    }
+    // A sequence left open at the end is invalid too (the decoder would
+    // only wait for more).
+    if (endsMidSequence(tail))
+        return {{}, QStringLiteral("the file is not valid UTF-8 text")};
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return {text, {}};
+}
+
+// Characters handed to the view per turn of the event loop.
+constexpr qsizetype feedChunk = 256 * 1024;
+
+} // namespace
+
+TextViewerPage::TextViewerPage(QString path, QWidget *parent) : QWidget(parent), _path(std::move(path))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _view = new QPlainTextEdit(this);
+    _view->setObjectName(QStringLiteral("textView"));
+    _view->setReadOnly(true);
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    _view->setUndoRedoEnabled(false);
+    _view->document()->setDocumentMargin(12);
+    _view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _view->viewport()->installEventFilter(this);
+    _view->viewport()->grabGesture(Qt::PinchGesture);
+    _view->hide();
+    layout->addWidget(_view);
+    _spinner = new SpinnerRing(36, this);
+    layout->addWidget(_spinner, 0, Qt::AlignCenter);
+    applyScale(1.0);
+
+    _animation.setDuration(120);
+    _animation.setEasingCurve(QEasingCurve::InOutCubic);
+    connect(&_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { applyScale(value.toDouble()); });
+    load();
+}
+
+QString TextViewerPage::content() const { return _view->toPlainText(); }
+
+void TextViewerPage::load()
+{
+    auto *watcher = new QFutureWatcher<TextRead>(this);
+    connect(watcher, &QFutureWatcher<TextRead>::finished, this, [this, watcher] {
+        TextRead read = watcher->result();
+        watcher->deleteLater();
+        _spinner->hide();
+        _view->show();
+        if (!read.error.isEmpty())
+            read.text = QStringLiteral("Error loading file: ") + read.error;
+        feed(std::move(read.text), 0);
+    });
+    watcher->setFuture(QtConcurrent::run(readText, _path));
+}
+
+void TextViewerPage::feed(QString text, qsizetype from)
+{
+    qsizetype end = std::min(text.size(), from + feedChunk);
+    // Never split a surrogate pair between two pieces.
+    if (end < text.size() && text.at(end - 1).isHighSurrogate())
+        --end;
+    QTextCursor cursor(_view->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text.mid(from, end - from));
+    if (end < text.size()) {
+        QTimer::singleShot(0, this, [this, text = std::move(text), end]() mutable { feed(std::move(text), end); });
+        return;
+    }
+    _view->moveCursor(QTextCursor::Start);
+    _loading = false;
+    emit loaded();
+}
+
+void TextViewerPage::updateScaleFactor(double scale)
+{
+    scale = std::clamp(scale, minScale, maxScale);
+    if (scale == _scale)
+        return;
+    _scale = scale;
+    _animation.stop();
+    if (_scaling) {
+        applyScale(scale);
+        return;
+    }
+    _animation.setStartValue(_shown);
+    _animation.setEndValue(scale);
+    _animation.start();
+}
+
+void TextViewerPage::applyScale(double scale)
+{
+    _shown = scale;
+    QFont f = _view->font();
+    f.setPointSizeF(fontSize * scale);
+    _view->setFont(f);
+}
+
+void TextViewerPage::zoomIn() { updateScaleFactor(_scale + zoomStep); }
+void TextViewerPage::zoomOut() { updateScaleFactor(_scale - zoomStep); }
+void TextViewerPage::resetZoom() { updateScaleFactor(1.0); }
+
+void TextViewerPage::pinchStarted()
+{
+    _baseScale = _scale;
+    _scaling = true;
+}
+
+void TextViewerPage::pinchUpdated(double scale)
+{
+    if (scale != 1.0)
+        updateScaleFactor(_baseScale * scale);
+}
+
+void TextViewerPage::pinchFinished()
+{
+    _baseScale = _scale;
+    _scaling = false;
+}
+
+bool TextViewerPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _view->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonDblClick:
+            resetZoom();
+            return true;
+        case QEvent::Wheel:
+            // The view's own Ctrl+wheel zoom would bypass the limits.
+            if (static_cast<QWheelEvent *>(event)->modifiers() & Qt::ControlModifier)
+                return true;
+            break;
+        case QEvent::Gesture:
+            if (auto *pinch = static_cast<QPinchGesture *>(static_cast<QGestureEvent *>(event)->gesture(Qt::PinchGesture))) {
+                if (pinch->state() == Qt::GestureStarted)
+                    pinchStarted();
+                else if (pinch->state() == Qt::GestureUpdated)
+                    pinchUpdated(pinch->totalScaleFactor());
+                else
+                    pinchFinished();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

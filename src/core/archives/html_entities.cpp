@@ -1,0 +1,111 @@
+#include "archives/html_entities.h"
+
+#include <QHash>
+
+#include <optional>
+
+namespace {
+const QHash<QString, char32_t> &namedEntities()
+{
+    static const QHash<QString, char32_t> table{
+        {QStringLiteral("amp"), U'&'},      {QStringLiteral("lt"), U'<'},        {QStringLiteral("gt"), U'>'},
+        {QStringLiteral("quot"), U'"'},     {QStringLiteral("apos"), U'\''},     {QStringLiteral("nbsp"), 0xA0},
+        {QStringLiteral("iexcl"), 0xA1},    {QStringLiteral("cent"), 0xA2},      {QStringLiteral("pound"), 0xA3},
+        {QStringLiteral("curren"), 0xA4},   {QStringLiteral("yen"), 0xA5},       {QStringLiteral("brvbar"), 0xA6},
+        {QStringLiteral("sect"), 0xA7},     {QStringLiteral("uml"), 0xA8},       {QStringLiteral("copy"), 0xA9},
+        {QStringLiteral("ordf"), 0xAA},     {QStringLiteral("laquo"), 0xAB},     {QStringLiteral("not"), 0xAC},
+        {QStringLiteral("shy"), 0xAD},      {QStringLiteral("reg"), 0xAE},       {QStringLiteral("macr"), 0xAF},
+        {QStringLiteral("deg"), 0xB0},      {QStringLiteral("plusmn"), 0xB1},    {QStringLiteral("sup2"), 0xB2},
+        {QStringLiteral("sup3"), 0xB3},     {QStringLiteral("acute"), 0xB4},     {QStringLiteral("micro"), 0xB5},
+        {QStringLiteral("para"), 0xB6},     {QStringLiteral("middot"), 0xB7},    {QStringLiteral("cedil"), 0xB8},
+        {QStringLiteral("sup1"), 0xB9},     {QStringLiteral("ordm"), 0xBA},      {QStringLiteral("raquo"), 0xBB},
+        {QStringLiteral("frac14"), 0xBC},   {QStringLiteral("frac12"), 0xBD},    {QStringLiteral("frac34"), 0xBE},
+        {QStringLiteral("iquest"), 0xBF},   {QStringLiteral("Agrave"), 0xC0},    {QStringLiteral("Aacute"), 0xC1},
+        {QStringLiteral("Acirc"), 0xC2},    {QStringLiteral("Atilde"), 0xC3},    {QStringLiteral("Auml"), 0xC4},
+        {QStringLiteral("Aring"), 0xC5},    {QStringLiteral("AElig"), 0xC6},     {QStringLiteral("Ccedil"), 0xC7},
+        {QStringLiteral("Egrave"), 0xC8},   {QStringLiteral("Eacute"), 0xC9},    {QStringLiteral("Ecirc"), 0xCA},
+        {QStringLiteral("Euml"), 0xCB},     {QStringLiteral("Igrave"), 0xCC},    {QStringLiteral("Iacute"), 0xCD},
+        {QStringLiteral("Icirc"), 0xCE},    {QStringLiteral("Iuml"), 0xCF},      {QStringLiteral("ETH"), 0xD0},
+        {QStringLiteral("Ntilde"), 0xD1},   {QStringLiteral("Ograve"), 0xD2},    {QStringLiteral("Oacute"), 0xD3},
+        {QStringLiteral("Ocirc"), 0xD4},    {QStringLiteral("Otilde"), 0xD5},    {QStringLiteral("Ouml"), 0xD6},
+        {QStringLiteral("times"), 0xD7},    {QStringLiteral("Oslash"), 0xD8},    {QStringLiteral("Ugrave"), 0xD9},
+        {QStringLiteral("Uacute"), 0xDA},   {QStringLiteral("Ucirc"), 0xDB},     {QStringLiteral("Uuml"), 0xDC},
+        {QStringLiteral("Yacute"), 0xDD},   {QStringLiteral("THORN"), 0xDE},     {QStringLiteral("szlig"), 0xDF},
+        {QStringLiteral("agrave"), 0xE0},   {QStringLiteral("aacute"), 0xE1},    {QStringLiteral("acirc"), 0xE2},
+        {QStringLiteral("atilde"), 0xE3},   {QStringLiteral("auml"), 0xE4},      {QStringLiteral("aring"), 0xE5},
+        {QStringLiteral("aelig"), 0xE6},    {QStringLiteral("ccedil"), 0xE7},    {QStringLiteral("egrave"), 0xE8},
+        {QStringLiteral("eacute"), 0xE9},   {QStringLiteral("ecirc"), 0xEA},     {QStringLiteral("euml"), 0xEB},
+        {QStringLiteral("igrave"), 0xEC},   {QStringLiteral("iacute"), 0xED},    {QStringLiteral("icirc"), 0xEE},
+        {QStringLiteral("iuml"), 0xEF},     {QStringLiteral("eth"), 0xF0},       {QStringLiteral("ntilde"), 0xF1},
+        {QStringLiteral("ograve"), 0xF2},   {QStringLiteral("oacute"), 0xF3},    {QStringLiteral("ocirc"), 0xF4},
+        {QStringLiteral("otilde"), 0xF5},   {QStringLiteral("ouml"), 0xF6},      {QStringLiteral("divide"), 0xF7},
+        {QStringLiteral("oslash"), 0xF8},   {QStringLiteral("ugrave"), 0xF9},    {QStringLiteral("uacute"), 0xFA},
+        {QStringLiteral("ucirc"), 0xFB},    {QStringLiteral("uuml"), 0xFC},      {QStringLiteral("yacute"), 0xFD},
+        {QStringLiteral("thorn"), 0xFE},    {QStringLiteral("yuml"), 0xFF},      {QStringLiteral("ensp"), 0x2002},
+        {QStringLiteral("emsp"), 0x2003},   {QStringLiteral("thinsp"), 0x2009},  {QStringLiteral("zwnj"), 0x200C},
+        {QStringLiteral("zwj"), 0x200D},    {QStringLiteral("ndash"), 0x2013},   {QStringLiteral("mdash"), 0x2014},
+        {QStringLiteral("lsquo"), 0x2018},  {QStringLiteral("rsquo"), 0x2019},   {QStringLiteral("sbquo"), 0x201A},
+        {QStringLiteral("ldquo"), 0x201C},  {QStringLiteral("rdquo"), 0x201D},   {QStringLiteral("bdquo"), 0x201E},
+        {QStringLiteral("dagger"), 0x2020}, {QStringLiteral("Dagger"), 0x2021},  {QStringLiteral("bull"), 0x2022},
+        {QStringLiteral("hellip"), 0x2026}, {QStringLiteral("permil"), 0x2030},  {QStringLiteral("prime"), 0x2032},
+        {QStringLiteral("Prime"), 0x2033},  {QStringLiteral("lsaquo"), 0x2039},  {QStringLiteral("rsaquo"), 0x203A},
+        {QStringLiteral("euro"), 0x20AC},   {QStringLiteral("trade"), 0x2122},   {QStringLiteral("larr"), 0x2190},
+        {QStringLiteral("uarr"), 0x2191},   {QStringLiteral("rarr"), 0x2192},    {QStringLiteral("darr"), 0x2193},
+        {QStringLiteral("harr"), 0x2194},   {QStringLiteral("minus"), 0x2212},   {QStringLiteral("le"), 0x2264},
+        {QStringLiteral("ge"), 0x2265},     {QStringLiteral("ne"), 0x2260},      {QStringLiteral("infin"), 0x221E},
+        {QStringLiteral("hearts"), 0x2665}, {QStringLiteral("spades"), 0x2660}, {QStringLiteral("clubs"), 0x2663},
+        {QStringLiteral("diams"), 0x2666},
+    };
+    return table;
+}
+
+bool isValidCodePoint(qint64 code)
+{
+    return code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+}
+} // namespace
+
+QString decodeHtmlEntities(const QString &text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('&')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        // Entity names are short; a reference without its ";" within reach
+        // is plain text.
+        const qsizetype end = text.indexOf(QLatin1Char(';'), i + 1);
+        if (end < 0 || end - i > 12) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QString body = text.mid(i + 1, end - i - 1);
+        std::optional<char32_t> decoded;
+        if (body.startsWith(QLatin1Char('#')) && body.size() > 1) {
+            bool ok = false;
+            const qint64 code = (body.at(1) == QLatin1Char('x') || body.at(1) == QLatin1Char('X'))
+                ? body.mid(2).toLongLong(&ok, 16)
+                : body.mid(1).toLongLong(&ok, 10);
+            if (ok && isValidCodePoint(code))
+                decoded = char32_t(code);
+        } else if (const auto it = namedEntities().constFind(body); it != namedEntities().constEnd()) {
+            decoded = *it;
+        }
+        if (!decoded) {
+            out += c;
+            ++i;
+            continue;
+        }
+        out += QString::fromUcs4(&*decoded, 1);
+        i = end + 1;
+    }
+    return out;
+}

@@ -1,0 +1,471 @@
+#include "archives/import_util.h"
+
+#include "archives/archive_work.h"
+#include "archives/archive_writer.h"
+
+#include "books/book_folder_tree.h"
+#include "account/current_user.h"
+#include "sqlite/db_batch.h"
+#include "books/store/sqlite_service.h"
+#include "books/attachments.h"
+#include "books/book.h"
+#include "books/file.h"
+#include "books/headline.h"
+#include "books/sections.h"
+#include "books/map_view.h"
+#include "base/file_copy_job.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
+#include "base/path_safety.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace archive_work;
+
+namespace {
+
+const QString bookModelName = QStringLiteral("bookModel.json");
+const QString sectionModelName = QStringLiteral("sectionModel.json");
+
+// Renames base + oldName to base + newName when that is a folder directly
+// inside base. A name that is not one path component names no folder.
+void renameInside(const QString &base, const QString &oldName, const QString &newName)
+{
+    if (!PathSafety::isSafeName(oldName) || !PathSafety::isSafeName(newName))
+        return;
+    const QFileInfo info(base + oldName);
+    if (!info.isDir() || info.isSymLink())
+        return;
+    QDir(base).rename(oldName, newName);
+}
+
+QString text(const std::optional<QString> &value) { return value.value_or(QString()); }
+
+// The ids of an archive come from outside. Two records with one id would
+// share one folder (and one row); an item without an id cannot be renewed;
+// a file name that is not one path component would lead out of its folder.
+void checkRecords(const std::vector<SectionsPtr> &sections, QSet<QString> &sectionIds, QSet<QString> &itemIds)
+{
+    for (const SectionsPtr &section : sections) {
+        if (!section)
+            throw std::runtime_error("The archive holds an empty section");
+        if (section->id && !section->id->isEmpty()) {
+            if (sectionIds.contains(*section->id))
+                throw std::runtime_error("The archive holds the section id " + section->id->toStdString() + " twice");
+            sectionIds.insert(*section->id);
+        }
+        for (const AttachmentsPtr &item : section->attachments) {
+            if (!item)
+                throw std::runtime_error("The archive holds an empty item");
+            if (!item->id || item->id->isEmpty())
+                throw std::runtime_error("An item of the archive has no id");
+            if (itemIds.contains(*item->id) || sectionIds.contains(*item->id))
+                throw std::runtime_error("The archive holds the id " + item->id->toStdString() + " twice");
+            itemIds.insert(*item->id);
+            if (item->file && item->file->originalFileName && !PathSafety::isSafeName(*item->file->originalFileName))
+                throw std::runtime_error("The archive names a file by a path: "
+                                         + item->file->originalFileName->toStdString());
+        }
+    }
+}
+
+bool isOfficeType(const std::optional<QString> &type)
+{
+    static const QStringList office{QStringLiteral("Word"), QStringLiteral("PPT"), QStringLiteral("Excel")};
+    return type && office.contains(*type);
+}
+
+// The copies of the files that the section's records name, from the
+// section folder in the extraction folder into the new section's folder.
+// Files named like the archives' own model files are not taken over.
+void listItemFiles(const Sections &section, const QString &extractedSectionFolder, FileCopies &copies)
+{
+    for (const AttachmentsPtr &item : section.attachments) {
+        if (!item->file)
+            continue;
+        const File &file = *item->file;
+        const QString name = text(file.originalFileName);
+        if (name.isEmpty() || name.endsWith(QLatin1String("Model.json")))
+            continue;
+        const QString from = extractedSectionFolder + QLatin1Char('/') + BookFolderTree::fileFolderName(text(file.id))
+            + QLatin1Char('/');
+        const QString path = text(file.attachmentPath);
+        if (const auto to = BookFolderTree::filePath(path, name))
+            copies.push_back(FileCopy{from + name, *to});
+        if (isOfficeType(file.attachmentType)) {
+            const QString rendition = BookFolderTree::pdfRenditionName(name);
+            if (const auto to = BookFolderTree::pdfRenditionPath(path, name); to && rendition != name)
+                copies.push_back(FileCopy{from + rendition, *to});
+        }
+    }
+}
+
+// Copies on a worker; progress maps onto [from, to] of the whole import.
+QCoro::Task<> copyFiles(FileCopies copies, const ImportUtil::Progress &progress, int from, int to)
+{
+    FileCopyJob::Progress report;
+    if (progress)
+        report = [progress, from, to](qint64 done, qint64 total) {
+            progress(total > 0 ? int(from + (to - from) * double(done) / double(total)) : to);
+        };
+    const FileCopyJob::Result result = co_await FileCopyJob::run(std::move(copies), report);
+    if (!result.ok)
+        throw std::runtime_error(result.error.toStdString());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- names
+
+std::function<QCoro::Task<>(QString)> &ImportUtil::shiftPublishedQuestionBooks()
+{
+    static std::function<QCoro::Task<>(QString)> hook;
+    return hook;
+}
+
+QString ImportUtil::archivePath(const QString &folder, const QString &title, const QString &extension)
+{
+    QString name;
+    for (const QChar c : title) {
+        const bool bad = c.unicode() < 0x20 || c == QChar(0x7f) || QStringLiteral("\\/:*?\"<>|").contains(c);
+        name += bad ? QChar('_') : c;
+    }
+    name = name.trimmed();
+    // Leading dots would hide the file or climb ("..").
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    name = name.trimmed();
+    // Cut on whole characters, with room left in the file system's byte
+    // limit for the extension and a "(n)" the free-name search may add.
+    const int numberRoom = 8;
+    name = FileUtil::cutName(name, 120, FileUtil::maxNameBytes - int(extension.toUtf8().size()) - numberRoom).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Untitled");
+    return FileUtil::freeFileName(QDir(folder).filePath(name + extension));
+}
+
+// ---------------------------------------------------------------- id renewal
+
+BookPtr ImportUtil::changeBookId(BookPtr book, const QString &baseFolder)
+{
+    const QString oldId = text(book->id);
+    const QString newId = FormatUtil::getUUID();
+    book->id = newId;
+    renameInside(baseFolder, BookFolderTree::bookFolderName(oldId), BookFolderTree::bookFolderName(newId));
+    const QString bookFolder = baseFolder + BookFolderTree::bookFolderName(newId) + QLatin1Char('/');
+    QHash<QString, QString> renamed;
+    if (book->sections) {
+        for (SectionsPtr &section : *book->sections) {
+            const QString oldSection = text(section->id);
+            section = changeSectionId(section, newId, bookFolder, std::nullopt);
+            if (!oldSection.isEmpty())
+                renamed.insert(oldSection, text(section->id));
+        }
+    }
+    if (book->mapView) {
+        for (MapViewItem &area : book->mapView->items)
+            if (const auto it = renamed.constFind(area.sectionId); it != renamed.constEnd())
+                area.sectionId = *it;
+    }
+    return book;
+}
+
+SectionsPtr ImportUtil::changeSectionId(SectionsPtr section, const QString &bookId, const QString &bookFolder,
+                                        std::optional<int> manualOrder)
+{
+    const QString oldId = text(section->id);
+    const QString newId = FormatUtil::getUUID();
+    section->id = newId;
+    section->bookId = bookId;
+    if (manualOrder)
+        section->manualOrder = manualOrder;
+    renameInside(bookFolder, BookFolderTree::sectionFolderName(oldId), BookFolderTree::sectionFolderName(newId));
+    const QString sectionFolder = bookFolder + BookFolderTree::sectionFolderName(newId) + QLatin1Char('/');
+    for (AttachmentsPtr &item : section->attachments)
+        item = changeAttachementId(item, bookId, newId, sectionFolder);
+    return section;
+}
+
+AttachmentsPtr ImportUtil::changeAttachementId(AttachmentsPtr item, const QString &bookId, const QString &sectionId,
+                                               const QString &sectionFolder)
+{
+    if (!item->id || item->id->isEmpty())
+        throw std::runtime_error("An item of the archive has no id");
+    const QString oldId = *item->id;
+    const QString newId = FormatUtil::getUUID();
+    item->id = newId;
+    item->bookId = bookId;
+    item->sectionId = sectionId;
+    if (item->file) {
+        item->file->id = newId;
+        item->file->bookId = bookId;
+        item->file->sectionId = sectionId;
+        item->file->attachmentPath = BookFolderTree::attachmentPathText(bookId, sectionId, newId);
+        renameInside(sectionFolder, BookFolderTree::fileFolderName(oldId), BookFolderTree::fileFolderName(newId));
+    }
+    if (item->headline) {
+        item->headline->id = newId;
+        item->headline->bookId = bookId;
+        item->headline->sectionId = sectionId;
+    }
+    return item;
+}
+
+// ---------------------------------------------------------------- book archive
+
+QCoro::Task<> ImportUtil::writeFVXBook(BookPtr book, QString archivePath, Progress progress)
+{
+    const QString id = text(book->id);
+    const auto folder = BookFolderTree::bookFolder(id);
+    if (!folder || !QFileInfo(*folder).isDir())
+        throw FileSystemException(QStringLiteral("No such directory"), folder.value_or(id));
+    const QString root = BookFolderTree::bookFolderName(id);
+    // (Filled one by one: g++ 12 miscompiles a braced list in a coroutine.)
+    ArchiveEntries entries;
+    entries.push_back(ArchiveEntry::folder(root + QLatin1Char('/')));
+    entries.push_back(ArchiveEntry::data(root + QLatin1Char('/') + bookModelName,
+                                         QByteArray::fromStdString(book->toJson().dump())));
+    const QStringList skip{root + QLatin1Char('/') + bookModelName};
+    co_await listFolder(entries, *folder, root, skip);
+    ArchiveWriter::Progress report = byteProgress(progress);
+    co_await ArchiveWriter::write(archivePath, std::move(entries), std::move(report));
+}
+
+QCoro::Task<bool> ImportUtil::exportFVXBook(BookPtr book, QString folder, QString title, Progress progress)
+{
+    try {
+        // Named first: a closure passed as a temporary to an awaited
+        // coroutine is destroyed twice by g++ 12.
+        std::function<QCoro::Task<>(QString)> write = [book, progress](QString path) {
+            return writeFVXBook(book, path, progress);
+        };
+        co_await writeAndName(folder, title, QStringLiteral(".fvx"), std::move(write));
+        co_return true;
+    } catch (const std::exception &e) {
+        FileUtil::writeLogLine(QStringLiteral("Export of a book failed: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+namespace {
+
+QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progress progress, ImportScratch &scratch)
+{
+    const std::optional<QString> user = CurrentUser::signedInId();
+    if (!user)
+        throw std::runtime_error("Nobody is signed in");
+    const auto names = signedInNames();
+    const std::optional<QString> firstName = names.first;
+    const std::optional<QString> lastName = names.second;
+    if (progress)
+        progress(0);
+
+    const QString work = scratch.createWorkFolder();
+    co_await unpack(archivePath, work, progress, 0, 40);
+    const QString extractedBook = firstFolder(work);
+    const QString model = extractedBook + QLatin1Char('/') + bookModelName;
+    BookPtr book = co_await readBook(model, firstName, lastName);
+    if (!book->sections)
+        book->sections = std::vector<SectionsPtr>{};
+    QSet<QString> sectionIds;
+    QSet<QString> itemIds;
+    checkRecords(*book->sections, sectionIds, itemIds);
+
+    book->ownerId = *user;
+    ImportUtil::changeBookId(book, work + QLatin1Char('/'));
+    const QString newId = text(book->id);
+    const QString extracted = work + QLatin1Char('/') + BookFolderTree::bookFolderName(newId);
+    const std::optional<QString> target = BookFolderTree::bookFolder(newId);
+    if (!target)
+        throw std::runtime_error("No folder for the new book");
+    // From here on a failure removes the new book's folder.
+    scratch.made(*target);
+
+    FileCopies copies;
+    for (const SectionsPtr &section : *book->sections)
+        listItemFiles(*section, extracted + QLatin1Char('/') + BookFolderTree::sectionFolderName(text(section->id)),
+                      copies);
+    // The cover only when it is a picture of a sane size: a header that
+    // claims a giant picture would exhaust memory wherever it is shown.
+    book->coverUpdateTime.reset();
+    const QString cover = extracted + QStringLiteral("/Cover.png");
+    if (isUsablePicture(cover)) {
+        copies.push_back(FileCopy{cover, *BookFolderTree::coverPath(newId)});
+        book->coverUpdateTime = FormatUtil::getTimeFormat();
+    }
+    // The map view belongs to the new book: its own id, the new book's id
+    // (a later change of its picture would otherwise ask the server to
+    // delete the original book's picture), and its picture under a new name.
+    if (book->mapView) {
+        MapViewConfig &map = *book->mapView;
+        const QString picture = map.mapViewFileName;
+        const QString source = extracted + QLatin1Char('/') + picture;
+        if (PathSafety::isSafeName(picture) && QFileInfo(source).isFile() && !QFileInfo(source).isSymLink()) {
+            const QString suffix = QFileInfo(picture).suffix();
+            const QString newName = UuidUtil::newV4UuidString()
+                + (suffix.isEmpty() || !PathSafety::isSafeName(suffix) ? QString() : QLatin1Char('.') + suffix);
+            copies.push_back(FileCopy{source, *BookFolderTree::mapViewPicturePath(newId, newName)});
+            map.mapViewFileName = newName;
+            map.id = UuidUtil::newV4UuidString();
+            map.bookId = newId;
+        } else {
+            book->mapView.reset();
+        }
+    }
+    QDir().mkpath(*target);
+    co_await copyFiles(std::move(copies), progress, 40, 95);
+    if (book->mapView) {
+        QString error;
+        if (!MapViewService::saveSync(*book, *book->mapView, &error))
+            throw std::runtime_error(error.toStdString());
+    }
+
+    book->userId = *user;
+    book->manualOrder = 0;
+    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+    batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + 1 WHERE userId = ?"), {*user});
+    addBookRows(batch, *book);
+    co_await batch.commit();
+    scratch.keep();
+    // Question books move only once the book is there to go before them.
+    co_await shiftQuestionBooks(*user, 1);
+    if (progress)
+        progress(100);
+    co_return std::make_shared<ImportSuccessResult>(newId);
+}
+
+} // namespace
+
+QCoro::Task<ImportResultPtr> ImportUtil::importFVXBook(QString archivePath, QString fileName, Progress progress)
+{
+    Q_UNUSED(fileName);
+    const QString context = QStringLiteral("Import of ") + archivePath;
+    ImportBody body = [archivePath, progress](ImportScratch &scratch) {
+        return importBook(archivePath, progress, scratch);
+    };
+    co_return co_await runImport(std::move(body), context);
+}
+
+// ---------------------------------------------------------------- section archive
+
+QCoro::Task<bool> ImportUtil::exportFVXSection(SectionsPtr section, QString folder, QString title, Progress progress)
+{
+    try {
+        if (!section || !section->bookId || !section->id)
+            throw std::runtime_error("The section has no book");
+        const auto source = BookFolderTree::sectionFolder(*section->bookId, *section->id);
+        if (!source || !QFileInfo(*source).isDir())
+            throw FileSystemException(QStringLiteral("No such directory"), source.value_or(text(section->id)));
+        const QString root = BookFolderTree::sectionFolderName(*section->id);
+        const QByteArray json = QByteArray::fromStdString(section->toJson().dump());
+        const QString sourceFolder = *source;
+        std::function<QCoro::Task<>(QString)> write = [root, json, sourceFolder, progress](QString path) -> QCoro::Task<> {
+                                  ArchiveEntries entries;
+                                  entries.push_back(ArchiveEntry::folder(root + QLatin1Char('/')));
+                                  entries.push_back(
+                                      ArchiveEntry::data(root + QLatin1Char('/') + sectionModelName, json));
+                                  const QStringList skip{root + QLatin1Char('/') + sectionModelName};
+                                  co_await listFolder(entries, sourceFolder, root, skip);
+                                  co_await ArchiveWriter::write(path, std::move(entries), byteProgress(progress));
+                              };
+        co_await writeAndName(folder, title, QStringLiteral(".fvs"), std::move(write));
+        co_return true;
+    } catch (const std::exception &e) {
+        FileUtil::writeLogLine(QStringLiteral("Export of a section failed: ") + QString::fromUtf8(e.what()));
+    }
+    throw std::runtime_error("Failed to export FVX section");
+}
+
+namespace {
+
+QCoro::Task<> importSection(BookPtr book, QString archivePath, ImportUtil::SaveSection save,
+                            ImportUtil::Progress progress, ImportScratch &scratch)
+{
+    if (!book || !book->id)
+        throw std::runtime_error("No book to import into");
+    const QString bookId = *book->id;
+    if (progress)
+        progress(0);
+    const QString work = scratch.createWorkFolder();
+    co_await unpack(archivePath, work, progress, 0, 40);
+    const QString extracted = firstFolder(work);
+    const QString model = extracted + QLatin1Char('/') + sectionModelName;
+    SectionsPtr section = co_await readSection(model);
+    QSet<QString> sectionIds;
+    QSet<QString> itemIds;
+    checkRecords({section}, sectionIds, itemIds);
+
+    // After the book's last section.
+    std::optional<int> position;
+    if (book->sections && !book->sections->empty()) {
+        auto &list = *book->sections;
+        for (const SectionsPtr &s : list)
+            if (!s->manualOrder)
+                throw std::runtime_error("A section of the book has no position");
+        std::stable_sort(list.begin(), list.end(),
+                         [](const SectionsPtr &a, const SectionsPtr &b) { return *a->manualOrder < *b->manualOrder; });
+        position = *list.back()->manualOrder + 1;
+    }
+    ImportUtil::changeSectionId(section, bookId, work + QLatin1Char('/'), position);
+    const QString sectionId = text(section->id);
+    for (const AttachmentsPtr &item : section->attachments)
+        if (item->file)
+            item->file->isUploaded = false;
+
+    const auto target = BookFolderTree::sectionFolder(bookId, sectionId);
+    const auto bookFolder = BookFolderTree::bookFolder(bookId);
+    if (!target || !bookFolder)
+        throw std::runtime_error("No folder for the new section");
+    // A failure removes what this import made: the section's folder, and
+    // the book's folder when the book had none before.
+    scratch.made(QFileInfo::exists(*bookFolder) ? *target : *bookFolder);
+    FileCopies copies;
+    listItemFiles(*section, work + QLatin1Char('/') + BookFolderTree::sectionFolderName(sectionId), copies);
+    co_await copyFiles(std::move(copies), progress, 40, 95);
+
+    co_await save(section);
+    scratch.keep();
+    // The page's save stores no headline records; without them the book
+    // store would not list the section's headlines.
+    // The section is stored by now: a failure here is logged, not reported
+    // as a failed import.
+    try {
+        DbBatch batch = co_await SQLIteService::getInstance().getBatch();
+        for (const AttachmentsPtr &item : section->attachments)
+            if (!item->file && item->headline)
+                batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
+        if (batch.size() > 0)
+            co_await batch.commit();
+    } catch (const std::exception &e) {
+        FileUtil::writeLogLine(QStringLiteral("Import: headlines not stored: ") + QString::fromUtf8(e.what()));
+    }
+    if (progress)
+        progress(100);
+}
+
+} // namespace
+
+QCoro::Task<bool> ImportUtil::importFVXSection(BookPtr book, QString folder, QString fileName, SaveSection save,
+                                               Progress progress)
+{
+    ImportScratch scratch;
+    bool done = false;
+    try {
+        const QString archive = folder + fileName;
+        co_await importSection(book, archive, std::move(save), progress, scratch);
+        done = true;
+    } catch (const std::exception &e) {
+        FileUtil::writeLogLine(QStringLiteral("Import of a section failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_await scratch.finish();
+    if (!done)
+        throw std::runtime_error("Failed to import FVS section");
+    co_return true;
+}

@@ -1,0 +1,129 @@
+#include "base/loading_manager.h"
+
+#include "l10n/app_localizations.h"
+
+#include <QDebug>
+
+LoadingManager::LoadingManager()
+{
+    _safetyTimer.setSingleShot(true);
+    _safetyTimer.setTimerType(Qt::PreciseTimer);
+    connect(&_safetyTimer, &QTimer::timeout, this, [] { reset(); });
+}
+
+LoadingManager *LoadingManager::instance()
+{
+    static LoadingManager *manager = new LoadingManager();
+    return manager;
+}
+
+void LoadingManager::show(const std::optional<QString> &status)
+{
+    auto *self = instance();
+    ++self->_count;
+    _resetTimer();
+    if (self->_count == 1 && !self->_shown) {
+        self->_shown = true;
+        emit self->overlayShown(status.value_or(QString()));
+    }
+}
+
+void LoadingManager::setStatus(const QString &status)
+{
+    auto *self = instance();
+    if (self->_shown)
+        emit self->overlayShown(status);
+}
+
+void LoadingManager::dismiss()
+{
+    auto *self = instance();
+    --self->_count;
+    if (self->_count <= 0) {
+        self->_count = 0;
+        self->_hide();
+        self->_safetyTimer.stop();
+    }
+}
+
+void LoadingManager::reset()
+{
+    auto *self = instance();
+    self->_count = 0;
+    self->_hide();
+}
+
+void LoadingManager::_hide()
+{
+    // Hiding an overlay that is already hidden is harmless: nobody is told.
+    if (!_shown)
+        return;
+    _shown = false;
+    emit overlayHidden();
+}
+
+void LoadingManager::_resetTimer()
+{
+    auto *self = instance();
+    self->_safetyTimer.start(self->_timeout);
+}
+
+void LoadingManager::showErrorSync(const QString &message)
+{
+    emit instance()->errorToast(message, 1000);
+}
+
+void LoadingManager::showToast(const QString &text)
+{
+    emit instance()->plainToast(text);
+}
+
+QString LoadingManager::notAvailableText()
+{
+    return tr2("This function is not available yet.", "この機能はまだ利用できません。");
+}
+
+void LoadingManager::notAvailable() { showToast(notAvailableText()); }
+
+void LoadingManager::toast()
+{
+    // The same text in every language.
+    emit instance()->plainToast(QStringLiteral("Uneditable"));
+}
+
+void LoadingManager::start()
+{
+    instance()->_mark = QDateTime::currentDateTime();
+}
+
+void LoadingManager::recordTime(const QString &label)
+{
+    auto *self = instance();
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 elapsed = self->_mark ? self->_mark->msecsTo(now) : 0;
+    qDebug().noquote() << label + QLatin1Char(' ')
+            + (self->_mark ? self->_mark->toString(Qt::ISODateWithMs) : QStringLiteral("null"))
+            + QStringLiteral(" - ") + now.toString(Qt::ISODateWithMs) + QStringLiteral(" cost:")
+            + QString::number(elapsed) + QStringLiteral("ms");
+    self->_mark = now;
+}
+
+int LoadingManager::count() { return instance()->_count; }
+bool LoadingManager::isShown() { return instance()->_shown; }
+bool LoadingManager::safetyTimerActive() { return instance()->_safetyTimer.isActive(); }
+int LoadingManager::safetyTimerRemainingMs() { return instance()->_safetyTimer.remainingTime(); }
+
+void LoadingManager::setSafetyTimeout(std::chrono::milliseconds timeout)
+{
+    instance()->_timeout = timeout;
+}
+
+void LoadingManager::resetForTest()
+{
+    auto *self = instance();
+    self->_safetyTimer.stop();
+    self->_count = 0;
+    self->_shown = false;
+    self->_mark.reset();
+    self->_timeout = std::chrono::milliseconds(90000);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "books/map_view_config_model.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class Book;
+
+// Keeps the map view of a book in "MapView.json" of the book folder
+// (<application-support>/<book id>_book). Stateless.
+class MapViewService {
+public:
+    // The book's map view; none when the file does not exist. An unreadable
+    // file (not JSON, not a map view) also gives none, with the reason in
+    // *error: callers tell the two apart by the error text. A book whose id
+    // is not a UUID names no folder and is an error too.
+    static std::optional<MapViewConfig> load(const Book &book, QString *error = nullptr);
+    // Creates the book folder when missing and writes the compact JSON text
+    // of the map view, replacing any earlier file. False (with the reason)
+    // when it cannot be written.
+    static bool saveSync(const Book &book, const MapViewConfig &mapView, QString *error = nullptr);
+    // As saveSync, completing when the file is written.
+    static QCoro::Task<bool> save(const Book &book, const MapViewConfig &mapView);
+    // Gives the map view's picture a new name (a new lower-case UUID and the
+    // old extension) in the same folder and returns it; the empty text when
+    // the picture is missing. The record is not changed.
+    static QString renameFile(const Book &book, const MapViewConfig &mapView);
+
+    // Asks the server to delete a picture of the book's map view; true when
+    // it did. Nothing local changes.
+    static QCoro::Task<bool> deleteMapViewContent(QString bookId, QString fileName);
+
+    // The book folder, or the empty text when the id is not a UUID.
+    static QString bookFolder(const Book &book);
+};

@@ -1,0 +1,145 @@
+#include "books/store/books_schema.h"
+
+#include "base/path_safety.h"
+
+namespace BooksSchema {
+
+const QStringList &createTables()
+{
+    static const QStringList statements = {
+        QStringLiteral("CREATE TABLE Config (id TEXT PRIMARY KEY, value TEXT)"),
+        QStringLiteral("CREATE TABLE Encryption (id TEXT PRIMARY KEY, value TEXT)"),
+        QStringLiteral("CREATE TABLE Log (id INTEGER PRIMARY KEY AUTOINCREMENT, operation TEXT, operationTime TEXT, "
+                       "targetId TEXT, targetName TEXT, platform TEXT)"),
+        QStringLiteral("CREATE TABLE User (userId TEXT PRIMARY KEY, userName TEXT, firstName TEXT, lastName TEXT, "
+                       "accessToken TEXT, url TEXT, lastFetch TEXT, lastAPICall TEXT, password TEXT, "
+                       "profileImage TEXT, ignoreTabs TEXT)"),
+        QStringLiteral("CREATE TABLE Item (uuid TEXT PRIMARY KEY, createTime TEXT, updateTime TEXT, deviceId TEXT, "
+                       "ownerId TEXT, userId TEXT, deleted INTEGER, baseRevision INTEGER)"),
+        QStringLiteral("CREATE TABLE Book (id TEXT PRIMARY KEY, createTime TEXT, userId TEXT, ownerId TEXT, "
+                       "updateTime TEXT, reorderUpdateTime TEXT, teTime TEXT, title TEXT, bookDescription TEXT, "
+                       "accessCode TEXT, isCanSync INTEGER, isCanExport INTEGER, defaultCover TEXT, "
+                       "creatorFirstName TEXT, creatorLastName TEXT, coverUpdateTime TEXT, manualOrder INTEGER, "
+                       "permission INTEGER, newBook INTEGER, download INTEGER DEFAULT 1)"),
+        QStringLiteral("CREATE TABLE Section (id TEXT PRIMARY KEY, title TEXT, bookId TEXT, bookTitle TEXT, "
+                       "sectionDescription TEXT, manualOrder INTEGER, status INTEGER, createTime TEXT, "
+                       "updateTime TEXT, reorderUpdateTime TEXT, creatorFirstName TEXT, creatorLastName TEXT, "
+                       "bookMarkText TEXT, bookMarkColor TEXT, url TEXT, "
+                       "FOREIGN KEY(bookId) REFERENCES Book(id) ON DELETE CASCADE)"),
+        QStringLiteral("CREATE TABLE Attachment (id TEXT PRIMARY KEY, sectionTitle TEXT, bookId TEXT, "
+                       "sectionId TEXT, manualOrder INTEGER, creatorFirstName TEXT, creatorLastName TEXT, "
+                       "createTime TEXT, updateTime TEXT, status INTEGER, "
+                       "FOREIGN KEY(bookId) REFERENCES Book(id) ON DELETE CASCADE, "
+                       "FOREIGN KEY(sectionId) REFERENCES Section(id) ON DELETE CASCADE)"),
+        QStringLiteral("CREATE TABLE File (id TEXT PRIMARY KEY, originalFileName TEXT, previewTitle TEXT, "
+                       "fileSize TEXT, isUploaded INTEGER, attachmentPath TEXT, fileUpdateTime TEXT, title TEXT, "
+                       "attachmentType TEXT, md5 TEXT, bookId TEXT, sectionId TEXT, "
+                       "FOREIGN KEY(bookId) REFERENCES Book(id) ON DELETE CASCADE, "
+                       "FOREIGN KEY(sectionId) REFERENCES Section(id) ON DELETE CASCADE)"),
+        QStringLiteral("CREATE TABLE Headline (id TEXT PRIMARY KEY, headlineTitle TEXT, headlineDescription TEXT, "
+                       "headlineColor TEXT, bookId TEXT, sectionId TEXT, "
+                       "FOREIGN KEY(bookId) REFERENCES Book(id) ON DELETE CASCADE, "
+                       "FOREIGN KEY(sectionId) REFERENCES Section(id) ON DELETE CASCADE)"),
+    };
+    return statements;
+}
+
+const QStringList &createIndexes()
+{
+    static const QStringList statements = {
+        QStringLiteral("CREATE INDEX index_attachment_bookid ON Attachment(bookId)"),
+        QStringLiteral("CREATE INDEX index_attachment_sectionid ON Attachment(sectionId)"),
+        QStringLiteral("CREATE INDEX index_book_userId ON Book(userId)"),
+        QStringLiteral("CREATE INDEX index_file_bookid ON File(bookId)"),
+        QStringLiteral("CREATE INDEX index_file_sectionid ON File(sectionId)"),
+        QStringLiteral("CREATE INDEX index_headline_bookid ON Headline(bookId)"),
+        QStringLiteral("CREATE INDEX index_headline_sectionid ON Headline(sectionId)"),
+        QStringLiteral("CREATE INDEX index_item_userid ON Item(userId)"),
+        QStringLiteral("CREATE INDEX index_section_bookid ON Section(bookId)"),
+    };
+    return statements;
+}
+
+const QStringList &addedInVersion2()
+{
+    static const QStringList statements = {
+        QStringLiteral("ALTER TABLE Book ADD COLUMN download INTEGER DEFAULT 1"),
+        QStringLiteral("ALTER TABLE Attachment ADD COLUMN status INTEGER DEFAULT 0"),
+        QStringLiteral("ALTER TABLE File ADD COLUMN md5 TEXT"),
+    };
+    return statements;
+}
+
+const QStringList &addedInVersion3()
+{
+    static const QStringList statements = {
+        QStringLiteral("ALTER TABLE Book ADD COLUMN reorderUpdateTime TEXT"),
+        QStringLiteral("ALTER TABLE Section ADD COLUMN reorderUpdateTime TEXT"),
+    };
+    return statements;
+}
+
+const QStringList &addedInVersion5()
+{
+    static const QStringList statements = {
+        QStringLiteral("ALTER TABLE User ADD COLUMN ignoreTabs TEXT"),
+    };
+    return statements;
+}
+
+QString attachmentCleanupTrigger()
+{
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS attachment_delete_item AFTER DELETE ON Attachment "
+                          "BEGIN "
+                          "DELETE FROM File WHERE id = OLD.id; "
+                          "DELETE FROM Headline WHERE id = OLD.id; "
+                          "END");
+}
+
+const QSet<QString> &bookColumns()
+{
+    static const QSet<QString> columns = {
+        QStringLiteral("id"),           QStringLiteral("createTime"),      QStringLiteral("userId"),
+        QStringLiteral("ownerId"),      QStringLiteral("updateTime"),      QStringLiteral("reorderUpdateTime"),
+        QStringLiteral("teTime"),       QStringLiteral("title"),           QStringLiteral("bookDescription"),
+        QStringLiteral("accessCode"),   QStringLiteral("isCanSync"),       QStringLiteral("isCanExport"),
+        QStringLiteral("defaultCover"), QStringLiteral("creatorFirstName"), QStringLiteral("creatorLastName"),
+        QStringLiteral("coverUpdateTime"), QStringLiteral("manualOrder"),  QStringLiteral("permission"),
+        QStringLiteral("newBook"),      QStringLiteral("download"),
+    };
+    return columns;
+}
+
+const QSet<QString> &attachmentColumns()
+{
+    static const QSet<QString> columns = {
+        QStringLiteral("id"),          QStringLiteral("sectionTitle"),     QStringLiteral("bookId"),
+        QStringLiteral("sectionId"),   QStringLiteral("manualOrder"),      QStringLiteral("creatorFirstName"),
+        QStringLiteral("creatorLastName"), QStringLiteral("createTime"),   QStringLiteral("updateTime"),
+        QStringLiteral("status"),
+    };
+    return columns;
+}
+
+bool isTableUserId(const QString &userId)
+{
+    return userId == QLatin1String("null") || (userId.size() == 36 && PathSafety::isUuid(userId));
+}
+
+std::optional<QString> tabTableName(const QString &prefix, const QString &userId)
+{
+    if (!isTableUserId(userId))
+        return std::nullopt;
+    QString id = userId;
+    id.remove(QLatin1Char('-'));
+    return prefix + id;
+}
+
+QString createTabTable(const QString &quotedName)
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (workgroupId TEXT PRIMARY KEY, workgroupName TEXT, "
+                          "sharedBooks TEXT, manualOrder INTEGER)")
+        .arg(quotedName);
+}
+
+} // namespace BooksSchema

@@ -1,0 +1,153 @@
+// The Item table (the server's repository index per account) and the
+// per-account workgroup-tab tables.
+#include "books/store/sqlite_service.h"
+
+#include "books/store/books_schema.h"
+
+namespace {
+QVariant optionalText(const std::optional<QString> &value) { return value ? QVariant(*value) : QVariant(); }
+
+// The table name; statements quote it as an identifier.
+QString tabTable(const QString &userId)
+{
+    const auto name = BooksSchema::tabTableName(QStringLiteral("TabV2"), userId);
+    if (!name)
+        throw AppError(QStringLiteral("This user id cannot name a workgroup-tab table"));
+    return *name;
+}
+} // namespace
+
+// ---- items ----
+
+QCoro::Task<QMap<QString, ResponseBookDBBean>> SQLIteService::getItems(std::optional<QString> userId)
+{
+    SqliteDatabase *db = co_await database();
+    QMap<QString, ResponseBookDBBean> out;
+    for (const DbRow &row :
+         db->query(QStringLiteral("SELECT * FROM Item WHERE userId = ?"), {userId.value_or(_getUserId())})) {
+        ResponseBookDBBean item = ResponseBookDBBean::fromDBJson(row);
+        out.insert(item.uuid.value_or(QString()), item);
+    }
+    co_return out;
+}
+
+QCoro::Task<ResponseBookDBBean> SQLIteService::getItemById(QString uuid)
+{
+    SqliteDatabase *db = co_await database();
+    const auto row = db->queryFirst(QStringLiteral("SELECT * FROM Item WHERE uuid = ?"), {uuid});
+    if (!row)
+        throw AppError(QStringLiteral("No item with this id"));
+    co_return ResponseBookDBBean::fromDBJson(*row);
+}
+
+QCoro::Task<qint64> SQLIteService::getBaseRevisionById(QString uuid)
+{
+    SqliteDatabase *db = co_await database();
+    const auto value = db->queryValue(QStringLiteral("SELECT baseRevision FROM Item WHERE userId = ? AND uuid = ?"),
+                                      {_getUserId(), uuid});
+    if (!value || value->isNull())
+        co_return 0;
+    if (value->typeId() != QMetaType::LongLong)
+        throw AppError(QStringLiteral("The stored base revision is not an integer"));
+    co_return value->toLongLong();
+}
+
+QCoro::Task<> SQLIteService::updateItem(ResponseBookDBBean item)
+{
+    co_await _updateRow(QStringLiteral("Item"), item.toDBJson(), QStringLiteral("uuid"), optionalText(item.uuid));
+}
+
+QCoro::Task<> SQLIteService::setItemDelete(QString uuid)
+{
+    SqliteDatabase *db = co_await database();
+    db->execute(QStringLiteral("UPDATE Item SET deleted = 1 WHERE uuid = ?"), {uuid});
+}
+
+QCoro::Task<> SQLIteService::deleteItem(ResponseBookDBBean item)
+{
+    SqliteDatabase *db = co_await database();
+    SqliteTransaction tx(*db);
+    db->execute(QStringLiteral("DELETE FROM Item WHERE uuid = ?"), {optionalText(item.uuid)});
+    tx.commit();
+}
+
+QCoro::Task<> SQLIteService::deleteItemsById(QStringList uuids)
+{
+    SqliteDatabase *db = co_await database();
+    if (uuids.isEmpty())
+        co_return;
+    SqliteTransaction tx(*db);
+    const SqliteDatabase::InList list = SqliteDatabase::inList(uuids);
+    db->execute(QStringLiteral("DELETE FROM Item WHERE uuid IN (%1)").arg(list.sql), list.params);
+    tx.commit();
+}
+
+QCoro::Task<QStringList> SQLIteService::getNotSharedItems(QStringList uuids, std::optional<QString> userId)
+{
+    SqliteDatabase *db = co_await database();
+    const QString me = userId.value_or(_getUserId());
+    QString sql = QStringLiteral("SELECT uuid FROM Item WHERE userId = ? AND ownerId IS NOT NULL AND ownerId != ?");
+    QVariantList args{me, me};
+    if (!uuids.isEmpty()) {
+        const SqliteDatabase::InList list = SqliteDatabase::inList(uuids);
+        sql += QStringLiteral(" AND uuid NOT IN (%1)").arg(list.sql);
+        args += list.params;
+    }
+    QStringList out;
+    for (const DbRow &row : db->query(sql, args))
+        out << row.value(QStringLiteral("uuid")).toString();
+    co_return out;
+}
+
+// ---- workgroup tabs ----
+
+QString SQLIteService::getTabName() const { return tabTable(_getUserId()); }
+
+QCoro::Task<std::vector<ManagedUserGroup>> SQLIteService::getTabs()
+{
+    SqliteDatabase *db = co_await database();
+    const QString table = getTabName();
+    const QString quoted = SqliteDatabase::quoteIdentifier(table);
+    db->execute(BooksSchema::createTabTable(quoted));
+    std::vector<ManagedUserGroup> groups;
+    for (const DbRow &row : db->query(QStringLiteral("SELECT * FROM %1 ORDER BY manualOrder").arg(quoted)))
+        groups.push_back(ManagedUserGroup::fromDBJson(row));
+    co_return groups;
+}
+
+QCoro::Task<> SQLIteService::updateTabs(std::vector<ManagedUserGroup> groups)
+{
+    SqliteDatabase *db = co_await database();
+    const QString table = getTabName();
+    DbBatch batch(db);
+    batch.execute(BooksSchema::createTabTable(SqliteDatabase::quoteIdentifier(table)));
+    batch.deleteRows(table);
+    int index = 0;
+    for (ManagedUserGroup &group : groups) {
+        group.manualOrder = index++;
+        batch.insert(table, group.toDBJson());
+    }
+    co_await batch.commit();
+}
+
+QCoro::Task<> SQLIteService::updateTab(ManagedUserGroup group)
+{
+    SqliteDatabase *db = co_await database();
+    const QString table = getTabName();
+    DbBatch batch(db);
+    // The table is made on first use, by a write as by a read.
+    batch.execute(BooksSchema::createTabTable(SqliteDatabase::quoteIdentifier(table)));
+    batch.update(table, group.toDBJson(), QStringLiteral("workgroupId = ?"), {optionalText(group.workgroupId)});
+    co_await batch.commit();
+}
+
+QCoro::Task<> SQLIteService::dropTab(std::optional<QString> userId)
+{
+    SqliteDatabase *db = co_await database();
+    const auto name = BooksSchema::tabTableName(QStringLiteral("TabV2"), userId.value_or(_getUserId()));
+    if (!name)
+        co_return; // a user id that cannot name a table never had one
+    DbBatch batch(db);
+    batch.execute(QStringLiteral("DROP TABLE IF EXISTS ") + SqliteDatabase::quoteIdentifier(*name));
+    co_await batch.commit();
+}

@@ -1,0 +1,30 @@
+// Upgrading an older books.db to the current schema.
+#include "books/store/sqlite_service.h"
+
+#include "books/store/books_schema.h"
+
+QCoro::Task<> SQLIteService::_upgrade(SqliteDatabase &db, int oldVersion)
+{
+    DbBatch columns(&db);
+    if (oldVersion < 2) {
+        for (const QString &sql : BooksSchema::addedInVersion2())
+            columns.execute(sql);
+    }
+    if (oldVersion < 3) {
+        for (const QString &sql : BooksSchema::addedInVersion3())
+            columns.execute(sql);
+    }
+    if (oldVersion < 5) {
+        for (const QString &sql : BooksSchema::addedInVersion5())
+            columns.execute(sql);
+    }
+    columns.commitNow();
+    if (oldVersion < 6)
+        co_await _movePasswords(db);
+    if (oldVersion < 7) {
+        DbBatch indexes(&db);
+        for (const QString &sql : BooksSchema::createIndexes())
+            indexes.execute(sql);
+        indexes.commitNow();
+    }
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "net/records/access_code_bean.h"
+#include "net/records/book_request_bean.h"
+#include "net/records/book_upload_request.h"
+#include "net/records/file_download_request.h"
+#include "net/records/file_upload_request.h"
+#include "account/managed_user.h"
+#include "account/managed_user_group.h"
+#include "account/organization.h"
+#include "net/records/response_book_bean.h"
+#include "account/user_bean.h"
+#include "net/http_service.h"
+#include "net/listing_reader.h"
+#include "net/records/response_bean.h"
+#include "net/records/server_model.h"
+#include "questions/published_question_book.h"
+#include "questions/question_result.h"
+#include "base/json.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The program's client of the account and repository server: one
+// asynchronous operation per endpoint, built on HttpService. Screens, logic
+// and the synchronisation never build a server request themselves. Failures
+// across the server boundary are values: a wrapper gives its failure result
+// (nothing, false, an empty list or the envelope) instead of throwing.
+class ApiService {
+public:
+    static ApiService &_getInstance();
+
+    // The server base URL: the holder's, else the stored one, else the
+    // default server (a setting); whichever is found stays in the holder.
+    static QCoro::Task<QString> getServerUrl();
+
+    // Listings of more than this many items are parsed on the one worker.
+    static constexpr std::size_t inlineParseLimit = 30;
+
+    // ---- account, profile and service ----
+    // The sign-ins: on success the session they opened becomes the
+    // program's (its cookie stored, its server the server).
+    QCoro::Task<std::optional<UserBean>> login(QString baseUrl, UserBean user, bool loading = true);
+    QCoro::Task<std::optional<UserBean>> googleLogin(QString baseUrl, UserBean user);
+    // `invite` is the InviteUser JSON (user name, names, invitation code,
+    // new password).
+    QCoro::Task<std::optional<UserBean>> invitationLogin(QString baseUrl, Json invite);
+    // The same sign-ins with their session held back: nothing of the
+    // program's session changes; the caller adopts the session (useSession)
+    // once it knows the account is to be the signed-in one.
+    struct SignInReply {
+        std::optional<UserBean> user;
+        // Set with the user.
+        std::optional<HttpSession> session;
+    };
+    QCoro::Task<SignInReply> loginHeld(QString baseUrl, UserBean user, bool loading = true);
+    QCoro::Task<SignInReply> googleLoginHeld(QString baseUrl, UserBean user);
+    QCoro::Task<SignInReply> invitationLoginHeld(QString baseUrl, Json invite);
+    // Makes a held session the program's: its cookie (when it has one) is
+    // stored with the time of the sign-in, and its server becomes the server.
+    static void useSession(const HttpSession &session);
+    QCoro::Task<std::optional<UserBean>> signUp(QString baseUrl, UserBean user);
+    QCoro::Task<> forgotPassword(QString baseUrl, QString userName);
+    // The requests of an account still setting up (verify, resend, change
+    // the password) run in its held session when one is given.
+    QCoro::Task<std::optional<UserBean>> verified(UserBean user, std::optional<HttpSession> session = std::nullopt);
+    QCoro::Task<> reVerified(std::optional<HttpSession> session = std::nullopt);
+    QCoro::Task<bool> logout();
+    QCoro::Task<std::optional<UserBean>> getUser();
+    QCoro::Task<std::optional<Organization>> getOrganization();
+    QCoro::Task<std::optional<UserBean>> modifyUser(UserBean user, std::optional<HttpSession> session = std::nullopt);
+    QCoro::Task<std::optional<UserBean>> deleteAccount(UserBean user);
+    // Play lists by book id, each the JSON of the book's saved play list.
+    QCoro::Task<bool> modifyProperty(QMap<QString, Json> playlists);
+    QCoro::Task<std::optional<QString>> downloadBackground();
+    QCoro::Task<> uploadBackground(std::optional<QString> picturePath);
+    QCoro::Task<bool> sendFeedBack(QString text, QString userAgent);
+    QCoro::Task<ResponseBean> logFolvaneOperation(QString operationsJson);
+
+    // ---- workgroups ----
+    QCoro::Task<std::optional<std::vector<ManagedUserGroup>>> getManagedUserGroups(bool users = true, bool joined = false,
+                                                                                    bool books = false, bool loading = true);
+    QCoro::Task<ResponseBean> addWorkgroup(ManagedUserGroup group);
+    QCoro::Task<ResponseBean> modifyWorkgroup(ManagedUserGroup group);
+    QCoro::Task<ResponseBean> deleteWorkgroup(ManagedUserGroup group);
+    QCoro::Task<std::optional<ManagedUser>> addManagedUser(ManagedUser member);
+    QCoro::Task<std::optional<ManagedUser>> modifyManagedUser(ManagedUser member);
+    QCoro::Task<bool> deleteManagedUser(ManagedUser member);
+    QCoro::Task<std::optional<ManagedUser>> approveManagedUserJoin(ManagedUser member);
+    QCoro::Task<std::optional<ManagedUser>> rejectManagedUserJoin(ManagedUser member);
+    QCoro::Task<bool> acceptInvitation(QString invitationCode);
+    QCoro::Task<bool> rejectInvitation();
+    QCoro::Task<ResponseBean> requestWorkgroupInvite(QString workgroupId);
+    QCoro::Task<bool> joinWorkgroup(QString joinUrl);
+
+    // ---- sharing and access codes (the records of the sharing screens come
+    // with them) ----
+    QCoro::Task<QStringList> getSharingCandidates(QString text);
+    QCoro::Task<std::optional<QString>> getAccessCode();
+    QCoro::Task<std::vector<AccessCodeBean>> getAccessCodeList();
+    QCoro::Task<bool> removeAccessCode(QString code);
+
+    // ---- messages ----
+    // "" on success; throws std::runtime_error with the server's message.
+    QCoro::Task<QString> sendMessage(QString title, QString content, QStringList receivers);
+    QCoro::Task<bool> deleteSentMessage(QStringList messageIds);
+
+    // ---- question results ----
+    QCoro::Task<ResponseBean> sendQuestionResult(Json result);
+    // The latest result summaries of the signed-in user's published exams
+    // (questionnaires), with the busy overlay; an empty list when the server
+    // does not answer with success. An element of the wrong shape throws
+    // RecordReadError (the list is not half read); a cover that is not
+    // base64 is read as no cover.
+    QCoro::Task<std::vector<ExamResult>> getLastExaminationResult();
+    QCoro::Task<std::vector<QuestionnaireResult>> getLastQuestionnaireResult();
+    // The server's export of a book's results between two times, saved as
+    // folder/fileName (or the first free "name(n).ext" beside an existing
+    // file), written through a temporary name so nothing partial is ever
+    // left under a final name. (true, saved path) or (false, the reason: the
+    // server's message or reply text, or why nothing was written). A
+    // transport or file-system failure throws; it is never reported as
+    // saved. The file name is cleaned by resultFileName first.
+    QCoro::Task<std::pair<bool, QString>> downloadQuestionBookResult(QString from, QString to, QString bookId,
+                                                                    QString fileName, QString folder, bool csv);
+    // The file name for a book's result export: `bookName` without the
+    // characters a file name may not hold (\ / : * ? " < > | and control
+    // characters), followed by `extension` (".csv", ".xlsx"). A name left
+    // empty (or only dots and spaces) becomes "Question Result", so the
+    // file is never a hidden ".csv".
+    static QString resultFileName(const QString &bookName, const QString &extension);
+
+    // ---- repository ----
+    // Ids of books with the server revision this machine's index holds.
+    using KnownRevisions = QHash<QString, qint64>;
+    // Book items listed at the revision `known` gives for their id come back
+    // with knownRevision set and their book text unread.
+    QCoro::Task<std::optional<std::vector<ResponseBookBean>>> getAllBooksOptimized(BookRequestBean request,
+                                                                                   KnownRevisions known = {});
+    QCoro::Task<bool> uploadBook(BookUploadRequest request);
+    QCoro::Task<ResponseBean> uploadBooks(std::vector<BookUploadRequest> requests);
+    QCoro::Task<ResponseBean> uploadBookReturnResponseBean(BookUploadRequest request);
+    // A pre-signed URL request's answer: whether the server granted it (code
+    // 200), and the URL the reply holds, if any.
+    struct ContentUrl {
+        bool granted = false;
+        std::optional<QString> url;
+        ResponseBean reply;
+    };
+    // Every pre-signed URL (download, upload, Office rendition) is asked for
+    // through one step, without the busy overlay.
+    QCoro::Task<ContentUrl> getUploadRepositoryContentUrl(FileUploadRequest request);
+    QCoro::Task<std::optional<QString>> getDownloadRepositoryContentUrl(FileDownloadRequest request);
+    QCoro::Task<QString> getFileUrl(FileDownloadRequest request);
+    QCoro::Task<bool> deleteFile(FileUploadRequest request);
+    QCoro::Task<QMap<QString, QString>> getFileMap(QString folderPath);
+    // The same listing, but none when the request or its reply failed (an
+    // empty map then means the server holds no file there).
+    QCoro::Task<std::optional<QMap<QString, QString>>> getFileMapOrNone(QString folderPath);
+    QCoro::Task<> updateBookCoverCache(QString bookId, QString path, QString name);
+    QCoro::Task<ResponseBean> deleteBookCoverCache(QString bookId);
+    QCoro::Task<bool> downloadMapViewFile(QString fileName, FileDownloadRequest request, QString folder);
+    QCoro::Task<bool> uploadMapViewFile(QString fileName, FileUploadRequest request, QString folder);
+    QCoro::Task<bool> downloadQuestionBookFile(QString fileName, FileDownloadRequest request, QString folder);
+    QCoro::Task<bool> downloadQuestionBookCover(PublishedQuestionBook book, FileDownloadRequest request, QString folder);
+    QCoro::Task<bool> uploadQuestionBookFile(QString fileName, FileUploadRequest request, QString folder);
+    QCoro::Task<bool> uploadQuestionBookCover(PublishedQuestionBook book, FileUploadRequest request, QString folder);
+
+    // Parses listed repository items: items below permission 1 are left out,
+    // deleted ones keep only their id, metatype and mark. A malformed item is
+    // left out with a line in the daily log (its id alone stays when it can
+    // be read); only a "response" that is not a list fails (none, the reason
+    // in *error). Runs on a worker.
+    static std::optional<std::vector<ResponseBookBean>> parseRepositoryItems(const Json &items, const UserBean *user,
+                                                                             QString *error = nullptr);
+    // The same over items read off the wire with their book texts apart;
+    // book items at a revision `known` holds keep their text unread.
+    static std::vector<ResponseBookBean> parseRepositoryItems(const std::vector<ListingReader::Item> &items,
+                                                              const UserBean *user, const KnownRevisions &known = {});
+
+    // Whether the last listing that reached the parse ran off the event
+    // loop's thread (tests and benchmarks).
+    static bool lastListingParsedOffThread();
+
+    // ---- seams filled by the shell (defaults serve tests and tools). The
+    // signed-in user and the locale's language come from RecordContext. ----
+    // The process-wide server URL holder (the global configuration's).
+    static void setServerModelProvider(std::function<ServerModel *()> provider);
+    static ServerModel *serverModel();
+    // The stored server URL row ("" when none).
+    static void setStoredServerUrlReader(std::function<QCoro::Task<QString>()> reader);
+    // The server refused a sign-in with "may be deleted": the handler gets
+    // the account that was refused (which need not be the signed-in one) and
+    // the server it was tried against.
+    using UserRemovedHandler = std::function<void(const UserBean &refused, const QString &baseUrl)>;
+    static void setUserRemovedHandler(UserRemovedHandler handler);
+    // Settings: the public service's base URL and the feedback endpoint.
+    static void setDefaultServerUrl(const QString &url);
+    static QString defaultServerUrl();
+    static void setFeedbackUrl(const QString &url);
+    static QString feedbackUrl();
+    // Back to the defaults (tests).
+    static void resetForTest();
+
+private:
+    ApiService() = default;
+};

@@ -1,0 +1,842 @@
+#include "net/http_service.h"
+
+#include "net/api_service.h"
+#include "net/content_decoding.h"
+#include "net/http_certificate_overrides.h"
+#include "net/http_errors.h"
+#include "net/large_buffer.h"
+#include "base/log_masking.h"
+#include "net/reply_watchdog.h"
+#include "net/records/response_bean.h"
+#include "account/current_user.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
+#include "base/loading_manager.h"
+#include "base/path_safety.h"
+
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QPromise>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcHttp, "folvanex.http")
+
+const QStringList HttpService::needNotLog = {QStringLiteral("logFolvaneOperation")};
+const QStringList HttpService::needToHide = {QStringLiteral("getUploadRepositoryContentUrl"),
+                                             QStringLiteral("getDownloadRepositoryContentUrl")};
+QStringList HttpService::downloadingUrls;
+
+namespace {
+
+QString memoryCookie;
+
+HttpService::CookieReader defaultCookieReader()
+{
+    // A copy: QCoro 0.8 moves from whatever co_return names, globals included.
+    return []() -> QCoro::Task<QString> { co_return QString(memoryCookie); };
+}
+
+HttpService::CookieWriter defaultCookieWriter()
+{
+    return [](const QString &cookie) { memoryCookie = cookie; };
+}
+
+HttpService::Md5Provider defaultMd5Provider()
+{
+    return [](QString path) -> QCoro::Task<QString> {
+        // Built outside the co_await: g++ 12 destroys class-type temporaries
+        // made inside a co_await expression twice.
+        auto digest = [path]() -> QString {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return {};
+            QCryptographicHash hash(QCryptographicHash::Md5);
+            hash.addData(&file);
+            return QString::fromLatin1(hash.result().toHex());
+        };
+        QFuture<QString> future = QtConcurrent::run(digest);
+        co_return co_await future;
+    };
+}
+
+HttpService::CookieReader cookieReader = defaultCookieReader();
+HttpService::CookieWriter cookieWriter = defaultCookieWriter();
+HttpService::LastApiCallWriter lastApiCallWriter;
+HttpService::LoginRenewer loginRenewer;
+HttpService::Md5Provider md5Provider = defaultMd5Provider();
+qint64 replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
+std::chrono::milliseconds idleTimeout = HttpService::defaultReceiveTimeout;
+
+void debugPrint(const QString &text) { qCDebug(lcHttp).noquote() << text; }
+
+// The sign-in that renews an expired session, while one runs. Replies that
+// find the session expired together share it: a burst of them must not turn
+// into a burst of sign-ins, which the server counts as password guessing.
+std::optional<QFuture<bool>> runningRenewal;
+
+QCoro::Task<bool> renewLogin()
+{
+    if (runningRenewal) {
+        QFuture<bool> shared = *runningRenewal;
+        co_return co_await shared;
+    }
+    auto promise = std::make_shared<QPromise<bool>>();
+    runningRenewal = promise->future();
+    promise->start();
+    bool renewed = false;
+    try {
+        renewed = co_await loginRenewer();
+    } catch (...) {
+        renewed = false;
+    }
+    runningRenewal.reset();
+    promise->addResult(renewed);
+    promise->finish();
+    co_return renewed;
+}
+
+QString sentCookie(const HttpHeaders &headers)
+{
+    for (const auto &header : headers)
+        if (header.first == "Cookie")
+            return QString::fromUtf8(header.second);
+    return QString();
+}
+
+bool containsAny(const QString &url, const QStringList &entries)
+{
+    for (const QString &entry : entries)
+        if (url.contains(entry))
+            return true;
+    return false;
+}
+
+QByteArray headerValue(const HttpHeaders &headers, const QByteArray &name)
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+// The reply as it came off the wire, its body decoded from its content
+// encoding (or streamed to a file).
+struct RawReply {
+    int status = 0;
+    HttpHeaders headers;
+    QList<QByteArray> body; // in pieces of about a mebibyte
+};
+
+qsizetype totalSize(const QList<QByteArray> &chunks)
+{
+    qsizetype size = 0;
+    for (const QByteArray &chunk : chunks)
+        size += chunk.size();
+    return size;
+}
+
+QByteArray joined(QList<QByteArray> chunks)
+{
+    if (chunks.size() == 1)
+        return chunks.first();
+    // Room for a reader that reads a few bytes past the end (a body reader
+    // then parses the body where it lies instead of copying it).
+    QByteArray all = LargeBuffer::reserved(totalSize(chunks) + HttpService::bodyPadding);
+    for (QByteArray &chunk : chunks) {
+        all.append(chunk);
+        chunk = QByteArray();
+    }
+    return all;
+}
+
+bool isHttpStatusError(QNetworkReply::NetworkError error)
+{
+    // Errors Qt raises for a complete reply with a 4xx or 5xx status: the
+    // status and body are what the caller looks at.
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || error == QNetworkReply::ProtocolInvalidOperationError
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+bool isSocketError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::TimeoutError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where the body of a reply goes.
+struct ReceiveOptions {
+    // Largest decoded body kept in memory; negative for none.
+    qint64 limit = -1;
+    // When set, a body with status 200 is decoded straight into this file
+    // (opened here) and not bounded; other bodies still go to memory.
+    QSaveFile *file = nullptr;
+};
+
+// What arrives, decoded as it comes.
+struct ReceiveState {
+    std::unique_ptr<ContentDecoder> decoder;
+    QList<QByteArray> chunks;
+    QByteArray current;
+    QString error;       // a body refused or undecodable
+    QString fileError;   // the target file could not be written
+    bool toFile = false; // the body goes to the target file
+    void keep(const char *data, qsizetype size)
+    {
+        // Pieces of about a mebibyte: no growing buffer is copied over and
+        // over, so a body costs its own size, not twice that.
+        constexpr qsizetype piece = 1024 * 1024;
+        while (size > 0) {
+            if (current.capacity() == 0)
+                current.reserve(piece);
+            const qsizetype n = qMin(size, piece - current.size());
+            current.append(data, n);
+            data += n;
+            size -= n;
+            if (current.size() >= piece)
+                chunks.append(std::exchange(current, QByteArray()));
+        }
+    }
+    QList<QByteArray> takeBody()
+    {
+        if (!current.isEmpty())
+            chunks.append(std::exchange(current, QByteArray()));
+        return std::exchange(chunks, {});
+    }
+};
+
+// Sends one request and waits for the whole reply. Transport failures are
+// thrown; a reply with any HTTP status is returned. The body is decoded as
+// it arrives and refused (the request aborted) once it passes the limit, so
+// a reply never costs more memory than the limit.
+// Callers build every argument in a named local first: g++ 12 destroys
+// class-type temporaries made inside a co_await expression twice.
+QCoro::Task<RawReply> send(QNetworkAccessManager *client, const char *verb, QString url, HttpHeaders headers,
+                           QByteArray body, QIODevice *device, ReceiveOptions receive)
+{
+    const QUrl target(url);
+    if (!target.isValid() || target.host().isEmpty()
+        || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https")))
+        throw HttpException("Invalid URL: " + url.toStdString());
+    QNetworkRequest request(target);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    // The login cookie is set by hand; nothing is ever taken from or put into
+    // a cookie store.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Silence is watched by our own watchdog, which says what happened.
+    request.setTransferTimeout(0);
+
+    QNetworkReply *reply = device ? client->sendCustomRequest(request, verb, device)
+                                  : client->sendCustomRequest(request, verb, body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    const std::chrono::milliseconds timeout = HttpService::receiveTimeout();
+    const std::shared_ptr<bool> silent = ReplyWatchdog::watch(reply, timeout);
+    auto state = std::make_shared<ReceiveState>();
+    // Takes what has arrived: a plain body whole, an encoded one a slice at
+    // a time (a slice of a compressed body can expand a thousandfold, and
+    // the event loop must keep running). True when more is waiting.
+    auto take = [reply, state, receive]() -> bool {
+        if (!state->error.isNull() || !state->fileError.isNull()) {
+            reply->readAll();
+            return false;
+        }
+        try {
+            if (!state->decoder) {
+                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                QSaveFile *file = status == 200 ? receive.file : nullptr;
+                state->toFile = file != nullptr;
+                ContentDecoder::Sink sink;
+                if (file) {
+                    if (!file->open(QIODevice::WriteOnly)) {
+                        state->fileError = QStringLiteral("Cannot write ") + file->fileName() + QStringLiteral(": ")
+                            + file->errorString();
+                        reply->abort();
+                        return false;
+                    }
+                    sink = [file](const char *data, qsizetype size) {
+                        if (file->write(data, size) != size)
+                            throw FileSystemException(QStringLiteral("Cannot write"), file->fileName());
+                    };
+                } else {
+                    sink = [raw = state.get()](const char *data, qsizetype size) { raw->keep(data, size); };
+                }
+                state->decoder = std::make_unique<ContentDecoder>(reply->rawHeader("content-encoding"),
+                                                                  file ? -1 : receive.limit, std::move(sink));
+            }
+            if (state->decoder->isIdentity() && !state->toFile) {
+                // Taken a piece at a time and kept as read. While the loop
+                // was busy the client may have gathered tens of megabytes
+                // into one announcement; copying them out in one go held the
+                // loop for a fifth of a second.
+                const qint64 waiting = reply->bytesAvailable();
+                if (waiting <= 0)
+                    return false;
+                const QByteArray data = reply->read(std::min<qint64>(waiting, HttpService::plainReadPiece));
+                state->decoder->count(data.size());
+                if (!data.isEmpty())
+                    state->chunks.append(data);
+                return reply->bytesAvailable() > 0;
+            }
+            constexpr qint64 slice = 16 * 1024;
+            const QByteArray data = reply->read(slice);
+            state->decoder->feed(data);
+            return reply->bytesAvailable() > 0;
+        } catch (const FileSystemException &e) {
+            state->fileError = e.message();
+            reply->abort();
+        } catch (const std::exception &e) {
+            state->error = QString::fromUtf8(e.what());
+            state->chunks.clear();
+            state->current = QByteArray();
+            reply->abort();
+        }
+        return false;
+    };
+    auto *next = new QTimer(reply);
+    next->setSingleShot(true);
+    next->setInterval(0);
+    const auto step = [take, next] {
+        if (take())
+            next->start();
+    };
+    QObject::connect(next, &QTimer::timeout, reply, step);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, step);
+    co_await reply;
+
+    if (*silent)
+        throw HttpException(ReplyWatchdog::message(timeout).toStdString());
+    if (!state->fileError.isNull())
+        throw std::runtime_error(state->fileError.toStdString());
+    if (!state->error.isNull())
+        throw HttpException(state->error.toStdString());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && !(status.isValid() && isHttpStatusError(error))) {
+        const std::string text = reply->errorString().toStdString();
+        if (isSocketError(error))
+            throw SocketException(text);
+        throw HttpException(text);
+    }
+    if (!status.isValid())
+        throw HttpException("No HTTP status in the reply");
+    next->stop();
+    while (take())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!state->fileError.isNull())
+        throw std::runtime_error(state->fileError.toStdString());
+    if (!state->error.isNull())
+        throw HttpException(state->error.toStdString());
+    try {
+        state->decoder->finish();
+    } catch (const std::exception &e) {
+        throw HttpException(e.what());
+    }
+    RawReply raw;
+    raw.status = status.toInt();
+    raw.headers = reply->rawHeaderPairs();
+    raw.body = state->takeBody();
+    co_return raw;
+}
+
+// What the layer makes of a reply body: its character set decoded, parsed,
+// and its log form with the secrets removed.
+struct ProcessedBody {
+    QByteArray bytes;
+    Json json;
+    bool parsed = false;
+    QString parseError;
+    QString loggedText;
+    QString logEntry;
+};
+
+struct BodyJob {
+    QList<QByteArray> body;
+    QByteArray contentType;
+    bool parse = false;
+    bool wantLogText = false;
+    bool hideUrls = false;
+    // When set, the daily-log entry is built too: prefix + masked request +
+    // "\n" + masked reply.
+    QString logPrefix;
+    QString requestBody;
+    bool keepBytes = false;
+    std::function<Json(const QByteArray &)> reader;
+};
+
+QString charsetOf(const QByteArray &contentType)
+{
+    for (const QByteArray &part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.toLower().startsWith("charset="))
+            return QString::fromLatin1(p.mid(8).trimmed()).remove(QLatin1Char('"')).toLower();
+    }
+    return {};
+}
+
+QString decodeText(const QByteArray &bytes, const QString &charset)
+{
+    if (charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8"))
+        return QString::fromUtf8(bytes);
+    if (charset == QLatin1String("us-ascii") || charset == QLatin1String("ascii")
+        || charset == QLatin1String("iso-8859-1") || charset == QLatin1String("latin1"))
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder(charset.toLatin1().constData());
+    return decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromUtf8(bytes);
+}
+
+// The log form of a body: only its head is kept (then its total size), and
+// the head is masked. Cutting before masking is safe: a secret value cut
+// short is removed to the end of the text.
+QString loggedForm(const QString &head, qsizetype totalSize, bool hideUrls)
+{
+    QString logged = LogMasking::mask(head);
+    if (hideUrls)
+        logged = LogMasking::removePresignedUrls(logged);
+    if (totalSize > head.size())
+        logged += FileUtil::truncationNote(totalSize);
+    return logged;
+}
+
+ProcessedBody processBody(BodyJob job)
+{
+    ProcessedBody out;
+    out.bytes = joined(std::move(job.body));
+    job.body.clear();
+    const QString charset = charsetOf(job.contentType);
+    const bool utf8 = charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8");
+    if (job.parse) {
+        try {
+            if (job.reader)
+                out.json = utf8 ? job.reader(out.bytes) : job.reader(decodeText(out.bytes, charset).toUtf8());
+            else
+                out.json = utf8 ? JsonText::parse(out.bytes) : JsonText::parse(decodeText(out.bytes, charset).toUtf8());
+            out.parsed = true;
+        } catch (const std::exception &e) {
+            out.parseError = QString::fromUtf8(e.what());
+        }
+    }
+    if (job.wantLogText || !job.logPrefix.isNull()) {
+        const qsizetype keep = FileUtil::maxLoggedBodyLength;
+        const QString head = decodeText(out.bytes.left(keep), charset).left(keep);
+        QString logged = loggedForm(head, out.bytes.size(), job.hideUrls);
+        if (!job.logPrefix.isNull()) {
+            const QString request = loggedForm(job.requestBody.left(keep), job.requestBody.size(), false);
+            out.logEntry = job.logPrefix + request + QLatin1Char('\n') + logged;
+        }
+        if (job.wantLogText)
+            out.loggedText = std::move(logged);
+    }
+    if (!job.keepBytes)
+        out.bytes = QByteArray();
+    return out;
+}
+
+// Small bodies are handled where they arrive; large ones on the parse worker
+// so that the event loop keeps running.
+QCoro::Task<ProcessedBody> process(BodyJob job)
+{
+    if (totalSize(job.body) <= HttpService::inlineDecodeLimit && job.requestBody.size() <= HttpService::inlineDecodeLimit)
+        co_return processBody(std::move(job));
+    // The result is handed over through a holder and moved out: QFuture's
+    // result() would deep-copy a large JSON tree on the event loop.
+    auto holder = std::make_shared<ProcessedBody>();
+    auto work = [job = std::move(job), holder]() mutable { *holder = processBody(std::move(job)); };
+    QFuture<void> future = QtConcurrent::run(HttpService::parsePool(), std::move(work));
+    co_await future;
+    co_return std::move(*holder);
+}
+
+BodyJob jobFor(const RawReply &reply)
+{
+    BodyJob job;
+    job.body = reply.body;
+    job.contentType = headerValue(reply.headers, "content-type");
+    return job;
+}
+
+ReceiveOptions jsonReply()
+{
+    ReceiveOptions options;
+    options.limit = HttpService::maxReplySize();
+    return options;
+}
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+Json nullEnvelope() { return ResponseBean().toJson(); }
+
+// Shows the busy overlay for a scope and dismisses it exactly once.
+class OverlayGuard {
+public:
+    explicit OverlayGuard(bool show) : _shown(show)
+    {
+        if (_shown)
+            LoadingManager::show();
+    }
+    ~OverlayGuard() { dismiss(); }
+    void dismiss()
+    {
+        if (_shown) {
+            _shown = false;
+            LoadingManager::dismiss();
+        }
+    }
+    OverlayGuard(const OverlayGuard &) = delete;
+    OverlayGuard &operator=(const OverlayGuard &) = delete;
+
+private:
+    bool _shown;
+};
+
+} // namespace
+
+QByteArray HttpResponse::header(const QByteArray &name) const { return headerValue(headers, name); }
+
+QThreadPool *HttpService::parsePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        p->setObjectName(QStringLiteral("ListParse"));
+        return p;
+    }();
+    return pool;
+}
+
+QNetworkAccessManager *HttpService::client()
+{
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared)
+        shared = HttpCertificateOverrides::createHttpClient();
+    return shared;
+}
+
+void HttpService::setCookieStore(CookieReader reader, CookieWriter writer)
+{
+    cookieReader = reader ? std::move(reader) : defaultCookieReader();
+    cookieWriter = writer ? std::move(writer) : defaultCookieWriter();
+}
+
+void HttpService::setLastApiCallWriter(LastApiCallWriter writer) { lastApiCallWriter = std::move(writer); }
+void HttpService::clearLoginCookie() { cookieWriter(QString()); }
+
+void HttpService::storeLoginCookie(const QString &cookie)
+{
+    cookieWriter(cookie);
+    if (lastApiCallWriter)
+        lastApiCallWriter(QDateTime::currentMSecsSinceEpoch());
+}
+
+void HttpService::setLoginRenewer(LoginRenewer renewer) { loginRenewer = std::move(renewer); }
+void HttpService::setMd5Provider(Md5Provider provider)
+{
+    md5Provider = provider ? std::move(provider) : defaultMd5Provider();
+}
+
+void HttpService::setMaxReplySize(qint64 bytes) { replySizeLimit = bytes; }
+qint64 HttpService::maxReplySize() { return replySizeLimit; }
+void HttpService::setReceiveTimeout(std::chrono::milliseconds timeout) { idleTimeout = timeout; }
+std::chrono::milliseconds HttpService::receiveTimeout() { return idleTimeout; }
+
+void HttpService::resetForTest()
+{
+    replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
+    idleTimeout = defaultReceiveTimeout;
+    memoryCookie.clear();
+    cookieReader = defaultCookieReader();
+    cookieWriter = defaultCookieWriter();
+    lastApiCallWriter = nullptr;
+    loginRenewer = nullptr;
+    runningRenewal.reset();
+    md5Provider = defaultMd5Provider();
+    downloadingUrls.clear();
+}
+
+bool HttpService::sameOrigin(const QString &url, const QString &serverUrl)
+{
+    const QUrl a(url);
+    const QUrl b(serverUrl);
+    if (!a.isValid() || !b.isValid() || a.host().isEmpty())
+        return false;
+    const QString scheme = a.scheme().toLower();
+    if (scheme != b.scheme().toLower())
+        return false;
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
+}
+
+QCoro::Task<HttpHeaders> HttpService::getHeaders(QString url, bool cookie, bool noContentType,
+                                                std::optional<HttpSession> session)
+{
+    HttpHeaders headers;
+    if (!noContentType)
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
+    if (cookie && session) {
+        if (session->cookie && !session->cookie->isEmpty() && sameOrigin(url, session->baseUrl))
+            headers.append(qMakePair(QByteArray("Cookie"), QByteArray(session->cookie->toUtf8())));
+    } else if (cookie) {
+        const QString server = co_await ApiService::getServerUrl();
+        if (sameOrigin(url, server)) {
+            const QString value = co_await cookieReader();
+            if (!value.isEmpty())
+                headers.append(qMakePair(QByteArray("Cookie"), QByteArray(value.toUtf8())));
+        }
+    }
+    headers.append(qMakePair(QByteArray("Accept"), QByteArray("*/*")));
+    headers.append(qMakePair(QByteArray("Accept-Encoding"), QByteArray("gzip, deflate, br")));
+    headers.append(qMakePair(QByteArray("Connection"), QByteArray("keep-alive")));
+    co_return headers;
+}
+
+QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptions options)
+{
+    const bool logged = !containsAny(url, needNotLog);
+    const bool hide = containsAny(url, needToHide);
+    OverlayGuard overlay(options.loading);
+    const QString requestTime = FormatUtil::getTimeFormat();
+    std::exception_ptr error;
+    try {
+        const std::optional<HttpSession> session = options.session;
+        const std::optional<QString> sender = CurrentUser::signedInId();
+        const HttpHeaders headers = co_await getHeaders(url, !options.isLogin, false, session);
+        const QByteArray payload = body.toUtf8();
+        const ReceiveOptions receive = jsonReply();
+        const RawReply reply = co_await send(client(), "POST", url, headers, payload, nullptr, receive);
+
+        BodyJob job = jobFor(reply);
+        job.parse = reply.status == 200;
+        job.reader = options.bodyReader;
+        job.wantLogText = options.log || reply.status != 200;
+        job.hideUrls = hide;
+        if (logged) {
+            job.logPrefix = QStringLiteral("POST:") + url + QLatin1Char('\t') + requestTime
+                + QStringLiteral("\nResponse: ") + FormatUtil::getTimeFormat() + QLatin1Char('\n');
+            job.requestBody = body;
+        }
+        ProcessedBody processed = co_await process(std::move(job));
+        if (logged)
+            FileUtil::writeString(processed.logEntry);
+
+        if (reply.status != 200) {
+            debugPrint(url + QLatin1Char(' ') + QString::number(reply.status) + QLatin1Char(' ') + processed.loggedText);
+            co_return nullEnvelope();
+        }
+        if (options.isLogin) {
+            const QByteArray setCookie = headerValue(reply.headers, "set-cookie");
+            if (!setCookie.isNull()) {
+                // Only the name=value part; attributes and any further cookie
+                // (Qt joins repeated headers with line breaks) are dropped.
+                QByteArray value = setCookie.split('\n').first();
+                const qsizetype semicolon = value.indexOf(';');
+                if (semicolon >= 0)
+                    value.truncate(semicolon);
+                if (options.heldCookie)
+                    *options.heldCookie = QString::fromUtf8(value);
+                else
+                    storeLoginCookie(QString::fromUtf8(value));
+            }
+        }
+        if (options.log && lcHttp().isDebugEnabled()) {
+            // The request's head only, as the daily log keeps it: masking a
+            // book upload of megabytes held up the event loop.
+            const qsizetype keep = FileUtil::maxLoggedBodyLength;
+            debugPrint(url + QStringLiteral(" :\nrequest params\n ") + loggedForm(body.left(keep), body.size(), false)
+                       + QStringLiteral("\n\nrequest body\n ") + processed.loggedText);
+        }
+        if (!processed.parsed)
+            throw FormatException(processed.parseError.toStdString());
+        if (!processed.json.is_object())
+            throw FormatException("The reply is not a JSON object");
+
+        if (!options.isLogin && options.repeat && !options.session) {
+            const auto code = processed.json.find("code");
+            const auto message = processed.json.find("message");
+            const bool expired = code != processed.json.end() && code->is_number_integer() && code->get<qint64>() == 401
+                && message != processed.json.end() && message->is_string()
+                && message->get<std::string>() == "Not logged in";
+            if (expired && loginRenewer && sender && CurrentUser::signedInId() == sender) {
+                // Sent in a session that has since been renewed: it is sent
+                // again in the new one, not renewed once more. A reply for an
+                // account that signed out meanwhile renews nothing at all.
+                const QString current = co_await cookieReader();
+                bool renewed = !current.isEmpty() && current != sentCookie(headers);
+                if (!renewed)
+                    renewed = co_await renewLogin();
+                if (renewed && CurrentUser::signedInId() == sender) {
+                    HttpPostOptions again;
+                    again.repeat = false;
+                    again.bodyReader = options.bodyReader;
+                    Json repeated = co_await httpPost(url, body, again);
+                    overlay.dismiss();
+                    co_return repeated;
+                }
+            }
+        }
+        overlay.dismiss();
+        co_return std::move(processed.json);
+    } catch (const std::exception &) {
+        error = std::current_exception();
+    }
+    if (logged) {
+        FileUtil::writeString(QStringLiteral("POST Error:") + url + QLatin1Char('\t') + FormatUtil::getTimeFormat()
+                              + QLatin1Char('\n') + errorText(error));
+    }
+    overlay.dismiss();
+    if (options.throwError)
+        std::rethrow_exception(error);
+    co_return ResponseBean::failure(getErrorMessage(error)).toJson();
+}
+
+QCoro::Task<std::optional<Json>> HttpService::httpGet(QString url, HttpGetOptions options)
+{
+    OverlayGuard overlay(options.loading);
+    try {
+        const HttpHeaders headers = co_await getHeaders(url, true, true);
+        const QByteArray none;
+        const ReceiveOptions receive = jsonReply();
+        const RawReply reply = co_await send(client(), "GET", url, headers, none, nullptr, receive);
+        BodyJob job = jobFor(reply);
+        job.parse = reply.status == 200;
+        job.wantLogText = options.log || reply.status != 200;
+        ProcessedBody processed = co_await process(std::move(job));
+        if (reply.status != 200) {
+            debugPrint(QString::number(reply.status) + processed.loggedText);
+            co_return std::nullopt;
+        }
+        if (options.log)
+            debugPrint(url + QStringLiteral(" :  ") + processed.loggedText);
+        if (!processed.parsed)
+            throw FormatException(processed.parseError.toStdString());
+        co_return std::move(processed.json);
+    } catch (const std::exception &e) {
+        co_return ResponseBean::failure(getErrorMessage(e)).toJson();
+    }
+}
+
+QCoro::Task<HttpResponse> HttpService::httpPostResponse(QString url, QString body)
+{
+    const HttpHeaders headers = co_await getHeaders(url, true, false);
+    const QByteArray payload = body.toUtf8();
+    const ReceiveOptions receive = jsonReply();
+    const RawReply reply = co_await send(client(), "POST", url, headers, payload, nullptr, receive);
+    BodyJob job = jobFor(reply);
+    job.keepBytes = true;
+    ProcessedBody processed = co_await process(std::move(job));
+    HttpResponse response;
+    response.statusCode = reply.status;
+    response.headers = reply.headers;
+    response.body = std::move(processed.bytes);
+    co_return response;
+}
+
+QCoro::Task<bool> HttpService::download(QString url, QString folder, QString name)
+{
+    if (!PathSafety::isSafeName(name))
+        co_return false;
+    const QString target = folder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(target))
+        co_return true;
+    if (downloadingUrls.contains(url))
+        co_return false;
+    downloadingUrls.append(url);
+    std::exception_ptr error;
+    bool saved = false;
+    try {
+        const HttpHeaders headers = co_await getHeaders(url, true, true);
+        const QByteArray none;
+        QDir().mkpath(folder);
+        // Streamed, decoded, into a temporary file renamed on success, so a
+        // failure never leaves a partial file under the final name and a
+        // large file never sits in memory.
+        QSaveFile file(target);
+        ReceiveOptions receive = jsonReply();
+        receive.file = &file;
+        const RawReply reply = co_await send(client(), "GET", url, headers, none, nullptr, receive);
+        if (reply.status == 200) {
+            if (!file.isOpen() && !file.open(QIODevice::WriteOnly)) // an empty body is an empty file
+                throw std::runtime_error("Cannot write " + target.toStdString() + ": " + file.errorString().toStdString());
+            if (!file.commit())
+                throw std::runtime_error("Cannot write " + target.toStdString() + ": " + file.errorString().toStdString());
+            saved = true;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    downloadingUrls.removeAll(url);
+    if (error)
+        std::rethrow_exception(error);
+    co_return saved;
+}
+
+QCoro::Task<bool> HttpService::upload(QString url, QString filePath)
+{
+    const std::optional<QString> md5 = co_await uploadVerified(std::move(url), std::move(filePath));
+    co_return md5.has_value();
+}
+
+QCoro::Task<std::optional<QString>> HttpService::uploadVerified(QString url, QString filePath)
+{
+    auto file = std::make_unique<QFile>(filePath);
+    if (!QFileInfo(filePath).isFile() || !file->open(QIODevice::ReadOnly))
+        co_return std::nullopt;
+    std::unique_ptr<QNetworkAccessManager> uploader(HttpCertificateOverrides::createHttpClient());
+    try {
+        HttpHeaders headers;
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+        headers.append(qMakePair(QByteArray("Content-Length"), QByteArray(QByteArray::number(file->size()))));
+        const QByteArray none;
+        const ReceiveOptions receive = jsonReply();
+        const RawReply reply = co_await send(uploader.get(), "PUT", url, headers, none, file.get(), receive);
+        file->close();
+        const QString md5 = co_await md5Provider(filePath);
+        const QByteArray etag = headerValue(reply.headers, "etag").split(',').first().trimmed();
+        if (reply.status == 200 && !md5.isEmpty() && etag == "\"" + md5.toLatin1() + "\"")
+            co_return md5;
+        co_return std::nullopt;
+    } catch (const std::exception &e) {
+        debugPrint(QStringLiteral("upload failed: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}

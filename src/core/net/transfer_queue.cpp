@@ -1,0 +1,420 @@
+#include "net/transfer_queue.h"
+
+#include "books/book_folder_tree.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
+#include "net/http_service.h"
+#include "net/download_layer.h"
+#include "net/records/response_bean.h"
+#include "net/transfer_support.h"
+#include "base/async.h"
+#include "media/common_util.h"
+#include "base/error_capture.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
+#include "base/path_safety.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+TransferQueue *theInstance = nullptr;
+
+const QString coverFileName = QStringLiteral("Cover.png");
+
+void logLine(const QString &text) { FileUtil::writeLogLine(text); }
+
+using TransferSupport::callSafely;
+using TransferSupport::takeNextToRun;
+
+// The local folder of a storage address, or none when the address (server
+// data) would lead outside the application-support folder.
+std::optional<QString> localFolder(const QString &filePath)
+{
+    if (filePath.isEmpty())
+        return std::nullopt;
+    if (!PathSafety::resolveInside(FileUtil::appSupportPath, filePath))
+        return std::nullopt;
+    return FileUtil::appSupportPath + QLatin1Char('/') + filePath;
+}
+
+// The content file of a file item, or none when its stored path does not
+// name a file folder of the book tree.
+std::optional<QString> contentPath(const File &file)
+{
+    return BookFolderTree::filePath(file.attachmentPath.value_or(QString()), file.originalFileName.value_or(QString()));
+}
+
+using UrlReply = ApiService::ContentUrl;
+
+} // namespace
+
+TransferQueue::TransferQueue(QObject *parent) : QObject(parent)
+{
+    scheduleRetry = [](std::chrono::milliseconds delay, std::function<void()> action) {
+        QTimer::singleShot(delay, QCoreApplication::instance(), std::move(action));
+    };
+}
+
+TransferQueue *TransferQueue::_getInstance()
+{
+    if (!theInstance)
+        theInstance = new TransferQueue(QCoreApplication::instance());
+    return theInstance;
+}
+
+void TransferQueue::resetForTests()
+{
+    // Chains still running hold no reference to the old instance's lists
+    // past their next step, so it is left to its parent.
+    theInstance = nullptr;
+}
+
+// The first listener for a path is the one that hears the end of its
+// transfer; one queued again for the same path keeps it.
+void TransferQueue::keepCallback(const QString &path, TransferCallback callback)
+{
+    if (callback && !transferCallbacks.contains(path))
+        transferCallbacks.insert(path, std::move(callback));
+}
+
+// ---------------------------------------------------------------------------
+// File downloads
+
+void TransferQueue::downloadFile(const FileDownloadRequest &request, TransferCallback callback)
+{
+    waitingDownloads.append(std::make_shared<FileDownloadRequest>(request));
+    keepCallback(request.filePath.value_or(QString()), std::move(callback));
+    if (runningDownloads.size() < maxRunningDownloads)
+        fireAndForget(runDownload());
+}
+
+QCoro::Task<> TransferQueue::runDownload()
+{
+    const auto next = takeNextToRun(waitingDownloads, runningDownloads);
+    if (!next)
+        co_return;
+    const auto request = *next;
+    // Holds the instance across the wait: a reset for tests must not leave
+    // this chain writing into a deleted object.
+    QPointer<TransferQueue> self(this);
+    const int generation = _generation;
+
+    std::optional<QString> url;
+    try {
+        const FileDownloadRequest address = *request;
+        url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(address);
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+
+    if (url && runningDownloads.contains(request)) {
+        const QString path = request->filePath.value_or(QString());
+        const QString name = request->fileName.value_or(QString());
+        const TransferCallback callback = transferCallbacks.take(path);
+        const auto folder = localFolder(path);
+        if (folder && PathSafety::isSafeName(name))
+            DownloadLayer::httpDownload(*url, *folder, name, callback);
+        else
+            callSafely(callback, 0, 1);
+    }
+
+    if (generation != _generation)
+        co_return;
+    runningDownloads.removeOne(request);
+    if (!waitingDownloads.isEmpty())
+        fireAndForget(runDownload());
+}
+
+void TransferQueue::cancelDownload(const QString &attachmentPath)
+{
+    auto matches = [&](const std::shared_ptr<FileDownloadRequest> &r) {
+        return r->filePath.value_or(QString()) == attachmentPath;
+    };
+    waitingDownloads.removeIf(matches);
+    runningDownloads.removeIf(matches);
+    transferCallbacks.remove(attachmentPath);
+}
+
+QCoro::Task<bool> TransferQueue::downloadFileDirectly(QString url, QString folder, QString name)
+{
+    co_return co_await HttpService::download(url, folder, name);
+}
+
+// ---------------------------------------------------------------------------
+// Cover downloads
+
+void TransferQueue::downloadCover(BookPtr book, const FileDownloadRequest &request)
+{
+    waitingCoverDownloads.append(std::make_shared<CoverDownloadRequest>(CoverDownloadRequest{std::move(book), request}));
+    if (runningCoverDownloads.size() < maxRunningCoverDownloads)
+        fireAndForget(runCoverDownload());
+}
+
+QCoro::Task<> TransferQueue::runCoverDownload()
+{
+    const auto next = takeNextToRun(waitingCoverDownloads, runningCoverDownloads);
+    if (!next)
+        co_return;
+    const auto cover = *next;
+    QPointer<TransferQueue> self(this);
+    const QString bookId = cover->book ? cover->book->id.value_or(QString()) : QString();
+
+    try {
+        const std::optional<QString> url =
+            co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(cover->request);
+        const auto folder = BookFolderTree::bookFolder(bookId);
+        if (url && folder) {
+            const bool saved = co_await HttpService::download(*url, *folder, coverFileName);
+            if (saved && self)
+                emit coverDownloaded(bookId);
+        }
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("封面下载失败: ") + bookId + QStringLiteral(" - ") + QString::fromUtf8(error.what());
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("封面下载失败: ") + bookId + QStringLiteral(" - unknown error");
+    }
+    if (!self)
+        co_return;
+
+    runningCoverDownloads.removeOne(cover);
+    if (!waitingCoverDownloads.isEmpty())
+        fireAndForget(runCoverDownload());
+}
+
+// ---------------------------------------------------------------------------
+// Uploads
+
+void TransferQueue::uploadFile(FilePtr file, TransferCallback onDone)
+{
+    if (!file)
+        return;
+    const QString path = file->attachmentPath.value_or(QString());
+    // Two runs of the synchronisation (or a save and a run) may both find
+    // the same file not uploaded yet while its upload is on its way: the
+    // content is sent once.
+    // Looked up by path, not by walking the queues: a section of thousands
+    // of files queues thousands of uploads in one go, and the merge that
+    // follows asks for all of them again. The disk is asked only about a
+    // file that is not on its way yet.
+    if (_queuedUploadPaths.value(path) > 0) {
+        joinedUploads[path].append({file, std::move(onDone)});
+        return;
+    }
+    const auto content = contentPath(*file);
+    if (!content || !QFileInfo(*content).isFile())
+        return;
+    waitingUploads.append(file);
+    ++_queuedUploadPaths[path];
+    logLine(path + QStringLiteral(" Added to WaitingQueue"));
+    keepCallback(path, std::move(onDone));
+    if (runningUploads.size() < maxRunningUploads)
+        fireAndForget(runUpload());
+}
+
+QCoro::Task<> TransferQueue::runUpload()
+{
+    const auto next = takeNextToRun(waitingUploads, runningUploads);
+    if (!next)
+        co_return;
+    const auto file = *next;
+    QPointer<TransferQueue> self(this);
+    const int generation = _generation;
+    const QString path = file->attachmentPath.value_or(QString());
+    const QString name = file->originalFileName.value_or(QString());
+    logLine(path + QStringLiteral(" Added to RunningQueue"));
+
+    FileUploadRequest request;
+    request.filePath = path;
+    request.fileName = name;
+    request.mimeType = FileUtil::getMineType(name);
+
+    UrlReply reply;
+    try {
+        const UrlReply granted = co_await ApiService::_getInstance().getUploadRepositoryContentUrl(request);
+        reply = granted;
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    // False when the lists were emptied meanwhile (another user signed in):
+    // this upload then touches nothing of theirs.
+    const bool current = generation == _generation && runningUploads.contains(file);
+
+    if (reply.granted) {
+        TransferCallback callback;
+        if (current) {
+            callback = transferCallbacks.take(path);
+            uploadRetries.remove(path);
+        }
+        std::optional<QString> verified;
+        const auto content = contentPath(*file);
+        if (content && reply.url) {
+            const std::optional<QString> md5 = co_await HttpService::uploadVerified(*reply.url, *content);
+            verified = md5;
+        }
+        const bool ok = verified.has_value();
+        if (ok) {
+            try {
+                co_await markUploaded(file);
+                // The server's ETag vouched for this digest: the record can
+                // now tell a later check which side holds the true content.
+                if (!file->md5) {
+                    file->md5 = *verified;
+                    if (file->id)
+                        co_await SQLIteService::getInstance().setFileMd5(*file->id, *verified);
+                }
+            } catch (...) {
+                // The content is on the server all the same; the next merge
+                // sees the flag unset and uploads it again.
+                ErrorCapture::report(std::current_exception());
+            }
+        }
+        callSafely(callback, ok ? 1 : 0, 1);
+        if (current && self) {
+            for (auto &[joined, joinedCallback] : self->joinedUploads.take(path)) {
+                if (ok) {
+                    joined->isUploaded = true;
+                    if (!joined->md5)
+                        joined->md5 = file->md5;
+                }
+                callSafely(joinedCallback, ok ? 1 : 0, 1);
+            }
+        }
+        logLine(path + QStringLiteral(" Uploaded  ") + (ok ? QStringLiteral("Success") : QStringLiteral("Failed"))
+                + QStringLiteral("  "));
+        if (self)
+            emit uploadFinished(path, ok);
+    } else if (current) {
+        const int count = uploadRetries.value(path, 0);
+        if (count >= maxUploadRetries) {
+            uploadRetries.remove(path);
+            transferCallbacks.remove(path);
+            joinedUploads.remove(path);
+        } else {
+            waitingUploads.append(file);
+            ++_queuedUploadPaths[path];
+            uploadRetries.insert(path, count + 1);
+        }
+    }
+    if (!self || generation != _generation || !runningUploads.contains(file))
+        co_return;
+
+    runningUploads.removeOne(file);
+    if (--_queuedUploadPaths[path] <= 0)
+        _queuedUploadPaths.remove(path);
+    if (!waitingUploads.isEmpty())
+        fireAndForget(runUpload());
+}
+
+QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest request)
+{
+    if (!book)
+        co_return false;
+    QPointer<TransferQueue> self(this);
+    const QString bookId = book->id.value_or(QString());
+    // A cover is named by its book and its update time: the same cover is
+    // sent once, however many runs and saves ask for it meanwhile.
+    const QString version = bookId + QLatin1Char('\n') + book->coverUpdateTime.value_or(QString());
+    if (sentCovers.contains(version))
+        co_return true;
+    if (coversOnTheirWay.contains(version))
+        co_return false;
+    coversOnTheirWay.insert(version);
+    struct OnTheirWay {
+        QPointer<TransferQueue> queue;
+        QString version;
+        ~OnTheirWay()
+        {
+            if (queue)
+                queue->coversOnTheirWay.remove(version);
+        }
+    } onTheirWay{self, version};
+    UrlReply reply;
+    try {
+        const UrlReply granted = co_await ApiService::_getInstance().getUploadRepositoryContentUrl(request);
+        reply = granted;
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+    }
+    if (!self)
+        co_return false;
+
+    if (reply.granted) {
+        uploadRetries.remove(bookId);
+        if (!reply.url || !BookFolderTree::bookFolder(bookId))
+            co_return false;
+        const bool ok = co_await HttpService::upload(*reply.url, book->cover());
+        if (ok && self)
+            sentCovers.insert(version);
+        if (ok) {
+            fireAndForget(ApiService::_getInstance().updateBookCoverCache(
+                bookId, request.filePath.value_or(QString()), request.fileName.value_or(QString())));
+        }
+        co_return ok;
+    }
+
+    const int count = uploadRetries.value(bookId, 0);
+    if (count >= maxUploadRetries) {
+        uploadRetries.remove(bookId);
+        co_return false;
+    }
+    uploadRetries.insert(bookId, count + 1);
+    scheduleRetry(coverRetryUnit * (count + 1), [self, book, request] {
+        if (self)
+            fireAndForget(self->uploadCover(book, request));
+    });
+    co_return false;
+}
+
+// ---------------------------------------------------------------------------
+// Write-back
+
+QCoro::Task<> TransferQueue::markUploaded(FilePtr file)
+{
+    if (!file)
+        co_return;
+    file->isUploaded = true;
+    if (!file->id)
+        co_return;
+    co_await SQLIteService::getInstance().setFileUploaded(*file->id);
+}
+
+QCoro::Task<std::optional<QString>> TransferQueue::storeDownloadedMd5(FilePtr file)
+{
+    if (!file || file->md5)
+        co_return std::nullopt;
+    const auto content = contentPath(*file);
+    if (!content || !QFileInfo(*content).isFile())
+        co_return std::nullopt;
+    const QString md5 = co_await CommonUtil::getFileMD5(*content);
+    file->md5 = md5;
+    if (file->id)
+        co_await SQLIteService::getInstance().setFileMd5(*file->id, md5);
+    co_return md5;
+}
+
+// ---------------------------------------------------------------------------
+
+void TransferQueue::clearApiQueues()
+{
+    ++_generation;
+    runningDownloads.clear();
+    waitingDownloads.clear();
+    transferCallbacks.clear();
+    runningUploads.clear();
+    waitingUploads.clear();
+    _queuedUploadPaths.clear();
+    joinedUploads.clear();
+    sentCovers.clear();
+    uploadRetries.clear();
+}

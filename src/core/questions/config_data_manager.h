@@ -1,0 +1,49 @@
+#pragma once
+
+#include "books/store/sqlite_service.h"
+#include "questions/book_wrapper.h"
+
+#include <QFuture>
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A small cache beside the global configuration: the viewer settings, read
+// from books.db once, and the one book-list load that navigation by id shares
+// among callers that ask at the same time.
+class ConfigDataManager {
+public:
+    // The one manager (its "_instance"), made on first use.
+    static ConfigDataManager &instance();
+    // Forgets the manager and the seams below (tests).
+    static void resetForTests();
+
+    // The six viewer and import settings; read once, then served from the
+    // cache until resetSettings.
+    QCoro::Task<SQLIteService::SettingsMap> getSettings();
+    void resetSettings();
+
+    // The current account's book list as navigation by id needs it: its
+    // books, then its published question books. One load at a time; callers
+    // that come while it runs share its result (or its failure).
+    QCoro::Task<std::vector<BookWrapperPtr>> getBooks();
+
+    // Where the published question books of an account come from (their
+    // database belongs to the question store). Unset: none.
+    using QuestionBookSource = std::function<QCoro::Task<std::vector<PublishedQuestionBookPtr>>(QString userId)>;
+    static void setQuestionBookSource(QuestionBookSource source);
+    // Receives the books each load read, for the global configuration's
+    // list of loaded books. Unset: nobody is told.
+    using BooksSink = std::function<void(const std::vector<BookPtr> &books)>;
+    static void setBooksSink(BooksSink sink);
+
+private:
+    ConfigDataManager() = default;
+    QCoro::Task<std::vector<BookWrapperPtr>> _getBooks();
+
+    std::optional<QFuture<SQLIteService::SettingsMap>> _settings;
+    std::optional<QFuture<std::vector<BookWrapperPtr>>> _booksLoad;
+};

@@ -1,0 +1,348 @@
+#include "search/file_content_matching.h"
+
+#include "search/pdf_util.h"
+#include "base/search_text.h"
+#include "books/text_cache.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
+#include <QXmlStreamReader>
+#include <QtConcurrent/QtConcurrent>
+
+#include <QCoroFuture>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <atomic>
+
+const QStringList FileContentMatching::searchableFileAttachementTypes = {
+    QStringLiteral("PDF"), QStringLiteral("Text"), QStringLiteral("Word"), QStringLiteral("PPT"), QStringLiteral("Excel")};
+const QStringList FileContentMatching::searchableFileTypes = {
+    QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("docx"), QStringLiteral("pptx"), QStringLiteral("xlsx")};
+
+namespace {
+std::atomic<int> extractions{0};
+
+// Content reads run here, off the event loop; a few at a time.
+QThreadPool &readPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        // Reading is mostly waiting for the disk: a few at once.
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        return p;
+    }();
+    return *pool;
+}
+
+// The whole file as UTF-8; none when it cannot be read or is not UTF-8.
+std::optional<QString> readUtf8(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = in.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// The text and CDATA of one XML part, in document order; none when it is
+// not well-formed.
+std::optional<QString> innerText(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    QString text;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::Characters)
+            text += reader.text();
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return FileContentMatching::decodeHtmlEntities(text);
+}
+
+// One entry read whole, within the caps; none past them.
+std::optional<QByteArray> readEntry(QuaZip &zip, qint64 &budget)
+{
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data;
+    char chunk[64 * 1024];
+    for (;;) {
+        const qint64 got = entry.read(chunk, sizeof chunk);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        data.append(chunk, got);
+        // The sizes in the archive's headers may lie: count what comes out.
+        if (data.size() > FileContentMatching::maxPartSize || data.size() > budget)
+            return std::nullopt;
+    }
+    entry.close();
+    if (entry.getZipError() != UNZ_OK)
+        return std::nullopt;
+    budget -= data.size();
+    return data;
+}
+
+bool directlyIn(const QString &name, const QString &folder)
+{
+    return name.startsWith(folder) && name.size() > folder.size() && !name.mid(folder.size()).contains(QLatin1Char('/'));
+}
+
+// Documents being read now, so two searches of one document share one read.
+QHash<QString, QFuture<std::optional<QString>>> &inFlight()
+{
+    static QHash<QString, QFuture<std::optional<QString>>> map;
+    return map;
+}
+
+} // namespace
+
+int FileContentMatching::officeExtractions() { return extractions.load(); }
+
+QString FileContentMatching::decodeHtmlEntities(const QString &text)
+{
+    static const QHash<QString, QString> named = {
+        {QStringLiteral("amp"), QStringLiteral("&")},     {QStringLiteral("lt"), QStringLiteral("<")},
+        {QStringLiteral("gt"), QStringLiteral(">")},      {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("apos"), QStringLiteral("'")},    {QStringLiteral("nbsp"), QString(QChar(0xA0))},
+        {QStringLiteral("copy"), QString(QChar(0xA9))},   {QStringLiteral("reg"), QString(QChar(0xAE))},
+        {QStringLiteral("trade"), QString(QChar(0x2122))}, {QStringLiteral("hellip"), QString(QChar(0x2026))},
+        {QStringLiteral("mdash"), QString(QChar(0x2014))}, {QStringLiteral("ndash"), QString(QChar(0x2013))},
+        {QStringLiteral("lsquo"), QString(QChar(0x2018))}, {QStringLiteral("rsquo"), QString(QChar(0x2019))},
+        {QStringLiteral("ldquo"), QString(QChar(0x201C))}, {QStringLiteral("rdquo"), QString(QChar(0x201D))},
+        {QStringLiteral("bull"), QString(QChar(0x2022))},  {QStringLiteral("middot"), QString(QChar(0xB7))},
+        {QStringLiteral("times"), QString(QChar(0xD7))},   {QStringLiteral("divide"), QString(QChar(0xF7))},
+        {QStringLiteral("deg"), QString(QChar(0xB0))},     {QStringLiteral("yen"), QString(QChar(0xA5))},
+        {QStringLiteral("euro"), QString(QChar(0x20AC))},  {QStringLiteral("pound"), QString(QChar(0xA3))},
+        {QStringLiteral("sect"), QString(QChar(0xA7))},    {QStringLiteral("para"), QString(QChar(0xB6))},
+    };
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        const qsizetype semi = c == QLatin1Char('&') ? text.indexOf(QLatin1Char(';'), i + 1) : -1;
+        if (semi > i + 1 && semi - i <= 12) {
+            const QString name = text.mid(i + 1, semi - i - 1);
+            std::optional<QString> replacement;
+            if (name.startsWith(QLatin1Char('#'))) {
+                bool ok = false;
+                const bool hex = name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
+                const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+                if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+                    const char32_t unit = char32_t(code);
+                    replacement = QString::fromUcs4(&unit, 1);
+                }
+            } else if (const auto it = named.find(name); it != named.end()) {
+                replacement = it.value();
+            }
+            if (replacement) {
+                out += *replacement;
+                i = semi + 1;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+std::optional<QString> FileContentMatching::officeText(const QString &path, const QString &extension)
+{
+    ++extractions;
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return std::nullopt;
+    qint64 budget = maxTotalSize;
+    const QStringList names = zip.getFileNameList();
+    const auto part = [&](const QString &name) -> std::optional<QString> {
+        if (!zip.setCurrentFile(name))
+            return std::nullopt;
+        const std::optional<QByteArray> xml = readEntry(zip, budget);
+        if (!xml)
+            return std::nullopt;
+        return innerText(*xml);
+    };
+    if (extension == QStringLiteral("docx")) {
+        if (!names.contains(QStringLiteral("word/document.xml")))
+            return std::nullopt;
+        return part(QStringLiteral("word/document.xml"));
+    }
+    const QString folder = extension == QStringLiteral("pptx") ? QStringLiteral("ppt/slides/") : QStringLiteral("xl/worksheets/");
+    bool hasFolder = false;
+    QString text;
+    for (const QString &name : names) {
+        if (name.startsWith(folder))
+            hasFolder = true;
+        if (!directlyIn(name, folder))
+            continue;
+        const std::optional<QString> inner = part(name);
+        if (!inner)
+            return std::nullopt;
+        if (!inner->isEmpty())
+            text += *inner;
+        text += QLatin1Char(' ');
+    }
+    if (!hasFolder)
+        return std::nullopt;
+    if (extension == QStringLiteral("xlsx") && names.contains(QStringLiteral("xl/sharedStrings.xml"))) {
+        const std::optional<QString> shared = part(QStringLiteral("xl/sharedStrings.xml"));
+        if (!shared)
+            return std::nullopt;
+        text += *shared;
+    }
+    return text;
+}
+
+namespace {
+bool matchesByName(const File &file, const QString &text)
+{
+    const QString wanted = SearchText::fold(text);
+    return (file.originalFileName && SearchText::fold(*file.originalFileName).contains(wanted))
+        || (file.title && SearchText::fold(*file.title).contains(wanted));
+}
+} // namespace
+
+QCoro::Task<bool> FileContentMatching::isFileMatching(SearchFileObject object)
+{
+    if (!object.file || !QFileInfo(object.path).isFile())
+        co_return false;
+    if (matchesByName(*object.file, object.text))
+        co_return true;
+    const bool found = co_await isTextInFile(object.text, object.file, object.path);
+    co_return found;
+}
+
+namespace {
+// What reading a file's content takes; worked out before any wait, so the
+// coroutine below only awaits (g++ 12 mishandles some locals of coroutines).
+struct ContentPlan {
+    enum Kind { None, PlainText, Cache, Pdf, Office } kind = None;
+    QString extension;
+    QString cachePath;
+    TextCache::Stamp stamp;
+};
+
+ContentPlan planFor(const FilePtr &file, const QString &path)
+{
+    ContentPlan plan;
+    if (!file || !QFileInfo(path).isFile())
+        return plan;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        plan.extension = path.mid(dot + 1);
+    if (!FileContentMatching::searchableFileTypes.contains(plan.extension))
+        return plan;
+    if (plan.extension == QStringLiteral("txt")) {
+        plan.kind = ContentPlan::PlainText;
+        return plan;
+    }
+    const std::optional<QString> cache = TextCache::cachePath(*file);
+    const std::optional<TextCache::Stamp> stamp = TextCache::stampOf(path, file->md5);
+    if (!cache || !stamp)
+        return plan;
+    plan.cachePath = *cache;
+    plan.stamp = *stamp;
+    if (TextCache::isCurrent(plan.cachePath, plan.stamp))
+        plan.kind = ContentPlan::Cache;
+    else
+        plan.kind = plan.extension == QStringLiteral("pdf") ? ContentPlan::Pdf : ContentPlan::Office;
+    return plan;
+}
+
+QFuture<bool> readPlainText(const QString &path, const QString &text)
+{
+    return QtConcurrent::run(&readPool(), [path, text] {
+        const std::optional<QString> content = readUtf8(path);
+        return content && SearchText::contains(*content, text);
+    });
+}
+
+QFuture<bool> readCache(const ContentPlan &plan, const QString &text)
+{
+    return QtConcurrent::run(&readPool(), [cachePath = plan.cachePath, stamp = plan.stamp, text] {
+        const auto entry = TextCache::read(cachePath, stamp);
+        return entry && !entry->failed && SearchText::containsFolded(entry->text, text);
+    });
+}
+
+// The document's folded text, read once however many searches ask at the
+// same time; the cache is written as it is read.
+QFuture<std::optional<QString>> readOffice(const QString &path, const ContentPlan &plan)
+{
+    const auto it = inFlight().constFind(path);
+    if (it != inFlight().constEnd())
+        return it.value();
+    QFuture<std::optional<QString>> read = QtConcurrent::run(
+        &readPool(), [path, extension = plan.extension, cachePath = plan.cachePath, at = plan.stamp]() -> std::optional<QString> {
+            const std::optional<QString> content = FileContentMatching::officeText(path, extension);
+            if (!content) {
+                TextCache::write(cachePath, at, TextCache::Entry{true, QString()});
+                return std::nullopt;
+            }
+            QString folded = SearchText::fold(*content);
+            TextCache::write(cachePath, at, TextCache::Entry{false, folded});
+            return folded;
+        });
+    inFlight().insert(path, read);
+    return read;
+}
+
+bool officeAnswer(const QFuture<std::optional<QString>> &read, const QString &path, const QString &text)
+{
+    const auto it = inFlight().find(path);
+    if (it != inFlight().end() && it.value().isFinished())
+        inFlight().erase(it);
+    const std::optional<QString> content = read.result();
+    return content && SearchText::containsFolded(*content, text);
+}
+
+PdfSearchObject pdfSearch(const QString &path, const QString &text, const ContentPlan &plan, const FilePtr &file)
+{
+    PdfSearchObject search;
+    search.pdfFile = path;
+    search.text = text;
+    search.txtPath = plan.cachePath;
+    search.md5 = file->md5;
+    return search;
+}
+} // namespace
+
+QCoro::Task<bool> FileContentMatching::isTextInFile(QString text, FilePtr file, QString path)
+{
+    const ContentPlan plan = planFor(file, path);
+    if (plan.kind == ContentPlan::None)
+        co_return false;
+    if (plan.kind == ContentPlan::Pdf) {
+        const PdfSearchObject search = pdfSearch(path, text, plan, file);
+        const bool found = co_await PdfUtil::pdfFileContainsText(search);
+        co_return found;
+    }
+    if (plan.kind == ContentPlan::Office) {
+        const QFuture<std::optional<QString>> read = readOffice(path, plan);
+        co_await read;
+        co_return officeAnswer(read, path, text);
+    }
+    QFuture<bool> answer;
+    if (plan.kind == ContentPlan::PlainText)
+        answer = readPlainText(path, text);
+    else
+        answer = readCache(plan, text);
+    const bool found = co_await answer;
+    co_return found;
+}

@@ -1,0 +1,138 @@
+#include "search/pdf_util.h"
+
+#include "base/search_text.h"
+#include "search/search_util.h"
+#include "base/async.h"
+
+#include <QPdfDocument>
+#include <QtConcurrent/QtConcurrent>
+
+#include <QCoroFuture>
+
+bool exportPDFFileToText(const PdfIndexObject &object)
+{
+    try {
+        QPdfDocument document;
+        // A document without a page is no readable PDF either.
+        if (document.load(object.pdfFile) != QPdfDocument::Error::None || document.pageCount() < 1) {
+            TextCache::write(object.txtFile, object.stamp, TextCache::Entry{true, QString()});
+            return false;
+        }
+        QString text;
+        for (int page = 0; page < document.pageCount(); ++page) {
+            if (page > 0)
+                text += QLatin1Char('\n');
+            text += document.getAllText(page).text();
+        }
+        document.close();
+        return TextCache::write(object.txtFile, object.stamp, TextCache::Entry{false, SearchText::fold(text)});
+    } catch (...) {
+        return false;
+    }
+}
+
+PdfUtil &PdfUtil::instance()
+{
+    static PdfUtil *util = new PdfUtil;
+    return *util;
+}
+
+PdfUtil::PdfUtil() = default;
+
+QCoro::Task<bool> PdfUtil::pdfFileContainsText(PdfSearchObject object)
+{
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    QFuture<bool> future = answer->future();
+    try {
+        instance().joinQueue(std::move(object), answer);
+    } catch (...) {
+        co_return false;
+    }
+    co_await future;
+    co_return future.resultCount() > 0 && future.result();
+}
+
+int PdfUtil::waiting() const
+{
+    int count = 0;
+    for (const auto &list : _queue)
+        count += int(list.size());
+    return count;
+}
+
+void PdfUtil::joinQueue(PdfSearchObject object, std::shared_ptr<QPromise<bool>> answer)
+{
+    Waiter waiter{std::move(object), std::move(answer)};
+    if (_queue.isEmpty())
+        fireAndForget(SearchUtil::instance().startSearchIndexForPdfs());
+    // No run can reach the PDF (neither switch is on): answer at once rather
+    // than leave the search waiting.
+    if (!SearchUtil::instance().running()) {
+        answerFromCache(std::move(waiter));
+        return;
+    }
+    _addListener();
+    _queue[waiter.search.pdfFile].push_back(std::move(waiter));
+}
+
+void PdfUtil::_addListener()
+{
+    if (_fileDone)
+        return;
+    _fileDone = connect(&SearchUtil::instance(), &SearchUtil::pathDone, this, &PdfUtil::_onFileDone);
+    _runEnded = connect(&SearchUtil::instance(), &SearchUtil::runEnded, this, &PdfUtil::_onListenerDone);
+}
+
+void PdfUtil::_onFileDone(const QString &path)
+{
+    const auto it = _queue.find(path);
+    if (it == _queue.end())
+        return;
+    std::vector<Waiter> waiters = std::move(it.value());
+    _queue.erase(it);
+    for (Waiter &waiter : waiters)
+        answerFromCache(std::move(waiter));
+    if (_queue.isEmpty())
+        dispose();
+}
+
+void PdfUtil::_onListenerDone()
+{
+    // The run is over: a PDF it passed before the search joined has its
+    // cache now; every other waiting search is answered no.
+    auto queue = std::move(_queue);
+    _queue.clear();
+    dispose();
+    for (auto &list : queue)
+        for (Waiter &waiter : list)
+            answerFromCache(std::move(waiter));
+}
+
+void PdfUtil::dispose()
+{
+    disconnect(_fileDone);
+    disconnect(_runEnded);
+    _fileDone = {};
+    _runEnded = {};
+    auto queue = std::move(_queue);
+    _queue.clear();
+    for (auto &list : queue)
+        for (Waiter &waiter : list) {
+            waiter.answer->addResult(false);
+            waiter.answer->finish();
+        }
+}
+
+void PdfUtil::answerFromCache(Waiter waiter)
+{
+    // The cache is read off the event loop; it may be megabytes.
+    QThreadPool::globalInstance()->start([waiter = std::move(waiter)] {
+        bool found = false;
+        if (const auto stamp = TextCache::stampOf(waiter.search.pdfFile, waiter.search.md5))
+            if (const auto entry = TextCache::read(waiter.search.txtPath, *stamp); entry && !entry->failed)
+                found = SearchText::containsFolded(entry->text, waiter.search.text);
+        waiter.answer->addResult(found);
+        waiter.answer->finish();
+    });
+}

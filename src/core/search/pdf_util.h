@@ -1,0 +1,70 @@
+#pragma once
+
+#include "books/text_cache.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <vector>
+
+// One extraction: the PDF, the cache to write and the stamp the cache is
+// written under.
+struct PdfIndexObject {
+    QString pdfFile;
+    QString txtFile;
+    TextCache::Stamp stamp;
+};
+
+// Reads every page's text of the PDF and writes it, folded, to the cache;
+// a PDF the library cannot open is written as a failed entry. True when the
+// text was extracted. Runs on a worker thread; throws nothing.
+bool exportPDFFileToText(const PdfIndexObject &object);
+
+// A content search waiting for the index to reach a PDF.
+struct PdfSearchObject {
+    QString pdfFile;
+    QString text;
+    QString txtPath;
+    std::optional<QString> md5;
+};
+
+// Answers content searches of PDFs that the index has not reached yet: each
+// waits until the running index run publishes its PDF (or the run ends),
+// then is answered from the cache.
+class PdfUtil : public QObject {
+    Q_OBJECT
+public:
+    static PdfUtil &instance();
+
+    // Yes when the PDF's text holds the search text. Waits for the index
+    // when the cache is not current; answers no when no run can reach the
+    // PDF, when the PDF cannot be read, or when the queue is disposed.
+    static QCoro::Task<bool> pdfFileContainsText(PdfSearchObject object);
+
+    void joinQueue(PdfSearchObject object, std::shared_ptr<QPromise<bool>> answer);
+    // Answers no to every waiting search and stops listening.
+    void dispose();
+    int waiting() const;
+
+private:
+    PdfUtil();
+    struct Waiter {
+        PdfSearchObject search;
+        std::shared_ptr<QPromise<bool>> answer;
+    };
+    void _addListener();
+    void _onFileDone(const QString &path);
+    void _onListenerDone();
+    // Answers from the cache when it is current, else no.
+    static void answerFromCache(Waiter waiter);
+
+    QHash<QString, std::vector<Waiter>> _queue;
+    QMetaObject::Connection _fileDone;
+    QMetaObject::Connection _runEnded;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "books/file.h"
+#include "search/pdf_util.h"
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// The background index of PDF text: it walks the PDFs of the signed-in
+// user's books one after another and extracts each one's text into its
+// cache (TextCache) on one worker thread, so content searches only read
+// text. It runs while the search page is open (`enable`) or while the user
+// lets it run in the background (`allowBackgroundRunning`); a run is started
+// by the synchronisation, the search page and searches that wait for it.
+class SearchUtil : public QObject {
+    Q_OBJECT
+public:
+    // PDFs this large or larger are never extracted.
+    static constexpr qint64 maxPdfSize = 31457280;
+
+    static SearchUtil &instance();
+
+    bool enable() const { return _enable; }
+    // True starts a run.
+    void setEnable(bool value);
+    bool allowBackgroundRunning() const { return _allowBackgroundRunning; }
+    // A change is written to the Config entry "pdfIndex"; true starts a run.
+    void setAllowBackgroundRunning(bool value);
+    bool running() const { return _running; }
+
+    // One run over every PDF; does nothing while another runs or while
+    // neither switch is on. A PDF that cannot be read is remembered and
+    // skipped; the run goes on with the next.
+    QCoro::Task<> startSearchIndexForPdfs();
+
+    // Tests: forget the switches (a run under way is left to finish).
+    void resetForTesting();
+    // Called before each PDF is indexed (tests change files mid-run).
+    std::function<void(const QString &pdfPath)> beforeEach;
+
+signals:
+    // The run has dealt with this PDF (indexed, current already, skipped).
+    void pathDone(const QString &pdfPath);
+    // The run is over; a new one may start.
+    void runEnded();
+
+private:
+    SearchUtil();
+    QCoro::Task<> _runSearchIndexForPdfs(FilePtr file);
+    void publish(const File &file);
+    // The extraction a PDF needs; none when it is skipped.
+    std::optional<PdfIndexObject> extractionFor(const File &file) const;
+    bool mayGoOn() const { return _allowBackgroundRunning || _enable; }
+
+    bool _running = false;
+    bool _enable = false;
+    bool _allowBackgroundRunning = false;
+    QThreadPool _pool;
+};
