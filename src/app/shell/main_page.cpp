@@ -1,28 +1,28 @@
 #include "app/shell/main_page.h"
 
-#include "app/kit/alert_util.h"
-#include "app/sections/item_model.h"
+#include "app/kit/dialogs/alert_util.h"
+#include "app/sections/items/item_model.h"
 #include "app/sections/section_host.h"
 #include "app/sections/section_model.h"
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_page.h"
-#include "app/sections/item_page.h"
+#include "app/sections/items/item_page.h"
 #include "app/sections/section_page.h"
 #include "app/shell/map_view_wiring.h"
 #include "app/shell/question_book_wiring.h"
 #include "app/shell/search_wiring.h"
 #include "app/shell/section_wiring.h"
-#include "app/shell/studio_routes.h"
+#include "app/shell/studio_wiring.h"
 #include "app/shell/transfer_wiring.h"
-#include "app/kit/common_alert_dialog.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
-#include "app/shell/global_config.h"
+#include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
 #include "app/shell/deep_link_handler.h"
-#include "app/shell/global_logic.h"
-#include "app/shell/global_model.h"
+#include "app/session/global_logic.h"
+#include "app/session/global_model.h"
 #include "app/shell/login_resume_check.h"
 #include "app/shell/burger_menu.h"
 #include "app/shell/placeholder_page.h"
@@ -33,11 +33,11 @@
 #include "app/account/settings_dialog.h"
 #include "app/account/switch_account_dialog.h"
 #include "app/viewer/file_viewer.h"
-#include "app/studio/questions_home_page.h"
-#include "app/shell/state_scope.h"
-#include "util/async.h"
-#include "util/error_capture.h"
-#include "util/loading_manager.h"
+#include "app/studio/home/questions_home_page.h"
+#include "app/session/state_scope.h"
+#include "base/async.h"
+#include "base/error_capture.h"
+#include "base/loading_manager.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -70,7 +70,7 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     _scope = new StateScope(this);
     _navigation->setStateScope(_scope);
     if (_navigator)
-        StudioRoutes::install(*_navigator, *_scope);
+        StudioWiring::installRoutes(*_navigator, *_scope);
     _links = std::make_unique<DeepLinkHandler>(model, _navigation.get());
 
     _backdrop = new QWidget(this);
