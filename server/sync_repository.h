@@ -14,7 +14,7 @@
 
 class FolvanexServer;
 
-// The repository of the loopback test server as synchronisation needs it:
+// The repository of the local server as synchronisation needs it:
 // items with server revisions and server change times (what "since" asks
 // about, not the client's edit times), sharing by permission bits, shared
 // items named in every listing, listings in the order the items were

@@ -69,7 +69,7 @@ public:
     static QByteArray decode(const QByteArray &body, const QByteArray &contentEncoding,
                              qint64 limit = defaultMaxDecodedSize);
 
-    // Encoders for the test server and benchmarks.
+    // Encoders for the local server and benchmarks.
     static QByteArray gzip(const QByteArray &data);
     static QByteArray deflate(const QByteArray &data);
 };
