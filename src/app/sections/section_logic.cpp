@@ -2,7 +2,6 @@
 
 #include "app/sections/book_json_snapshot.h"
 #include "app/sections/section_host.h"
-#include "app/sections/items/item_preview_page.h"
 #include "app/sections/section_model.h"
 #include "app/sections/section_tile_state.h"
 #include "net/records/book_request_bean.h"
@@ -182,7 +181,8 @@ QCoro::Task<> SectionLogic::mapView(SectionsPtr section)
             co_await host.openViewer(book, std::move(pages), 0);
         co_return;
     }
-    co_await ItemPreviewPage::open(book->title(), section);
+    if (host.openSectionPreview)
+        co_await host.openSectionPreview(book->title(), section);
 }
 
 void SectionLogic::setSelect()
