@@ -1,4 +1,5 @@
 #include "app/kit/thumbnails/thumbnail_previews.h"
+#include "app/kit/thumbnails/file_url_source.h"
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "books/book_folder_tree.h"
 #include "account/current_user.h"
@@ -174,7 +175,7 @@ protected:
     void SetUp() override
     {
         ThumbnailControl::SetUp();
-        ThumbnailPreviews::setUrlSourceForTesting([this](FileDownloadRequest request) -> QCoro::Task<QString> {
+        FileUrlSource::setUrlSourceForTesting([this](FileDownloadRequest request) -> QCoro::Task<QString> {
             asked << request.fileName.value_or(QString());
             const QString answer = url;
             co_return answer;
@@ -182,7 +183,7 @@ protected:
     }
     void TearDown() override
     {
-        ThumbnailPreviews::setUrlSourceForTesting({});
+        FileUrlSource::setUrlSourceForTesting({});
         ThumbnailControl::TearDown();
     }
     // A record whose file lies in the book folder tree (written when

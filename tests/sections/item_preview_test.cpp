@@ -97,6 +97,8 @@ TEST(ItemPreview, MapViewOpensTheViewerOrThePreview)
     Navigator *nav = Navigator::instance();
     nav->resize(800, 600);
     nav->push(new QWidget, Navigator::homeRoute());
+    // The preview as the shell's wiring opens it.
+    env.host().openSectionPreview = &ItemPreviewPage::open;
     SectionModel model;
 
     // The web section and the single file open the viewer over one page.

@@ -7,6 +7,7 @@
 #include "studio_fixture.h"
 
 #include "app/kit/navigator.h"
+#include "app/studio/books/question_book_labels.h"
 #include "app/studio/books/question_books_tab_logic.h"
 #include "app/studio/home/questions_home_logic.h"
 #include "studio/question_book_list.h"
@@ -104,10 +105,10 @@ TEST(QuestionBooksGeometry, GridWidthHoldsTheWholeTilesThatFit)
     EXPECT_EQ(QuestionBooksTabLogic::tileSize(268), QSizeF(268, 201));
     EXPECT_FALSE(QuestionBooksTabLogic::showsDetailLine(268));
     EXPECT_TRUE(QuestionBooksTabLogic::showsDetailLine(366));
-    EXPECT_EQ(QuestionBooksTabLogic::detailLine(QStringLiteral("30"), 5), QStringLiteral("Time: 30 Min  Question: 5"));
-    EXPECT_EQ(QuestionBooksTabLogic::typeLabel(QStringLiteral("Exam")), QStringLiteral("EXAMINATION"));
-    EXPECT_EQ(QuestionBooksTabLogic::typeLabel(QStringLiteral("Ques")), QStringLiteral("QUESTIONNAIRE"));
-    EXPECT_EQ(QuestionBooksTabLogic::typeLabel(QStringLiteral("Other")), QStringLiteral("QUESTIONNAIRE"));
+    EXPECT_EQ(QuestionBookLabels::detailLine(QStringLiteral("30"), 5), QStringLiteral("Time: 30 Min  Question: 5"));
+    EXPECT_EQ(QuestionBookLabels::typeLabel(QStringLiteral("Exam")), QStringLiteral("EXAMINATION"));
+    EXPECT_EQ(QuestionBookLabels::typeLabel(QStringLiteral("Ques")), QStringLiteral("QUESTIONNAIRE"));
+    EXPECT_EQ(QuestionBookLabels::typeLabel(QStringLiteral("Other")), QStringLiteral("QUESTIONNAIRE"));
 }
 
 TEST_F(QuestionBooksLogicTest, ANewExamIsStoredWithItsCreatorAndShown)

@@ -1189,3 +1189,8 @@ QCoro::Task<bool> BookLogic::updateSharingBook(Json sharing)
     }
     co_return co_await send(std::move(sharing));
 }
+
+QCoro::Task<QStringList> BookLogic::searchHistory()
+{
+    co_return co_await store().getSearchHistory();
+}

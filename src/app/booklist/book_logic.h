@@ -107,6 +107,8 @@ public:
     // made path-safe ("Untitled" when empty) with `extension`, and "(n)"
     // before the extension when the name is taken.
     static QString exportPath(const QString &folder, const QString &title, const QString &extension);
+    // The stored search history, most recent first.
+    static QCoro::Task<QStringList> searchHistory();
 
 private:
     qint64 timeKeyOf(const std::optional<QString> &text);

@@ -18,7 +18,6 @@
 #include "app/kit/controls/fab_with_bubble_menu.h"
 #include "app/kit/controls/tabs.h"
 #include "app/session/global_config.h"
-#include "books/store/sqlite_service.h"
 #include "l10n/app_localizations.h"
 #include "base/async.h"
 #include "base/file_util.h"
@@ -598,7 +597,7 @@ QCoro::Task<> BookPage::onSearch()
 {
     const auto open = dialogs().searchPage;
     // Read anew each time: the page may have changed it since.
-    const QStringList history = co_await SQLIteService::getInstance().getSearchHistory();
+    const QStringList history = co_await BookLogic::searchHistory();
     if (open)
         co_await open(history);
 }

@@ -17,10 +17,11 @@ class ItemModel;
 
 // What the section and item pages use of the process-wide configuration and
 // of the screens around them: the loaded books and the open book and section,
-// the section display settings, navigation to the viewer and the item page,
-// the book list's redraw, and the section archive export. The shell points
-// these at its own state at start-up; until then (and in tests) they work on
-// the host's own fields and do nothing for the navigation.
+// the section display settings, navigation to the viewer, the item page and
+// the section preview, the book list's redraw, and the section archive
+// export. The shell points these at its own state at start-up; until then
+// (and in tests) they work on the host's own fields and do nothing for the
+// navigation.
 class SectionHost {
 public:
     static SectionHost &get();
@@ -92,6 +93,9 @@ public:
     // Opens the viewer over exactly these pages at `initial`; completes when
     // the viewer is closed.
     std::function<QCoro::Task<>(BookPtr, std::vector<FileOrWebSection>, int)> openViewer;
+    // Opens the read-only preview of a section's items under the book's
+    // title; completes when it has closed.
+    std::function<QCoro::Task<>(QString, SectionsPtr)> openSectionPreview;
     // Rebuilds the book list from the database when it is shown.
     std::function<void()> refreshBookList;
     // Redraws the book list's tile of a book.

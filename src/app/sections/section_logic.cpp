@@ -2,8 +2,7 @@
 
 #include "app/sections/book_json_snapshot.h"
 #include "app/sections/section_host.h"
-#include "app/sections/items/item_preview_page.h"
-#include "app/sections/section_model.h"
+#include "app/sections/section_page_state.h"
 #include "app/sections/section_tile_state.h"
 #include "net/records/book_request_bean.h"
 #include "books/book_duplicator.h"
@@ -182,7 +181,8 @@ QCoro::Task<> SectionLogic::mapView(SectionsPtr section)
             co_await host.openViewer(book, std::move(pages), 0);
         co_return;
     }
-    co_await ItemPreviewPage::open(book->title(), section);
+    if (host.openSectionPreview)
+        co_await host.openSectionPreview(book->title(), section);
 }
 
 void SectionLogic::setSelect()
@@ -262,7 +262,7 @@ void SectionLogic::reorderDone()
 
 QCoro::Task<> SectionLogic::refreshOrder()
 {
-    QPointer<SectionModel> guard(&model);
+    QPointer<SectionPageState> guard(&model);
     const BookPtr book = model.book();
     if (!book->sections)
         co_return;
@@ -347,7 +347,7 @@ QCoro::Task<> SectionLogic::saveSection(SectionsPtr section)
 {
     if (!section)
         co_return;
-    QPointer<SectionModel> guard(&model);
+    QPointer<SectionPageState> guard(&model);
     const BookPtr book = model.book();
     const SectionHost::ReloadHold hold(QStringList{book->id.value_or(QString())});
     const QString now = FormatUtil::getTimeFormat();
@@ -401,7 +401,7 @@ QCoro::Task<> SectionLogic::saveSection(SectionsPtr section)
 
 QCoro::Task<> SectionLogic::saveSections(std::vector<SectionsPtr> sections)
 {
-    QPointer<SectionModel> guard(&model);
+    QPointer<SectionPageState> guard(&model);
     const BookPtr book = model.book();
     const SectionHost::ReloadHold hold(QStringList{book->id.value_or(QString())});
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
@@ -440,7 +440,7 @@ QCoro::Task<> SectionLogic::saveSections(std::vector<SectionsPtr> sections)
 
 QCoro::Task<> SectionLogic::delete_(std::vector<SectionsPtr> sections)
 {
-    QPointer<SectionModel> guard(&model);
+    QPointer<SectionPageState> guard(&model);
     const BookPtr book = model.book();
     const QString bookId = book->id.value_or(QString());
     const SectionHost::ReloadHold hold(QStringList{bookId});
@@ -529,7 +529,7 @@ QString titlesOf(const std::vector<SectionsPtr> &sections)
 
 QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
 {
-    QPointer<SectionModel> guard(&model);
+    QPointer<SectionPageState> guard(&model);
     // The copies are the books of the account signed in when the copy
     // began. Another one may sign in while the disk is asked, the records
     // are made or the files are copied (then nothing is stored), or while
@@ -897,7 +897,7 @@ void SectionLogic::reportSkipped(const QStringList &paths)
 
 QCoro::Task<QStringList> SectionLogic::dragFiles(SectionsPtr section, std::vector<DroppedFile> files)
 {
-    QPointer<SectionModel> guard(&model);
+    QPointer<SectionPageState> guard(&model);
     const QString bookId = model.book()->id.value_or(QString());
     QStringList skipped;
     std::vector<AttachmentsPtr> items;
@@ -931,7 +931,7 @@ void SectionLogic::discardImported(const std::vector<AttachmentsPtr> &items)
 
 QCoro::Task<> SectionLogic::updateBook(BookPtr server)
 {
-    QPointer<SectionModel> guard(&model);
+    QPointer<SectionPageState> guard(&model);
     const BookPtr book = model.book();
     if (!book->id || book->id->isEmpty())
         co_return;
@@ -995,7 +995,7 @@ QCoro::Task<> SectionLogic::updateBooks(QStringList bookIds)
 
 QCoro::Task<> SectionLogic::syncSections()
 {
-    QPointer<SectionModel> guard(&model);
+    QPointer<SectionPageState> guard(&model);
     const QString id = model.book()->id.value_or(QString());
     // Reading a book of thousands of items back and redrawing the page for
     // it each take tens of ms: each gets a turn of the loop of its own,
@@ -1010,7 +1010,7 @@ QCoro::Task<> SectionLogic::syncSections()
 
 QCoro::Task<> SectionLogic::sync()
 {
-    QPointer<SectionModel> guard(&model);
+    QPointer<SectionPageState> guard(&model);
     const BookPtr book = model.book();
     const QString id = book->id.value_or(QString());
     LoadingManager::show();

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-class SectionModel;
+class SectionPageState;
 class DbBatch;
 
 // A file dropped onto the window: its path and, when the drop knows it, its
@@ -27,9 +27,9 @@ struct DroppedFile {
 // database into the loaded books.
 class SectionLogic {
 public:
-    explicit SectionLogic(SectionModel &model) : model(model) {}
+    explicit SectionLogic(SectionPageState &model) : model(model) {}
 
-    SectionModel &model;
+    SectionPageState &model;
 
     // ---- list handling ----
     void setList();

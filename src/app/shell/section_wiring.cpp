@@ -7,6 +7,7 @@
 #include "app/booklist/info_dialog.h"
 #include "app/sections/items/item_model.h"
 #include "app/sections/items/item_page.h"
+#include "app/sections/items/item_preview_page.h"
 #include "app/sections/section_host.h"
 #include "app/sections/section_model.h"
 #include "app/sections/section_page.h"
@@ -57,6 +58,9 @@ void installSectionHost(QObject *owner, NavigationLogic *navigation)
     ItemPage::dialogs().infoDialog = [](AttachmentsPtr item) -> QCoro::Task<> {
         co_await InfoDialog::openItem(std::move(item));
     };
+    // The map view opens a section of several items in the read-only
+    // preview, over the window's navigator.
+    SectionHost::get().openSectionPreview = &ItemPreviewPage::open;
     if (!GlobalConfig::exists())
         return;
     auto &host = SectionHost::get();

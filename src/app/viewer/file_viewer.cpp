@@ -7,9 +7,7 @@
 #include "app/viewer/picture/text_viewer_page.h"
 #include "app/viewer/viewer_events.h"
 #include "app/viewer/viewer_paths.h"
-#include "net/records/file_download_request.h"
 #include "questions/config_data_manager.h"
-#include "net/api_service.h"
 #include "l10n/app_localizations.h"
 #include "base/async.h"
 
@@ -524,13 +522,7 @@ void FileViewer::showOfficePreview(ViewerPageSlot *slot, int index)
         return;
     const FilePtr file = _model->items()[std::size_t(index)].file;
     fireAndForget([](QPointer<FileViewer> self, QPointer<ViewerPageSlot> slot, FilePtr file) -> QCoro::Task<> {
-        std::optional<QString> url;
-        try {
-            url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(
-                FileDownloadRequest(file->attachmentPath, file->originalFileName));
-        } catch (...) {
-            // Without an address the page stays empty.
-        }
+        const std::optional<QString> url = co_await FileViewerModel::officePreviewUrl(file);
         if (!self || !slot || !url)
             co_return;
         slot->setContent(self->_kinds.web(WebPageArgs{*url, true, false, file->id.value_or(QString()), nullptr}));

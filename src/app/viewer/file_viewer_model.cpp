@@ -3,6 +3,9 @@
 #include "app/kit/debounce_clock.h"
 #include "app/viewer/viewer_events.h"
 #include "app/viewer/viewer_paths.h"
+#include "books/file.h"
+#include "net/api_service.h"
+#include "net/records/file_download_request.h"
 
 #include <QDateTime>
 
@@ -215,4 +218,16 @@ void FileViewerModel::scrollPhysicsChanged(const QString &path, int flags)
     _innerAtStart = flags & ViewerScrollPhysicsChangeEvent::atStart;
     _innerScrollLock = ViewerScrollPhysicsChangeEvent(path, flags).shouldDisableScroll();
     emit changed();
+}
+
+QCoro::Task<std::optional<QString>> FileViewerModel::officePreviewUrl(FilePtr file)
+{
+    std::optional<QString> url;
+    try {
+        url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(
+            FileDownloadRequest(file->attachmentPath, file->originalFileName));
+    } catch (...) {
+        // Without an address the page stays empty.
+    }
+    co_return url;
 }

@@ -3,12 +3,14 @@
 #include "app/viewer/picture/zoom_controller.h"
 #include "books/file_or_web_section.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -95,6 +97,11 @@ public:
     bool innerAtEnd() const { return _innerAtEnd; }
     bool multiTouchActive() const { return _multiTouch; }
     double dragDeltaX() const { return _dragDeltaX; }
+
+    // ---- online preview ----
+    // The address of an Office file without PDF rendition that the web
+    // page shows; none when the server gives none or cannot be reached.
+    static QCoro::Task<std::optional<QString>> officePreviewUrl(FilePtr file);
 
 signals:
     void changed();

@@ -1,17 +1,15 @@
 #include "app/kit/thumbnails/thumbnail_previews.h"
 
+#include "app/kit/thumbnails/file_url_source.h"
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "books/book_folder_tree.h"
-#include "books/store/sqlite_service.h"
-#include "net/api_service.h"
 #include "l10n/app_localizations.h"
 #include "books/file.h"
+#include "media/file_preview_data.h"
+#include "net/records/file_download_request.h"
 #include "base/async.h"
-#include "base/file_util.h"
-#include "base/md5_queue_manager.h"
 #include "base/path_safety.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -103,12 +101,6 @@ QCoro::Task<> ThumbnailTextPreview::load()
 
 namespace {
 
-ThumbnailPreviews::UrlSource &urlSource()
-{
-    static ThumbnailPreviews::UrlSource source;
-    return source;
-}
-
 // A centred icon of the type, at its own size.
 class TypeIcon : public QLabel {
 public:
@@ -136,7 +128,7 @@ private:
     QCoro::Task<> fetch(FileDownloadRequest request)
     {
         QPointer<OnlineDocumentPreview> self(this);
-        const QString url = co_await ThumbnailPreviews::_getFileUrl(std::move(request));
+        const QString url = co_await FileUrlSource::_getFileUrl(std::move(request));
         if (!self || url.isEmpty())
             co_return;
         auto *web = new ThumbnailWebPreview(url, ThumbnailWebPreview::Mode::onlineDocument, this);
@@ -146,28 +138,7 @@ private:
     QStackedLayout *_stack;
 };
 
-QCoro::Task<> storeDigest(FilePtr file, QString location)
-{
-    try {
-        QFuture<QString> digest = MD5QueueManager::instance().addTask(location);
-        file->md5 = co_await digest;
-        co_await SQLIteService::getInstance().updateFile(file);
-    } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("MD5计算失败: ") + file->originalFileName.value_or(QString())
-                                  + QStringLiteral(" - ") + QString::fromUtf8(error.what());
-    }
-}
-
 } // namespace
-
-QCoro::Task<QString> ThumbnailPreviews::_getFileUrl(FileDownloadRequest request)
-{
-    if (urlSource())
-        co_return co_await urlSource()(std::move(request));
-    co_return co_await ApiService::_getInstance().getFileUrl(std::move(request));
-}
-
-void ThumbnailPreviews::setUrlSourceForTesting(UrlSource source) { urlSource() = std::move(source); }
 
 QWidget *ThumbnailPreviews::iconFor(const QString &type, QWidget *parent)
 {
@@ -177,34 +148,17 @@ QWidget *ThumbnailPreviews::iconFor(const QString &type, QWidget *parent)
     return new TypeIcon(icon, parent);
 }
 
-std::optional<QString> ThumbnailPreviews::fileLocation(const File &file)
-{
-    const QString name = file.originalFileName.value_or(QString());
-    if (!PathSafety::isSafeName(name))
-        return std::nullopt;
-    if (file.attachmentPath) {
-        if (const std::optional<QString> inTree = BookFolderTree::filePath(*file.attachmentPath, name);
-            inTree && QFileInfo(*inTree).isFile())
-            return inTree;
-    }
-    const std::optional<QString> cache = FileUtil::cacheFiles();
-    const QString id = file.id.value_or(QString());
-    if (!cache || !PathSafety::isSafeName(id))
-        return std::nullopt;
-    return PathSafety::resolveInside(*cache, id + QLatin1Char('/') + name);
-}
-
 QWidget *ThumbnailPreviews::getFileImage(const FilePtr &file, QWidget *parent)
 {
     if (!file)
         return nullptr;
     const QString type = file->attachmentType.value_or(QString());
-    const std::optional<QString> location = fileLocation(*file);
+    const std::optional<QString> location = FilePreviewData::fileLocation(*file);
     if (!location || !QFileInfo(*location).isFile())
         return iconFor(type, parent);
 
     if (!file->md5)
-        fireAndForget(storeDigest(file, *location));
+        fireAndForget(FilePreviewData::storeDigest(file, *location));
 
     if (type == QLatin1String("PDF") || type == QLatin1String("Image") || type == QLatin1String("Video"))
         return new ThumbnailWidget(*location, file->md5, parent);

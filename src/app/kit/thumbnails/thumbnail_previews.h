@@ -1,6 +1,5 @@
 #pragma once
 
-#include "net/records/file_download_request.h"
 #include "base/records/record_ptr.h"
 
 #include <QLabel>
@@ -11,8 +10,6 @@
 #include <QWidget>
 
 #include <QCoroTask>
-
-#include <functional>
 
 // A web page as a file preview. Local files are untrusted (they come with
 // books from other people): they are shown with scripts off and without
@@ -62,10 +59,6 @@ private:
 // of up to six of them.
 class ThumbnailPreviews {
 public:
-    // Where the file of a record is on this machine: its place in the book
-    // folder tree when it is there, else the per-user file cache; none when
-    // the record names no safe place.
-    static std::optional<QString> fileLocation(const File &file);
     // The preview of the record, or none (nullptr): a thumbnail for PDF,
     // picture, video and Office files with a PDF rendition, the online
     // preview of other Office files, the text of text files, the page of
@@ -74,14 +67,6 @@ public:
     // The previews of the first six files in two rows, `sizeWidth` pixels
     // apart.
     static QWidget *getFiles(const QList<FilePtr> &files, int sizeWidth = 2, QWidget *parent = nullptr);
-    // The download URL of a file ("" when the server gives none).
-    static QCoro::Task<QString> _getFileUrl(FileDownloadRequest request);
-
-    // Replaces where download URLs come from (tests); empty restores the
-    // server.
-    using UrlSource = std::function<QCoro::Task<QString>(FileDownloadRequest)>;
-    static void setUrlSourceForTesting(UrlSource source);
-
     // The icon control of an attachment type; none for a type without icon.
     static QWidget *iconFor(const QString &type, QWidget *parent = nullptr);
 };

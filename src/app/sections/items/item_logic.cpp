@@ -2,9 +2,8 @@
 
 #include "app/sections/book_json_snapshot.h"
 #include "app/kit/dialogs/export_result.h"
-#include "app/sections/items/item_model.h"
+#include "app/sections/items/item_page_state.h"
 #include "app/sections/section_host.h"
-#include "app/sections/section_model.h"
 #include "net/records/book_upload_request.h"
 #include "books/book_folder_tree.h"
 #include "sqlite/db_batch.h"
@@ -216,7 +215,7 @@ QStringList ItemLogic::heldBook()
 
 QCoro::Task<> ItemLogic::finish(DbBatch batch, std::function<void()> committed)
 {
-    QPointer<ItemModel> guard(&model);
+    QPointer<ItemPageState> guard(&model);
     try {
         co_await batch.commit();
     } catch (...) {
@@ -285,7 +284,7 @@ QCoro::Task<QStringList> ItemLogic::importFiles(QStringList paths, int index)
 
 QCoro::Task<QStringList> ItemLogic::addCopies(std::vector<DroppedFile> files, std::optional<int> index, bool upload)
 {
-    QPointer<ItemModel> guard(&model);
+    QPointer<ItemPageState> guard(&model);
     const QString bookId = model.book()->id.value_or(QString());
     const SectionsPtr section = model.section();
     QStringList skipped;
@@ -335,7 +334,7 @@ QCoro::Task<> ItemLogic::addHeadline(HeadlinePtr headline, int index)
 
 QCoro::Task<bool> ItemLogic::storeNewItems(std::vector<AttachmentsPtr> items, int index, QString now)
 {
-    QPointer<ItemModel> guard(&model);
+    QPointer<ItemPageState> guard(&model);
     const SectionHost::ReloadHold hold(heldBook());
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     if (!guard)
@@ -355,7 +354,7 @@ QCoro::Task<QStringList> ItemLogic::onDragDone(std::vector<DroppedFile> files)
 
 QCoro::Task<> ItemLogic::saveAttach(AttachmentsPtr item)
 {
-    QPointer<ItemModel> guard(&model);
+    QPointer<ItemPageState> guard(&model);
     const SectionHost::ReloadHold hold(heldBook());
     model.refreshTile(item->id.value_or(QString()));
     const QString now = FormatUtil::getTimeFormat();
@@ -372,7 +371,7 @@ QCoro::Task<> ItemLogic::saveAttach(AttachmentsPtr item)
 
 QCoro::Task<> ItemLogic::editHeadline(HeadlinePtr headline)
 {
-    QPointer<ItemModel> guard(&model);
+    QPointer<ItemPageState> guard(&model);
     const SectionHost::ReloadHold hold(heldBook());
     const QString now = FormatUtil::getTimeFormat();
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
@@ -387,7 +386,7 @@ QCoro::Task<> ItemLogic::editHeadline(HeadlinePtr headline)
 
 QCoro::Task<> ItemLogic::delete_(std::vector<AttachmentsPtr> items)
 {
-    QPointer<ItemModel> guard(&model);
+    QPointer<ItemPageState> guard(&model);
     const SectionHost::ReloadHold hold(heldBook());
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     if (!guard)
@@ -447,7 +446,7 @@ QCoro::Task<QString> ItemLogic::export_()
 
 QCoro::Task<> ItemLogic::refreshOrder()
 {
-    QPointer<ItemModel> guard(&model);
+    QPointer<ItemPageState> guard(&model);
     const SectionHost::ReloadHold hold(heldBook());
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     if (!guard)
@@ -466,7 +465,7 @@ void ItemLogic::updateBook()
 
 QCoro::Task<> ItemLogic::uploadBook(BookPtr book)
 {
-    QPointer<ItemModel> guard(&model);
+    QPointer<ItemPageState> guard(&model);
     // The book as this change left it: copied before anything else can run,
     // its text built on a worker.
     const QString id = book->id.value_or(QString());
@@ -483,7 +482,7 @@ QCoro::Task<> ItemLogic::uploadBook(BookPtr book)
 
 QCoro::Task<> ItemLogic::syncSections()
 {
-    QPointer<ItemModel> guard(&model);
+    QPointer<ItemPageState> guard(&model);
     const QString id = model.book()->id.value_or(QString());
     co_await SectionHost::get().reloadBook(id);
     if (guard)

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-class ItemModel;
+class ItemPageState;
 class DbBatch;
 
 // The actions of the item page on the current section: selection and the
@@ -23,9 +23,9 @@ class DbBatch;
 // the synchronisation's upload run and read back from the database.
 class ItemLogic {
 public:
-    explicit ItemLogic(ItemModel &model) : model(model) {}
+    explicit ItemLogic(ItemPageState &model) : model(model) {}
 
-    ItemModel &model;
+    ItemPageState &model;
 
     QCoro::Task<> select(AttachmentsPtr item);
     void setSelect();

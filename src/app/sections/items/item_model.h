@@ -1,71 +1,24 @@
 #pragma once
 
-#include "app/sections/items/finished_transfers.h"
-#include "app/sections/tile_page_model.h"
-#include "base/records/record_ptr.h"
+#include "app/sections/items/item_page_state.h"
 
-#include <QString>
-
-#include <functional>
-#include <map>
 #include <memory>
-#include <vector>
 
 class ItemLogic;
-class ItemModel;
 
-// The link from one item tile to its page.
-class AttachController {
-public:
-    AttachController(AttachmentsPtr attachment, ItemModel *model) : attachment(std::move(attachment)), model(model) {}
-
-    AttachmentsPtr attachment;
-    ItemModel *model;
-    // Redraws the tile; set by the view while the tile is shown.
-    std::function<void()> state;
-
-    void refresh()
-    {
-        if (state)
-            state();
-    }
-};
-
-using ItemPageModelBase = TilePageModel<ItemModel, AttachController, AttachmentsPtr, &AttachController::attachment>;
-
-// The state of the item page of the current section. Neither the book nor
-// the section is kept: both are looked up among the loaded books by the
-// current ids on every use, and the page closes when either has gone.
-class ItemModel : public ItemPageModelBase {
+// The item page's model: its state, and the logic that works on it. The
+// logic is given the state alone, so that it does not depend on the model
+// that owns it.
+class ItemModel : public ItemPageState {
     Q_OBJECT
 public:
     explicit ItemModel(QObject *parent = nullptr);
     ~ItemModel() override;
 
-    ItemLogic &logic() { return *logic_; }
-
-    double itemWidth = 180;
-    bool dragging = false;
-    double pageWidth = 0;
-    double pageHeight = 0;
-    // The base's selection holds file items only.
-
-    SectionsPtr unsafeSection() const;
-    bool isValid() const { return unsafeBook() && unsafeSection(); }
-    // The current section, else the placeholder "Invalid Section" after
-    // asking for the page to close.
-    SectionsPtr section();
-    bool canEdit();
-    // The entries holding a file and not deleted locally, in list order.
-    std::vector<AttachmentsPtr> shownFiles();
-    // The entries the page lists (files and headlines not deleted locally).
-    std::vector<AttachmentsPtr> shownItems();
-    bool isAllSelect();
+    ItemLogic &logic() override { return *logic_; }
 
     void dispose();
 
 private:
     std::unique_ptr<ItemLogic> logic_;
-    SectionsPtr placeholderSection_;
-    FinishedTransfers finished_;
 };

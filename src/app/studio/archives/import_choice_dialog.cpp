@@ -2,8 +2,6 @@
 
 #include "app/studio/archives/import_choice_model.h"
 #include "app/studio/archives/import_choice_row_delegate.h"
-#include "app/studio/archives/import_conflict_dialogs.h"
-#include "app/studio/archives/import_prompts.h"
 #include "app/studio/home/studio_style.h"
 #include "l10n/app_localizations.h"
 #include "base/async.h"
@@ -149,28 +147,4 @@ QCoro::Task<> ImportChoiceDialog::show(ImportChoiceDialog *dialog, Navigator *na
     Navigator::DialogOptions options = dialog->routeOptions();
     co_await nav->showDialog(dialog, options);
     co_await logic->settled();
-}
-
-ImportChoiceHooks ImportChoiceDialog::withDefaults(ImportChoiceHooks hooks, Navigator *navigator)
-{
-    const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
-    if (!hooks.showAlert)
-        hooks.showAlert = ImportPrompts::alert(target);
-    if (!hooks.showResult)
-        hooks.showResult = ImportPrompts::result(target);
-    if (!hooks.showSuccess)
-        hooks.showSuccess = ImportPrompts::success(target);
-    if (!hooks.showQuestionConflicts)
-        hooks.showQuestionConflicts = [target](ImportQuestionsFromQBZResult result) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (navigator)
-                co_await QuestionImportDialog::open(std::move(result), navigator);
-        };
-    if (!hooks.showRemainingConflicts)
-        hooks.showRemainingConflicts = [target](ImportQuestionBookFromDialogResult result) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (navigator)
-                co_await QuestionImportDialogForImportQuestionBookFromDialogResult::open(std::move(result), navigator);
-        };
-    return hooks;
 }

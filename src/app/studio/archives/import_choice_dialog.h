@@ -23,9 +23,6 @@ class ImportChoiceDialog : public BaseDialog {
 public:
     explicit ImportChoiceDialog(std::shared_ptr<ImportChoiceLogic> logic, QWidget *parent = nullptr);
 
-    // The hooks' dialogs where unset: the alert, the result and success
-    // dialogs and the question conflict dialogs, over the navigator.
-    static ImportChoiceHooks withDefaults(ImportChoiceHooks hooks, Navigator *navigator);
     // Shows the dialog and completes once it has closed and no Done of it
     // is still using the import's folder.
     static QCoro::Task<> show(ImportChoiceDialog *dialog, Navigator *navigator);

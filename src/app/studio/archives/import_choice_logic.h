@@ -17,7 +17,7 @@
 // What the dialogs that settle an archive import reach outside themselves.
 // The archive routines default to QuestionsImportUtil and the folder's
 // removal to UnzipFolder::remove; the dialogs they open are filled in by
-// ImportChoiceDialog::withDefaults (tests give their own).
+// ImportConflictDialogs::withDefaults (tests give their own).
 struct ImportChoiceHooks {
     // ---- the routines that apply the choices ----
     std::function<QCoro::Task<ImportQuestionsFromDialogResult>(std::vector<ImportQuestion>)> importQuestions;

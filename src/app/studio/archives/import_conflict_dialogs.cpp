@@ -1,12 +1,14 @@
 #include "app/studio/archives/import_conflict_dialogs.h"
 
+#include "app/studio/archives/import_prompts.h"
+
 namespace {
 
 template <typename Dialog, typename Data>
 QCoro::Task<> openDialog(Data data, Navigator *navigator, ImportChoiceHooks hooks)
 {
     Navigator *nav = navigator ? navigator : Navigator::instance();
-    ImportChoiceHooks filled = ImportChoiceDialog::withDefaults(std::move(hooks), nav);
+    ImportChoiceHooks filled = ImportConflictDialogs::withDefaults(std::move(hooks), nav);
     auto *dialog = new Dialog(std::move(data), std::move(filled));
     co_await ImportChoiceDialog::show(dialog, nav);
 }
@@ -65,4 +67,28 @@ QCoro::Task<> QuestionsImportByBookDialog::open(ImportQuestionFromFQZResult data
                                                 ImportChoiceHooks hooks)
 {
     return openDialog<QuestionsImportByBookDialog>(std::move(data), navigator, std::move(hooks));
+}
+
+ImportChoiceHooks ImportConflictDialogs::withDefaults(ImportChoiceHooks hooks, Navigator *navigator)
+{
+    const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
+    if (!hooks.showAlert)
+        hooks.showAlert = ImportPrompts::alert(target);
+    if (!hooks.showResult)
+        hooks.showResult = ImportPrompts::result(target);
+    if (!hooks.showSuccess)
+        hooks.showSuccess = ImportPrompts::success(target);
+    if (!hooks.showQuestionConflicts)
+        hooks.showQuestionConflicts = [target](ImportQuestionsFromQBZResult result) -> QCoro::Task<> {
+            Navigator *navigator = target();
+            if (navigator)
+                co_await QuestionImportDialog::open(std::move(result), navigator);
+        };
+    if (!hooks.showRemainingConflicts)
+        hooks.showRemainingConflicts = [target](ImportQuestionBookFromDialogResult result) -> QCoro::Task<> {
+            Navigator *navigator = target();
+            if (navigator)
+                co_await QuestionImportDialogForImportQuestionBookFromDialogResult::open(std::move(result), navigator);
+        };
+    return hooks;
 }

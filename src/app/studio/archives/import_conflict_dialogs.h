@@ -5,7 +5,15 @@
 // The dialogs that settle an archive import, each over its own record (the
 // import's result, copied) and each opened through its open(), which
 // completes once the dialog has closed and its Done has ended. Hooks left
-// empty get their defaults (ImportChoiceHooks, ImportChoiceDialog).
+// empty get their defaults (ImportChoiceHooks, withDefaults below).
+
+namespace ImportConflictDialogs {
+
+// The hooks' dialogs where unset: the alert, the result and success
+// dialogs and the question conflict dialogs, over the navigator.
+ImportChoiceHooks withDefaults(ImportChoiceHooks hooks, Navigator *navigator);
+
+} // namespace ImportConflictDialogs
 
 // The question conflicts of a question archive, or of the questions of
 // chosen books.

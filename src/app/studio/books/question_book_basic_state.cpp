@@ -1,6 +1,6 @@
 #include "app/studio/books/question_book_basic_state.h"
 
-#include "app/studio/books/question_books_tab_logic.h"
+#include "app/studio/books/question_book_labels.h"
 #include "l10n/app_localizations.h"
 #include "base/file_util.h"
 #include "base/format_util.h"
@@ -59,14 +59,14 @@ int QuestionBookBasicState::questionCount() const { return book->questions ? int
 
 QString QuestionBookBasicState::previewLine() const
 {
-    return QuestionBooksTabLogic::detailLine(timeText.isEmpty() ? QStringLiteral("0") : timeText, questionCount());
+    return QuestionBookLabels::detailLine(timeText.isEmpty() ? QStringLiteral("0") : timeText, questionCount());
 }
 
 QString QuestionBookBasicState::typeBadge() const
 {
     if (!type)
         return QString();
-    return QuestionBooksTabLogic::typeLabel(*type);
+    return QuestionBookLabels::typeLabel(*type);
 }
 
 QCoro::Task<> QuestionBookBasicState::pickAlbum()

@@ -2,6 +2,7 @@
 
 #include "app/kit/thumbnails/book_cover_cache.h"
 #include "app/studio/books/question_book_grid_model.h"
+#include "app/studio/books/question_book_labels.h"
 #include "app/studio/books/question_book_tile_painter.h"
 #include "app/studio/books/question_books_tab_logic.h"
 #include "l10n/app_localizations.h"
@@ -45,11 +46,11 @@ void QuestionBookTileDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     content.cover.setDevicePixelRatio(dpr);
     const QVariant type = index.data(QuestionBookGridModel::TypeRole);
     if (!type.isNull())
-        content.typeLabel = QuestionBooksTabLogic::typeLabel(type.toString());
+        content.typeLabel = QuestionBookLabels::typeLabel(type.toString());
     const QString title = index.data(Qt::DisplayRole).toString();
     content.title = title.isEmpty() ? QStringLiteral("Title") : title;
     if (QuestionBooksTabLogic::showsDetailLine(_width))
-        content.detailLine = QuestionBooksTabLogic::detailLine(index.data(QuestionBookGridModel::TimeRole).toString(),
+        content.detailLine = QuestionBookLabels::detailLine(index.data(QuestionBookGridModel::TimeRole).toString(),
                                                                index.data(QuestionBookGridModel::QuestionCountRole).toInt());
     content.titleFontSize = _titleFontSize;
     switch (index.data(QuestionBookGridModel::PublishedRole).toInt()) {

@@ -282,15 +282,3 @@ double QuestionBooksTabLogic::gridWidth(double windowWidth, double tileWidth)
 }
 
 double QuestionBooksTabLogic::gridMinHeight(double windowHeight) { return std::max(0.0, windowHeight - 80 - 16); }
-
-QString QuestionBooksTabLogic::detailLine(const QString &time, int questionCount)
-{
-    const QString minutes = tr2("%s Min", "%s 分").replace(QStringLiteral("%s"), time);
-    return tr2("Time", "時間") + QStringLiteral(": ") + minutes + QStringLiteral("  ") + tr2("Question", "クエスチョン")
-           + QStringLiteral(": ") + QString::number(questionCount);
-}
-
-QString QuestionBooksTabLogic::typeLabel(const QString &type)
-{
-    return type == QLatin1String("Exam") ? tr2("EXAMINATION", "試験") : tr2("QUESTIONNAIRE", "アンケート");
-}

@@ -99,11 +99,6 @@ public:
     static QSizeF tileSize(double tileWidth) { return {tileWidth, tileWidth * 3 / 4}; }
     // Only wide tiles show the time and question count under the title.
     static bool showsDetailLine(double tileWidth) { return tileWidth > 290; }
-    // "Time: 30 Min  Question: 5" in the active language.
-    static QString detailLine(const QString &time, int questionCount);
-    // The type label of a tile: "EXAMINATION" for an exam, "QUESTIONNAIRE"
-    // for any other type.
-    static QString typeLabel(const QString &type);
 
 private:
     // The list is read again after an operation that failed half-way, and
