@@ -1,7 +1,5 @@
 #include "account/record_context.h"
 
-#include "questions/question_dirs.h"
-
 #include "account/user_bean.h"
 #include "platform/device_info.h"
 
@@ -27,6 +25,13 @@ Providers &providers()
 {
     static Providers p;
     return p;
+}
+
+// Not one of the application's providers: reset() leaves it.
+std::function<QString()> &publishedRootFallback()
+{
+    static std::function<QString()> f;
+    return f;
 }
 
 template <class F>
@@ -84,7 +89,18 @@ QString RecordContext::publishedRoot()
         return f();
     // Without a provider of its own, the published folder of the question
     // tree once start-up has set it up.
-    return QuestionDirs::isInitialised() ? QuestionDirs::publishedDir().path() : QString();
+    std::function<QString()> fallback;
+    {
+        QMutexLocker lock(&mutex());
+        fallback = publishedRootFallback();
+    }
+    return fallback ? fallback() : QString();
+}
+
+void RecordContext::setPublishedRootFallback(std::function<QString()> fallback)
+{
+    QMutexLocker lock(&mutex());
+    publishedRootFallback() = std::move(fallback);
 }
 
 void RecordContext::setPublishedRootProvider(std::function<QString()> provider)
