@@ -1,6 +1,5 @@
 #include "account/record_context.h"
 
-#include "account/user_bean.h"
 #include "platform/device_info.h"
 
 #include <QMutex>
@@ -11,7 +10,6 @@ struct Providers {
     std::function<QString()> platformInfo;
     std::function<std::optional<QString>()> languageCode;
     std::function<std::optional<QString>()> deviceId;
-    std::function<std::optional<UserBean>()> signedInUser;
     std::function<QString()> publishedRoot;
 };
 
@@ -68,21 +66,6 @@ std::optional<QString> RecordContext::deviceId()
     return std::nullopt;
 }
 
-std::optional<UserBean> RecordContext::signedInUser()
-{
-    if (auto f = current(&Providers::signedInUser))
-        return f();
-    return std::nullopt;
-}
-
-QString RecordContext::signedInUserId()
-{
-    const auto user = signedInUser();
-    if (user && user->userId)
-        return *user->userId;
-    return QStringLiteral("-1");
-}
-
 QString RecordContext::publishedRoot()
 {
     if (auto f = current(&Providers::publishedRoot))
@@ -127,14 +110,11 @@ void RecordContext::setDeviceIdProvider(std::function<std::optional<QString>()> 
     providers().deviceId = std::move(provider);
 }
 
-void RecordContext::setSignedInUserProvider(std::function<std::optional<UserBean>()> provider)
-{
-    QMutexLocker lock(&mutex());
-    providers().signedInUser = std::move(provider);
-}
-
 void RecordContext::reset()
 {
-    QMutexLocker lock(&mutex());
-    providers() = Providers();
+    {
+        QMutexLocker lock(&mutex());
+        providers() = Providers();
+    }
+    resetSignedInUser();
 }

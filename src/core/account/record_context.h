@@ -45,4 +45,10 @@ public:
     static void setPublishedRootFallback(std::function<QString()> fallback);
     // Back to the defaults (tests).
     static void reset();
+
+private:
+    // The signed-in user's part lives in record_context_user.cpp, the one
+    // part that needs the complete UserBean (whose records read the values
+    // above).
+    static void resetSignedInUser();
 };
