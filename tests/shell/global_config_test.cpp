@@ -55,6 +55,7 @@ TEST_F(GlobalConfigTest, EachKeyParsedOnItsOwn)
 
 TEST_F(GlobalConfigTest, StartUpInstallsDeviceIdAndPlatform)
 {
+    SQLIteService::installDeviceIdLoader();
     runTask(DeviceInfo::loadDeviceId());
     const QString deviceId = DeviceInfo::deviceId();
     ASSERT_FALSE(deviceId.isEmpty());

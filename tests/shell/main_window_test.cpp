@@ -8,6 +8,7 @@
 #include "app/session/connectivity.h"
 #include "app/session/global_model.h"
 #include "net/http_certificate_overrides.h"
+#include "platform/device_info.h"
 #include "app/booklist/book_model.h"
 #include "books/book.h"
 #include "questions/book_wrapper.h"
@@ -344,6 +345,26 @@ TEST_F(MainWindowTest, StartUpErrorShowsADialogAndEndsWithAnErrorCode)
     EXPECT_EQ(startup.exitCode(), 1);
     EXPECT_EQ(shown, "books.db is not a database");
     EXPECT_FALSE(startup.window());
+}
+
+// DeviceInfo lies below the book store that keeps the device id: start-up
+// must hand it the store's loader, or the records name no device.
+TEST_F(MainWindowTest, StartUpLoadsTheDeviceIdFromTheBookStore)
+{
+    DeviceInfo::resetForTesting();
+    AppStartup startup({});
+    startup.showWindow = false;
+    QString shown;
+    startup.showError = [&shown](QString message) -> QCoro::Task<> {
+        shown = message;
+        co_return;
+    };
+    EXPECT_TRUE(runTask(startup.run())) << qPrintable(shown);
+    const QString id = DeviceInfo::deviceId();
+    EXPECT_FALSE(id.isEmpty());
+    EXPECT_EQ(runTask(store().getDeviceId()), id);
+    delete startup.window();
+    DeviceInfo::resetForTesting();
 }
 
 TEST_F(MainWindowTest, WebViewAndMediaFailuresDoNotStopStartUp)

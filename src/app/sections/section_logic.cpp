@@ -12,6 +12,7 @@
 #include "books/store/db_config_entry.h"
 #include "books/store/sqlite_service.h"
 #include "net/api_service.h"
+#include "net/map_view_files.h"
 #include "net/transfer_queue.h"
 #include "app/kit/dialogs/export_result.h"
 #include "l10n/app_localizations.h"
@@ -977,7 +978,7 @@ QCoro::Task<> SectionLogic::updateMapView(QStringList replacedPictures)
         co_return;
     }
     for (const QString &name : replacedPictures)
-        fireAndForget(MapViewService::deleteMapViewContent(id, name));
+        fireAndForget(MapViewFiles::deleteMapViewContent(id, name));
 }
 
 QCoro::Task<> SectionLogic::updateBooks(QStringList bookIds)

@@ -99,6 +99,7 @@ QCoro::Task<> AppStartup::body()
         ErrorCapture::report(std::current_exception());
     }
     SQLIteService::initializeDBFFI();
+    SQLIteService::installDeviceIdLoader();
     co_await FileUtil::setAppDirectoryPath();
 
     // One program per application-support folder: a later start hands its

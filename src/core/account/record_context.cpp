@@ -1,8 +1,5 @@
 #include "account/record_context.h"
 
-#include "questions/question_dirs.h"
-
-#include "account/user_bean.h"
 #include "platform/device_info.h"
 
 #include <QMutex>
@@ -13,7 +10,6 @@ struct Providers {
     std::function<QString()> platformInfo;
     std::function<std::optional<QString>()> languageCode;
     std::function<std::optional<QString>()> deviceId;
-    std::function<std::optional<UserBean>()> signedInUser;
     std::function<QString()> publishedRoot;
 };
 
@@ -27,6 +23,13 @@ Providers &providers()
 {
     static Providers p;
     return p;
+}
+
+// Not one of the application's providers: reset() leaves it.
+std::function<QString()> &publishedRootFallback()
+{
+    static std::function<QString()> f;
+    return f;
 }
 
 template <class F>
@@ -63,28 +66,24 @@ std::optional<QString> RecordContext::deviceId()
     return std::nullopt;
 }
 
-std::optional<UserBean> RecordContext::signedInUser()
-{
-    if (auto f = current(&Providers::signedInUser))
-        return f();
-    return std::nullopt;
-}
-
-QString RecordContext::signedInUserId()
-{
-    const auto user = signedInUser();
-    if (user && user->userId)
-        return *user->userId;
-    return QStringLiteral("-1");
-}
-
 QString RecordContext::publishedRoot()
 {
     if (auto f = current(&Providers::publishedRoot))
         return f();
     // Without a provider of its own, the published folder of the question
     // tree once start-up has set it up.
-    return QuestionDirs::isInitialised() ? QuestionDirs::publishedDir().path() : QString();
+    std::function<QString()> fallback;
+    {
+        QMutexLocker lock(&mutex());
+        fallback = publishedRootFallback();
+    }
+    return fallback ? fallback() : QString();
+}
+
+void RecordContext::setPublishedRootFallback(std::function<QString()> fallback)
+{
+    QMutexLocker lock(&mutex());
+    publishedRootFallback() = std::move(fallback);
 }
 
 void RecordContext::setPublishedRootProvider(std::function<QString()> provider)
@@ -111,14 +110,11 @@ void RecordContext::setDeviceIdProvider(std::function<std::optional<QString>()> 
     providers().deviceId = std::move(provider);
 }
 
-void RecordContext::setSignedInUserProvider(std::function<std::optional<UserBean>()> provider)
-{
-    QMutexLocker lock(&mutex());
-    providers().signedInUser = std::move(provider);
-}
-
 void RecordContext::reset()
 {
-    QMutexLocker lock(&mutex());
-    providers() = Providers();
+    {
+        QMutexLocker lock(&mutex());
+        providers() = Providers();
+    }
+    resetSignedInUser();
 }

@@ -30,7 +30,8 @@ public:
     static QString signedInUserId();
     // The root of the published question books' folders ("published" in the
     // question folder tree); the empty text until that tree is set up. Without
-    // a provider, QuestionDirs' published folder once it is initialised.
+    // a provider, what the fallback gives (the question folder tree hands it
+    // down when it is set up).
     static QString publishedRoot();
 
     static void setPlatformInfoProvider(std::function<QString()> provider);
@@ -38,6 +39,16 @@ public:
     static void setDeviceIdProvider(std::function<std::optional<QString>()> provider);
     static void setSignedInUserProvider(std::function<std::optional<UserBean>()> provider);
     static void setPublishedRootProvider(std::function<QString()> provider);
+    // The published root without a provider of the application's own: set by
+    // the question folder tree when it is initialised (the layers below it
+    // do not know that tree). reset() keeps it, as it keeps the tree.
+    static void setPublishedRootFallback(std::function<QString()> fallback);
     // Back to the defaults (tests).
     static void reset();
+
+private:
+    // The signed-in user's part lives in record_context_user.cpp, the one
+    // part that needs the complete UserBean (whose records read the values
+    // above).
+    static void resetSignedInUser();
 };

@@ -83,7 +83,7 @@ std::pair<std::optional<QString>, std::optional<QString>> signedInNames()
     return {user->firstName, user->lastName};
 }
 
-QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress progress, int from, int to,
+QCoro::Task<> unpack(QString archivePath, QString folder, ArchiveBasics::Progress progress, int from, int to,
                      bool emptyFolder)
 {
     std::function<void(qint64, qint64)> report;
@@ -192,7 +192,7 @@ bool isUsablePicture(const QString &path)
         return false;
     QImageReader reader(path);
     const QSize size = reader.size();
-    return reader.canRead() && size.isValid() && qint64(size.width()) * size.height() <= ImportUtil::maxCoverPixels;
+    return reader.canRead() && size.isValid() && qint64(size.width()) * size.height() <= ArchiveBasics::maxCoverPixels;
 }
 
 QCoro::Task<> listFolder(ArchiveEntries &entries, QString folder, QString prefix, QStringList skip)
@@ -211,11 +211,32 @@ QCoro::Task<> listFolder(ArchiveEntries &entries, QString folder, QString prefix
     }
 }
 
-ArchiveWriter::Progress byteProgress(const ImportUtil::Progress &progress)
+ArchiveWriter::Progress byteProgress(const ArchiveBasics::Progress &progress)
 {
     if (!progress)
         return {};
     return [progress](qint64 done, qint64 total) { progress(total > 0 ? int(100 * double(done) / double(total)) : 100); };
+}
+
+QString archivePath(const QString &folder, const QString &title, const QString &extension)
+{
+    QString name;
+    for (const QChar c : title) {
+        const bool bad = c.unicode() < 0x20 || c == QChar(0x7f) || QStringLiteral("\\/:*?\"<>|").contains(c);
+        name += bad ? QChar('_') : c;
+    }
+    name = name.trimmed();
+    // Leading dots would hide the file or climb ("..").
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    name = name.trimmed();
+    // Cut on whole characters, with room left in the file system's byte
+    // limit for the extension and a "(n)" the free-name search may add.
+    const int numberRoom = 8;
+    name = FileUtil::cutName(name, 120, FileUtil::maxNameBytes - int(extension.toUtf8().size()) - numberRoom).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Untitled");
+    return FileUtil::freeFileName(QDir(folder).filePath(name + extension));
 }
 
 QCoro::Task<QString> writeAndName(QString folder, QString title, QString extension,
@@ -233,7 +254,7 @@ QCoro::Task<QString> writeAndName(QString folder, QString title, QString extensi
     }
     // The name is claimed without replacing an earlier export of the same
     // title or following a link of that name.
-    const QString wanted = ImportUtil::archivePath(folder, title, extension);
+    const QString wanted = archivePath(folder, title, extension);
     const QString written = FileUtil::moveToFreeName(temporary, wanted);
     if (written.isEmpty()) {
         QFile::remove(temporary);
@@ -269,9 +290,15 @@ void addBookRows(DbBatch &batch, Book &book)
     }
 }
 
+std::function<QCoro::Task<>(QString)> &shiftPublishedQuestionBooks()
+{
+    static std::function<QCoro::Task<>(QString)> hook;
+    return hook;
+}
+
 QCoro::Task<> shiftQuestionBooks(QString userId, int times)
 {
-    const auto shift = ImportUtil::shiftPublishedQuestionBooks();
+    const auto shift = shiftPublishedQuestionBooks();
     for (int i = 0; shift && i < times; ++i) {
         try {
             co_await shift(userId);

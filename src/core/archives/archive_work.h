@@ -1,8 +1,9 @@
 #pragma once
 
 #include "base/records/record_ptr.h"
+#include "archives/archive_basics.h"
 #include "archives/archive_writer.h"
-#include "archives/import_util.h"
+#include "archives/import_result.h"
 #include "base/json.h"
 #include "base/worker_task.h"
 
@@ -62,7 +63,7 @@ std::pair<std::optional<QString>, std::optional<QString>> signedInNames();
 // Unpacks the archive into the folder with the checked extraction; the
 // progress moves from `from` to `to`. `emptyFolder`: the folder is new and
 // empty (faster for many small files).
-QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress progress, int from, int to,
+QCoro::Task<> unpack(QString archivePath, QString folder, ArchiveBasics::Progress progress, int from, int to,
                      bool emptyFolder = false);
 // The first entry of the folder by name, which must be a folder (and not a
 // link); throws otherwise.
@@ -97,13 +98,16 @@ QCoro::Task<SectionsPtr> readSection(QString path);
 constexpr qint64 maxModelBytes = 256LL * 1024 * 1024;
 
 // A regular file whose picture header can be read and claims no more than
-// ImportUtil::maxCoverPixels.
+// ArchiveBasics::maxCoverPixels.
 bool isUsablePicture(const QString &path);
 
 // ArchiveWriter::addFolder on a worker, leaving out entries named in `skip`.
 QCoro::Task<> listFolder(ArchiveEntries &entries, QString folder, QString prefix, QStringList skip);
 // Bytes written turned into a percentage.
-ArchiveWriter::Progress byteProgress(const ImportUtil::Progress &progress);
+ArchiveWriter::Progress byteProgress(const ArchiveBasics::Progress &progress);
+// ImportUtil::archivePath: a free path in `folder` for an archive named by
+// `title` and `extension`.
+QString archivePath(const QString &folder, const QString &title, const QString &extension);
 // Writes an archive through `write` under a hidden temporary name in the
 // folder, then gives it the free name that archivePath() makes of the
 // title. Throws, leaving nothing behind.
@@ -115,6 +119,9 @@ QCoro::Task<QString> writeAndName(QString folder, QString title, QString extensi
 // no position) with its file (not yet uploaded) or headline.
 void addBookRows(DbBatch &batch, Book &book);
 
+// ImportUtil::shiftPublishedQuestionBooks: the hook that moves every
+// published question book of the user one place down.
+std::function<QCoro::Task<>(QString userId)> &shiftPublishedQuestionBooks();
 // Moves the user's published question books down by `times` places after
 // the import's rows are stored; a failure is logged, the import stands.
 QCoro::Task<> shiftQuestionBooks(QString userId, int times);

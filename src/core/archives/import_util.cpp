@@ -126,29 +126,12 @@ QCoro::Task<> copyFiles(FileCopies copies, const ImportUtil::Progress &progress,
 
 std::function<QCoro::Task<>(QString)> &ImportUtil::shiftPublishedQuestionBooks()
 {
-    static std::function<QCoro::Task<>(QString)> hook;
-    return hook;
+    return archive_work::shiftPublishedQuestionBooks();
 }
 
 QString ImportUtil::archivePath(const QString &folder, const QString &title, const QString &extension)
 {
-    QString name;
-    for (const QChar c : title) {
-        const bool bad = c.unicode() < 0x20 || c == QChar(0x7f) || QStringLiteral("\\/:*?\"<>|").contains(c);
-        name += bad ? QChar('_') : c;
-    }
-    name = name.trimmed();
-    // Leading dots would hide the file or climb ("..").
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
-    name = name.trimmed();
-    // Cut on whole characters, with room left in the file system's byte
-    // limit for the extension and a "(n)" the free-name search may add.
-    const int numberRoom = 8;
-    name = FileUtil::cutName(name, 120, FileUtil::maxNameBytes - int(extension.toUtf8().size()) - numberRoom).trimmed();
-    if (name.isEmpty())
-        name = QStringLiteral("Untitled");
-    return FileUtil::freeFileName(QDir(folder).filePath(name + extension));
+    return archive_work::archivePath(folder, title, extension);
 }
 
 // ---------------------------------------------------------------- id renewal

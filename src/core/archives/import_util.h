@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/records/record_ptr.h"
+#include "archives/archive_basics.h"
 #include "archives/import_result.h"
 
 #include <QCoroTask>
@@ -23,7 +24,7 @@
 class ImportUtil {
 public:
     // 0 to 100, on the calling thread.
-    using Progress = std::function<void(int percent)>;
+    using Progress = ArchiveBasics::Progress;
     // Stores a section imported into a book (the section page's save).
     using SaveSection = std::function<QCoro::Task<>(SectionsPtr)>;
 
@@ -78,5 +79,5 @@ public:
     // an import; set by the question studio. Empty: there are none.
     static std::function<QCoro::Task<>(QString userId)> &shiftPublishedQuestionBooks();
     // The largest picture a cover may claim to be; larger ones are skipped.
-    static constexpr qint64 maxCoverPixels = 64LL * 1024 * 1024;
+    static constexpr qint64 maxCoverPixels = ArchiveBasics::maxCoverPixels;
 };

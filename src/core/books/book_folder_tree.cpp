@@ -1,5 +1,4 @@
 #include "books/book_folder_tree.h"
-#include "books/text_cache.h"
 
 #include "base/file_util.h"
 #include "base/path_safety.h"
@@ -167,6 +166,8 @@ std::optional<QString> BookFolderTree::transferPath(const QString &filePath, con
     return BookFolderTree::filePath(filePath, fileName);
 }
 
+QString BookFolderTree::searchIndexFolder() { return FileUtil::appSupportPath + QStringLiteral("/searchIndex"); }
+
 bool BookFolderTree::removeFolder(const std::optional<QString> &folder)
 {
     if (!folder)
@@ -174,8 +175,8 @@ bool BookFolderTree::removeFolder(const std::optional<QString> &folder)
     // The search's text caches of what is removed go with it (they are kept
     // in a tree of their own that mirrors this one).
     const QString root = FileUtil::appSupportPath + QLatin1Char('/');
-    if (folder->startsWith(root) && !QFileInfo(TextCache::rootFolder()).isSymLink())
-        QDir(TextCache::rootFolder() + QLatin1Char('/') + folder->mid(root.size())).removeRecursively();
+    if (folder->startsWith(root) && !QFileInfo(searchIndexFolder()).isSymLink())
+        QDir(searchIndexFolder() + QLatin1Char('/') + folder->mid(root.size())).removeRecursively();
     const QFileInfo info(*folder);
     if (info.isSymLink())
         return QFile::remove(*folder);

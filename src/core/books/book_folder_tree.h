@@ -65,6 +65,11 @@ public:
     // lives in the book folder).
     static std::optional<QString> transferPath(const QString &filePath, const QString &fileName);
 
+    // The folder "searchIndex" of the application-support folder, where the
+    // search keeps the text caches of files (TextCache) in a tree that mirrors
+    // this one. Removing a folder below removes its caches there too.
+    static QString searchIndexFolder();
+
     // Removal, recursive; false when refused or when removing failed. A
     // folder that does not exist counts as removed.
     static bool removeBookFolder(const QString &bookId);

@@ -1,8 +1,6 @@
 #include "books/map_view.h"
 
-#include "net/records/file_upload_request.h"
 #include "books/book_folder_tree.h"
-#include "net/api_service.h"
 #include "books/book.h"
 #include "base/records/record_json.h"
 #include "base/file_util.h"
@@ -100,11 +98,4 @@ QString MapViewService::renameFile(const Book &book, const MapViewConfig &mapVie
     const QString newName = UuidUtil::newV4UuidString() + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
     QFile::rename(oldPath, folder + QLatin1Char('/') + newName);
     return newName;
-}
-
-QCoro::Task<bool> MapViewService::deleteMapViewContent(QString bookId, QString fileName)
-{
-    FileUploadRequest request(BookFolderTree::bookFolderName(bookId), fileName, FileUtil::getMineType(fileName));
-    const bool deleted = co_await ApiService::_getInstance().deleteFile(std::move(request));
-    co_return deleted;
 }

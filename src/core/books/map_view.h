@@ -29,10 +29,6 @@ public:
     // the picture is missing. The record is not changed.
     static QString renameFile(const Book &book, const MapViewConfig &mapView);
 
-    // Asks the server to delete a picture of the book's map view; true when
-    // it did. Nothing local changes.
-    static QCoro::Task<bool> deleteMapViewContent(QString bookId, QString fileName);
-
     // The book folder, or the empty text when the id is not a UUID.
     static QString bookFolder(const Book &book);
 };

@@ -33,7 +33,7 @@ std::optional<bool> matchLine(QFile &in, const TextCache::Stamp &stamp)
 }
 } // namespace
 
-QString TextCache::rootFolder() { return FileUtil::appSupportPath + QStringLiteral("/searchIndex"); }
+QString TextCache::rootFolder() { return BookFolderTree::searchIndexFolder(); }
 
 std::optional<QString> TextCache::filePath(const File &file)
 {

@@ -2,6 +2,7 @@
 
 #include "net/records/background_file.h"
 #include "net/records/message_response_bean.h"
+#include "net/server_address.h"
 #include "base/log_masking.h"
 #include "net/transfer_support.h"
 #include "account/record_context.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QtConcurrent>
 
 #include <climits>
@@ -37,25 +37,12 @@ namespace {
 
 using TransferSupport::joinPath;
 
-// Example defaults of the two address settings; start-up sets the real ones.
-// The default server is the public server: its host is the public label
-// ("app") under the example service domain.
-const QString exampleServerUrl = QStringLiteral("https://app.folvanex.example");
+// Example default of the feedback address setting; start-up sets the real
+// one. The server address's lives with it (ServerAddress).
 const QString exampleFeedbackUrl = QStringLiteral("https://feedback.folvanex.example/tapi/feedback");
 
-std::function<ServerModel *()> serverModelProvider;
-std::function<QCoro::Task<QString>()> storedServerUrlReader;
 ApiService::UserRemovedHandler userRemovedHandler;
-QString defaultServer = exampleServerUrl;
 QString feedbackEndpoint = exampleFeedbackUrl;
-
-ServerModel *fallbackServerModel()
-{
-    static QPointer<ServerModel> model;
-    if (!model)
-        model = new ServerModel();
-    return model;
-}
 
 void debugPrint(const QString &text) { qCDebug(lcApi).noquote() << text; }
 
@@ -212,50 +199,32 @@ ApiService &ApiService::_getInstance()
     return *instance;
 }
 
-void ApiService::setServerModelProvider(std::function<ServerModel *()> provider) { serverModelProvider = std::move(provider); }
-
-ServerModel *ApiService::serverModel()
+void ApiService::setServerModelProvider(std::function<ServerModel *()> provider)
 {
-    if (serverModelProvider)
-        if (ServerModel *model = serverModelProvider())
-            return model;
-    return fallbackServerModel();
+    ServerAddress::setServerModelProvider(std::move(provider));
 }
+
+ServerModel *ApiService::serverModel() { return ServerAddress::serverModel(); }
 
 void ApiService::setStoredServerUrlReader(std::function<QCoro::Task<QString>()> reader)
 {
-    storedServerUrlReader = std::move(reader);
+    ServerAddress::setStoredServerUrlReader(std::move(reader));
 }
 
 void ApiService::setUserRemovedHandler(UserRemovedHandler handler) { userRemovedHandler = std::move(handler); }
-void ApiService::setDefaultServerUrl(const QString &url) { defaultServer = url; }
-QString ApiService::defaultServerUrl() { return defaultServer; }
+void ApiService::setDefaultServerUrl(const QString &url) { ServerAddress::setDefaultServerUrl(url); }
+QString ApiService::defaultServerUrl() { return ServerAddress::defaultServerUrl(); }
 void ApiService::setFeedbackUrl(const QString &url) { feedbackEndpoint = url; }
 QString ApiService::feedbackUrl() { return feedbackEndpoint; }
 
 void ApiService::resetForTest()
 {
-    serverModelProvider = nullptr;
-    storedServerUrlReader = nullptr;
+    ServerAddress::resetForTest();
     userRemovedHandler = nullptr;
-    defaultServer = exampleServerUrl;
     feedbackEndpoint = exampleFeedbackUrl;
-    fallbackServerModel()->setUrl(QString());
 }
 
-QCoro::Task<QString> ApiService::getServerUrl()
-{
-    ServerModel *holder = serverModel();
-    if (!holder->url().isEmpty())
-        co_return holder->url();
-    QString stored;
-    if (storedServerUrlReader)
-        stored = co_await storedServerUrlReader();
-    holder = serverModel();
-    if (holder->url().isEmpty())
-        holder->setUrl(stored.isEmpty() ? defaultServer : stored);
-    co_return holder->url();
-}
+QCoro::Task<QString> ApiService::getServerUrl() { return ServerAddress::get(); }
 
 // ================================================================ account
 

@@ -1,12 +1,12 @@
 #include "net/http_service.h"
 
-#include "net/api_service.h"
 #include "net/content_decoding.h"
 #include "net/http_certificate_overrides.h"
 #include "net/http_errors.h"
 #include "net/large_buffer.h"
 #include "base/log_masking.h"
 #include "net/reply_watchdog.h"
+#include "net/server_address.h"
 #include "net/records/response_bean.h"
 #include "account/current_user.h"
 #include "base/file_util.h"
@@ -617,7 +617,7 @@ QCoro::Task<HttpHeaders> HttpService::getHeaders(QString url, bool cookie, bool 
         if (session->cookie && !session->cookie->isEmpty() && sameOrigin(url, session->baseUrl))
             headers.append(qMakePair(QByteArray("Cookie"), QByteArray(session->cookie->toUtf8())));
     } else if (cookie) {
-        const QString server = co_await ApiService::getServerUrl();
+        const QString server = co_await ServerAddress::get();
         if (sameOrigin(url, server)) {
             const QString value = co_await cookieReader();
             if (!value.isEmpty())

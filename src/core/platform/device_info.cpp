@@ -1,6 +1,5 @@
 #include "platform/device_info.h"
 
-#include "books/store/sqlite_service.h"
 #include "base/async.h"
 #include "base/stack_trace.h"
 
@@ -14,6 +13,7 @@ struct State {
     std::unique_ptr<DeviceInfo> instance;
     std::unique_ptr<DeviceInfoPlugin> plugin;
     QString deviceId;
+    DeviceInfo::DeviceIdLoader deviceIdLoader;
     int generation = 0;
 };
 
@@ -68,6 +68,7 @@ void DeviceInfo::resetForTesting()
     s.instance.reset();
     s.plugin.reset();
     s.deviceId.clear();
+    s.deviceIdLoader = nullptr;
 }
 
 QCoro::Task<> DeviceInfo::_init()
@@ -87,9 +88,14 @@ QCoro::Task<> DeviceInfo::_init()
         _values = values;
 }
 
+void DeviceInfo::setDeviceIdLoader(DeviceIdLoader loader) { state().deviceIdLoader = std::move(loader); }
+
 QCoro::Task<> DeviceInfo::loadDeviceId()
 {
-    state().deviceId = co_await SQLIteService::getInstance().getDeviceId();
+    const DeviceIdLoader loader = state().deviceIdLoader;
+    if (!loader)
+        throw AppError(QStringLiteral("DeviceInfo has no device id loader: the book store installs it at start-up"));
+    state().deviceId = co_await loader();
 }
 
 QString DeviceInfo::deviceId() { return state().deviceId; }

@@ -2,6 +2,7 @@
 
 #include "questions/question_errors.h"
 #include "questions/question_files.h"
+#include "account/record_context.h"
 #include "base/path_safety.h"
 #include "base/stack_trace.h"
 
@@ -40,6 +41,10 @@ QCoro::Task<> QuestionDirs::init()
     h.questionImport = co_await h.questions->child(QStringLiteral("import"));
     h.questionExport = co_await h.questions->child(QStringLiteral("export"));
     handles() = std::move(h);
+    // Records name the published folder through RecordContext, which lies
+    // below this tree: hand it down. Until this tree is initialised again
+    // after a reset the root is the empty text.
+    RecordContext::setPublishedRootFallback([] { return isInitialised() ? publishedDir().path() : QString(); });
 }
 
 const AppData &QuestionDirs::rootDir() { return read(handles().root); }

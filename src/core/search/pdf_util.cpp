@@ -1,35 +1,13 @@
 #include "search/pdf_util.h"
 
+#include "books/text_cache.h"
 #include "base/search_text.h"
 #include "search/search_util.h"
 #include "base/async.h"
 
-#include <QPdfDocument>
 #include <QtConcurrent/QtConcurrent>
 
 #include <QCoroFuture>
-
-bool exportPDFFileToText(const PdfIndexObject &object)
-{
-    try {
-        QPdfDocument document;
-        // A document without a page is no readable PDF either.
-        if (document.load(object.pdfFile) != QPdfDocument::Error::None || document.pageCount() < 1) {
-            TextCache::write(object.txtFile, object.stamp, TextCache::Entry{true, QString()});
-            return false;
-        }
-        QString text;
-        for (int page = 0; page < document.pageCount(); ++page) {
-            if (page > 0)
-                text += QLatin1Char('\n');
-            text += document.getAllText(page).text();
-        }
-        document.close();
-        return TextCache::write(object.txtFile, object.stamp, TextCache::Entry{false, SearchText::fold(text)});
-    } catch (...) {
-        return false;
-    }
-}
 
 PdfUtil &PdfUtil::instance()
 {

@@ -1,7 +1,7 @@
 #include "search/search_util.h"
 
 #include "books/store/sqlite_service.h"
-#include "search/pdf_util.h"
+#include "search/pdf_text.h"
 #include "books/text_cache.h"
 #include "base/async.h"
 #include "base/file_util.h"

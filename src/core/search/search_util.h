@@ -1,7 +1,7 @@
 #pragma once
 
 #include "books/file.h"
-#include "search/pdf_util.h"
+#include "search/pdf_text.h"
 
 #include <QObject>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "base/search_text.h"
 
 #include "base/format_util.h"
+#include "platform/device_info.h"
 
 namespace {
 const QString kUserId = QStringLiteral("coordinatorUserIdKey");
@@ -190,6 +191,12 @@ QCoro::Task<QStringList> SQLIteService::getSearchHistory()
     if (!entry || !entry->value)
         co_return QStringList();
     co_return SearchText::decodeHistory(*entry->value);
+}
+
+void SQLIteService::installDeviceIdLoader()
+{
+    DeviceInfo::setDeviceIdLoader(
+        []() -> QCoro::Task<QString> { co_return co_await SQLIteService::getInstance().getDeviceId(); });
 }
 
 QCoro::Task<QString> SQLIteService::getDeviceId()
