@@ -1,3 +1,5 @@
+// The main of the screen tests: the program's own guarded application, on
+// the offscreen platform, with what the web view needs set before it starts.
 #include "app/kit/guarded_application.h"
 
 #include <gtest/gtest.h>

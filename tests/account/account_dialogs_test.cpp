@@ -18,7 +18,7 @@
 #include "books/book.h"
 #include "app/account/change_password_model.h"
 #include "books/sections.h"
-#include "support/dialog_focus.h"
+#include "support/app/dialog_focus.h"
 #include "base/async.h"
 #include "base/file_util.h"
 

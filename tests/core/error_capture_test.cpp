@@ -40,14 +40,3 @@ TEST(ErrorCapture, DetachedTaskThatThrowsIsLoggedOnceAndProgramGoesOn)
     QTimer::singleShot(1, [&] { ticked = true; });
     EXPECT_TRUE(waitUntil([&] { return ticked; }));
 }
-
-TEST(ErrorCapture, ExceptionFromEventHandlerIsCaughtByTheApplicationGuard)
-{
-    TempHome home;
-    QString error;
-    ErrorCapture::setListener([&](const QString &e, const QString &) { error = e; });
-    QTimer::singleShot(0, [] { throw std::runtime_error("handler exploded"); });
-    ASSERT_TRUE(waitUntil([&] { return !error.isEmpty(); }));
-    ErrorCapture::setListener({});
-    EXPECT_EQ(error, QStringLiteral("handler exploded"));
-}

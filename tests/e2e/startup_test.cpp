@@ -7,7 +7,7 @@
 // the account dialog returns to the sign-in screen; the second demo user
 // signs in and sees the books shared with them.
 
-#include "support/program_state.h"
+#include "support/app/program_state.h"
 #include "support/run_task.h"
 
 #include "app/account/login_dialog.h"

@@ -20,7 +20,7 @@
 #include "books/attachments.h"
 #include "books/file.h"
 #include "books/sections.h"
-#include "support/gallery.h"
+#include "support/app/gallery.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "app/kit/controls/input_ahead_widget.h"
 #include "app/kit/controls/tab_list.h"
 #include "app/kit/controls/tabs.h"
-#include "support/gallery.h"
+#include "support/app/gallery.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // handles), a questionnaire, and the dialog with ticked and unticked rows;
 // in both languages, at a narrow and a wide window.
 
-#include "support/gallery.h"
+#include "support/app/gallery.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 

@@ -6,7 +6,7 @@
 // widths where the studio's sizes change (316 and 414) and a wide window.
 
 #include "gallery_fixture.h"
-#include "support/gallery.h"
+#include "support/app/gallery.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 

@@ -4,7 +4,7 @@
 // built yet; in both languages, at the widths where the studio's sizes
 // change (316 and 414) and a wide window.
 
-#include "support/gallery.h"
+#include "support/app/gallery.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 

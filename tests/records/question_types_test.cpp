@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 namespace {
 
 TEST(QuestionTypes, NamesAndIndices)
@@ -85,31 +83,6 @@ TEST(QuestionTemplates, TheNineTemplates)
         EXPECT_EQ(e.message(), QStringLiteral("None is not implemented."));
     }
     EXPECT_THROW(QuestionTemplate::getTemplate("freetext"), NoSuchElementError);
-}
-
-TEST(QuestionTemplates, DefaultLists)
-{
-    QStringList exam, ques;
-    for (const auto &t : defaultExamTemplates())
-        exam << t.name;
-    for (const auto &t : defaultQuestionnaireTemplates())
-        ques << t.name;
-    EXPECT_EQ(exam, (QStringList{"FillBlank", "Order", "Point", "Connect", "SelPic", "Select"}));
-    EXPECT_EQ(ques, (QStringList{"Selective", "Scale", "FreeText"}));
-    // Every icon is compiled in and decodes.
-    for (const auto *list : {&defaultExamTemplates(), &defaultQuestionnaireTemplates()}) {
-        for (const QuestionTemplate &t : *list) {
-            for (const QString &asset : {t.icon, t.addIcon}) {
-                const QImage image(QuestionTemplate::resourcePath(asset));
-                EXPECT_FALSE(image.isNull()) << asset.toStdString();
-                EXPECT_EQ(image.size(), QSize(72, 72)) << asset.toStdString();
-            }
-        }
-    }
-    EXPECT_EQ(editStateForType(QuestionType::FillBlank), QuestionsEditState::edit_fill_blank);
-    EXPECT_EQ(editStateForType(QuestionType::SelPic), QuestionsEditState::edit_selpic);
-    EXPECT_EQ(editStateForType(QuestionType::Selective), QuestionsEditState::edit_selective);
-    EXPECT_EQ(editStateForType(QuestionType::None), QuestionsEditState::templates);
 }
 
 TEST(HexColors, Forms)

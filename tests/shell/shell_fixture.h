@@ -7,7 +7,7 @@
 
 #include "db/memory_secure_storage.h"
 #include "support/http_test_env.h"
-#include "support/program_state.h"
+#include "support/app/program_state.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "server/folvanex_server.h"

@@ -4,7 +4,7 @@
 // button, Done and Cancel), the books tab's import branches, the
 // import-by-book choices, and the failures the screens must report.
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/navigator.h"

@@ -4,7 +4,7 @@
 // tree as they were. Then the page as a widget: rows dragged by the handle
 // and moved from the keyboard, points typed into a field that keeps digits.
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "app/session/question_runner_hooks.h"
 #include "app/studio/books/question_book_card_delegate.h"

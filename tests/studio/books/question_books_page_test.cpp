@@ -5,7 +5,7 @@
 // the publish prompt answers with its check box, and the results tab shows
 // what the loopback server reports and asks again on refresh.
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "app/kit/dialogs/alert_util.h"
 #include "app/kit/navigator.h"

@@ -1,5 +1,5 @@
 #include "pdf_fixture.h"
-#include "viewer_fixtures.h"
+#include "viewer/viewer_fixtures.h"
 
 #include "app/viewer/file_viewer.h"
 #include "app/viewer/pdf/pdf_page_view.h"

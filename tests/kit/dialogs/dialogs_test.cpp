@@ -2,7 +2,7 @@
 #include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/dialogs/input_dialog.h"
 #include "app/kit/dialogs/spinner_dialog.h"
-#include "ui_fixture.h"
+#include "kit/ui_fixture.h"
 
 #include <QCoroTimer>
 #include <QPushButton>

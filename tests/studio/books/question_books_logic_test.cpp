@@ -4,7 +4,7 @@
 // questions, a tap that hands the book to the page, and failures that are
 // reported instead of swallowed.
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "app/kit/navigator.h"
 #include "app/studio/books/question_book_labels.h"

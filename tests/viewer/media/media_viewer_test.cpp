@@ -1,4 +1,4 @@
-#include "media_fixture.h"
+#include "viewer/media_fixture.h"
 
 #include "app/viewer/viewer_error_view.h"
 #include "app/viewer/media/vlc_player.h"

@@ -3,7 +3,7 @@
 // failure) each told to the user, with the real server call against the
 // loopback server writing the file.
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "app/studio/results/question_reslut_export_dialog.h"
 #include "app/studio/results/question_result_export_logic.h"

@@ -3,7 +3,7 @@
 // logic, the edit view draws its buttons in the colours of the selection,
 // and the keyboard works the list.
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "app/studio/books/question_books_tab.h"
 #include "app/studio/library/question_card_delegate.h"

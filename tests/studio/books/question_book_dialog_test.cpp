@@ -6,7 +6,7 @@
 // and every folder as they were (real QUESTION.db, QUESTION_BOOK.db and
 // folder tree).
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "app/kit/navigator.h"
 #include "app/studio/books/question_book_dialog.h"

@@ -1,4 +1,4 @@
-#include "viewer_fixtures.h"
+#include "viewer/viewer_fixtures.h"
 
 #include "app/viewer/picture/image_viewer_page.h"
 #include "app/viewer/picture/text_viewer_page.h"

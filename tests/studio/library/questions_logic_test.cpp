@@ -3,7 +3,7 @@
 // over the shown questions but acting on the whole library, and the editor,
 // import and export hooks.
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "app/studio/home/questions_home_logic.h"
 #include "app/studio/library/questions_tab_logic.h"

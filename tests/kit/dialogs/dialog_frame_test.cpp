@@ -1,5 +1,5 @@
 #include "app/kit/dialogs/dialog_frame.h"
-#include "ui_fixture.h"
+#include "kit/ui_fixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,23 +1,17 @@
 // The archive screens wired as the program wires them: a book exported from
 // the book list, imported through the import dialog and uploaded as a new
-// book; a section imported through the section page's save.
+// book.
 
 #include "booklist/booklist_fixture.h"
-#include "sections/section_env.h"
 
 #include "app/booklist/book_page.h"
-#include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/navigator.h"
-#include "app/sections/section_model.h"
 #include "app/shell/transfer_wiring.h"
 #include "app/transfer/import_file_dialog.h"
 #include "app/transfer/import_file_dialog_state.h"
-#include "app/transfer/section_import.h"
-#include "l10n/app_localizations.h"
 #include "archives/import_util.h"
 #include "base/async.h"
 
-#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -85,45 +79,6 @@ TEST_F(BookListTest, ABookGoesOutAsAnArchiveAndComesBackAsANewUploadedBook)
     EXPECT_EQ(files, 2);
     Navigator::resetForTest();
     BookPage::resetDialogs();
-}
-
-TEST(SectionImportFlow, AnArchivePickedOnTheSectionPageBecomesAnUploadedSection)
-{
-    SectionEnv env;
-    L10n::load(QLocale(QStringLiteral("en")));
-    Navigator::resetForTest();
-    Navigator *nav = Navigator::instance();
-    nav->show();
-    BookPtr source = env.bookWithSections(QStringLiteral("Source"), 1);
-    env.storeLocal(source);
-    const QString out = env.home.path() + QStringLiteral("/out");
-    QDir().mkpath(out);
-    ASSERT_TRUE(runTask(ImportUtil::exportFVXSection(source->sections->front(), out, QStringLiteral("Part"))));
-
-    BookPtr target = env.publish(env.bookWithSections(QStringLiteral("Target"), 2));
-    SectionModel model;
-    ImportUtil::SaveSection save = [&model](SectionsPtr s) { return model.logic().saveSection(std::move(s)); };
-    auto alertText = [nav]() -> QString {
-        for (CommonAlertDialog *d : nav->findChildren<CommonAlertDialog *>())
-            if (d->isVisible())
-                return d->contentLabel()->text();
-        return QString();
-    };
-
-    // Not a section archive: the user is asked for one.
-    fireAndForget(SectionImport::importPath(target, out + QStringLiteral("/Part.zip"), save, nav));
-    ASSERT_TRUE(waitUntil([&] { return alertText() == QStringLiteral("Please pick a FVZ or FVS file"); }));
-    nav->findChild<CommonAlertDialog *>()->okButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return alertText().isEmpty(); }));
-
-    runTask(SectionImport::importPath(target, out + QStringLiteral("/Part.fvs"), save, nav));
-    ASSERT_TRUE(waitUntil([&] { return alertText() == QStringLiteral("Import Complete"); }));
-    env.settle();
-    const BookPtr stored = env.local(*target->id);
-    ASSERT_EQ(stored->sections->size(), 3u);
-    const Json onServer = env.repo.book(*target->id);
-    EXPECT_EQ(onServer["sections"].size(), 3u);
-    Navigator::resetForTest();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "media_fixture.h"
-#include "viewer_fixtures.h"
+#include "viewer/media_fixture.h"
+#include "viewer/viewer_fixtures.h"
 
 #include "support/run_task.h"
 

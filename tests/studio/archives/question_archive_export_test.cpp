@@ -4,7 +4,7 @@
 // selection is split into the two books, and that a failed export is
 // reported and leaves no archive behind.
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "app/kit/navigator.h"
 #include "app/studio/archives/export_questions_dialog.h"

@@ -2,7 +2,7 @@
 // notifications ask for a reload, and the reloads themselves over the root
 // scope's lists on real databases (a change of account, a sign-out).
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "app/session/state_holder.h"
 #include "studio/question_book_list.h"

@@ -8,7 +8,7 @@
 #include "books/file.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
-#include "support/thumbnail_test.h"
+#include "support/app/thumbnail_test.h"
 #include "support/thumbnail_fixtures.h"
 #include "base/file_util.h"
 #include "base/md5_queue_manager.h"

@@ -4,7 +4,7 @@
 // cover, the picture copied before anything is removed, and a save that
 // fails leaving record and folder as they were.
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "app/studio/books/question_book_basic_state.h"
 #include "base/stack_trace.h"

@@ -1,7 +1,7 @@
 #include "app/kit/dialogs/input_dialog.h"
 #include "app/kit/dialogs/toast.h"
 #include "platform/screen_renderer.h"
-#include "ui_fixture.h"
+#include "kit/ui_fixture.h"
 
 #include <QPushButton>
 #include <QShortcut>

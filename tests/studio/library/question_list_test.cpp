@@ -3,7 +3,7 @@
 // the tidy of the question folders after a reload, which must leave alone
 // what an editor saved meanwhile and anything outside a question's folder.
 
-#include "studio_fixture.h"
+#include "studio/studio_fixture.h"
 
 #include "sqlite/sqlite_database.h"
 #include "studio/question_list.h"

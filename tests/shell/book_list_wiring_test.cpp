@@ -1,0 +1,167 @@
+// The book list as the shell wires it: the main page over the
+// configuration's model, a tile opening its book through the section page,
+// and the hooks through which the section pages reach the list.
+#include "booklist/booklist_fixture.h"
+
+#include "app/booklist/book_page.h"
+#include "app/kit/navigator.h"
+#include "app/sections/section_host.h"
+#include "app/sections/section_model.h"
+#include "app/sections/section_page.h"
+#include "app/shell/main_page.h"
+#include "app/shell/section_wiring.h"
+#include "books/store/operation.h"
+#include "base/async.h"
+
+#include <QPointer>
+
+namespace {
+// The main page as the window shows it, on a fresh navigator.
+Navigator *showMainPage(GlobalConfig &config)
+{
+    Navigator::resetForTest();
+    Navigator *nav = Navigator::instance();
+    nav->resize(1000, 800);
+    nav->push(new MainPage(&config.getGlobal(), nav), Navigator::homeRoute());
+    nav->show();
+    return nav;
+}
+} // namespace
+
+// The main window's page: the book page over the configuration's model,
+// loaded when built; an entry opens its section page; leaving the book list
+// lets the model go.
+TEST_F(BookListTest, MainPageShowsTheBookPageOfTheConfigurationsModel)
+{
+    BookPtr stored = storedBook(QStringLiteral("Shelf"), 1);
+    Navigator *nav = showMainPage(global());
+    auto *main = qobject_cast<MainPage *>(nav->currentPage());
+    ASSERT_TRUE(main);
+    auto *page = qobject_cast<BookPage *>(main->currentPageWidget());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(global().hasBook());
+    EXPECT_EQ(page->model(), &global().getBook());
+    BookModel &books = global().getBook();
+    ASSERT_TRUE(waitUntil([&] { return books.books.size() == 1 && !books.logic().busy; }));
+
+    fireAndForget(books.logic().select(books.books[0]));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SectionPage *>(nav->currentPage()) != nullptr; }));
+    nav->pop();
+    QApplication::processEvents();
+
+    QPointer<BookModel> before(&books);
+    global().getGlobal().logic().setSelection(QStringLiteral("Sharing"));
+    ASSERT_TRUE(waitUntil([&] { return main->shownPage() == QStringLiteral("Sharing"); }));
+    EXPECT_FALSE(global().hasBook());
+    EXPECT_TRUE(waitUntil([&] { return before.isNull(); }));
+    global().getGlobal().logic().setSelection(QStringLiteral("Folvane"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<BookPage *>(main->currentPageWidget()) != nullptr; }));
+    EXPECT_TRUE(global().hasBook());
+    EXPECT_TRUE(waitUntil([&] { return global().getBook().books.size() == 1 && !global().getBook().logic().busy; }));
+    Navigator::resetForTest();
+    env->settle();
+}
+
+namespace {
+// The operation-log entries of this run, as "OPEN:id" or "CLOSE:id": those
+// sent to the server and those still stored.
+QStringList loggedOperations(FolvanexServer &server)
+{
+    QStringList out;
+    auto add = [&](const Json &op) {
+        out << fromStd(op["operation"].get<std::string>()) + QLatin1Char(':') + fromStd(op["targetId"].get<std::string>());
+    };
+    for (const auto &request : server.requests(QStringLiteral("/api/logFolvaneOperation")))
+        for (const Json &op : request.json()["operations"])
+            add(op);
+    for (const Operation &op : runTask(SQLIteService::getInstance().listLogOperation()).operations)
+        add(op.toJson());
+    return out;
+}
+} // namespace
+
+// A tile opens its book as every navigation does: the NEW mark is cleared
+// in the book and its row, the opening and closing are logged, and back on
+// the list the tile is redrawn, or the book leaves the list when the
+// section page found it gone.
+TEST_F(BookListTest, OpeningABookFromItsTileClearsItsMarkLogsItAndFollowsItBack)
+{
+    BookPtr kept = env->makeBook(QStringLiteral("Kept"), 1);
+    kept->newBook = 2;
+    env->storeLocal(kept);
+    BookPtr gone = storedBook(QStringLiteral("Gone"), 2);
+    Navigator *nav = showMainPage(global());
+    BookModel &books = global().getBook();
+    ASSERT_TRUE(waitUntil([&] { return books.books.size() == 2 && !books.logic().busy; }));
+    auto entryOf = [&](const QString &id) -> BookWrapperPtr {
+        for (const auto &entry : books.books)
+            if (entryIdOf(*entry) == id)
+                return entry;
+        return nullptr;
+    };
+
+    QSignalSpy redrawn(&books, &BookModel::tileChanged);
+    books.controllerFor(*kept->id);
+    fireAndForget(books.logic().select(entryOf(*kept->id)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SectionPage *>(nav->currentPage()) != nullptr; }));
+    EXPECT_EQ(std::static_pointer_cast<NormalBookWrapper>(entryOf(*kept->id))->book->newBook, 0);
+    EXPECT_TRUE(waitUntil([&] { return runTask(SQLIteService::getInstance().getBookBean(*kept->id))->newBook == 0; }));
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList ops = loggedOperations(env->server);
+        return ops.contains(QStringLiteral("OPEN:") + *kept->id) && ops.contains(QStringLiteral("CLOSE:") + *kept->id);
+    })) << loggedOperations(env->server).join(QLatin1Char(' ')).toStdString();
+    redrawn.clear();
+    nav->pop();
+    EXPECT_TRUE(waitUntil([&] {
+        return std::any_of(redrawn.begin(), redrawn.end(), [&](const QList<QVariant> &args) { return args[0].toString() == *kept->id; });
+    }));
+    EXPECT_TRUE(entryOf(*kept->id));
+
+    // The second book is deleted while its page is open.
+    fireAndForget(books.logic().select(entryOf(*gone->id)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SectionPage *>(nav->currentPage()) != nullptr; }));
+    auto &loaded = global().books;
+    loaded.erase(std::remove_if(loaded.begin(), loaded.end(), [&](const BookPtr &b) { return b->id == gone->id; }),
+                 loaded.end());
+    nav->pop();
+    EXPECT_TRUE(waitUntil([&] { return !entryOf(*gone->id); }));
+    EXPECT_TRUE(entryOf(*kept->id));
+    Navigator::resetForTest();
+    env->settle();
+}
+
+// The section pages reach the book list through the hooks the shell
+// installs: a rebuild from the database after books changed there, a tile
+// redraw, and finished uploads marked in the books the list draws, so the
+// upload ring fills without waiting for the next edit.
+TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
+{
+    BookPtr book = storedBook(QStringLiteral("Up"), 1, 2);
+    QObject owner;
+    installSectionHost(&owner, nullptr);
+    BookModel &books = global().getBook();
+    runTask(books.logic().getBookListWithoutSync());
+    ASSERT_EQ(books.books.size(), 1u);
+    const BookWrapperPtr entry = books.books.front();
+    EXPECT_EQ(BookWrapperItemDataController::calculateProgress(*entry).upload, 0);
+
+    // The run uploads the files of books it read itself; the list's own
+    // objects are marked as the uploads end.
+    env->runSync();
+    EXPECT_TRUE(waitUntil([&] { return BookWrapperItemDataController::calculateProgress(*entry).upload == 1; }));
+
+    // Another book appears in the database: the hook rebuilds the list.
+    storedBook(QStringLiteral("Second"), 2);
+    ASSERT_TRUE(SectionHost::get().refreshBookList);
+    SectionHost::get().refreshBookList();
+    EXPECT_TRUE(waitUntil([&] { return books.books.size() == 2; }));
+
+    books.controllerFor(*book->id);
+    QSignalSpy redrawn(&books, &BookModel::tileChanged);
+    ASSERT_TRUE(SectionHost::get().redrawBookTile);
+    SectionHost::get().redrawBookTile(*book->id);
+    ASSERT_EQ(redrawn.size(), 1);
+    EXPECT_EQ(redrawn[0][0].toString(), *book->id);
+    SectionHost::resetForTests();
+    env->settle();
+}
