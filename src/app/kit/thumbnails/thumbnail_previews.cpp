@@ -10,6 +10,7 @@
 #include "base/file_util.h"
 #include "base/md5_queue_manager.h"
 #include "base/path_safety.h"
+#include "base/worker_task.h"
 
 #include <QDebug>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
-#include <QtConcurrent>
 
 #include <QCoroFuture>
 
@@ -84,14 +84,14 @@ QCoro::Task<> ThumbnailTextPreview::load()
 {
     QPointer<ThumbnailTextPreview> self(this);
     const QString path = _path;
-    QFuture<QString> work = QtConcurrent::run([path] {
+    auto work = [path] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return L10n::text(QStringLiteral("Error loading file: "), QStringLiteral("ファイルを読み込めません: "))
                    + file.errorString();
         return QString::fromUtf8(file.readAll());
-    });
-    const QString text = co_await work;
+    };
+    const QString text = co_await onWorker<QString>(std::move(work));
     if (!self)
         co_return;
     setText(text);
