@@ -25,6 +25,7 @@
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
+#include "base/worker_task.h"
 #include "archives/import_util.h"
 
 #include <QDir>
@@ -34,7 +35,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent/QtConcurrent>
 
 #include <QCoroFuture>
 
@@ -513,15 +513,15 @@ void BookLogic::measureSizes(std::vector<std::pair<QString, QString>> folders)
     _forgottenWhileMeasuring.clear();
     fireAndForget([](BookLogic *self, QPointer<BookModel> guard,
                      std::vector<std::pair<QString, QString>> folders) -> QCoro::Task<> {
-        QFuture<std::vector<qint64>> walk = QtConcurrent::run([folders] {
+        auto walk = [folders] {
             std::vector<qint64> sizes;
             sizes.reserve(folders.size());
             for (const auto &[id, folder] : folders)
                 sizes.push_back(folderSize(folder.isEmpty() ? BookFolderTree::bookFolder(id).value_or(QString())
                                                             : folder));
             return sizes;
-        });
-        const std::vector<qint64> sizes = co_await walk;
+        };
+        const std::vector<qint64> sizes = co_await onWorker<std::vector<qint64>>(std::move(walk));
         if (!guard)
             co_return;
         self->_measuring = false;

@@ -5,10 +5,7 @@
 #include "books/file.h"
 #include "books/headline.h"
 #include "books/sections.h"
-
-#include <QCoroFuture>
-#include <QThreadPool>
-#include <QtConcurrent>
+#include "base/worker_task.h"
 
 BookPtr BookJsonSnapshot::copyTree(const Book &book)
 {
@@ -34,17 +31,6 @@ BookPtr BookJsonSnapshot::copyTree(const Book &book)
 
 namespace {
 int g_pending = 0;
-
-QThreadPool *textPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool();
-        p->setMaxThreadCount(1);
-        p->setObjectName(QStringLiteral("BookText"));
-        return p;
-    }();
-    return pool;
-}
 } // namespace
 
 int BookJsonSnapshot::pending() { return g_pending; }
@@ -56,7 +42,6 @@ QCoro::Task<QString> BookJsonSnapshot::toJsonText(const Book &book)
     struct Done {
         ~Done() { --g_pending; }
     } done;
-    QFuture<QString> text =
-        QtConcurrent::run(textPool(), [copy] { return QString::fromStdString(copy->toJson().dump()); });
-    co_return co_await text;
+    auto text = [copy] { return QString::fromStdString(copy->toJson().dump()); };
+    co_return co_await onWorker<QString>(std::move(text), WorkerPool::BookText);
 }

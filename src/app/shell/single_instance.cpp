@@ -4,9 +4,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
-#include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 SingleInstance::SingleInstance(QString folder, QObject *parent) : QObject(parent), _folder(std::move(folder))
@@ -79,7 +80,7 @@ bool SingleInstance::forward(const QStringList &links, int timeoutMs)
         QLocalSocket socket;
         socket.connectToServer(socketName(_folder));
         if (!socket.waitForConnected(std::min(500, left()))) {
-            QThread::msleep(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
         QByteArray payload;

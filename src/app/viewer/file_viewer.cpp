@@ -10,10 +10,10 @@
 #include "questions/config_data_manager.h"
 #include "l10n/app_localizations.h"
 #include "base/async.h"
+#include "base/worker_task.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,7 +23,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <cmath>
 
@@ -496,24 +495,21 @@ void FileViewer::readThenShowPdf(ViewerPageSlot *slot, QString path, QString dir
 {
     if (!_kinds.pdf)
         return;
-    auto *watcher = new QFutureWatcher<QByteArray>(slot);
-    connect(watcher, &QFutureWatcher<QByteArray>::finished, slot,
-            [this, slot, watcher, path, direction, mode, index] {
-                const QByteArray bytes = watcher->result();
-                watcher->deleteLater();
-                // A file that cannot be read stays an empty page.
-                if (bytes.isEmpty())
-                    return;
-                auto *controls = qobject_cast<PdfNavigationControls *>(_navigationActions[std::size_t(index)]);
-                slot->setContent(_kinds.pdf(PdfPageArgs{path, bytes, direction, mode, controls,
-                                                        [self = QPointer<FileViewer>(this)] {
-                                                            if (self)
-                                                                self->invertFullScreen();
-                                                        }}));
-                if (index == _model->currentPageIndex())
-                    registerZoomLater(index);
-            });
-    watcher->setFuture(QtConcurrent::run(readAll, path));
+    fireAndForget([](QPointer<FileViewer> self, QPointer<ViewerPageSlot> slot, QString path, QString direction,
+                     QString mode, int index) -> QCoro::Task<> {
+        auto read = [path] { return readAll(path); };
+        const QByteArray bytes = co_await onWorker<QByteArray>(std::move(read));
+        // A file that cannot be read stays an empty page.
+        if (!self || !slot || bytes.isEmpty())
+            co_return;
+        auto *controls = qobject_cast<PdfNavigationControls *>(self->_navigationActions[std::size_t(index)]);
+        slot->setContent(self->_kinds.pdf(PdfPageArgs{path, bytes, direction, mode, controls, [self] {
+                                                          if (self)
+                                                              self->invertFullScreen();
+                                                      }}));
+        if (index == self->_model->currentPageIndex())
+            self->registerZoomLater(index);
+    }(this, slot, path, direction, mode, index));
 }
 
 void FileViewer::showOfficePreview(ViewerPageSlot *slot, int index)

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrent>
 
 #include <QCoroFuture>
 
@@ -65,8 +64,8 @@ QCoro::Task<> ImportScratch::finish()
 {
     const QStringList folders = leftovers();
     _finished = true;
-    QFuture<void> work = QtConcurrent::run([folders] { removeFolders(folders); });
-    co_await work;
+    auto work = [folders] { removeFolders(folders); };
+    co_await onWorker<void>(std::move(work));
 }
 
 ImportScratch::~ImportScratch()

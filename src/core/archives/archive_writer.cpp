@@ -2,6 +2,7 @@
 
 #include "base/file_util.h"
 #include "base/worker_progress.h"
+#include "base/worker_task.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,9 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrent>
-
-#include <QCoroFuture>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -145,18 +143,17 @@ QCoro::Task<> ArchiveWriter::write(QString archivePath, ArchiveEntries entries, 
 {
     WorkerProgress figures(progress);
     const WorkerProgress::Report report = figures.reporter();
-    // The exception is handed over as a pointer: the worker's own copy
-    // keeps its type and text for the caller.
-    QFuture<std::exception_ptr> work = QtConcurrent::run(
-        [archivePath, entries = std::move(entries), report, cancel]() -> std::exception_ptr {
-            try {
-                writeSync(archivePath, entries, report, cancel);
-            } catch (...) {
-                return std::current_exception();
-            }
-            return nullptr;
-        });
-    const std::exception_ptr error = co_await work;
+    // The worker's own exception comes back as it was thrown, keeping its
+    // type and text for the caller; it is held until the progress is out.
+    auto work = [archivePath, entries = std::move(entries), report, cancel] {
+        writeSync(archivePath, entries, report, cancel);
+    };
+    std::exception_ptr error;
+    try {
+        co_await onWorker<void>(std::move(work));
+    } catch (...) {
+        error = std::current_exception();
+    }
     figures.flush();
     if (error)
         std::rethrow_exception(error);

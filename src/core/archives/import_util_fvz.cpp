@@ -28,7 +28,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrent>
 
 #include <QCoroFuture>
 
@@ -254,7 +253,7 @@ AttachmentsPtr getAttachementFromXmlElement(const XmlNode &attachment, const Sec
 // picture (or claims to be a giant one).
 QCoro::Task<bool> writeCover(QString source, QString target)
 {
-    QFuture<bool> work = QtConcurrent::run([source, target] {
+    auto work = [source, target] {
         if (!isUsablePicture(source))
             return false;
         QImageReader reader(source);
@@ -263,8 +262,8 @@ QCoro::Task<bool> writeCover(QString source, QString target)
             return false;
         QDir().mkpath(QFileInfo(target).absolutePath());
         return picture.save(target, "PNG");
-    });
-    co_return co_await work;
+    };
+    co_return co_await archive_work::onWorker<bool>(std::move(work));
 }
 
 QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress progress, ImportScratch &scratch)

@@ -459,8 +459,8 @@ QCoro::Task<> ImportPlan::store(QString userId, PreparedImport &prepared)
         co_await bookStore.deleteRows(std::move(ids));
     }
     const QStringList made = prepared.made;
-    QFuture<void> cleanup = QtConcurrent::run([made] { removeFolders(made); });
-    co_await cleanup;
+    auto cleanup = [made] { removeFolders(made); };
+    co_await archive_work::onWorker<void>(std::move(cleanup));
     std::rethrow_exception(failure);
 }
 

@@ -4,12 +4,10 @@
 #include "base/file_util.h"
 #include "base/format_util.h"
 #include "base/path_safety.h"
+#include "base/worker_task.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrent>
-
-#include <QCoroFuture>
 
 namespace UnzipFolder {
 
@@ -39,8 +37,8 @@ QCoro::Task<> remove(QString path)
         co_return;
     const QString folder = info.absoluteFilePath();
     // Links inside are removed, never followed.
-    QFuture<void> work = QtConcurrent::run([folder] { QDir(folder).removeRecursively(); });
-    co_await work;
+    auto work = [folder] { QDir(folder).removeRecursively(); };
+    co_await onWorker<void>(std::move(work));
 }
 
 } // namespace UnzipFolder

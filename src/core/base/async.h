@@ -1,8 +1,11 @@
 #pragma once
 
 #include "base/error_capture.h"
+#include "base/worker_pools.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QMetaObject>
 #include <QThreadPool>
 
 #include <exception>
@@ -31,6 +34,32 @@ void fireAndForget(QCoro::Task<T> &&task)
     detail::guarded<T>(std::move(task));
 }
 
+// Starts `work()` on a worker of `pool` and returns at once: the one way to
+// run work off the event loop that nobody awaits and that hands nothing back
+// (freeing a large value, reading a cache and answering a promise it was
+// given); work whose result is wanted is awaited with onWorker
+// (base/worker_task.h). What the work throws goes to the error capture, on
+// the application's thread, as for a task started with fireAndForget.
+template <typename Work>
+void runOnWorker(Work work, WorkerPool pool = WorkerPool::Shared)
+{
+    // Held through a pointer: the pool takes only work it can copy. The
+    // worker holds the only reference, so what the work captured is freed
+    // there.
+    auto held = std::make_shared<Work>(std::move(work));
+    WorkerPools::pool(pool).start([held = std::move(held)] {
+        try {
+            (*held)();
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (QCoreApplication *app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [error] { ErrorCapture::report(error); }, Qt::QueuedConnection);
+            else
+                ErrorCapture::report(error);
+        }
+    });
+}
+
 // Frees large values (thousands of book trees) on a worker thread: freeing
 // them takes hundreds of ms, which the event loop would otherwise stand still
 // for. Only for plain values (no QObject) that the loop no longer uses; parts
@@ -41,5 +70,5 @@ void releaseOffLoop(T &&...values)
     static_assert((!std::is_lvalue_reference_v<T> && ...), "pass the values with std::move");
     auto holder = std::make_shared<std::tuple<std::decay_t<T>...>>(std::move(values)...);
     // Moved in, so the worker holds the only reference and frees it there.
-    QThreadPool::globalInstance()->start([holder = std::move(holder)]() mutable { holder.reset(); });
+    runOnWorker([holder = std::move(holder)]() mutable { holder.reset(); });
 }

@@ -1,17 +1,14 @@
 #include "base/file_copy_job.h"
 
 #include "base/worker_progress.h"
+#include "base/worker_task.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrent>
-
-#include <QCoroFuture>
 
 namespace {
 constexpr qint64 kChunk = 1 << 20;
@@ -97,10 +94,8 @@ QCoro::Task<FileCopyJob::Result> FileCopyJob::run(FileCopies copies, Progress pr
 {
     WorkerProgress figures(progress);
     const WorkerProgress::Report report = figures.reporter();
-    QFuture<Result> work = QtConcurrent::run([copies = std::move(copies), report, cancel] {
-        return runSync(copies, report, cancel);
-    });
-    Result result = co_await work;
+    auto work = [copies = std::move(copies), report, cancel] { return runSync(copies, report, cancel); };
+    Result result = co_await onWorker<Result>(std::move(work));
     // Anything the worker posted is delivered before the caller commits.
     figures.flush();
     co_return result;

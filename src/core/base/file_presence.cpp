@@ -1,8 +1,8 @@
 #include "base/file_presence.h"
 
-#include <QCoroFuture>
+#include "base/worker_task.h"
+
 #include <QFile>
-#include <QtConcurrent>
 
 #include <sys/stat.h>
 
@@ -36,11 +36,11 @@ QCoro::Task<QSet<QString>> FilePresence::missing(QStringList paths, Kind kind)
 {
     if (paths.size() <= inlineChecks)
         co_return missingNow(paths, kind);
-    QFuture<QSet<QString>> future =
-        QtConcurrent::run([paths = std::move(paths), kind] { return missingNow(paths, kind); });
+    auto check = [paths = std::move(paths), kind] { return missingNow(paths, kind); };
+    QCoro::Task<QSet<QString>> checking = onWorker<QSet<QString>>(std::move(check));
     if (checkHook())
         checkHook()();
-    co_return co_await future;
+    co_return co_await checking;
 }
 
 void FilePresence::setCheckHookForTests(std::function<void()> hook)

@@ -2,13 +2,11 @@
 
 #include "base/async.h"
 #include "base/stack_trace.h"
+#include "base/worker_task.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPointer>
-#include <QtConcurrent>
-
-#include <QCoroFuture>
 
 #include <algorithm>
 #include <exception>
@@ -40,10 +38,7 @@ std::exception_ptr cancelled()
 }
 } // namespace
 
-MD5QueueManager::MD5QueueManager() : _compute(&MD5QueueManager::_computeMD5Chunk)
-{
-    _pool.setMaxThreadCount(maxRunning);
-}
+MD5QueueManager::MD5QueueManager() : _compute(&MD5QueueManager::_computeMD5Chunk) {}
 
 MD5QueueManager::~MD5QueueManager()
 {
@@ -54,7 +49,7 @@ MD5QueueManager::~MD5QueueManager()
     for (auto &entry : _runningCompleters)
         answer(entry.second, {QString(), cancelled()});
     _runningCompleters.clear();
-    _pool.waitForDone();
+    WorkerPools::pool(WorkerPool::Md5).waitForDone();
 }
 
 MD5QueueManager &MD5QueueManager::instance()
@@ -141,7 +136,8 @@ QCoro::Task<> MD5QueueManager::_processNext()
 
     const Compute compute = _compute;
     const QString path = task.path;
-    QFuture<Outcome> work = QtConcurrent::run(&_pool, [compute, path] {
+    // On the MD5 pool, which runs as many at once as maxRunning allows.
+    auto work = [compute, path] {
         Outcome outcome;
         try {
             outcome.digest = compute(path);
@@ -149,9 +145,9 @@ QCoro::Task<> MD5QueueManager::_processNext()
             outcome.error = std::current_exception();
         }
         return outcome;
-    });
+    };
     QPointer<MD5QueueManager> self(this);
-    const Outcome outcome = co_await work;
+    const Outcome outcome = co_await onWorker<Outcome>(std::move(work), WorkerPool::Md5);
     if (!self)
         co_return;
 

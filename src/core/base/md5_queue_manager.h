@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPromise>
 #include <QString>
-#include <QThreadPool>
 
 #include <QCoroTask>
 
@@ -21,8 +20,9 @@ struct MD5Task {
 };
 
 // MD5 digests of files (32 lower-case hexadecimal digits), computed at most
-// two at a time on workers of its own pool; concurrent requests for one
-// path share one computation. Bookkeeping runs on the UI thread.
+// two at a time on the workers of the MD5 pool (WorkerPool::Md5); concurrent
+// requests for one path share one computation. Bookkeeping runs on the UI
+// thread.
 class MD5QueueManager : public QObject {
     Q_OBJECT
 public:
@@ -61,7 +61,6 @@ private:
     void _startNext();
     QCoro::Task<> _processNext();
 
-    QThreadPool _pool;
     Compute _compute;
     std::deque<MD5Task> _queue;
     // Running computations by ticket, so one cancelled by clearQueue never

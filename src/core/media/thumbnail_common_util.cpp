@@ -3,20 +3,15 @@
 #include "media/common_util.h"
 #include "base/file_util.h"
 #include "media/thumbnail_render.h"
-#include "media/thumbnail_util.h"
+#include "base/worker_task.h"
 
-#include <QtConcurrent>
-
-#include <QCoroFuture>
-
-// Each future is built in a local before it is awaited: g++ 12 destroys a
-// lambda temporary inside a co_await expression twice.
+// On the thumbnail pool. Each work is built in a local before it is awaited:
+// g++ 12 destroys a lambda temporary inside a co_await expression twice.
 
 QCoro::Task<std::optional<QByteArray>> CommonUtil::getPdf(QString path)
 {
-    QFuture<std::optional<QByteArray>> work =
-        QtConcurrent::run(&ThumbnailUtil::instance().pool(), [path] { return ThumbnailRender::pdfThumbnail(path); });
-    co_return co_await work;
+    auto work = [path] { return ThumbnailRender::pdfThumbnail(path); };
+    co_return co_await onWorker<std::optional<QByteArray>>(std::move(work), WorkerPool::Thumbnails);
 }
 
 std::optional<QByteArray> CommonUtil::getImageThumbBackground(const QString &path)
@@ -26,15 +21,13 @@ std::optional<QByteArray> CommonUtil::getImageThumbBackground(const QString &pat
 
 QCoro::Task<std::optional<QByteArray>> CommonUtil::getImageThumb(QString path)
 {
-    QFuture<std::optional<QByteArray>> work =
-        QtConcurrent::run(&ThumbnailUtil::instance().pool(), [path] { return getImageThumbBackground(path); });
-    co_return co_await work;
+    auto work = [path] { return getImageThumbBackground(path); };
+    co_return co_await onWorker<std::optional<QByteArray>>(std::move(work), WorkerPool::Thumbnails);
 }
 
 QCoro::Task<std::optional<QByteArray>> CommonUtil::getVideoThumb(QString path)
 {
     const QString temp = FileUtil::tempPath;
-    QFuture<std::optional<QByteArray>> work = QtConcurrent::run(
-        &ThumbnailUtil::instance().pool(), [path, temp] { return ThumbnailRender::videoThumbnail(path, temp); });
-    co_return co_await work;
+    auto work = [path, temp] { return ThumbnailRender::videoThumbnail(path, temp); };
+    co_return co_await onWorker<std::optional<QByteArray>>(std::move(work), WorkerPool::Thumbnails);
 }

@@ -5,6 +5,7 @@
 #include "base/file_util.h"
 #include "base/md5_queue_manager.h"
 #include "base/path_safety.h"
+#include "base/worker_task.h"
 #include "media/thumbnail_render.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QtConcurrent>
 
 #include <QCoroFuture>
 
@@ -24,13 +24,10 @@ std::unique_ptr<ThumbnailUtil> &slot()
 }
 } // namespace
 
-ThumbnailUtil::ThumbnailUtil()
-{
-    // Room beyond the five counted generations: a released path stops
-    // counting at once but still finishes on its thread.
-    _pool.setMaxThreadCount(2 * maxRunning);
-    _pool.setExpiryTimeout(30000);
-}
+// The generations run on the thumbnail pool, which has room beyond the five
+// counted ones: a released path stops counting at once but still finishes on
+// its thread.
+ThumbnailUtil::ThumbnailUtil() = default;
 
 ThumbnailUtil::~ThumbnailUtil()
 {
@@ -38,7 +35,7 @@ ThumbnailUtil::~ThumbnailUtil()
     for (auto &entry : _pending)
         answer(entry.second, std::nullopt);
     _pending.clear();
-    _pool.waitForDone();
+    WorkerPools::pool(WorkerPool::Thumbnails).waitForDone();
 }
 
 ThumbnailUtil &ThumbnailUtil::instance()
@@ -110,15 +107,16 @@ QCoro::Task<> ThumbnailUtil::generateFile()
         const Make make = _make ? _make : Make([thumbnails, temp](const QString &p) {
             return makeThumbnail(p, thumbnails, temp);
         });
-        QFuture<std::optional<QString>> work = QtConcurrent::run(&_pool, [make, path] {
+        auto work = [make, path] {
             try {
                 return make(path);
             } catch (...) {
                 // A file that cannot be made into a thumbnail is no error.
                 return std::optional<QString>();
             }
-        });
-        const std::optional<QString> name = co_await work;
+        };
+        const std::optional<QString> name =
+            co_await onWorker<std::optional<QString>>(std::move(work), WorkerPool::Thumbnails);
         if (!self)
             co_return;
 

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPromise>
 #include <QString>
-#include <QThreadPool>
 
 #include <QCoroTask>
 
@@ -59,7 +58,6 @@ public:
     int runningCount() const { return int(_running.size()); }
     int waitingCount() const { return int(_queue.size()); }
     bool isPending(const QString &path) const { return _pending.count(path) > 0; }
-    QThreadPool &pool() { return _pool; }
 
     ~ThumbnailUtil() override;
 
@@ -70,7 +68,6 @@ private:
     // One chain: generates the newest queued path, then the next ones.
     QCoro::Task<> generateFile();
 
-    QThreadPool _pool;
     Make _make;
     // Path -> the callers waiting for it; an entry exists exactly while the
     // path is queued or being generated.

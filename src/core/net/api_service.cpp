@@ -11,17 +11,15 @@
 #include "base/file_util.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
+#include "base/worker_task.h"
 
 #include <QCoroFuture>
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QtConcurrent>
 
 #include <climits>
 #include <cstdint>
@@ -972,19 +970,16 @@ QCoro::Task<std::optional<std::vector<ResponseBookBean>>> ApiService::getAllBook
         } else {
             // A large listing (a first synchronisation) is parsed on the one
             // worker, on copies of the list and the user.
-            // The list is freed on the worker too, and the result moved out
-            // of a holder (QFuture's result() would copy it).
-            auto holder = std::make_shared<ParsedItems>();
+            // The list is freed on the worker too.
             auto work = [items = std::move(items), listing = std::move(listing), user = std::move(user),
-                         known = std::move(known), holder, parse]() mutable {
-                *holder = parse(items, *listing, user ? &*user : nullptr, known);
-                holder->offThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+                         known = std::move(known), parse]() mutable {
+                ParsedItems out = parse(items, *listing, user ? &*user : nullptr, known);
+                out.offThread = WorkerPools::onWorkerThread();
                 items = Json();
                 listing.reset();
+                return out;
             };
-            QFuture<void> future = QtConcurrent::run(HttpService::parsePool(), std::move(work));
-            co_await future;
-            parsed = std::move(*holder);
+            parsed = co_await onWorker<ParsedItems>(std::move(work), WorkerPool::ListParse);
         }
         lastParseOffThread = parsed.offThread;
         if (!parsed.items)
@@ -1011,9 +1006,8 @@ QString itemsBody(const std::vector<BookUploadRequest> &requests)
 // window for a tenth of a second and more per change.
 QCoro::Task<QString> itemsBodyOffThread(std::vector<BookUploadRequest> requests)
 {
-    QFuture<QString> body = QtConcurrent::run(HttpService::parsePool(),
-                                              [copies = std::move(requests)] { return itemsBody(copies); });
-    co_return co_await body;
+    auto body = [copies = std::move(requests)] { return itemsBody(copies); };
+    co_return co_await onWorker<QString>(std::move(body), WorkerPool::ListParse);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
+#include "base/worker_task.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -30,10 +31,8 @@
 #include <QPromise>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent>
 
 #include <memory>
 
@@ -72,8 +71,7 @@ HttpService::Md5Provider defaultMd5Provider()
             hash.addData(&file);
             return QString::fromLatin1(hash.result().toHex());
         };
-        QFuture<QString> future = QtConcurrent::run(digest);
-        co_return co_await future;
+        co_return co_await onWorker<QString>(std::move(digest));
     };
 }
 
@@ -470,13 +468,8 @@ QCoro::Task<ProcessedBody> process(BodyJob job)
 {
     if (totalSize(job.body) <= HttpService::inlineDecodeLimit && job.requestBody.size() <= HttpService::inlineDecodeLimit)
         co_return processBody(std::move(job));
-    // The result is handed over through a holder and moved out: QFuture's
-    // result() would deep-copy a large JSON tree on the event loop.
-    auto holder = std::make_shared<ProcessedBody>();
-    auto work = [job = std::move(job), holder]() mutable { *holder = processBody(std::move(job)); };
-    QFuture<void> future = QtConcurrent::run(HttpService::parsePool(), std::move(work));
-    co_await future;
-    co_return std::move(*holder);
+    auto work = [job = std::move(job)]() mutable { return processBody(std::move(job)); };
+    co_return co_await onWorker<ProcessedBody>(std::move(work), WorkerPool::ListParse);
 }
 
 BodyJob jobFor(const RawReply &reply)
@@ -533,17 +526,6 @@ private:
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const { return headerValue(headers, name); }
-
-QThreadPool *HttpService::parsePool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool();
-        p->setMaxThreadCount(1);
-        p->setObjectName(QStringLiteral("ListParse"));
-        return p;
-    }();
-    return pool;
-}
 
 QNetworkAccessManager *HttpService::client()
 {

@@ -15,7 +15,6 @@
 #include <optional>
 
 class QNetworkAccessManager;
-class QThreadPool;
 
 // A login session of its own: the server it was opened on and its cookie
 // (none when the login reply set none). A sign-in that has not ended signed
@@ -142,10 +141,9 @@ public:
     // the in-memory cookie cleared (tests).
     static void resetForTest();
 
-    // The one background worker that parses large replies and listings, so a
-    // big first synchronisation does not freeze the window.
-    static QThreadPool *parsePool();
-    // Replies larger than this are decoded, masked and parsed on parsePool.
+    // Replies larger than this are decoded, masked and parsed on the one
+    // list-parse worker (WorkerPool::ListParse), so a big first
+    // synchronisation does not freeze the window.
     static constexpr qsizetype inlineDecodeLimit = 256 * 1024;
     // The most of a plain reply body taken off the client in one turn of the
     // event loop: what arrived while the loop was busy is copied out in

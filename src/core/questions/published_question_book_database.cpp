@@ -5,9 +5,7 @@
 #include "questions/question_dirs.h"
 #include "base/records/record_json.h"
 #include "base/format_util.h"
-
-#include <QCoroFuture>
-#include <QtConcurrent>
+#include "base/worker_task.h"
 
 namespace {
 
@@ -95,7 +93,7 @@ QCoro::Task<std::vector<PublishedQuestionBookPtr>> PublishedQuestionBookDatabase
         std::vector<PublishedQuestionBookPtr> books;
         QString error;
     };
-    QFuture<Decoded> decoding = QtConcurrent::run([rows] {
+    auto decode = [rows] {
         Decoded out;
         try {
             out.books = booksOf(rows);
@@ -103,8 +101,8 @@ QCoro::Task<std::vector<PublishedQuestionBookPtr>> PublishedQuestionBookDatabase
             out.error = e.message();
         }
         return out;
-    });
-    Decoded decoded = co_await decoding;
+    };
+    Decoded decoded = co_await onWorker<Decoded>(std::move(decode));
     if (!decoded.error.isNull())
         throw RecordReadError(decoded.error);
     co_return std::move(decoded.books);

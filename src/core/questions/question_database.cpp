@@ -155,20 +155,6 @@ QCoro::Task<int> QuestionDatabase::deleteQuestion(qint64 id)
 
 namespace {
 
-// Reads of the whole library, one at a time and in the order they were
-// asked for, off the event loop: decoding thousands of rows and their
-// answers held the window still for a quarter of a second.
-QThreadPool &readPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(30000);
-        return p;
-    }();
-    return *pool;
-}
-
 std::vector<Question> readQuestions(const QString &path, const QString &userId)
 {
     // A connection of its own: the owner's connection stays on the UI
@@ -191,11 +177,14 @@ QCoro::Task<std::vector<Question>> QuestionDatabase::getQuestions(QString userId
     // Opened here first, so that a new file gets its table before anyone
     // reads it; the worker itself never creates anything.
     const QString path = databaseNow().path();
+    // Reads of the whole library, one at a time and in the order they were
+    // asked for, off the event loop: decoding thousands of rows and their
+    // answers held the window still for a quarter of a second.
     auto read = [path, userId] { return readQuestions(path, userId); };
-    co_return co_await onWorker<std::vector<Question>>(std::move(read), &readPool());
+    co_return co_await onWorker<std::vector<Question>>(std::move(read), WorkerPool::QuestionRead);
 }
 
-void QuestionDatabase::waitForReadsForTesting() { readPool().waitForDone(); }
+void QuestionDatabase::waitForReadsForTesting() { WorkerPools::pool(WorkerPool::QuestionRead).waitForDone(); }
 
 QCoro::Task<std::optional<Question>> QuestionDatabase::getQuestionByQuestionId(QString userId, QString questionId)
 {

@@ -3,15 +3,15 @@
 #include "search/pdf_util.h"
 #include "base/search_text.h"
 #include "books/text_cache.h"
+#include "base/async.h"
+#include "base/worker_task.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
-#include <QThread>
-#include <QThreadPool>
+#include <QPromise>
 #include <QXmlStreamReader>
-#include <QtConcurrent/QtConcurrent>
 
 #include <QCoroFuture>
 
@@ -27,18 +27,6 @@ const QStringList FileContentMatching::searchableFileTypes = {
 
 namespace {
 std::atomic<int> extractions{0};
-
-// Content reads run here, off the event loop; a few at a time.
-QThreadPool &readPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        // Reading is mostly waiting for the disk: a few at once.
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
-        return p;
-    }();
-    return *pool;
-}
 
 // The whole file as UTF-8; none when it cannot be read or is not UTF-8.
 std::optional<QString> readUtf8(const QString &path)
@@ -265,20 +253,23 @@ ContentPlan planFor(const FilePtr &file, const QString &path)
     return plan;
 }
 
-QFuture<bool> readPlainText(const QString &path, const QString &text)
+// Content reads run on their own pool, off the event loop; a few at a time.
+QCoro::Task<bool> readPlainText(const QString &path, const QString &text)
 {
-    return QtConcurrent::run(&readPool(), [path, text] {
+    auto read = [path, text] {
         const std::optional<QString> content = readUtf8(path);
         return content && SearchText::contains(*content, text);
-    });
+    };
+    return onWorker<bool>(std::move(read), WorkerPool::ContentRead);
 }
 
-QFuture<bool> readCache(const ContentPlan &plan, const QString &text)
+QCoro::Task<bool> readCache(const ContentPlan &plan, const QString &text)
 {
-    return QtConcurrent::run(&readPool(), [cachePath = plan.cachePath, stamp = plan.stamp, text] {
+    auto read = [cachePath = plan.cachePath, stamp = plan.stamp, text] {
         const auto entry = TextCache::read(cachePath, stamp);
         return entry && !entry->failed && SearchText::containsFolded(entry->text, text);
-    });
+    };
+    return onWorker<bool>(std::move(read), WorkerPool::ContentRead);
 }
 
 // The document's folded text, read once however many searches ask at the
@@ -288,18 +279,29 @@ QFuture<std::optional<QString>> readOffice(const QString &path, const ContentPla
     const auto it = inFlight().constFind(path);
     if (it != inFlight().constEnd())
         return it.value();
-    QFuture<std::optional<QString>> read = QtConcurrent::run(
-        &readPool(), [path, extension = plan.extension, cachePath = plan.cachePath, at = plan.stamp]() -> std::optional<QString> {
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    QFuture<std::optional<QString>> read = promise->future();
+    inFlight().insert(path, read);
+    // The reading answers the promise itself; what it throws, every search
+    // waiting for it gets.
+    auto readAndAnswer = [promise, path, extension = plan.extension, cachePath = plan.cachePath, at = plan.stamp] {
+        try {
             const std::optional<QString> content = FileContentMatching::officeText(path, extension);
             if (!content) {
                 TextCache::write(cachePath, at, TextCache::Entry{true, QString()});
-                return std::nullopt;
+                promise->addResult(std::nullopt);
+            } else {
+                QString folded = SearchText::fold(*content);
+                TextCache::write(cachePath, at, TextCache::Entry{false, folded});
+                promise->addResult(std::move(folded));
             }
-            QString folded = SearchText::fold(*content);
-            TextCache::write(cachePath, at, TextCache::Entry{false, folded});
-            return folded;
-        });
-    inFlight().insert(path, read);
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    };
+    runOnWorker(std::move(readAndAnswer), WorkerPool::ContentRead);
     return read;
 }
 
@@ -338,7 +340,7 @@ QCoro::Task<bool> FileContentMatching::isTextInFile(QString text, FilePtr file, 
         co_await read;
         co_return officeAnswer(read, path, text);
     }
-    QFuture<bool> answer;
+    QCoro::Task<bool> answer;
     if (plan.kind == ContentPlan::PlainText)
         answer = readPlainText(path, text);
     else

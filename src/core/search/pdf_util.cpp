@@ -5,7 +5,6 @@
 #include "search/search_util.h"
 #include "base/async.h"
 
-#include <QtConcurrent/QtConcurrent>
 
 #include <QCoroFuture>
 
@@ -105,7 +104,7 @@ void PdfUtil::dispose()
 void PdfUtil::answerFromCache(Waiter waiter)
 {
     // The cache is read off the event loop; it may be megabytes.
-    QThreadPool::globalInstance()->start([waiter = std::move(waiter)] {
+    runOnWorker([waiter = std::move(waiter)] {
         bool found = false;
         if (const auto stamp = TextCache::stampOf(waiter.search.pdfFile, waiter.search.md5))
             if (const auto entry = TextCache::read(waiter.search.txtPath, *stamp); entry && !entry->failed)

@@ -5,10 +5,7 @@
 #include "books/text_cache.h"
 #include "base/async.h"
 #include "base/file_util.h"
-
-#include <QtConcurrent/QtConcurrent>
-
-#include <QCoroFuture>
+#include "base/worker_task.h"
 
 SearchUtil &SearchUtil::instance()
 {
@@ -16,11 +13,7 @@ SearchUtil &SearchUtil::instance()
     return *util;
 }
 
-SearchUtil::SearchUtil()
-{
-    // One PDF at a time, off the event loop.
-    _pool.setMaxThreadCount(1);
-}
+SearchUtil::SearchUtil() = default;
 
 void SearchUtil::setEnable(bool value)
 {
@@ -109,8 +102,9 @@ QCoro::Task<> SearchUtil::_runSearchIndexForPdfs(FilePtr file)
     if (!object)
         co_return;
     const PdfIndexObject job = *object;
-    const QFuture<bool> extraction = QtConcurrent::run(&_pool, [job] { return exportPDFFileToText(job); });
-    co_await extraction;
-    if (!extraction.result())
+    // One PDF at a time, off the event loop.
+    auto extract = [job] { return exportPDFFileToText(job); };
+    const bool extracted = co_await onWorker<bool>(std::move(extract), WorkerPool::PdfText);
+    if (!extracted)
         FileUtil::writeLogLine(QStringLiteral("PDF index: skipped a PDF that could not be read: ") + job.pdfFile);
 }

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <QCoroTask>
 
@@ -61,5 +60,4 @@ private:
     bool _running = false;
     bool _enable = false;
     bool _allowBackgroundRunning = false;
-    QThreadPool _pool;
 };

@@ -2,10 +2,9 @@
 
 #include "sqlite/sqlite_database.h"
 #include "base/file_util.h"
+#include "base/worker_task.h"
 
-#include <QCoroFuture>
 #include <QHash>
-#include <QtConcurrent/QtConcurrent>
 
 #include <algorithm>
 #include <cstring>
@@ -383,7 +382,7 @@ QCoro::Task<> DbBatch::commit()
     auto job = std::make_shared<DbBatchWriter::Job>();
     job->statements = takeStatements();
     job->hook = commitHook();
-    QFuture<void> running;
+    QCoro::Task<> running;
     try {
         running = writer->start(job);
     } catch (...) {
@@ -439,16 +438,14 @@ DbBatchWriter::DbBatchWriter(SqliteDatabase &main, std::function<void(SqliteData
     , _configure(std::move(configure))
     , _serial(nextSerial())
 {
-    // One worker: one commit at a time, and the connection used by one
-    // thread at a time.
-    _pool.setMaxThreadCount(1);
     writers().insert(&_main, this);
 }
 
 DbBatchWriter::~DbBatchWriter()
 {
     writers().remove(&_main);
-    _pool.waitForDone();
+    // The commit under way uses this writer's connection.
+    WorkerPools::pool(WorkerPool::DbBatch).waitForDone();
     _db.reset();
 }
 
@@ -491,13 +488,15 @@ void DbBatchWriter::shareDamage()
         _main.takeDamage(*_db);
 }
 
-QFuture<void> DbBatchWriter::start(std::shared_ptr<Job> job)
+QCoro::Task<> DbBatchWriter::start(std::shared_ptr<Job> job)
 {
     // From this BEGIN IMMEDIATE on, no other connection writes until the
     // worker's COMMIT or ROLLBACK.
     job->transaction = std::make_unique<SqliteTransaction>(*_db);
     _busy.store(true, std::memory_order_release);
-    return QtConcurrent::run(&_pool, [this, job] {
+    // One worker for every writer: one commit at a time, and the connection
+    // used by one thread at a time.
+    auto work = [this, job] {
         try {
             DbBatch::runStatements(*_db, job->statements, job->hook);
             job->transaction->commit();
@@ -506,5 +505,6 @@ QFuture<void> DbBatchWriter::start(std::shared_ptr<Job> job)
         }
         job->transaction.reset(); // rolls back what was not committed
         _busy.store(false, std::memory_order_release);
-    });
+    };
+    return onWorker<void>(std::move(work), WorkerPool::DbBatch);
 }

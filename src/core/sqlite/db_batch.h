@@ -9,9 +9,6 @@
 #include <QVarLengthArray>
 #include <QVariantList>
 
-#include <QFuture>
-#include <QThreadPool>
-
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -249,9 +246,9 @@ private:
     // connection outside a transaction, the file not known to be damaged,
     // and the connection open (it is opened here on first use).
     bool available();
-    // Opens the transaction (on this thread) and starts the rest on the
-    // worker.
-    QFuture<void> start(std::shared_ptr<Job> job);
+    // Opens the transaction (on this thread, throwing when it cannot) and
+    // starts the rest on the worker.
+    QCoro::Task<> start(std::shared_ptr<Job> job);
     // Damage the worker's connection found stops the main one too.
     void shareDamage();
 
@@ -263,5 +260,4 @@ private:
     // Tells this writer from a later one made for a connection at the same
     // address.
     quint64 _serial;
-    QThreadPool _pool;
 };

@@ -6,12 +6,12 @@
 #include "questions/question_dirs.h"
 #include "questions/question_database.h"
 #include "base/async.h"
+#include "base/worker_task.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <limits>
@@ -145,8 +145,7 @@ QCoro::Task<> QuestionList::tidy(std::vector<Question> questions, QDateTime star
         for (const TidyJob &job : jobs)
             tidyFolder(job.folder, job.keep, started);
     };
-    QFuture<void> done = QtConcurrent::run(std::move(work));
-    co_await done;
+    co_await onWorker<void>(std::move(work));
 }
 
 int QuestionList::tidyFolder(const QString &folder, const QStringList &keep, const QDateTime &notAfter)

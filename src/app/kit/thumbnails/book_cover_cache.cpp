@@ -1,20 +1,14 @@
 #include "app/kit/thumbnails/book_cover_cache.h"
 
+#include "base/async.h"
+
 #include <QImageReader>
-#include <QMetaObject>
-#include <QRunnable>
+#include <QPointer>
+#include <QThreadPool>
 
-BookCoverCache::BookCoverCache(qint64 maxBytes, QObject *parent) : QObject(parent)
-{
-    _pool.setMaxThreadCount(2);
-    _cache.setMaxCost(maxBytes);
-}
+BookCoverCache::BookCoverCache(qint64 maxBytes, QObject *parent) : QObject(parent) { _cache.setMaxCost(maxBytes); }
 
-BookCoverCache::~BookCoverCache()
-{
-    _pool.clear();
-    _pool.waitForDone();
-}
+BookCoverCache::~BookCoverCache() { _decodes.stop(); }
 
 QString BookCoverCache::keyOf(const QString &path, const QString &version, QSize size)
 {
@@ -63,25 +57,26 @@ QImage BookCoverCache::cover(const QString &path, const QString &version, QSize 
     if (_pending.contains(key) || _failed.contains(key))
         return {};
     _pending.insert(key);
-    BookCoverCache *self = this;
-    // The destructor waits for running decodes; a result posted to a cache
-    // deleted since is dropped with the cache's events.
-    _pool.start([self, key, path, size] {
-        QImage image = decode(path, size);
-        QMetaObject::invokeMethod(
-            self,
-            [self, key, path, image = std::move(image)]() {
-                self->_pending.remove(key);
-                if (image.isNull()) {
-                    self->_failed.insert(key);
-                    return;
-                }
-                self->_cache.insert(key, new QImage(image), image.sizeInBytes());
-                emit self->coverReady(path);
-            },
-            Qt::QueuedConnection);
-    });
+    fireAndForget(decodeInto(key, path, size));
     return {};
 }
 
-void BookCoverCache::waitForDone() { _pool.waitForDone(); }
+QCoro::Task<> BookCoverCache::decodeInto(QString key, QString path, QSize size)
+{
+    QPointer<BookCoverCache> self(this);
+    // Two at a time on the cover pool, which every cache shares.
+    auto decoding = [path, size] { return decode(path, size); };
+    auto work = _decodes.wrap(std::move(decoding), QImage());
+    const QImage image = co_await onWorker<QImage>(std::move(work), WorkerPool::Covers);
+    if (!self)
+        co_return;
+    _pending.remove(key);
+    if (image.isNull()) {
+        _failed.insert(key);
+        co_return;
+    }
+    _cache.insert(key, new QImage(image), image.sizeInBytes());
+    emit coverReady(path);
+}
+
+void BookCoverCache::waitForDone() { WorkerPools::pool(WorkerPool::Covers).waitForDone(); }

@@ -6,7 +6,10 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
+
+#include "base/worker_task.h"
+
+#include <QCoroTask>
 
 // Book covers decoded off the UI thread at the size they are shown at, kept
 // in a cache bounded by bytes. A paint asks for a cover; when it is not
@@ -23,7 +26,8 @@ public:
     // cover replaced under the same path gets a new version).
     QImage cover(const QString &path, const QString &version, QSize size);
 
-    // Waits until no decoding runs (tests, benchmarks).
+    // Waits until no decoding runs on the cover pool (tests, benchmarks); the
+    // results arrive with the next turn of the event loop.
     void waitForDone();
     int pending() const { return int(_pending.size()); }
     qint64 cachedBytes() const { return _cache.totalCost(); }
@@ -38,8 +42,11 @@ signals:
 
 private:
     static QString keyOf(const QString &path, const QString &version, QSize size);
+    QCoro::Task<> decodeInto(QString key, QString path, QSize size);
 
-    QThreadPool _pool;
+    // When the cache goes, its decodes still waiting for a worker are
+    // skipped and the ones under way waited for.
+    WorkerJobs _decodes;
     QCache<QString, QImage> _cache;
     QSet<QString> _pending;
     // Pictures that could not be decoded: not retried on every paint.

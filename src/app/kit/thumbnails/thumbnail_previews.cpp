@@ -9,6 +9,7 @@
 #include "net/records/file_download_request.h"
 #include "base/async.h"
 #include "base/path_safety.h"
+#include "base/worker_task.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,6 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
-#include <QtConcurrent>
 
 #include <QCoroFuture>
 
@@ -82,14 +82,14 @@ QCoro::Task<> ThumbnailTextPreview::load()
 {
     QPointer<ThumbnailTextPreview> self(this);
     const QString path = _path;
-    QFuture<QString> work = QtConcurrent::run([path] {
+    auto work = [path] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return L10n::text(QStringLiteral("Error loading file: "), QStringLiteral("ファイルを読み込めません: "))
                    + file.errorString();
         return QString::fromUtf8(file.readAll());
-    });
-    const QString text = co_await work;
+    };
+    const QString text = co_await onWorker<QString>(std::move(work));
     if (!self)
         co_return;
     setText(text);

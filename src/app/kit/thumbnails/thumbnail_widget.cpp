@@ -2,6 +2,7 @@
 
 #include "base/async.h"
 #include "base/file_util.h"
+#include "base/worker_task.h"
 #include "media/thumbnail_util.h"
 
 #include <QCache>
@@ -12,11 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent>
-
-#include <QCoroFuture>
 
 namespace {
 
@@ -25,16 +22,6 @@ QCache<QString, QImage> &pictureCache()
     // Decoded pictures by file, version and size; the cost is in KiB.
     static QCache<QString, QImage> cache(48 * 1024);
     return cache;
-}
-
-QThreadPool &decodePool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return *pool;
 }
 
 QString cacheKey(const QString &file, const QSize &size)
@@ -171,8 +158,8 @@ QCoro::Task<> ThumbnailWidget::decodeAt(QString file, QSize size, quint64 genera
     if (const QImage *hit = pictureCache().object(key)) {
         image = *hit;
     } else {
-        QFuture<QImage> work = QtConcurrent::run(&decodePool(), [file, size] { return decodeFitting(file, size); });
-        image = co_await work;
+        auto work = [file, size] { return decodeFitting(file, size); };
+        image = co_await onWorker<QImage>(std::move(work), WorkerPool::PictureDecode);
         if (image.isNull())
             co_return;
         pictureCache().insert(key, new QImage(image), std::max<int>(1, int(image.sizeInBytes() / 1024)));

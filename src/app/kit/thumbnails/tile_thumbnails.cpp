@@ -4,13 +4,12 @@
 #include "books/book_folder_tree.h"
 #include "books/file.h"
 #include "base/async.h"
+#include "base/worker_task.h"
 #include "media/thumbnail_util.h"
 
-#include <QCoroFuture>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
-#include <QtConcurrent>
 
 namespace {
 QImage decodeScaled(const QString &file, const QSize &size)
@@ -37,8 +36,8 @@ QCoro::Task<> load(QPointer<TileThumbnails> self, QString path, QString type, QS
         }
         source = *file;
     }
-    QFuture<QImage> decoded = QtConcurrent::run([source, size] { return decodeScaled(source, size); });
-    QImage image = co_await decoded;
+    auto decode = [source, size] { return decodeScaled(source, size); };
+    QImage image = co_await onWorker<QImage>(std::move(decode));
     if (self)
         done(std::move(image));
 }

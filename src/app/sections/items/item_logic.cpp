@@ -18,13 +18,12 @@
 #include "base/file_util.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
+#include "base/worker_task.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -432,9 +431,8 @@ QCoro::Task<QString> ItemLogic::export_()
         const auto source = BookFolderTree::filePath(item->file->attachmentPath.value_or(QString()), name);
         std::optional<QString> written;
         if (source) {
-            QFuture<std::optional<QString>> copy = QtConcurrent::run(
-                [src = *source, dir = *result.folder, name] { return exportCopy(src, dir, name); });
-            written = co_await copy;
+            auto copy = [src = *source, dir = *result.folder, name] { return exportCopy(src, dir, name); };
+            written = co_await onWorker<std::optional<QString>>(std::move(copy));
         }
         if (written)
             result.written << *written;

@@ -1,10 +1,13 @@
 #include "app/viewer/pdf/pdf_render_worker.h"
 
+#include "base/async.h"
+#include "base/worker_task.h"
+
 #include <QPainter>
 #include <QPdfDocument>
-#include <QThread>
+#include <QPointer>
 
-PdfRenderWorker::PdfRenderWorker(QObject *parent) : QObject(parent)
+PdfRenderWorker::PdfRenderWorker(QObject *parent) : QObject(parent), _document(std::make_shared<QPdfDocument>())
 {
     static const int registered = [] {
         qRegisterMetaType<PdfRenderRequest>();
@@ -12,44 +15,32 @@ PdfRenderWorker::PdfRenderWorker(QObject *parent) : QObject(parent)
         return 0;
     }();
     Q_UNUSED(registered);
-    _thread = QThread::create([this] { run(); });
-    _thread->setObjectName(QStringLiteral("pdf-render"));
-    _thread->start();
+    // Used on whichever worker runs the job at hand: it belongs to no thread.
+    _document->moveToThread(nullptr);
 }
 
 PdfRenderWorker::~PdfRenderWorker()
 {
-    {
-        std::lock_guard lock(_mutex);
-        _stopping = true;
-        _wanted.clear();
-    }
-    _wake.notify_all();
-    _thread->wait();
-    delete _thread;
+    // A render under way is finished and its picture dropped; the document
+    // goes after it.
+    _jobs.stop();
 }
 
 void PdfRenderWorker::open(const QString &path)
 {
-    {
-        std::lock_guard lock(_mutex);
-        _pathToOpen = path;
-        _openPending = true;
-        _wanted.clear();
-    }
-    _wake.notify_all();
+    _pathToOpen = path;
+    _openPending = true;
+    _wanted.clear();
+    start();
 }
 
 void PdfRenderWorker::setWanted(const QList<PdfRenderRequest> &requests)
 {
-    {
-        std::lock_guard lock(_mutex);
-        _wanted.clear();
-        for (const PdfRenderRequest &request : requests)
-            if (request != _rendering)
-                _wanted.push_back(request);
-    }
-    _wake.notify_all();
+    _wanted.clear();
+    for (const PdfRenderRequest &request : requests)
+        if (request != _rendering)
+            _wanted.push_back(request);
+    start();
 }
 
 QImage PdfRenderWorker::renderOn(QPdfDocument &document, const PdfRenderRequest &request)
@@ -78,50 +69,69 @@ QImage PdfRenderWorker::renderOn(QPdfDocument &document, const PdfRenderRequest 
     return paper;
 }
 
-void PdfRenderWorker::run()
+void PdfRenderWorker::start()
 {
-    // The document lives and dies on this thread.
-    QPdfDocument document;
-    for (;;) {
-        QString toOpen;
-        bool opening = false;
-        PdfRenderRequest request;
+    if (!_running)
+        fireAndForget(run());
+}
+
+QCoro::Task<> PdfRenderWorker::run()
+{
+    QPointer<PdfRenderWorker> self(this);
+    _running = true;
+    // However the run ends, a later request starts a new one.
+    struct Running {
+        QPointer<PdfRenderWorker> self;
+        ~Running()
         {
-            std::unique_lock lock(_mutex);
-            _wake.wait(lock, [this] { return _stopping || _openPending || !_wanted.empty(); });
-            if (_stopping)
-                return;
-            if (_openPending) {
-                opening = true;
-                toOpen = _pathToOpen;
-                _openPending = false;
-            } else {
-                request = _wanted.front();
-                _wanted.pop_front();
-                _rendering = request;
+            if (self) {
+                self->_running = false;
+                self->_rendering.reset();
             }
         }
-        if (opening) {
-            document.close();
-            if (document.load(toOpen) != QPdfDocument::Error::None || document.pageCount() <= 0) {
+    } running{self};
+    // A receiver of a signal may delete this worker: `self` is looked at
+    // after every await and every signal.
+    while (self && (_openPending || !_wanted.empty())) {
+        if (_openPending) {
+            _openPending = false;
+            auto opening = [held = std::weak_ptr(_document), path = _pathToOpen]() -> std::optional<QList<QSizeF>> {
+                const std::shared_ptr<QPdfDocument> document = held.lock();
+                document->close();
+                if (document->load(path) != QPdfDocument::Error::None || document->pageCount() <= 0)
+                    return std::nullopt;
+                QList<QSizeF> sizes;
+                sizes.reserve(document->pageCount());
+                for (int page = 0; page < document->pageCount(); ++page)
+                    sizes << document->pagePointSize(page);
+                return sizes;
+            };
+            auto work = _jobs.wrap(std::move(opening), std::optional<QList<QSizeF>>());
+            const std::optional<QList<QSizeF>> sizes =
+                co_await onWorker<std::optional<QList<QSizeF>>>(std::move(work), WorkerPool::PdfRender);
+            if (!self)
+                co_return;
+            if (sizes)
+                emit opened(*sizes);
+            else
                 emit failed();
-                continue;
-            }
-            QList<QSizeF> sizes;
-            sizes.reserve(document.pageCount());
-            for (int page = 0; page < document.pageCount(); ++page)
-                sizes << document.pagePointSize(page);
-            emit opened(sizes);
             continue;
         }
-        QImage image;
-        if (document.status() == QPdfDocument::Status::Ready && request.page >= 0
-            && request.page < document.pageCount())
-            image = renderOn(document, request);
-        {
-            std::lock_guard lock(_mutex);
-            _rendering.reset();
-        }
+        const PdfRenderRequest request = _wanted.front();
+        _wanted.pop_front();
+        _rendering = request;
+        auto rendering = [held = std::weak_ptr(_document), request] {
+            const std::shared_ptr<QPdfDocument> document = held.lock();
+            if (document->status() == QPdfDocument::Status::Ready && request.page >= 0
+                && request.page < document->pageCount())
+                return renderOn(*document, request);
+            return QImage();
+        };
+        auto work = _jobs.wrap(std::move(rendering), QImage());
+        const QImage image = co_await onWorker<QImage>(std::move(work), WorkerPool::PdfRender);
+        if (!self)
+            co_return;
+        _rendering.reset();
         if (!image.isNull())
             emit rendered(request, image);
     }

@@ -9,12 +9,15 @@
 #include <QSizeF>
 #include <QString>
 
-#include <condition_variable>
+#include "base/worker_task.h"
+
+#include <QCoroTask>
+
 #include <deque>
-#include <mutex>
+#include <memory>
 #include <optional>
 
-class QThread;
+class QPdfDocument;
 
 // One picture wanted of a page: the whole page scaled to `scaledSize`
 // pixels, or only `clip` of it (in those scaled pixels) when the clip is not
@@ -28,21 +31,22 @@ struct PdfRenderRequest {
 };
 Q_DECLARE_METATYPE(PdfRenderRequest)
 
-// Opens a PDF on a thread of its own, with a document of its own, and
-// renders the pages asked of it there, so that neither a large document nor
-// a long run of pages ever holds up the event loop. Each worker has its own
-// document: the page view and the thumbnail strip each use one, and a
-// waiting strip never stands in the way of a page turn for longer than one
-// small picture.
+// Opens a PDF with a document of its own and renders the pages asked of it,
+// one at a time on the PDF render pool (WorkerPool::PdfRender), so that
+// neither a large document nor a long run of pages ever holds up the event
+// loop. Each worker has its own document: the page view and the thumbnail
+// strip each use one, and a waiting strip never stands in the way of a page
+// turn for longer than one small picture.
 //
-// The results come back as signals on the thread this object lives on. What
-// is still waiting is replaced with every setWanted(), so the pages in view
-// go first and pages scrolled past are never rendered.
+// The results come back as signals on the thread this object lives on, in a
+// later turn of its event loop. What is still waiting is replaced with every
+// setWanted(), so the pages in view go first and pages scrolled past are
+// never rendered.
 class PdfRenderWorker : public QObject {
     Q_OBJECT
 public:
     explicit PdfRenderWorker(QObject *parent = nullptr);
-    // Stops the thread; a render under way is finished and dropped.
+    // A render under way is finished and dropped.
     ~PdfRenderWorker() override;
 
     // Opens the file on the worker; answers with opened() or failed().
@@ -53,7 +57,7 @@ public:
 
     // The pictures a worker makes: the page on white, RGB32, or RGB888 for
     // small ones (thumbnails) to halve what a thousand of them hold.
-    static QImage renderOn(class QPdfDocument &document, const PdfRenderRequest &request);
+    static QImage renderOn(QPdfDocument &document, const PdfRenderRequest &request);
 
 signals:
     // The size of every page in points, in page order.
@@ -62,15 +66,22 @@ signals:
     void rendered(const PdfRenderRequest &request, const QImage &image);
 
 private:
-    void run();
+    // Starts the run of jobs unless one is under way.
+    void start();
+    // Hands the jobs to the pool one at a time, an open before any render,
+    // until none is left.
+    QCoro::Task<> run();
 
-    QThread *_thread = nullptr;
-    std::mutex _mutex;
-    std::condition_variable _wake;
+    // Used by one job at a time, on a worker. The jobs hold it weakly: it
+    // is only ever freed here, after the job under way.
+    std::shared_ptr<QPdfDocument> _document;
+    // The job under way, waited for when the worker goes (a job not started
+    // by then is skipped).
+    WorkerJobs _jobs;
     QString _pathToOpen;
     bool _openPending = false;
     std::deque<PdfRenderRequest> _wanted;
-    // What the thread is rendering now, so it is not asked for twice.
+    // What the worker is rendering now, so it is not asked for twice.
     std::optional<PdfRenderRequest> _rendering;
-    bool _stopping = false;
+    bool _running = false;
 };

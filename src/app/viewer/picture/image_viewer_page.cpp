@@ -2,13 +2,14 @@
 
 #include "app/viewer/viewer_events.h"
 #include "l10n/app_localizations.h"
+#include "base/async.h"
+#include "base/worker_task.h"
 
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
@@ -41,15 +42,16 @@ ImageViewerPage::ImageViewerPage(QString path, QWidget *parent) : QWidget(parent
 
 void ImageViewerPage::startLoading()
 {
-    auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
-        _image = watcher->result();
-        watcher->deleteLater();
-        _failed = _image.isNull();
-        update();
-        emit loaded(!_failed);
-    });
-    watcher->setFuture(QtConcurrent::run(decodePicture, _path));
+    fireAndForget([](QPointer<ImageViewerPage> self, QString path) -> QCoro::Task<> {
+        auto decode = [path] { return decodePicture(path); };
+        QImage image = co_await onWorker<QImage>(std::move(decode));
+        if (!self)
+            co_return;
+        self->_image = std::move(image);
+        self->_failed = self->_image.isNull();
+        self->update();
+        emit self->loaded(!self->_failed);
+    }(this, _path));
 }
 
 double ImageViewerPage::fitScale() const

@@ -1,19 +1,20 @@
 #include "app/viewer/picture/text_viewer_page.h"
 
 #include "app/kit/controls/spinner_ring.h"
+#include "base/async.h"
+#include "base/worker_task.h"
 
 #include <QEasingCurve>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QGestureEvent>
 #include <QMouseEvent>
 #include <QPinchGesture>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -104,17 +105,17 @@ QString TextViewerPage::content() const { return _view->toPlainText(); }
 
 void TextViewerPage::load()
 {
-    auto *watcher = new QFutureWatcher<TextRead>(this);
-    connect(watcher, &QFutureWatcher<TextRead>::finished, this, [this, watcher] {
-        TextRead read = watcher->result();
-        watcher->deleteLater();
-        _spinner->hide();
-        _view->show();
+    fireAndForget([](QPointer<TextViewerPage> self, QString path) -> QCoro::Task<> {
+        auto reading = [path] { return readText(path); };
+        TextRead read = co_await onWorker<TextRead>(std::move(reading));
+        if (!self)
+            co_return;
+        self->_spinner->hide();
+        self->_view->show();
         if (!read.error.isEmpty())
             read.text = QStringLiteral("Error loading file: ") + read.error;
-        feed(std::move(read.text), 0);
-    });
-    watcher->setFuture(QtConcurrent::run(readText, _path));
+        self->feed(std::move(read.text), 0);
+    }(this, _path));
 }
 
 void TextViewerPage::feed(QString text, qsizetype from)

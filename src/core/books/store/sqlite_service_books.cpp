@@ -9,11 +9,9 @@
 #include "sqlite/statement_row_reader.h"
 #include "books/map_view.h"
 #include "base/format_util.h"
+#include "base/worker_task.h"
 
-#include <QCoroFuture>
 #include <QCoroTimer>
-#include <QThread>
-#include <QtConcurrent/QtConcurrent>
 #include <QHash>
 
 #include <algorithm>
@@ -146,7 +144,7 @@ QCoro::Task<std::vector<BookPtr>> SQLIteService::_bookTreesOnWorkers(QString pat
     auto shared = std::make_shared<Shared>();
     shared->slices.resize(size_t((sortedIds.size() + kTreeSlice - 1) / kTreeSlice));
     shared->ids = std::move(sortedIds);
-    const qsizetype workers = std::clamp<qsizetype>(QThread::idealThreadCount(), 1,
+    const qsizetype workers = std::clamp<qsizetype>(WorkerPools::pool(WorkerPool::Shared).maxThreadCount(), 1,
                                                     std::min<qsizetype>(kTreeWorkers, qsizetype(shared->slices.size())));
     auto work = [this, path, shared] {
         try {
@@ -168,10 +166,10 @@ QCoro::Task<std::vector<BookPtr>> SQLIteService::_bookTreesOnWorkers(QString pat
             shared->next = qsizetype(shared->slices.size());
         }
     };
-    std::vector<QFuture<void>> running;
+    std::vector<QCoro::Task<>> running;
     for (qsizetype i = 0; i < workers; ++i)
-        running.push_back(QtConcurrent::run(work));
-    for (QFuture<void> &worker : running)
+        running.push_back(onWorker<void>(work));
+    for (QCoro::Task<> &worker : running)
         co_await worker;
     if (shared->error)
         std::rethrow_exception(shared->error);
