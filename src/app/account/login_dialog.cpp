@@ -3,7 +3,6 @@
 #include "app/kit/dialogs/alert_util.h"
 #include "app/session/global_config.h"
 #include "app/session/server_addresses.h"
-#include "books/store/sqlite_service.h"
 #include "app/session/global_model.h"
 #include "app/kit/controls/action_button.h"
 #include "l10n/app_localizations.h"
@@ -161,14 +160,7 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
     const bool readAccounts = _model->applyRequest(request);
     rebuild();
     if (readAccounts) {
-        fireAndForget([](QPointer<LoginDialog> dialog) -> QCoro::Task<> {
-            const QList<UserBean> users = co_await SQLIteService::getInstance().getUsers();
-            if (!dialog)
-                co_return;
-            const QString current =
-                GlobalConfig::exists() ? GlobalConfig::getInitilazedInstance().server.url() : QString();
-            dialog->_model->accountsRead(!users.isEmpty(), current);
-        }(self));
+        fireAndForget(SignInFlow::readAccounts(_model));
     }
     fireAndForget([](QPointer<LoginDialog> dialog) -> QCoro::Task<> {
         const QString id = co_await CommonUtil::getDeviceID();

@@ -156,6 +156,15 @@ QCoro::Task<> SignInFlow::offlineSignIn(GlobalLogic *logic, UserBean stored)
     co_await logic->setUser(stored);
 }
 
+QCoro::Task<> SignInFlow::readAccounts(QPointer<SignInModel> model)
+{
+    const QList<UserBean> users = co_await SQLIteService::getInstance().getUsers();
+    if (!model)
+        co_return;
+    const QString current = GlobalConfig::exists() ? GlobalConfig::getInitilazedInstance().server.url() : QString();
+    model->accountsRead(!users.isEmpty(), current);
+}
+
 std::optional<QString> SignInFlow::dedicatedUrl()
 {
     const auto url = ServerAddresses::current().dedicatedServerUrl(_model->serverName);

@@ -58,6 +58,11 @@ public:
     // with its stored password).
     static QCoro::Task<> offlineSignIn(GlobalLogic *logic, UserBean stored);
 
+    // Reads whether any account is stored on this machine and tells the
+    // model (SignInModel::accountsRead), with the server in use; nothing
+    // once the model is gone.
+    static QCoro::Task<> readAccounts(QPointer<SignInModel> model);
+
 private:
     QCoro::Task<> alert(const SignInModel::Alert &a);
     QCoro::Task<> alert(QString title, QString message);
