@@ -80,6 +80,34 @@ TEST_F(GlobalConfigTest, FirstStartOpensSignIn)
     EXPECT_FALSE(config().user());
 }
 
+// The configuration signs a refused account out and sends feedback through
+// the account actions the program installs on the global model; before they
+// are installed it does neither, and fails nowhere.
+TEST_F(GlobalConfigTest, AccountActionsAreReachedOnlyOnceInstalled)
+{
+    GlobalConfig &c = GlobalConfig::initialGlobalInstance();
+    c.clearAllQueues = [] {};
+    c.getGlobal().setUi(&ui);
+    ASSERT_TRUE(waitUntil([&] { return c.settingsApplied(); }));
+    EXPECT_FALSE(c.getGlobal().account());
+    UserBean ann;
+    ann.userId = QStringLiteral("u-1");
+    ann.userName = QStringLiteral("ann@example.com");
+    c.assignUser(ann);
+    EXPECT_FALSE(runTask(c.feedback(QStringLiteral("hello"))));
+    runTask(c.userRemoved(ann));
+    EXPECT_TRUE(c.user());
+    EXPECT_EQ(server.requestCount(QStringLiteral("/tapi/feedback")), 0);
+
+    AccountLogic &installed = AccountLogic::of(c.getGlobal());
+    EXPECT_EQ(c.getGlobal().account(), &installed);
+    EXPECT_EQ(&AccountLogic::of(c.getGlobal()), &installed);
+    EXPECT_TRUE(runTask(c.feedback(QStringLiteral("hello"))));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/tapi/feedback")), 1);
+    runTask(c.userRemoved(ann));
+    EXPECT_FALSE(c.user());
+}
+
 TEST_F(GlobalConfigTest, StoredIdWithoutUserRowIsSignedOut)
 {
     runTask(store().setCoordinatorUserId(QStringLiteral("ghost")));

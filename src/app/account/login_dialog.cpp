@@ -1,6 +1,7 @@
 #include "app/account/login_dialog.h"
 
 #include "app/kit/dialogs/alert_util.h"
+#include "app/account/account_logic.h"
 #include "app/session/global_config.h"
 #include "app/session/server_addresses.h"
 #include "app/session/global_model.h"
@@ -83,7 +84,7 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
         if (self)
             self->done(QDialog::Accepted);
     };
-    GlobalLogic *logic = GlobalConfig::exists() ? &GlobalConfig::getInitilazedInstance().getGlobal().logic() : nullptr;
+    AccountLogic *logic = GlobalConfig::exists() ? &AccountLogic::of(GlobalConfig::getInitilazedInstance().getGlobal()) : nullptr;
     _flow = std::make_shared<SignInFlow>(_model, logic, hooks);
 
     _content = new QWidget;

@@ -7,7 +7,6 @@
 #include "account/current_user.h"
 #include "net/api_service.h"
 #include "net/http_service.h"
-#include "app/session/global_logic.h"
 #include "app/session/global_model.h"
 #include "account/record_context.h"
 #include "platform/device_info.h"
@@ -214,9 +213,10 @@ void GlobalConfig::refresh()
 
 QCoro::Task<bool> GlobalConfig::feedback(QString text)
 {
-    if (!_globalModel)
+    AccountPort *account = _globalModel ? _globalModel->account() : nullptr;
+    if (!account)
         co_return false;
-    co_return co_await _globalModel->logic().feedback(text);
+    co_return co_await account->feedback(text);
 }
 
 // ---------------------------------------------------------------- user
@@ -409,7 +409,10 @@ QCoro::Task<> GlobalConfig::userRemoved(UserBean refused)
         co_return;
     // Signed out, but its books with their unsynced edits stay: the server
     // may be wrong, and nothing that was not uploaded is thrown away.
-    co_await _globalModel->logic().logout();
+    AccountPort *account = _globalModel->account();
+    if (!account)
+        co_return;
+    co_await account->logout();
 }
 
 // ---------------------------------------------------------------- tabs

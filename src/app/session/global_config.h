@@ -80,7 +80,8 @@ public:
     GlobalModel &getGlobal();
     void setShowCreator(bool value);
     void refresh();
-    // Sends the feedback dialog's text through the account actions.
+    // Sends the feedback dialog's text through the account actions; false
+    // when none are installed.
     QCoro::Task<bool> feedback(QString text);
 
     // ---- the signed-in user ----
@@ -95,7 +96,8 @@ public:
     // Silent re-login of the given user; the server's record or none.
     static QCoro::Task<std::optional<UserBean>> refreshUser(std::optional<UserBean> user);
     // The server refused a sign-in of `refused` with "may be deleted". Only
-    // when that is the signed-in account is it signed out; its unsynced data
+    // when that is the signed-in account is it signed out (through the
+    // account actions installed on the global model); its unsynced data
     // stays on the machine.
     QCoro::Task<> userRemoved(UserBean refused);
     // "windows/", the OS version text, "/", version, " (", build, ")".

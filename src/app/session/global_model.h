@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/session/account_port.h"
 #include "account/user_bean.h"
 
 #include <QCoroTask>
@@ -15,7 +16,7 @@ class GlobalLogic;
 class ShellUi;
 
 // The observable model at the root of the window: which page the main window
-// shows and the account actions. Views redraw on changed().
+// shows, its logic and the account actions. Views redraw on changed().
 class GlobalModel : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +32,11 @@ public:
     // The window side; set by the main window (tests set a stub).
     ShellUi *ui() const { return _ui; }
     void setUi(ShellUi *ui) { _ui = ui; }
+
+    // The account actions (AccountLogic), installed when the program is
+    // built; none before.
+    AccountPort *account() const { return _account.get(); }
+    void setAccount(std::unique_ptr<AccountPort> account) { _account = std::move(account); }
 
     // Notifies the views, then opens the sign-in dialog when no signed-in
     // user is stored.
@@ -49,4 +55,5 @@ private:
     GlobalConfig *_config;
     ShellUi *_ui = nullptr;
     std::unique_ptr<GlobalLogic> _logic;
+    std::unique_ptr<AccountPort> _account;
 };
