@@ -6,6 +6,7 @@
 
 #include "app/booklist/book_dialog.h"
 #include "app/booklist/book_list_model.h"
+#include "app/booklist/book_model_keeper.h"
 #include "app/kit/navigator.h"
 #include "app/booklist/book_page.h"
 #include "app/booklist/info_dialog.h"
@@ -827,6 +828,7 @@ TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
     BookPtr book = storedBook(QStringLiteral("Up"), 1, 2);
     QObject owner;
     installSectionHost(&owner, nullptr);
+    global().setBookList(std::make_unique<BookModelKeeper>(&global()));
     BookModel &books = global().getBook();
     runTask(books.logic().getBookListWithoutSync());
     ASSERT_EQ(books.books.size(), 1u);
