@@ -790,7 +790,7 @@ TEST_F(BookListTest, OpeningABookFromItsTileClearsItsMarkLogsItAndFollowsItBack)
     };
 
     QSignalSpy redrawn(&books, &BookModel::tileChanged);
-    books.controllerFor(*kept->id);
+    BookWrapperItemDataController::controllerFor(books, *kept->id);
     fireAndForget(books.logic().select(entryOf(*kept->id)));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<SectionPage *>(nav->currentPage()) != nullptr; }));
     EXPECT_EQ(std::static_pointer_cast<NormalBookWrapper>(entryOf(*kept->id))->book->newBook, 0);
@@ -846,7 +846,7 @@ TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
     SectionHost::get().refreshBookList();
     EXPECT_TRUE(waitUntil([&] { return books.books.size() == 2; }));
 
-    books.controllerFor(*book->id);
+    BookWrapperItemDataController::controllerFor(books, *book->id);
     QSignalSpy redrawn(&books, &BookModel::tileChanged);
     ASSERT_TRUE(SectionHost::get().redrawBookTile);
     SectionHost::get().redrawBookTile(*book->id);

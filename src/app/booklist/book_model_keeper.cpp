@@ -1,11 +1,12 @@
 #include "app/booklist/book_model_keeper.h"
 
+#include "app/booklist/book_logic.h"
 #include "app/booklist/book_model.h"
 
 BookModel &BookModelKeeper::book()
 {
     if (!_model || !_model->alive)
-        _model = new BookModel(_owner);
+        _model = makeBookModel(_owner).release();
     return *_model;
 }
 
