@@ -4,6 +4,7 @@
 #include "account/current_user.h"
 #include "net/api_service.h"
 #include "net/http_service.h"
+#include "app/session/global_logic.h"
 #include "app/session/global_model.h"
 #include "account/record_context.h"
 #include "platform/device_info.h"
@@ -191,8 +192,10 @@ void GlobalConfig::applySettings(const SQLIteService::ConfigMap &values)
 
 GlobalModel &GlobalConfig::getGlobal()
 {
-    if (!_globalModel)
-        _globalModel = new GlobalModel(this, this);
+    if (!_globalModel) {
+        _globalModel = new GlobalModel(this, [this] { return _user; }, this);
+        _globalModel->_logic = std::make_shared<GlobalLogic>(_globalModel);
+    }
     return *_globalModel;
 }
 

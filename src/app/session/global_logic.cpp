@@ -13,12 +13,8 @@ SQLIteService &store() { return SQLIteService::getInstance(); }
 
 void GlobalLogic::showLogin()
 {
-    ShellUi *ui = _model ? _model->ui() : nullptr;
-    if (!ui)
-        return;
-    if (ui->popToLoginOrRoot())
-        return;
-    ui->showLoginDialog(LoginRequest{});
+    if (ShellUi *ui = _model ? _model->ui() : nullptr)
+        ui->showLogin();
 }
 
 void GlobalLogic::setSelection(const QString &page)

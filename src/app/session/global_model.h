@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,7 +21,6 @@ class ShellUi;
 class GlobalModel : public QObject {
     Q_OBJECT
 public:
-    explicit GlobalModel(GlobalConfig *config, QObject *parent = nullptr);
     ~GlobalModel() override;
 
     GlobalLogic &logic() { return *_logic; }
@@ -38,8 +38,8 @@ public:
     AccountPort *account() const { return _account.get(); }
     void setAccount(std::unique_ptr<AccountPort> account) { _account = std::move(account); }
 
-    // Notifies the views, then opens the sign-in dialog when no signed-in
-    // user is stored.
+    // Notifies the views, then opens the sign-in dialog (ShellUi::showLogin,
+    // as GlobalLogic::showLogin does) when no signed-in user is stored.
     void refresh();
     QCoro::Task<> refreshAndCheck();
 
@@ -52,8 +52,16 @@ signals:
     void changed();
 
 private:
+    // Made by the configuration alone (GlobalConfig::getGlobal), which hands
+    // it its logic and the signed-in user: the model knows neither class.
+    friend class GlobalConfig;
+    GlobalModel(GlobalConfig *config, std::function<std::optional<UserBean>()> signedInUser, QObject *parent);
+
     GlobalConfig *_config;
+    std::function<std::optional<UserBean>()> _signedInUser;
     ShellUi *_ui = nullptr;
-    std::unique_ptr<GlobalLogic> _logic;
+    // Held through a shared pointer, whose deleter comes with it: the logic
+    // acts on the model, so this file knows it only by name.
+    std::shared_ptr<GlobalLogic> _logic;
     std::unique_ptr<AccountPort> _account;
 };
