@@ -172,7 +172,8 @@ int main(int argc, char **argv)
 
     StallMeter stalls;
     // ---- the book list view ----
-    BookModel model;
+    const std::unique_ptr<BookModel> owned = makeBookModel();
+    BookModel &model = *owned;
     model.allBooks = entries;
     model.books = entries;
     QElapsedTimer t;
@@ -210,7 +211,8 @@ int main(int argc, char **argv)
     // ---- the whole page ----
     view.hide();
     stalls.reset();
-    BookModel pageModel;
+    const std::unique_ptr<BookModel> ownedPage = makeBookModel();
+    BookModel &pageModel = *ownedPage;
     pageModel.allBooks = entries;
     pageModel.books = entries;
     t.start();

@@ -178,7 +178,7 @@ TEST_F(AccountDialogs, RemoveAccountConfirmsAndWaitsForTheServer)
     UserBean dedicated = *config().user();
     dedicated.url = QStringLiteral("https://acme.folvanex.example");
     config().assignUser(dedicated);
-    SwitchAccountLogic logic(&this->logic());
+    SwitchAccountLogic logic(&this->account());
     EXPECT_FALSE(logic.removeAllowed());
 }
 
@@ -271,7 +271,7 @@ TEST_F(AccountDialogs, ChangePasswordThroughTheServer)
     // own, so it is still an account of the default server that may be
     // removed.
     EXPECT_EQ(config().user()->url, server.baseUrl());
-    EXPECT_TRUE(SwitchAccountLogic(&logic()).removeAllowed());
+    EXPECT_TRUE(SwitchAccountLogic(&account()).removeAllowed());
 }
 
 // A wallpaper that cannot be written: Done says so, sends nothing, keeps the

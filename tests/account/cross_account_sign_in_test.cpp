@@ -142,7 +142,7 @@ TEST_F(CrossAccountSignIn, ASecondAccountStillSettingUpLeavesTheFirstsSessionAnd
         EXPECT_EQ(runTask(store().getCoordinatorUrl()), other.baseUrl());
 
         // Ready for the next case: Bob is an ordinary account again.
-        runTask(logic().logout());
+        runTask(account().logout());
         other.editUser(kBob, [](FolvanexServer::User &u) {
             u.verified = true;
             u.pwNeedsChanged = false;

@@ -1,6 +1,6 @@
 #include "sign_in_fixture.h"
 
-#include "app/session/global_logic.h"
+#include "app/account/account_logic.h"
 #include "app/account/profile_model.h"
 #include "base/file_util.h"
 
@@ -25,11 +25,11 @@ TEST_F(Profile, DoneAppliesTheEditsOnlyWhenTheServerAccepts)
     profile.helpHidden = true;
 
     server.addFault(QStringLiteral("/api/modifyUser"), bodyFault(Json{{"code", 500}, {"message", "Refused"}}));
-    EXPECT_FALSE(runTask(profile.save(&logic())));
+    EXPECT_FALSE(runTask(profile.save(&account())));
     EXPECT_EQ(config().user()->firstName, QStringLiteral("Ann"));
     EXPECT_EQ(runTask(store().getUser(id)).firstName, QStringLiteral("Ann"));
 
-    EXPECT_TRUE(runTask(profile.save(&logic())));
+    EXPECT_TRUE(runTask(profile.save(&account())));
     EXPECT_EQ(config().user()->firstName, QStringLiteral("Anna"));
     EXPECT_EQ(config().user()->excludedDefaultBooks, QStringList{QStringLiteral("help")});
     EXPECT_EQ(runTask(store().getUser(id)).firstName, QStringLiteral("Anna"));
@@ -69,20 +69,20 @@ TEST_F(Profile, PictureAndWallpaper)
     EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(profile.profileImage->toLatin1())).size(), QSize(132, 132));
 
     profile.setWallpaper(picture);
-    ASSERT_TRUE(runTask(profile.save(&logic())));
+    ASSERT_TRUE(runTask(profile.save(&account())));
     EXPECT_TRUE(QFile::exists(profile.storedWallpaperPath()));
     EXPECT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/uploadWallpaper")) == 1; }));
 
     // Unchanged stored wallpaper: no upload.
     ProfileModel same;
     ASSERT_TRUE(same.wallpaperPath);
-    ASSERT_TRUE(runTask(same.save(&logic())));
+    ASSERT_TRUE(runTask(same.save(&account())));
     QTest::qWait(50);
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/uploadWallpaper")), 1);
 
     // No wallpaper: the file goes and the server is told.
     same.setWallpaper(std::nullopt);
-    ASSERT_TRUE(runTask(same.save(&logic())));
+    ASSERT_TRUE(runTask(same.save(&account())));
     EXPECT_FALSE(QFile::exists(same.storedWallpaperPath()));
     EXPECT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/uploadWallpaper")) == 2; }));
     EXPECT_TRUE(server.lastRequest(QStringLiteral("/api/uploadWallpaper"))->json()["image"].is_null());

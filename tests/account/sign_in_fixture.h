@@ -58,7 +58,7 @@ protected:
             co_return;
         };
         hooks.close = [this] { ++closes; };
-        flow = std::make_unique<SignInFlow>(model.get(), &logic(), hooks);
+        flow = std::make_unique<SignInFlow>(model.get(), &account(), hooks);
     }
 
     void fill(LoginState state, const QString &email, const QString &password)

@@ -336,7 +336,7 @@ TEST_F(BookListTest, ReorderRenumbersDragsAndStoresManualOrder)
     EXPECT_TRUE(waitUntil([&] { return configRow(QStringLiteral("sort")) == QStringLiteral("Manually"); }));
     EXPECT_EQ(configRow(QStringLiteral("asc")), QStringLiteral("true"));
     // The stored order is the shown one, from 0.
-    model = std::make_unique<BookModel>();
+    model = makeBookModel();
     runTask(logic().getBookListWithoutSync());
     logic().sort();
     EXPECT_EQ(shownTitles(), expected);
@@ -425,8 +425,8 @@ TEST_F(BookListTest, ModelRedrawsOnlyWhileAliveAndRemovesByIdAlways)
     EXPECT_EQ(spy.count(), 1);
     BookPtr b = storedBook(QStringLiteral("One"), 1);
     runTask(logic().getBookListWithoutSync());
-    model->controllerFor(*b->id);
-    model->controllerFor(QStringLiteral("gone"));
+    BookWrapperItemDataController::controllerFor(*model, *b->id);
+    BookWrapperItemDataController::controllerFor(*model, QStringLiteral("gone"));
     model->clearUnusedControllers();
     EXPECT_EQ(model->controllers.size(), 1u);
     model->selectedBooks.push_back(model->books[0]);

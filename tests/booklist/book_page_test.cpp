@@ -6,6 +6,7 @@
 
 #include "app/booklist/book_dialog.h"
 #include "app/booklist/book_list_model.h"
+#include "app/booklist/book_model_keeper.h"
 #include "app/kit/navigator.h"
 #include "app/booklist/book_page.h"
 #include "app/booklist/info_dialog.h"

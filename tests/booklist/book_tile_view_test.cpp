@@ -174,7 +174,7 @@ TEST_F(BookListTest, TileProgressMarksAndCreator)
     BookPtr b = storedBook(QStringLiteral("P"), 1, 2, true);
     runTask(logic().getBookListWithoutSync());
     BookWrapperPtr entry = shown(*b->id);
-    BookWrapperItemDataController &controller = model->controllerFor(*b->id);
+    BookWrapperItemDataController &controller = BookWrapperItemDataController::controllerFor(*model, *b->id);
     // Both files present and uploaded.
     auto progress = BookWrapperItemDataController::calculateProgress(*entry);
     EXPECT_EQ(progress.download, 1);
@@ -205,7 +205,8 @@ TEST_F(BookListTest, TileProgressMarksAndCreator)
     EXPECT_EQ(controller.creatorWidth(), 188);
     model->bookWidth = 171;
     EXPECT_EQ(controller.creatorWidth(), 155);
-    EXPECT_THROW(model->controllerFor(QStringLiteral("gone")).book(), std::runtime_error);
+    EXPECT_THROW(BookWrapperItemDataController::controllerFor(*model, QStringLiteral("gone")).book(),
+                 std::runtime_error);
 }
 
 TEST_F(BookListTest, ViewTapsKeysAndDownloadButton)

@@ -36,7 +36,7 @@ protected:
         user.firstName = QStringLiteral("Ann");
         user.lastName = QStringLiteral("Lee");
         global.assignUser(user);
-        model = std::make_unique<BookModel>();
+        model = makeBookModel();
     }
 
     void TearDown() override

@@ -166,7 +166,8 @@ TEST_F(BookListGallery, TileStatesAsGridAndListInBothLanguages)
 {
     Gallery::inEachLanguage([&] {
         for (int width : {600, 601}) {
-            BookModel model;
+            const std::unique_ptr<BookModel> owned = makeBookModel();
+            BookModel &model = *owned;
             fillModel(model);
             BookListView view(model);
             model.refresh();
@@ -193,7 +194,8 @@ TEST_F(BookListGallery, DeleteDialogInBothLanguages)
             Navigator::resetForTest();
             Navigator *nav = Navigator::instance();
             nav->resize(width, 720);
-            BookModel model;
+            const std::unique_ptr<BookModel> owned = makeBookModel();
+            BookModel &model = *owned;
             fillModel(model);
             auto *page = new BookListView(model);
             nav->push(page, Navigator::homeRoute());
@@ -272,7 +274,7 @@ TEST_F(BookPageGallery, ModesAndEmptyStatesInBothLanguages)
             Navigator::resetForTest();
             Navigator *nav = Navigator::instance();
             nav->resize(width, 900);
-            auto *model = new BookModel;
+            auto *model = makeBookModel().release();
             fillModel(*model);
             for (size_t i = 0; i < model->allBooks.size(); ++i) {
                 const BookWrapperPtr &entry = model->allBooks[i];

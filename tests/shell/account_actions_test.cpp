@@ -62,7 +62,7 @@ TEST_F(AccountActions, LoginCodes)
     // No wallpaper on the server: no file is left behind.
     EXPECT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/getWallpaper")) == 1; }));
     QTest::qWait(50);
-    EXPECT_FALSE(QFile::exists(GlobalLogic::backgroundPath(id)));
+    EXPECT_FALSE(QFile::exists(AccountLogic::backgroundPath(id)));
 }
 
 // A refusal with "may be deleted" concerns the account that was tried: a
@@ -102,7 +102,7 @@ TEST_F(AccountActions, RemoveAccountDeletesOnlyAfterTheServerConfirms)
     storeBook(store(), book);
 
     server.addFault(QStringLiteral("/api/deleteUser"), bodyFault(Json{{"code", 500}, {"message", "Failed"}}));
-    EXPECT_FALSE(runTask(logic().removeAccount()));
+    EXPECT_FALSE(runTask(account().removeAccount()));
     // The fault only replaced the reply: the server had deleted the account
     // (and ended its session). Undone, so that only the answer is under test.
     server.setUserDeleted(QStringLiteral("ann@example.com"), false);
@@ -111,10 +111,10 @@ TEST_F(AccountActions, RemoveAccountDeletesOnlyAfterTheServerConfirms)
     EXPECT_EQ(runTask(store().getCoordinatorUserId()), ann);
 
     server.addFault(QStringLiteral("/api/deleteUser"), dropFault());
-    EXPECT_FALSE(runTask(logic().removeAccount()));
+    EXPECT_FALSE(runTask(account().removeAccount()));
     EXPECT_EQ(runTask(store().getBookBeans(ann)).size(), 1u);
 
-    EXPECT_TRUE(runTask(logic().removeAccount()));
+    EXPECT_TRUE(runTask(account().removeAccount()));
     EXPECT_FALSE(config().user());
     EXPECT_THROW(runTask(store().getUser(ann)), AppError);
     EXPECT_FALSE(QDir(*BookFolderTree::bookFolder(*book->id)).exists());
@@ -138,7 +138,7 @@ TEST_F(AccountActions, FailingSecureStorageStillRemovesEverythingElseAndSaysSo)
     storeBook(store(), book);
 
     secrets->failing = true;
-    EXPECT_TRUE(runTask(logic().removeAccount()));
+    EXPECT_TRUE(runTask(account().removeAccount()));
     EXPECT_FALSE(config().user());
     EXPECT_THROW(runTask(store().getUser(ann)), AppError);
     EXPECT_TRUE(runTask(store().getCoordinatorUserId()).isEmpty());
@@ -152,7 +152,7 @@ TEST_F(AccountActions, FailingSecureStorageStillRemovesEverythingElseAndSaysSo)
     ASSERT_EQ(signIn(QStringLiteral("bob@example.com")), 0);
     secrets->failing = true;
     toasts.clear();
-    runTask(logic().logout());
+    runTask(account().logout());
     EXPECT_FALSE(config().user());
     EXPECT_TRUE(runTask(store().getCoordinatorUserId()).isEmpty());
     EXPECT_EQ(toasts.size(), 1);
@@ -172,7 +172,7 @@ TEST_F(AccountActions, DeleteUserOfAnotherAccountKeepsTheSignedInOne)
     const BookPtr theirs = makeBook(QStringLiteral("other-1"), QStringLiteral("Theirs"));
     storeBook(store(), theirs);
 
-    runTask(logic().deleteUser(other));
+    runTask(account().deleteUser(other));
     EXPECT_TRUE(waitUntil([&] { return runTask(store().getBookBeans(QStringLiteral("other-1"))).empty(); }));
     EXPECT_EQ(runTask(store().getBookBeans(ann)).size(), 1u);
     EXPECT_NO_THROW(runTask(store().getUser(ann)));
@@ -183,12 +183,12 @@ TEST_F(AccountActions, LogoutKeepsTheAccountOnTheMachine)
 {
     start();
     const QString ann = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
-    runTask(logic().logout()); // nobody signed in: nothing
+    runTask(account().logout()); // nobody signed in: nothing
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/logout")), 0);
     ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
     ui.logins.clear();
     ui.loginOpen = false; // the dialog closes itself after a sign-in
-    runTask(logic().logout());
+    runTask(account().logout());
     EXPECT_FALSE(config().user());
     EXPECT_TRUE(runTask(store().getCoordinatorUserId()).isEmpty());
     EXPECT_NO_THROW(runTask(store().getUser(ann)));
@@ -201,7 +201,7 @@ TEST_F(AccountActions, LogoutKeepsTheAccountOnTheMachine)
 TEST_F(AccountActions, FeedbackCommentIsOneEncodedField)
 {
     start();
-    EXPECT_TRUE(runTask(logic().feedback(QStringLiteral("a&subject=x=1 ü"))));
+    EXPECT_TRUE(runTask(account().feedback(QStringLiteral("a&subject=x=1 ü"))));
     const auto request = server.lastRequest(QStringLiteral("/tapi/feedback"));
     ASSERT_TRUE(request);
     const QString body = fromStd(request->json()["body"].get<std::string>());
@@ -209,7 +209,7 @@ TEST_F(AccountActions, FeedbackCommentIsOneEncodedField)
     EXPECT_EQ(form.queryItems().size(), 2);
     EXPECT_EQ(form.queryItemValue(QStringLiteral("comments"), QUrl::FullyDecoded), QStringLiteral("a&subject=x=1 ü"));
     EXPECT_TRUE(body.startsWith("subject=Folvane X/Windows User Feedback&comments="));
-    EXPECT_TRUE(GlobalLogic::feedbackUserAgent("1.0", "").startsWith("Folvane X 1.0 (0)/"));
+    EXPECT_TRUE(AccountLogic::feedbackUserAgent("1.0", "").startsWith("Folvane X 1.0 (0)/"));
 }
 
 TEST_F(AccountActions, UpdateBooksGoesThroughTheUploadRun)
@@ -268,10 +268,10 @@ namespace {
 
 TEST_F(AccountActions, WallpaperFileOnlyInsideTheAccountsFolder)
 {
-    EXPECT_TRUE(GlobalLogic::backgroundPath(QStringLiteral("..")).isEmpty());
-    EXPECT_TRUE(GlobalLogic::backgroundPath(QStringLiteral("a/../../x")).isEmpty());
-    EXPECT_TRUE(GlobalLogic::backgroundPath(QString()).isEmpty());
-    EXPECT_EQ(GlobalLogic::backgroundPath(QStringLiteral("user-1")),
+    EXPECT_TRUE(AccountLogic::backgroundPath(QStringLiteral("..")).isEmpty());
+    EXPECT_TRUE(AccountLogic::backgroundPath(QStringLiteral("a/../../x")).isEmpty());
+    EXPECT_TRUE(AccountLogic::backgroundPath(QString()).isEmpty());
+    EXPECT_EQ(AccountLogic::backgroundPath(QStringLiteral("user-1")),
               FileUtil::appSupportPath + QStringLiteral("/user-1/background.png"));
 
     start();
@@ -284,9 +284,9 @@ TEST_F(AccountActions, WallpaperFileOnlyInsideTheAccountsFolder)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(picture);
     f.close();
-    runTask(logic().uploadBackground(source));
-    runTask(logic().downloadBackground());
-    QFile stored(GlobalLogic::backgroundPath(ann));
+    runTask(account().uploadBackground(source));
+    runTask(account().downloadBackground());
+    QFile stored(AccountLogic::backgroundPath(ann));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), picture);
 }

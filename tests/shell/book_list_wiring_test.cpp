@@ -3,7 +3,9 @@
 // and the hooks through which the section pages reach the list.
 #include "booklist/booklist_fixture.h"
 
+#include "app/booklist/book_model_keeper.h"
 #include "app/booklist/book_page.h"
+#include "app/booklist/book_wrapper_item_data_controller.h"
 #include "app/kit/navigator.h"
 #include "app/sections/section_host.h"
 #include "app/sections/section_model.h"
@@ -101,7 +103,7 @@ TEST_F(BookListTest, OpeningABookFromItsTileClearsItsMarkLogsItAndFollowsItBack)
     };
 
     QSignalSpy redrawn(&books, &BookModel::tileChanged);
-    books.controllerFor(*kept->id);
+    BookWrapperItemDataController::controllerFor(books, *kept->id);
     fireAndForget(books.logic().select(entryOf(*kept->id)));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<SectionPage *>(nav->currentPage()) != nullptr; }));
     EXPECT_EQ(std::static_pointer_cast<NormalBookWrapper>(entryOf(*kept->id))->book->newBook, 0);
@@ -139,6 +141,7 @@ TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
     BookPtr book = storedBook(QStringLiteral("Up"), 1, 2);
     QObject owner;
     installSectionHost(&owner, nullptr);
+    global().setBookList(std::make_unique<BookModelKeeper>(&global()));
     BookModel &books = global().getBook();
     runTask(books.logic().getBookListWithoutSync());
     ASSERT_EQ(books.books.size(), 1u);
@@ -156,7 +159,7 @@ TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
     SectionHost::get().refreshBookList();
     EXPECT_TRUE(waitUntil([&] { return books.books.size() == 2; }));
 
-    books.controllerFor(*book->id);
+    BookWrapperItemDataController::controllerFor(books, *book->id);
     QSignalSpy redrawn(&books, &BookModel::tileChanged);
     ASSERT_TRUE(SectionHost::get().redrawBookTile);
     SectionHost::get().redrawBookTile(*book->id);

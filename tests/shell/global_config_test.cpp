@@ -1,5 +1,8 @@
 #include "shell_fixture.h"
 
+#include "app/booklist/book_model.h"
+#include "app/session/state_scope.h"
+#include "app/shell/feature_pages_wiring.h"
 #include "platform/device_info.h"
 
 namespace {
@@ -79,6 +82,60 @@ TEST_F(GlobalConfigTest, FirstStartOpensSignIn)
     start();
     EXPECT_TRUE(waitUntil([&] { return !ui.logins.empty(); }));
     EXPECT_FALSE(config().user());
+}
+
+// The configuration signs a refused account out and sends feedback through
+// the account actions the program installs on the global model; before they
+// are installed it does neither, and fails nowhere.
+TEST_F(GlobalConfigTest, AccountActionsAreReachedOnlyOnceInstalled)
+{
+    GlobalConfig &c = GlobalConfig::initialGlobalInstance();
+    c.clearAllQueues = [] {};
+    c.getGlobal().setUi(&ui);
+    ASSERT_TRUE(waitUntil([&] { return c.settingsApplied(); }));
+    EXPECT_FALSE(c.getGlobal().account());
+    UserBean ann;
+    ann.userId = QStringLiteral("u-1");
+    ann.userName = QStringLiteral("ann@example.com");
+    c.assignUser(ann);
+    EXPECT_FALSE(runTask(c.feedback(QStringLiteral("hello"))));
+    runTask(c.userRemoved(ann));
+    EXPECT_TRUE(c.user());
+    EXPECT_EQ(server.requestCount(QStringLiteral("/tapi/feedback")), 0);
+
+    AccountLogic &installed = AccountLogic::of(c.getGlobal());
+    EXPECT_EQ(c.getGlobal().account(), &installed);
+    EXPECT_EQ(&AccountLogic::of(c.getGlobal()), &installed);
+    EXPECT_TRUE(runTask(c.feedback(QStringLiteral("hello"))));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/tapi/feedback")), 1);
+    runTask(c.userRemoved(ann));
+    EXPECT_FALSE(c.user());
+}
+
+// The configuration hands out the book list's model and the studio page only
+// through what the shell installs with the main page; installing again (a
+// second main page) keeps the model made for the first.
+TEST_F(GlobalConfigTest, BookListAndStudioAreReachedOnlyOnceInstalled)
+{
+    GlobalConfig &c = start();
+    StateScope scope;
+    EXPECT_FALSE(c.hasBook());
+    EXPECT_THROW(c.getBook(), std::logic_error);
+    EXPECT_THROW(c.getQuestions(scope), std::logic_error);
+    c.disposeBook();
+
+    installFeaturePages(c);
+    BookModel &kept = c.getBook();
+    EXPECT_TRUE(c.hasBook());
+    EXPECT_EQ(kept.parent(), &c);
+    installFeaturePages(c);
+    EXPECT_EQ(&c.getBook(), &kept);
+    // Settings that arrive later draw the kept list again.
+    QSignalSpy redrawn(&kept, &BasePageModel::changed);
+    c.applySettings({});
+    EXPECT_EQ(redrawn.count(), 1);
+    c.disposeBook();
+    EXPECT_FALSE(c.hasBook());
 }
 
 TEST_F(GlobalConfigTest, StoredIdWithoutUserRowIsSignedOut)

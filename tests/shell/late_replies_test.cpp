@@ -65,12 +65,12 @@ TEST_F(LateReplies, TheFormerAccountsRepliesAfterASwitchChangeNothing)
     auto edit = [this]() -> QCoro::Task<> {
         UserBean edited = *config().user();
         edited.firstName = QStringLiteral("Annie");
-        co_await logic().modifyUser(edited);
+        co_await account().modifyUser(edited);
     };
     auto newPassword = [this]() -> QCoro::Task<> {
-        co_await logic().changePassword(kAnn, QStringLiteral("password1"), QStringLiteral("password9"));
+        co_await account().changePassword(kAnn, QStringLiteral("password1"), QStringLiteral("password9"));
     };
-    auto access = [this]() -> QCoro::Task<> { co_await logic().changeAccess(); };
+    auto access = [this]() -> QCoro::Task<> { co_await account().changeAccess(); };
     auto tabs = [this]() -> QCoro::Task<> { co_await config().getTabs(); };
     server.putWorkgroup(Json{{"workgroupId", "WG-ANN"}, {"owner", {{"userName", toStd(kAnn)}}}, {"members", Json::array()}});
     const std::vector<Case> cases = {
@@ -143,7 +143,7 @@ TEST_P(SlowStartUp, WhatTheUserDidMeanwhileStands)
     if (c.thenBob)
         ASSERT_EQ(signIn(kBob, QStringLiteral("password2")), 0);
     else
-        runTask(logic().logout());
+        runTask(account().logout());
     QTest::qWait(kLate + 600);
 
     const std::optional<QString> expected = c.thenBob ? std::optional<QString>(bob) : std::nullopt;

@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, BooksAreListedAtStartAndAfterASignInWithoutARefresh)
     EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{"One", "Three", "Two"}; }))
         << shown().join('|').toStdString();
 
-    runTask(logic().logout());
+    runTask(account().logout());
     EXPECT_TRUE(waitUntil([&] { return shown().isEmpty(); }));
     const QString bob = server.addUser(QStringLiteral("bob@example.com"), QStringLiteral("pw"));
     addBook(bob, QStringLiteral("Bob's"));
@@ -329,6 +329,20 @@ TEST(BurgerMenuTexts, BadgesAndInitials)
     EXPECT_EQ(BurgerMenu::initials(QStringLiteral("ann"), QStringLiteral("lee"), true), "AL");
     EXPECT_EQ(BurgerMenu::initials(QStringLiteral("ann"), QStringLiteral("lee"), false), "LA");
     EXPECT_EQ(BurgerMenu::fullName(QStringLiteral("Ann"), QStringLiteral("Lee"), false), "Lee Ann");
+}
+
+// Start-up installs the account actions on the global model, so a refusal
+// during the restore of the stored account finds them.
+TEST_F(MainWindowTest, StartUpInstallsTheAccountActions)
+{
+    AppStartup startup({});
+    startup.showWindow = false;
+    startup.initMediaPlayback = [] {};
+    ASSERT_TRUE(runTask(startup.run()));
+    GlobalModel &model = config().getGlobal();
+    ASSERT_TRUE(model.account());
+    EXPECT_EQ(model.account(), &AccountLogic::of(model));
+    delete startup.window();
 }
 
 TEST_F(MainWindowTest, StartUpErrorShowsADialogAndEndsWithAnErrorCode)

@@ -12,6 +12,7 @@
 #include "support/temp_home.h"
 #include "server/folvanex_server.h"
 
+#include "app/account/account_logic.h"
 #include "app/session/global_config.h"
 #include "questions/config_data_manager.h"
 #include "account/current_user.h"
@@ -125,17 +126,20 @@ protected:
     SQLIteService &store() { return SQLIteService::getInstance(); }
     ApiService &api() { return ApiService::_getInstance(); }
 
-    // Start-up's creation of the configuration, with the window stub.
+    // Start-up's creation of the configuration and of the account actions,
+    // with the window stub.
     GlobalConfig &start()
     {
         GlobalConfig &config = GlobalConfig::initialGlobalInstance();
         config.clearAllQueues = [this] { ++queueClears; };
         config.getGlobal().setUi(&ui);
+        AccountLogic::of(config.getGlobal());
         EXPECT_TRUE(waitUntil([&] { return config.settingsApplied(); }));
         return config;
     }
     GlobalConfig &config() { return GlobalConfig::getInitilazedInstance(); }
     GlobalLogic &logic() { return config().getGlobal().logic(); }
+    AccountLogic &account() { return AccountLogic::of(config().getGlobal()); }
 
     // A server account whose sign-in is stored on this machine as the last
     // one (its row, its password, the Config rows of a sign-in).
@@ -157,6 +161,6 @@ protected:
     // Signs in through the account actions against the test server.
     int signIn(const QString &userName, const QString &password = QStringLiteral("pw"))
     {
-        return runTask(logic().login(server.baseUrl(), userName, password));
+        return runTask(account().login(server.baseUrl(), userName, password));
     }
 };

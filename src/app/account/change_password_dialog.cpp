@@ -2,6 +2,7 @@
 
 #include "app/kit/dialogs/alert_util.h"
 #include "app/kit/navigator.h"
+#include "app/account/account_logic.h"
 #include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
 #include "app/session/global_model.h"
@@ -120,12 +121,12 @@ void ChangePasswordDialog::save()
         return;
     _saving = true;
     QPointer<ChangePasswordDialog> self(this);
-    GlobalLogic *logic = GlobalConfig::exists() ? &GlobalConfig::getInitilazedInstance().getGlobal().logic() : nullptr;
+    AccountLogic *logic = GlobalConfig::exists() ? &AccountLogic::of(GlobalConfig::getInitilazedInstance().getGlobal()) : nullptr;
     if (!logic) {
         _saving = false;
         return;
     }
-    fireAndForget([](QPointer<ChangePasswordDialog> dialog, GlobalLogic *logic) -> QCoro::Task<> {
+    fireAndForget([](QPointer<ChangePasswordDialog> dialog, AccountLogic *logic) -> QCoro::Task<> {
         QPointer<Navigator> nav = dialog->_navigator;
         const std::function<QCoro::Task<>(QString)> alert = [nav](QString message) -> QCoro::Task<> {
             const std::optional<QString> title;

@@ -3,7 +3,7 @@
 #include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
 #include "account/account_rules.h"
-#include "app/session/global_logic.h"
+#include "app/account/account_logic.h"
 #include "app/account/sign_in_model.h"
 
 #include <QPointer>
@@ -47,7 +47,7 @@ bool ChangePasswordModel::check()
     return false;
 }
 
-QCoro::Task<bool> ChangePasswordModel::save(GlobalLogic *logic, std::function<QCoro::Task<>(QString message)> alert)
+QCoro::Task<bool> ChangePasswordModel::save(AccountLogic *logic, std::function<QCoro::Task<>(QString message)> alert)
 {
     QPointer<ChangePasswordModel> self(this);
     if (!check())

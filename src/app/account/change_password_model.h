@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class GlobalLogic;
+class AccountLogic;
 
 // The state of the change-password dialog: the three fields and which of
 // them shows an error, and the save that checks them and asks the server.
@@ -32,7 +32,7 @@ public:
     // Saves: the checks, the length alert (through `alert`), then the
     // server. True when the password was changed; on a refusal status
     // becomes passwordError.
-    QCoro::Task<bool> save(GlobalLogic *logic, std::function<QCoro::Task<>(QString message)> alert);
+    QCoro::Task<bool> save(AccountLogic *logic, std::function<QCoro::Task<>(QString message)> alert);
 
 signals:
     void changed();

@@ -3,7 +3,7 @@
 #include "app/kit/dialogs/alert_util.h"
 #include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
-#include "app/session/global_logic.h"
+#include "app/account/account_logic.h"
 #include "app/session/global_model.h"
 #include "base/async.h"
 #include "base/loading_manager.h"
@@ -96,7 +96,7 @@ QCoro::Task<> FeedbackDialog::send()
     LoadingManager::show();
     bool sent = false;
     try {
-        sent = co_await GlobalConfig::getInitilazedInstance().getGlobal().logic().feedback(text);
+        sent = co_await AccountLogic::of(GlobalConfig::getInitilazedInstance().getGlobal()).feedback(text);
     } catch (...) {
         LoadingManager::dismiss();
         if (self)

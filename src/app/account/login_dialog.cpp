@@ -1,9 +1,9 @@
 #include "app/account/login_dialog.h"
 
 #include "app/kit/dialogs/alert_util.h"
+#include "app/account/account_logic.h"
 #include "app/session/global_config.h"
 #include "app/session/server_addresses.h"
-#include "books/store/sqlite_service.h"
 #include "app/session/global_model.h"
 #include "app/kit/controls/action_button.h"
 #include "l10n/app_localizations.h"
@@ -84,7 +84,7 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
         if (self)
             self->done(QDialog::Accepted);
     };
-    GlobalLogic *logic = GlobalConfig::exists() ? &GlobalConfig::getInitilazedInstance().getGlobal().logic() : nullptr;
+    AccountLogic *logic = GlobalConfig::exists() ? &AccountLogic::of(GlobalConfig::getInitilazedInstance().getGlobal()) : nullptr;
     _flow = std::make_shared<SignInFlow>(_model, logic, hooks);
 
     _content = new QWidget;
@@ -161,14 +161,7 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
     const bool readAccounts = _model->applyRequest(request);
     rebuild();
     if (readAccounts) {
-        fireAndForget([](QPointer<LoginDialog> dialog) -> QCoro::Task<> {
-            const QList<UserBean> users = co_await SQLIteService::getInstance().getUsers();
-            if (!dialog)
-                co_return;
-            const QString current =
-                GlobalConfig::exists() ? GlobalConfig::getInitilazedInstance().server.url() : QString();
-            dialog->_model->accountsRead(!users.isEmpty(), current);
-        }(self));
+        fireAndForget(SignInFlow::readAccounts(_model));
     }
     fireAndForget([](QPointer<LoginDialog> dialog) -> QCoro::Task<> {
         const QString id = co_await CommonUtil::getDeviceID();

@@ -5,7 +5,7 @@
 #include "app/account/change_password_dialog.h"
 #include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
-#include "app/session/global_logic.h"
+#include "app/account/account_logic.h"
 #include "app/session/global_model.h"
 #include "app/account/switch_account_logic.h"
 #include "app/account/sign_in_model.h"
@@ -232,7 +232,7 @@ QCoro::Task<> ProfileDialog::save()
     _saving = true;
     bool ok = false;
     try {
-        ok = co_await _model->save(&GlobalConfig::getInitilazedInstance().getGlobal().logic());
+        ok = co_await _model->save(&AccountLogic::of(GlobalConfig::getInitilazedInstance().getGlobal()));
     } catch (...) {
         // Done must answer again after any failure of the save.
         ErrorCapture::report(std::current_exception());

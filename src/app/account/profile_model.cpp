@@ -1,7 +1,7 @@
 #include "app/account/profile_model.h"
 
 #include "app/session/global_config.h"
-#include "app/session/global_logic.h"
+#include "app/account/account_logic.h"
 #include "app/account/sign_in_model.h"
 #include "l10n/app_localizations.h"
 #include "base/async.h"
@@ -26,7 +26,7 @@ ProfileModel::ProfileModel(QObject *parent) : QObject(parent)
 
 QString ProfileModel::storedWallpaperPath() const
 {
-    return GlobalLogic::backgroundPath(_user.userId.value_or(QString()));
+    return AccountLogic::backgroundPath(_user.userId.value_or(QString()));
 }
 
 QString ProfileModel::displayName() const
@@ -72,7 +72,7 @@ UserBean ProfileModel::editedRecord() const
     return edited;
 }
 
-QCoro::Task<bool> ProfileModel::save(GlobalLogic *logic)
+QCoro::Task<bool> ProfileModel::save(AccountLogic *logic)
 {
     const QString stored = storedWallpaperPath();
     if (!wallpaperPath) {

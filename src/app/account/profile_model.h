@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class GlobalLogic;
+class AccountLogic;
 
 // The edits of the profile dialog. They are made on a copy of the signed-in
 // user's record; the copy replaces the record only once the server has
@@ -41,7 +41,7 @@ public:
     UserBean editedRecord() const;
     // "Done": the wallpaper, then the record through the server. True when
     // the server accepted it (the signed-in user is the edited record then).
-    QCoro::Task<bool> save(GlobalLogic *logic);
+    QCoro::Task<bool> save(AccountLogic *logic);
 
 signals:
     void changed();

@@ -6,7 +6,7 @@
 #include "net/http_service.h"
 #include "l10n/app_localizations.h"
 #include "account/account_rules.h"
-#include "app/session/global_logic.h"
+#include "app/account/account_logic.h"
 #include "app/session/connectivity.h"
 #include "base/async.h"
 #include "base/json.h"
@@ -29,7 +29,7 @@ QString invalidServerNameMessage()
 }
 } // namespace
 
-SignInFlow::SignInFlow(SignInModel *model, GlobalLogic *logic, Hooks hooks)
+SignInFlow::SignInFlow(SignInModel *model, AccountLogic *logic, Hooks hooks)
     : _model(model), _logic(logic), _hooks(std::move(hooks))
 {
 }
@@ -142,7 +142,7 @@ QCoro::Task<> SignInFlow::offlineLogin()
     close();
 }
 
-QCoro::Task<> SignInFlow::offlineSignIn(GlobalLogic *logic, UserBean stored)
+QCoro::Task<> SignInFlow::offlineSignIn(AccountLogic *logic, UserBean stored)
 {
     // Whoever signed in before owns the login cookie: a request of this
     // account must never run in that session.
@@ -154,6 +154,15 @@ QCoro::Task<> SignInFlow::offlineSignIn(GlobalLogic *logic, UserBean stored)
     if (stored.url && !stored.url->isEmpty() && GlobalConfig::exists())
         GlobalConfig::getInitilazedInstance().server.setUrl(*stored.url);
     co_await logic->setUser(stored);
+}
+
+QCoro::Task<> SignInFlow::readAccounts(QPointer<SignInModel> model)
+{
+    const QList<UserBean> users = co_await SQLIteService::getInstance().getUsers();
+    if (!model)
+        co_return;
+    const QString current = GlobalConfig::exists() ? GlobalConfig::getInitilazedInstance().server.url() : QString();
+    model->accountsRead(!users.isEmpty(), current);
 }
 
 std::optional<QString> SignInFlow::dedicatedUrl()

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class GlobalLogic;
+class AccountLogic;
 
 // The actions behind the buttons of the sign-in dialog, over its model and
 // the account actions. The dialog supplies how an alert is shown and how it
@@ -24,7 +24,7 @@ public:
         std::function<void()> close;
     };
 
-    SignInFlow(SignInModel *model, GlobalLogic *logic, Hooks hooks);
+    SignInFlow(SignInModel *model, AccountLogic *logic, Hooks hooks);
 
     // "Login" and Enter on the login screen; the login after a sign-up.
     QCoro::Task<> login(std::optional<QString> url = std::nullopt);
@@ -56,7 +56,12 @@ public:
     // is kept, the login cookie of whoever signed in before is dropped (the
     // first request once the network is back signs this account in again
     // with its stored password).
-    static QCoro::Task<> offlineSignIn(GlobalLogic *logic, UserBean stored);
+    static QCoro::Task<> offlineSignIn(AccountLogic *logic, UserBean stored);
+
+    // Reads whether any account is stored on this machine and tells the
+    // model (SignInModel::accountsRead), with the server in use; nothing
+    // once the model is gone.
+    static QCoro::Task<> readAccounts(QPointer<SignInModel> model);
 
 private:
     QCoro::Task<> alert(const SignInModel::Alert &a);
@@ -69,7 +74,7 @@ private:
     void close();
 
     QPointer<SignInModel> _model;
-    GlobalLogic *_logic;
+    AccountLogic *_logic;
     Hooks _hooks;
     bool _busy = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/account/login_dialog.h"
 #include "app/account/switch_account_remove_dialog.h"
+#include "app/account/account_logic.h"
 #include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
 #include "app/session/global_model.h"
@@ -97,7 +98,7 @@ SwitchAccountDialog::SwitchAccountDialog(Navigator *navigator, QWidget *parent)
     : BaseDialog(540, 620, QColor(greyBackground), true, parent),
       _navigator(navigator ? navigator : Navigator::instance()),
       _logic(new SwitchAccountLogic(
-          GlobalConfig::exists() ? &GlobalConfig::getInitilazedInstance().getGlobal().logic() : nullptr, this))
+          GlobalConfig::exists() ? &AccountLogic::of(GlobalConfig::getInitilazedInstance().getGlobal()) : nullptr, this))
 {
     setObjectName(QStringLiteral("switchAccountDialog"));
     auto *content = new QWidget;

@@ -3,7 +3,7 @@
 #include "app/session/global_config.h"
 #include "app/session/server_addresses.h"
 #include "books/store/sqlite_service.h"
-#include "app/session/global_logic.h"
+#include "app/account/account_logic.h"
 #include "app/account/sign_in_model.h"
 
 #include <QPointer>

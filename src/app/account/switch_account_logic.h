@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class GlobalLogic;
+class AccountLogic;
 
 // The accounts kept on this machine, as the account list shows them, and
 // what its buttons do. The list is read once per opening and then changes
@@ -18,7 +18,7 @@ class GlobalLogic;
 class SwitchAccountLogic : public QObject {
     Q_OBJECT
 public:
-    explicit SwitchAccountLogic(GlobalLogic *logic, QObject *parent = nullptr) : QObject(parent), _logic(logic) {}
+    explicit SwitchAccountLogic(AccountLogic *logic, QObject *parent = nullptr) : QObject(parent), _logic(logic) {}
 
     const QList<UserBean> &accounts() const { return _accounts; }
     bool loaded() const { return _loaded; }
@@ -50,7 +50,7 @@ signals:
     void changed();
 
 private:
-    GlobalLogic *_logic;
+    AccountLogic *_logic;
     QList<UserBean> _accounts;
     bool _loaded = false;
 };

@@ -155,7 +155,7 @@ void BookListView::activateRow(int row)
     const BookWrapperPtr entry = _rows->entryAt(row);
     if (!entry)
         return;
-    BookWrapperItemDataController &controller = _model.controllerFor(entryIdOf(*entry));
+    BookWrapperItemDataController &controller = BookWrapperItemDataController::controllerFor(_model, entryIdOf(*entry));
     fireAndForget(controller._click());
     // In edit mode the tile redraws at once with its new mark.
     if (_model.isEdit())
@@ -259,7 +259,7 @@ void BookListView::mouseReleaseEvent(QMouseEvent *event)
             if (confirmDownload)
                 confirmDownload(index.row());
         } else {
-            _model.controllerFor(entryIdOf(*entry)).download();
+            BookWrapperItemDataController::controllerFor(_model, entryIdOf(*entry)).download();
         }
         return;
     }

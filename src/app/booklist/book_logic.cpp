@@ -1,7 +1,6 @@
 #include "app/booklist/book_logic.h"
 
 #include "app/booklist/book_model.h"
-#include "app/booklist/book_wrapper_item_data_controller.h"
 #include "app/kit/dialogs/busy_progress.h"
 #include "net/records/book_upload_request.h"
 #include "app/session/global_config.h"
@@ -248,7 +247,19 @@ BookListServices BookListServices::defaults()
     return services;
 }
 
-BookLogic::BookLogic(BookModel &model) : model(model) {}
+std::unique_ptr<BookModel> makeBookModel(QObject *parent)
+{
+    std::unique_ptr<BookModel> model(new BookModel(parent));
+    model->_logic = std::make_shared<BookLogic>(*model);
+    return model;
+}
+
+BookLogic::BookLogic(BookModel &model) : model(model)
+{
+    // Whatever redraws a tile may have changed the book's files: its size
+    // is measured again when the list is sorted by size.
+    QObject::connect(&model, &BookModel::tileChanged, &model, [this](const QString &id) { forgetSize(id); });
+}
 
 // ---------------------------------------------------------------- loading
 
@@ -780,8 +791,7 @@ QCoro::Task<> BookLogic::saveBook(BookPtr book)
         co_await store().updateBook(book);
         if (!guard)
             co_return;
-        if (auto it = model.controllers.find(*book->id); it != model.controllers.end())
-            it->second->update();
+        model.redrawTile(*book->id);
     }
     if (book->isCanSync)
         co_await syncBook(book, coverChanged);
@@ -818,8 +828,7 @@ QCoro::Task<> BookLogic::saveQuestionBook(PublishedQuestionBookPtr book)
     QPointer<BookModel> guard(&model);
     co_await save(book);
     if (guard)
-        if (auto it = model.controllers.find(*book->id); it != model.controllers.end())
-            it->second->update();
+        model.redrawTile(*book->id);
 }
 
 QCoro::Task<> BookLogic::syncImportBooks()
@@ -1142,8 +1151,7 @@ void BookLogic::download(BookPtr book)
                     if (written.isEmpty())
                         co_return;
                     if (model)
-                        if (auto it = model->controllers.find(id); it != model->controllers.end())
-                            it->second->update();
+                        model->redrawTile(id);
                     FileUtil::deleteFile(from);
                 }(*place, cached, guard, bookId, file));
             } else {

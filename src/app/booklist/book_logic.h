@@ -13,10 +13,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class BookModel;
+class QObject;
 
 // The outcome of exporting books: the files written and the titles that
 // failed.
@@ -46,6 +48,9 @@ struct BookListServices {
     // program's own picker).
     static BookListServices defaults();
 };
+
+// A book list model with its logic (BookModel::logic).
+std::unique_ptr<BookModel> makeBookModel(QObject *parent = nullptr);
 
 // The operations of the book list page: loading, tabs, order, layout,
 // modes, selection, and every book operation.

@@ -1,7 +1,5 @@
 #include "app/booklist/book_model.h"
 
-#include "app/booklist/book_logic.h"
-#include "app/booklist/book_wrapper_item_data_controller.h"
 #include "app/session/global_config.h"
 #include "books/store/sqlite_service.h"
 #include "app/session/global_model.h"
@@ -34,7 +32,7 @@ bool isPlaceholder(const BookWrapperPtr &entry)
     return dynamic_cast<const BookPlaceholderWrapper *>(entry.get()) != nullptr;
 }
 
-BookModel::BookModel(QObject *parent) : BasePageModel(parent), _logic(std::make_unique<BookLogic>(*this))
+BookModel::BookModel(QObject *parent) : BasePageModel(parent)
 {
     // A transfer of a book's files or cover redraws that book's tile only.
     connect(&SynchronizationService::getInstance(), &SynchronizationService::bookTileChanged, this,
@@ -42,9 +40,6 @@ BookModel::BookModel(QObject *parent) : BasePageModel(parent), _logic(std::make_
                 if (alive)
                     emit tileChanged(id);
             });
-    // Whatever redraws a tile may have changed the book's files: its size
-    // is measured again when the list is sorted by size.
-    connect(this, &BookModel::tileChanged, this, [this](const QString &id) { _logic->forgetSize(id); });
 }
 
 BookModel::~BookModel() = default;
@@ -115,12 +110,10 @@ bool BookModel::isPlaceholderBook(const BookPtr &book) const
                        [&](const auto &entry) { return entry.second->book == book; });
 }
 
-BookWrapperItemDataController &BookModel::controllerFor(const QString &id)
+void BookModel::redrawTile(const QString &id)
 {
-    auto &slot = controllers[id];
-    if (!slot)
-        slot = std::make_shared<BookWrapperItemDataController>(id, *this);
-    return *slot;
+    if (controllers.count(id))
+        emit tileChanged(id);
 }
 
 void BookModel::showDrawer()

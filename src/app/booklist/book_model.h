@@ -32,11 +32,11 @@ bool isPlaceholder(const BookWrapperPtr &entry);
 // entries of the selected tab in display order, the selection of edit mode,
 // the tile controllers and the layout figures. The settings it shows (sort,
 // size step, tab) live in the global configuration and are read at each
-// call. Its operations are BookLogic's.
+// call. Its operations are BookLogic's; a model is made with its logic by
+// makeBookModel (book_logic.h).
 class BookModel : public BasePageModel {
     Q_OBJECT
 public:
-    explicit BookModel(QObject *parent = nullptr);
     ~BookModel() override;
 
     // Tile metrics by size step 0..3.
@@ -61,6 +61,8 @@ public:
     bool gridView = true;
     bool alive = true;
 
+    // The tiles' controllers by entry id, made by the view as it draws them
+    // (BookWrapperItemDataController::controllerFor).
     std::map<QString, std::shared_ptr<BookWrapperItemDataController>> controllers;
     // In the order selected; holds entries of `books` (the same objects).
     std::vector<BookWrapperPtr> selectedBooks;
@@ -101,8 +103,9 @@ public:
     // notifies also when nothing had the id.
     void removeBook(const QString &id);
     void clearUnusedControllers();
-    // The controller of a shown entry's tile, made on first use.
-    BookWrapperItemDataController &controllerFor(const QString &id);
+    // Redraws the tile of that entry when it has a controller
+    // (BookWrapperItemDataController::update).
+    void redrawTile(const QString &id);
     // Opens the main window's drawer.
     void showDrawer();
 
@@ -118,5 +121,11 @@ signals:
     void tileChanged(const QString &id);
 
 private:
-    std::unique_ptr<BookLogic> _logic;
+    friend std::unique_ptr<BookModel> makeBookModel(QObject *parent);
+    explicit BookModel(QObject *parent);
+
+    // Made with the model; held through a shared pointer, whose deleter
+    // comes with it, because the logic acts on the model and so this file
+    // knows it only by name.
+    std::shared_ptr<BookLogic> _logic;
 };

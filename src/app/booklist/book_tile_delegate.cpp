@@ -249,7 +249,7 @@ void BookTileDelegate::paintDownloadButton(QPainter &p, QRectF box, bool downloa
 
 void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapperPtr &entry, bool focused) const
 {
-    BookWrapperItemDataController &controller = _model.controllerFor(entryIdOf(*entry));
+    BookWrapperItemDataController &controller = BookWrapperItemDataController::controllerFor(_model, entryIdOf(*entry));
     const QRectF tile = tileRect(cell);
     const Book *book = normalBook(*entry);
     const PublishedQuestionBook *question = questionBook(*entry);

@@ -15,6 +15,14 @@
 #include <algorithm>
 #include <stdexcept>
 
+BookWrapperItemDataController &BookWrapperItemDataController::controllerFor(BookModel &model, const QString &id)
+{
+    auto &slot = model.controllers[id];
+    if (!slot)
+        slot = std::make_shared<BookWrapperItemDataController>(id, model);
+    return *slot;
+}
+
 BookWrapperPtr BookWrapperItemDataController::book() const
 {
     for (const BookWrapperPtr &entry : model.books)

@@ -20,6 +20,10 @@ class BookWrapperItemDataController {
 public:
     BookWrapperItemDataController(QString entryId, BookModel &model) : entryId(std::move(entryId)), model(model) {}
 
+    // The controller of a shown entry's tile in the model's map, made on
+    // first use.
+    static BookWrapperItemDataController &controllerFor(BookModel &model, const QString &id);
+
     const QString entryId;
     BookModel &model;
 

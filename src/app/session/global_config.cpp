@@ -1,8 +1,5 @@
 #include "app/session/global_config.h"
 
-#include "app/booklist/book_model.h"
-#include "app/studio/home/questions_home_page.h"
-
 #include "questions/config_data_manager.h"
 #include "account/current_user.h"
 #include "net/api_service.h"
@@ -109,26 +106,28 @@ void GlobalConfig::resetForTests()
     delete config;
 }
 
-QuestionsHomePage *GlobalConfig::getQuestions(StateScope &scope, QWidget *parent)
+BookListPort &GlobalConfig::installedBookList() const
 {
-    return new QuestionsHomePage(scope, _globalModel, parent);
+    if (!_bookList)
+        throw std::logic_error("GlobalConfig: no book list installed");
+    return *_bookList;
 }
 
-BookModel &GlobalConfig::getBook()
+QuestionsHomePage *GlobalConfig::getQuestions(StateScope &scope, QWidget *parent)
 {
-    if (!_bookModel || !_bookModel->alive)
-        _bookModel = new BookModel(this);
-    return *_bookModel;
+    if (!questionsPageMaker)
+        throw std::logic_error("GlobalConfig: no question studio installed");
+    return questionsPageMaker(scope, _globalModel, parent);
 }
+
+BookModel &GlobalConfig::getBook() { return installedBookList().book(); }
+
+bool GlobalConfig::hasBook() const { return _bookList && _bookList->hasBook(); }
 
 void GlobalConfig::disposeBook()
 {
-    if (!_bookModel)
-        return;
-    BookModel *model = _bookModel;
-    _bookModel = nullptr;
-    model->dispose();
-    model->deleteLater();
+    if (_bookList)
+        _bookList->disposeBook();
 }
 
 void GlobalConfig::installProviders()
@@ -187,14 +186,16 @@ void GlobalConfig::applySettings(const SQLIteService::ConfigMap &values)
     _settingsApplied = true;
     // A book list built before the settings arrived is drawn again with the
     // stored order and size.
-    if (_bookModel)
-        _bookModel->refresh();
+    if (_bookList)
+        _bookList->settingsApplied();
 }
 
 GlobalModel &GlobalConfig::getGlobal()
 {
-    if (!_globalModel)
-        _globalModel = new GlobalModel(this, this);
+    if (!_globalModel) {
+        _globalModel = new GlobalModel(this, [this] { return _user; }, this);
+        _globalModel->_logic = std::make_shared<GlobalLogic>(_globalModel);
+    }
     return *_globalModel;
 }
 
@@ -214,9 +215,10 @@ void GlobalConfig::refresh()
 
 QCoro::Task<bool> GlobalConfig::feedback(QString text)
 {
-    if (!_globalModel)
+    AccountPort *account = _globalModel ? _globalModel->account() : nullptr;
+    if (!account)
         co_return false;
-    co_return co_await _globalModel->logic().feedback(text);
+    co_return co_await account->feedback(text);
 }
 
 // ---------------------------------------------------------------- user
@@ -409,7 +411,10 @@ QCoro::Task<> GlobalConfig::userRemoved(UserBean refused)
         co_return;
     // Signed out, but its books with their unsynced edits stay: the server
     // may be wrong, and nothing that was not uploaded is thrown away.
-    co_await _globalModel->logic().logout();
+    AccountPort *account = _globalModel->account();
+    if (!account)
+        co_return;
+    co_await account->logout();
 }
 
 // ---------------------------------------------------------------- tabs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/session/book_list_port.h"
 #include "account/managed_user_group.h"
 #include "account/organization.h"
 #include "account/user_bean.h"
@@ -80,7 +81,8 @@ public:
     GlobalModel &getGlobal();
     void setShowCreator(bool value);
     void refresh();
-    // Sends the feedback dialog's text through the account actions.
+    // Sends the feedback dialog's text through the account actions; false
+    // when none are installed.
     QCoro::Task<bool> feedback(QString text);
 
     // ---- the signed-in user ----
@@ -95,7 +97,8 @@ public:
     // Silent re-login of the given user; the server's record or none.
     static QCoro::Task<std::optional<UserBean>> refreshUser(std::optional<UserBean> user);
     // The server refused a sign-in of `refused` with "may be deleted". Only
-    // when that is the signed-in account is it signed out; its unsynced data
+    // when that is the signed-in account is it signed out (through the
+    // account actions installed on the global model); its unsynced data
     // stays on the machine.
     QCoro::Task<> userRemoved(UserBean refused);
     // "windows/", the OS version text, "/", version, " (", build, ")".
@@ -110,7 +113,7 @@ public:
     // ---- the book list's model ----
     // Made when none is held; kept while the book list is shown.
     BookModel &getBook();
-    bool hasBook() const { return !_bookModel.isNull(); }
+    bool hasBook() const;
     // The book list went away: its model is disposed and forgotten, so the
     // next showing makes a new one.
     void disposeBook();
@@ -119,6 +122,14 @@ public:
     // The studio page over the window's root scope of named state holders;
     // its model observes the global model.
     QuestionsHomePage *getQuestions(StateScope &scope, QWidget *parent = nullptr);
+
+    // The book list and the studio are features, which the session does not
+    // know: the shell installs what keeps the book list's model and what
+    // makes the studio page when it builds the main page. Before that no
+    // book list is held, and getBook and getQuestions throw.
+    BookListPort *bookList() const { return _bookList.get(); }
+    void setBookList(std::unique_ptr<BookListPort> keeper) { _bookList = std::move(keeper); }
+    std::function<QuestionsHomePage *(StateScope &scope, GlobalModel *model, QWidget *parent)> questionsPageMaker;
 
     // ---- books loaded for navigation ----
     BookPtr book() const;
@@ -136,9 +147,11 @@ signals:
 private:
     GlobalConfig();
     void installProviders();
+    // The installed keeper of the book list's model; throws when none is.
+    BookListPort &installedBookList() const;
 
     std::optional<UserBean> _user;
     GlobalModel *_globalModel = nullptr;
-    QPointer<BookModel> _bookModel;
+    std::unique_ptr<BookListPort> _bookList;
     bool _settingsApplied = false;
 };

@@ -1,47 +1,21 @@
 #pragma once
 
-#include "account/user_bean.h"
-#include "net/http_service.h"
 #include "books/book.h"
-#include "base/json.h"
 
 #include <QCoroTask>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 class GlobalModel;
 
-// The account actions of the program: sign-in and sign-up, verification,
-// password changes, signing out, removing accounts, profile, wallpaper,
-// feedback, the main window's page and its drawer.
+// What the program does on its global model: the main window's page and its
+// drawer, the sign-in dialog when nobody is signed in, and the direct upload
+// of books whose bookmarks changed. The account actions are AccountLogic's.
 class GlobalLogic {
 public:
     explicit GlobalLogic(GlobalModel *model) : _model(model) {}
 
-    // 0 signed in, 1 not verified yet, 2 failed, 3 password must change.
-    QCoro::Task<int> login(QString url, QString userName, QString password);
-    QCoro::Task<> setUser(UserBean user);
-    QCoro::Task<> getUser();
-    QCoro::Task<bool> signUp(QString url, UserBean user);
-    QCoro::Task<bool> verify(UserBean user);
-    void reVerified();
-    void forgetPassword(QString url, QString userName);
-    // `invite`: the InviteUser JSON (userName, names, invitationCode,
-    // newPassword).
-    QCoro::Task<bool> invitationLogin(QString url, Json invite);
-    QCoro::Task<bool> changePassword(QString userName, QString password, QString newPassword);
-    QCoro::Task<bool> modifyUser(UserBean user);
-    QCoro::Task<> changeAccess();
-    QCoro::Task<> uploadBackground(std::optional<QString> path);
-    QCoro::Task<> downloadBackground();
-    QCoro::Task<> logout();
-    // Removes the signed-in account on the server and, once the server has
-    // confirmed, its data on this machine. True when it was removed.
-    QCoro::Task<bool> removeAccount();
-    QCoro::Task<> deleteUser(UserBean user);
-    QCoro::Task<bool> feedback(QString comment);
     void showLogin();
     void setSelection(const QString &page);
     void openDrawer();
@@ -49,33 +23,6 @@ public:
     // the books go through the synchronisation's upload run.
     QCoro::Task<> updateBooks(std::vector<BookPtr> books);
 
-    // The texts of the feedback request.
-    static QString feedbackUserAgent(const QString &version, const QString &buildNumber);
-    static QString feedbackBody(const QString &comment);
-    // The wallpaper file of an account.
-    static QString backgroundPath(const QString &userId);
-
 private:
-    // The account's rows, tabs, books and folders on this machine, and its
-    // stored password; false when secure storage kept the password (all the
-    // rest is removed all the same).
-    static QCoro::Task<bool> removeLocalAccount(UserBean user);
-    // The held session of the sign-in of this user name that is still
-    // setting up, if any.
-    std::optional<HttpSession> pendingFor(const std::optional<QString> &userName) const;
-    // The setting-up sign-in ended signed in: its session becomes the
-    // program's.
-    void adoptPending(const HttpSession &session);
-
     GlobalModel *_model;
-    // A sign-in that has not ended signed in (the account must still verify
-    // or change its password). Its session is kept apart from the signed-in
-    // account's until then, so the signed-in account's requests never run
-    // as this account, nor this account's as the signed-in one; a sign-in
-    // given up leaves the signed-in account's session as it was.
-    struct PendingSignIn {
-        QString userName;
-        HttpSession session;
-    };
-    std::optional<PendingSignIn> _pending;
 };

@@ -1,12 +1,12 @@
 #include "app/session/global_model.h"
 
-#include "app/session/global_config.h"
+#include "app/session/shell_ui.h"
 #include "books/store/sqlite_service.h"
-#include "app/session/global_logic.h"
 #include "base/async.h"
 
-GlobalModel::GlobalModel(GlobalConfig *config, QObject *parent)
-    : QObject(parent), _config(config), _logic(std::make_unique<GlobalLogic>(this))
+GlobalModel::GlobalModel(GlobalConfig *config, std::function<std::optional<UserBean>()> signedInUser,
+                         QObject *parent)
+    : QObject(parent), _config(config), _signedInUser(std::move(signedInUser))
 {
 }
 
@@ -21,11 +21,14 @@ QCoro::Task<> GlobalModel::refreshAndCheck()
     const auto row = co_await SQLIteService::getInstance().getConfig(QStringLiteral("coordinatorUserIdKey"));
     if (!self)
         co_return;
-    if (!row || !row->value)
-        _logic->showLogin();
+    if ((!row || !row->value) && _ui)
+        _ui->showLogin();
 }
 
-std::optional<UserBean> GlobalModel::userInfo() const { return _config ? _config->user() : std::nullopt; }
+std::optional<UserBean> GlobalModel::userInfo() const
+{
+    return _signedInUser ? _signedInUser() : std::nullopt;
+}
 
 QString GlobalModel::firstName() const
 {

@@ -44,6 +44,13 @@ public:
     // A yes/no question; true for yes.
     virtual QCoro::Task<bool> confirm(QString title, QString text) = 0;
     virtual void openDrawer() = 0;
+    // Shows the sign-in dialog unless it is open already (whatever is above
+    // it is closed then).
+    void showLogin()
+    {
+        if (!popToLoginOrRoot())
+            showLoginDialog(LoginRequest{});
+    }
     // Loads the book list again when it is shown (the account's books may
     // have changed without the page changing).
     virtual void reloadBooks() {}

@@ -2,6 +2,7 @@
 
 #include "app/kit/page_close_watch.h"
 
+#include "app/account/account_logic.h"
 #include "app/kit/dialogs/alert_util.h"
 #include "app/kit/navigator.h"
 #include "app/session/global_config.h"
@@ -146,6 +147,9 @@ QCoro::Task<> AppStartup::body()
     if (beforeWindow)
         beforeWindow();
     GlobalModel &model = config.getGlobal();
+    // The account actions from the start: the restore of the stored account
+    // may meet a refusal, which signs that account out through them.
+    AccountLogic::of(model);
     _window = new MainWindow(&model);
     _window->setAttribute(Qt::WA_DeleteOnClose);
     emit windowCreated(_window);

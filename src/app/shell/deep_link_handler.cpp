@@ -5,6 +5,7 @@
 #include "net/api_service.h"
 #include "l10n/app_localizations.h"
 #include "app/session/global_logic.h"
+#include "app/account/account_logic.h"
 #include "app/session/global_model.h"
 #include "app/shell/navigation_logic.h"
 #include "app/session/shell_ui.h"
@@ -209,7 +210,7 @@ QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
     const bool accepted = co_await acceptServer(uri.host());
     if (!accepted || !model)
         co_return;
-    co_await model->logic().logout();
+    co_await AccountLogic::of(*model).logout();
     if (!model || !model->ui())
         co_return;
     model->ui()->popToRoot();

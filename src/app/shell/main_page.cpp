@@ -9,6 +9,7 @@
 #include "app/booklist/book_page.h"
 #include "app/sections/items/item_page.h"
 #include "app/sections/section_page.h"
+#include "app/shell/feature_pages_wiring.h"
 #include "app/shell/map_view_wiring.h"
 #include "app/shell/question_book_wiring.h"
 #include "app/shell/search_wiring.h"
@@ -89,6 +90,8 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     }
     if (GlobalConfig::exists()) {
         GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+        // The book list and the studio behind getBook and getQuestions.
+        installFeaturePages(config);
         _shownUserId = config.user() ? config.user()->userId : std::nullopt;
         connect(&config, &GlobalConfig::userChanged, this, &MainPage::userChanged);
     }

@@ -1,0 +1,440 @@
+#include "app/account/account_logic.h"
+
+#include "app/session/global_config.h"
+#include "books/book_folder_tree.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
+#include "l10n/app_localizations.h"
+#include "platform/secure_storage.h"
+#include "app/session/global_model.h"
+#include "base/async.h"
+#include "base/file_util.h"
+#include "base/loading_manager.h"
+#include "base/path_safety.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSysInfo>
+#include <QUrl>
+
+namespace {
+GlobalConfig *config() { return GlobalConfig::exists() ? &GlobalConfig::getInitilazedInstance() : nullptr; }
+SQLIteService &store() { return SQLIteService::getInstance(); }
+ApiService &api() { return ApiService::_getInstance(); }
+
+// Keeps the busy overlay up while it lives: an account call shows it until
+// it ends, whether it returns or throws.
+struct LoadingScope {
+    LoadingScope() { LoadingManager::show(); }
+    ~LoadingScope() { LoadingManager::dismiss(); }
+    LoadingScope(const LoadingScope &) = delete;
+    LoadingScope &operator=(const LoadingScope &) = delete;
+};
+
+// What the user is told when secure storage refused to let a secret go:
+// everything else of the action was done.
+void secretsLeftMessage()
+{
+    LoadingManager::showErrorSync(tr2("The saved sign-in could not be deleted from the system's secure storage.",
+                                      "システムの安全な保管場所に保存されたサインイン情報を削除できませんでした。"));
+}
+
+void logSecretsLeft(const SecureStorageException &e)
+{
+    FileUtil::writeString(QStringLiteral("Secure storage: ") + QString::fromUtf8(e.what()));
+}
+
+std::optional<QString> signedInId()
+{
+    GlobalConfig *cfg = config();
+    return cfg && cfg->user() ? cfg->user()->userId : std::nullopt;
+}
+
+// Whether a reply about the account `userId` may still change the
+// signed-in state: only while that account is the one signed in. A late
+// reply of an account signed out or switched from meanwhile is dropped.
+bool stillSignedIn(const std::optional<QString> &userId) { return userId && signedInId() == userId; }
+
+// A record the server answered for the signed-in account (it names no
+// server) becomes the signed-in user, keeping the server it signed in to:
+// without it the account would look like one of no known server. A record
+// of any other account (a reply that arrived after a switch) changes
+// nothing.
+void assignServerRecord(GlobalConfig &cfg, UserBean record)
+{
+    if (!stillSignedIn(record.userId))
+        return;
+    if (!record.url || record.url->isEmpty())
+        record.url = cfg.user()->url;
+    cfg.assignUser(std::move(record));
+}
+
+// The Config rows a sign-out removes, and the click counters it resets.
+// A secure storage that fails does not stop the rest: false when the cookie
+// could not be deleted.
+QCoro::Task<bool> forgetSignIn(bool awaitCounters)
+{
+    bool cookieGone = true;
+    try {
+        co_await store().deleteCoordinatorAccessToken();
+    } catch (const SecureStorageException &e) {
+        logSecretsLeft(e);
+        cookieGone = false;
+    }
+    co_await store().deleteCoordinatorLastAPICall();
+    co_await store().deleteCoordinatorUrl();
+    co_await store().deleteCoordinatorUserId();
+    if (awaitCounters) {
+        co_await store().resetUserBookClick();
+        co_await store().resetUserSectionClick();
+    } else {
+        fireAndForget(store().resetUserBookClick());
+        fireAndForget(store().resetUserSectionClick());
+    }
+    co_return cookieGone;
+}
+} // namespace
+
+AccountLogic &AccountLogic::of(GlobalModel &model)
+{
+    if (auto *installed = dynamic_cast<AccountLogic *>(model.account()))
+        return *installed;
+    auto made = std::make_unique<AccountLogic>(&model);
+    AccountLogic &logic = *made;
+    model.setAccount(std::move(made));
+    return logic;
+}
+
+QString AccountLogic::backgroundPath(const QString &userId)
+{
+    // The id names a folder: only an id that is a plain name may do so.
+    if (!PathSafety::isSafeName(userId))
+        return QString();
+    return PathSafety::resolveInside(FileUtil::appSupportPath, userId + QStringLiteral("/background.png"))
+        .value_or(QString());
+}
+
+std::optional<HttpSession> AccountLogic::pendingFor(const std::optional<QString> &userName) const
+{
+    if (!_pending || !userName || userName->compare(_pending->userName, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return _pending->session;
+}
+
+void AccountLogic::adoptPending(const HttpSession &session)
+{
+    ApiService::useSession(session);
+    _pending.reset();
+}
+
+QCoro::Task<int> AccountLogic::login(QString url, QString userName, QString password)
+{
+    QPointer<GlobalModel> model(_model);
+    UserBean credentials;
+    credentials.userName = userName;
+    credentials.password = password;
+    // A new sign-in replaces one still setting up.
+    _pending.reset();
+    const ApiService::SignInReply reply = co_await api().loginHeld(url, credentials);
+    const std::optional<UserBean> &user = reply.user;
+    if (!user || !reply.session || !model)
+        co_return 2;
+    if (user->userId)
+        fireAndForget(store().setPassword(password, *user->userId));
+    const bool mustChange = user->pwNeedsChanged.value_or(false);
+    if (mustChange || user->verified != true) {
+        // Not signed in: whoever is signed in keeps their session and server
+        // while this account verifies or changes its password in its own.
+        _pending = PendingSignIn{userName, *reply.session};
+        co_return mustChange ? 3 : 1;
+    }
+    ApiService::useSession(*reply.session);
+    co_await setUser(*user);
+    fireAndForget(downloadBackground());
+    co_return 0;
+}
+
+QCoro::Task<> AccountLogic::setUser(UserBean user)
+{
+    QPointer<GlobalModel> model(_model);
+    GlobalConfig *cfg = config();
+    if (!cfg)
+        co_return;
+    const QString url = cfg->server.url();
+    user.url = url;
+    cfg->assignUser(user);
+    co_await store().setCoordinatorUrl(url);
+    co_await store().setCoordinatorUserId(user.userId.value_or(QString()));
+    co_await store().setCoordinatorLastAPICall(QDateTime::currentMSecsSinceEpoch());
+    co_await store().insertUser(user);
+    co_await store().setUrl(url);
+    co_await store().setLastAPICall();
+    co_await store().resetUserBookClick();
+    co_await store().resetUserSectionClick();
+
+    // The follow-ups belong to this account: each is applied only while it
+    // is still the signed-in one (a switch meanwhile has its own).
+    const QString userId = user.userId.value_or(QString());
+    fireAndForget([](QString id) -> QCoro::Task<> {
+        const UserBean row = co_await store().getUser(id);
+        if (stillSignedIn(id))
+            config()->ignoreTabs = row.ignoreTabs.value_or(QStringList());
+    }(userId));
+    fireAndForget([](QString id) -> QCoro::Task<> {
+        const auto org = co_await api().getOrganization();
+        if (stillSignedIn(id))
+            config()->organization = org.value_or(Organization());
+    }(userId));
+    if (cfg->unreadMessageCounter) {
+        fireAndForget([](QString id) -> QCoro::Task<> {
+            GlobalConfig *c = config();
+            if (!c || !c->unreadMessageCounter)
+                co_return;
+            const int count = co_await c->unreadMessageCounter(id);
+            if (stillSignedIn(id))
+                config()->unreadMessageCount = count;
+        }(userId));
+    }
+    if (model)
+        model->refresh();
+}
+
+QCoro::Task<> AccountLogic::getUser()
+{
+    const std::optional<QString> asked = signedInId();
+    const auto user = co_await api().getUser();
+    // A reply that arrives after another account has signed in (a switch,
+    // an offline sign-in) belongs to the previous session: it must not
+    // replace the account now signed in.
+    if (!user || signedInId() != asked || (asked && user->userId != asked))
+        co_return;
+    co_await setUser(*user);
+}
+
+QCoro::Task<bool> AccountLogic::signUp(QString url, UserBean user)
+{
+    const auto created = co_await api().signUp(url, user);
+    co_return created.has_value();
+}
+
+QCoro::Task<bool> AccountLogic::verify(UserBean user)
+{
+    QPointer<GlobalModel> model(_model);
+    const std::optional<HttpSession> session = pendingFor(user.userName);
+    const auto verified = co_await api().verified(user, session);
+    if (!verified || !model)
+        co_return false;
+    if (session)
+        adoptPending(*session);
+    co_await setUser(*verified);
+    co_return true;
+}
+
+void AccountLogic::reVerified()
+{
+    const std::optional<HttpSession> session = _pending ? std::optional<HttpSession>(_pending->session) : std::nullopt;
+    fireAndForget(api().reVerified(session));
+}
+
+void AccountLogic::forgetPassword(QString url, QString userName) { fireAndForget(api().forgotPassword(url, userName)); }
+
+QCoro::Task<bool> AccountLogic::invitationLogin(QString url, Json invite)
+{
+    const LoadingScope busy;
+    const ApiService::SignInReply reply = co_await api().invitationLoginHeld(url, invite);
+    const std::optional<UserBean> &user = reply.user;
+    // An account that is not signed in by it leaves the session as it was.
+    if (!user || !reply.session || user->verified != true)
+        co_return false;
+    ApiService::useSession(*reply.session);
+    const auto password = invite.find("newPassword");
+    if (user->userId && password != invite.end() && password->is_string())
+        fireAndForget(store().setPassword(fromStd(password->get<std::string>()), *user->userId));
+    co_await setUser(*user);
+    co_return true;
+}
+
+QCoro::Task<bool> AccountLogic::changePassword(QString userName, QString password, QString newPassword)
+{
+    UserBean change;
+    change.userName = userName;
+    change.password = password;
+    change.newPassword = newPassword;
+    QPointer<GlobalModel> model(_model);
+    // The forced change of a sign-in still setting up runs in its session
+    // and, once done, ends that sign-in signed in; any other change is the
+    // signed-in account's.
+    const std::optional<HttpSession> session = pendingFor(userName);
+    const auto user = co_await api().modifyUser(change, session);
+    if (!user)
+        co_return false;
+    if (session && model) {
+        adoptPending(*session);
+        if (GlobalConfig *cfg = config())
+            cfg->assignUser(*user);
+    } else if (GlobalConfig *cfg = config()) {
+        assignServerRecord(*cfg, *user);
+    }
+    if (user->userId)
+        co_await store().setPassword(newPassword, *user->userId);
+    co_return true;
+}
+
+QCoro::Task<bool> AccountLogic::modifyUser(UserBean user)
+{
+    const LoadingScope busy;
+    const auto reply = co_await api().modifyUser(user);
+    if (!reply)
+        co_return false;
+    // The server took the edit; it becomes the signed-in user (and the
+    // stored last account) only while its account is still signed in.
+    if (stillSignedIn(user.userId))
+        co_await setUser(user);
+    co_return true;
+}
+
+QCoro::Task<> AccountLogic::changeAccess()
+{
+    GlobalConfig *cfg = config();
+    if (!cfg || !cfg->user())
+        co_return;
+    UserBean change;
+    change.userName = cfg->user()->userName;
+    change.accessCodes = cfg->user()->accessCodes.value_or(QStringList());
+    const auto reply = co_await api().modifyUser(change);
+    if (reply) {
+        if (GlobalConfig *after = config())
+            assignServerRecord(*after, *reply);
+    }
+}
+
+QCoro::Task<> AccountLogic::uploadBackground(std::optional<QString> path) { co_await api().uploadBackground(path); }
+
+QCoro::Task<> AccountLogic::downloadBackground()
+{
+    QPointer<GlobalModel> model(_model);
+    GlobalConfig *cfg = config();
+    if (!cfg || !cfg->user() || !cfg->user()->userId)
+        co_return;
+    const QString path = backgroundPath(*cfg->user()->userId);
+    if (path.isEmpty())
+        co_return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const auto image = co_await api().downloadBackground();
+    if (!image) {
+        QFile::remove(path);
+    } else {
+        co_await FileUtil::saveWithBytes(QByteArray::fromBase64(image->toLatin1()), path);
+    }
+    if (model)
+        model->refresh();
+}
+
+QCoro::Task<> AccountLogic::logout()
+{
+    QPointer<GlobalModel> model(_model);
+    GlobalConfig *cfg = config();
+    if (!cfg || !cfg->user() || !cfg->user()->userId)
+        co_return;
+    fireAndForget(api().logout());
+    const bool cookieGone = co_await forgetSignIn(false);
+    if (GlobalConfig *after = config()) {
+        after->assignUser(std::nullopt);
+        after->unreadMessageCount = 0;
+    }
+    if (!cookieGone)
+        secretsLeftMessage();
+    if (model)
+        model->refresh();
+}
+
+QCoro::Task<bool> AccountLogic::removeAccount()
+{
+    QPointer<GlobalModel> model(_model);
+    GlobalConfig *cfg = config();
+    if (!cfg || !cfg->user())
+        co_return false;
+    const UserBean user = *cfg->user();
+    const auto confirmed = co_await api().deleteAccount(user);
+    if (!confirmed) {
+        // Local data (unsynced edits included) goes only when the server
+        // has removed the account.
+        LoadingManager::showErrorSync(tr2("The account could not be removed. Nothing was deleted.",
+                                          "アカウントを削除できませんでした。何も削除されていません。"));
+        co_return false;
+    }
+    // The server has removed the account: everything here goes, even when
+    // secure storage refuses to let a secret go (that is said, not hidden).
+    const bool cookieGone = co_await forgetSignIn(true);
+    const bool passwordGone = co_await removeLocalAccount(user);
+    if (GlobalConfig *after = config())
+        after->assignUser(std::nullopt);
+    if (!cookieGone || !passwordGone)
+        secretsLeftMessage();
+    if (model)
+        model->refresh();
+    co_return true;
+}
+
+QCoro::Task<> AccountLogic::deleteUser(UserBean user)
+{
+    const bool removed = co_await removeLocalAccount(user);
+    if (!removed)
+        secretsLeftMessage();
+}
+
+QCoro::Task<bool> AccountLogic::removeLocalAccount(UserBean user)
+{
+    if (!user.userId)
+        co_return true;
+    const QString userId = *user.userId;
+    bool passwordGone = true;
+    try {
+        // The rows go first, the stored password last.
+        co_await store().deleteUser(userId);
+    } catch (const SecureStorageException &e) {
+        logSecretsLeft(e);
+        passwordGone = false;
+    }
+    co_await store().dropTab(userId);
+    const std::vector<BookPtr> books = co_await store().getBooks(userId);
+    for (const BookPtr &book : books) {
+        if (!book || !book->id)
+            continue;
+        // Through the folder tree: a book id that is not a plain id never
+        // names a folder to delete.
+        BookFolderTree::removeBookFolder(*book->id);
+        fireAndForget(store().deleteBook(book));
+        fireAndForget(store().deleteItemsById(QStringList{*book->id}));
+    }
+    co_return passwordGone;
+}
+
+QString AccountLogic::feedbackUserAgent(const QString &version, const QString &buildNumber)
+{
+    return QStringLiteral("Folvane X ") + version + QStringLiteral(" (")
+        + (buildNumber.isEmpty() ? QStringLiteral("0") : buildNumber) + QStringLiteral(")/")
+        + QSysInfo::productVersion();
+}
+
+QString AccountLogic::feedbackBody(const QString &comment)
+{
+    // The comment is one form field: "&" or "=" in it must not end it or
+    // add fields.
+    return QStringLiteral("subject=Folvane X/Windows User Feedback&comments=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(comment));
+}
+
+QCoro::Task<bool> AccountLogic::feedback(QString comment)
+{
+    QString version = QStringLiteral("Unknown");
+    QString build;
+    if (GlobalConfig *cfg = config()) {
+        version = cfg->appInfo.packageInfo().version;
+        build = cfg->appInfo.packageInfo().buildNumber;
+    }
+    co_return co_await api().sendFeedBack(feedbackBody(comment), feedbackUserAgent(version, build));
+}
