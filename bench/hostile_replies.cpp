@@ -15,6 +15,7 @@
 #include "support/run_task.h"
 #include "server/folvanex_server.h"
 #include "base/file_util.h"
+#include "base/log.h"
 
 #include <brotli/encode.h>
 #include <zlib.h>
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
     const Json reply = runTask(HttpService::httpPost(url, QStringLiteral("{}"), options), 600000);
     const qint64 elapsed = meter.elapsedNs() / 1000000;
     const qint64 longestGap = meter.stop();
-    FileUtil::flushLog();
+    Log::flushLog();
     const auto message = reply.find("message");
     std::printf("%s reply of %lld bytes (decodes to %lld MiB); limit %lld MiB\n", mode.constData(),
                 static_cast<long long>(body.size()), static_cast<long long>(decoded >> 20),

@@ -19,6 +19,7 @@
 #include "support/run_task.h"
 #include "server/folvanex_server.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/json.h"
 
 #include <QCoreApplication>
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
         // The gap up to the moment the result is handed over counts too.
         meter.countGapUpTo(total);
         const qint64 longestGap = meter.stop();
-        FileUtil::flushLog();
+        Log::flushLog();
         std::printf("run %d: %zu items parsed in %.0f ms (off the event loop: %s); longest event-loop block %.1f ms "
                     "(longest in UI-thread CPU time %.1f ms)\n",
                     run, items ? items->size() : std::size_t(0), double(total) / 1e6,

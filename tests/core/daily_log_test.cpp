@@ -2,6 +2,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "base/file_util.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 #include <QtConcurrent>
 
 namespace {
-QString todaysLog() { return QString::fromUtf8(fixtures::readFile(FileUtil::logFilePath(QDate::currentDate()))); }
+QString todaysLog() { return QString::fromUtf8(fixtures::readFile(Log::logFilePath(QDate::currentDate()))); }
 
 void setLastAccess(const QString &path, const QDateTime &when)
 {
@@ -27,42 +28,42 @@ void setLastAccess(const QString &path, const QDateTime &when)
 TEST(DailyLog, LinesAreWrittenInCallOrderByOneRun)
 {
     TempHome home;
-    const int runs = FileUtil::logWriterRuns();
+    const int runs = Log::logWriterRuns();
     // The writer is held before its first write: writeString still returns
     // at once, so no caller ever waits for the disk.
     QSemaphore release;
-    FileUtil::beforeLogWrite = [&](const QString &) { release.acquire(); };
-    FileUtil::writeString(QStringLiteral("first"));
-    FileUtil::writeString(QStringLiteral("second"));
-    FileUtil::writeString(QStringLiteral("error :\n#0 frame\n#1 frame\n\n\n"));
+    Log::beforeLogWrite = [&](const QString &) { release.acquire(); };
+    Log::writeString(QStringLiteral("first"));
+    Log::writeString(QStringLiteral("second"));
+    Log::writeString(QStringLiteral("error :\n#0 frame\n#1 frame\n\n\n"));
     EXPECT_EQ(todaysLog(), QString());
     release.release(3);
     ASSERT_TRUE(waitUntil([] { return todaysLog().count(QLatin1Char('\n')) == 8; }));
-    FileUtil::beforeLogWrite = nullptr;
+    Log::beforeLogWrite = nullptr;
     EXPECT_EQ(todaysLog(), QStringLiteral("first\nsecond\nerror :\n#0 frame\n#1 frame\n\n\n\n"));
-    EXPECT_EQ(FileUtil::logWriterRuns(), runs + 1);
-    EXPECT_TRUE(FileUtil::logFilePath(QDate(2024, 5, 1)).endsWith(QStringLiteral("/log/folvaneXlog2024-05-01.log")));
+    EXPECT_EQ(Log::logWriterRuns(), runs + 1);
+    EXPECT_TRUE(Log::logFilePath(QDate(2024, 5, 1)).endsWith(QStringLiteral("/log/folvaneXlog2024-05-01.log")));
 }
 
 TEST(DailyLog, ALineHandedOverWhileARunWritesJoinsThatRun)
 {
     TempHome home;
-    const int runs = FileUtil::logWriterRuns();
+    const int runs = Log::logWriterRuns();
     bool handedOver = false;
-    FileUtil::beforeLogWrite = [&](const QString &) {
+    Log::beforeLogWrite = [&](const QString &) {
         if (!handedOver) {
             handedOver = true;
-            FileUtil::writeString(QStringLiteral("during"));
+            Log::writeString(QStringLiteral("during"));
         }
     };
-    FileUtil::writeString(QStringLiteral("before"));
+    Log::writeString(QStringLiteral("before"));
     ASSERT_TRUE(waitUntil([] { return todaysLog() == QStringLiteral("before\nduring\n"); })) << qPrintable(todaysLog());
-    FileUtil::beforeLogWrite = nullptr;
-    EXPECT_EQ(FileUtil::logWriterRuns(), runs + 1);
+    Log::beforeLogWrite = nullptr;
+    EXPECT_EQ(Log::logWriterRuns(), runs + 1);
 
-    FileUtil::writeString(QStringLiteral("after"));
+    Log::writeString(QStringLiteral("after"));
     ASSERT_TRUE(waitUntil([] { return todaysLog().endsWith(QStringLiteral("after\n")); }));
-    EXPECT_EQ(FileUtil::logWriterRuns(), runs + 2);
+    EXPECT_EQ(Log::logWriterRuns(), runs + 2);
 }
 
 TEST(DailyLog, LinesFromOtherThreadsAreNeitherLostNorInterleaved)
@@ -72,7 +73,7 @@ TEST(DailyLog, LinesFromOtherThreadsAreNeitherLostNorInterleaved)
     auto writer = [](char tag) {
         return QtConcurrent::run([tag] {
             for (int i = 0; i < perThread; ++i)
-                FileUtil::writeString(QStringLiteral("%1-%2").arg(QLatin1Char(tag)).arg(i));
+                Log::writeString(QStringLiteral("%1-%2").arg(QLatin1Char(tag)).arg(i));
         });
     };
     QFuture<void> a = writer('a');
@@ -93,7 +94,7 @@ TEST(DailyLog, LinesFromOtherThreadsAreNeitherLostNorInterleaved)
 TEST(DailyLog, CleanUpDeletesWhatWasNotReadForThreeDays)
 {
     TempHome home;
-    const QString folder = FileUtil::logFolderPath();
+    const QString folder = Log::logFolderPath();
     const QString recent = fixtures::writeFile(folder + QStringLiteral("/folvaneXlog-recent.log"), "recent");
     const QString stale = fixtures::writeFile(folder + QStringLiteral("/folvaneXlog-stale.log"), "stale");
     const QString staleInside = fixtures::writeFile(folder + QStringLiteral("/old/inner.log"), "inner");
@@ -102,7 +103,7 @@ TEST(DailyLog, CleanUpDeletesWhatWasNotReadForThreeDays)
     setLastAccess(stale, now.addSecs(-73 * 3600));
     setLastAccess(staleInside, now.addSecs(-73 * 3600));
 
-    FileUtil::checkLog().waitForFinished();
+    Log::checkLog().waitForFinished();
     EXPECT_TRUE(QFileInfo::exists(recent));
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_FALSE(QFileInfo::exists(staleInside));
@@ -111,21 +112,21 @@ TEST(DailyLog, CleanUpDeletesWhatWasNotReadForThreeDays)
 TEST(DailyLog, CleanUpWithoutALogFolderCreatesIt)
 {
     TempHome home;
-    QDir(FileUtil::logFolderPath()).removeRecursively();
+    QDir(Log::logFolderPath()).removeRecursively();
     const QString neighbour = fixtures::writeFile(FileUtil::appSupportPath + QStringLiteral("/books.db"), "db");
-    FileUtil::checkLog().waitForFinished();
-    EXPECT_TRUE(QFileInfo(FileUtil::logFolderPath()).isDir());
+    Log::checkLog().waitForFinished();
+    EXPECT_TRUE(QFileInfo(Log::logFolderPath()).isDir());
     EXPECT_TRUE(QFileInfo::exists(neighbour));
 }
 
 TEST(DailyLog, LinesHandedOverBeforeTheFoldersAreKnownWaitForThem)
 {
-    FileUtil::appSupportPath.clear();
-    FileUtil::writeString(QStringLiteral("early"));
+    Log::setAppSupportPath(QString());
+    Log::writeString(QStringLiteral("early"));
     bool ticked = false;
     QTimer::singleShot(10, [&] { ticked = true; });
     ASSERT_TRUE(waitUntil([&] { return ticked; }));
-    FileUtil::flushLog(); // returns: nowhere to write yet
+    Log::flushLog(); // returns: nowhere to write yet
 
     TempHome home; // start-up fixes the folders
     ASSERT_TRUE(waitUntil([] { return todaysLog() == QStringLiteral("early\n"); })) << qPrintable(todaysLog());

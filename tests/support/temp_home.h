@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "base/file_util.h"
+#include "base/log.h"
 
 // Points every known folder of the program at a fresh temporary folder for
 // the life of a test, so tests run in parallel without touching each other.
@@ -16,7 +17,7 @@ public:
     }
     ~TempHome()
     {
-        FileUtil::flushLog();
+        Log::flushLog();
         qputenv("FOLVANEX_HOME", _previous);
     }
     QString path() const { return _dir.path(); }

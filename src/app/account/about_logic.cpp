@@ -1,6 +1,7 @@
 #include "app/account/about_logic.h"
 
 #include "base/file_util.h"
+#include "base/log.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,7 +17,7 @@ bool AboutLogic::tapLogo(qint64 ms)
 QStringList AboutLogic::logEntries()
 {
     QStringList entries;
-    QDirIterator it(FileUtil::logFolderPath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+    QDirIterator it(Log::logFolderPath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         entries << it.next();
@@ -32,7 +33,7 @@ std::optional<QString> AboutLogic::exportLogs(const QString &folder, qint64 ms)
     const QString staged = FileUtil::appSupportPath + QLatin1Char('/') + name;
     const QString target = QDir(folder).filePath(name);
     try {
-        FileUtil::zipFolderInFile(FileUtil::logFolderPath(), staged);
+        FileUtil::zipFolderInFile(Log::logFolderPath(), staged);
     } catch (...) {
         QFile::remove(staged);
         return std::nullopt;

@@ -22,6 +22,7 @@
 #include "base/error_capture.h"
 #include "base/file_copy_job.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
@@ -147,7 +148,7 @@ constexpr int kSizesMeasuredInPlace = 64;
 void logLine(const QString &line)
 {
     qInfo().noquote() << line;
-    FileUtil::writeString(line);
+    Log::writeString(line);
 }
 
 // Resets the load's flag and the overlay however the load ends.

@@ -11,6 +11,7 @@
 #include "sync/synchronization_service.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
 
@@ -46,7 +47,7 @@ void secretsLeftMessage()
 
 void logSecretsLeft(const SecureStorageException &e)
 {
-    FileUtil::writeString(QStringLiteral("Secure storage: ") + QString::fromUtf8(e.what()));
+    Log::writeString(QStringLiteral("Secure storage: ") + QString::fromUtf8(e.what()));
 }
 
 std::optional<QString> signedInId()

@@ -14,7 +14,7 @@
 #include "app/session/shell_ui.h"
 #include "app/session/state_scope.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/loading_manager.h"
 
 #include <QDebug>
@@ -77,7 +77,7 @@ QCoro::Task<> NavigationLogic::navigatorTo(std::optional<QString> bookId, std::o
 {
     if (KioskGuard::anyActive()) {
         // A kiosk map view is left only through its exit code.
-        FileUtil::writeString(QStringLiteral("a link was ignored while a kiosk map view is shown"));
+        Log::writeString(QStringLiteral("a link was ignored while a kiosk map view is shown"));
         co_return;
     }
     QPointer<GlobalModel> model(_model);

@@ -11,6 +11,7 @@
 #include "account/record_context.h"
 #include "books/sections.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/json.h"
 #include "base/path_safety.h"
@@ -276,7 +277,7 @@ QCoro::Task<> shiftQuestionBooks(QString userId, int times)
         try {
             co_await shift(userId);
         } catch (const std::exception &e) {
-            FileUtil::writeLogLine(QStringLiteral("Import: question books not moved: ") + QString::fromUtf8(e.what()));
+            Log::writeLogLine(QStringLiteral("Import: question books not moved: ") + QString::fromUtf8(e.what()));
             co_return;
         }
     }
@@ -295,7 +296,7 @@ QCoro::Task<ImportResultPtr> runImport(ImportBody body, QString context)
         message = QStringLiteral("Unknown error");
     }
     if (!result) {
-        FileUtil::writeLogLine(context + QStringLiteral(" failed: ") + message);
+        Log::writeLogLine(context + QStringLiteral(" failed: ") + message);
         result = std::make_shared<ImportErrorResult>(message);
     }
     co_await scratch.finish();

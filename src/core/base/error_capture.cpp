@@ -2,7 +2,7 @@
 
 #include "base/log_masking.h"
 
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/stack_trace.h"
 
 #include <QDebug>
@@ -33,7 +33,7 @@ void ErrorCapture::report(const QString &rawError, const QString &stackTrace)
     const QString error = mask(rawError);
     qWarning().noquote() << error;
     qWarning().noquote() << stackTrace;
-    FileUtil::writeString(error + QStringLiteral(" :\n") + stackTrace + QStringLiteral("\n\n\n"));
+    Log::writeString(error + QStringLiteral(" :\n") + stackTrace + QStringLiteral("\n\n\n"));
     if (listener())
         listener()(error, stackTrace);
 }

@@ -2,7 +2,7 @@
 
 #include "account/current_user.h"
 #include "platform/known_folders.h"
-#include "base/format_util.h"
+#include "base/log.h"
 #include "archives/archive_writer.h"
 #include "base/path_safety.h"
 #include "base/windowed_file.h"
@@ -25,7 +25,6 @@
 #include <QTextBoundaryFinder>
 #include <QUuid>
 #include <QMetaObject>
-#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <QCoroFuture>
@@ -57,11 +56,6 @@ QString FileUtil::filesPath;
 qint64 FileUtil::unzipSizeCap = FileUtil::defaultUnzipSizeCap;
 qint64 FileUtil::unzipMaxEntries = FileUtil::defaultUnzipMaxEntries;
 qint64 FileUtil::unzipMaxRatio = FileUtil::defaultUnzipMaxRatio;
-std::function<void(const QString &)> FileUtil::beforeLogWrite;
-QMutex FileUtil::_logMutex;
-std::deque<QString> FileUtil::futures;
-std::optional<QString> FileUtil::currentLine;
-int FileUtil::_writerRuns = 0;
 
 namespace {
 // Streams an open file into another; the error text, or none on success.
@@ -329,12 +323,7 @@ const std::map<std::optional<QString>, QStringList> FileUtil::allowance = {
 
 void FileUtil::setAppDirectoryPathSync()
 {
-    {
-        // The log writer thread reads the folder while start-up assigns it.
-        const QString folder = KnownFolders::applicationSupport();
-        QMutexLocker lock(&_logMutex);
-        appSupportPath = folder;
-    }
+    appSupportPath = KnownFolders::applicationSupport();
     tempPath = KnownFolders::temporary();
     QDir().mkpath(appSupportPath);
     if (!tempPath.isEmpty()) {
@@ -343,19 +332,7 @@ void FileUtil::setAppDirectoryPathSync()
         QDir().mkpath(thumbnailPath);
         QDir().mkpath(filesPath);
     }
-    checkLog();
-    // Lines handed over before the folders were known are written now.
-    bool start = false;
-    {
-        QMutexLocker lock(&_logMutex);
-        if (!futures.empty() && !currentLine) {
-            currentLine = QString();
-            ++_writerRuns;
-            start = true;
-        }
-    }
-    if (start)
-        _scheduleRun();
+    Log::setAppSupportPath(appSupportPath);
 }
 
 QCoro::Task<> FileUtil::setAppDirectoryPath()
@@ -1157,156 +1134,4 @@ QCoro::Task<QList<PickedFile>> FileUtil::pickFile(std::optional<QString> type, b
             kept << file;
     }
     co_return kept;
-}
-
-// ---------------------------------------------------------------- daily log
-
-QString FileUtil::logFolderPath() { return appSupportPath + QStringLiteral("/log"); }
-
-QString FileUtil::logFilePath(const QDate &date)
-{
-    return logFolderPath() + QStringLiteral("/folvaneXlog")
-        + FormatUtil::getTime(QStringLiteral("yyyy-MM-dd"), QDateTime(date, QTime(12, 0)))
-        + QStringLiteral(".log");
-}
-
-void FileUtil::writeLogLine(const QString &text)
-{
-    writeString(FormatUtil::getTimeFormat() + QStringLiteral("\t\t") + text);
-}
-
-QString FileUtil::truncationNote(qint64 totalSize)
-{
-    return QStringLiteral(" ... [%1 in total]").arg(totalSize);
-}
-
-void FileUtil::writeString(const QString &line)
-{
-    const QString entry = line.size() > maxLogEntryLength
-        ? line.left(maxLogEntryLength) + truncationNote(line.size())
-        : line;
-    bool start = false;
-    {
-        QMutexLocker lock(&_logMutex);
-        futures.push_front(entry);
-        if (!currentLine) {
-            // Mark the run before it starts so a second caller starts none.
-            currentLine = QString();
-            ++_writerRuns;
-            start = true;
-        }
-    }
-    if (start)
-        _scheduleRun();
-}
-
-namespace {
-// The one thread the log writer runs on: turning a large line (a whole
-// server reply) into bytes and writing it never holds up the event loop,
-// and a single thread keeps the single-writer rule and the call order.
-QThreadPool &logWriterPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
-} // namespace
-
-void FileUtil::_scheduleRun() { logWriterPool().start(&FileUtil::_send); }
-
-int FileUtil::logWriterRuns()
-{
-    QMutexLocker lock(&_logMutex);
-    return _writerRuns;
-}
-
-void FileUtil::_send()
-{
-    // Before start-up has fixed the folders there is no log folder yet (an
-    // empty path would put it at the root of the file system): the lines
-    // wait, and setAppDirectoryPath starts the run that writes them.
-    QString root;
-    {
-        QMutexLocker lock(&_logMutex);
-        root = appSupportPath;
-        if (root.isEmpty()) {
-            currentLine.reset();
-            return;
-        }
-    }
-    // The file of the day on which this run started, even past midnight.
-    const QString path = root + QStringLiteral("/log/folvaneXlog")
-        + FormatUtil::getTime(QStringLiteral("yyyy-MM-dd"), QDateTime(QDate::currentDate(), QTime(12, 0)))
-        + QStringLiteral(".log");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append);
-    for (;;) {
-        QString text;
-        {
-            QMutexLocker lock(&_logMutex);
-            if (futures.empty()) {
-                currentLine.reset();
-                return;
-            }
-            text = futures.back() + QLatin1Char('\n');
-            futures.pop_back();
-            currentLine = text;
-        }
-        if (beforeLogWrite)
-            beforeLogWrite(text);
-        const QByteArray bytes = text.toUtf8();
-        if (!opened || file.write(bytes) != bytes.size() || !file.flush()) {
-            std::fprintf(stderr, "Error: %s\n", qPrintable(file.errorString()));
-            QMutexLocker lock(&_logMutex);
-            currentLine.reset();
-            return;
-        }
-    }
-}
-
-void FileUtil::flushLog()
-{
-    for (;;) {
-        logWriterPool().waitForDone();
-        QMutexLocker lock(&_logMutex);
-        if (futures.empty() || appSupportPath.isEmpty())
-            return;
-        if (!currentLine) {
-            currentLine = QString();
-            ++_writerRuns;
-            lock.unlock();
-            _scheduleRun();
-        }
-    }
-}
-
-QFuture<void> FileUtil::checkLog()
-{
-    const QString folder = logFolderPath();
-    if (!QFileInfo(folder).isDir()) {
-        QDir().mkpath(folder);
-        return QtFuture::makeReadyFuture();
-    }
-    const QDateTime cutOff = QDateTime::currentDateTime().addSecs(-3 * 24 * 3600);
-    return QtConcurrent::run([folder, cutOff] {
-        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        QStringList stale;
-        while (it.hasNext()) {
-            const QFileInfo info(it.next());
-            if (info.lastRead() < cutOff)
-                stale << info.absoluteFilePath();
-        }
-        for (const QString &path : stale) {
-            const QFileInfo info(path);
-            if (info.isDir() && !info.isSymLink())
-                QDir(path).removeRecursively();
-            else
-                QFile::remove(path);
-        }
-    });
 }

@@ -4,18 +4,14 @@
 #include "base/stack_trace.h"
 
 #include <QByteArray>
-#include <QDate>
 #include <QFileInfo>
-#include <QFuture>
 #include <QList>
-#include <QMutex>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 #include <QCoroTask>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -174,38 +170,7 @@ public:
     static QCoro::Task<QList<PickedFile>> pickFile(std::optional<QString> type = std::nullopt,
                                                   bool allowMultiple = false);
 
-    // ---- daily log ----
-    // Appends one line to today's log file. Never waits: the line is queued
-    // and written, in call order, by a single writer on the event loop.
-    // A line longer than maxLogEntryLength keeps its head, followed by a
-    // note of its total size, so no single entry can flood the log.
-    static void writeString(const QString &line);
-    // One line of the core's own events: the time, two tabs and the text.
-    static void writeLogLine(const QString &text);
-    static constexpr qsizetype maxLogEntryLength = 16 * 1024;
-    // How much of one request or reply body an entry keeps.
-    static constexpr qsizetype maxLoggedBodyLength = 4 * 1024;
-    // " ... [N in total]": what replaces the cut tail of a logged text.
-    static QString truncationNote(qint64 totalSize);
-    // Deletes log files (and folders) not accessed for three days; the
-    // listing runs in the background (the future tells when it is done).
-    static QFuture<void> checkLog();
-    static QString logFolderPath();
-    static QString logFilePath(const QDate &date);
-    // Blocks until every queued line has been written (shutdown and tests).
-    static void flushLog();
-    // Number of writer runs started so far, and a hook called before each
-    // line is written: both only let tests watch the single writer.
-    static int logWriterRuns();
-    static std::function<void(const QString &)> beforeLogWrite;
-
 private:
     static QCoro::Task<> unzip(QString archivePath, QString destinationPrefix,
                                std::function<void(qint64, qint64)> progress, bool intoEmptyFolder);
-    static void _send();
-    static void _scheduleRun();
-    static QMutex _logMutex;
-    static std::deque<QString> futures;
-    static std::optional<QString> currentLine;
-    static int _writerRuns;
 };

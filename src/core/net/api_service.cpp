@@ -8,6 +8,7 @@
 #include "base/records/record_json.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
 
@@ -846,7 +847,7 @@ std::vector<ResponseBookBean> parseListed(std::size_t count, ItemAt itemAt, cons
             if (id != element.end() && id->is_string())
                 uuid = fromStd(id->get<std::string>());
         }
-        FileUtil::writeString(QStringLiteral("Repository item %1 skipped: %2")
+        Log::writeString(QStringLiteral("Repository item %1 skipped: %2")
                                   .arg(uuid.value_or(QStringLiteral("without id")), reason));
         if (uuid)
             list.push_back(ResponseBookBean(false, uuid));

@@ -10,6 +10,7 @@
 #include "net/records/response_bean.h"
 #include "account/current_user.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
@@ -426,7 +427,7 @@ QString loggedForm(const QString &head, qsizetype totalSize, bool hideUrls)
     if (hideUrls)
         logged = LogMasking::removePresignedUrls(logged);
     if (totalSize > head.size())
-        logged += FileUtil::truncationNote(totalSize);
+        logged += Log::truncationNote(totalSize);
     return logged;
 }
 
@@ -449,7 +450,7 @@ ProcessedBody processBody(BodyJob job)
         }
     }
     if (job.wantLogText || !job.logPrefix.isNull()) {
-        const qsizetype keep = FileUtil::maxLoggedBodyLength;
+        const qsizetype keep = Log::maxLoggedBodyLength;
         const QString head = decodeText(out.bytes.left(keep), charset).left(keep);
         QString logged = loggedForm(head, out.bytes.size(), job.hideUrls);
         if (!job.logPrefix.isNull()) {
@@ -657,7 +658,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
         }
         ProcessedBody processed = co_await process(std::move(job));
         if (logged)
-            FileUtil::writeString(processed.logEntry);
+            Log::writeString(processed.logEntry);
 
         if (reply.status != 200) {
             debugPrint(url + QLatin1Char(' ') + QString::number(reply.status) + QLatin1Char(' ') + processed.loggedText);
@@ -681,7 +682,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
         if (options.log && lcHttp().isDebugEnabled()) {
             // The request's head only, as the daily log keeps it: masking a
             // book upload of megabytes held up the event loop.
-            const qsizetype keep = FileUtil::maxLoggedBodyLength;
+            const qsizetype keep = Log::maxLoggedBodyLength;
             debugPrint(url + QStringLiteral(" :\nrequest params\n ") + loggedForm(body.left(keep), body.size(), false)
                        + QStringLiteral("\n\nrequest body\n ") + processed.loggedText);
         }
@@ -720,7 +721,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
         error = std::current_exception();
     }
     if (logged) {
-        FileUtil::writeString(QStringLiteral("POST Error:") + url + QLatin1Char('\t') + FormatUtil::getTimeFormat()
+        Log::writeString(QStringLiteral("POST Error:") + url + QLatin1Char('\t') + FormatUtil::getTimeFormat()
                               + QLatin1Char('\n') + errorText(error));
     }
     overlay.dismiss();

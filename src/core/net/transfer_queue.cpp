@@ -11,6 +11,7 @@
 #include "media/common_util.h"
 #include "base/error_capture.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/path_safety.h"
 
@@ -28,7 +29,7 @@ TransferQueue *theInstance = nullptr;
 
 const QString coverFileName = QStringLiteral("Cover.png");
 
-void logLine(const QString &text) { FileUtil::writeLogLine(text); }
+void logLine(const QString &text) { Log::writeLogLine(text); }
 
 using TransferSupport::callSafely;
 using TransferSupport::takeNextToRun;

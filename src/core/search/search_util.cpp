@@ -4,7 +4,7 @@
 #include "search/pdf_util.h"
 #include "books/text_cache.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <QtConcurrent/QtConcurrent>
 
@@ -64,7 +64,7 @@ QCoro::Task<> SearchUtil::startSearchIndexForPdfs()
     try {
         files = co_await SQLIteService::getInstance().getFilesForUser();
     } catch (const std::exception &e) {
-        FileUtil::writeLogLine(QStringLiteral("PDF index: the files could not be listed: ") + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("PDF index: the files could not be listed: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     for (const FilePtr &file : files) {
@@ -112,5 +112,5 @@ QCoro::Task<> SearchUtil::_runSearchIndexForPdfs(FilePtr file)
     const QFuture<bool> extraction = QtConcurrent::run(&_pool, [job] { return exportPDFFileToText(job); });
     co_await extraction;
     if (!extraction.result())
-        FileUtil::writeLogLine(QStringLiteral("PDF index: skipped a PDF that could not be read: ") + job.pdfFile);
+        Log::writeLogLine(QStringLiteral("PDF index: skipped a PDF that could not be read: ") + job.pdfFile);
 }

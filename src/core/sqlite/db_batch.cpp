@@ -1,7 +1,7 @@
 #include "sqlite/db_batch.h"
 
 #include "sqlite/sqlite_database.h"
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <QCoroFuture>
 #include <QHash>
@@ -478,7 +478,7 @@ bool DbBatchWriter::available()
             _configure(*db);
             _db = std::move(db);
         } catch (const std::exception &e) {
-            FileUtil::writeString(QStringLiteral("Batch writer not opened: ") + QString::fromUtf8(e.what()));
+            Log::writeString(QStringLiteral("Batch writer not opened: ") + QString::fromUtf8(e.what()));
             return false;
         }
     }

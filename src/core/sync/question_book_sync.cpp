@@ -10,6 +10,7 @@
 #include "sync/synchronization_service.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/json.h"
 #include "base/path_safety.h"
@@ -27,7 +28,7 @@ namespace {
 
 QuestionBookSync *g_instance = nullptr;
 
-void logLine(const QString &line) { FileUtil::writeLogLine(QStringLiteral("question book sync: ") + line); }
+void logLine(const QString &line) { Log::writeLogLine(QStringLiteral("question book sync: ") + line); }
 
 // The sign of a compared with b, by time; none when either is unreadable.
 std::optional<int> compareTimes(const std::optional<QString> &a, const std::optional<QString> &b)

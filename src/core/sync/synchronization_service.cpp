@@ -11,7 +11,7 @@
 #include "books/headline.h"
 #include "books/sections.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 
 #include <QCoroTimer>
@@ -25,7 +25,7 @@ SynchronizationService *g_instance = nullptr;
 
 void logLine(const QString &line)
 {
-    FileUtil::writeLogLine(QStringLiteral("sync: ") + line);
+    Log::writeLogLine(QStringLiteral("sync: ") + line);
 }
 } // namespace
 

@@ -11,7 +11,7 @@
 #include "books/headline.h"
 #include "books/sections.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <QDebug>
 
@@ -21,7 +21,7 @@
 namespace {
 void logLine(const QString &line)
 {
-    FileUtil::writeLogLine(QStringLiteral("upload: ") + line);
+    Log::writeLogLine(QStringLiteral("upload: ") + line);
 }
 
 std::optional<QString> jsonText(const Json &j, const char *key)

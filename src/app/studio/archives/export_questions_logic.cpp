@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
 #include "base/file_util.h"
+#include "base/log.h"
 
 #include <QPointer>
 #include <QSet>
@@ -98,7 +99,7 @@ QCoro::Task<bool> ExportQuestionsLogic::save()
         error = QString::fromUtf8(e.what());
     }
     if (!written) {
-        FileUtil::writeLogLine(QStringLiteral("Question export failed: ") + error);
+        Log::writeLogLine(QStringLiteral("Question export failed: ") + error);
         const QString message = error.isEmpty() ? failureText() : failureText() + QLatin1Char('\n') + error;
         co_await hooks.showAlert(message);
     }

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
 #include "base/file_util.h"
+#include "base/log.h"
 
 QuestionBookArchiveLogic::QuestionBookArchiveLogic(Hooks hooks, Navigator *navigator) : _hooks(std::move(hooks))
 {
@@ -75,7 +76,7 @@ QCoro::Task<> QuestionBookArchiveLogic::runExport(Hooks hooks)
     }
     if (written)
         co_return;
-    FileUtil::writeLogLine(QStringLiteral("Question book export failed: ") + error);
+    Log::writeLogLine(QStringLiteral("Question book export failed: ") + error);
     const QString message = error.isEmpty() ? exportFailureText() : exportFailureText() + QLatin1Char('\n') + error;
     co_await hooks.showAlert(message);
 }
@@ -149,7 +150,7 @@ QCoro::Task<> QuestionBookArchiveLogic::runImport(Hooks hooks, QList<PickedFile>
         co_await hooks.removeFolder(unzipFolder);
     }
     if (failed) {
-        FileUtil::writeLogLine(QStringLiteral("Question book import of ") + name + QStringLiteral(" failed: ") + error);
+        Log::writeLogLine(QStringLiteral("Question book import of ") + name + QStringLiteral(" failed: ") + error);
         const QString message = QStringLiteral("failed to import books. ") + error;
         co_await hooks.showAlert(message);
     }

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/loading_manager.h"
 
 namespace {
@@ -149,7 +150,7 @@ QCoro::Task<> QuestionImportLogic::run(Hooks hooks, QList<PickedFile> files)
 
 QCoro::Task<> QuestionImportLogic::reportFailure(Hooks hooks, QString name, QString error)
 {
-    FileUtil::writeLogLine(QStringLiteral("Question import of ") + name + QStringLiteral(" failed: ") + error);
+    Log::writeLogLine(QStringLiteral("Question import of ") + name + QStringLiteral(" failed: ") + error);
     const QString message = failedText() + QLatin1Char('\n') + error;
     co_await hooks.showAlert(message);
 }
