@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -132,4 +133,37 @@ TEST(DailyLog, LinesHandedOverBeforeTheFoldersAreKnownWaitForThem)
     ASSERT_TRUE(waitUntil([] { return todaysLog() == QStringLiteral("early\n"); })) << qPrintable(todaysLog());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/log/folvaneXlog") + QDate::currentDate().toString(Qt::ISODate)
                                    + QStringLiteral(".log")));
+}
+
+// A part's own log puts its prefix in front of each line; only a part that
+// asks for it shows its lines on the console, and the console outputs never
+// reach the file.
+namespace {
+QStringList consoleMessages;
+void captureConsole(QtMsgType, const QMessageLogContext &, const QString &message) { consoleMessages << message; }
+} // namespace
+
+TEST(DailyLog, APartsLogMarksItsLinesAndEchoesOnlyWhenAsked)
+{
+    TempHome home;
+    consoleMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureConsole);
+    const Log quiet(QStringLiteral("sync: "));
+    const Log echoed(QStringLiteral("books: "), Log::Echo::info);
+    quiet.line(QStringLiteral("timed"));
+    quiet.entry(QStringLiteral("as it is"));
+    echoed.entry(QStringLiteral("shown"));
+    Log::warning(QStringLiteral("console warning"));
+    Log::info(QStringLiteral("console info"));
+    qInstallMessageHandler(previous);
+    Log::flushLog();
+
+    EXPECT_EQ(consoleMessages, (QStringList{QStringLiteral("books: shown"), QStringLiteral("console warning"),
+                                            QStringLiteral("console info")}));
+    const QStringList lines = todaysLog().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << qPrintable(todaysLog());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[^\t]+\t\tsync: timed$")).match(lines[0]).hasMatch()) << qPrintable(lines[0]);
+    EXPECT_EQ(lines[1], QStringLiteral("sync: as it is"));
+    EXPECT_EQ(lines[2], QStringLiteral("books: shown"));
+    EXPECT_EQ(lines[3], QString());
 }

@@ -145,11 +145,9 @@ QString sizeFolderOf(const BookWrapperPtr &entry)
 // them; more go to a worker and the list is sorted again when they arrive.
 constexpr int kSizesMeasuredInPlace = 64;
 
-void logLine(const QString &line)
-{
-    qInfo().noquote() << line;
-    Log::writeString(line);
-}
+// Shown on the console too, as the book list's problems are the first a
+// developer looks for.
+const Log bookListLog(QString(), Log::Echo::info);
 
 // Resets the load's flag and the overlay however the load ends.
 struct LoadEnd {
@@ -170,7 +168,7 @@ QCoro::Task<> logged(QCoro::Task<> task)
     try {
         co_await std::move(task);
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("Book list load: ") + QString::fromUtf8(e.what()));
+        bookListLog.entry(QStringLiteral("Book list load: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -190,7 +188,7 @@ BookListServices BookListServices::defaults()
             std::vector<PublishedQuestionBookPtr> books = co_await database.getBooks(userId);
             co_return books;
         } catch (const std::exception &e) {
-            logLine(QStringLiteral("Published question books not read: ") + QString::fromUtf8(e.what()));
+            bookListLog.entry(QStringLiteral("Published question books not read: ") + QString::fromUtf8(e.what()));
         }
         co_return {};
     };
@@ -813,7 +811,7 @@ QCoro::Task<> BookLogic::saveQuestionBook(PublishedQuestionBookPtr book)
         co_return;
     const auto save = services.saveQuestionBook;
     if (!save) {
-        logLine(QStringLiteral("Question books are not available: switch not stored. ID = ") + *book->id);
+        bookListLog.entry(QStringLiteral("Question books are not available: switch not stored. ID = ") + *book->id);
         co_return;
     }
     QPointer<BookModel> guard(&model);
@@ -868,12 +866,12 @@ QCoro::Task<> BookLogic::deleteOne(BookWrapperPtr entry)
         PublishedQuestionBookPtr book = question->book;
         const auto me = signedInId();
         if (!me || book->owner != me) {
-            logLine(QStringLiteral("It is not own question book, so cannot be deleted. ID = ") + id);
+            bookListLog.entry(QStringLiteral("It is not own question book, so cannot be deleted. ID = ") + id);
             co_return;
         }
         const auto remove = services.deleteQuestionBook;
         if (!remove) {
-            logLine(QStringLiteral("Question books are not available: not deleted. ID = ") + id);
+            bookListLog.entry(QStringLiteral("Question books are not available: not deleted. ID = ") + id);
             co_return;
         }
         auto &all = model.allBooks;
@@ -946,7 +944,7 @@ QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
             copy = BookDuplicator::duplicate(*stored, &files);
         } catch (const std::exception &e) {
             // The duplicator has removed what it wrote; the source is intact.
-            logLine(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+            bookListLog.entry(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
             LoadingManager::showErrorSync(QString::fromUtf8(e.what()));
             continue;
         }
@@ -960,7 +958,7 @@ QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
             BookFolderTree::removeBookFolder(*copy->id);
             if (!guard)
                 co_return;
-            logLine(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + copied.error);
+            bookListLog.entry(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + copied.error);
             LoadingManager::showErrorSync(copied.error);
             continue;
         }
@@ -1079,7 +1077,7 @@ QCoro::Task<BookExportResult> BookLogic::exportBooks(std::vector<BookWrapperPtr>
             if (write)
                 ok = co_await write(book, temp);
         } catch (const std::exception &e) {
-            logLine(QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()));
+            bookListLog.entry(QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()));
             ok = false;
         }
         QString target;
@@ -1136,7 +1134,7 @@ void BookLogic::download(BookPtr book)
                         // Nothing is left at the file's place (the copy goes
                         // through a temporary file), so the server's copy is
                         // fetched instead.
-                        logLine(QStringLiteral("Copy from the view cache failed: ") + QString::fromUtf8(e.what()));
+                        bookListLog.entry(QStringLiteral("Copy from the view cache failed: ") + QString::fromUtf8(e.what()));
                         SynchronizationService::getInstance().downloadFile(file);
                         co_return;
                     }
@@ -1185,7 +1183,7 @@ QCoro::Task<bool> BookLogic::updateSharingBook(Json sharing)
 {
     const auto send = services.updateSharing;
     if (!send) {
-        logLine(QStringLiteral("Sharing is not available."));
+        bookListLog.entry(QStringLiteral("Sharing is not available."));
         co_return false;
     }
     co_return co_await send(std::move(sharing));

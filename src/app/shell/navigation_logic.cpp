@@ -17,7 +17,6 @@
 #include "base/log.h"
 #include "base/loading_manager.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -86,7 +85,7 @@ QCoro::Task<> NavigationLogic::navigatorTo(std::optional<QString> bookId, std::o
     try {
         target = co_await resolve(bookId, sectionId, attachmentId, &error);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Navigator Error :" << e.what();
+        Log::warning(QStringLiteral("Navigator Error : ") + QString::fromUtf8(e.what()));
         co_return;
     }
     if (!model)

@@ -5,7 +5,6 @@
 #include "base/log.h"
 #include "base/stack_trace.h"
 
-#include <QDebug>
 #include <QRegularExpression>
 
 namespace {
@@ -31,8 +30,8 @@ void ErrorCapture::report(const QString &rawError, const QString &stackTrace)
     // Exception texts may quote a request body or a URL: they get the same
     // masking as the request log.
     const QString error = mask(rawError);
-    qWarning().noquote() << error;
-    qWarning().noquote() << stackTrace;
+    Log::warning(error);
+    Log::warning(stackTrace);
     Log::writeString(error + QStringLiteral(" :\n") + stackTrace + QStringLiteral("\n\n\n"));
     if (listener())
         listener()(error, stackTrace);

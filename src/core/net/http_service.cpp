@@ -86,8 +86,6 @@ HttpService::Md5Provider md5Provider = defaultMd5Provider();
 qint64 replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
 std::chrono::milliseconds idleTimeout = HttpService::defaultReceiveTimeout;
 
-void debugPrint(const QString &text) { qCDebug(lcHttp).noquote() << text; }
-
 // The sign-in that renews an expired session, while one runs. Replies that
 // find the session expired together share it: a burst of them must not turn
 // into a burst of sign-ins, which the server counts as password guessing.
@@ -661,7 +659,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
             Log::writeString(processed.logEntry);
 
         if (reply.status != 200) {
-            debugPrint(url + QLatin1Char(' ') + QString::number(reply.status) + QLatin1Char(' ') + processed.loggedText);
+            Log::debug(lcHttp(), url + QLatin1Char(' ') + QString::number(reply.status) + QLatin1Char(' ') + processed.loggedText);
             co_return nullEnvelope();
         }
         if (options.isLogin) {
@@ -683,8 +681,8 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
             // The request's head only, as the daily log keeps it: masking a
             // book upload of megabytes held up the event loop.
             const qsizetype keep = Log::maxLoggedBodyLength;
-            debugPrint(url + QStringLiteral(" :\nrequest params\n ") + loggedForm(body.left(keep), body.size(), false)
-                       + QStringLiteral("\n\nrequest body\n ") + processed.loggedText);
+            Log::debug(lcHttp(), url + QStringLiteral(" :\nrequest params\n ") + loggedForm(body.left(keep), body.size(), false)
+                                 + QStringLiteral("\n\nrequest body\n ") + processed.loggedText);
         }
         if (!processed.parsed)
             throw FormatException(processed.parseError.toStdString());
@@ -722,7 +720,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
     }
     if (logged) {
         Log::writeString(QStringLiteral("POST Error:") + url + QLatin1Char('\t') + FormatUtil::getTimeFormat()
-                              + QLatin1Char('\n') + errorText(error));
+                          + QLatin1Char('\n') + errorText(error));
     }
     overlay.dismiss();
     if (options.throwError)
@@ -743,11 +741,11 @@ QCoro::Task<std::optional<Json>> HttpService::httpGet(QString url, HttpGetOption
         job.wantLogText = options.log || reply.status != 200;
         ProcessedBody processed = co_await process(std::move(job));
         if (reply.status != 200) {
-            debugPrint(QString::number(reply.status) + processed.loggedText);
+            Log::debug(lcHttp(), QString::number(reply.status) + processed.loggedText);
             co_return std::nullopt;
         }
         if (options.log)
-            debugPrint(url + QStringLiteral(" :  ") + processed.loggedText);
+            Log::debug(lcHttp(), url + QStringLiteral(" :  ") + processed.loggedText);
         if (!processed.parsed)
             throw FormatException(processed.parseError.toStdString());
         co_return std::move(processed.json);
@@ -837,7 +835,7 @@ QCoro::Task<std::optional<QString>> HttpService::uploadVerified(QString url, QSt
             co_return md5;
         co_return std::nullopt;
     } catch (const std::exception &e) {
-        debugPrint(QStringLiteral("upload failed: ") + QString::fromUtf8(e.what()));
+        Log::debug(lcHttp(), QStringLiteral("upload failed: ") + QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
 }

@@ -54,7 +54,7 @@ StoragePlayListMap PlayListStore::readEntries(const Json &object)
             map.insert(QString::fromStdString(bookId), *list);
         else
             Log::writeLogLine(QStringLiteral("Play list of book %1 unreadable: %2")
-                                       .arg(QString::fromStdString(bookId), error));
+                                   .arg(QString::fromStdString(bookId), error));
     }
     return map;
 }

@@ -8,10 +8,10 @@
 #include "books/file.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/md5_queue_manager.h"
 #include "base/path_safety.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -153,8 +153,8 @@ QCoro::Task<> storeDigest(FilePtr file, QString location)
         file->md5 = co_await digest;
         co_await SQLIteService::getInstance().updateFile(file);
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("MD5计算失败: ") + file->originalFileName.value_or(QString())
-                                  + QStringLiteral(" - ") + QString::fromUtf8(error.what());
+        Log::debug(QStringLiteral("MD5计算失败: ") + file->originalFileName.value_or(QString()) + QStringLiteral(" - ")
+                   + QString::fromUtf8(error.what()));
     }
 }
 
