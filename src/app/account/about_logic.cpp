@@ -1,6 +1,7 @@
 #include "app/account/about_logic.h"
 
 #include "base/file_util.h"
+#include "archives/zip_util.h"
 #include "base/log.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ std::optional<QString> AboutLogic::exportLogs(const QString &folder, qint64 ms)
     const QString staged = FileUtil::appSupportPath + QLatin1Char('/') + name;
     const QString target = QDir(folder).filePath(name);
     try {
-        FileUtil::zipFolderInFile(Log::logFolderPath(), staged);
+        ZipUtil::zipFolderInFile(Log::logFolderPath(), staged);
     } catch (...) {
         QFile::remove(staged);
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "account/record_context.h"
 #include "books/sections.h"
 #include "base/file_util.h"
+#include "archives/zip_util.h"
 #include "base/log.h"
 #include "base/format_util.h"
 #include "base/json.h"
@@ -93,10 +94,10 @@ QCoro::Task<> unpack(QString archivePath, QString folder, ImportUtil::Progress p
             progress(total > 0 ? int(from + (to - from) * double(done) / double(total)) : to);
         };
     if (emptyFolder) {
-        co_await FileUtil::unZipFileInEmptyDirectory(archivePath, folder, report);
+        co_await ZipUtil::unZipFileInEmptyDirectory(archivePath, folder, report);
     } else {
         const QString prefix = folder + QLatin1Char('/');
-        co_await FileUtil::unZipFileInDirectory(archivePath, prefix, report);
+        co_await ZipUtil::unZipFileInDirectory(archivePath, prefix, report);
     }
     if (progress)
         progress(to);
