@@ -3,6 +3,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "archives/zip_util.h"
 
 #include <gtest/gtest.h>
@@ -257,28 +258,28 @@ TEST(FileUtil, PickingFiltersByPurpose)
                                       {QStringLiteral("png"), QStringLiteral("/p/png")}};
     picker->answer = photos;
 
-    auto picked = runTask(FileUtil::pickFile(QStringLiteral("image"), true));
+    auto picked = runTask(FilePicking::pickFile(QStringLiteral("image"), true));
     EXPECT_EQ(picked, (QList<PickedFile>{photos[1], photos[2]})); // a name without "." is compared whole
     EXPECT_EQ(picker->askedExtensions, (QStringList{QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png")}));
     EXPECT_TRUE(picker->askedMultiple);
 
     // A purpose outside the table: unfiltered dialog, every file kept.
-    EXPECT_EQ(runTask(FileUtil::pickFile(QStringLiteral("spreadsheets"))), photos);
+    EXPECT_EQ(runTask(FilePicking::pickFile(QStringLiteral("spreadsheets"))), photos);
     EXPECT_FALSE(picker->askedExtensions.has_value());
 
     // No purpose: the general list.
-    runTask(FileUtil::pickFile());
+    runTask(FilePicking::pickFile());
     ASSERT_TRUE(picker->askedExtensions.has_value());
     EXPECT_EQ(picker->askedExtensions->size(), 13);
     EXPECT_TRUE(picker->askedExtensions->contains(QStringLiteral("pptx")));
 
     picker->answer.reset(); // cancelled
-    EXPECT_TRUE(runTask(FileUtil::pickFile(QStringLiteral("image"))).isEmpty());
-    EXPECT_EQ(runTask(FileUtil::getDirectoryPath()), QStringLiteral("/chosen"));
+    EXPECT_TRUE(runTask(FilePicking::pickFile(QStringLiteral("image"))).isEmpty());
+    EXPECT_EQ(runTask(FilePicking::getDirectoryPath()), QStringLiteral("/chosen"));
 
     FilePicker::install(nullptr); // no dialog at all reads as cancelled
-    EXPECT_TRUE(runTask(FileUtil::pickFile()).isEmpty());
-    EXPECT_FALSE(runTask(FileUtil::getDirectoryPath()).has_value());
+    EXPECT_TRUE(runTask(FilePicking::pickFile()).isEmpty());
+    EXPECT_FALSE(runTask(FilePicking::getDirectoryPath()).has_value());
 }
 
 // ---- archives built byte by byte ----

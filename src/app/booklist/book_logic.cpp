@@ -22,6 +22,7 @@
 #include "base/error_capture.h"
 #include "base/file_copy_job.h"
 #include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/log.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
@@ -236,7 +237,7 @@ BookListServices BookListServices::defaults()
         PublishedQuestionBookDatabase database;
         fireAndForget(database.update(*book->id, book->userId.value_or(QStringLiteral("-1")), values));
     };
-    services.chooseFolder = []() { return FileUtil::getDirectoryPath(); };
+    services.chooseFolder = []() { return FilePicking::getDirectoryPath(); };
     services.writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
         // Packed on a worker; the busy overlay shows how far it is.
         BusyProgress busy(tr2("Exporting…", "エクスポート中…"));

@@ -274,27 +274,7 @@ const QHash<QString, QString> &mimeTable()
     return table;
 }
 
-QStringList list(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *i : items)
-        out << QString::fromLatin1(i);
-    return out;
-}
 } // namespace
-
-const std::map<std::optional<QString>, QStringList> FileUtil::allowance = {
-    {QStringLiteral("pdf"), list({"pdf"})},
-    {QStringLiteral("video"), list({"mp4"})},
-    {QStringLiteral("image"), list({"jpeg", "jpg", "png"})},
-    {QStringLiteral("import"), list({"fvz", "fvx"})},
-    {QStringLiteral("importSection"), list({"fvz", "fvs"})},
-    {QStringLiteral("media"), list({"mp4", "jpg", "jpeg", "png"})},
-    {QStringLiteral("importQuestion"), list({"fvz", "fvx", "qbz", "fqz"})},
-    {QStringLiteral("importQuestionBook"), list({"fqz"})},
-    {std::nullopt,
-     list({"jpeg", "jpg", "png", "mp4", "pdf", "doc", "xls", "docx", "xlsx", "ppt", "pptx", "mp3", "txt"})},
-};
 
 // ---------------------------------------------------------------- folders
 
@@ -327,14 +307,6 @@ std::optional<QString> FileUtil::cacheFiles()
     if (!PathSafety::isSafeName(userId))
         return std::nullopt;
     return filesPath + QLatin1Char('/') + userId;
-}
-
-QCoro::Task<std::optional<QString>> FileUtil::getDirectoryPath()
-{
-    const std::shared_ptr<FilePicker> picker = FilePicker::installed();
-    if (!picker)
-        co_return std::nullopt;
-    co_return co_await picker->getDirectoryPath();
 }
 
 QFileInfoList FileUtil::getFiles(const QString &folderPath)
@@ -677,27 +649,4 @@ std::optional<QString> FileUtil::getAttachmentType(const QString &fileName)
     if (minor == QLatin1String("pdf"))
         return QStringLiteral("PDF");
     return QString();
-}
-
-QCoro::Task<QList<PickedFile>> FileUtil::pickFile(std::optional<QString> type, bool allowMultiple)
-{
-    std::optional<QStringList> extensions;
-    if (const auto it = allowance.find(type); it != allowance.end())
-        extensions = it->second;
-    const std::shared_ptr<FilePicker> picker = FilePicker::installed();
-    if (!picker)
-        co_return QList<PickedFile>();
-    const std::optional<QList<PickedFile>> picked = co_await picker->pickFiles(extensions, allowMultiple);
-    if (!picked)
-        co_return QList<PickedFile>();
-
-    if (!extensions)
-        co_return *picked;
-    QList<PickedFile> kept;
-    for (const PickedFile &file : *picked) {
-        const QString last = file.name.split(QLatin1Char('.')).last().toLower();
-        if (extensions->contains(last))
-            kept << file;
-    }
-    co_return kept;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/file_picker.h"
 #include "base/stack_trace.h"
 
 #include <QByteArray>
@@ -13,7 +12,6 @@
 #include <QCoroTask>
 
 #include <functional>
-#include <map>
 #include <optional>
 
 // A failure of the file system (a file that cannot be created, read or
@@ -50,8 +48,6 @@ public:
     // filesPath is unset (or when the id could not name a folder).
     static std::optional<QString> cacheFiles();
 
-    // The system folder chooser; none when cancelled (or no chooser exists).
-    static QCoro::Task<std::optional<QString>> getDirectoryPath();
     // The sub-folders directly inside the folder, in listing order.
     static QFileInfoList getFiles(const QString &folderPath);
     // Renames base + oldName to base + newName; true when the new folder
@@ -119,16 +115,11 @@ public:
     // Pixel size of one of the program's own picture assets ("assets/...").
     static QCoro::Task<QSizeF> getImageAssetsSize(const QString &assetName);
 
-    // ---- types and picking ----
+    // ---- types ----
     // "PDF", "Image", "Video", "Audio", "Text", "Word", "Excel", "PPT", ""
     // for any other known type; none for an unknown extension.
     static std::optional<QString> getAttachmentType(const QString &fileName);
     // The MIME type by the extension of the file name; none when unknown.
     static std::optional<QString> getMineType(const QString &path);
-    // Picker filters by purpose; the absent key is the general list.
-    static const std::map<std::optional<QString>, QStringList> allowance;
-    // The system file-open dialog filtered by purpose; empty when cancelled.
-    static QCoro::Task<QList<PickedFile>> pickFile(std::optional<QString> type = std::nullopt,
-                                                  bool allowMultiple = false);
 
 };

@@ -7,14 +7,14 @@
 #include "app/studio/home/studio_busy.h"
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/log.h"
 
 QuestionBookArchiveLogic::QuestionBookArchiveLogic(Hooks hooks, Navigator *navigator) : _hooks(std::move(hooks))
 {
     const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
     if (!_hooks.chooseFolder)
-        _hooks.chooseFolder = [] { return FileUtil::getDirectoryPath(); };
+        _hooks.chooseFolder = [] { return FilePicking::getDirectoryPath(); };
     if (!_hooks.exportSelected)
         _hooks.exportSelected = [](QString) -> QCoro::Task<bool> { co_return false; };
     if (!_hooks.existingBooks)
@@ -86,7 +86,7 @@ QCoro::Task<> QuestionBookArchiveLogic::importBooks()
     // Copied before the picker: the tab may go while it is open.
     Hooks hooks = _hooks;
     const QString type = QStringLiteral("importQuestionBook");
-    QList<PickedFile> picked = co_await FileUtil::pickFile(type);
+    QList<PickedFile> picked = co_await FilePicking::pickFile(type);
     co_await runImport(std::move(hooks), std::move(picked));
 }
 

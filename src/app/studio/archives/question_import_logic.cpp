@@ -7,7 +7,7 @@
 #include "app/studio/home/studio_busy.h"
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/log.h"
 #include "base/loading_manager.h"
 
@@ -90,7 +90,7 @@ QCoro::Task<> QuestionImportLogic::importQuestions()
     // picker is open.
     Hooks hooks = _hooks;
     const QString type = QStringLiteral("importQuestion");
-    QList<PickedFile> picked = co_await FileUtil::pickFile(type);
+    QList<PickedFile> picked = co_await FilePicking::pickFile(type);
     co_await run(std::move(hooks), std::move(picked));
 }
 
