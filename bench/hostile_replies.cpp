@@ -14,7 +14,7 @@
 #include "net/http_service.h"
 #include "support/run_task.h"
 #include "server/folvanex_server.h"
-#include "base/file_util.h"
+#include "platform/app_folders.h"
 #include "base/log.h"
 
 #include <brotli/encode.h>
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("gzip");
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
-    FileUtil::setAppDirectoryPathSync();
+    AppFolders::setAppDirectoryPathSync();
 
     QByteArray body;
     QByteArray encoding;

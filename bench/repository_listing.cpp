@@ -18,7 +18,7 @@
 #include "net/listing_reader.h"
 #include "support/run_task.h"
 #include "server/folvanex_server.h"
-#include "base/file_util.h"
+#include "platform/app_folders.h"
 #include "base/log.h"
 #include "base/json.h"
 
@@ -113,7 +113,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("folvanex.*=false"));
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
-    FileUtil::setAppDirectoryPathSync();
+    AppFolders::setAppDirectoryPathSync();
 
     const bool gzip = app.arguments().contains(QStringLiteral("--gzip"));
     ServerThread serverThread;

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "base/file_util.h"
+#include "platform/app_folders.h"
 #include "base/log.h"
 
 // Points every known folder of the program at a fresh temporary folder for
@@ -13,7 +14,7 @@ public:
     {
         _previous = qgetenv("FOLVANEX_HOME");
         qputenv("FOLVANEX_HOME", _dir.path().toUtf8());
-        FileUtil::setAppDirectoryPathSync();
+        AppFolders::setAppDirectoryPathSync();
     }
     ~TempHome()
     {

@@ -1,8 +1,6 @@
 #include "base/file_util.h"
 
 #include "account/current_user.h"
-#include "platform/known_folders.h"
-#include "base/log.h"
 #include "base/path_safety.h"
 
 #include <QDir>
@@ -278,10 +276,10 @@ const QHash<QString, QString> &mimeTable()
 
 // ---------------------------------------------------------------- folders
 
-void FileUtil::setAppDirectoryPathSync()
+void FileUtil::setFolders(const QString &applicationSupport, const QString &temporary)
 {
-    appSupportPath = KnownFolders::applicationSupport();
-    tempPath = KnownFolders::temporary();
+    appSupportPath = applicationSupport;
+    tempPath = temporary;
     QDir().mkpath(appSupportPath);
     if (!tempPath.isEmpty()) {
         thumbnailPath = QDir(appSupportPath).filePath(QStringLiteral("thumbnails"));
@@ -289,13 +287,6 @@ void FileUtil::setAppDirectoryPathSync()
         QDir().mkpath(thumbnailPath);
         QDir().mkpath(filesPath);
     }
-    Log::setAppSupportPath(appSupportPath);
-}
-
-QCoro::Task<> FileUtil::setAppDirectoryPath()
-{
-    setAppDirectoryPathSync();
-    co_return;
 }
 
 std::optional<QString> FileUtil::cacheFiles()

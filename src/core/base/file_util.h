@@ -29,7 +29,7 @@ private:
 };
 
 // Static helpers through which the program reaches the file system. The
-// folder paths are fixed once by setAppDirectoryPath at start-up.
+// folder paths are fixed once at start-up (AppFolders::setAppDirectoryPath).
 class FileUtil {
 public:
     // ---- folders ----
@@ -38,10 +38,9 @@ public:
     static QString thumbnailPath;
     static QString filesPath;
 
-    // Resolves the application-support and temporary folders, creates the
-    // thumbnail and file-cache folders and starts the log clean-up.
-    static QCoro::Task<> setAppDirectoryPath();
-    static void setAppDirectoryPathSync();
+    // Takes the application-support and temporary folders (start-up resolves
+    // them: AppFolders) and creates the thumbnail and file-cache folders.
+    static void setFolders(const QString &applicationSupport, const QString &temporary);
 
     // The per-user cache of files fetched for viewing: filesPath + "/" + the
     // signed-in user's id ("null" while nobody is signed in); none while
