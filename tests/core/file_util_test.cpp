@@ -3,6 +3,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "base/file_util.h"
+#include "account/user_cache.h"
 #include "platform/file_picking.h"
 #include "archives/zip_util.h"
 
@@ -618,9 +619,9 @@ TEST(FileUtil, CacheFollowsTheSignedInUser)
     TempHome home;
     QString user = QStringLiteral("42");
     CurrentUser::setProvider([&] { return std::optional<QString>(user); });
-    EXPECT_EQ(FileUtil::cacheFiles(), FileUtil::filesPath + QStringLiteral("/42"));
+    EXPECT_EQ(UserCache::cacheFiles(), FileUtil::filesPath + QStringLiteral("/42"));
     user = QStringLiteral("../../etc");
-    EXPECT_FALSE(FileUtil::cacheFiles().has_value());
+    EXPECT_FALSE(UserCache::cacheFiles().has_value());
     CurrentUser::reset();
-    EXPECT_EQ(FileUtil::cacheFiles(), FileUtil::filesPath + QStringLiteral("/null"));
+    EXPECT_EQ(UserCache::cacheFiles(), FileUtil::filesPath + QStringLiteral("/null"));
 }

@@ -22,6 +22,7 @@
 #include "base/error_capture.h"
 #include "base/file_copy_job.h"
 #include "base/file_util.h"
+#include "account/user_cache.h"
 #include "platform/file_picking.h"
 #include "base/log.h"
 #include "base/format_util.h"
@@ -1110,7 +1111,7 @@ void BookLogic::download(BookPtr book)
     fireAndForget(store().updateBook(book));
     if (!book->sections)
         return;
-    const auto cache = FileUtil::cacheFiles();
+    const auto cache = UserCache::cacheFiles();
     SynchronizationService &sync = SynchronizationService::getInstance();
     QPointer<BookModel> guard(&model);
     const QString bookId = book->id.value_or(QString());

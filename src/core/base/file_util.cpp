@@ -1,6 +1,5 @@
 #include "base/file_util.h"
 
-#include "account/current_user.h"
 #include "base/path_safety.h"
 
 #include <QDir>
@@ -287,17 +286,6 @@ void FileUtil::setFolders(const QString &applicationSupport, const QString &temp
         QDir().mkpath(thumbnailPath);
         QDir().mkpath(filesPath);
     }
-}
-
-std::optional<QString> FileUtil::cacheFiles()
-{
-    if (filesPath.isEmpty())
-        return std::nullopt;
-    const QString userId = CurrentUser::id();
-    // The id comes from the server: it must name exactly one folder.
-    if (!PathSafety::isSafeName(userId))
-        return std::nullopt;
-    return filesPath + QLatin1Char('/') + userId;
 }
 
 QFileInfoList FileUtil::getFiles(const QString &folderPath)

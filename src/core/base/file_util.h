@@ -36,16 +36,13 @@ public:
     static QString appSupportPath;
     static QString tempPath;
     static QString thumbnailPath;
+    // The cache of files fetched for viewing; each user has a folder of
+    // their own below it (UserCache::cacheFiles).
     static QString filesPath;
 
     // Takes the application-support and temporary folders (start-up resolves
     // them: AppFolders) and creates the thumbnail and file-cache folders.
     static void setFolders(const QString &applicationSupport, const QString &temporary);
-
-    // The per-user cache of files fetched for viewing: filesPath + "/" + the
-    // signed-in user's id ("null" while nobody is signed in); none while
-    // filesPath is unset (or when the id could not name a folder).
-    static std::optional<QString> cacheFiles();
 
     // The sub-folders directly inside the folder, in listing order.
     static QFileInfoList getFiles(const QString &folderPath);

@@ -7,7 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "books/file.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "account/user_cache.h"
 #include "base/log.h"
 #include "base/md5_queue_manager.h"
 #include "base/path_safety.h"
@@ -187,7 +187,7 @@ std::optional<QString> ThumbnailPreviews::fileLocation(const File &file)
             inTree && QFileInfo(*inTree).isFile())
             return inTree;
     }
-    const std::optional<QString> cache = FileUtil::cacheFiles();
+    const std::optional<QString> cache = UserCache::cacheFiles();
     const QString id = file.id.value_or(QString());
     if (!cache || !PathSafety::isSafeName(id))
         return std::nullopt;
