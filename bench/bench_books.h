@@ -14,6 +14,7 @@
 #include "books/sections.h"
 #include "support/run_task.h"
 #include "base/file_util.h"
+#include "platform/app_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ public:
     BenchHome()
     {
         qputenv("FOLVANEX_HOME", _dir.path().toUtf8());
-        FileUtil::setAppDirectoryPathSync();
+        AppFolders::setAppDirectoryPathSync();
         CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("bench")); });
     }
     QString path() const { return _dir.path(); }

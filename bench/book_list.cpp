@@ -34,7 +34,7 @@
 #include "support/local_books.h"
 #include "support/signed_in_client.h"
 #include "support/transfer_idle.h"
-#include "base/file_util.h"
+#include "platform/app_folders.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 
@@ -138,7 +138,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
-    FileUtil::setAppDirectoryPathSync();
+    AppFolders::setAppDirectoryPathSync();
     // The settings the page reads (sort key, size step) live here.
     GlobalConfig &config = GlobalConfig::initialGlobalInstance();
     for (int i = 0; i < 500 && !config.settingsApplied(); ++i) {

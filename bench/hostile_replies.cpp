@@ -14,7 +14,8 @@
 #include "net/http_service.h"
 #include "support/run_task.h"
 #include "server/folvanex_server.h"
-#include "base/file_util.h"
+#include "platform/app_folders.h"
+#include "base/log.h"
 
 #include <brotli/encode.h>
 #include <zlib.h>
@@ -102,7 +103,7 @@ int main(int argc, char **argv)
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("gzip");
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
-    FileUtil::setAppDirectoryPathSync();
+    AppFolders::setAppDirectoryPathSync();
 
     QByteArray body;
     QByteArray encoding;
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
     const Json reply = runTask(HttpService::httpPost(url, QStringLiteral("{}"), options), 600000);
     const qint64 elapsed = meter.elapsedNs() / 1000000;
     const qint64 longestGap = meter.stop();
-    FileUtil::flushLog();
+    Log::flushLog();
     const auto message = reply.find("message");
     std::printf("%s reply of %lld bytes (decodes to %lld MiB); limit %lld MiB\n", mode.constData(),
                 static_cast<long long>(body.size()), static_cast<long long>(decoded >> 20),

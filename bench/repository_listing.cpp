@@ -18,7 +18,8 @@
 #include "net/listing_reader.h"
 #include "support/run_task.h"
 #include "server/folvanex_server.h"
-#include "base/file_util.h"
+#include "platform/app_folders.h"
+#include "base/log.h"
 #include "base/json.h"
 
 #include <QCoreApplication>
@@ -112,7 +113,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("folvanex.*=false"));
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
-    FileUtil::setAppDirectoryPathSync();
+    AppFolders::setAppDirectoryPathSync();
 
     const bool gzip = app.arguments().contains(QStringLiteral("--gzip"));
     ServerThread serverThread;
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
         // The gap up to the moment the result is handed over counts too.
         meter.countGapUpTo(total);
         const qint64 longestGap = meter.stop();
-        FileUtil::flushLog();
+        Log::flushLog();
         std::printf("run %d: %zu items parsed in %.0f ms (off the event loop: %s); longest event-loop block %.1f ms "
                     "(longest in UI-thread CPU time %.1f ms)\n",
                     run, items ? items->size() : std::size_t(0), double(total) / 1e6,

@@ -42,6 +42,7 @@
 #include "books/sections.h"
 #include "sync/synchronization_service.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 
 #include "app/sections/items/item_logic.h"
@@ -314,6 +315,6 @@ int main(int argc, char **argv)
     // The copy's 5,000 uploads are not what is measured here.
     sync.clearQueues();
     settleTransfers(20000, 30);
-    FileUtil::flushLog();
+    Log::flushLog();
     return 0;
 }

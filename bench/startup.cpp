@@ -11,7 +11,7 @@
 #include "books/book.h"
 #include "books/sections.h"
 #include "support/run_task.h"
-#include "base/file_util.h"
+#include "platform/app_folders.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,7 +53,7 @@ int minimal(int argc, char **argv)
 void seedStore(const QString &home)
 {
     qputenv("FOLVANEX_HOME", home.toUtf8());
-    FileUtil::setAppDirectoryPathSync();
+    AppFolders::setAppDirectoryPathSync();
     SQLIteService::initializeDBFFI();
     SQLIteService &store = SQLIteService::getInstance();
     CurrentUser::setProvider([] { return std::optional<QString>(kUser); });

@@ -11,7 +11,7 @@
 #include "account/current_user.h"
 #include "books/store/sqlite_service.h"
 #include "support/run_task.h"
-#include "base/file_util.h"
+#include "platform/app_folders.h"
 #include "base/format_util.h"
 
 #include <QCoreApplication>
@@ -280,7 +280,7 @@ int main(int argc, char **argv)
         QDir().mkpath(dir);
         SQLIteService::resetInstanceForTests();
         qputenv("FOLVANEX_HOME", dir.toUtf8());
-        FileUtil::setAppDirectoryPathSync();
+        AppFolders::setAppDirectoryPathSync();
         SQLIteService::initializeDBFFI();
         runTask(SQLIteService::getInstance().database()); // the open is not part of the figures
         stored.push_back(storeLibrary(lib));

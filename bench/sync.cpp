@@ -38,7 +38,7 @@
 #include "account/record_context.h"
 #include "books/sections.h"
 #include "sync/synchronization_service.h"
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/md5_queue_manager.h"
 
@@ -212,7 +212,7 @@ int main(int argc, char **argv)
                             + TransferQueue::_getInstance()->runningUploads.size()),
                 (long long)(TransferQueue::_getInstance()->waitingDownloads.size()
                             + TransferQueue::_getInstance()->runningDownloads.size()));
-    FileUtil::flushLog();
+    Log::flushLog();
     QDir(home.path()).removeRecursively();
     steps.done("temporary home removed");
     return 0;

@@ -3,7 +3,7 @@
 // and ImageMagick's `convert -thumbnail`, and the longest the event loop was
 // blocked while ThumbnailUtil worked. The outside tools come from
 // bench/setup-thumbnails; without them only our own figures are printed.
-#include "base/file_util.h"
+#include "platform/app_folders.h"
 #include "media/thumbnail_util.h"
 
 #include <QDir>
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
-    FileUtil::setAppDirectoryPathSync();
+    AppFolders::setAppDirectoryPathSync();
 
     // The real ImageMagick, not a wrapper in front of it.
     const QString pdftoppm = findTool({QStringLiteral("/usr/bin/pdftoppm"), QStandardPaths::findExecutable("pdftoppm")});

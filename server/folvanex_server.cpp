@@ -2,6 +2,7 @@
 #include "server/repository_listing.h"
 #include "server/json_text.h"
 
+#include "base/log.h"
 #include "net/content_decoding.h"
 #include "server/body_cap.h"
 #include "server/server_store.h"
@@ -540,7 +541,8 @@ FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, bo
     } catch (const std::exception &e) {
         if (_store)
             _store->rollback();
-        qWarning("folvanex-server: %s %s failed: %s", request.method.constData(), qPrintable(request.path), e.what());
+        Log::warning(QStringLiteral("folvanex-server: %1 %2 failed: %3")
+                         .arg(QString::fromUtf8(request.method), request.path, QString::fromUtf8(e.what())));
         Reply reply = Reply::envelope(500, QStringLiteral("Server error"), nullptr);
         reply.status = 500;
         return reply;

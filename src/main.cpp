@@ -1,6 +1,6 @@
 #include "app/kit/guarded_application.h"
 #include "app/shell/program.h"
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <cstdio>
 
@@ -21,6 +21,6 @@ int main(int argc, char *argv[])
             });
         });
     const int rc = app.exec();
-    FileUtil::flushLog();
+    Log::flushLog();
     return rc;
 }

@@ -21,6 +21,7 @@
 #include "support/app/dialog_focus.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "base/log.h"
 
 #include <QApplication>
 #include <QDir>
@@ -428,8 +429,8 @@ TEST(AboutRules, TenQuickTapsShowTheLogPanel)
 
 TEST_F(AccountDialogs, LogExportLeavesOnlyTheCopy)
 {
-    QDir().mkpath(FileUtil::logFolderPath() + QStringLiteral("/old"));
-    QFile log(FileUtil::logFolderPath() + QStringLiteral("/2026-12-14.log"));
+    QDir().mkpath(Log::logFolderPath() + QStringLiteral("/old"));
+    QFile log(Log::logFolderPath() + QStringLiteral("/2026-12-14.log"));
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
     log.write("a line\n");
     log.close();

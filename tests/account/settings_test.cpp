@@ -6,7 +6,7 @@
 #include "questions/config_data_manager.h"
 #include "l10n/app_localizations.h"
 #include "app/account/settings_model.h"
-#include "base/file_util.h"
+#include "account/user_cache.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,7 +121,7 @@ TEST_F(SettingsDialogTest, TabEditsDroppedByBackKeptByDone)
 TEST_F(SettingsDialogTest, CacheSizeAndClearing)
 {
     EXPECT_EQ(SettingsModel::cacheSize(), QStringLiteral("0B"));
-    const auto folder = FileUtil::cacheFiles();
+    const auto folder = UserCache::cacheFiles();
     ASSERT_TRUE(folder);
     QDir().mkpath(*folder + QStringLiteral("/file-1"));
     QFile file(*folder + QStringLiteral("/file-1/a.pdf"));

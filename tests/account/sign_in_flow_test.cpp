@@ -2,7 +2,7 @@
 
 #include "net/http_service.h"
 #include "account/account_rules.h"
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <QDirIterator>
 
@@ -474,9 +474,9 @@ TEST_F(SignInFlows, SecretsReachNoLog)
     runTask(flow->verify(QStringLiteral("918273")));
     qInstallMessageHandler(previous);
     ASSERT_EQ(closes, 1);
-    FileUtil::flushLog();
+    Log::flushLog();
     QString logged = capturedMessages.join(QLatin1Char('\n'));
-    QDirIterator files(FileUtil::logFolderPath(), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(Log::logFolderPath(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         if (file.open(QIODevice::ReadOnly))

@@ -4,7 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "books/file.h"
 #include "base/file_copy_job.h"
-#include "base/file_util.h"
+#include "account/user_cache.h"
 #include "base/path_safety.h"
 
 #include <QDir>
@@ -284,7 +284,7 @@ TEST_F(BookListTest, AFailedCopyFromTheViewCacheLeavesNothingAndTheServersCopyCo
     original.close();
     ASSERT_FALSE(content.isEmpty());
     ASSERT_TRUE(QFile::remove(placeOf(file)));
-    const auto cache = FileUtil::cacheFiles();
+    const auto cache = UserCache::cacheFiles();
     ASSERT_TRUE(cache);
     const QString cachedFolder = QDir(*cache).filePath(*file->id);
     ASSERT_TRUE(QDir().mkpath(cachedFolder));

@@ -2,6 +2,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "base/file_util.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtConcurrent>
 
 namespace {
-QString todaysLog() { return QString::fromUtf8(fixtures::readFile(FileUtil::logFilePath(QDate::currentDate()))); }
+QString todaysLog() { return QString::fromUtf8(fixtures::readFile(Log::logFilePath(QDate::currentDate()))); }
 
 void setLastAccess(const QString &path, const QDateTime &when)
 {
@@ -27,42 +29,42 @@ void setLastAccess(const QString &path, const QDateTime &when)
 TEST(DailyLog, LinesAreWrittenInCallOrderByOneRun)
 {
     TempHome home;
-    const int runs = FileUtil::logWriterRuns();
+    const int runs = Log::logWriterRuns();
     // The writer is held before its first write: writeString still returns
     // at once, so no caller ever waits for the disk.
     QSemaphore release;
-    FileUtil::beforeLogWrite = [&](const QString &) { release.acquire(); };
-    FileUtil::writeString(QStringLiteral("first"));
-    FileUtil::writeString(QStringLiteral("second"));
-    FileUtil::writeString(QStringLiteral("error :\n#0 frame\n#1 frame\n\n\n"));
+    Log::beforeLogWrite = [&](const QString &) { release.acquire(); };
+    Log::writeString(QStringLiteral("first"));
+    Log::writeString(QStringLiteral("second"));
+    Log::writeString(QStringLiteral("error :\n#0 frame\n#1 frame\n\n\n"));
     EXPECT_EQ(todaysLog(), QString());
     release.release(3);
     ASSERT_TRUE(waitUntil([] { return todaysLog().count(QLatin1Char('\n')) == 8; }));
-    FileUtil::beforeLogWrite = nullptr;
+    Log::beforeLogWrite = nullptr;
     EXPECT_EQ(todaysLog(), QStringLiteral("first\nsecond\nerror :\n#0 frame\n#1 frame\n\n\n\n"));
-    EXPECT_EQ(FileUtil::logWriterRuns(), runs + 1);
-    EXPECT_TRUE(FileUtil::logFilePath(QDate(2024, 5, 1)).endsWith(QStringLiteral("/log/folvaneXlog2024-05-01.log")));
+    EXPECT_EQ(Log::logWriterRuns(), runs + 1);
+    EXPECT_TRUE(Log::logFilePath(QDate(2024, 5, 1)).endsWith(QStringLiteral("/log/folvaneXlog2024-05-01.log")));
 }
 
 TEST(DailyLog, ALineHandedOverWhileARunWritesJoinsThatRun)
 {
     TempHome home;
-    const int runs = FileUtil::logWriterRuns();
+    const int runs = Log::logWriterRuns();
     bool handedOver = false;
-    FileUtil::beforeLogWrite = [&](const QString &) {
+    Log::beforeLogWrite = [&](const QString &) {
         if (!handedOver) {
             handedOver = true;
-            FileUtil::writeString(QStringLiteral("during"));
+            Log::writeString(QStringLiteral("during"));
         }
     };
-    FileUtil::writeString(QStringLiteral("before"));
+    Log::writeString(QStringLiteral("before"));
     ASSERT_TRUE(waitUntil([] { return todaysLog() == QStringLiteral("before\nduring\n"); })) << qPrintable(todaysLog());
-    FileUtil::beforeLogWrite = nullptr;
-    EXPECT_EQ(FileUtil::logWriterRuns(), runs + 1);
+    Log::beforeLogWrite = nullptr;
+    EXPECT_EQ(Log::logWriterRuns(), runs + 1);
 
-    FileUtil::writeString(QStringLiteral("after"));
+    Log::writeString(QStringLiteral("after"));
     ASSERT_TRUE(waitUntil([] { return todaysLog().endsWith(QStringLiteral("after\n")); }));
-    EXPECT_EQ(FileUtil::logWriterRuns(), runs + 2);
+    EXPECT_EQ(Log::logWriterRuns(), runs + 2);
 }
 
 TEST(DailyLog, LinesFromOtherThreadsAreNeitherLostNorInterleaved)
@@ -72,7 +74,7 @@ TEST(DailyLog, LinesFromOtherThreadsAreNeitherLostNorInterleaved)
     auto writer = [](char tag) {
         return QtConcurrent::run([tag] {
             for (int i = 0; i < perThread; ++i)
-                FileUtil::writeString(QStringLiteral("%1-%2").arg(QLatin1Char(tag)).arg(i));
+                Log::writeString(QStringLiteral("%1-%2").arg(QLatin1Char(tag)).arg(i));
         });
     };
     QFuture<void> a = writer('a');
@@ -93,7 +95,7 @@ TEST(DailyLog, LinesFromOtherThreadsAreNeitherLostNorInterleaved)
 TEST(DailyLog, CleanUpDeletesWhatWasNotReadForThreeDays)
 {
     TempHome home;
-    const QString folder = FileUtil::logFolderPath();
+    const QString folder = Log::logFolderPath();
     const QString recent = fixtures::writeFile(folder + QStringLiteral("/folvaneXlog-recent.log"), "recent");
     const QString stale = fixtures::writeFile(folder + QStringLiteral("/folvaneXlog-stale.log"), "stale");
     const QString staleInside = fixtures::writeFile(folder + QStringLiteral("/old/inner.log"), "inner");
@@ -102,7 +104,7 @@ TEST(DailyLog, CleanUpDeletesWhatWasNotReadForThreeDays)
     setLastAccess(stale, now.addSecs(-73 * 3600));
     setLastAccess(staleInside, now.addSecs(-73 * 3600));
 
-    FileUtil::checkLog().waitForFinished();
+    Log::checkLog().waitForFinished();
     EXPECT_TRUE(QFileInfo::exists(recent));
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_FALSE(QFileInfo::exists(staleInside));
@@ -111,24 +113,57 @@ TEST(DailyLog, CleanUpDeletesWhatWasNotReadForThreeDays)
 TEST(DailyLog, CleanUpWithoutALogFolderCreatesIt)
 {
     TempHome home;
-    QDir(FileUtil::logFolderPath()).removeRecursively();
+    QDir(Log::logFolderPath()).removeRecursively();
     const QString neighbour = fixtures::writeFile(FileUtil::appSupportPath + QStringLiteral("/books.db"), "db");
-    FileUtil::checkLog().waitForFinished();
-    EXPECT_TRUE(QFileInfo(FileUtil::logFolderPath()).isDir());
+    Log::checkLog().waitForFinished();
+    EXPECT_TRUE(QFileInfo(Log::logFolderPath()).isDir());
     EXPECT_TRUE(QFileInfo::exists(neighbour));
 }
 
 TEST(DailyLog, LinesHandedOverBeforeTheFoldersAreKnownWaitForThem)
 {
-    FileUtil::appSupportPath.clear();
-    FileUtil::writeString(QStringLiteral("early"));
+    Log::setAppSupportPath(QString());
+    Log::writeString(QStringLiteral("early"));
     bool ticked = false;
     QTimer::singleShot(10, [&] { ticked = true; });
     ASSERT_TRUE(waitUntil([&] { return ticked; }));
-    FileUtil::flushLog(); // returns: nowhere to write yet
+    Log::flushLog(); // returns: nowhere to write yet
 
     TempHome home; // start-up fixes the folders
     ASSERT_TRUE(waitUntil([] { return todaysLog() == QStringLiteral("early\n"); })) << qPrintable(todaysLog());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/log/folvaneXlog") + QDate::currentDate().toString(Qt::ISODate)
                                    + QStringLiteral(".log")));
+}
+
+// A part's own log puts its prefix in front of each line; only a part that
+// asks for it shows its lines on the console, and the console outputs never
+// reach the file.
+namespace {
+QStringList consoleMessages;
+void captureConsole(QtMsgType, const QMessageLogContext &, const QString &message) { consoleMessages << message; }
+} // namespace
+
+TEST(DailyLog, APartsLogMarksItsLinesAndEchoesOnlyWhenAsked)
+{
+    TempHome home;
+    consoleMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureConsole);
+    const Log quiet(QStringLiteral("sync: "));
+    const Log echoed(QStringLiteral("books: "), Log::Echo::info);
+    quiet.line(QStringLiteral("timed"));
+    quiet.entry(QStringLiteral("as it is"));
+    echoed.entry(QStringLiteral("shown"));
+    Log::warning(QStringLiteral("console warning"));
+    Log::info(QStringLiteral("console info"));
+    qInstallMessageHandler(previous);
+    Log::flushLog();
+
+    EXPECT_EQ(consoleMessages, (QStringList{QStringLiteral("books: shown"), QStringLiteral("console warning"),
+                                            QStringLiteral("console info")}));
+    const QStringList lines = todaysLog().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << qPrintable(todaysLog());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[^\t]+\t\tsync: timed$")).match(lines[0]).hasMatch()) << qPrintable(lines[0]);
+    EXPECT_EQ(lines[1], QStringLiteral("sync: as it is"));
+    EXPECT_EQ(lines[2], QStringLiteral("books: shown"));
+    EXPECT_EQ(lines[3], QString());
 }

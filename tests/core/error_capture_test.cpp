@@ -2,7 +2,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/stack_trace.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +27,9 @@ TEST(ErrorCapture, DetachedTaskThatThrowsIsLoggedOnceAndProgramGoesOn)
     fireAndForget(failsLater());
     ASSERT_TRUE(waitUntil([&] { return captured == 1; }));
     ErrorCapture::setListener({});
-    FileUtil::flushLog();
+    Log::flushLog();
 
-    const QString log = QString::fromUtf8(fixtures::readFile(FileUtil::logFilePath(QDate::currentDate())));
+    const QString log = QString::fromUtf8(fixtures::readFile(Log::logFilePath(QDate::currentDate())));
     EXPECT_EQ(log.count(QStringLiteral("request callback failed :\n")), 1);
     // error, " :", line break, stack, three line breaks, then the writer's own.
     EXPECT_TRUE(log.endsWith(QStringLiteral("\n\n\n\n")));

@@ -3,6 +3,9 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "base/file_util.h"
+#include "account/user_cache.h"
+#include "platform/file_picking.h"
+#include "archives/zip_util.h"
 
 #include <gtest/gtest.h>
 
@@ -256,28 +259,28 @@ TEST(FileUtil, PickingFiltersByPurpose)
                                       {QStringLiteral("png"), QStringLiteral("/p/png")}};
     picker->answer = photos;
 
-    auto picked = runTask(FileUtil::pickFile(QStringLiteral("image"), true));
+    auto picked = runTask(FilePicking::pickFile(QStringLiteral("image"), true));
     EXPECT_EQ(picked, (QList<PickedFile>{photos[1], photos[2]})); // a name without "." is compared whole
     EXPECT_EQ(picker->askedExtensions, (QStringList{QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png")}));
     EXPECT_TRUE(picker->askedMultiple);
 
     // A purpose outside the table: unfiltered dialog, every file kept.
-    EXPECT_EQ(runTask(FileUtil::pickFile(QStringLiteral("spreadsheets"))), photos);
+    EXPECT_EQ(runTask(FilePicking::pickFile(QStringLiteral("spreadsheets"))), photos);
     EXPECT_FALSE(picker->askedExtensions.has_value());
 
     // No purpose: the general list.
-    runTask(FileUtil::pickFile());
+    runTask(FilePicking::pickFile());
     ASSERT_TRUE(picker->askedExtensions.has_value());
     EXPECT_EQ(picker->askedExtensions->size(), 13);
     EXPECT_TRUE(picker->askedExtensions->contains(QStringLiteral("pptx")));
 
     picker->answer.reset(); // cancelled
-    EXPECT_TRUE(runTask(FileUtil::pickFile(QStringLiteral("image"))).isEmpty());
-    EXPECT_EQ(runTask(FileUtil::getDirectoryPath()), QStringLiteral("/chosen"));
+    EXPECT_TRUE(runTask(FilePicking::pickFile(QStringLiteral("image"))).isEmpty());
+    EXPECT_EQ(runTask(FilePicking::getDirectoryPath()), QStringLiteral("/chosen"));
 
     FilePicker::install(nullptr); // no dialog at all reads as cancelled
-    EXPECT_TRUE(runTask(FileUtil::pickFile()).isEmpty());
-    EXPECT_FALSE(runTask(FileUtil::getDirectoryPath()).has_value());
+    EXPECT_TRUE(runTask(FilePicking::pickFile()).isEmpty());
+    EXPECT_FALSE(runTask(FilePicking::getDirectoryPath()).has_value());
 }
 
 // ---- archives built byte by byte ----
@@ -385,9 +388,9 @@ QByteArray zipBytes(const QList<RawEntry> &entries)
 struct UnzipLimitsGuard {
     ~UnzipLimitsGuard()
     {
-        FileUtil::unzipSizeCap = FileUtil::defaultUnzipSizeCap;
-        FileUtil::unzipMaxEntries = FileUtil::defaultUnzipMaxEntries;
-        FileUtil::unzipMaxRatio = FileUtil::defaultUnzipMaxRatio;
+        ZipUtil::unzipSizeCap = ZipUtil::defaultUnzipSizeCap;
+        ZipUtil::unzipMaxEntries = ZipUtil::defaultUnzipMaxEntries;
+        ZipUtil::unzipMaxRatio = ZipUtil::defaultUnzipMaxRatio;
     }
 };
 
@@ -396,7 +399,7 @@ QString unzipError(const TempHome &home, const QList<RawEntry> &entries)
 {
     const QString archive = writeFile(home.path() + QStringLiteral("/a.zip"), zipBytes(entries));
     try {
-        runTask(FileUtil::unZipFileInDirectory(archive, home.path() + QStringLiteral("/out/dest/")));
+        runTask(ZipUtil::unZipFileInDirectory(archive, home.path() + QStringLiteral("/out/dest/")));
         return {};
     } catch (const FileSystemException &e) {
         return e.message();
@@ -453,9 +456,9 @@ TEST(FileUtil, AHostileArchiveFailsWholeAndLeavesNothingBehind)
         {"entries share their data", {{"a.txt", "shared data"}, {"b.txt", {}, false, 0, 0}}, "overlap", {}},
         {"compression past the ratio", {{"ok.txt", "fine"}, {"bomb.bin", QByteArray(4 * 1024 * 1024, '\0'), true}},
          "ratio", {}},
-        {"too many entries", many, "more than 5 entries", [] { FileUtil::unzipMaxEntries = 5; }},
+        {"too many entries", many, "more than 5 entries", [] { ZipUtil::unzipMaxEntries = 5; }},
         {"too much content", {{"a.bin", QByteArray(600, 'a')}, {"b.bin", QByteArray(600, 'b')}}, "size limit",
-         [] { FileUtil::unzipSizeCap = 1000; }},
+         [] { ZipUtil::unzipSizeCap = 1000; }},
         {"corrupt entry after good ones", {{"ok.txt", "fine"}, {"sub/two.txt", "two"}, {"bad.txt", "crc", false, 0, -1, true}},
          "Corrupt archive entry", {}},
         // A folder already looked at is not looked at again: a file the
@@ -471,8 +474,8 @@ TEST(FileUtil, AHostileArchiveFailsWholeAndLeavesNothingBehind)
     };
     for (const Case &c : cases) {
         QDir(home.path() + QStringLiteral("/out")).removeRecursively();
-        FileUtil::unzipSizeCap = FileUtil::defaultUnzipSizeCap;
-        FileUtil::unzipMaxEntries = FileUtil::defaultUnzipMaxEntries;
+        ZipUtil::unzipSizeCap = ZipUtil::defaultUnzipSizeCap;
+        ZipUtil::unzipMaxEntries = ZipUtil::defaultUnzipMaxEntries;
         if (c.before)
             c.before();
         const QStringList existing = treeOf(dest);
@@ -492,7 +495,7 @@ TEST(FileUtil, AHostileArchiveFailsWholeAndLeavesNothingBehind)
         const QString archive = writeFile(home.path() + QStringLiteral("/a.zip"), zipBytes(c.entries));
         QString emptyError;
         try {
-            runTask(FileUtil::unZipFileInEmptyDirectory(archive, empty));
+            runTask(ZipUtil::unZipFileInEmptyDirectory(archive, empty));
         } catch (const FileSystemException &e) {
             emptyError = e.message();
         }
@@ -517,9 +520,9 @@ TEST(FileUtil, UnzipOfABrokenArchiveIsAClearError)
 {
     TempHome home;
     const QString archive = writeFile(home.path() + QStringLiteral("/broken.zip"), "PK\x03\x04 not really a zip");
-    EXPECT_THROW(runTask(FileUtil::unZipFileInDirectory(archive, home.path() + QStringLiteral("/o/"))),
+    EXPECT_THROW(runTask(ZipUtil::unZipFileInDirectory(archive, home.path() + QStringLiteral("/o/"))),
                  FileSystemException);
-    EXPECT_THROW(runTask(FileUtil::unZipFileInDirectory(home.path() + QStringLiteral("/none.zip"),
+    EXPECT_THROW(runTask(ZipUtil::unZipFileInDirectory(home.path() + QStringLiteral("/none.zip"),
                                                         home.path() + QStringLiteral("/o/"))),
                  FileSystemException);
 }
@@ -533,12 +536,12 @@ TEST(FileUtil, ZipThenUnzipRecreatesTheFolderContent)
     QDir().mkpath(folder + QStringLiteral("/empty_section"));
 
     const QString archive = home.path() + QStringLiteral("/book.fvx");
-    FileUtil::zipFolderInFile(folder, archive);
+    ZipUtil::zipFolderInFile(folder, archive);
     EXPECT_EQ(entryNames(archive),
               (QStringList{QStringLiteral("Cover.png"), QStringLiteral("empty_section/"), QStringLiteral("s1_section/"),
                            QStringLiteral("s1_section/f1_file/"), QStringLiteral("s1_section/f1_file/日本語.pdf")}));
 
-    runTask(FileUtil::unZipFileInDirectory(archive, home.path() + QStringLiteral("/copy/")));
+    runTask(ZipUtil::unZipFileInDirectory(archive, home.path() + QStringLiteral("/copy/")));
     EXPECT_EQ(treeOf(home.path() + QStringLiteral("/copy")), treeOf(folder));
     EXPECT_EQ(readFile(home.path() + QStringLiteral("/copy/s1_section/f1_file/日本語.pdf")), QByteArray(200000, 'x'));
 }
@@ -548,11 +551,11 @@ TEST(FileUtil, ZipRefusesAnArchiveInsideTheFolderItZips)
     TempHome home;
     const QString folder = home.path() + QStringLiteral("/logs");
     writeFile(folder + QStringLiteral("/a.log"), "line");
-    EXPECT_THROW(FileUtil::zipFolderInFile(folder, folder + QStringLiteral("/logs.zip")), FileSystemException);
-    EXPECT_THROW(FileUtil::zipFolderInFile(folder, folder + QStringLiteral("/sub/../logs.zip")), FileSystemException);
+    EXPECT_THROW(ZipUtil::zipFolderInFile(folder, folder + QStringLiteral("/logs.zip")), FileSystemException);
+    EXPECT_THROW(ZipUtil::zipFolderInFile(folder, folder + QStringLiteral("/sub/../logs.zip")), FileSystemException);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/logs.zip")));
     // Beside the folder (even with a name that starts the same) is fine.
-    FileUtil::zipFolderInFile(folder, home.path() + QStringLiteral("/logs2.zip"));
+    ZipUtil::zipFolderInFile(folder, home.path() + QStringLiteral("/logs2.zip"));
     EXPECT_EQ(entryNames(home.path() + QStringLiteral("/logs2.zip")), QStringList{QStringLiteral("a.log")});
 }
 
@@ -616,9 +619,9 @@ TEST(FileUtil, CacheFollowsTheSignedInUser)
     TempHome home;
     QString user = QStringLiteral("42");
     CurrentUser::setProvider([&] { return std::optional<QString>(user); });
-    EXPECT_EQ(FileUtil::cacheFiles(), FileUtil::filesPath + QStringLiteral("/42"));
+    EXPECT_EQ(UserCache::cacheFiles(), FileUtil::filesPath + QStringLiteral("/42"));
     user = QStringLiteral("../../etc");
-    EXPECT_FALSE(FileUtil::cacheFiles().has_value());
+    EXPECT_FALSE(UserCache::cacheFiles().has_value());
     CurrentUser::reset();
-    EXPECT_EQ(FileUtil::cacheFiles(), FileUtil::filesPath + QStringLiteral("/null"));
+    EXPECT_EQ(UserCache::cacheFiles(), FileUtil::filesPath + QStringLiteral("/null"));
 }

@@ -7,6 +7,7 @@
 
 #include "net/content_decoding.h"
 #include "net/download_layer.h"
+#include "base/log.h"
 #include "base/log_masking.h"
 #include "support/fixtures.h"
 
@@ -195,7 +196,7 @@ TEST_F(HostileReplies, NoReplyFloodsTheDailyLog)
     const Json reply = runTask(HttpService::httpPost(server.url("/api/big"), QStringLiteral("{}")));
     EXPECT_EQ(codeOf(reply), 200);
     // One line from any other writer is capped as well.
-    FileUtil::writeString(QString(2 << 20, QLatin1Char('y')));
+    Log::writeString(QString(2 << 20, QLatin1Char('y')));
     const QString log = logText();
     EXPECT_LT(log.size(), 64 * 1024);
     EXPECT_TRUE(log.contains(QStringLiteral("POST:") + server.url("/api/big")));

@@ -8,7 +8,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "server/folvanex_server.h"
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/loading_manager.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +56,8 @@ protected:
 
     QString logText() const
     {
-        FileUtil::flushLog();
-        QFile file(FileUtil::logFilePath(QDate::currentDate()));
+        Log::flushLog();
+        QFile file(Log::logFilePath(QDate::currentDate()));
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(file.readAll());

@@ -13,6 +13,7 @@
 #include "app/mapview/map_view_page.h"
 #include "books/sections.h"
 #include "support/temp_home.h"
+#include "base/log.h"
 
 #include "base/format_util.h"
 
@@ -196,7 +197,7 @@ TEST_F(MapPlayer, AStoredCodeThatIsNotSixDigitsOffersTheLeaveButtons)
         EXPECT_EQ(nav->routeCount(), 1);
     }
     const auto log = [] {
-        QFile file(FileUtil::logFilePath(QDate::currentDate()));
+        QFile file(Log::logFilePath(QDate::currentDate()));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
     EXPECT_TRUE(waitUntil([&] { return log().count("the stored exit code is not six digits") == 3; }))

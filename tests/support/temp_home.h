@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 
 #include "base/file_util.h"
+#include "platform/app_folders.h"
+#include "base/log.h"
 
 // Points every known folder of the program at a fresh temporary folder for
 // the life of a test, so tests run in parallel without touching each other.
@@ -12,11 +14,11 @@ public:
     {
         _previous = qgetenv("FOLVANEX_HOME");
         qputenv("FOLVANEX_HOME", _dir.path().toUtf8());
-        FileUtil::setAppDirectoryPathSync();
+        AppFolders::setAppDirectoryPathSync();
     }
     ~TempHome()
     {
-        FileUtil::flushLog();
+        Log::flushLog();
         qputenv("FOLVANEX_HOME", _previous);
     }
     QString path() const { return _dir.path(); }

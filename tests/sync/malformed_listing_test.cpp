@@ -4,7 +4,7 @@
 
 #include "sync/sync_env.h"
 
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <QDate>
 
@@ -34,8 +34,8 @@ TEST(SyncMalformedListing, OneUnreadableRecordIsSkippedAndTheRunGoesOn)
     const BookPtr kept = env.local(*shared->id);
     ASSERT_TRUE(kept) << "the unreadable book's local copy was removed";
     EXPECT_EQ(kept->title(), QStringLiteral("Shared"));
-    FileUtil::flushLog();
-    QFile log(FileUtil::logFilePath(QDate::currentDate()));
+    Log::flushLog();
+    QFile log(Log::logFilePath(QDate::currentDate()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains(("Repository item " + *shared->id + " skipped").toUtf8()));
 }

@@ -29,7 +29,7 @@
 #include "account/record_context.h"
 #include "books/sections.h"
 #include "sync/synchronization_service.h"
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/md5_queue_manager.h"
 
@@ -213,8 +213,8 @@ public:
     // Today's daily log, once every queued line is written.
     static QString logText()
     {
-        FileUtil::flushLog();
-        QFile f(FileUtil::logFilePath(QDate::currentDate()));
+        Log::flushLog();
+        QFile f(Log::logFilePath(QDate::currentDate()));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 

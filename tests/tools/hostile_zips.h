@@ -4,12 +4,12 @@
 // byte from a sound archive: entries that climb, absolute and backslash
 // names, links, encryption, bad checksums, bombs, duplicates, archives cut
 // short and files that are no zip. Tests lower the unpack limits
-// (FileUtil::unzipMaxEntries 30, unzipSizeCap 10 MiB) so the bombs stay
+// (ZipUtil::unzipMaxEntries 30, unzipSizeCap 10 MiB) so the bombs stay
 // small.
 
 #include "tools/zip_bytes.h"
 
-#include "base/file_util.h"
+#include "archives/zip_util.h"
 
 #include <functional>
 #include <vector>
@@ -86,12 +86,12 @@ std::vector<Case> hostileZipCasesOver()
 struct SmallUnzipLimits {
     SmallUnzipLimits()
     {
-        FileUtil::unzipMaxEntries = 30;
-        FileUtil::unzipSizeCap = 10 << 20;
+        ZipUtil::unzipMaxEntries = 30;
+        ZipUtil::unzipSizeCap = 10 << 20;
     }
     ~SmallUnzipLimits()
     {
-        FileUtil::unzipMaxEntries = FileUtil::defaultUnzipMaxEntries;
-        FileUtil::unzipSizeCap = FileUtil::defaultUnzipSizeCap;
+        ZipUtil::unzipMaxEntries = ZipUtil::defaultUnzipMaxEntries;
+        ZipUtil::unzipSizeCap = ZipUtil::defaultUnzipSizeCap;
     }
 };

@@ -12,6 +12,7 @@
 #include "support/temp_home.h"
 #include "server/folvanex_server.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 
 #include <gtest/gtest.h>
@@ -105,8 +106,8 @@ protected:
 
     QString logText() const
     {
-        FileUtil::flushLog();
-        return QString::fromUtf8(readFile(FileUtil::logFilePath(QDate::currentDate())));
+        Log::flushLog();
+        return QString::fromUtf8(readFile(Log::logFilePath(QDate::currentDate())));
     }
 
     TempHome home;

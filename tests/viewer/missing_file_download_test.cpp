@@ -8,6 +8,7 @@
 #include "app/viewer/missing_file_download.h"
 #include "app/viewer/viewer_paths.h"
 
+#include "account/user_cache.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ FolvanexServer::Fault fault(void (*set)(FolvanexServer::Fault &))
 QStringList cacheFiles()
 {
     QStringList files;
-    QDirIterator it(*FileUtil::cacheFiles(), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(*UserCache::cacheFiles(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << QFileInfo(it.next()).fileName();
     return files;

@@ -9,7 +9,7 @@
 #include "app/account/sign_in_model.h"
 #include "base/async.h"
 #include "media/common_util.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -200,7 +200,7 @@ QCoro::Task<> AboutInfoDialog::downloadLogs()
     QPointer<Navigator> nav = _navigator;
     _logic.logPanelShown = false;
     redrawPanel();
-    const std::optional<QString> folder = co_await FileUtil::getDirectoryPath();
+    const std::optional<QString> folder = co_await FilePicking::getDirectoryPath();
     if (!folder || folder->isEmpty())
         co_return;
     const auto saved = AboutLogic::exportLogs(*folder, QDateTime::currentMSecsSinceEpoch());

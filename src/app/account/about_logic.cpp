@@ -1,6 +1,8 @@
 #include "app/account/about_logic.h"
 
 #include "base/file_util.h"
+#include "archives/zip_util.h"
+#include "base/log.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,7 +18,7 @@ bool AboutLogic::tapLogo(qint64 ms)
 QStringList AboutLogic::logEntries()
 {
     QStringList entries;
-    QDirIterator it(FileUtil::logFolderPath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+    QDirIterator it(Log::logFolderPath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         entries << it.next();
@@ -32,7 +34,7 @@ std::optional<QString> AboutLogic::exportLogs(const QString &folder, qint64 ms)
     const QString staged = FileUtil::appSupportPath + QLatin1Char('/') + name;
     const QString target = QDir(folder).filePath(name);
     try {
-        FileUtil::zipFolderInFile(FileUtil::logFolderPath(), staged);
+        ZipUtil::zipFolderInFile(Log::logFolderPath(), staged);
     } catch (...) {
         QFile::remove(staged);
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/secure_storage.h"
 #include "app/session/global_model.h"
+#include "base/log.h"
 #include "base/async.h"
 #include "base/file_util.h"
 #include "base/loading_manager.h"
@@ -44,7 +45,7 @@ void secretsLeftMessage()
 
 void logSecretsLeft(const SecureStorageException &e)
 {
-    FileUtil::writeString(QStringLiteral("Secure storage: ") + QString::fromUtf8(e.what()));
+    Log::writeString(QStringLiteral("Secure storage: ") + QString::fromUtf8(e.what()));
 }
 
 std::optional<QString> signedInId()

@@ -10,7 +10,7 @@
 #include "app/account/switch_account_logic.h"
 #include "app/account/sign_in_model.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "app/account/account_avatar.h"
 
 #include <QCheckBox>
@@ -208,7 +208,7 @@ QCoro::Task<> ProfileDialog::pickPicture()
 {
     QPointer<ProfileDialog> self(this);
     const std::optional<QString> type = QStringLiteral("image");
-    const auto files = co_await FileUtil::pickFile(type);
+    const auto files = co_await FilePicking::pickFile(type);
     if (!self || files.isEmpty())
         co_return;
     self->_model->choosePicture(files.first().path);
@@ -218,7 +218,7 @@ QCoro::Task<> ProfileDialog::pickWallpaper()
 {
     QPointer<ProfileDialog> self(this);
     const std::optional<QString> type = QStringLiteral("image");
-    const auto files = co_await FileUtil::pickFile(type);
+    const auto files = co_await FilePicking::pickFile(type);
     if (!self || files.isEmpty())
         co_return;
     self->_model->setWallpaper(files.first().path);

@@ -7,6 +7,7 @@
 #include "base/async.h"
 #include "media/common_util.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/loading_manager.h"
 
 #include <QFile>
@@ -84,7 +85,7 @@ QCoro::Task<bool> ProfileModel::save(AccountLogic *logic)
         try {
             FileUtil::saveFileSync(stored, *wallpaperPath);
         } catch (const std::exception &e) {
-            FileUtil::writeString(QStringLiteral("Wallpaper not written: ") + QString::fromUtf8(e.what()));
+            Log::writeString(QStringLiteral("Wallpaper not written: ") + QString::fromUtf8(e.what()));
             written = false;
         }
         if (!written) {

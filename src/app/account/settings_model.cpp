@@ -5,6 +5,7 @@
 #include "books/store/sqlite_service.h"
 #include "l10n/app_localizations.h"
 #include "base/file_util.h"
+#include "account/user_cache.h"
 #include "base/format_util.h"
 
 #include <QPointer>
@@ -74,13 +75,13 @@ void SettingsModel::resetTabs()
 
 QString SettingsModel::cacheSize()
 {
-    const auto folder = FileUtil::cacheFiles();
+    const auto folder = UserCache::cacheFiles();
     return FormatUtil::getSizeFormat(folder ? FileUtil::getFileSize(*folder) : 0);
 }
 
 QCoro::Task<> SettingsModel::clearCache()
 {
-    if (const auto folder = FileUtil::cacheFiles())
+    if (const auto folder = UserCache::cacheFiles())
         co_await FileUtil::deleteDirectory(*folder);
 }
 

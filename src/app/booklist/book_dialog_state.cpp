@@ -2,7 +2,7 @@
 
 #include "account/current_user.h"
 #include "l10n/app_localizations.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/format_util.h"
 
 #include <QDir>
@@ -42,7 +42,7 @@ BookDialogState::BookDialogState(BookPtr given, std::function<int()> randomIndex
     title = book->title();
     description = book->description();
     pickPicture = []() -> QCoro::Task<std::optional<QString>> {
-        const auto picked = co_await FileUtil::pickFile(QStringLiteral("image"));
+        const auto picked = co_await FilePicking::pickFile(QStringLiteral("image"));
         if (picked.isEmpty())
             co_return std::nullopt;
         co_return picked.front().path;

@@ -21,6 +21,9 @@
 #include "base/error_capture.h"
 #include "base/file_copy_job.h"
 #include "base/file_util.h"
+#include "account/user_cache.h"
+#include "platform/file_picking.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
@@ -143,11 +146,9 @@ QString sizeFolderOf(const BookWrapperPtr &entry)
 // them; more go to a worker and the list is sorted again when they arrive.
 constexpr int kSizesMeasuredInPlace = 64;
 
-void logLine(const QString &line)
-{
-    qInfo().noquote() << line;
-    FileUtil::writeString(line);
-}
+// Shown on the console too, as the book list's problems are the first a
+// developer looks for.
+const Log bookListLog(QString(), Log::Echo::info);
 
 // Resets the load's flag and the overlay however the load ends.
 struct LoadEnd {
@@ -168,7 +169,7 @@ QCoro::Task<> logged(QCoro::Task<> task)
     try {
         co_await std::move(task);
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("Book list load: ") + QString::fromUtf8(e.what()));
+        bookListLog.entry(QStringLiteral("Book list load: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -188,7 +189,7 @@ BookListServices BookListServices::defaults()
             std::vector<PublishedQuestionBookPtr> books = co_await database.getBooks(userId);
             co_return books;
         } catch (const std::exception &e) {
-            logLine(QStringLiteral("Published question books not read: ") + QString::fromUtf8(e.what()));
+            bookListLog.entry(QStringLiteral("Published question books not read: ") + QString::fromUtf8(e.what()));
         }
         co_return {};
     };
@@ -236,7 +237,7 @@ BookListServices BookListServices::defaults()
         PublishedQuestionBookDatabase database;
         fireAndForget(database.update(*book->id, book->userId.value_or(QStringLiteral("-1")), values));
     };
-    services.chooseFolder = []() { return FileUtil::getDirectoryPath(); };
+    services.chooseFolder = []() { return FilePicking::getDirectoryPath(); };
     services.writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
         // Packed on a worker; the busy overlay shows how far it is.
         BusyProgress busy(tr2("Exporting…", "エクスポート中…"));
@@ -822,7 +823,7 @@ QCoro::Task<> BookLogic::saveQuestionBook(PublishedQuestionBookPtr book)
         co_return;
     const auto save = services.saveQuestionBook;
     if (!save) {
-        logLine(QStringLiteral("Question books are not available: switch not stored. ID = ") + *book->id);
+        bookListLog.entry(QStringLiteral("Question books are not available: switch not stored. ID = ") + *book->id);
         co_return;
     }
     QPointer<BookModel> guard(&model);
@@ -876,12 +877,12 @@ QCoro::Task<> BookLogic::deleteOne(BookWrapperPtr entry)
         PublishedQuestionBookPtr book = question->book;
         const auto me = signedInId();
         if (!me || book->owner != me) {
-            logLine(QStringLiteral("It is not own question book, so cannot be deleted. ID = ") + id);
+            bookListLog.entry(QStringLiteral("It is not own question book, so cannot be deleted. ID = ") + id);
             co_return;
         }
         const auto remove = services.deleteQuestionBook;
         if (!remove) {
-            logLine(QStringLiteral("Question books are not available: not deleted. ID = ") + id);
+            bookListLog.entry(QStringLiteral("Question books are not available: not deleted. ID = ") + id);
             co_return;
         }
         auto &all = model.allBooks;
@@ -954,7 +955,7 @@ QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
             copy = BookDuplicator::duplicate(*stored, &files);
         } catch (const std::exception &e) {
             // The duplicator has removed what it wrote; the source is intact.
-            logLine(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+            bookListLog.entry(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
             LoadingManager::showErrorSync(QString::fromUtf8(e.what()));
             continue;
         }
@@ -968,7 +969,7 @@ QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
             BookFolderTree::removeBookFolder(*copy->id);
             if (!guard)
                 co_return;
-            logLine(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + copied.error);
+            bookListLog.entry(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + copied.error);
             LoadingManager::showErrorSync(copied.error);
             continue;
         }
@@ -1087,7 +1088,7 @@ QCoro::Task<BookExportResult> BookLogic::exportBooks(std::vector<BookWrapperPtr>
             if (write)
                 ok = co_await write(book, temp);
         } catch (const std::exception &e) {
-            logLine(QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()));
+            bookListLog.entry(QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()));
             ok = false;
         }
         QString target;
@@ -1119,7 +1120,7 @@ void BookLogic::download(BookPtr book)
     fireAndForget(store().updateBook(book));
     if (!book->sections)
         return;
-    const auto cache = FileUtil::cacheFiles();
+    const auto cache = UserCache::cacheFiles();
     SynchronizationService &sync = SynchronizationService::getInstance();
     QPointer<BookModel> guard(&model);
     const QString bookId = book->id.value_or(QString());
@@ -1144,7 +1145,7 @@ void BookLogic::download(BookPtr book)
                         // Nothing is left at the file's place (the copy goes
                         // through a temporary file), so the server's copy is
                         // fetched instead.
-                        logLine(QStringLiteral("Copy from the view cache failed: ") + QString::fromUtf8(e.what()));
+                        bookListLog.entry(QStringLiteral("Copy from the view cache failed: ") + QString::fromUtf8(e.what()));
                         SynchronizationService::getInstance().downloadFile(file);
                         co_return;
                     }
@@ -1192,7 +1193,7 @@ QCoro::Task<bool> BookLogic::updateSharingBook(Json sharing)
 {
     const auto send = services.updateSharing;
     if (!send) {
-        logLine(QStringLiteral("Sharing is not available."));
+        bookListLog.entry(QStringLiteral("Sharing is not available."));
         co_return false;
     }
     co_return co_await send(std::move(sharing));

@@ -21,6 +21,7 @@
 #include "l10n/app_localizations.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
 
@@ -631,7 +632,7 @@ QCoro::Task<> BookPage::onMenuItemTap(QString value)
     }
     if (value != QLatin1String("import"))
         co_return;
-    const QList<PickedFile> picked = co_await FileUtil::pickFile(QStringLiteral("import"), true);
+    const QList<PickedFile> picked = co_await FilePicking::pickFile(QStringLiteral("import"), true);
     QStringList paths;
     for (const PickedFile &file : picked)
         paths << file.path;

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/loading_manager.h"
 
 #include <QBuffer>
@@ -108,7 +109,7 @@ QString InfoQrDialog::saveInto(const QString &folder) const
 QCoro::Task<> InfoQrDialog::download()
 {
     QPointer<InfoQrDialog> self(this);
-    const auto folder = co_await FileUtil::getDirectoryPath();
+    const auto folder = co_await FilePicking::getDirectoryPath();
     if (!self || !folder)
         co_return;
     if (saveInto(*folder).isEmpty())

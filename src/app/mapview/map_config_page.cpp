@@ -13,7 +13,7 @@
 #include "l10n/app_localizations.h"
 #include "books/sections.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/loading_manager.h"
 
 #include <QCheckBox>
@@ -587,7 +587,7 @@ QCoro::Task<> MapViewConfigPage::clear()
 QCoro::Task<> MapViewConfigPage::pickAlbumPicture()
 {
     QPointer<MapViewConfigPage> self(this);
-    const QList<PickedFile> picked = co_await FileUtil::pickFile(QStringLiteral("image"));
+    const QList<PickedFile> picked = co_await FilePicking::pickFile(QStringLiteral("image"));
     if (!self || picked.isEmpty())
         co_return;
     co_await MapViewLogic::useAlbumPicture(picked.first().path);

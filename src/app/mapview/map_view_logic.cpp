@@ -3,6 +3,7 @@
 #include "app/mapview/map_geometry.h"
 #include "books/book_folder_tree.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 
 #include <QDir>
@@ -143,7 +144,7 @@ bool reportBadExitCode(const MapViewConfig &config)
     if (config.exitCode.isEmpty() || isValidExitCode(config.exitCode))
         return false;
     // The code itself stays out of the log.
-    FileUtil::writeString(QStringLiteral("map view %1: the stored exit code is not six digits; "
+    Log::writeString(QStringLiteral("map view %1: the stored exit code is not six digits; "
                                          "the player shows its leave buttons")
                               .arg(config.id));
     return true;
@@ -221,7 +222,7 @@ QCoro::Task<QString> useAlbumPicture(QString path)
     if (QFileInfo(copy).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
         QFile::remove(copy);
         if (!QFile::copy(path, copy)) {
-            FileUtil::writeString(QStringLiteral("map view: cannot copy the chosen picture to the temporary folder"));
+            Log::writeString(QStringLiteral("map view: cannot copy the chosen picture to the temporary folder"));
             co_return QString();
         }
     }

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "books/map_view.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@
 namespace {
 MapViewSaveResult failed(const QString &error)
 {
-    FileUtil::writeString(QStringLiteral("map view save: ") + error);
+    Log::writeString(QStringLiteral("map view save: ") + error);
     MapViewSaveResult result;
     result.error = error;
     return result;
@@ -98,7 +99,7 @@ QCoro::Task<MapViewSaveResult> MapViewSaver::save(MapViewConfigModel model, Prev
             if (!QFileInfo(temporaryCopy).isFile()) {
                 MapViewSaveResult result;
                 result.error = missingPictureText();
-                FileUtil::writeString(QStringLiteral("map view save: the temporary copy of the picture is missing"));
+                Log::writeString(QStringLiteral("map view save: the temporary copy of the picture is missing"));
                 co_return result;
             }
             source = temporaryCopy;

@@ -11,6 +11,7 @@
 #include "books/sections.h"
 #include "media/common_util.h"
 #include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 
@@ -111,7 +112,7 @@ QCoro::Task<> SectionDialogState::addFile()
     if (checkClick())
         co_return;
     QPointer<SectionDialogState> self(this);
-    const QList<PickedFile> picked = co_await FileUtil::pickFile(std::nullopt, true);
+    const QList<PickedFile> picked = co_await FilePicking::pickFile(std::nullopt, true);
     if (!self)
         co_return;
     lastClick = clock();

@@ -4,7 +4,7 @@
 #include "books/book.h"
 #include "books/sections.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
 
 #include <QSet>
 
@@ -41,7 +41,7 @@ bool waitsForHold(const QString &id)
 
 SectionHost::SectionHost()
 {
-    chooseFolder = []() -> QCoro::Task<std::optional<QString>> { return FileUtil::getDirectoryPath(); };
+    chooseFolder = []() -> QCoro::Task<std::optional<QString>> { return FilePicking::getDirectoryPath(); };
 }
 
 SectionHost &SectionHost::get()

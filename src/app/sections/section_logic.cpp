@@ -29,6 +29,7 @@
 #include "base/file_presence.h"
 #include "base/worker_task.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/error_capture.h"
 #include "base/loading_manager.h"
@@ -594,7 +595,7 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
     const auto copyFailed = [&](const QString &why) {
         removeCopies();
         if (!why.isEmpty())
-            FileUtil::writeString(QStringLiteral("Section copy failed: ") + why);
+            Log::writeString(QStringLiteral("Section copy failed: ") + why);
         LoadingManager::showErrorSync(tr2("Could not copy: ", "コピーできませんでした: ") + titlesOf(selected));
     };
     // The records of thousands of items take tens of ms to make: a slice of
@@ -974,7 +975,7 @@ QCoro::Task<> SectionLogic::updateMapView(QStringList replacedPictures)
         co_return;
     const qint64 after = co_await SQLIteService::getInstance().getBaseRevisionById(id);
     if (after <= before) {
-        FileUtil::writeString(QStringLiteral("map view of %1 not uploaded; its replaced pictures stay on the server").arg(id));
+        Log::writeString(QStringLiteral("map view of %1 not uploaded; its replaced pictures stay on the server").arg(id));
         co_return;
     }
     for (const QString &name : replacedPictures)

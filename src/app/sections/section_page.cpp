@@ -22,6 +22,7 @@
 #include "base/async.h"
 #include "media/common_util.h"
 #include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 
@@ -78,7 +79,7 @@ SectionPage::Dialogs &SectionPage::dialogs()
         made.bookmarkDialog = [](SectionsPtr section) { return BookmarkDialog::open(std::move(section)); };
         // One photo or video from the file picker (there is no camera here).
         made.pickMedia = []() -> QCoro::Task<std::optional<QString>> {
-            const QList<PickedFile> picked = co_await FileUtil::pickFile(QStringLiteral("media"));
+            const QList<PickedFile> picked = co_await FilePicking::pickFile(QStringLiteral("media"));
             if (picked.isEmpty())
                 co_return std::nullopt;
             co_return picked.first().path;

@@ -5,7 +5,7 @@
 #include "books/file.h"
 #include "books/headline.h"
 #include "books/sections.h"
-#include "base/file_util.h"
+#include "account/user_cache.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +49,7 @@ bool SectionTileState::isLocal(const File &file)
         return false; // not a place in the tree: never looked for elsewhere
     if (QFileInfo(*path).isFile())
         return true;
-    const auto cache = FileUtil::cacheFiles();
+    const auto cache = UserCache::cacheFiles();
     const QString id = file.id.value_or(QString());
     if (!cache || id.isEmpty() || id.contains(QLatin1Char('/')) || id.startsWith(QLatin1Char('.')))
         return false;

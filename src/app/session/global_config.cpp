@@ -10,7 +10,7 @@
 #include "platform/device_info.h"
 #include "sync/queue_manager.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <QSysInfo>
 #include <QTimer>
@@ -48,7 +48,7 @@ void readInt(const SQLIteService::ConfigMap &values, const QString &key, int &ta
     if (ok)
         target = parsed;
     else
-        FileUtil::writeString(QStringLiteral("Config \"%1\" is not an integer: %2").arg(key, *text));
+        Log::writeString(QStringLiteral("Config \"%1\" is not an integer: %2").arg(key, *text));
 }
 } // namespace
 

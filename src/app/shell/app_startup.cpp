@@ -24,6 +24,7 @@
 #include "base/async.h"
 #include "base/error_capture.h"
 #include "base/file_util.h"
+#include "platform/app_folders.h"
 #include "base/sp_util.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ QCoro::Task<> AppStartup::body()
     }
     SQLIteService::initializeDBFFI();
     SQLIteService::installDeviceIdLoader();
-    co_await FileUtil::setAppDirectoryPath();
+    co_await AppFolders::setAppDirectoryPath();
 
     // One program per application-support folder: a later start hands its
     // links to the first and ends.

@@ -14,10 +14,9 @@
 #include "app/session/shell_ui.h"
 #include "app/session/state_scope.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/loading_manager.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -77,7 +76,7 @@ QCoro::Task<> NavigationLogic::navigatorTo(std::optional<QString> bookId, std::o
 {
     if (KioskGuard::anyActive()) {
         // A kiosk map view is left only through its exit code.
-        FileUtil::writeString(QStringLiteral("a link was ignored while a kiosk map view is shown"));
+        Log::writeString(QStringLiteral("a link was ignored while a kiosk map view is shown"));
         co_return;
     }
     QPointer<GlobalModel> model(_model);
@@ -86,7 +85,7 @@ QCoro::Task<> NavigationLogic::navigatorTo(std::optional<QString> bookId, std::o
     try {
         target = co_await resolve(bookId, sectionId, attachmentId, &error);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Navigator Error :" << e.what();
+        Log::warning(QStringLiteral("Navigator Error : ") + QString::fromUtf8(e.what()));
         co_return;
     }
     if (!model)

@@ -1,7 +1,7 @@
 #include "app/transfer/import_file_dialog_state.h"
 
 #include "archives/import_util.h"
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <QPointer>
 
@@ -46,7 +46,7 @@ QCoro::Task<ImportResultPtr> ImportFileDialogState::importFile(PickedFile file)
     } catch (...) {
         message = QStringLiteral("Unknown error");
     }
-    FileUtil::writeLogLine(QStringLiteral("Import of ") + file.path + QStringLiteral(" failed: ") + message);
+    Log::writeLogLine(QStringLiteral("Import of ") + file.path + QStringLiteral(" failed: ") + message);
     co_return std::make_shared<ImportErrorResult>(message);
 }
 

@@ -5,13 +5,13 @@
 #include "app/kit/dialogs/spinner_dialog.h"
 #include "l10n/app_localizations.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
 
 #include <QFileInfo>
 
 QCoro::Task<> SectionImport::importSection(BookPtr book, ImportUtil::SaveSection save, Navigator *navigator)
 {
-    const QList<PickedFile> picked = co_await FileUtil::pickFile(QStringLiteral("importSection"));
+    const QList<PickedFile> picked = co_await FilePicking::pickFile(QStringLiteral("importSection"));
     const QString path = picked.isEmpty() ? QString() : picked.first().path;
     co_await importPath(std::move(book), path, std::move(save), navigator);
 }

@@ -2,7 +2,7 @@
 
 #include "books/book_folder_tree.h"
 #include "media/common_util.h"
-#include "base/file_util.h"
+#include "account/user_cache.h"
 #include "base/path_safety.h"
 
 #include <QFileInfo>
@@ -71,7 +71,7 @@ std::optional<QString> ViewerPaths::cachePath(const File &file, const QString &n
     // must be one plain path component.
     if (!file.id || !PathSafety::isSafeName(*file.id) || !PathSafety::isSafeName(name))
         return std::nullopt;
-    const std::optional<QString> cache = FileUtil::cacheFiles();
+    const std::optional<QString> cache = UserCache::cacheFiles();
     if (!cache)
         return std::nullopt;
     return *cache + QLatin1Char('/') + *file.id + QLatin1Char('/') + name;

@@ -1,9 +1,9 @@
 #include "account/user_bean.h"
 
 #include "account/record_context.h"
+#include "base/log.h"
 #include "base/records/record_json.h"
 
-#include <QDebug>
 
 UserBean::UserBean(const Args &args)
     : userId(args.userId), userName(args.userName), password(args.password), newPassword(args.newPassword),
@@ -112,7 +112,7 @@ UserBean UserBean::readJson(const Json &json)
             if (map)
                 u.playlists = std::move(map);
             else
-                qWarning().noquote() << "UserBean: play lists not read:" << error;
+                Log::warning(QStringLiteral("UserBean: play lists not read: ") + error);
         }
     }
     return u;

@@ -11,6 +11,8 @@
 #include "account/record_context.h"
 #include "books/sections.h"
 #include "base/file_util.h"
+#include "archives/zip_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/json.h"
 #include "base/path_safety.h"
@@ -91,10 +93,10 @@ QCoro::Task<> unpack(QString archivePath, QString folder, ArchiveBasics::Progres
             progress(total > 0 ? int(from + (to - from) * double(done) / double(total)) : to);
         };
     if (emptyFolder) {
-        co_await FileUtil::unZipFileInEmptyDirectory(archivePath, folder, report);
+        co_await ZipUtil::unZipFileInEmptyDirectory(archivePath, folder, report);
     } else {
         const QString prefix = folder + QLatin1Char('/');
-        co_await FileUtil::unZipFileInDirectory(archivePath, prefix, report);
+        co_await ZipUtil::unZipFileInDirectory(archivePath, prefix, report);
     }
     if (progress)
         progress(to);
@@ -302,7 +304,7 @@ QCoro::Task<> shiftQuestionBooks(QString userId, int times)
         try {
             co_await shift(userId);
         } catch (const std::exception &e) {
-            FileUtil::writeLogLine(QStringLiteral("Import: question books not moved: ") + QString::fromUtf8(e.what()));
+            Log::writeLogLine(QStringLiteral("Import: question books not moved: ") + QString::fromUtf8(e.what()));
             co_return;
         }
     }
@@ -321,7 +323,7 @@ QCoro::Task<ImportResultPtr> runImport(ImportBody body, QString context)
         message = QStringLiteral("Unknown error");
     }
     if (!result) {
-        FileUtil::writeLogLine(context + QStringLiteral(" failed: ") + message);
+        Log::writeLogLine(context + QStringLiteral(" failed: ") + message);
         result = std::make_shared<ImportErrorResult>(message);
     }
     co_await scratch.finish();

@@ -15,6 +15,7 @@
 #include "books/map_view.h"
 #include "base/file_copy_job.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/path_safety.h"
 
@@ -232,7 +233,7 @@ QCoro::Task<bool> ImportUtil::exportFVXBook(BookPtr book, QString folder, QStrin
         co_await writeAndName(folder, title, QStringLiteral(".fvx"), std::move(write));
         co_return true;
     } catch (const std::exception &e) {
-        FileUtil::writeLogLine(QStringLiteral("Export of a book failed: ") + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("Export of a book failed: ") + QString::fromUtf8(e.what()));
         co_return false;
     }
 }
@@ -361,7 +362,7 @@ QCoro::Task<bool> ImportUtil::exportFVXSection(SectionsPtr section, QString fold
         co_await writeAndName(folder, title, QStringLiteral(".fvs"), std::move(write));
         co_return true;
     } catch (const std::exception &e) {
-        FileUtil::writeLogLine(QStringLiteral("Export of a section failed: ") + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("Export of a section failed: ") + QString::fromUtf8(e.what()));
     }
     throw std::runtime_error("Failed to export FVX section");
 }
@@ -427,7 +428,7 @@ QCoro::Task<> importSection(BookPtr book, QString archivePath, ImportUtil::SaveS
         if (batch.size() > 0)
             co_await batch.commit();
     } catch (const std::exception &e) {
-        FileUtil::writeLogLine(QStringLiteral("Import: headlines not stored: ") + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("Import: headlines not stored: ") + QString::fromUtf8(e.what()));
     }
     if (progress)
         progress(100);
@@ -445,7 +446,7 @@ QCoro::Task<bool> ImportUtil::importFVXSection(BookPtr book, QString folder, QSt
         co_await importSection(book, archive, std::move(save), progress, scratch);
         done = true;
     } catch (const std::exception &e) {
-        FileUtil::writeLogLine(QStringLiteral("Import of a section failed: ") + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("Import of a section failed: ") + QString::fromUtf8(e.what()));
     }
     co_await scratch.finish();
     if (!done)

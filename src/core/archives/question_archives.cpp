@@ -10,6 +10,7 @@
 #include "archives/archive_writer.h"
 #include "archives/question_archive_work.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/path_safety.h"
 
 #include <QDir>
@@ -141,7 +142,7 @@ QCoro::Task<bool> logged(QCoro::Task<QString> export_, const char *what)
         co_await std::move(export_);
         co_return true;
     } catch (const std::exception &e) {
-        FileUtil::writeLogLine(QStringLiteral("Export of %1 failed: ").arg(QLatin1String(what)) + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("Export of %1 failed: ").arg(QLatin1String(what)) + QString::fromUtf8(e.what()));
     }
     co_return false;
 }
@@ -191,7 +192,7 @@ QCoro::Task<> settle(QString fileName, QString folder, std::exception_ptr failur
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception &e) {
-        FileUtil::writeLogLine(QStringLiteral("Import of ") + fileName + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("Import of ") + fileName + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
     } catch (...) {
     }
     co_await UnzipFolder::remove(folder);

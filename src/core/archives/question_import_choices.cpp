@@ -5,7 +5,7 @@
 #include "questions/question_database.h"
 #include "archives/archive_work.h"
 #include "archives/question_archive_work.h"
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +16,7 @@ namespace {
 
 void logEntry(const char *what, const QString &id, const std::exception &e)
 {
-    FileUtil::writeLogLine(QStringLiteral("Import: %1 %2 failed: ").arg(QLatin1String(what), id) + QString::fromUtf8(e.what()));
+    Log::writeLogLine(QStringLiteral("Import: %1 %2 failed: ").arg(QLatin1String(what), id) + QString::fromUtf8(e.what()));
 }
 
 // The files of a question from the archive into its library folder, when

@@ -8,7 +8,7 @@
 #include "questions/question_database.h"
 #include "archives/archive_work.h"
 #include "archives/xml_node.h"
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/path_safety.h"
 
@@ -471,8 +471,9 @@ QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QStrin
         for (const QString &folder : std::as_const(prepared.madeFolders))
             scratch.made(folder);
         for (const QString &line : std::as_const(prepared.refused)) {
-            qInfo().noquote() << "Question import of" << fileName << "left out:" << line;
-            FileUtil::writeLogLine(QStringLiteral("Question import of ") + fileName + QStringLiteral(" left out: ") + line);
+            const QString leftOut = QStringLiteral("Question import of ") + fileName + QStringLiteral(" left out: ") + line;
+            Log::info(leftOut);
+            Log::writeLogLine(leftOut);
         }
         // The questions and their folders belong to the user who started
         // the import; another user signed in meanwhile gets none of them.

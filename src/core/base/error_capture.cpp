@@ -2,10 +2,9 @@
 
 #include "base/log_masking.h"
 
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/stack_trace.h"
 
-#include <QDebug>
 #include <QRegularExpression>
 
 namespace {
@@ -31,9 +30,9 @@ void ErrorCapture::report(const QString &rawError, const QString &stackTrace)
     // Exception texts may quote a request body or a URL: they get the same
     // masking as the request log.
     const QString error = mask(rawError);
-    qWarning().noquote() << error;
-    qWarning().noquote() << stackTrace;
-    FileUtil::writeString(error + QStringLiteral(" :\n") + stackTrace + QStringLiteral("\n\n\n"));
+    Log::warning(error);
+    Log::warning(stackTrace);
+    Log::writeString(error + QStringLiteral(" :\n") + stackTrace + QStringLiteral("\n\n\n"));
     if (listener())
         listener()(error, stackTrace);
 }

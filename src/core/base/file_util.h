@@ -1,23 +1,17 @@
 #pragma once
 
-#include "platform/file_picker.h"
 #include "base/stack_trace.h"
 
 #include <QByteArray>
-#include <QDate>
 #include <QFileInfo>
-#include <QFuture>
 #include <QList>
-#include <QMutex>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 #include <QCoroTask>
 
-#include <deque>
 #include <functional>
-#include <map>
 #include <optional>
 
 // A failure of the file system (a file that cannot be created, read or
@@ -35,27 +29,21 @@ private:
 };
 
 // Static helpers through which the program reaches the file system. The
-// folder paths are fixed once by setAppDirectoryPath at start-up.
+// folder paths are fixed once at start-up (AppFolders::setAppDirectoryPath).
 class FileUtil {
 public:
     // ---- folders ----
     static QString appSupportPath;
     static QString tempPath;
     static QString thumbnailPath;
+    // The cache of files fetched for viewing; each user has a folder of
+    // their own below it (UserCache::cacheFiles).
     static QString filesPath;
 
-    // Resolves the application-support and temporary folders, creates the
-    // thumbnail and file-cache folders and starts the log clean-up.
-    static QCoro::Task<> setAppDirectoryPath();
-    static void setAppDirectoryPathSync();
+    // Takes the application-support and temporary folders (start-up resolves
+    // them: AppFolders) and creates the thumbnail and file-cache folders.
+    static void setFolders(const QString &applicationSupport, const QString &temporary);
 
-    // The per-user cache of files fetched for viewing: filesPath + "/" + the
-    // signed-in user's id ("null" while nobody is signed in); none while
-    // filesPath is unset (or when the id could not name a folder).
-    static std::optional<QString> cacheFiles();
-
-    // The system folder chooser; none when cancelled (or no chooser exists).
-    static QCoro::Task<std::optional<QString>> getDirectoryPath();
     // The sub-folders directly inside the folder, in listing order.
     static QFileInfoList getFiles(const QString &folderPath);
     // Renames base + oldName to base + newName; true when the new folder
@@ -123,89 +111,11 @@ public:
     // Pixel size of one of the program's own picture assets ("assets/...").
     static QCoro::Task<QSizeF> getImageAssetsSize(const QString &assetName);
 
-    // ---- archives ----
-    // Writes a deflate zip of everything below the folder (the folder itself
-    // is not an entry). Throws FileSystemException, also when the archive
-    // would lie inside the folder.
-    static void zipFolderInFile(const QString &folder, const QString &archivePath);
-    // Extracts the archive below destinationPrefix (which ends with a
-    // separator). The archive is checked whole before anything is written:
-    // an entry that would leave the destination (absolute names, "..",
-    // either slash), a link entry, an entry whose parent inside the
-    // destination is a link or a file, an encrypted entry, entries whose data
-    // overlap, too many entries, too much content or a compression ratio past the limit fail
-    // the whole unpack with a FileSystemException naming the entry. A
-    // failure at any point (corrupt data too) removes what the unpack wrote;
-    // existing files are replaced only once every entry has been extracted.
-    // `progress` gets the bytes written and the bytes the archive declares,
-    // on the calling thread.
-    static QCoro::Task<> unZipFileInDirectory(const QString &archivePath, const QString &destinationPrefix,
-                                              std::function<void(qint64, qint64)> progress = {});
-    // The same checks into a folder that exists and is empty (throws
-    // otherwise), each file created under its name at once: faster for
-    // archives of thousands of small files. A failure removes what it
-    // wrote; the folder itself is the caller's.
-    static QCoro::Task<> unZipFileInEmptyDirectory(const QString &archivePath, const QString &folder,
-                                                   std::function<void(qint64, qint64)> progress = {});
-    // Limits of an unpack, settings (tests lower them). The largest books
-    // are a few GiB of documents and recorded videos; 8 GiB leaves room for
-    // them and still stops an archive from filling the disk.
-    static constexpr qint64 defaultUnzipSizeCap = 8LL * 1024 * 1024 * 1024;
-    static qint64 unzipSizeCap;
-    // A book archive holds a folder and a file per item and a folder per
-    // section: 100,000 entries is far beyond any real book.
-    static constexpr qint64 defaultUnzipMaxEntries = 100000;
-    static qint64 unzipMaxEntries;
-    // Entries above 1 MiB may not expand more than this many times; real
-    // documents (PDF, pictures, video, Office files) are compressed already
-    // and stay far below it, a zip bomb goes far beyond.
-    static constexpr qint64 defaultUnzipMaxRatio = 100;
-    static qint64 unzipMaxRatio;
-
-    // ---- types and picking ----
+    // ---- types ----
     // "PDF", "Image", "Video", "Audio", "Text", "Word", "Excel", "PPT", ""
     // for any other known type; none for an unknown extension.
     static std::optional<QString> getAttachmentType(const QString &fileName);
     // The MIME type by the extension of the file name; none when unknown.
     static std::optional<QString> getMineType(const QString &path);
-    // Picker filters by purpose; the absent key is the general list.
-    static const std::map<std::optional<QString>, QStringList> allowance;
-    // The system file-open dialog filtered by purpose; empty when cancelled.
-    static QCoro::Task<QList<PickedFile>> pickFile(std::optional<QString> type = std::nullopt,
-                                                  bool allowMultiple = false);
 
-    // ---- daily log ----
-    // Appends one line to today's log file. Never waits: the line is queued
-    // and written, in call order, by a single writer on the event loop.
-    // A line longer than maxLogEntryLength keeps its head, followed by a
-    // note of its total size, so no single entry can flood the log.
-    static void writeString(const QString &line);
-    // One line of the core's own events: the time, two tabs and the text.
-    static void writeLogLine(const QString &text);
-    static constexpr qsizetype maxLogEntryLength = 16 * 1024;
-    // How much of one request or reply body an entry keeps.
-    static constexpr qsizetype maxLoggedBodyLength = 4 * 1024;
-    // " ... [N in total]": what replaces the cut tail of a logged text.
-    static QString truncationNote(qint64 totalSize);
-    // Deletes log files (and folders) not accessed for three days; the
-    // listing runs in the background (the future tells when it is done).
-    static QFuture<void> checkLog();
-    static QString logFolderPath();
-    static QString logFilePath(const QDate &date);
-    // Blocks until every queued line has been written (shutdown and tests).
-    static void flushLog();
-    // Number of writer runs started so far, and a hook called before each
-    // line is written: both only let tests watch the single writer.
-    static int logWriterRuns();
-    static std::function<void(const QString &)> beforeLogWrite;
-
-private:
-    static QCoro::Task<> unzip(QString archivePath, QString destinationPrefix,
-                               std::function<void(qint64, qint64)> progress, bool intoEmptyFolder);
-    static void _send();
-    static void _scheduleRun();
-    static QMutex _logMutex;
-    static std::deque<QString> futures;
-    static std::optional<QString> currentLine;
-    static int _writerRuns;
 };

@@ -1,8 +1,8 @@
 #include "base/loading_manager.h"
 
+#include "base/log.h"
 #include "l10n/app_localizations.h"
 
-#include <QDebug>
 
 LoadingManager::LoadingManager()
 {
@@ -101,10 +101,10 @@ void LoadingManager::recordTime(const QString &label)
     auto *self = instance();
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 elapsed = self->_mark ? self->_mark->msecsTo(now) : 0;
-    qDebug().noquote() << label + QLatin1Char(' ')
-            + (self->_mark ? self->_mark->toString(Qt::ISODateWithMs) : QStringLiteral("null"))
-            + QStringLiteral(" - ") + now.toString(Qt::ISODateWithMs) + QStringLiteral(" cost:")
-            + QString::number(elapsed) + QStringLiteral("ms");
+    Log::debug(label + QLatin1Char(' ')
+               + (self->_mark ? self->_mark->toString(Qt::ISODateWithMs) : QStringLiteral("null"))
+               + QStringLiteral(" - ") + now.toString(Qt::ISODateWithMs) + QStringLiteral(" cost:")
+               + QString::number(elapsed) + QStringLiteral("ms"));
     self->_mark = now;
 }
 

@@ -4,6 +4,7 @@
 #include "books/book.h"
 #include "base/records/record_json.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 
 #include <QDir>
@@ -81,7 +82,7 @@ QCoro::Task<bool> MapViewService::save(const Book &book, const MapViewConfig &ma
     QString error;
     const bool ok = saveSync(bookCopy, mapCopy, &error);
     if (!ok)
-        FileUtil::writeString(error);
+        Log::writeString(error);
     co_return ok;
 }
 

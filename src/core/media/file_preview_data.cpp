@@ -3,11 +3,12 @@
 #include "books/book_folder_tree.h"
 #include "books/file.h"
 #include "books/store/sqlite_service.h"
+#include "account/user_cache.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/md5_queue_manager.h"
 #include "base/path_safety.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QFuture>
 
@@ -23,7 +24,7 @@ std::optional<QString> FilePreviewData::fileLocation(const File &file)
             inTree && QFileInfo(*inTree).isFile())
             return inTree;
     }
-    const std::optional<QString> cache = FileUtil::cacheFiles();
+    const std::optional<QString> cache = UserCache::cacheFiles();
     const QString id = file.id.value_or(QString());
     if (!cache || !PathSafety::isSafeName(id))
         return std::nullopt;
@@ -37,7 +38,7 @@ QCoro::Task<> FilePreviewData::storeDigest(FilePtr file, QString location)
         file->md5 = co_await digest;
         co_await SQLIteService::getInstance().updateFile(file);
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("MD5计算失败: ") + file->originalFileName.value_or(QString())
-                                  + QStringLiteral(" - ") + QString::fromUtf8(error.what());
+        Log::debug(QStringLiteral("MD5计算失败: ") + file->originalFileName.value_or(QString()) + QStringLiteral(" - ")
+                   + QString::fromUtf8(error.what()));
     }
 }

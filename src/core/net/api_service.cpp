@@ -9,6 +9,7 @@
 #include "base/records/record_json.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
 #include "base/worker_task.h"
@@ -42,7 +43,6 @@ const QString exampleFeedbackUrl = QStringLiteral("https://feedback.folvanex.exa
 ApiService::UserRemovedHandler userRemovedHandler;
 QString feedbackEndpoint = exampleFeedbackUrl;
 
-void debugPrint(const QString &text) { qCDebug(lcApi).noquote() << text; }
 
 QString dump(const Json &json) { return fromStd(json.dump()); }
 
@@ -270,9 +270,9 @@ QCoro::Task<ApiService::SignInReply> ApiService::loginHeld(QString baseUrl, User
     SignInReply result = co_await signInHeld(baseUrl, "/api/login", body, options, &reply);
     if (result.user) {
         const QDateTime end = QDateTime::currentDateTime();
-        debugPrint(QStringLiteral("login : ") + start.toString(Qt::ISODateWithMs) + QStringLiteral(" - ")
-                   + end.toString(Qt::ISODateWithMs) + QStringLiteral(" cost ") + QString::number(start.msecsTo(end))
-                   + QStringLiteral("ms"));
+        Log::debug(lcApi(), QStringLiteral("login : ") + start.toString(Qt::ISODateWithMs) + QStringLiteral(" - ")
+                            + end.toString(Qt::ISODateWithMs) + QStringLiteral(" cost ") + QString::number(start.msecsTo(end))
+                            + QStringLiteral("ms"));
     } else if (!reply.ok()) {
         if (reply.message == QStringLiteral("may be deleted")) {
             if (userRemovedHandler)
@@ -336,7 +336,7 @@ QCoro::Task<std::optional<UserBean>> ApiService::signUp(QString baseUrl, UserBea
 
 QCoro::Task<> ApiService::forgotPassword(QString baseUrl, QString userName)
 {
-    debugPrint(baseUrl);
+    Log::debug(lcApi(), baseUrl);
     const QString language = preferredLanguage(
         RecordContext::languageCode().value_or(QLocale().name().section(QLatin1Char('_'), 0, 0)));
     Json json = Json::object();
@@ -442,7 +442,7 @@ QCoro::Task<> ApiService::uploadBackground(std::optional<QString> picturePath)
     const std::optional<Json> json = BackgroundFile(picturePath).toJson(&error);
     if (!json) {
         // An unreadable picture is never sent as an empty one.
-        debugPrint(QStringLiteral("uploadBackground: ") + error);
+        Log::debug(lcApi(), QStringLiteral("uploadBackground: ") + error);
         co_return;
     }
     const QString body = dump(*json);
@@ -813,8 +813,8 @@ std::vector<ResponseBookBean> parseListed(std::size_t count, ItemAt itemAt, cons
             if (id != element.end() && id->is_string())
                 uuid = fromStd(id->get<std::string>());
         }
-        FileUtil::writeString(QStringLiteral("Repository item %1 skipped: %2")
-                                  .arg(uuid.value_or(QStringLiteral("without id")), reason));
+        Log::writeString(QStringLiteral("Repository item %1 skipped: %2")
+                              .arg(uuid.value_or(QStringLiteral("without id")), reason));
         if (uuid)
             list.push_back(ResponseBookBean(false, uuid));
     };
@@ -946,8 +946,8 @@ QCoro::Task<std::optional<std::vector<ResponseBookBean>>> ApiService::getAllBook
         const bool inTree = response != reply.end() && response->is_array();
         const bool hasList = inTree || listing->hasList();
         const std::size_t count = inTree ? response->size() : listing->items().size();
-        debugPrint(QStringLiteral("Request: ") + body);
-        debugPrint(QStringLiteral("Response count: ") + (hasList ? QString::number(count) : QStringLiteral("null")));
+        Log::debug(lcApi(), QStringLiteral("Request: ") + body);
+        Log::debug(lcApi(), QStringLiteral("Response count: ") + (hasList ? QString::number(count) : QStringLiteral("null")));
         const bool ok = code != reply.end() && code->is_number_integer() && code->get<qint64>() == 200;
         if (!ok || !hasList) {
             releaseOffLoop(std::move(listing));
@@ -983,10 +983,10 @@ QCoro::Task<std::optional<std::vector<ResponseBookBean>>> ApiService::getAllBook
         }
         lastParseOffThread = parsed.offThread;
         if (!parsed.items)
-            debugPrint(QStringLiteral("getAllBooksOptimized error: ") + parsed.error);
+            Log::debug(lcApi(), QStringLiteral("getAllBooksOptimized error: ") + parsed.error);
         co_return std::move(parsed.items);
     } catch (const std::exception &e) {
-        debugPrint(QStringLiteral("getAllBooksOptimized error: ") + QString::fromUtf8(e.what()));
+        Log::debug(lcApi(), QStringLiteral("getAllBooksOptimized error: ") + QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
 }
@@ -1117,8 +1117,8 @@ QCoro::Task<std::optional<QString>> presignedUrl(const char *endpoint, QString b
     const ApiService::ContentUrl answer = co_await contentUrl(endpoint, body);
     const std::optional<QString> url = answer.granted ? answer.url : std::nullopt;
     if (!url)
-        debugPrint(QLatin1String(failurePrefix) + body + QStringLiteral(" : res = ")
-                   + LogMasking::removePresignedUrls(dump(answer.reply.toJson())));
+        Log::debug(lcApi(), QLatin1String(failurePrefix) + body + QStringLiteral(" : res = ")
+                            + LogMasking::removePresignedUrls(dump(answer.reply.toJson())));
     co_return url;
 }
 

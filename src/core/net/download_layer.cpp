@@ -9,10 +9,10 @@
 #include "net/transfer_support.h"
 #include "base/async.h"
 #include "base/error_capture.h"
+#include "base/log.h"
 #include "base/path_safety.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -272,7 +272,7 @@ QCoro::Task<bool> DownloadLayer::downloadFile(QString url, QString savePath, QPo
 
     const int status = statusOf(raw);
     if (*silent)
-        qDebug().noquote() << QStringLiteral("download failed: ") + ReplyWatchdog::message(HttpService::receiveTimeout());
+        Log::debug(QStringLiteral("download failed: ") + ReplyWatchdog::message(HttpService::receiveTimeout()));
     bool ok = !*silent && raw->error() == QNetworkReply::NoError && status >= 200 && status <= 299 && !writeFailed
         && !statusRefused && !(cancelToken && cancelToken->isCancelled());
     // A body cut short without a transport error still is not the file.

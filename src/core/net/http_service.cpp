@@ -10,6 +10,7 @@
 #include "net/records/response_bean.h"
 #include "account/current_user.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
@@ -82,8 +83,6 @@ HttpService::LoginRenewer loginRenewer;
 HttpService::Md5Provider md5Provider = defaultMd5Provider();
 qint64 replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
 std::chrono::milliseconds idleTimeout = HttpService::defaultReceiveTimeout;
-
-void debugPrint(const QString &text) { qCDebug(lcHttp).noquote() << text; }
 
 // The sign-in that renews an expired session, while one runs. Replies that
 // find the session expired together share it: a burst of them must not turn
@@ -424,7 +423,7 @@ QString loggedForm(const QString &head, qsizetype totalSize, bool hideUrls)
     if (hideUrls)
         logged = LogMasking::removePresignedUrls(logged);
     if (totalSize > head.size())
-        logged += FileUtil::truncationNote(totalSize);
+        logged += Log::truncationNote(totalSize);
     return logged;
 }
 
@@ -447,7 +446,7 @@ ProcessedBody processBody(BodyJob job)
         }
     }
     if (job.wantLogText || !job.logPrefix.isNull()) {
-        const qsizetype keep = FileUtil::maxLoggedBodyLength;
+        const qsizetype keep = Log::maxLoggedBodyLength;
         const QString head = decodeText(out.bytes.left(keep), charset).left(keep);
         QString logged = loggedForm(head, out.bytes.size(), job.hideUrls);
         if (!job.logPrefix.isNull()) {
@@ -639,10 +638,10 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
         }
         ProcessedBody processed = co_await process(std::move(job));
         if (logged)
-            FileUtil::writeString(processed.logEntry);
+            Log::writeString(processed.logEntry);
 
         if (reply.status != 200) {
-            debugPrint(url + QLatin1Char(' ') + QString::number(reply.status) + QLatin1Char(' ') + processed.loggedText);
+            Log::debug(lcHttp(), url + QLatin1Char(' ') + QString::number(reply.status) + QLatin1Char(' ') + processed.loggedText);
             co_return nullEnvelope();
         }
         if (options.isLogin) {
@@ -663,9 +662,9 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
         if (options.log && lcHttp().isDebugEnabled()) {
             // The request's head only, as the daily log keeps it: masking a
             // book upload of megabytes held up the event loop.
-            const qsizetype keep = FileUtil::maxLoggedBodyLength;
-            debugPrint(url + QStringLiteral(" :\nrequest params\n ") + loggedForm(body.left(keep), body.size(), false)
-                       + QStringLiteral("\n\nrequest body\n ") + processed.loggedText);
+            const qsizetype keep = Log::maxLoggedBodyLength;
+            Log::debug(lcHttp(), url + QStringLiteral(" :\nrequest params\n ") + loggedForm(body.left(keep), body.size(), false)
+                                 + QStringLiteral("\n\nrequest body\n ") + processed.loggedText);
         }
         if (!processed.parsed)
             throw FormatException(processed.parseError.toStdString());
@@ -702,8 +701,8 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
         error = std::current_exception();
     }
     if (logged) {
-        FileUtil::writeString(QStringLiteral("POST Error:") + url + QLatin1Char('\t') + FormatUtil::getTimeFormat()
-                              + QLatin1Char('\n') + errorText(error));
+        Log::writeString(QStringLiteral("POST Error:") + url + QLatin1Char('\t') + FormatUtil::getTimeFormat()
+                          + QLatin1Char('\n') + errorText(error));
     }
     overlay.dismiss();
     if (options.throwError)
@@ -724,11 +723,11 @@ QCoro::Task<std::optional<Json>> HttpService::httpGet(QString url, HttpGetOption
         job.wantLogText = options.log || reply.status != 200;
         ProcessedBody processed = co_await process(std::move(job));
         if (reply.status != 200) {
-            debugPrint(QString::number(reply.status) + processed.loggedText);
+            Log::debug(lcHttp(), QString::number(reply.status) + processed.loggedText);
             co_return std::nullopt;
         }
         if (options.log)
-            debugPrint(url + QStringLiteral(" :  ") + processed.loggedText);
+            Log::debug(lcHttp(), url + QStringLiteral(" :  ") + processed.loggedText);
         if (!processed.parsed)
             throw FormatException(processed.parseError.toStdString());
         co_return std::move(processed.json);
@@ -818,7 +817,7 @@ QCoro::Task<std::optional<QString>> HttpService::uploadVerified(QString url, QSt
             co_return md5;
         co_return std::nullopt;
     } catch (const std::exception &e) {
-        debugPrint(QStringLiteral("upload failed: ") + QString::fromUtf8(e.what()));
+        Log::debug(lcHttp(), QStringLiteral("upload failed: ") + QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
 }

@@ -11,11 +11,11 @@
 #include "media/common_util.h"
 #include "base/error_capture.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/path_safety.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -27,8 +27,6 @@ namespace {
 TransferQueue *theInstance = nullptr;
 
 const QString coverFileName = QStringLiteral("Cover.png");
-
-void logLine(const QString &text) { FileUtil::writeLogLine(text); }
 
 using TransferSupport::callSafely;
 using TransferSupport::takeNextToRun;
@@ -178,9 +176,9 @@ QCoro::Task<> TransferQueue::runCoverDownload()
                 emit coverDownloaded(bookId);
         }
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("封面下载失败: ") + bookId + QStringLiteral(" - ") + QString::fromUtf8(error.what());
+        Log::debug(QStringLiteral("封面下载失败: ") + bookId + QStringLiteral(" - ") + QString::fromUtf8(error.what()));
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("封面下载失败: ") + bookId + QStringLiteral(" - unknown error");
+        Log::debug(QStringLiteral("封面下载失败: ") + bookId + QStringLiteral(" - unknown error"));
     }
     if (!self)
         co_return;
@@ -214,7 +212,7 @@ void TransferQueue::uploadFile(FilePtr file, TransferCallback onDone)
         return;
     waitingUploads.append(file);
     ++_queuedUploadPaths[path];
-    logLine(path + QStringLiteral(" Added to WaitingQueue"));
+    Log::writeLogLine(path + QStringLiteral(" Added to WaitingQueue"));
     keepCallback(path, std::move(onDone));
     if (runningUploads.size() < maxRunningUploads)
         fireAndForget(runUpload());
@@ -230,7 +228,7 @@ QCoro::Task<> TransferQueue::runUpload()
     const int generation = _generation;
     const QString path = file->attachmentPath.value_or(QString());
     const QString name = file->originalFileName.value_or(QString());
-    logLine(path + QStringLiteral(" Added to RunningQueue"));
+    Log::writeLogLine(path + QStringLiteral(" Added to RunningQueue"));
 
     FileUploadRequest request;
     request.filePath = path;
@@ -290,7 +288,7 @@ QCoro::Task<> TransferQueue::runUpload()
                 callSafely(joinedCallback, ok ? 1 : 0, 1);
             }
         }
-        logLine(path + QStringLiteral(" Uploaded  ") + (ok ? QStringLiteral("Success") : QStringLiteral("Failed"))
+        Log::writeLogLine(path + QStringLiteral(" Uploaded  ") + (ok ? QStringLiteral("Success") : QStringLiteral("Failed"))
                 + QStringLiteral("  "));
         if (self)
             emit uploadFinished(path, ok);

@@ -5,6 +5,7 @@
 #include "books/text_cache.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/worker_task.h"
 
 SearchUtil &SearchUtil::instance()
@@ -57,7 +58,7 @@ QCoro::Task<> SearchUtil::startSearchIndexForPdfs()
     try {
         files = co_await SQLIteService::getInstance().getFilesForUser();
     } catch (const std::exception &e) {
-        FileUtil::writeLogLine(QStringLiteral("PDF index: the files could not be listed: ") + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("PDF index: the files could not be listed: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     for (const FilePtr &file : files) {
@@ -106,5 +107,5 @@ QCoro::Task<> SearchUtil::_runSearchIndexForPdfs(FilePtr file)
     auto extract = [job] { return exportPDFFileToText(job); };
     const bool extracted = co_await onWorker<bool>(std::move(extract), WorkerPool::PdfText);
     if (!extracted)
-        FileUtil::writeLogLine(QStringLiteral("PDF index: skipped a PDF that could not be read: ") + job.pdfFile);
+        Log::writeLogLine(QStringLiteral("PDF index: skipped a PDF that could not be read: ") + job.pdfFile);
 }

@@ -2,6 +2,7 @@
 
 #include "sqlite/sqlite_database.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/worker_task.h"
 
 #include <QHash>
@@ -475,7 +476,7 @@ bool DbBatchWriter::available()
             _configure(*db);
             _db = std::move(db);
         } catch (const std::exception &e) {
-            FileUtil::writeString(QStringLiteral("Batch writer not opened: ") + QString::fromUtf8(e.what()));
+            Log::writeString(QStringLiteral("Batch writer not opened: ") + QString::fromUtf8(e.what()));
             return false;
         }
     }

@@ -1,6 +1,6 @@
 #include "sqlite/store_alerts.h"
 
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -27,7 +27,7 @@ void StoreAlerts::report(const QString &file, const QString &copy, const QString
         QMutexLocker lock(&mutex);
         last = Damage{file, copy, message};
     }
-    FileUtil::writeString(message);
+    Log::writeString(message);
     emit instance()->damaged(file, copy, message);
 }
 

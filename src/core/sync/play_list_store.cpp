@@ -3,7 +3,7 @@
 #include "account/user_bean.h"
 #include "net/api_service.h"
 #include "base/records/record_json.h"
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/sp_util.h"
 
 #include <QMap>
@@ -20,7 +20,7 @@ Json storedObject(SPUtil *store)
         if (value)
             return *value;
     } catch (const std::exception &e) {
-        FileUtil::writeLogLine(QStringLiteral("Stored play lists unreadable: ") + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("Stored play lists unreadable: ") + QString::fromUtf8(e.what()));
     }
     return Json::object();
 }
@@ -53,8 +53,8 @@ StoragePlayListMap PlayListStore::readEntries(const Json &object)
         if (const std::optional<StoragePlayList> list = StoragePlayList::fromJson(value, &error))
             map.insert(QString::fromStdString(bookId), *list);
         else
-            FileUtil::writeLogLine(QStringLiteral("Play list of book %1 unreadable: %2")
-                                       .arg(QString::fromStdString(bookId), error));
+            Log::writeLogLine(QStringLiteral("Play list of book %1 unreadable: %2")
+                                   .arg(QString::fromStdString(bookId), error));
     }
     return map;
 }
@@ -74,7 +74,7 @@ QCoro::Task<std::optional<StoragePlayListMap>> PlayListStore::loadLocal()
     try {
         value = store->getObject(kKey);
     } catch (const std::exception &e) {
-        FileUtil::writeLogLine(QStringLiteral("Stored play lists unreadable: ") + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("Stored play lists unreadable: ") + QString::fromUtf8(e.what()));
     }
     if (!value)
         co_return std::nullopt;
@@ -113,12 +113,12 @@ QCoro::Task<bool> PlayListStore::saveServer(QString bookId, StoragePlayList list
 {
     const std::optional<UserBean> user = co_await ApiService::_getInstance().getUser();
     if (!user) {
-        FileUtil::writeLogLine(QStringLiteral("Play list not saved on the server: its copy could not be read"));
+        Log::writeLogLine(QStringLiteral("Play list not saved on the server: its copy could not be read"));
         co_return false;
     }
     const std::optional<Json> object = serverObject(*user);
     if (!object) {
-        FileUtil::writeLogLine(QStringLiteral("Play list not saved on the server: its copy is not a play-list map"));
+        Log::writeLogLine(QStringLiteral("Play list not saved on the server: its copy is not a play-list map"));
         co_return false;
     }
     const Json merged = withEntry(*object, bookId, list);

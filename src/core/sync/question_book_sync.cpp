@@ -10,6 +10,7 @@
 #include "sync/synchronization_service.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 #include "base/json.h"
 #include "base/path_safety.h"
@@ -27,7 +28,7 @@ namespace {
 
 QuestionBookSync *g_instance = nullptr;
 
-void logLine(const QString &line) { FileUtil::writeLogLine(QStringLiteral("question book sync: ") + line); }
+const Log bookSyncLog(QStringLiteral("question book sync: "));
 
 // The sign of a compared with b, by time; none when either is unreadable.
 std::optional<int> compareTimes(const std::optional<QString> &a, const std::optional<QString> &b)
@@ -154,7 +155,7 @@ QCoro::Task<> QuestionBookSync::startBookTasks(std::vector<BookWork> queue, QStr
     for (BookWork &next : queue) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (CurrentUser::signedInId() != userId) {
-            logLine(QStringLiteral("book %1 left: the account changed during the run").arg(next.bookId));
+            bookSyncLog.line(QStringLiteral("book %1 left: the account changed during the run").arg(next.bookId));
             if (--_running == 0)
                 emit idle();
             continue;
@@ -169,7 +170,7 @@ QCoro::Task<> QuestionBookSync::runBookTask(std::function<QCoro::Task<>()> work,
         QCoro::Task<> running = work();
         co_await std::move(running);
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("book %1 stopped: %2").arg(bookId, QString::fromUtf8(e.what())));
+        bookSyncLog.line(QStringLiteral("book %1 stopped: %2").arg(bookId, QString::fromUtf8(e.what())));
     }
     if (--_running == 0)
         emit idle();
@@ -261,7 +262,7 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
         server->userId = userId;
         const std::optional<int> order = compareTimes(server->updateTime, local->updateTime);
         if (!order) {
-            logLine(QStringLiteral("book %1 left out: a time cannot be read").arg(id));
+            bookSyncLog.line(QStringLiteral("book %1 left out: a time cannot be read").arg(id));
             continue;
         }
         if (*order < 0) {
@@ -275,7 +276,7 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
                 server->permission = *item.permission;
             const QString reason = unsafeReason(*server);
             if (!reason.isEmpty()) {
-                logLine(QStringLiteral("book %1 not fetched: %2").arg(id, reason));
+                bookSyncLog.line(QStringLiteral("book %1 not fetched: %2").arg(id, reason));
                 continue;
             }
             queueBookTask(queue, [this, local, server] { return downloadQuestionBookFromServer(local, server); }, id);
@@ -296,7 +297,7 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
         server->setBaseRevision(item.baseRevision);
         const QString reason = unsafeReason(*server);
         if (!reason.isEmpty()) {
-            logLine(QStringLiteral("book %1 not created: %2").arg(uuid, reason));
+            bookSyncLog.line(QStringLiteral("book %1 not created: %2").arg(uuid, reason));
             continue;
         }
         queueBookTask(queue, [this, server] { return createLocalQuestionBook(server); }, uuid);
@@ -347,7 +348,7 @@ QCoro::Task<> QuestionBookSync::downloadQuestionBookFromServer(PublishedQuestion
     } else if (server->coverUpdateTime != local->coverUpdateTime) {
         const bool fetched = co_await fetchFile(id, folder, *serverCover, true);
         if (!fetched)
-            logLine(QStringLiteral("cover of %1 not fetched: %2").arg(id, *serverCover));
+            bookSyncLog.line(QStringLiteral("cover of %1 not fetched: %2").arg(id, *serverCover));
     }
 
     // Pictures the server changed since the local copy are fetched anew;
@@ -362,7 +363,7 @@ QCoro::Task<> QuestionBookSync::downloadQuestionBookFromServer(PublishedQuestion
             && compareTimes(question.imageUpdateTime, before->imageUpdateTime).value_or(0) > 0) {
             const bool fetched = co_await fetchFile(id, qfolder, *question.imageFileName, true);
             if (!fetched)
-                logLine(QStringLiteral("book %1, question %2: picture not fetched").arg(id, *question.questionId));
+                bookSyncLog.line(QStringLiteral("book %1, question %2: picture not fetched").arg(id, *question.questionId));
             else
                 tileChanged(id);
         }
@@ -386,7 +387,7 @@ QCoro::Task<> QuestionBookSync::fetchMissingFiles(PublishedQuestionBookPtr book)
         if (fetched)
             tileChanged(id);
         else
-            logLine(QStringLiteral("cover of %1 not fetched: %2").arg(id, *cover));
+            bookSyncLog.line(QStringLiteral("cover of %1 not fetched: %2").arg(id, *cover));
     }
     const std::vector<Question> questions = book->questionRecords().value_or(std::vector<Question>{});
     for (const Question &question : questions) {
@@ -409,7 +410,7 @@ QCoro::Task<> QuestionBookSync::fetchMissingFiles(PublishedQuestionBookPtr book)
             if (fetched)
                 tileChanged(id);
             else
-                logLine(QStringLiteral("book %1, question %2: file %3 not fetched").arg(id, *question.questionId, name));
+                bookSyncLog.line(QStringLiteral("book %1, question %2: file %3 not fetched").arg(id, *question.questionId, name));
         }
     }
 }
@@ -419,7 +420,7 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
 {
     const QString reason = unsafeReason(*local);
     if (!reason.isEmpty()) {
-        logLine(QStringLiteral("book %1 not sent: %2").arg(local->id.value_or(QString()), reason));
+        bookSyncLog.line(QStringLiteral("book %1 not sent: %2").arg(local->id.value_or(QString()), reason));
         co_return false;
     }
     const QString id = *local->id;
@@ -428,7 +429,7 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
     const BookUploadRequest request = uploadRequestFor(*local);
     const ResponseBean reply = co_await ApiService::_getInstance().uploadBookReturnResponseBean(request);
     if (!reply.ok()) {
-        logLine(QStringLiteral("book %1 not sent: code %2").arg(id, reply.code ? QString::number(*reply.code) : QStringLiteral("none")));
+        bookSyncLog.line(QStringLiteral("book %1 not sent: code %2").arg(id, reply.code ? QString::number(*reply.code) : QStringLiteral("none")));
         co_return false;
     }
     bool conflicted = false;
@@ -442,7 +443,7 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
     }
     if (conflicted) {
         if (pass + 1 >= SynchronizationService::getInstance().maxConflictPasses) {
-            logLine(QStringLiteral("book %1 still in conflict after %2 sends; left for the next run").arg(id).arg(pass + 1));
+            bookSyncLog.line(QStringLiteral("book %1 still in conflict after %2 sends; left for the next run").arg(id).arg(pass + 1));
             co_return false;
         }
         co_return co_await uploadQuestionBookToServer(local, server, pass + 1);
@@ -457,7 +458,7 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
         co_await database.updateAlreadySendRequestFlag(id, userId, local->revisionId, values);
     }
     if (!accepted) {
-        logLine(QStringLiteral("book %1 not taken by the server").arg(id));
+        bookSyncLog.line(QStringLiteral("book %1 not taken by the server").arg(id));
         co_return false;
     }
 
@@ -467,7 +468,7 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
             FileUploadRequest upload = uploadRequest(id, *local->coverFileName());
             const bool stored = co_await ApiService::_getInstance().uploadQuestionBookCover(*local, upload, folder);
             if (!stored)
-                logLine(QStringLiteral("cover of %1 not sent").arg(id));
+                bookSyncLog.line(QStringLiteral("cover of %1 not sent").arg(id));
         }
     } else {
         fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
@@ -504,7 +505,7 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
             FileUploadRequest upload = uploadRequest(id, name);
             const bool stored = co_await ApiService::_getInstance().uploadQuestionBookFile(name, upload, qfolder);
             if (!stored)
-                logLine(QStringLiteral("book %1, question %2: file %3 not sent").arg(id, *question.questionId, name));
+                bookSyncLog.line(QStringLiteral("book %1, question %2: file %3 not sent").arg(id, *question.questionId, name));
         }
     }
     co_return true;
@@ -544,7 +545,7 @@ QCoro::Task<QStringList> QuestionBookSync::deleteQuestionBooksFromServer(QString
         const BookUploadRequest request = uploadRequestFor(*book, true);
         const bool deleted = co_await ApiService::_getInstance().uploadBook(request);
         if (!deleted) {
-            logLine(QStringLiteral("Failed to delete server Question book. id = ") + id);
+            bookSyncLog.line(QStringLiteral("Failed to delete server Question book. id = ") + id);
             failed << id;
         }
     }
@@ -598,7 +599,7 @@ QCoro::Task<QuestionBookSync::ResultReport> QuestionBookSync::_sendQuestionResul
         const QString path = entry.absoluteFilePath();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            logLine(QStringLiteral("send question request error. file : ") + path);
+            bookSyncLog.line(QStringLiteral("send question request error. file : ") + path);
             ++report.broken;
             continue;
         }
@@ -606,7 +607,7 @@ QCoro::Task<QuestionBookSync::ResultReport> QuestionBookSync::_sendQuestionResul
         const std::optional<Json> request = JsonText::tryParse(file.readAll(), &error);
         file.close();
         if (!request || !request->is_object()) {
-            logLine(QStringLiteral("send question request error. file : ") + path + QStringLiteral(".\nerror : ")
+            bookSyncLog.line(QStringLiteral("send question request error. file : ") + path + QStringLiteral(".\nerror : ")
                     + (error.isEmpty() ? QStringLiteral("not a JSON object") : error));
             ++report.broken;
             continue;
@@ -615,13 +616,13 @@ QCoro::Task<QuestionBookSync::ResultReport> QuestionBookSync::_sendQuestionResul
         const ResponseBean reply = co_await ApiService::_getInstance().sendQuestionResult(body);
         bool sent = false;
         if (reply.code == 200) {
-            logLine(QStringLiteral("send question request. file : ") + path);
+            bookSyncLog.line(QStringLiteral("send question request. file : ") + path);
             sent = true;
         } else if (reply.code == 500 && reply.message == QStringLiteral("result already exists")) {
-            logLine(QStringLiteral("send question request. but result already exists. file : ") + path);
+            bookSyncLog.line(QStringLiteral("send question request. but result already exists. file : ") + path);
             sent = true;
         } else {
-            logLine(QStringLiteral("send question request error. file : ") + path);
+            bookSyncLog.line(QStringLiteral("send question request error. file : ") + path);
         }
         if (!sent) {
             ++report.kept;

@@ -3,9 +3,8 @@
 #include "net/download_layer.h"
 #include "net/transfer_queue.h"
 #include "sync/synchronization_service.h"
+#include "base/log.h"
 #include "base/md5_queue_manager.h"
-
-#include <QDebug>
 
 #include <exception>
 
@@ -17,12 +16,12 @@ QueueManager &QueueManager::instance()
 
 void QueueManager::clearAllQueues()
 {
-    qDebug() << "clearing all transfer queues";
+    Log::debug(QStringLiteral("clearing all transfer queues"));
     _clearHttpDownloadQueues();
     _clearApiQueues();
     _clearSynchronizationQueues();
     _clearMD5Queue();
-    qDebug() << "transfer queues cleared";
+    Log::debug(QStringLiteral("transfer queues cleared"));
 }
 
 void QueueManager::_clearHttpDownloadQueues()
@@ -46,6 +45,6 @@ void QueueManager::_clearMD5Queue()
     try {
         MD5QueueManager::instance().clearQueue();
     } catch (const std::exception &e) {
-        qDebug() << "clearing the digest queue failed:" << e.what();
+        Log::debug(QStringLiteral("clearing the digest queue failed: ") + QString::fromUtf8(e.what()));
     }
 }

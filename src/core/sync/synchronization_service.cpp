@@ -11,7 +11,7 @@
 #include "books/headline.h"
 #include "books/sections.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "base/log.h"
 #include "base/format_util.h"
 
 #include <QCoroTimer>
@@ -23,10 +23,7 @@
 namespace {
 SynchronizationService *g_instance = nullptr;
 
-void logLine(const QString &line)
-{
-    FileUtil::writeLogLine(QStringLiteral("sync: ") + line);
-}
+const Log syncLog(QStringLiteral("sync: "));
 } // namespace
 
 SynchronizationService &SynchronizationService::getInstance()
@@ -89,8 +86,8 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         // books, and its storage deletions, to that account.
         const std::optional<UserBean> session = co_await ApiService::_getInstance().getUser();
         if (!session || session->userId != userId) {
-            logLine(session ? QStringLiteral("run stopped: the session is another account's")
-                            : QStringLiteral("run stopped: the session's account could not be confirmed"));
+            syncLog.line(session ? QStringLiteral("run stopped: the session is another account's")
+                                 : QStringLiteral("run stopped: the session's account could not be confirmed"));
             co_return;
         }
         requireUser(userId);
@@ -167,7 +164,7 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         }
         releaseOffLoop(std::move(reply), std::move(serverMap));
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("run stopped: ") + QString::fromUtf8(e.what()));
+        syncLog.line(QStringLiteral("run stopped: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     fireAndForget(uploadBooks(std::move(requests)));
@@ -390,7 +387,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
                 serverMap.erase(it);
             }
             if (auto why = refused.find(id); why != refused.end()) {
-                logLine(QStringLiteral("server copy of book %1 left out: %2").arg(id, why->second));
+                syncLog.line(QStringLiteral("server copy of book %1 left out: %2").arg(id, why->second));
                 ++_leftOutInRun;
                 continue;
             }
@@ -478,7 +475,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         for (size_t i = start; i < end; ++i) {
             const QString bookId = serverOnly[i]->item.metadata->id.value_or(QString());
             if (auto why = refused.find(bookId); why != refused.end()) {
-                logLine(QStringLiteral("server book %1 left out: %2").arg(bookId, why->second));
+                syncLog.line(QStringLiteral("server book %1 left out: %2").arg(bookId, why->second));
                 ++_leftOutInRun;
                 continue;
             }

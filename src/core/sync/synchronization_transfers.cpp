@@ -12,6 +12,7 @@
 #include "books/map_view.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "base/log.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -156,7 +157,7 @@ QCoro::Task<> SynchronizationService::noteStorageDeletion(FileUploadRequest requ
             co_return;
         co_await db.insertConfig(DBConfigEntry(kStorageDeletionsKey, QString::fromStdString(kept.dump())));
     } catch (const std::exception &e) {
-        FileUtil::writeLogLine(QStringLiteral("sync: storage deletion not recorded: ") + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("sync: storage deletion not recorded: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -11,7 +11,7 @@
 #include "books/headline.h"
 #include "books/sections.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <QDebug>
 
@@ -19,10 +19,7 @@
 #include <set>
 
 namespace {
-void logLine(const QString &line)
-{
-    FileUtil::writeLogLine(QStringLiteral("upload: ") + line);
-}
+const Log uploadLog(QStringLiteral("upload: "));
 
 std::optional<QString> jsonText(const Json &j, const char *key)
 {
@@ -129,7 +126,7 @@ QCoro::Task<> SynchronizationService::_uploadRun(std::vector<BookUploadRequest> 
         result = co_await _uploadBooks(std::move(requests), 0);
     } catch (const std::exception &e) {
         // The run's end steps below still happen: nobody waits for ever.
-        logLine(QStringLiteral("run failed: ") + QString::fromUtf8(e.what()));
+        uploadLog.line(QStringLiteral("run failed: ") + QString::fromUtf8(e.what()));
         result = std::nullopt;
     }
     if (generation != _generation)
@@ -198,8 +195,8 @@ QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookU
             if (depth + 1 < maxConflictPasses)
                 co_await _uploadBooks(std::move(again), depth + 1);
             else
-                logLine(QStringLiteral("%1 book(s) still in conflict; left for the next synchronisation")
-                            .arg(again.size()));
+                uploadLog.line(QStringLiteral("%1 book(s) still in conflict; left for the next synchronisation")
+                                   .arg(again.size()));
         }
     }
     if (depth != 0 || refused.empty())
@@ -263,7 +260,7 @@ QCoro::Task<> SynchronizationService::_handlePermissionError(std::vector<Json> i
             const std::vector<BookPtr> one{item.metadata};
             const std::map<QString, QString> clash = co_await refuseForeignRows(one, noClaims);
             if (!clash.empty()) {
-                logLine(QStringLiteral("server copy of book %1 left out: %2").arg(uuid, clash.begin()->second));
+                uploadLog.line(QStringLiteral("server copy of book %1 left out: %2").arg(uuid, clash.begin()->second));
                 dropPending(uuid);
                 continue;
             }
@@ -371,7 +368,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::_handleConfl
             refusal = QString::fromUtf8(e.what());
         }
         if (refusal) {
-            logLine(QStringLiteral("server copy of book %1 left out: %2").arg(uuid, *refusal));
+            uploadLog.line(QStringLiteral("server copy of book %1 left out: %2").arg(uuid, *refusal));
             continue;
         }
         // The new base revision and the merge it belongs to are committed

@@ -21,7 +21,7 @@
 #include "books/headline.h"
 #include "books/sections.h"
 #include "base/async.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/loading_manager.h"
 
 #include <QDragEnterEvent>
@@ -51,7 +51,7 @@ ItemPage::Dialogs &ItemPage::dialogs()
         made.headlineDialog = [](HeadlinePtr headline) { return HeadlineDialog::open(std::move(headline)); };
         // One file of the kinds the program shows, from the file picker.
         made.pickFile = []() -> QCoro::Task<std::optional<QString>> {
-            const QList<PickedFile> picked = co_await FileUtil::pickFile();
+            const QList<PickedFile> picked = co_await FilePicking::pickFile();
             if (picked.isEmpty())
                 co_return std::nullopt;
             co_return picked.first().path;

@@ -4,7 +4,8 @@
 #include "app/studio/home/studio_busy.h"
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
+#include "base/log.h"
 
 #include <QPointer>
 #include <QSet>
@@ -13,7 +14,7 @@ ExportQuestionsLogic::ExportQuestionsLogic(Hooks hooks, QObject *parent)
     : ReorderableQuestionPicker(parent), _hooks(std::move(hooks))
 {
     if (!_hooks.chooseFolder)
-        _hooks.chooseFolder = [] { return FileUtil::getDirectoryPath(); };
+        _hooks.chooseFolder = [] { return FilePicking::getDirectoryPath(); };
     if (!_hooks.exportArchive)
         _hooks.exportArchive = [](QString dir, std::vector<Question> exam, std::vector<Question> questionnaire) {
             return QuestionsImportUtil::exportQuestionsToQBZ(std::move(dir), std::move(exam),
@@ -98,7 +99,7 @@ QCoro::Task<bool> ExportQuestionsLogic::save()
         error = QString::fromUtf8(e.what());
     }
     if (!written) {
-        FileUtil::writeLogLine(QStringLiteral("Question export failed: ") + error);
+        Log::writeLogLine(QStringLiteral("Question export failed: ") + error);
         const QString message = error.isEmpty() ? failureText() : failureText() + QLatin1Char('\n') + error;
         co_await hooks.showAlert(message);
     }

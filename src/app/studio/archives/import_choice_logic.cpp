@@ -3,7 +3,7 @@
 #include "app/studio/home/studio_busy.h"
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
-#include "base/file_util.h"
+#include "base/log.h"
 
 #include <QPointer>
 
@@ -193,7 +193,7 @@ QCoro::Task<> ImportChoiceLogic::done()
     }
     if (failure) {
         const QString error = errorText(failure);
-        FileUtil::writeLogLine(QStringLiteral("Applying import choices failed: ") + error);
+        Log::writeLogLine(QStringLiteral("Applying import choices failed: ") + error);
         const QString message = failureText(error);
         co_await hooks.showAlert(message);
     }

@@ -7,13 +7,14 @@
 #include "app/studio/home/studio_busy.h"
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
+#include "base/log.h"
 
 QuestionBookArchiveLogic::QuestionBookArchiveLogic(Hooks hooks, Navigator *navigator) : _hooks(std::move(hooks))
 {
     const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
     if (!_hooks.chooseFolder)
-        _hooks.chooseFolder = [] { return FileUtil::getDirectoryPath(); };
+        _hooks.chooseFolder = [] { return FilePicking::getDirectoryPath(); };
     if (!_hooks.exportSelected)
         _hooks.exportSelected = [](QString) -> QCoro::Task<bool> { co_return false; };
     if (!_hooks.existingBooks)
@@ -75,7 +76,7 @@ QCoro::Task<> QuestionBookArchiveLogic::runExport(Hooks hooks)
     }
     if (written)
         co_return;
-    FileUtil::writeLogLine(QStringLiteral("Question book export failed: ") + error);
+    Log::writeLogLine(QStringLiteral("Question book export failed: ") + error);
     const QString message = error.isEmpty() ? exportFailureText() : exportFailureText() + QLatin1Char('\n') + error;
     co_await hooks.showAlert(message);
 }
@@ -85,7 +86,7 @@ QCoro::Task<> QuestionBookArchiveLogic::importBooks()
     // Copied before the picker: the tab may go while it is open.
     Hooks hooks = _hooks;
     const QString type = QStringLiteral("importQuestionBook");
-    QList<PickedFile> picked = co_await FileUtil::pickFile(type);
+    QList<PickedFile> picked = co_await FilePicking::pickFile(type);
     co_await runImport(std::move(hooks), std::move(picked));
 }
 
@@ -149,7 +150,7 @@ QCoro::Task<> QuestionBookArchiveLogic::runImport(Hooks hooks, QList<PickedFile>
         co_await hooks.removeFolder(unzipFolder);
     }
     if (failed) {
-        FileUtil::writeLogLine(QStringLiteral("Question book import of ") + name + QStringLiteral(" failed: ") + error);
+        Log::writeLogLine(QStringLiteral("Question book import of ") + name + QStringLiteral(" failed: ") + error);
         const QString message = QStringLiteral("failed to import books. ") + error;
         co_await hooks.showAlert(message);
     }

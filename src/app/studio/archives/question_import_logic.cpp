@@ -7,7 +7,8 @@
 #include "app/studio/home/studio_busy.h"
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
+#include "base/log.h"
 #include "base/loading_manager.h"
 
 namespace {
@@ -89,7 +90,7 @@ QCoro::Task<> QuestionImportLogic::importQuestions()
     // picker is open.
     Hooks hooks = _hooks;
     const QString type = QStringLiteral("importQuestion");
-    QList<PickedFile> picked = co_await FileUtil::pickFile(type);
+    QList<PickedFile> picked = co_await FilePicking::pickFile(type);
     co_await run(std::move(hooks), std::move(picked));
 }
 
@@ -149,7 +150,7 @@ QCoro::Task<> QuestionImportLogic::run(Hooks hooks, QList<PickedFile> files)
 
 QCoro::Task<> QuestionImportLogic::reportFailure(Hooks hooks, QString name, QString error)
 {
-    FileUtil::writeLogLine(QStringLiteral("Question import of ") + name + QStringLiteral(" failed: ") + error);
+    Log::writeLogLine(QStringLiteral("Question import of ") + name + QStringLiteral(" failed: ") + error);
     const QString message = failedText() + QLatin1Char('\n') + error;
     co_await hooks.showAlert(message);
 }

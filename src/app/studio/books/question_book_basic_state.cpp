@@ -3,6 +3,7 @@
 #include "app/studio/books/question_book_labels.h"
 #include "l10n/app_localizations.h"
 #include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/format_util.h"
 #include "base/stack_trace.h"
 
@@ -34,7 +35,7 @@ QuestionBookBasicState::QuestionBookBasicState(QuestionBookPtr book_, std::optio
     limitToOneResponse = book->limitToOneResponse();
     creating = book->creatorFirstName().isEmpty();
     pickPicture = []() -> QCoro::Task<std::optional<QString>> {
-        const auto picked = co_await FileUtil::pickFile(QStringLiteral("image"));
+        const auto picked = co_await FilePicking::pickFile(QStringLiteral("image"));
         if (picked.isEmpty())
             co_return std::nullopt;
         co_return picked.front().path;

@@ -4,7 +4,7 @@
 #include "app/kit/dialogs/toast.h"
 #include "net/api_service.h"
 #include "l10n/app_localizations.h"
-#include "base/file_util.h"
+#include "platform/file_picking.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 
@@ -14,7 +14,7 @@ QuestionResultExportLogic::QuestionResultExportLogic(QString bookId_, QString bo
     : bookId(std::move(bookId_)), bookName(std::move(bookName_)), startDate(QDate::currentDate()),
       endDate(QDate::currentDate())
 {
-    chooseFolder = []() -> QCoro::Task<std::optional<QString>> { co_return co_await FileUtil::getDirectoryPath(); };
+    chooseFolder = []() -> QCoro::Task<std::optional<QString>> { co_return co_await FilePicking::getDirectoryPath(); };
     download = [](QString from, QString to, QString id, QString name, QString folder,
                   bool csv) -> QCoro::Task<std::pair<bool, QString>> {
         co_return co_await ApiService::_getInstance().downloadQuestionBookResult(from, to, id, name, folder, csv);

@@ -5,8 +5,8 @@
 #include "app/viewer/media/vlc_player.h"
 #include "app/viewer/media/vlc_view_page_util.h"
 #include "base/async.h"
+#include "base/log.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -156,7 +156,7 @@ QCoro::Task<> VlcViewerPage::start()
     connect(_player, &VlcPlayer::lengthChanged, this, &VlcViewerPage::updateControls);
     connect(_player, &VlcPlayer::completed, this, &VlcViewerPage::playbackCompleted);
     connect(_player, &VlcPlayer::errorOccurred, this, [this] {
-        qWarning().noquote() << "libVLC error received.";
+        Log::warning(QStringLiteral("libVLC error received."));
         fail();
     });
     if (_thumbnailMode) {

@@ -6,6 +6,7 @@
 #include "account/record_context.h"
 #include "base/records/record_json.h"
 #include "base/file_util.h"
+#include "base/log.h"
 
 BookUploadRequest::BookUploadRequest(bool deleted, std::optional<QString> metadata, std::optional<QString> updateTime,
                                      std::optional<QString> uuid, const Args &args)
@@ -47,7 +48,7 @@ Json BookUploadRequest::toJson() const
         try {
             decoded = RecordJson::parse(*metadata);
         } catch (const RecordReadError &e) {
-            FileUtil::writeString(QStringLiteral("upload summary of %1: %2").arg(uuid.value_or(QString()), e.message()));
+            Log::writeString(QStringLiteral("upload summary of %1: %2").arg(uuid.value_or(QString()), e.message()));
         }
         if (metatype == 2) {
             QString error;
