@@ -1,6 +1,6 @@
 // Throughput of the MD5 queue against md5sum on one 256 MiB file, and a
 // check that no more than two digests are ever computed at once.
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

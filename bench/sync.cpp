@@ -40,7 +40,7 @@
 #include "sync/synchronization_service.h"
 #include "base/log.h"
 #include "base/format_util.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "media/common_util.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "support/thumbnail_fixtures.h"
 #include "media/common_util.h"
 #include "base/file_util.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 #include "media/thumbnail_render.h"
 #include "media/thumbnail_util.h"
 

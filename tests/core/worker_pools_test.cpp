@@ -1,8 +1,8 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "base/async.h"
-#include "base/md5_queue_manager.h"
-#include "base/worker_task.h"
+#include "base/workers/md5_queue_manager.h"
+#include "base/workers/worker_task.h"
 #include "media/thumbnail_util.h"
 
 #include <gtest/gtest.h>

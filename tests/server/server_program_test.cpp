@@ -29,7 +29,7 @@
 #include "sync/synchronization_service.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 
 #include <QCryptographicHash>
 #include <QImage>

@@ -31,7 +31,7 @@
 #include "sync/synchronization_service.h"
 #include "base/log.h"
 #include "base/format_util.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -27,7 +27,7 @@
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 #include "archives/import_util.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "books/file.h"
 #include "books/headline.h"
 #include "books/sections.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 BookPtr BookJsonSnapshot::copyTree(const Book &book)
 {

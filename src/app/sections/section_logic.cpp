@@ -27,7 +27,7 @@
 #include "media/common_util.h"
 #include "base/file_copy_job.h"
 #include "base/file_presence.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 #include "base/file_util.h"
 #include "base/log.h"
 #include "base/format_util.h"

@@ -10,7 +10,7 @@
 #include "questions/config_data_manager.h"
 #include "l10n/app_localizations.h"
 #include "base/async.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QApplication>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "archives/archive_writer.h"
 #include "archives/import_result.h"
 #include "base/json.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

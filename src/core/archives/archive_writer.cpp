@@ -1,8 +1,8 @@
 #include "archives/archive_writer.h"
 
 #include "base/file_util.h"
-#include "base/worker_progress.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_progress.h"
+#include "base/workers/worker_task.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

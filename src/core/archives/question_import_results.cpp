@@ -4,7 +4,7 @@
 #include "base/file_util.h"
 #include "base/format_util.h"
 #include "base/path_safety.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 #include "base/file_util.h"
 #include "base/path_safety.h"
 #include "base/windowed_file.h"
-#include "base/worker_progress.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_progress.h"
+#include "base/workers/worker_task.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/error_capture.h"
-#include "base/worker_pools.h"
+#include "base/workers/worker_pools.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

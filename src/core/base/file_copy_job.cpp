@@ -1,7 +1,7 @@
 #include "base/file_copy_job.h"
 
-#include "base/worker_progress.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_progress.h"
+#include "base/workers/worker_task.h"
 
 #include <QCoreApplication>
 #include <QDir>

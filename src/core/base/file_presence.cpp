@@ -1,6 +1,6 @@
 #include "base/file_presence.h"
 
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 #include "platform/device_info.h"
 #include "platform/picture_picker.h"
 #include "platform/screen_renderer.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 #include "base/stack_trace.h"
 
 #include <QBuffer>

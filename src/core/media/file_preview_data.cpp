@@ -6,7 +6,7 @@
 #include "account/user_cache.h"
 #include "base/file_util.h"
 #include "base/log.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 #include "base/path_safety.h"
 
 #include <QFileInfo>

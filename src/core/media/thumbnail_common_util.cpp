@@ -3,7 +3,7 @@
 #include "media/common_util.h"
 #include "base/file_util.h"
 #include "media/thumbnail_render.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 // On the thumbnail pool. Each work is built in a local before it is awaited:
 // g++ 12 destroys a lambda temporary inside a co_await expression twice.

@@ -3,9 +3,9 @@
 #include "books/book_folder_tree.h"
 #include "base/async.h"
 #include "base/file_util.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 #include "base/path_safety.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 #include "media/thumbnail_render.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "base/log.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QCoroFuture>
 

@@ -14,7 +14,7 @@
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>

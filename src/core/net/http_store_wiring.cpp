@@ -3,7 +3,7 @@
 
 #include "books/store/sqlite_service.h"
 #include "base/async.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 
 #include <QCoroFuture>
 

@@ -3,7 +3,7 @@
 #include "sqlite/sqlite_database.h"
 #include "account/record_context.h"
 #include "questions/question_dirs.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QDir>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "questions/question_dirs.h"
 #include "base/records/record_json.h"
 #include "base/format_util.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 namespace {
 

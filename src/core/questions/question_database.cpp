@@ -3,7 +3,7 @@
 #include "sqlite/db_batch.h"
 #include "sqlite/sqlite_database.h"
 #include "base/format_util.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 #include "base/search_text.h"
 #include "books/text_cache.h"
 #include "base/async.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "base/async.h"
 #include "base/file_util.h"
 #include "base/log.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 SearchUtil &SearchUtil::instance()
 {

@@ -3,7 +3,7 @@
 #include "sqlite/sqlite_database.h"
 #include "base/file_util.h"
 #include "base/log.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QHash>
 

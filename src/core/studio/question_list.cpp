@@ -6,7 +6,7 @@
 #include "questions/question_dirs.h"
 #include "questions/question_database.h"
 #include "base/async.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QDir>
 #include <QFile>

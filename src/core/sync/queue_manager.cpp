@@ -4,7 +4,7 @@
 #include "net/transfer_queue.h"
 #include "sync/synchronization_service.h"
 #include "base/log.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 
 #include <exception>
 

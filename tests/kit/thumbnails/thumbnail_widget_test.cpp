@@ -11,7 +11,7 @@
 #include "support/app/thumbnail_test.h"
 #include "support/thumbnail_fixtures.h"
 #include "base/file_util.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 #include "media/thumbnail_util.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "support/temp_home.h"
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 #include "media/thumbnail_util.h"
 
 #include <gtest/gtest.h>

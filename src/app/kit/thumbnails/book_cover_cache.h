@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QString>
 
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QCoroTask>
 

@@ -9,7 +9,7 @@
 #include "net/records/file_download_request.h"
 #include "base/async.h"
 #include "base/path_safety.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QFile>
 #include <QFileInfo>

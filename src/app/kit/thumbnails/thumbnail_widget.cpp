@@ -2,7 +2,7 @@
 
 #include "base/async.h"
 #include "base/file_util.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 #include "media/thumbnail_util.h"
 
 #include <QCache>

@@ -4,7 +4,7 @@
 #include "books/book_folder_tree.h"
 #include "books/file.h"
 #include "base/async.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 #include "media/thumbnail_util.h"
 
 #include <QFileInfo>

@@ -18,7 +18,7 @@
 #include "base/file_util.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/viewer/pdf/pdf_render_worker.h"
 
 #include "base/async.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QPainter>
 #include <QPdfDocument>

@@ -9,7 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QCoroTask>
 

@@ -3,7 +3,7 @@
 #include "app/viewer/viewer_events.h"
 #include "l10n/app_localizations.h"
 #include "base/async.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QImageReader>
 #include <QMouseEvent>

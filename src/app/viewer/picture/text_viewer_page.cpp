@@ -2,7 +2,7 @@
 
 #include "app/kit/controls/spinner_ring.h"
 #include "base/async.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QEasingCurve>
 #include <QFile>

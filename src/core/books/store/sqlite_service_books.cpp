@@ -9,7 +9,7 @@
 #include "sqlite/statement_row_reader.h"
 #include "books/map_view.h"
 #include "base/format_util.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QCoroTimer>
 #include <QHash>

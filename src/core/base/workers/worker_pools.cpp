@@ -1,4 +1,4 @@
-#include "base/worker_pools.h"
+#include "base/workers/worker_pools.h"
 
 #include <QCoreApplication>
 #include <QThread>

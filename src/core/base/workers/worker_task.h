@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/worker_pools.h"
+#include "base/workers/worker_pools.h"
 
 #include <QCoroTask>
 #include <QFutureWatcher>

@@ -1,4 +1,4 @@
-#include "base/worker_progress.h"
+#include "base/workers/worker_progress.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,8 +1,8 @@
-#include "base/md5_queue_manager.h"
+#include "base/workers/md5_queue_manager.h"
 
 #include "base/async.h"
 #include "base/stack_trace.h"
-#include "base/worker_task.h"
+#include "base/workers/worker_task.h"
 
 #include <QCryptographicHash>
 #include <QFile>
