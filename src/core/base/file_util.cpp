@@ -1,6 +1,7 @@
 #include "base/file_util.h"
 
 #include "base/path_safety.h"
+#include "base/workers/worker_task.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +13,6 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QUuid>
-#include <QtConcurrent>
 
 #include <QCoroFuture>
 
@@ -324,9 +324,8 @@ QCoro::Task<> FileUtil::deleteDirectoryOnWorker(QString folderPath)
 {
     // Named first: g++ 12 destroys temporaries made inside an awaited
     // expression twice.
-    const auto remove = [folderPath] { deleteDirectorySync(folderPath); };
-    QFuture<void> removed = QtConcurrent::run(remove);
-    co_await removed;
+    auto remove = [folderPath] { deleteDirectorySync(folderPath); };
+    co_await onWorker<void>(std::move(remove));
 }
 
 void FileUtil::deleteDirectorySync(const QString &folderPath)
@@ -494,31 +493,18 @@ QCoro::Task<QString> FileUtil::saveFile(const QString &destination, const QStrin
         makeParent(destination);
     if (needRename) {
         // A new file beside the existing ones: it claims its name only once
-        // complete, and never through a link of that name. The worker hands
-        // its exception back as it is (QtConcurrent would wrap it).
-        struct Outcome {
-            QString written;
-            std::exception_ptr error;
-        };
-        QFuture<Outcome> copy = QtConcurrent::run([source, destination]() -> Outcome {
-            try {
-                return {copyToFreeName(source, destination), nullptr};
-            } catch (...) {
-                return {QString(), std::current_exception()};
-            }
-        });
-        const Outcome outcome = co_await copy;
-        if (outcome.error)
-            std::rethrow_exception(outcome.error);
-        co_return outcome.written;
+        // complete, and never through a link of that name. What the copy
+        // throws comes back as it is.
+        auto copy = [source, destination] { return copyToFreeName(source, destination); };
+        const QString written = co_await onWorker<QString>(std::move(copy));
+        co_return written;
     }
     // Copying a file onto itself would truncate it before it is read.
     if (!samePath(source, target)) {
-        // The future is a named local: g++ 12 destroys a temporary that holds
+        // The work is a named local: g++ 12 destroys a temporary that holds
         // captures (the lambda) twice when it lives across a co_await.
-        QFuture<std::optional<QString>> copy =
-            QtConcurrent::run([source, target] { return streamCopy(source, target); });
-        const std::optional<QString> error = co_await copy;
+        auto copy = [source, target] { return streamCopy(source, target); };
+        const std::optional<QString> error = co_await onWorker<std::optional<QString>>(std::move(copy));
         if (error)
             throw FileSystemException(*error, target);
     }

@@ -1,6 +1,7 @@
 #include "base/log.h"
 
 #include "base/format_util.h"
+#include "base/workers/worker_pools.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -22,20 +23,6 @@ std::deque<QString> Log::futures;
 std::optional<QString> Log::currentLine;
 int Log::_writerRuns = 0;
 
-namespace {
-// The one thread the log writer runs on: turning a large entry (a whole
-// server reply) into bytes and writing it never holds up the event loop,
-// and a single thread keeps the single-writer rule and the call order.
-QThreadPool &logWriterPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
-} // namespace
 
 // ---------------------------------------------------------------- daily log
 
@@ -111,7 +98,7 @@ void Log::writeString(const QString &line)
         _scheduleRun();
 }
 
-void Log::_scheduleRun() { logWriterPool().start(&Log::_send); }
+void Log::_scheduleRun() { WorkerPools::pool(WorkerPool::Log).start(&Log::_send); }
 
 int Log::logWriterRuns()
 {
@@ -168,7 +155,7 @@ void Log::_send()
 void Log::flushLog()
 {
     for (;;) {
-        logWriterPool().waitForDone();
+        WorkerPools::pool(WorkerPool::Log).waitForDone();
         QMutexLocker lock(&_logMutex);
         if (futures.empty() || _appSupportPath.isEmpty())
             return;
