@@ -9,14 +9,14 @@
 
 namespace {
 
-struct PoolSpec {
+struct PoolSettings {
     const char *name;
     int maxThreads;
     // How long an idle thread is kept; negative: Qt's default.
     int expiryMs = -1;
 };
 
-PoolSpec specOf(WorkerPool which)
+PoolSettings settingsOf(WorkerPool which)
 {
     switch (which) {
     case WorkerPool::Shared:
@@ -55,12 +55,12 @@ PoolSpec specOf(WorkerPool which)
 
 QThreadPool *made(WorkerPool which)
 {
-    const PoolSpec spec = specOf(which);
+    const PoolSettings settings = settingsOf(which);
     auto *pool = new QThreadPool;
-    pool->setObjectName(QString::fromLatin1(spec.name));
-    pool->setMaxThreadCount(spec.maxThreads);
-    if (spec.expiryMs >= 0)
-        pool->setExpiryTimeout(spec.expiryMs);
+    pool->setObjectName(QString::fromLatin1(settings.name));
+    pool->setMaxThreadCount(settings.maxThreads);
+    if (settings.expiryMs >= 0)
+        pool->setExpiryTimeout(settings.expiryMs);
     return pool;
 }
 
