@@ -508,6 +508,8 @@ bool FolvanexServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSo
     }
     if (fault.status)
         reply.status = fault.status;
+    if (fault.whileWaiting)
+        fault.whileWaiting();
     writeReply(socket, request, std::move(reply), fault);
     return true;
 }

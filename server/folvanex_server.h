@@ -96,6 +96,10 @@ public:
         std::optional<Json> body; // this JSON instead of the normal reply
         std::optional<QByteArray> text; // this body (JSON content type) instead of the normal reply, as it is
         QByteArray encoding; // "gzip", "deflate" or "br" for this reply
+        // Runs when the request has been answered but before the reply goes
+        // out (on the server's thread): what a test makes happen while the
+        // client waits, such as another account signing in.
+        std::function<void()> whileWaiting;
         int times = 1;
     };
 
