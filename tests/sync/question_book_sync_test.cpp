@@ -146,8 +146,8 @@ TEST(QuestionBookSync, AFailedFileDownloadIsFetchedByTheNextRun)
 
 // A run decides for the account signed in when it starts. Another account
 // that signs in before a book's turn comes keeps its own rows: the work left
-// is dropped, and a download already decided writes the deciding account's
-// row, never the one signed in now.
+// is dropped, and a download decided for the first account does nothing
+// while the other is signed in (its folders and session are the other's).
 TEST(QuestionBookSync, AnAccountChangeMidRunTouchesNeitherAccountsRowsWrongly)
 {
     QuestionSyncEnv env;
@@ -175,18 +175,20 @@ TEST(QuestionBookSync, AnAccountChangeMidRunTouchesNeitherAccountsRowsWrongly)
     EXPECT_EQ(runTask(PublishedQuestionBookDatabase().getBook(env.bookId, annId))->updateTime, env.t(10))
         << "the dropped work wrote nothing for Ann either";
 
-    // A download decided for Ann that runs while Bob is signed in updates
-    // Ann's row only.
     auto annsLocal = runTask(PublishedQuestionBookDatabase().getBook(env.bookId, annId));
     auto server = env.makeBook(env.otherId, env.t(20));
     server->setTitle(QStringLiteral("Fire drill, second edition"));
     server->userId = annId;
-    runTask(QuestionBookSync::getInstance().downloadQuestionBookFromServer(annsLocal, server));
+    EXPECT_ANY_THROW(runTask(QuestionBookSync::getInstance().downloadQuestionBookFromServer(annsLocal, server)));
     env.settleQuestions();
+    EXPECT_EQ(runTask(PublishedQuestionBookDatabase().getBook(env.bookId, annId))->title(), QStringLiteral("Fire drill"));
+    EXPECT_EQ(runTask(PublishedQuestionBookDatabase().getBook(env.bookId, env.otherId))->title(), QStringLiteral("Fire drill"));
+
+    // Back with Ann, her run fetches it.
+    env.signInAs(annId);
+    env.runQuestionSync();
     EXPECT_EQ(runTask(PublishedQuestionBookDatabase().getBook(env.bookId, annId))->title(),
               QStringLiteral("Fire drill, second edition"));
-    EXPECT_EQ(runTask(PublishedQuestionBookDatabase().getBook(env.bookId, env.otherId))->title(), QStringLiteral("Fire drill"));
-    env.signInAs(annId);
 }
 
 TEST(QuestionBookSync, ServerNamesThatCouldLeaveTheFolderAreRefused)
@@ -281,6 +283,55 @@ TEST(QuestionBookSync, StoredResultsAreResentAndDeletedOnceTaken)
     EXPECT_EQ(again.sent, 0);
     EXPECT_EQ(again.kept, 1);
     EXPECT_EQ(again.broken, 1);
+}
+
+// The result is sent while a book task of the same run waits for the
+// server; the task, holding the row as the run read it, must not write the
+// old "pending" mark back once the result file is gone.
+TEST(QuestionBookSync, AResultSentDuringABookTaskStaysSent)
+{
+    for (const char *step : {"download", "upload", "conflict"}) {
+        SCOPED_TRACE(step);
+        QuestionSyncEnv env;
+        const QString kind = QString::fromLatin1(step);
+        PublishedQuestionBookPtr server;
+        if (kind == QLatin1String("download")) {
+            env.storeLocal(env.makeBook(env.otherId, env.t(10)), QStringLiteral("v1"), 1);
+            server = env.makeBook(env.otherId, env.t(20));
+            server->setTitle(QStringLiteral("Fire drill, second edition"));
+            env.serverPutBook(server, QStringLiteral("v1"), 2, {{env.userId, 1}});
+        } else {
+            // Ann's own book, answered by Ann herself.
+            if (kind == QLatin1String("conflict"))
+                env.serverPutBook(env.makeBook(env.userId, env.t(10)), QStringLiteral("v1"), 5);
+            else
+                env.serverPutBook(env.makeBook(env.userId, env.t(5)), QStringLiteral("v1"), 1);
+            env.storeLocal(env.makeBook(env.userId, env.t(50)), QStringLiteral("v1"), 1);
+        }
+        runTask(PublishedQuestionBookDatabase().setAdditionalValue(env.bookId, env.userId,
+                                                                   QStringLiteral("alreadySendResult"), Json(1)));
+        const PublishedQuestionBookPtr snapshot = env.localBook();
+        ASSERT_EQ(snapshot->alreadySendResult(), 1);
+
+        writeResult(env, QStringLiteral("r1.json"), resultRequest(env.bookId, QStringLiteral("r1"), 7));
+        const QuestionBookSync::ResultReport report = runTask(QuestionBookSync::getInstance()._sendQuestionResults());
+        ASSERT_EQ(report.sent, 1);
+        ASSERT_EQ(env.localBook()->alreadySendResult(), 2);
+
+        if (server) {
+            runTask(QuestionBookSync::getInstance().downloadQuestionBookFromServer(snapshot, server));
+        } else {
+            EXPECT_TRUE(runTask(QuestionBookSync::getInstance().uploadQuestionBookToServer(snapshot, nullptr)));
+        }
+        env.settleQuestions();
+        const auto after = env.localBook();
+        EXPECT_EQ(after->alreadySendResult(), 2) << "the pending mark came back";
+        if (server) {
+            EXPECT_EQ(after->title(), QStringLiteral("Fire drill, second edition"));
+        } else {
+            EXPECT_EQ(after->baseRevision(), kind == QLatin1String("conflict") ? 6 : 2);
+        }
+    }
 }
 
 TEST(QuestionBookSync, AnUnansweredResultStaysAndTheBookStaysUnmarked)

@@ -86,10 +86,11 @@ qint64 PublishedQuestionBook::alreadySendResult() const
 
 void PublishedQuestionBook::setAlreadySendResult(qint64 value) { additionalValues["alreadySendResult"] = value; }
 
-QString PublishedQuestionBook::baseDirPath() const
+QString PublishedQuestionBook::baseDirPath() const { return baseDirPathOf(RecordContext::signedInUserId()); }
+
+QString PublishedQuestionBook::baseDirPathOf(const QString &user) const
 {
     const QString root = RecordContext::publishedRoot();
-    const QString user = RecordContext::signedInUserId();
     if (root.isEmpty() || !id || !PathSafety::isUuid(*id) || !PathSafety::isSafeName(user))
         return QString();
     return root + QLatin1Char('/') + user + QLatin1Char('/') + *id;

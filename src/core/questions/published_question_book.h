@@ -83,6 +83,9 @@ public:
     // <published root>/<signed-in user id or "-1">/<id>; the empty text when
     // the root is unknown or the id or user id could leave that folder.
     QString baseDirPath() const;
+    // The same folder for the given user, whoever is signed in: work done
+    // for one account keeps to that account's folders.
+    QString baseDirPathOf(const QString &userId) const;
 
     // The server form (see the key order in the source).
     Json toJson() const;

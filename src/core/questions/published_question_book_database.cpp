@@ -191,6 +191,38 @@ QCoro::Task<int> PublishedQuestionBookDatabase::updateAlreadySendRequestFlag(QSt
     co_return db.execute(updateOrFail(values, QStringLiteral("id = ? and revisionId = ? and userId = ?")), args);
 }
 
+QCoro::Task<int> PublishedQuestionBookDatabase::setAdditionalValue(QString id, QString userId, QString key, Json value,
+                                                                    std::optional<qint64> revisionId)
+{
+    SqliteDatabase &db = databaseNow();
+    QString where = QStringLiteral("id = ? and userId = ?");
+    QVariantList keys{id, userId};
+    if (revisionId) {
+        where += QStringLiteral(" and revisionId = ?");
+        keys << *revisionId;
+    }
+    // Read and written with nothing in between: no other step's write can
+    // come between the two.
+    SqliteTransaction transaction(db);
+    const std::optional<QVariant> current =
+        db.queryValue(QStringLiteral("SELECT additionalValues FROM PUBLISHED_QUESTION_BOOK WHERE ") + where, keys);
+    if (!current)
+        co_return 0;
+    Json values = Json::object();
+    if (!current->isNull() && !current->toString().isEmpty()) {
+        values = RecordJson::parse(current->toString());
+        if (!values.is_object())
+            throw RecordReadError(QStringLiteral("\"additionalValues\": expected an object"));
+    }
+    values[key.toStdString()] = std::move(value);
+    QVariantList args{RecordJson::dump(values)};
+    args << keys;
+    const int changed =
+        db.execute(QStringLiteral("UPDATE OR FAIL PUBLISHED_QUESTION_BOOK SET additionalValues = ? WHERE ") + where, args);
+    transaction.commit();
+    co_return changed;
+}
+
 QCoro::Task<int> PublishedQuestionBookDatabase::deleteBook(QString id, QString userId)
 {
     SqliteDatabase &db = databaseNow();

@@ -63,6 +63,13 @@ public:
     // the user's row of that id, only when it holds that revision;
     // updateTime stays. Rows changed.
     QCoro::Task<int> updateAlreadySendRequestFlag(QString id, QString userId, qint64 revisionId, DbRow values);
+    // Sets one key of the "additionalValues" of the user's row of that id
+    // (only while the row holds `revisionId`, when one is given), every
+    // other key as the row holds it now: the steps that share the column
+    // (the result mark, the server's revision) never write back each
+    // other's values from an older copy. updateTime stays. Rows changed.
+    QCoro::Task<int> setAdditionalValue(QString id, QString userId, QString key, Json value,
+                                        std::optional<qint64> revisionId = std::nullopt);
     // Deletes the user's row of that id. Rows deleted.
     QCoro::Task<int> deleteBook(QString id, QString userId);
     // Moves every book of the user one place down the book list

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/current_user.h"
 #include "base/records/record_json.h"
 
 #include <QCoroTask>
@@ -11,7 +12,10 @@
 
 // What both result lists do with the server's answer: a list that cannot be
 // read becomes an empty list with its reason, so the screen can say what
-// went wrong instead of showing half a list.
+// went wrong instead of showing half a list. The server answers for the
+// account whose session the request ran in: an answer that arrives after
+// another account signed in is that other account's no longer, and becomes
+// an empty list too, so nobody sees another account's summaries.
 namespace ResultListReload {
 
 template <typename Record>
@@ -24,6 +28,7 @@ template <typename Record, typename Fetch>
 QCoro::Task<Fetched<Record>> fetch(Fetch request)
 {
     Fetched<Record> out;
+    const std::optional<QString> account = CurrentUser::signedInId();
     std::vector<Record> records;
     try {
         QCoro::Task<std::vector<Record>> pending = request();
@@ -33,6 +38,8 @@ QCoro::Task<Fetched<Record>> fetch(Fetch request)
     } catch (const std::exception &e) {
         out.error = QStringLiteral("The server's result list could not be fetched: ") + QString::fromUtf8(e.what());
     }
+    if (CurrentUser::signedInId() != account)
+        co_return out;
     out.entries.reserve(records.size());
     for (Record &record : records)
         out.entries.push_back(std::make_shared<const Record>(std::move(record)));

@@ -22,11 +22,39 @@
 
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <system_error>
 
 namespace {
 
 QuestionBookSync *g_instance = nullptr;
+
+// Work begun for one account stops as soon as another is signed in: what it
+// would still write, fetch or send belongs to the account it began for, and
+// the session now open is the other's.
+class AccountChanged : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+bool stillSignedIn(const QString &userId) { return CurrentUser::signedInId() == userId; }
+
+void requireAccount(const QString &userId)
+{
+    if (!stillSignedIn(userId))
+        throw AccountChanged("another account is signed in; the rest is left for that account's next run");
+}
+
+// The account a book's work is for: the user whose row it is.
+QString accountOf(const PublishedQuestionBook &book) { return book.userId.value_or(CurrentUser::id()); }
+
+// The cover file in the book's folder, when it names one that is there.
+bool hasCoverIn(const PublishedQuestionBook &book, const QString &folder)
+{
+    const auto name = book.coverFileName();
+    return !folder.isEmpty() && name && !name->isEmpty() && PathSafety::isSafeName(*name)
+        && QFileInfo(folder + QLatin1Char('/') + *name).isFile();
+}
 
 const Log bookSyncLog(QStringLiteral("question book sync: "));
 
@@ -224,6 +252,8 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
     const QString userId = *signedIn;
     PublishedQuestionBookDatabase database;
     const std::vector<PublishedQuestionBookPtr> localBooks = co_await database.getBooks(userId);
+    if (!stillSignedIn(userId))
+        co_return;
 
     std::map<QString, ResponseBookBean> index;
     for (ResponseBookBean &item : serverItems)
@@ -285,7 +315,9 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
         }
     }
     if (!removed.isEmpty())
-        co_await deleteLocalQuestionBooks(removed);
+        co_await deleteLocalBooksOf(removed, userId);
+    if (!stillSignedIn(userId))
+        co_return;
 
     for (auto &[uuid, item] : index) {
         PublishedQuestionBookPtr server = item.questionBook;
@@ -304,12 +336,14 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
     }
 
     fireAndForget(startBookTasks(std::move(queue), userId));
-    co_await _sendQuestionResults();
+    co_await sendResultsOf(userId);
 }
 
 QCoro::Task<> QuestionBookSync::createLocalQuestionBook(PublishedQuestionBookPtr book)
 {
-    const QString folder = book->baseDirPath();
+    const QString userId = accountOf(*book);
+    requireAccount(userId);
+    const QString folder = book->baseDirPathOf(userId);
     if (folder.isEmpty())
         throw UnsafePathError(QStringLiteral("Refused: no folder for the question book ") + book->id.value_or(QString()));
     QDir().mkpath(folder);
@@ -323,20 +357,24 @@ QCoro::Task<> QuestionBookSync::createLocalQuestionBook(PublishedQuestionBookPtr
 QCoro::Task<> QuestionBookSync::downloadQuestionBookFromServer(PublishedQuestionBookPtr local,
                                                                PublishedQuestionBookPtr server)
 {
-    // The row of the account the run decided for, whoever is signed in now.
-    const QString userId = server->userId.value_or(local->userId.value_or(CurrentUser::id()));
+    // The account the run decided for, and its folder, taken now.
+    const QString userId = server->userId.value_or(accountOf(*local));
+    requireAccount(userId);
     const QString id = *server->id;
     // What only this machine knows stays: the switch, the list position and
-    // whether the user's result was sent.
-    server->isCanSync = local->isCanSync;
-    server->manualOrder = local->manualOrder;
-    server->setAlreadySendResult(local->alreadySendResult());
+    // whether the user's result was sent, as the row holds them now (the
+    // result may have been sent since the run read `local`).
+    PublishedQuestionBookDatabase database;
+    const PublishedQuestionBookPtr current = co_await database.getBook(id, userId);
+    const PublishedQuestionBook &kept = current ? *current : *local;
+    server->isCanSync = kept.isCanSync;
+    server->manualOrder = kept.manualOrder;
+    server->setAlreadySendResult(kept.alreadySendResult());
     DbRow row = server->toDBJson();
     row.remove(QStringLiteral("id"));
-    PublishedQuestionBookDatabase database;
     co_await database.update(id, userId, row, true);
 
-    const QString folder = server->baseDirPath();
+    const QString folder = server->baseDirPathOf(userId);
     if (folder.isEmpty())
         co_return;
     QDir().mkpath(folder);
@@ -347,6 +385,7 @@ QCoro::Task<> QuestionBookSync::downloadQuestionBookFromServer(PublishedQuestion
             QFile::remove(folder + QLatin1Char('/') + *localCover);
     } else if (server->coverUpdateTime != local->coverUpdateTime) {
         const bool fetched = co_await fetchFile(id, folder, *serverCover, true);
+        requireAccount(userId);
         if (!fetched)
             bookSyncLog.line(QStringLiteral("cover of %1 not fetched: %2").arg(id, *serverCover));
     }
@@ -362,6 +401,7 @@ QCoro::Task<> QuestionBookSync::downloadQuestionBookFromServer(PublishedQuestion
             && before->imageUpdateTime
             && compareTimes(question.imageUpdateTime, before->imageUpdateTime).value_or(0) > 0) {
             const bool fetched = co_await fetchFile(id, qfolder, *question.imageFileName, true);
+            requireAccount(userId);
             if (!fetched)
                 bookSyncLog.line(QStringLiteral("book %1, question %2: picture not fetched").arg(id, *question.questionId));
             else
@@ -373,7 +413,9 @@ QCoro::Task<> QuestionBookSync::downloadQuestionBookFromServer(PublishedQuestion
 
 QCoro::Task<> QuestionBookSync::fetchMissingFiles(PublishedQuestionBookPtr book)
 {
-    const QString folder = book->baseDirPath();
+    const QString userId = accountOf(*book);
+    requireAccount(userId);
+    const QString folder = book->baseDirPathOf(userId);
     if (folder.isEmpty())
         co_return;
     const QString id = *book->id;
@@ -384,6 +426,7 @@ QCoro::Task<> QuestionBookSync::fetchMissingFiles(PublishedQuestionBookPtr book)
         QDir().mkpath(folder);
         FileDownloadRequest request = downloadRequest(id, *cover);
         const bool fetched = co_await ApiService::_getInstance().downloadQuestionBookCover(*book, request, folder);
+        requireAccount(userId);
         if (fetched)
             tileChanged(id);
         else
@@ -407,6 +450,7 @@ QCoro::Task<> QuestionBookSync::fetchMissingFiles(PublishedQuestionBookPtr book)
             if (QFileInfo::exists(qfolder + QLatin1Char('/') + name))
                 continue;
             const bool fetched = co_await fetchFile(id, qfolder, name, false);
+            requireAccount(userId);
             if (fetched)
                 tileChanged(id);
             else
@@ -424,10 +468,15 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
         co_return false;
     }
     const QString id = *local->id;
-    const QString userId = local->userId.value_or(CurrentUser::id());
+    // The account and folder of the book's row, taken now; a conflict
+    // resend takes them again and so stops too once they changed.
+    const QString userId = accountOf(*local);
+    requireAccount(userId);
+    const QString folder = local->baseDirPathOf(userId);
     PublishedQuestionBookDatabase database;
     const BookUploadRequest request = uploadRequestFor(*local);
     const ResponseBean reply = co_await ApiService::_getInstance().uploadBookReturnResponseBean(request);
+    requireAccount(userId);
     if (!reply.ok()) {
         bookSyncLog.line(QStringLiteral("book %1 not sent: code %2").arg(id, reply.code ? QString::number(*reply.code) : QStringLiteral("none")));
         co_return false;
@@ -438,8 +487,8 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
             continue;
         conflicted = true;
         local->setBaseRevision(integerOf(entry, "baseRevision"));
-        const DbRow values = local->toDBJsonOnlyAdditionalValues();
-        co_await database.updateAlreadySendRequestFlag(id, userId, local->revisionId, values);
+        co_await database.setAdditionalValue(id, userId, QStringLiteral("baseRevision"),
+                                             local->additionalValues["baseRevision"], local->revisionId);
     }
     if (conflicted) {
         if (pass + 1 >= SynchronizationService::getInstance().maxConflictPasses) {
@@ -454,21 +503,24 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
             continue;
         accepted = true;
         local->setBaseRevision(integerOf(entry, "baseRevision"));
-        const DbRow values = local->toDBJsonOnlyAdditionalValues();
-        co_await database.updateAlreadySendRequestFlag(id, userId, local->revisionId, values);
+        co_await database.setAdditionalValue(id, userId, QStringLiteral("baseRevision"),
+                                             local->additionalValues["baseRevision"], local->revisionId);
     }
     if (!accepted) {
         bookSyncLog.line(QStringLiteral("book %1 not taken by the server").arg(id));
         co_return false;
     }
 
-    const QString folder = local->baseDirPath();
-    if (local->hasCover()) {
+    if (hasCoverIn(*local, folder)) {
         if (!server || server->coverUpdateTime != local->coverUpdateTime) {
-            FileUploadRequest upload = uploadRequest(id, *local->coverFileName());
-            const bool stored = co_await ApiService::_getInstance().uploadQuestionBookCover(*local, upload, folder);
+            const QString cover = *local->coverFileName();
+            FileUploadRequest upload = uploadRequest(id, cover);
+            const bool stored = co_await ApiService::_getInstance().uploadQuestionBookFile(cover, upload, folder);
+            requireAccount(userId);
             if (!stored)
                 bookSyncLog.line(QStringLiteral("cover of %1 not sent").arg(id));
+            else
+                fireAndForget(ApiService::_getInstance().updateBookCoverCache(id, QString(), cover));
         }
     } else {
         fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
@@ -504,6 +556,7 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
         for (const QString &name : names) {
             FileUploadRequest upload = uploadRequest(id, name);
             const bool stored = co_await ApiService::_getInstance().uploadQuestionBookFile(name, upload, qfolder);
+            requireAccount(userId);
             if (!stored)
                 bookSyncLog.line(QStringLiteral("book %1, question %2: file %3 not sent").arg(id, *question.questionId, name));
         }
@@ -514,14 +567,25 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
 QCoro::Task<> QuestionBookSync::deleteLocalQuestionBooks(QStringList ids)
 {
     const std::optional<QString> signedIn = CurrentUser::signedInId();
-    if (!signedIn || ids.isEmpty())
+    if (!signedIn)
         co_return;
     const QString userId = *signedIn;
+    co_await deleteLocalBooksOf(std::move(ids), userId);
+}
+
+QCoro::Task<> QuestionBookSync::deleteLocalBooksOf(QStringList ids, QString userId)
+{
+    if (ids.isEmpty())
+        co_return;
     PublishedQuestionBookDatabase database;
     const std::vector<PublishedQuestionBookPtr> books = co_await database.getBooks(userId);
     for (const PublishedQuestionBookPtr &book : books) {
         if (!book->id || !ids.contains(*book->id))
             continue;
+        // The folder goes by the signed-in account's tree: only while that
+        // is still the account these books are of.
+        if (!stillSignedIn(userId))
+            co_return;
         co_await book->deleteFile();
         co_await database.deleteBook(*book->id, userId);
         tileChanged(*book->id);
@@ -540,6 +604,12 @@ QCoro::Task<QStringList> QuestionBookSync::deleteQuestionBooksFromServer(QString
         if (!book->id || !ids.contains(*book->id))
             continue;
         const QString id = *book->id;
+        // Sent in the session of the account whose books they are, or not at
+        // all.
+        if (!stillSignedIn(*signedIn)) {
+            failed << id;
+            continue;
+        }
         if (book->hasCover())
             fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
         const BookUploadRequest request = uploadRequestFor(*book, true);
@@ -560,7 +630,7 @@ QCoro::Task<> QuestionBookSync::syncQuestionBook(PublishedQuestionBookPtr book)
     const QString userId = *signedIn;
     BookRequestBean query(std::nullopt, QStringList{*book->id});
     const std::optional<std::vector<ResponseBookBean>> reply = co_await ApiService::_getInstance().getAllBooksOptimized(query);
-    if (!reply)
+    if (!reply || !stillSignedIn(userId))
         co_return;
     PublishedQuestionBookPtr server;
     for (const ResponseBookBean &item : *reply) {
@@ -571,23 +641,34 @@ QCoro::Task<> QuestionBookSync::syncQuestionBook(PublishedQuestionBookPtr book)
     }
     if (!isOwn(*book, userId) || !book->isCanSync.value_or(false))
         co_return;
-    if (!server) {
-        co_await uploadQuestionBookToServer(book, nullptr);
+    const bool send = !server
+        || (compareTimes(server->updateTime, book->updateTime).value_or(0) < 0 && book->baseRevision().value_or(0) < 1);
+    if (!send)
         co_return;
-    }
-    if (compareTimes(server->updateTime, book->updateTime).value_or(0) < 0 && book->baseRevision().value_or(0) < 1)
+    try {
         co_await uploadQuestionBookToServer(book, server);
+    } catch (const AccountChanged &e) {
+        bookSyncLog.line(QStringLiteral("book %1 stopped: %2").arg(*book->id, QString::fromUtf8(e.what())));
+    }
 }
 
 // ---------------------------------------------------------------- stored results
 
 QCoro::Task<QuestionBookSync::ResultReport> QuestionBookSync::_sendQuestionResults()
 {
-    ResultReport report;
     const std::optional<QString> signedIn = CurrentUser::signedInId();
-    if (!signedIn || !QuestionDirs::isInitialised())
-        co_return report;
+    if (!signedIn)
+        co_return ResultReport();
     const QString userId = *signedIn;
+    ResultReport report = co_await sendResultsOf(userId);
+    co_return report;
+}
+
+QCoro::Task<QuestionBookSync::ResultReport> QuestionBookSync::sendResultsOf(QString userId)
+{
+    ResultReport report;
+    if (!QuestionDirs::isInitialised() || !stillSignedIn(userId))
+        co_return report;
     const QString folder = QuestionDirs::publishedResultUserPath(userId);
     if (!QFileInfo(folder).isDir())
         co_return report;
@@ -612,8 +693,21 @@ QCoro::Task<QuestionBookSync::ResultReport> QuestionBookSync::_sendQuestionResul
             ++report.broken;
             continue;
         }
+        // Each result goes in its own account's session: once another
+        // account is signed in, the rest stays for this one's next run.
+        if (!stillSignedIn(userId)) {
+            bookSyncLog.line(QStringLiteral("sending results stopped: another account is signed in"));
+            co_return report;
+        }
         const Json body = *request;
         const ResponseBean reply = co_await ApiService::_getInstance().sendQuestionResult(body);
+        if (!stillSignedIn(userId)) {
+            // Whatever the reply, the file stays: if the server took it, the
+            // next run hears "result already exists" and settles it then.
+            bookSyncLog.line(QStringLiteral("sending results stopped: another account signed in meanwhile. file : ") + path);
+            ++report.kept;
+            co_return report;
+        }
         bool sent = false;
         if (reply.code == 200) {
             bookSyncLog.line(QStringLiteral("send question request. file : ") + path);
@@ -641,12 +735,8 @@ QCoro::Task<> QuestionBookSync::_updateSendResultFlg(Json request, QString userI
     if (!bookId)
         co_return;
     PublishedQuestionBookDatabase database;
-    PublishedQuestionBookPtr book = co_await database.getBook(*bookId, userId);
-    if (!book)
-        co_return;
-    book->setAlreadySendResult(2);
-    const DbRow values = book->toDBJsonOnlyAdditionalValues();
     const QString id = *bookId;
-    co_await database.updateAlreadySendRequestFlag(id, userId, book->revisionId, values);
-    tileChanged(*bookId);
+    const int changed = co_await database.setAdditionalValue(id, userId, QStringLiteral("alreadySendResult"), Json(2));
+    if (changed > 0)
+        tileChanged(id);
 }

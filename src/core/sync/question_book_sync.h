@@ -75,6 +75,8 @@ public:
         int kept = 0;   // refused or unanswered; the file stays for the next run
         int broken = 0; // unreadable or not a JSON object; the file stays
     };
+    // The signed-in account's stored results, each sent only while that
+    // account is still signed in.
     QCoro::Task<ResultReport> _sendQuestionResults();
     QCoro::Task<> _updateSendResultFlg(Json request, QString userId);
 
@@ -105,6 +107,10 @@ private:
     // signed in then: once another account is signed in, the rest is
     // dropped.
     QCoro::Task<> startBookTasks(std::vector<BookWork> queue, QString userId);
+    // The run's parts for the account it decided for; each stops once
+    // another account is signed in.
+    QCoro::Task<> deleteLocalBooksOf(QStringList ids, QString userId);
+    QCoro::Task<ResultReport> sendResultsOf(QString userId);
     // Runs one book's work; failures are logged.
     QCoro::Task<> runBookTask(std::function<QCoro::Task<>()> work, QString bookId);
 
