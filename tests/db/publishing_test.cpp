@@ -12,6 +12,7 @@
 #include "questions/question_book_publisher.h"
 #include "base/file_copy_job.h"
 #include "base/stack_trace.h"
+#include "sqlite/sqlite_database.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -189,6 +191,49 @@ TEST_F(Publishing, AFailedPublishingLeavesEverythingAsItWas)
     EXPECT_EQ(stored().publishedTime, markBefore.publishedTime);
     EXPECT_TRUE(waitUntil([&] { return QDir(QuestionDirs::publishedUserPath(user)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1; }, 5000))
         << "no staging folder is left";
+}
+
+// The studio's database refuses its commit (a full disk, an I/O error):
+// neither the published row nor its revision may stay behind without the
+// studio's mark, for a first publishing or a later one.
+TEST_F(Publishing, AFailingStudioCommitLeavesBothDatabasesAsTheyWere)
+{
+    SqliteDatabase &studio = QuestionBookDatabase(user).databaseNow();
+    auto refuse = [](void *) -> int { return 1; };
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first publishing" : "publishing again");
+        const auto before = published();
+        const QuestionBook markBefore = stored();
+        // The published books' folders (staging folders on their way out
+        // left aside).
+        auto books = [] {
+            std::map<QString, QByteArray> out;
+            for (const auto &[path, bytes] : tree(QuestionDirs::publishedUserPath(user)))
+                if (!path.section(QLatin1Char('/'), 0, 0).contains(QLatin1Char('.')))
+                    out[path] = bytes;
+            return out;
+        };
+        const auto filesBefore = books();
+
+        sqlite3_commit_hook(studio.handle(), refuse, nullptr);
+        QuestionBook record = stored();
+        EXPECT_ANY_THROW(runTask(QuestionBookPublisher::publish(record, user, true, before)));
+        sqlite3_commit_hook(studio.handle(), nullptr, nullptr);
+
+        const auto after = published();
+        ASSERT_EQ(after.size(), before.size()) << "a published row without the studio's mark";
+        if (!before.empty()) {
+            EXPECT_EQ(after[0]->revisionId, before[0]->revisionId);
+        }
+        EXPECT_EQ(stored().publishedTime, markBefore.publishedTime);
+        EXPECT_EQ(books(), filesBefore);
+
+        // Nothing stays attached or open: the next publishing goes through.
+        runTask(publishSelected(true));
+        ASSERT_EQ(published().size(), 1u);
+        EXPECT_EQ(published()[0]->revisionId, first ? 1 : 2);
+        EXPECT_TRUE(stored().publishedTime.has_value());
+    }
 }
 
 } // namespace

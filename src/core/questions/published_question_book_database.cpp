@@ -22,6 +22,19 @@ QString updateOrFail(const DbRow &values, const QString &where)
     return sql;
 }
 
+// The statement with its table named in the attached database `schema`
+// (the connection's own when empty).
+QString inSchema(QString sql, const QString &schema)
+{
+    if (schema.isEmpty())
+        return sql;
+    const QString quoted = SqliteDatabase::quoteIdentifier(table);
+    const qsizetype at = sql.indexOf(quoted);
+    if (at < 0)
+        throw AppError(QStringLiteral("No table in the statement: ") + sql);
+    return sql.replace(at, quoted.size(), SqliteDatabase::quoteIdentifier(schema) + QLatin1Char('.') + quoted);
+}
+
 std::vector<PublishedQuestionBookPtr> booksOf(const QList<DbRow> &rows)
 {
     std::vector<PublishedQuestionBookPtr> out;
@@ -145,27 +158,38 @@ QCoro::Task<qint64> PublishedQuestionBookDatabase::insert(PublishedQuestionBook 
 
 QCoro::Task<qint64> PublishedQuestionBookDatabase::insertFromQuestionBook(QuestionBook book, QString id)
 {
-    SqliteDatabase &db = databaseNow();
+    co_return insertFromQuestionBookOn(databaseNow(), QString(), book, id);
+}
+
+QCoro::Task<int> PublishedQuestionBookDatabase::updateFromQuestionBook(QuestionBook book, QString id,
+                                                                       qint64 revisionId)
+{
+    co_return updateFromQuestionBookOn(databaseNow(), QString(), book, id, revisionId);
+}
+
+qint64 PublishedQuestionBookDatabase::insertFromQuestionBookOn(SqliteDatabase &db, const QString &schema,
+                                                               const QuestionBook &book, const QString &id)
+{
     DbRow row = book.toPublishJson();
     if (row.isNull(QStringLiteral("userId")))
         throw AppError(QStringLiteral("Refused: a question book without a user"));
     row.insert(QStringLiteral("id"), id);
     row.insert(QStringLiteral("isCanSync"), 1);
     row.insert(QStringLiteral("revisionId"), 1);
-    db.execute(DbBatch::insertSql(table, row, ConflictAlgorithm::Replace), row.values());
-    co_return db.lastInsertRowId();
+    db.execute(inSchema(DbBatch::insertSql(table, row, ConflictAlgorithm::Replace), schema), row.values());
+    return db.lastInsertRowId();
 }
 
-QCoro::Task<int> PublishedQuestionBookDatabase::updateFromQuestionBook(QuestionBook book, QString id,
-                                                                       qint64 revisionId)
+int PublishedQuestionBookDatabase::updateFromQuestionBookOn(SqliteDatabase &db, const QString &schema,
+                                                            const QuestionBook &book, const QString &id,
+                                                            qint64 revisionId)
 {
-    SqliteDatabase &db = databaseNow();
     DbRow row = book.toPublishJson();
     row.insert(QStringLiteral("id"), id);
     row.insert(QStringLiteral("revisionId"), revisionId);
     QVariantList args = row.values();
     args << book.id.value_or(QString()) << book.userId.value_or(QString());
-    co_return db.execute(updateOrFail(row, QStringLiteral("originalId = ? and userId = ?")), args);
+    return db.execute(inSchema(updateOrFail(row, QStringLiteral("originalId = ? and userId = ?")), schema), args);
 }
 
 QCoro::Task<int> PublishedQuestionBookDatabase::update(QString id, QString userId, DbRow values, bool keepTime)

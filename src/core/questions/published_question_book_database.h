@@ -54,6 +54,13 @@ public:
     // its publish form, with the given published id and revision; the
     // row's isCanSync and manualOrder stay. Rows changed.
     QCoro::Task<int> updateFromQuestionBook(QuestionBook book, QString id, qint64 revisionId);
+    // The same two writes through another connection to which this file is
+    // attached as `schema`, so that they share that connection's
+    // transaction (publishing writes the studio's mark in the same one).
+    static qint64 insertFromQuestionBookOn(SqliteDatabase &db, const QString &schema, const QuestionBook &book,
+                                           const QString &id);
+    static int updateFromQuestionBookOn(SqliteDatabase &db, const QString &schema, const QuestionBook &book,
+                                        const QString &id, qint64 revisionId);
     // Sets these columns of the user's row of that id; updateTime := now in
     // `values` too unless `keepTime` (then the map's own updateTime, if any,
     // is written). Unknown column names are refused (AppError). Rows

@@ -46,6 +46,31 @@ FileCopies listCopies(const QString &source, const QString &target, QStringList 
     return copies;
 }
 
+// The published database attached to another connection for as long as
+// this lives.
+class PublishedAttachment {
+public:
+    static inline const QString schema = QStringLiteral("published_books");
+
+    PublishedAttachment(SqliteDatabase &db, const QString &path) : _db(db)
+    {
+        _db.execute(QStringLiteral("ATTACH DATABASE ? AS ") + SqliteDatabase::quoteIdentifier(schema), {path});
+    }
+    ~PublishedAttachment()
+    {
+        try {
+            _db.execute(QStringLiteral("DETACH DATABASE ") + SqliteDatabase::quoteIdentifier(schema));
+        } catch (const std::exception &) {
+            // Still attached: the next ATTACH under this name fails and says so.
+        }
+    }
+    PublishedAttachment(const PublishedAttachment &) = delete;
+    PublishedAttachment &operator=(const PublishedAttachment &) = delete;
+
+private:
+    SqliteDatabase &_db;
+};
+
 // A sibling of `folder` that does not exist yet.
 QString besides(const QString &folder, const char *kind)
 {
@@ -133,27 +158,32 @@ QCoro::Task<QuestionBookPublisher::Published> QuestionBookPublisher::publish(
         }
     }
 
-    // 3. The published row and the studio's mark, each database in one
-    // transaction, committed only when both are written.
+    // 3. The published row and the studio's mark in one transaction over
+    // both files: the studio's connection attaches the published database,
+    // so one COMMIT writes both or neither (two commits could leave the
+    // published row and revision without the studio's mark when the second
+    // one fails).
     try {
         PublishedQuestionBookDatabase publishedDb;
         QuestionBookDatabase studioDb(userId);
-        SqliteDatabase *publishedConnection = co_await publishedDb.database();
+        // Opened first: a new file gets its table.
+        co_await publishedDb.database();
         SqliteDatabase *studioConnection = co_await studioDb.database();
-        SqliteTransaction publishedTransaction(*publishedConnection);
-        SqliteTransaction studioTransaction(*studioConnection);
+        const QString bookId = *book.id;
+        const QString bookUser = book.userId.value_or(userId);
+        PublishedAttachment attached(*studioConnection, publishedDb.databasePath());
+        SqliteTransaction transaction(*studioConnection);
         if (copy) {
-            const int changed = co_await publishedDb.updateFromQuestionBook(publishing, result.id, result.revisionId);
+            const int changed = PublishedQuestionBookDatabase::updateFromQuestionBookOn(
+                *studioConnection, PublishedAttachment::schema, publishing, result.id, result.revisionId);
             if (changed == 0)
                 throw AppError(QStringLiteral("The published copy of the book is gone: ") + result.id);
         } else {
-            co_await publishedDb.insertFromQuestionBook(publishing, result.id);
+            PublishedQuestionBookDatabase::insertFromQuestionBookOn(*studioConnection, PublishedAttachment::schema,
+                                                                    publishing, result.id);
         }
-        const QString bookId = *book.id;
-        const QString bookUser = book.userId.value_or(userId);
         co_await studioDb.publish(bookId, bookUser, time);
-        publishedTransaction.commit();
-        studioTransaction.commit();
+        transaction.commit();
     } catch (...) {
         restoreFolder();
         throw;
