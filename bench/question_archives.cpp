@@ -10,6 +10,8 @@
 //  - that question-book archive imported by the second account (every book
 //    a copy of someone else's, with its questions and pictures), timed
 //    beside `unzip -q` of it, with no ratio goal;
+//  - the import choices (Copy, then Overwrite) applied to the conflicts of
+//    4 questions holding 200 MB of media between them (FOLVANEX_BENCH_MEDIA_MB);
 //  - the longest block of the event loop in each (goal: never above 50 ms).
 //
 // FOLVANEX_BENCH_QUESTIONS and FOLVANEX_BENCH_BOOKS change the two sizes.
@@ -149,5 +151,38 @@ int main(int argc, char **argv)
                 booksIn.importedQuestions.size(), booksInMs);
     std::printf("  unzip -q:                                        %8.1f ms\n", unzipBooksMs);
     loopVerdict(watch, longest);
+
+    // ---- import choices applied to questions with large media ----
+    const qint64 mediaMb = qEnvironmentVariableIsSet("FOLVANEX_BENCH_MEDIA_MB")
+        ? qEnvironmentVariableIntValue("FOLVANEX_BENCH_MEDIA_MB")
+        : 200;
+    constexpr int mediaQuestions = 4;
+    env.signIn(env.alice);
+    std::vector<Question> clips;
+    for (int i = 0; i < mediaQuestions; ++i) {
+        Question q = env.addQuestion(QuestionType::FreeText);
+        QByteArray video(mediaMb * 1024 * 1024 / mediaQuestions, Qt::Uninitialized);
+        for (qsizetype at = 0; at < video.size(); at += 4096)
+            video[at] = char(at / 4096 + i);
+        fixtures::writeFile(env.libraryFolder(env.alice, q) + QLatin1Char('/') + *q.contentFileName, video);
+        clips.push_back(q);
+    }
+    const QString mediaArchive = env.exportQuestions(clips, {});
+    std::printf("Import choices over %d questions with %lld MB of media\n", mediaQuestions, mediaMb);
+    for (const ImportBookExecState choice : {ImportBookExecState::Copy, ImportBookExecState::Overwrite}) {
+        ImportQuestionsFromQBZResult conflicts = env.importQuestions(mediaArchive);
+        ImportChoices::setAll(conflicts, choice);
+        watch.start();
+        t.start();
+        const ImportQuestionsFromDialogResult applied =
+            runTask(QuestionsImportUtil::importQuestionsFromDialog(conflicts.getDuplicatedQuestion()), 600000);
+        const double applyMs = ms(t);
+        longest = watch.stop();
+        runTask(conflicts.deleteUnZipDirectory(), 600000);
+        std::printf("  %s: %d copied, %d overwritten, %d failed in       %8.1f ms\n",
+                    choice == ImportBookExecState::Copy ? "copy     " : "overwrite", applied.loadedCount,
+                    applied.updatedCount, applied.failedCount, applyMs);
+        loopVerdict(watch, longest);
+    }
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include "tools/question_archive_env.h"
 
+#include "sqlite/sqlite_database.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,6 +180,134 @@ TEST_F(QuestionImportChoicesTest, OverwritingAPublishedBookKeepsItPublishedAndAC
     EXPECT_EQ(QuestionArchiveEnv::entries(bookFolder + QLatin1Char('/') + *copy.questionId).size(), 2);
     runTask(ImportQuestionsFromQBZResult{result.unZipDirectoryPath, {}, true}.deleteUnZipDirectory());
     EXPECT_TRUE(env.importLeft().isEmpty());
+}
+
+// How a step of applying the choices fails: a file of the unpacked archive
+// that may not be read (a link), the disk filling up in the middle of a copy,
+// or the book's row refusing its write.
+enum class Failure { LinkedFile, DiskFull, RowWrite };
+
+struct FailureCase {
+    const char *name;
+    Failure failure;
+};
+
+const FailureCase failureCases[] = {
+    {"a linked file", Failure::LinkedFile}, {"a full disk", Failure::DiskFull}, {"the row's write", Failure::RowWrite}};
+
+// Makes `failure` happen to the copies from `importFolder` (a file of it
+// named `name`) or to the next write of a question book's row.
+void inject(QuestionArchiveEnv &env, Failure failure, const QString &importFolder, const QString &name)
+{
+    switch (failure) {
+    case Failure::LinkedFile: {
+        const QString path = importFolder + QLatin1Char('/') + name;
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::link(env.out, path));
+        break;
+    }
+    case Failure::DiskFull:
+        FileCopyJob::setFaultForTest([](const FileCopy &) { return true; });
+        break;
+    case Failure::RowWrite:
+        QuestionBookDatabase(env.alice).databaseNow().execute(
+            QStringLiteral("CREATE TRIGGER refuse_book BEFORE UPDATE ON QUESTION_BOOK "
+                           "BEGIN SELECT RAISE(FAIL, 'disk I/O error'); END"));
+        break;
+    }
+}
+
+void clearFailures(QuestionArchiveEnv &env)
+{
+    FileCopyJob::setFaultForTest({});
+    QuestionBookDatabase(env.alice).databaseNow().execute(QStringLiteral("DROP TRIGGER IF EXISTS refuse_book"));
+}
+
+// Overwriting a book, or putting a copied question in a book's place, that
+// fails at any step leaves every row and file as it was: never a row naming
+// files that are gone.
+TEST_F(QuestionImportChoicesTest, AFailedOverwriteOrCopyIntoABookLeavesRowsAndFilesAsTheyWere)
+{
+    for (const FailureCase &c : failureCases) {
+        SCOPED_TRACE(c.name);
+        const Question first = env.addQuestion(QuestionType::SelPic);
+        QuestionBook book = env.addBook(QStringLiteral("Drill"), {first});
+        const QString path = runTask(QuestionsImportUtil::writeFQZ(env.out, {book}));
+        // The book changed here after the export: the archive's would
+        // overwrite it.
+        book.title = QStringLiteral("Edited here");
+        runTask(QuestionBookDatabase(env.alice).updateQuestionBook(book, false));
+        const QString bookFolder = QuestionDirs::questionBookDirPath(env.alice, *book.id);
+
+        // The book overwritten.
+        ImportQuestionBookFromFQZResult result = env.importBooks(path);
+        ASSERT_EQ(result.bookConflicts.size(), 1u);
+        ImportChoices::setAll(result.bookConflicts, ImportBookExecState::Overwrite);
+        const auto before = env.snapshot();
+        inject(env, c.failure, result.bookConflicts[0].importDirPath, QStringLiteral("cover.png"));
+        const ImportQuestionBookFromDialogResult books = runTask(
+            QuestionsImportUtil::importQuestionBooksFromDialog(result, result.existingQuestions));
+        clearFailures(env);
+        EXPECT_EQ(books.failedCount, 1);
+        EXPECT_EQ(env.snapshot(), before) << "overwriting the book";
+        runTask(result.deleteUnZipDirectory());
+
+        // A copy of the book's question takes its place in the book.
+        ImportQuestionsFromQBZResult questions = env.importQuestions(env.exportQuestions({first}, {}));
+        ASSERT_EQ(questions.dupulicatedQuestionsCount(), 1);
+        std::vector<ImportQuestion> rows = questions.getDuplicatedQuestion();
+        rows[0].state = ImportBookExecState::Copy;
+        rows[0].bookId = *book.id;
+        const QString oldFolder = QuestionDirs::bookQuestionDirPath(bookFolder, *first.questionId);
+        const auto filesBefore = QuestionArchiveEnv::entries(oldFolder);
+        // Only the book's step can fail here: its row, or the copy into its
+        // folder (the library copy comes first and succeeds).
+        if (c.failure != Failure::LinkedFile) {
+            int copies = 0;
+            if (c.failure == Failure::DiskFull)
+                FileCopyJob::setFaultForTest([&copies](const FileCopy &copy) {
+                    return copy.destination.contains(QLatin1String("_qbook/")) && ++copies > 0;
+                });
+            else
+                inject(env, c.failure, QString(), QString());
+            const ImportQuestionsFromDialogResult counts =
+                runTask(QuestionsImportUtil::importQuestionsFromDialog(rows));
+            clearFailures(env);
+            EXPECT_EQ(counts.failedCount, 1);
+            const QuestionBook after = *runTask(QuestionBookDatabase(env.alice).getQuestionBook(env.alice, *book.id));
+            ASSERT_EQ(after.questions->size(), 1u);
+            EXPECT_EQ(after.questions->at(0).questionId, first.questionId) << "the book still names the old question";
+            EXPECT_EQ(QuestionArchiveEnv::entries(oldFolder), filesBefore) << "and its files are all there";
+            EXPECT_EQ(QDir(bookFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "no new folder is left";
+        }
+        runTask(questions.deleteUnZipDirectory());
+    }
+}
+
+// The copies run on workers and the busy overlay hears how far they are.
+TEST_F(QuestionImportChoicesTest, OverwritingABookReportsTheCopysProgress)
+{
+    const Question first = env.addQuestion(QuestionType::SelPic);
+    QuestionBook book = env.addBook(QStringLiteral("Drill"), {first});
+    const QString path = exportBooks({book});
+    ImportQuestionBookFromFQZResult result = env.importBooks(path);
+    ImportChoices::setAll(result.bookConflicts, ImportBookExecState::Overwrite);
+    qint64 done = 0;
+    qint64 total = -1;
+    const auto books = runTask(QuestionsImportUtil::importQuestionBooksFromDialog(
+        result, result.existingQuestions, [&](qint64 d, qint64 t) {
+            done = d;
+            total = t;
+        }));
+    EXPECT_EQ(books.updatedCount, 1);
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(done, total);
+    const QString folder = QuestionDirs::questionBookDirPath(env.alice, *book.id);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/cover.png")));
+    EXPECT_EQ(QDir(QFileInfo(folder).absolutePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(
+                  QStringLiteral(".incoming-")).size(),
+              0);
+    runTask(books.deleteUnZipDirectory());
 }
 
 TEST_F(QuestionImportChoicesTest, TwoOverwrittenBooksSharingANewQuestionKeepTheNewerVersionOnce)

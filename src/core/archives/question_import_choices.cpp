@@ -5,41 +5,192 @@
 #include "questions/question_database.h"
 #include "archives/archive_work.h"
 #include "archives/question_archive_work.h"
+#include "base/file_util.h"
+#include "base/format_util.h"
 #include "base/log.h"
+#include "questions/question_files.h"
 
 #include <QDir>
+#include <QHash>
+#include <QFile>
 #include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
 
 using namespace question_archive_work;
 
 namespace {
+
+using Progress = FileCopyJob::Progress;
 
 void logEntry(const char *what, const QString &id, const std::exception &e)
 {
     Log::writeLogLine(QStringLiteral("Import: %1 %2 failed: ").arg(QLatin1String(what), id) + QString::fromUtf8(e.what()));
 }
 
-// The files of a question from the archive into its library folder, when
-// the archive's folder is still there.
-void copyIntoLibrary(const Question &q, const QString &folder, const QString &userId)
+// The copies a record's file routine asks for, gathered instead of made on
+// this thread: they are made on a worker by copyOnWorker. A copy of a file
+// that an earlier gathered copy would make reads that copy's source, since
+// nothing is made before the worker runs.
+class Gather {
+public:
+    Gather()
+        : _override([this](const QString &source, const QString &target) {
+            const auto earlier = _madeFrom.constFind(source);
+            const QString from = earlier == _madeFrom.constEnd() ? source : *earlier;
+            _madeFrom.insert(target, from);
+            _copies.push_back(FileCopy{from, target});
+        })
+    {
+    }
+    FileCopies take() { return std::move(_copies); }
+
+private:
+    FileCopies _copies;
+    QHash<QString, QString> _madeFrom;
+    QuestionFiles::TransferOverride _override;
+};
+
+// Copies on a worker, the busy overlay hearing the bytes; a failed copy
+// leaves none of its files and throws.
+QCoro::Task<> copyOnWorker(FileCopies copies, Progress progress)
 {
-    if (QFileInfo(folder).isDir())
-        q.copyFiles(folder, QuestionDirs::questionDirPath(userId, q.questionId.value_or(QString())));
+    if (copies.empty())
+        co_return;
+    const FileCopyJob::Result copied = co_await FileCopyJob::run(std::move(copies), std::move(progress));
+    if (!copied.ok)
+        throw std::runtime_error(copied.error.toStdString());
 }
 
-// Overwrite of one question conflict.
-QCoro::Task<> overwrite(Question q, QString folder, QString userId)
+// A sibling of `folder` that does not exist yet, for new files that take
+// the folder's place (or join it) once the row naming them is written.
+QString stagingFor(const QString &folder)
+{
+    return folder + QStringLiteral(".incoming-") + FormatUtil::getUUID();
+}
+
+void removeNow(const QString &folder)
+{
+    if (!folder.isEmpty() && QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink())
+        QDir(folder).removeRecursively();
+}
+
+QCoro::Task<> removeOnWorker(QString folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())
+        co_return;
+    co_await FileUtil::deleteDirectoryOnWorker(folder);
+}
+
+// Moves every file of `staging` into `folder` (replacing files of the same
+// name), then removes `staging`.
+void joinInto(const QString &staging, const QString &folder)
+{
+    if (!QFileInfo(staging).isDir())
+        return;
+    QDir().mkpath(folder);
+    const QFileInfoList files = QDir(staging).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &file : files) {
+        const QString target = folder + QLatin1Char('/') + file.fileName();
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(file.absoluteFilePath()).toStdString(),
+                                QFile::encodeName(target).toStdString(), error);
+        if (error)
+            Log::writeLogLine(QStringLiteral("Import: cannot put %1 in place: ").arg(target)
+                              + QString::fromStdString(error.message()));
+    }
+    removeNow(staging);
+}
+
+// `staging` becomes `folder`; the folder it replaces is removed on a
+// worker.
+QCoro::Task<> replaceWith(QString staging, QString folder)
+{
+    QString aside;
+    if (QFileInfo::exists(folder)) {
+        aside = folder + QStringLiteral(".replaced-") + FormatUtil::getUUID();
+        if (!QDir().rename(folder, aside)) {
+            // The old folder cannot be moved: the new files join it.
+            joinInto(staging, folder);
+            co_return;
+        }
+    }
+    if (!QDir().rename(staging, folder)) {
+        if (!aside.isEmpty())
+            QDir().rename(aside, folder);
+        joinInto(staging, folder);
+        co_return;
+    }
+    co_await removeOnWorker(aside);
+}
+
+// Overwrite of one question conflict: the archive's files are copied
+// beside the library folder, the row is written, then they join it.
+QCoro::Task<> overwrite(Question q, QString folder, QString userId, Progress progress)
 {
     q.userId = userId;
-    const int rows = co_await QuestionDatabase(userId).updateQuestionByQuestionIdFromImport(q);
-    // The library question may have gone since the import listed it.
-    if (rows == 0)
-        throw std::runtime_error("The question is no longer in the library");
-    copyIntoLibrary(q, folder, userId);
+    const QString library = QuestionDirs::questionDirPath(userId, q.questionId.value_or(QString()));
+    const QString staging = stagingFor(library);
+    try {
+        FileCopies copies;
+        if (QFileInfo(folder).isDir()) {
+            Gather gather;
+            q.copyFiles(folder, staging);
+            copies = gather.take();
+        }
+        co_await copyOnWorker(std::move(copies), progress);
+        const int rows = co_await QuestionDatabase(userId).updateQuestionByQuestionIdFromImport(q);
+        // The library question may have gone since the import listed it.
+        if (rows == 0)
+            throw std::runtime_error("The question is no longer in the library");
+    } catch (...) {
+        removeNow(staging);
+        throw;
+    }
+    joinInto(staging, library);
 }
 
-// The copy takes the old question's place in the user's book of that id.
-QCoro::Task<> replaceInBook(Question copy, QString oldId, QString bookId, QString userId)
+// A copy of an archive question under a new id, its files in a new library
+// folder (copied on a worker): the record to insert and that folder.
+QCoro::Task<Question> copyIntoNewFolder(Question source, QString folder, QString userId, Progress progress)
+{
+    Question copy;
+    FileCopies copies;
+    {
+        Gather gather;
+        copy = source.copyFromImport(folder, userId);
+        copies = gather.take();
+    }
+    const QString library = QuestionDirs::questionDirPath(userId, *copy.questionId);
+    try {
+        co_await copyOnWorker(std::move(copies), progress);
+    } catch (...) {
+        removeNow(library);
+        throw;
+    }
+    co_return copy;
+}
+
+// The files of a question from the archive into its library folder (on a
+// worker), when the archive's folder is still there.
+QCoro::Task<> copyIntoLibrary(Question q, QString folder, QString userId, Progress progress)
+{
+    if (!QFileInfo(folder).isDir())
+        co_return;
+    FileCopies copies;
+    {
+        Gather gather;
+        q.copyFiles(folder, QuestionDirs::questionDirPath(userId, q.questionId.value_or(QString())));
+        copies = gather.take();
+    }
+    co_await copyOnWorker(std::move(copies), progress);
+}
+
+// The copy takes the old question's place in the user's book of that id:
+// its files are copied into the book's folder, the book's row is written,
+// and only then does the old question's folder go.
+QCoro::Task<> replaceInBook(Question copy, QString oldId, QString bookId, QString userId, Progress progress)
 {
     QuestionBookDatabase books(userId);
     std::optional<QuestionBook> found = co_await books.getQuestionBook(userId, bookId);
@@ -58,18 +209,31 @@ QCoro::Task<> replaceInBook(Question copy, QString oldId, QString bookId, QStrin
     }
     if (!replaced)
         co_return;
-    copy.copyFilesToBookDir(bookDir, userId);
-    const QString oldFolder = QuestionDirs::bookQuestionDirPath(bookDir, oldId);
-    if (QFileInfo(oldFolder).isDir() && !QFileInfo(oldFolder).isSymLink())
-        QDir(oldFolder).removeRecursively();
+    const QString newFolder = QuestionDirs::bookQuestionDirPath(bookDir, newId);
     book.scores.remove(oldId);
-    co_await books.updateQuestionBook(book, false);
+    try {
+        FileCopies copies;
+        {
+            Gather gather;
+            copy.copyFilesToBookDir(bookDir, userId);
+            copies = gather.take();
+        }
+        co_await copyOnWorker(std::move(copies), progress);
+        const int rows = co_await books.updateQuestionBook(book, false);
+        if (rows == 0)
+            throw std::runtime_error("The question book is no longer there");
+    } catch (...) {
+        removeNow(newFolder);
+        throw;
+    }
+    const QString oldFolder = QuestionDirs::bookQuestionDirPath(bookDir, oldId);
+    co_await removeOnWorker(oldFolder);
 }
 
 } // namespace
 
 QCoro::Task<ImportQuestionsFromDialogResult>
-QuestionsImportUtil::importQuestionsFromDialog(std::vector<ImportQuestion> conflicts)
+QuestionsImportUtil::importQuestionsFromDialog(std::vector<ImportQuestion> conflicts, FileCopyJob::Progress progress)
 {
     const QString userId = requireUser();
     ImportQuestionsFromDialogResult result;
@@ -79,7 +243,7 @@ QuestionsImportUtil::importQuestionsFromDialog(std::vector<ImportQuestion> confl
         const QString id = entry.question.questionId.value_or(QString());
         if (entry.state == ImportBookExecState::Overwrite) {
             try {
-                co_await overwrite(entry.question, entry.importDirPath, userId);
+                co_await overwrite(entry.question, entry.importDirPath, userId, progress);
                 ++result.updatedCount;
             } catch (const std::exception &e) {
                 logEntry("overwriting question", id, e);
@@ -88,13 +252,19 @@ QuestionsImportUtil::importQuestionsFromDialog(std::vector<ImportQuestion> confl
         } else if (entry.state == ImportBookExecState::Copy) {
             bool loaded = false;
             try {
-                Question copy = entry.question.copyFromImport(entry.importDirPath, userId);
+                Question copy = co_await copyIntoNewFolder(entry.question, entry.importDirPath, userId, progress);
                 copy.id.reset();
-                Question stored = co_await QuestionDatabase(userId).insertQuestion(copy, true);
+                Question stored;
+                try {
+                    stored = co_await QuestionDatabase(userId).insertQuestion(copy, true);
+                } catch (...) {
+                    removeNow(QuestionDirs::questionDirPath(userId, *copy.questionId));
+                    throw;
+                }
                 loaded = true;
                 ++result.loadedCount;
                 if (!entry.bookId.isEmpty())
-                    co_await replaceInBook(stored, id, entry.bookId, userId);
+                    co_await replaceInBook(stored, id, entry.bookId, userId, progress);
             } catch (const std::exception &e) {
                 logEntry(loaded ? "putting the copy of question into its book" : "copying question", id, e);
                 ++result.failedCount;
@@ -109,8 +279,8 @@ namespace {
 // The questions of the books a book-conflict choice takes in, each once.
 class BookQuestionSteps {
 public:
-    BookQuestionSteps(const Library &library, std::vector<ImportQuestion> &conflicts)
-        : _library(library), _conflicts(conflicts)
+    BookQuestionSteps(const Library &library, std::vector<ImportQuestion> &conflicts, Progress progress)
+        : _library(library), _conflicts(conflicts), _progress(std::move(progress))
     {
     }
 
@@ -128,7 +298,7 @@ public:
         QuestionDatabase questions(userId);
         if (_library.foreignQuestions.contains(id)) {
             // Another account's id: the library takes a copy under a new id.
-            Question copy = q.copyFromImport(folder, userId);
+            Question copy = co_await copyIntoNewFolder(q, folder, userId, _progress);
             copy.id.reset();
             co_await questions.insertQuestion(copy, true);
             co_return;
@@ -144,13 +314,13 @@ public:
                 co_return;
             }
             _conflicts.push_back(earlier);
+            co_await copyIntoLibrary(q, folder, userId, _progress);
             co_await questions.updateQuestionByQuestionIdFromImport(q);
-            copyIntoLibrary(q, folder, userId);
             earlier = ImportQuestion::of(q, bookId, folder);
             co_return;
         }
+        co_await copyIntoLibrary(q, folder, userId, _progress);
         const Question stored = co_await questions.insertQuestion(q, false);
-        copyIntoLibrary(stored, folder, userId);
         _seen.emplace(id, ImportQuestion::of(stored, bookId, folder));
     }
 
@@ -158,13 +328,15 @@ private:
 
     const Library &_library;
     std::vector<ImportQuestion> &_conflicts;
+    Progress _progress;
     std::map<QString, ImportQuestion> _seen;
 };
 
 } // namespace
 
 QCoro::Task<ImportQuestionBookFromDialogResult>
-QuestionsImportUtil::importQuestionBooksFromDialog(ImportQuestionBookFromFQZResult result, QuestionsById existingQuestions)
+QuestionsImportUtil::importQuestionBooksFromDialog(ImportQuestionBookFromFQZResult result, QuestionsById existingQuestions,
+                                                   FileCopyJob::Progress progress)
 {
     const QString userId = requireUser();
     ImportQuestionBookFromDialogResult out;
@@ -178,7 +350,7 @@ QuestionsImportUtil::importQuestionBooksFromDialog(ImportQuestionBookFromFQZResu
         return lookUp(chosen, userId, std::move(known), files);
     };
     const Library library = co_await archive_work::onWorker<Library>(std::move(look));
-    BookQuestionSteps steps(library, out.duplicatedQuestions);
+    BookQuestionSteps steps(library, out.duplicatedQuestions, progress);
     QuestionBookDatabase books(userId);
     Breather breather;
     for (const ImportQuestionBook &entry : result.bookConflicts) {
@@ -202,13 +374,29 @@ QuestionsImportUtil::importQuestionBooksFromDialog(ImportQuestionBookFromFQZResu
                         revision && revision->is_number_integer() ? revision->get<qint64>() : qint64(0);
                 }
                 b.userId = userId;
-                const int rows = co_await books.updateQuestionBook(b, false);
-                if (rows == 0)
-                    throw std::runtime_error("The question book is no longer there");
                 // The book's folder holds its own copies of its questions'
-                // files: it follows the book it now stores.
-                if (QFileInfo(folder).isDir())
-                    b.copyFilesFromImportDir(folder, userId);
+                // files: a new folder is filled beside it, the row is
+                // written, and then it takes the old folder's place.
+                const QString bookDir = QuestionDirs::questionBookDirPath(userId, id);
+                QString staging;
+                try {
+                    FileCopies copies;
+                    if (QFileInfo(folder).isDir()) {
+                        staging = stagingFor(bookDir);
+                        Gather gather;
+                        b.copyFilesFromImportDirInto(folder, staging);
+                        copies = gather.take();
+                    }
+                    co_await copyOnWorker(std::move(copies), progress);
+                    const int rows = co_await books.updateQuestionBook(b, false);
+                    if (rows == 0)
+                        throw std::runtime_error("The question book is no longer there");
+                } catch (...) {
+                    removeNow(staging);
+                    throw;
+                }
+                if (!staging.isEmpty())
+                    co_await replaceWith(staging, bookDir);
                 ++out.updatedCount;
                 if (b.questions)
                     for (const Question &q : *b.questions)
@@ -219,8 +407,21 @@ QuestionsImportUtil::importQuestionBooksFromDialog(ImportQuestionBookFromFQZResu
             }
         } else if (entry.state == ImportBookExecState::Copy) {
             try {
-                QuestionBook copy = b.duplicateByImport(folder, userId);
-                co_await books.insertQuestionBook(copy, true);
+                QuestionBook copy;
+                FileCopies copies;
+                {
+                    Gather gather;
+                    copy = b.duplicateByImport(folder, userId);
+                    copies = gather.take();
+                }
+                const QString copyDir = QuestionDirs::questionBookDirPath(userId, *copy.id);
+                try {
+                    co_await copyOnWorker(std::move(copies), progress);
+                    co_await books.insertQuestionBook(copy, true);
+                } catch (...) {
+                    removeNow(copyDir);
+                    throw;
+                }
                 ++out.loadedCount;
                 if (b.questions)
                     for (const Question &q : *b.questions)

@@ -3,6 +3,7 @@
 #include "archives/import_util.h"
 #include "archives/imported_old_book_question.h"
 #include "archives/question_import_results.h"
+#include "base/file_copy_job.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -149,13 +150,21 @@ public:
     // names a book of the user, puts the copy in the old question's place
     // there. A failing entry is counted and the next one goes on. Throws
     // only when nobody is signed in (before changing anything).
-    static QCoro::Task<ImportQuestionsFromDialogResult> importQuestionsFromDialog(std::vector<ImportQuestion> conflicts);
+    //
+    // Both routines copy files on workers (`progress` hears the bytes of
+    // each copy) and keep rows and files in step: new files are copied
+    // into a folder of their own first, the row is written, and only then
+    // do they take the old files' place, so a failed copy or write leaves
+    // the row naming the files it named before, all of them there.
+    static QCoro::Task<ImportQuestionsFromDialogResult>
+    importQuestionsFromDialog(std::vector<ImportQuestion> conflicts, FileCopyJob::Progress progress = {});
     // Book conflicts in order: Overwrite replaces the user's book (keeping
     // its published state), Copy inserts a copy under a new id; the
     // questions of either go into the library, the existing ones coming
     // back as question conflicts.
     static QCoro::Task<ImportQuestionBookFromDialogResult>
-    importQuestionBooksFromDialog(ImportQuestionBookFromFQZResult result, QuestionsById existingQuestions);
+    importQuestionBooksFromDialog(ImportQuestionBookFromFQZResult result, QuestionsById existingQuestions,
+                                  FileCopyJob::Progress progress = {});
     // The questions of the books set to ImportQuestion, as a question
     // archive's are imported.
     static QCoro::Task<ImportQuestionsFromQBZResult> importQuestionsFromBooks(ImportQuestionFromFQZResult result,

@@ -417,6 +417,12 @@ void QuestionBook::copyFilesFromImportDir(const QString &importDir, const QStrin
     const QString folder = QuestionDirs::questionBookDirPath(userId, id.value_or(QString()));
     if (QFileInfo(folder).isDir())
         QDir(folder).removeRecursively();
+    copyFilesFromImportDirInto(importDir, folder);
+}
+
+void QuestionBook::copyFilesFromImportDirInto(const QString &importDir, const QString &folder) const
+{
+    QuestionFiles::checkName(coverFileName(), "cover picture");
     QDir().mkpath(folder);
     copyCover(*this, importDir, folder);
     if (questions)

@@ -112,6 +112,9 @@ public:
     // question's files from `importDir` under <questionId>, and the cover
     // when the archive carries it.
     void copyFilesFromImportDir(const QString &importDir, const QString &userId) const;
+    // The same files from `importDir` into `folder` (made when missing,
+    // nothing removed): a new folder that later takes the book's place.
+    void copyFilesFromImportDirInto(const QString &importDir, const QString &folder) const;
     // Deletes the book's folder with its content when it exists; refuses
     // (UnsafePathError) when the id or user id could leave the tree.
     QCoro::Task<> deleteFile() const;

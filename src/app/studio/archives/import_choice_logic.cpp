@@ -3,6 +3,7 @@
 #include "app/studio/home/studio_busy.h"
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
+#include "base/loading_manager.h"
 #include "base/log.h"
 
 #include <QPointer>
@@ -76,13 +77,17 @@ QCoro::Task<> applyBookSelection(ImportChoiceHooks hooks, ImportQuestionFromFQZR
 
 void ImportChoiceHooks::fillCore()
 {
+    // The files are copied on workers; the busy overlay shows how far.
+    const FileCopyJob::Progress progress = [](qint64 done, qint64 total) {
+        LoadingManager::setStatus(L10n::get().copy_progress(done, total));
+    };
     if (!importQuestions)
-        importQuestions = [](std::vector<ImportQuestion> conflicts) {
-            return QuestionsImportUtil::importQuestionsFromDialog(std::move(conflicts));
+        importQuestions = [progress](std::vector<ImportQuestion> conflicts) {
+            return QuestionsImportUtil::importQuestionsFromDialog(std::move(conflicts), progress);
         };
     if (!importBooks)
-        importBooks = [](ImportQuestionBookFromFQZResult result, QuestionsById existing) {
-            return QuestionsImportUtil::importQuestionBooksFromDialog(std::move(result), std::move(existing));
+        importBooks = [progress](ImportQuestionBookFromFQZResult result, QuestionsById existing) {
+            return QuestionsImportUtil::importQuestionBooksFromDialog(std::move(result), std::move(existing), progress);
         };
     if (!importFromBooks)
         importFromBooks = [](ImportQuestionFromFQZResult result, QuestionsById existing) {
