@@ -4,6 +4,7 @@
 
 #include "tools/question_archive_env.h"
 
+#include "base/file_copy_job.h"
 #include "sqlite/sqlite_database.h"
 
 #include <gtest/gtest.h>
