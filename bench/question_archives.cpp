@@ -21,6 +21,7 @@
 #include "tools/question_archive_env.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -161,9 +162,9 @@ int main(int argc, char **argv)
     std::vector<Question> clips;
     for (int i = 0; i < mediaQuestions; ++i) {
         Question q = env.addQuestion(QuestionType::FreeText);
-        QByteArray video(mediaMb * 1024 * 1024 / mediaQuestions, Qt::Uninitialized);
-        for (qsizetype at = 0; at < video.size(); at += 4096)
-            video[at] = char(at / 4096 + i);
+        // Noise, as a compressed video is: the archive holds it at full size.
+        QByteArray video(mediaMb * 1024 * 1024 / mediaQuestions / 4 * 4, Qt::Uninitialized);
+        QRandomGenerator(quint32(i + 1)).fillRange(reinterpret_cast<quint32 *>(video.data()), video.size() / 4);
         fixtures::writeFile(env.libraryFolder(env.alice, q) + QLatin1Char('/') + *q.contentFileName, video);
         clips.push_back(q);
     }

@@ -83,16 +83,28 @@ QCoro::Task<> removeOnWorker(QString folder)
     co_await FileUtil::deleteDirectoryOnWorker(folder);
 }
 
-// Moves every file of `staging` into `folder` (replacing files of the same
-// name), then removes `staging`.
-void joinInto(const QString &staging, const QString &folder)
+// Moves every file of `staging` into `folder`, sub-folders included, then
+// removes `staging`. A file of the same name is first moved into `trash`
+// (a folder made when needed), for the caller to delete on a worker:
+// freeing a large video's blocks can hold the thread for tens of
+// milliseconds.
+void joinInto(const QString &staging, const QString &folder, const QString &trash)
 {
     if (!QFileInfo(staging).isDir())
         return;
     QDir().mkpath(folder);
-    const QFileInfoList files = QDir(staging).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QFileInfoList files =
+        QDir(staging).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo &file : files) {
         const QString target = folder + QLatin1Char('/') + file.fileName();
+        if (file.isSymLink())
+            continue;
+        if (file.isDir()) {
+            joinInto(file.absoluteFilePath(), target, trash);
+            continue;
+        }
+        if (QFileInfo::exists(target) && QDir().mkpath(trash))
+            QDir().rename(target, trash + QLatin1Char('/') + FormatUtil::getUUID());
         std::error_code error;
         std::filesystem::rename(QFile::encodeName(file.absoluteFilePath()).toStdString(),
                                 QFile::encodeName(target).toStdString(), error);
@@ -103,23 +115,38 @@ void joinInto(const QString &staging, const QString &folder)
     removeNow(staging);
 }
 
+// A sibling of `folder` for the files new ones replace.
+QString trashFor(const QString &folder)
+{
+    return folder + QStringLiteral(".replaced-") + FormatUtil::getUUID();
+}
+
+// The files of `staging` join `folder`; what they replace is deleted on a
+// worker.
+QCoro::Task<> joinReplacing(QString staging, QString folder)
+{
+    const QString trash = trashFor(folder);
+    joinInto(staging, folder, trash);
+    co_await removeOnWorker(trash);
+}
+
 // `staging` becomes `folder`; the folder it replaces is removed on a
 // worker.
 QCoro::Task<> replaceWith(QString staging, QString folder)
 {
     QString aside;
     if (QFileInfo::exists(folder)) {
-        aside = folder + QStringLiteral(".replaced-") + FormatUtil::getUUID();
+        aside = trashFor(folder);
         if (!QDir().rename(folder, aside)) {
             // The old folder cannot be moved: the new files join it.
-            joinInto(staging, folder);
+            co_await joinReplacing(staging, folder);
             co_return;
         }
     }
     if (!QDir().rename(staging, folder)) {
         if (!aside.isEmpty())
             QDir().rename(aside, folder);
-        joinInto(staging, folder);
+        co_await joinReplacing(staging, folder);
         co_return;
     }
     co_await removeOnWorker(aside);
@@ -148,7 +175,7 @@ QCoro::Task<> overwrite(Question q, QString folder, QString userId, Progress pro
         removeNow(staging);
         throw;
     }
-    joinInto(staging, library);
+    co_await joinReplacing(staging, library);
 }
 
 // A copy of an archive question under a new id, its files in a new library
