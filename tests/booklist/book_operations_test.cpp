@@ -455,3 +455,32 @@ TEST_F(BookListTest, ImportedBooksAreUploadedOnlyWhenShown)
     EXPECT_EQ(onServer["title"], "Imported");
     EXPECT_TRUE(env->repo.book(*hidden->id).is_null());
 }
+
+// Export leaves out the sections deleted on this machine, from the archive
+// only: the book the list holds keeps them until the server has taken the
+// deletion.
+TEST_F(BookListTest, ExportLeavesTheListedBookWhole)
+{
+    BookPtr book = env->makeBook(QStringLiteral("Atlas"), 1);
+    env->addSection(book, QStringLiteral("Kept"), 1);
+    SectionsPtr deleted = env->addSection(book, QStringLiteral("Deleted"), 2);
+    deleted->status = -1;
+    env->storeLocal(book);
+    runTask(logic().getBookListWithoutSync());
+    const BookPtr listed = bookOf(shown(*book->id));
+    ASSERT_EQ(listed->sections->size(), 2u);
+    QTemporaryDir dir;
+    logic().services.chooseFolder = [&]() -> QCoro::Task<std::optional<QString>> { co_return dir.path(); };
+    QStringList archived;
+    logic().services.writeArchive = [&](BookPtr written, QString path) -> QCoro::Task<bool> {
+        for (const auto &section : *written->sections)
+            archived << section->title.value_or(QString());
+        QFile f(path);
+        co_return f.open(QIODevice::WriteOnly) && f.write("archive") > 0;
+    };
+    const BookExportResult result = runTask(logic().exportBooks({shown(*book->id)}));
+    EXPECT_EQ(result.written.size(), 1);
+    EXPECT_EQ(archived, QStringList{QStringLiteral("Kept")});
+    ASSERT_EQ(listed->sections->size(), 2u);
+    EXPECT_EQ(listed->sections->back()->status, -1);
+}

@@ -1073,11 +1073,16 @@ QCoro::Task<BookExportResult> BookLogic::exportBooks(std::vector<BookWrapperPtr>
             result.failed << shownName;
             continue;
         }
+        // The archive leaves out the sections deleted here; the listed book
+        // keeps them until the server has taken the deletion, so the archive
+        // is written from a copy.
         if (book->sections) {
-            auto &sections = *book->sections;
+            auto copy = std::make_shared<Book>(*book);
+            auto &sections = *copy->sections;
             sections.erase(std::remove_if(sections.begin(), sections.end(),
                                           [](const SectionsPtr &s) { return s->status < 0; }),
                            sections.end());
+            book = copy;
         }
         // Written under a hidden temporary name, then renamed, so a failed
         // or interrupted export never leaves a half archive under the
