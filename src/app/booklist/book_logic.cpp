@@ -2,16 +2,11 @@
 
 #include "app/booklist/book_model.h"
 #include "app/kit/dialogs/busy_progress.h"
-#include "net/records/book_upload_request.h"
 #include "app/session/global_config.h"
-#include "books/book_duplicator.h"
+#include "library/book_service.h"
 #include "books/book_folder_tree.h"
 #include "books/store/sqlite_service.h"
-#include "net/api_service.h"
-#include "net/transfer_queue.h"
 #include "l10n/app_localizations.h"
-#include "books/attachments.h"
-#include "books/file.h"
 #include "questions/question_dirs.h"
 #include "questions/published_question_book_database.h"
 #include "questions/question_book_database.h"
@@ -19,20 +14,14 @@
 #include "sync/synchronization_service.h"
 #include "base/async.h"
 #include "base/error_capture.h"
-#include "base/file_copy_job.h"
 #include "base/file_util.h"
-#include "account/user_cache.h"
 #include "platform/file_picking.h"
 #include "base/log.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
-#include "base/path_safety.h"
 #include "base/workers/worker_task.h"
 #include "archives/import_util.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFuture>
 #include <QHash>
 #include <QPointer>
@@ -173,7 +162,6 @@ QCoro::Task<> logged(QCoro::Task<> task)
     }
 }
 
-const QStringList officeTypes = {QStringLiteral("Word"), QStringLiteral("PPT"), QStringLiteral("Excel")};
 } // namespace
 
 BookListServices BookListServices::defaults()
@@ -775,23 +763,16 @@ QCoro::Task<> BookLogic::saveBook(BookPtr book)
         co_return;
     QPointer<BookModel> guard(&model);
     forgetSize(*book->id);
-    bool coverChanged = true;
-    if (!normalEntryOf(*book->id)) {
-        co_await store().insertBook(book, 0);
-        if (!guard)
-            co_return;
+    const bool isNew = !normalEntryOf(*book->id);
+    const bool coverChanged = co_await BookService::store(book, isNew);
+    if (!guard)
+        co_return;
+    if (isNew) {
         model.allBooks.insert(model.allBooks.begin(), std::make_shared<NormalBookWrapper>(book));
         auto &loaded = config().books;
         loaded.insert(loaded.begin(), book);
         showBooks();
     } else {
-        // The stored row still holds the cover time the server was last
-        // given: an unchanged cover is not sent again.
-        const BookPtr before = co_await store().getBookBean(*book->id);
-        coverChanged = !before || before->coverUpdateTime != book->coverUpdateTime;
-        co_await store().updateBook(book);
-        if (!guard)
-            co_return;
         model.redrawTile(*book->id);
     }
     if (book->isCanSync)
@@ -801,18 +782,7 @@ QCoro::Task<> BookLogic::saveBook(BookPtr book)
 QCoro::Task<> BookLogic::syncBook(BookPtr book, bool coverChanged)
 {
     QPointer<BookModel> guard(&model);
-    SynchronizationService &sync = SynchronizationService::getInstance();
-    // Read before the merge: a book the server has never accepted sends
-    // its cover from the merge, and only from there.
-    const qint64 revision = co_await store().getBaseRevisionById(*book->id);
-    BookPtr merged = co_await sync.mergeBook(book, nullptr);
-    const BookUploadRequest request = SynchronizationService::requestFor(*merged, revision, merged->updateTime);
-    std::vector<BookUploadRequest> requests{request};
-    co_await sync.uploadBooks(std::move(requests));
-    if (!book->coverUpdateTime)
-        fireAndForget(ApiService::_getInstance().deleteBookCoverCache(*book->id));
-    else if (coverChanged && revision != 0)
-        fireAndForget(TransferQueue::_getInstance()->uploadCover(book, SynchronizationService::getCoverUploadFilePath(*book)));
+    co_await BookService::send(book, coverChanged);
     if (guard)
         fireAndForget(getBookList(false));
 }
@@ -842,18 +812,12 @@ QCoro::Task<> BookLogic::syncImportBooks()
     co_await getBookListWithoutSync();
     if (!guard)
         co_return;
+    // Only the books the list shows now and did not before are sent.
     std::vector<BookPtr> fresh;
     for (const BookWrapperPtr &entry : model.books)
         if (const auto *normal = asNormal(entry); normal && !isPlaceholder(entry) && !before.contains(entryIdOf(*entry)))
             fresh.push_back(normal->book);
-    SynchronizationService &sync = SynchronizationService::getInstance();
-    std::vector<BookUploadRequest> requests;
-    for (const BookPtr &book : fresh) {
-        BookPtr merged = co_await sync.mergeBook(book, nullptr);
-        requests.push_back(SynchronizationService::requestFor(*merged, 0, merged->updateTime));
-    }
-    if (!requests.empty())
-        co_await sync.uploadBooks(requests);
+    co_await BookService::sendNew(std::move(fresh));
 }
 
 void BookLogic::deleteBooks(std::vector<BookWrapperPtr> entries)
@@ -893,8 +857,6 @@ QCoro::Task<> BookLogic::deleteOne(BookWrapperPtr entry)
         co_return;
     }
     BookPtr book = asNormal(entry)->book;
-    if (book->hasCover())
-        fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
     auto &all = model.allBooks;
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&](const BookWrapperPtr &e) { return !e->isQuestionBook() && entryIdOf(*e) == id; }),
@@ -902,26 +864,10 @@ QCoro::Task<> BookLogic::deleteOne(BookWrapperPtr entry)
     auto &loaded = config().books;
     loaded.erase(std::remove_if(loaded.begin(), loaded.end(), [&](const BookPtr &b) { return b && b->id == id; }),
                  loaded.end());
-    if (PathSafety::isUuid(id))
-        BookFolderTree::removeBookFolder(id);
-    // The deletion is sent against the revision the local copy is based on:
-    // the server refuses a deletion based on revision 0 as a conflict, which
-    // would leave the book on the server.
-    SQLIteService &db = store();
-    const qint64 revision = co_await db.getBaseRevisionById(id);
-    fireAndForget(db.deleteBook(book));
-    fireAndForget(db.setItemDelete(id));
-    BookUploadRequest::Args args;
-    args.metatype = 1;
-    args.baseRevision = revision;
-    BookUploadRequest request(true, QString::fromStdString(book->toJson().dump()), book->updateTime, id, args);
-    fireAndForget(ApiService::_getInstance().uploadBook(request));
+    co_await BookService::remove(book);
 }
 
-QString BookLogic::copyTitle(const QString &title)
-{
-    return L10n::isJapanese() ? title + QStringLiteral("のコピー") : QStringLiteral("Copy Of") + title;
-}
+QString BookLogic::copyTitle(const QString &title) { return BookService::copyTitle(title); }
 
 QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
 {
@@ -944,36 +890,19 @@ QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
         if (isPlaceholder(entry))
             continue;
         const QString id = entryIdOf(*entry);
-        BookPtr stored = co_await store().getBookBean(id);
+        // The overlay shows how far the files are.
+        BookService::Progress progress = [](qint64 done, qint64 total) {
+            LoadingManager::setStatus(L10n::get().copy_progress(done, total));
+        };
+        const BookService::Duplicate made = co_await BookService::duplicate(id, std::move(progress));
         if (!guard)
             co_return;
-        if (!stored)
-            continue;
-        BookPtr copy;
-        FileCopies files;
-        try {
-            copy = BookDuplicator::duplicate(*stored, &files);
-        } catch (const std::exception &e) {
-            // The duplicator has removed what it wrote; the source is intact.
-            bookListLog.entry(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
-            LoadingManager::showErrorSync(QString::fromUtf8(e.what()));
+        if (!made.copy) {
+            if (!made.error.isEmpty())
+                LoadingManager::showErrorSync(made.error);
             continue;
         }
-        // The contents are copied on a worker while the overlay shows the
-        // progress; this thread only stores the finished copy. A failed copy
-        // has removed its files, and the new folder goes with them.
-        const FileCopyJob::Result copied = co_await FileCopyJob::run(std::move(files), [](qint64 done, qint64 total) {
-            LoadingManager::setStatus(L10n::get().copy_progress(done, total));
-        });
-        if (!copied.ok || !guard) {
-            BookFolderTree::removeBookFolder(*copy->id);
-            if (!guard)
-                co_return;
-            bookListLog.entry(QStringLiteral("Duplicate of ") + id + QStringLiteral(" failed: ") + copied.error);
-            LoadingManager::showErrorSync(copied.error);
-            continue;
-        }
-        copy->setTitle(copyTitle(stored->title()));
+        const BookPtr copy = made.copy;
         auto &all = model.allBooks;
         auto at = std::find_if(all.begin(), all.end(),
                                [&](const BookWrapperPtr &e) { return !e->isQuestionBook() && entryIdOf(*e) == id; });
@@ -983,62 +912,13 @@ QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
         auto &loaded = config().books;
         loaded.insert(std::find_if(loaded.begin(), loaded.end(), [&](const BookPtr &b) { return b && b->id == id; }),
                       copy);
-        co_await store().insertBook(copy, copy->manualOrder.value_or(0));
-        co_await storeCopyTree(copy);
-        if (!guard)
-            co_return;
-        if (copy->isCanSync) {
-            BookUploadRequest::Args args;
-            args.metatype = 1;
-            BookUploadRequest request(false, QString::fromStdString(copy->toJson().dump()), copy->updateTime,
-                                      copy->id, args);
-            co_await ApiService::_getInstance().uploadBook(request);
-            if (copy->coverUpdateTime)
-                fireAndForget(
-                    TransferQueue::_getInstance()->uploadCover(copy, SynchronizationService::getCoverUploadFilePath(*copy)));
-            if (!guard)
-                co_return;
-        }
     }
     showBooks();
 }
 
-QCoro::Task<> BookLogic::storeCopyTree(BookPtr copy)
-{
-    if (!copy->sections)
-        co_return;
-    SQLIteService &db = store();
-    for (const SectionsPtr &section : *copy->sections) {
-        section->status = 0;
-        co_await db.insertSection(section);
-        for (const AttachmentsPtr &item : section->attachments) {
-            co_await db.insertAttachment(item);
-            if (item->headline) {
-                co_await db.insertHeadline(item->headline);
-            } else if (item->file) {
-                co_await db.insertFile(item->file);
-                FilePtr file = item->file;
-                // The queue marks the File row uploaded; the tile follows the
-                // progress and an Office file fetches its PDF rendition.
-                TransferQueue::_getInstance()->uploadFile(file, [file](int done, int total) {
-                    if (total == 0 || done != total)
-                        return;
-                    file->isUploaded = true;
-                    SynchronizationService &sync = SynchronizationService::getInstance();
-                    emit sync.fileTransferred(file->sectionId.value_or(QString()), file->id.value_or(QString()));
-                    emit sync.bookTileChanged(file->bookId.value_or(QString()));
-                    emit sync.sectionTileChanged(file->sectionId.value_or(QString()));
-                    if (officeTypes.contains(file->attachmentType.value_or(QString())))
-                        fireAndForget(sync.syncOffice(file));
-                });
-            }
-        }
-    }
-}
-
 QString BookLogic::exportPath(const QString &folder, const QString &title, const QString &extension)
 {
-    return ImportUtil::archivePath(folder, title, extension);
+    return BookService::exportPath(folder, title, extension);
 }
 
 QCoro::Task<BookExportResult> BookLogic::exportBooks(std::vector<BookWrapperPtr> entries)
@@ -1069,129 +949,34 @@ QCoro::Task<BookExportResult> BookLogic::exportBooks(std::vector<BookWrapperPtr>
     for (const BookWrapperPtr &entry : entries) {
         BookPtr book = asNormal(entry)->book;
         const QString shownName = book->title().isEmpty() ? QStringLiteral("Untitled") : book->title();
-        if (isPlaceholder(entry) || !book->isCanExport || !(book->permission & 4)) {
+        QString written;
+        if (!isPlaceholder(entry))
+            written = co_await BookService::exportBook(book, folder, write);
+        if (written.isEmpty())
             result.failed << shownName;
-            continue;
-        }
-        // The archive leaves out the sections deleted here; the listed book
-        // keeps them until the server has taken the deletion, so the archive
-        // is written from a copy.
-        if (book->sections) {
-            auto copy = std::make_shared<Book>(*book);
-            auto &sections = *copy->sections;
-            sections.erase(std::remove_if(sections.begin(), sections.end(),
-                                          [](const SectionsPtr &s) { return s->status < 0; }),
-                           sections.end());
-            book = copy;
-        }
-        // Written under a hidden temporary name, then renamed, so a failed
-        // or interrupted export never leaves a half archive under the
-        // book's name.
-        const QString temp = QDir(folder).filePath(QStringLiteral(".") + FormatUtil::getUUID() + QStringLiteral(".part"));
-        bool ok = false;
-        try {
-            if (write)
-                ok = co_await write(book, temp);
-        } catch (const std::exception &e) {
-            bookListLog.entry(QStringLiteral("Export failed: ") + QString::fromUtf8(e.what()));
-            ok = false;
-        }
-        QString target;
-        if (ok) {
-            // The name is claimed without replacing or following any entry
-            // already there (a link of that name would lead out of the folder).
-            const QString wanted = exportPath(folder, book->title(), QStringLiteral(".fvx"));
-            if (PathSafety::isInside(folder, wanted))
-                target = FileUtil::moveToFreeName(temp, wanted);
-            ok = !target.isEmpty();
-        }
-        if (ok) {
-            result.written << target;
-        } else {
-            QFile::remove(temp);
-            result.failed << shownName;
-        }
+        else
+            result.written << written;
     }
     co_return result;
 }
 
 void BookLogic::download(BookPtr book)
 {
-    if (!book)
+    if (!book || model.isPlaceholderBook(book))
         return;
-    if (model.isPlaceholderBook(book))
-        return;
-    book->download = true;
-    fireAndForget(store().updateBook(book));
-    if (!book->sections)
-        return;
-    const auto cache = UserCache::cacheFiles();
-    SynchronizationService &sync = SynchronizationService::getInstance();
     QPointer<BookModel> guard(&model);
-    const QString bookId = book->id.value_or(QString());
-    for (const SectionsPtr &section : *book->sections) {
-        for (const AttachmentsPtr &item : section->attachments) {
-            FilePtr file = item->file;
-            if (!file)
-                continue;
-            const QString fileId = file->id.value_or(QString());
-            const QString name = file->originalFileName.value_or(QString());
-            const auto place = BookFolderTree::filePath(file->attachmentPath.value_or(QString()), name);
-            QString cached;
-            if (cache && PathSafety::isSafeName(fileId) && PathSafety::isSafeName(name))
-                cached = QDir(*cache).filePath(fileId + QLatin1Char('/') + name);
-            if (place && !cached.isEmpty() && QFileInfo::exists(cached) && !QFileInfo::exists(*place)) {
-                fireAndForget([](QString to, QString from, QPointer<BookModel> model, QString id,
-                                 FilePtr file) -> QCoro::Task<> {
-                    QString written;
-                    try {
-                        written = co_await FileUtil::saveFile(to, from);
-                    } catch (const std::exception &e) {
-                        // Nothing is left at the file's place (the copy goes
-                        // through a temporary file), so the server's copy is
-                        // fetched instead.
-                        bookListLog.entry(QStringLiteral("Copy from the view cache failed: ") + QString::fromUtf8(e.what()));
-                        SynchronizationService::getInstance().downloadFile(file);
-                        co_return;
-                    }
-                    if (written.isEmpty())
-                        co_return;
-                    if (model)
-                        model->redrawTile(id);
-                    FileUtil::deleteFile(from);
-                }(*place, cached, guard, bookId, file));
-            } else {
-                sync.downloadFile(file);
-            }
-        }
-    }
+    BookService::download(book, [guard](const QString &id) {
+        if (guard)
+            guard->redrawTile(id);
+    });
 }
 
 void BookLogic::deleteBooksLocal(BookPtr book)
 {
-    if (!book)
+    if (!book || model.isPlaceholderBook(book))
         return;
-    if (model.isPlaceholderBook(book))
-        return;
-    if (book->sections) {
-        for (const SectionsPtr &section : *book->sections) {
-            for (const AttachmentsPtr &item : section->attachments) {
-                const FilePtr &file = item->file;
-                if (!file)
-                    continue;
-                const QString path = file->attachmentPath.value_or(QString());
-                TransferQueue::_getInstance()->cancelDownload(path);
-                // A file never uploaded exists only here: it stays.
-                if (!file->isUploaded.value_or(false))
-                    continue;
-                if (const auto place = BookFolderTree::filePath(path, file->originalFileName.value_or(QString())))
-                    FileUtil::deleteFile(*place);
-            }
-        }
-    }
-    book->download = false;
     forgetSize(book->id.value_or(QString()));
-    fireAndForget(store().updateBook(book));
+    BookService::returnToCloud(book);
 }
 
 QCoro::Task<bool> BookLogic::updateSharingBook(Json sharing)

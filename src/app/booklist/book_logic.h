@@ -139,5 +139,4 @@ private:
     QCoro::Task<> loadEntries();
     BookWrapperPtr normalEntryOf(const QString &id) const;
     QCoro::Task<> deleteOne(BookWrapperPtr entry);
-    QCoro::Task<> storeCopyTree(BookPtr copy);
 };
