@@ -16,7 +16,12 @@
 #include "books/file.h"
 #include "books/sections.h"
 #include "books/store/sqlite_service.h"
+#include "books/response_book_db_bean.h"
 #include "l10n/app_localizations.h"
+#include "library/book_json_snapshot.h"
+#include "net/map_view_files.h"
+#include "net/records/book_request_bean.h"
+#include "sqlite/db_batch.h"
 #include "net/api_service.h"
 #include "net/records/book_upload_request.h"
 #include "net/transfer_queue.h"
@@ -26,7 +31,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QCoroTimer>
+
 #include <algorithm>
+#include <chrono>
 
 namespace {
 SQLIteService &db() { return SQLIteService::getInstance(); }
@@ -103,6 +111,121 @@ QCoro::Task<> BookService::send(BookPtr book, bool coverChanged)
         fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
     else if (coverChanged && revision != 0)
         fireAndForget(TransferQueue::_getInstance()->uploadCover(book, SynchronizationService::getCoverUploadFilePath(*book)));
+}
+
+QCoro::Task<UploadResult> BookService::sendWhole(BookPtr book, BookPtr server)
+{
+    // The merge walks every item of the book: after a large change (a copy
+    // of thousands of items) it starts on a turn of its own, once the page
+    // has been redrawn, rather than holding the loop for both.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto &sync = SynchronizationService::getInstance();
+    BookPtr merged = co_await sync.mergeBook(book, server);
+    const UploadResult result = co_await sendAsItIs(merged);
+    const QString id = merged->id.value_or(QString());
+    if (server) {
+        if (const auto cover = BookFolderTree::coverPath(id))
+            QFile::remove(*cover);
+        TransferQueue::_getInstance()->downloadCover(merged, SynchronizationService::getCoverDownloadFilePath(*merged));
+    }
+    co_return result;
+}
+
+QCoro::Task<UploadResult> BookService::sendAsItIs(BookPtr book)
+{
+    // The book as it is now, its text built on a worker: the text of a book
+    // of thousands of items holds up the event loop for a tenth of a second
+    // and more.
+    const QString id = book->id.value_or(QString());
+    const auto updateTime = book->updateTime;
+    const QString metadata = co_await BookJsonSnapshot::toJsonText(*book);
+    const qint64 revision = co_await db().getBaseRevisionById(id);
+    std::vector<BookUploadRequest> requests{SynchronizationService::requestFor(metadata, id, revision, updateTime)};
+    const UploadResult result = co_await SynchronizationService::getInstance().uploadBooks(std::move(requests));
+    co_return result;
+}
+
+QCoro::Task<> BookService::sendStored(QStringList ids)
+{
+    const auto books = co_await db().getBookBeanByIds(ids);
+    std::vector<BookUploadRequest> requests;
+    for (const BookPtr &book : books) {
+        const QString id = book->id.value_or(QString());
+        const qint64 revision = co_await db().getBaseRevisionById(id);
+        requests.push_back(SynchronizationService::requestFor(*book, revision, book->updateTime));
+    }
+    co_await SynchronizationService::getInstance().uploadBooks(requests);
+}
+
+QCoro::Task<qint64> BookService::baseRevision(QString id)
+{
+    const qint64 revision = co_await db().getBaseRevisionById(id);
+    co_return revision;
+}
+
+QCoro::Task<> BookService::dropReplacedPictures(QString id, qint64 before, QStringList pictures)
+{
+    if (pictures.isEmpty())
+        co_return;
+    const qint64 after = co_await db().getBaseRevisionById(id);
+    if (after <= before) {
+        Log::writeString(QStringLiteral("map view of %1 not uploaded; its replaced pictures stay on the server").arg(id));
+        co_return;
+    }
+    for (const QString &name : pictures)
+        fireAndForget(MapViewFiles::deleteMapViewContent(id, name));
+}
+
+QCoro::Task<BookService::Refresh> BookService::refresh(BookPtr book)
+{
+    Refresh out;
+    const QString id = book->id.value_or(QString());
+    BookRequestBean request(std::nullopt, QStringList{id});
+    const auto reply = co_await ApiService::_getInstance().getAllBooksOptimized(std::move(request));
+    // No answer is not an answer without the book: everything stays.
+    if (!reply)
+        co_return out;
+    // A listing that names the book only as deleted lacks it too.
+    const auto found = std::find_if(reply->begin(), reply->end(), [&](const ResponseBookBean &r) {
+        return r.uuid == id && !r.deleted.value_or(false);
+    });
+    if (found == reply->end()) {
+        out.outcome = Refresh::Outcome::gone;
+        co_return out;
+    }
+    const ResponseBookBean r = *found;
+    SQLIteService &store = db();
+    const auto items = co_await store.getItems();
+    const auto stored = items.constFind(id);
+    const bool known = stored != items.constEnd();
+    if (known && stored->baseRevision == r.baseRevision) {
+        book->permission = r.permission.value_or(0);
+        co_await store.updateBook(book);
+        out.outcome = Refresh::Outcome::unchanged;
+        co_return out;
+    }
+    ResponseBookDBBean row;
+    row.uuid = r.uuid;
+    row.createTime = r.createTime;
+    row.updateTime = r.updateTime;
+    row.ownerId = r.ownerId;
+    row.baseRevision = r.baseRevision;
+    row.userId = store._getUserId();
+    {
+        // Written whether or not a row was stored for the book before.
+        DbBatch batch = co_await store.getBatch();
+        batch.insert(QStringLiteral("Item"), row.toDBJson(), ConflictAlgorithm::Replace);
+        co_await batch.commit();
+    }
+    out.outcome = Refresh::Outcome::changed;
+    if (r.metadata) {
+        BookPtr server = r.metadata;
+        server->permission = r.permission.value_or(0);
+        server->ownerId = r.ownerId;
+        server->userId = known ? stored->userId : std::optional<QString>(store._getUserId());
+        out.server = server;
+    }
+    co_return out;
 }
 
 QCoro::Task<> BookService::sendNew(std::vector<BookPtr> books)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "base/records/record_ptr.h"
+#include "sync/error_state.h"
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -32,6 +34,34 @@ public:
     // accepted sends its cover from the merge); a book without a cover has
     // the server's cover cache dropped.
     static QCoro::Task<> send(BookPtr book, bool coverChanged);
+    // Merges a book changed on its section or item page (with the server's
+    // form when one is given) and sends its text, built off the loop, against
+    // its base revision. With the server's form, the cover is fetched again.
+    static QCoro::Task<UploadResult> sendWhole(BookPtr book, BookPtr server = nullptr);
+    // Sends a book as it is in memory now (no merge) against its base
+    // revision.
+    static QCoro::Task<UploadResult> sendAsItIs(BookPtr book);
+    // Sends the stored books of these ids against their base revisions.
+    static QCoro::Task<> sendStored(QStringList ids);
+    // The revision this machine's copy of a book is based on.
+    static QCoro::Task<qint64> baseRevision(QString id);
+    // Asks the server to delete the map view pictures a book no longer uses,
+    // once it holds the book's new map view (its revision moved on from
+    // `before`); until then other devices still read the old map view.
+    static QCoro::Task<> dropReplacedPictures(QString id, qint64 before, QStringList pictures);
+
+    // What the server's listing says of one book.
+    struct Refresh {
+        enum class Outcome { unreachable, gone, unchanged, changed } outcome = Outcome::unreachable;
+        // The server's form when it changed (none when it sent no metadata).
+        BookPtr server;
+    };
+    // Asks the server for one book. Gone (or listed only as deleted): the
+    // caller drops it from its lists. At the same revision: only its
+    // permission is taken and stored. At another one: its stored item takes
+    // the server's revision and the server's form comes back to be merged.
+    static QCoro::Task<Refresh> refresh(BookPtr book);
+
     // Sends books the server has never had (imported ones), as new books.
     static QCoro::Task<> sendNew(std::vector<BookPtr> books);
     // Deletes a book here and on the server. Its folder goes at once (before

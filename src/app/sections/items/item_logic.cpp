@@ -1,10 +1,10 @@
 #include "app/sections/items/item_logic.h"
 
-#include "app/sections/book_json_snapshot.h"
+#include "library/book_service.h"
+#include "library/section_service.h"
 #include "app/kit/dialogs/export_result.h"
 #include "app/sections/items/item_page_state.h"
 #include "app/sections/section_host.h"
-#include "net/records/book_upload_request.h"
 #include "books/book_folder_tree.h"
 #include "sqlite/db_batch.h"
 #include "books/store/sqlite_service.h"
@@ -289,7 +289,7 @@ QCoro::Task<QStringList> ItemLogic::addCopies(std::vector<DroppedFile> files, st
     QStringList skipped;
     std::vector<AttachmentsPtr> items;
     for (const DroppedFile &file : files) {
-        AttachmentsPtr item = co_await SectionLogic::importFile(bookId, section, file.path, file.size);
+        AttachmentsPtr item = co_await SectionService::importFile(bookId, section, file.path, file.size);
         if (item)
             items.push_back(item);
         else
@@ -303,7 +303,7 @@ QCoro::Task<QStringList> ItemLogic::addCopies(std::vector<DroppedFile> files, st
     }
     if (!stored) {
         // The page went while the files were copied: nothing saves them.
-        SectionLogic::discardImported(items);
+        SectionService::discardImported(items);
         co_return skipped;
     }
     if (upload)
@@ -466,12 +466,7 @@ QCoro::Task<> ItemLogic::uploadBook(BookPtr book)
     QPointer<ItemPageState> guard(&model);
     // The book as this change left it: copied before anything else can run,
     // its text built on a worker.
-    const QString id = book->id.value_or(QString());
-    const auto updateTime = book->updateTime;
-    const QString metadata = co_await BookJsonSnapshot::toJsonText(*book);
-    const qint64 revision = co_await SQLIteService::getInstance().getBaseRevisionById(id);
-    std::vector<BookUploadRequest> requests{SynchronizationService::requestFor(metadata, id, revision, updateTime)};
-    const UploadResult result = co_await SynchronizationService::getInstance().uploadBooks(std::move(requests));
+    const UploadResult result = co_await BookService::sendAsItIs(book);
     if (result == ErrorState::uneditable)
         LoadingManager::toast();
     if (guard)
