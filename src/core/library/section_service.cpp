@@ -247,8 +247,8 @@ QCoro::Task<SectionService::CopyResult> SectionService::copy(CopyRequest request
     const BookPtr current = request.current;
     const std::vector<BookPtr> &targets = request.targets;
     const QString now = FormatUtil::getTimeFormat();
-    result.intoCurrent = std::any_of(targets.begin(), targets.end(),
-                                     [&](const BookPtr &target) { return target->id == current->id; });
+    const bool intoCurrent = std::any_of(targets.begin(), targets.end(),
+                                         [&](const BookPtr &target) { return target->id == current->id; });
 
     // Each section's order becomes its place in the manual order (deleted
     // ones keep their places among the others), in memory and, when copies
@@ -347,7 +347,7 @@ QCoro::Task<SectionService::CopyResult> SectionService::copy(CopyRequest request
     // files held the loop for tens of ms), in the order in which they are
     // written. The copies are this coroutine's own until they are stored:
     // nothing else reads or changes them meanwhile.
-    if (result.intoCurrent) {
+    if (intoCurrent) {
         static const QString sql = QStringLiteral("UPDATE Section SET manualOrder = ? WHERE id = ?");
         for (const auto &section : ordered)
             batch.execute(sql, {*section->manualOrder, text(section->id)});
@@ -453,10 +453,10 @@ QCoro::Task<SectionService::CopyResult> SectionService::copy(CopyRequest request
     // The books are the previous account's once another one signed in: not
     // sent under the new one's login; that account's next synchronisation
     // sends them.
-    if (CurrentUser::id() != user) {
-        result.intoCurrent = false;
+    if (CurrentUser::id() != user)
         result.otherBooks.clear();
-    }
+    else
+        result.intoCurrent = intoCurrent;
     co_return result;
 }
 
