@@ -157,14 +157,6 @@ TEST_F(BookListTest, DuplicateCopiesWithProgressAndCommitsOnlyAWholeCopy)
         EXPECT_TRUE(QFileInfo(placeOf(file)).isFile()) << file->originalFileName->toStdString();
 }
 
-TEST_F(BookListTest, CopyTitleInBothLanguages)
-{
-    EXPECT_EQ(BookLogic::copyTitle(QStringLiteral("Atlas")), QStringLiteral("Copy OfAtlas"));
-    L10n::load(QLocale(QLocale::Japanese));
-    EXPECT_EQ(BookLogic::copyTitle(QStringLiteral("Atlas")), QStringLiteral("Atlasのコピー"));
-    L10n::resetForTest();
-}
-
 TEST_F(BookListTest, DeleteRemovesTheBookOnBothSides)
 {
     BookPtr keep = storedBook(QStringLiteral("Keep"), 1, 1);
@@ -298,44 +290,6 @@ TEST_F(BookListTest, AFailedCopyFromTheViewCacheLeavesNothingAndTheServersCopyCo
     env->settle();
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(QFileInfo(placeOf(file)).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-}
-
-TEST_F(BookListTest, ExportFileNamesStayInsideTheFolder)
-{
-    QTemporaryDir dir;
-    const QString folder = dir.path();
-    QFile taken(folder + QStringLiteral("/Atlas.fvx"));
-    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
-    taken.close();
-    const std::vector<std::pair<QString, QString>> cases = {
-        {QStringLiteral("Notes"), QStringLiteral("Notes.fvx")},
-        {QStringLiteral("Atlas"), QStringLiteral("Atlas(1).fvx")},
-        {QString(), QStringLiteral("Untitled.fvx")},
-        {QStringLiteral("   "), QStringLiteral("Untitled.fvx")},
-        {QStringLiteral(".."), QStringLiteral("Untitled.fvx")},
-        {QStringLiteral("../../etc/passwd"), QStringLiteral("_.._etc_passwd.fvx")},
-        {QStringLiteral("a/b\\c:d"), QStringLiteral("a_b_c_d.fvx")},
-        {QStringLiteral(".hidden"), QStringLiteral("hidden.fvx")},
-        {QStringLiteral("line\nbreak"), QStringLiteral("line_break.fvx")},
-    };
-    for (const auto &[title, name] : cases) {
-        const QString path = BookLogic::exportPath(folder, title, QStringLiteral(".fvx"));
-        EXPECT_EQ(path, QDir(folder).filePath(name)) << title.toStdString();
-        EXPECT_TRUE(PathSafety::isInside(folder, path));
-    }
-    // Long titles are cut on whole characters, within the file system's
-    // 255 bytes even once "(n)" is added.
-    const QString book = QStringLiteral("\U0001F4DA");
-    const std::vector<std::pair<QString, QString>> longTitles = {
-        {QString(119, QLatin1Char('a')) + book + QStringLiteral("tail"), QString(119, QLatin1Char('a'))},
-        {QString(130, QLatin1Char('b')), QString(120, QLatin1Char('b'))},
-        {QString(100, QChar(0x65E5)), QString(81, QChar(0x65E5))},
-    };
-    for (const auto &[title, stem] : longTitles) {
-        const QString name = QFileInfo(BookLogic::exportPath(folder, title, QStringLiteral(".fvx"))).fileName();
-        EXPECT_EQ(name, stem + QStringLiteral(".fvx"));
-        EXPECT_LE((stem + QStringLiteral("(1000).fvx")).toUtf8().size(), 255);
-    }
 }
 
 TEST_F(BookListTest, ExportWritesThroughATemporaryFileAndReportsFailures)

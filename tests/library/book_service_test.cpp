@@ -6,8 +6,11 @@
 #include "library/book_service.h"
 
 #include "base/file_copy_job.h"
+#include "base/path_safety.h"
+#include "l10n/app_localizations.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QThread>
 
 #include <atomic>
@@ -239,5 +242,51 @@ TEST(BookService, ExportWritesACopyWithoutDeletedSectionsAndOnlyWhenAllowed)
         EXPECT_TRUE(runTask(BookService::exportBook(stored, dir.path(), write)).isEmpty()) << c.what;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Atlas.fvx")})
             << c.what;
+    }
+}
+
+TEST(BookService, CopyTitleInBothLanguages)
+{
+    EXPECT_EQ(BookService::copyTitle(QStringLiteral("Atlas")), QStringLiteral("Copy OfAtlas"));
+    L10n::load(QLocale(QLocale::Japanese));
+    EXPECT_EQ(BookService::copyTitle(QStringLiteral("Atlas")), QStringLiteral("Atlasのコピー"));
+    L10n::resetForTest();
+}
+
+TEST(BookService, ExportFileNamesStayInsideTheFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    QFile taken(folder + QStringLiteral("/Atlas.fvx"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("Notes"), QStringLiteral("Notes.fvx")},
+        {QStringLiteral("Atlas"), QStringLiteral("Atlas(1).fvx")},
+        {QString(), QStringLiteral("Untitled.fvx")},
+        {QStringLiteral("   "), QStringLiteral("Untitled.fvx")},
+        {QStringLiteral(".."), QStringLiteral("Untitled.fvx")},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral("_.._etc_passwd.fvx")},
+        {QStringLiteral("a/b\\c:d"), QStringLiteral("a_b_c_d.fvx")},
+        {QStringLiteral(".hidden"), QStringLiteral("hidden.fvx")},
+        {QStringLiteral("line\nbreak"), QStringLiteral("line_break.fvx")},
+    };
+    for (const auto &[title, name] : cases) {
+        const QString path = BookService::exportPath(folder, title, QStringLiteral(".fvx"));
+        EXPECT_EQ(path, QDir(folder).filePath(name)) << title.toStdString();
+        EXPECT_TRUE(PathSafety::isInside(folder, path));
+    }
+    // Long titles are cut on whole characters, within the file system's
+    // 255 bytes even once "(n)" is added.
+    const QString book = QStringLiteral("\U0001F4DA");
+    const std::vector<std::pair<QString, QString>> longTitles = {
+        {QString(119, QLatin1Char('a')) + book + QStringLiteral("tail"), QString(119, QLatin1Char('a'))},
+        {QString(130, QLatin1Char('b')), QString(120, QLatin1Char('b'))},
+        {QString(100, QChar(0x65E5)), QString(81, QChar(0x65E5))},
+    };
+    for (const auto &[title, stem] : longTitles) {
+        const QString name = QFileInfo(BookService::exportPath(folder, title, QStringLiteral(".fvx"))).fileName();
+        EXPECT_EQ(name, stem + QStringLiteral(".fvx"));
+        EXPECT_LE((stem + QStringLiteral("(1000).fvx")).toUtf8().size(), 255);
     }
 }

@@ -81,6 +81,34 @@ QCoro::Task<> storeCopyTree(BookPtr copy)
 }
 } // namespace
 
+QCoro::Task<std::vector<BookPtr>> BookService::storedBooks()
+{
+    const std::optional<QString> signedIn;
+    std::vector<BookPtr> books = co_await db().getBookBeans(signedIn);
+    co_return books;
+}
+
+QCoro::Task<> BookService::storeManualOrder(BookPtr book) { co_await db().updateBookManualOrder(book); }
+
+QCoro::Task<> BookService::sendChanged(std::vector<BookPtr> books)
+{
+    std::vector<BookUploadRequest> requests;
+    for (const BookPtr &book : books) {
+        if (!book || !book->id)
+            continue;
+        if (book->sections)
+            for (const SectionsPtr &section : *book->sections)
+                if (section && section->status == 0) {
+                    section->status = 1;
+                    co_await db().updateSection(section);
+                }
+        const qint64 base = co_await db().getBaseRevisionById(*book->id);
+        requests.push_back(SynchronizationService::requestFor(*book, base, book->updateTime));
+    }
+    if (!requests.empty())
+        co_await SynchronizationService::getInstance().uploadBooks(requests);
+}
+
 QCoro::Task<bool> BookService::store(BookPtr book, bool isNew)
 {
     if (isNew) {

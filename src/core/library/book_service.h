@@ -23,6 +23,15 @@ public:
     // Writes a book's archive to the given path; false when it failed.
     using ArchiveWriter = std::function<QCoro::Task<bool>(BookPtr, QString)>;
 
+    // The stored books of the signed-in account.
+    static QCoro::Task<std::vector<BookPtr>> storedBooks();
+    // Stores a book's place in the manual order.
+    static QCoro::Task<> storeManualOrder(BookPtr book);
+    // Marks the stored sections of books changed (so a failed upload is
+    // retried by the next synchronisation instead of being lost) and sends
+    // the books against their base revisions.
+    static QCoro::Task<> sendChanged(std::vector<BookPtr> books);
+
     // Stores a book: a new one as the first of the manual order, a known one
     // over its row. Answers whether its cover differs from the one the
     // stored row names (the cover the server was last given); a new book's
