@@ -88,6 +88,20 @@ QCoro::Task<std::vector<BookPtr>> BookService::storedBooks()
     co_return books;
 }
 
+QCoro::Task<> BookService::markOpened(BookPtr book)
+{
+    book->newBook = 0;
+    co_await db().updateBook(book);
+}
+
+QCoro::Task<> BookService::stampChanged(QString id, QString time) { co_await db().updateBookTime(id, time); }
+
+QCoro::Task<std::vector<BookPtr>> BookService::clearBookmarks(std::vector<SectionsPtr> sections)
+{
+    std::vector<BookPtr> books = co_await db().deleteBookmarks(std::move(sections));
+    co_return books;
+}
+
 QCoro::Task<> BookService::storeManualOrder(BookPtr book) { co_await db().updateBookManualOrder(book); }
 
 QCoro::Task<> BookService::sendChanged(std::vector<BookPtr> books)

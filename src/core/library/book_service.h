@@ -25,6 +25,13 @@ public:
 
     // The stored books of the signed-in account.
     static QCoro::Task<std::vector<BookPtr>> storedBooks();
+    // Stores a book opened from the list: it is no longer new.
+    static QCoro::Task<> markOpened(BookPtr book);
+    // Stores a book's change time (its map view changed).
+    static QCoro::Task<> stampChanged(QString id, QString time);
+    // Takes the bookmarks off sections and answers the stored books they
+    // changed, to be sent.
+    static QCoro::Task<std::vector<BookPtr>> clearBookmarks(std::vector<SectionsPtr> sections);
     // Stores a book's place in the manual order.
     static QCoro::Task<> storeManualOrder(BookPtr book);
     // Marks the stored sections of books changed (so a failed upload is
