@@ -157,14 +157,6 @@ TEST_F(BookListTest, DuplicateCopiesWithProgressAndCommitsOnlyAWholeCopy)
         EXPECT_TRUE(QFileInfo(placeOf(file)).isFile()) << file->originalFileName->toStdString();
 }
 
-TEST_F(BookListTest, CopyTitleInBothLanguages)
-{
-    EXPECT_EQ(BookLogic::copyTitle(QStringLiteral("Atlas")), QStringLiteral("Copy OfAtlas"));
-    L10n::load(QLocale(QLocale::Japanese));
-    EXPECT_EQ(BookLogic::copyTitle(QStringLiteral("Atlas")), QStringLiteral("Atlasのコピー"));
-    L10n::resetForTest();
-}
-
 TEST_F(BookListTest, DeleteRemovesTheBookOnBothSides)
 {
     BookPtr keep = storedBook(QStringLiteral("Keep"), 1, 1);
@@ -300,44 +292,6 @@ TEST_F(BookListTest, AFailedCopyFromTheViewCacheLeavesNothingAndTheServersCopyCo
     EXPECT_EQ(QDir(QFileInfo(placeOf(file)).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-TEST_F(BookListTest, ExportFileNamesStayInsideTheFolder)
-{
-    QTemporaryDir dir;
-    const QString folder = dir.path();
-    QFile taken(folder + QStringLiteral("/Atlas.fvx"));
-    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
-    taken.close();
-    const std::vector<std::pair<QString, QString>> cases = {
-        {QStringLiteral("Notes"), QStringLiteral("Notes.fvx")},
-        {QStringLiteral("Atlas"), QStringLiteral("Atlas(1).fvx")},
-        {QString(), QStringLiteral("Untitled.fvx")},
-        {QStringLiteral("   "), QStringLiteral("Untitled.fvx")},
-        {QStringLiteral(".."), QStringLiteral("Untitled.fvx")},
-        {QStringLiteral("../../etc/passwd"), QStringLiteral("_.._etc_passwd.fvx")},
-        {QStringLiteral("a/b\\c:d"), QStringLiteral("a_b_c_d.fvx")},
-        {QStringLiteral(".hidden"), QStringLiteral("hidden.fvx")},
-        {QStringLiteral("line\nbreak"), QStringLiteral("line_break.fvx")},
-    };
-    for (const auto &[title, name] : cases) {
-        const QString path = BookLogic::exportPath(folder, title, QStringLiteral(".fvx"));
-        EXPECT_EQ(path, QDir(folder).filePath(name)) << title.toStdString();
-        EXPECT_TRUE(PathSafety::isInside(folder, path));
-    }
-    // Long titles are cut on whole characters, within the file system's
-    // 255 bytes even once "(n)" is added.
-    const QString book = QStringLiteral("\U0001F4DA");
-    const std::vector<std::pair<QString, QString>> longTitles = {
-        {QString(119, QLatin1Char('a')) + book + QStringLiteral("tail"), QString(119, QLatin1Char('a'))},
-        {QString(130, QLatin1Char('b')), QString(120, QLatin1Char('b'))},
-        {QString(100, QChar(0x65E5)), QString(81, QChar(0x65E5))},
-    };
-    for (const auto &[title, stem] : longTitles) {
-        const QString name = QFileInfo(BookLogic::exportPath(folder, title, QStringLiteral(".fvx"))).fileName();
-        EXPECT_EQ(name, stem + QStringLiteral(".fvx"));
-        EXPECT_LE((stem + QStringLiteral("(1000).fvx")).toUtf8().size(), 255);
-    }
-}
-
 TEST_F(BookListTest, ExportWritesThroughATemporaryFileAndReportsFailures)
 {
     BookPtr good = storedBook(QStringLiteral("Good"), 1);
@@ -454,4 +408,33 @@ TEST_F(BookListTest, ImportedBooksAreUploadedOnlyWhenShown)
     ASSERT_FALSE(onServer.is_null());
     EXPECT_EQ(onServer["title"], "Imported");
     EXPECT_TRUE(env->repo.book(*hidden->id).is_null());
+}
+
+// Export leaves out the sections deleted on this machine, from the archive
+// only: the book the list holds keeps them until the server has taken the
+// deletion.
+TEST_F(BookListTest, ExportLeavesTheListedBookWhole)
+{
+    BookPtr book = env->makeBook(QStringLiteral("Atlas"), 1);
+    env->addSection(book, QStringLiteral("Kept"), 1);
+    SectionsPtr deleted = env->addSection(book, QStringLiteral("Deleted"), 2);
+    deleted->status = -1;
+    env->storeLocal(book);
+    runTask(logic().getBookListWithoutSync());
+    const BookPtr listed = bookOf(shown(*book->id));
+    ASSERT_EQ(listed->sections->size(), 2u);
+    QTemporaryDir dir;
+    logic().services.chooseFolder = [&]() -> QCoro::Task<std::optional<QString>> { co_return dir.path(); };
+    QStringList archived;
+    logic().services.writeArchive = [&](BookPtr written, QString path) -> QCoro::Task<bool> {
+        for (const auto &section : *written->sections)
+            archived << section->title.value_or(QString());
+        QFile f(path);
+        co_return f.open(QIODevice::WriteOnly) && f.write("archive") > 0;
+    };
+    const BookExportResult result = runTask(logic().exportBooks({shown(*book->id)}));
+    EXPECT_EQ(result.written.size(), 1);
+    EXPECT_EQ(archived, QStringList{QStringLiteral("Kept")});
+    ASSERT_EQ(listed->sections->size(), 2u);
+    EXPECT_EQ(listed->sections->back()->status, -1);
 }

@@ -5,7 +5,7 @@
 #include "booklist/info_env.h"
 
 #include "app/booklist/info_dialog.h"
-#include "app/booklist/info_consistency_check.h"
+#include "library/info_consistency_check.h"
 #include "app/booklist/info_dialog_state.h"
 #include "server/repository_listing.h"
 

@@ -3,6 +3,7 @@
 // real books.db, folder tree and the loopback server.
 
 #include "sections/section_env.h"
+#include "library/section_service.h"
 
 #include "app/sections/section_page.h"
 #include "books/map_view.h"
@@ -606,7 +607,7 @@ TEST(SectionOps, ALargeCopyQueuesItsUploadsInTurnsAndStopsForAnotherUser)
         SectionEnv env;
         BookPtr book = env.makeBook("Many", 10);
         SectionsPtr big = env.addSection(book, "Big", 10);
-        const int files = int(SectionLogic::uploadsPerTurn) * 2 + 5;
+        const int files = int(SectionService::uploadsPerTurn) * 2 + 5;
         for (int i = 0; i < files; ++i)
             env.addFile(book, big, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10);
         book = env.publish(book);

@@ -4,6 +4,7 @@
 #include "app/session/global_logic.h"
 #include "app/session/global_model.h"
 #include "books/store/sqlite_service.h"
+#include "library/book_service.h"
 #include "books/book.h"
 #include "books/sections.h"
 #include "base/async.h"
@@ -92,7 +93,7 @@ QCoro::Task<> BookmarkListState::write(std::vector<SectionsPtr> sections)
 {
     // The list may close meanwhile; the write and the upload go on.
     const auto upload = updateBooks;
-    std::vector<BookPtr> books = co_await SQLIteService::getInstance().deleteBookmarks(std::move(sections));
+    std::vector<BookPtr> books = co_await BookService::clearBookmarks(std::move(sections));
     if (!books.empty() && upload)
         co_await upload(std::move(books));
 }

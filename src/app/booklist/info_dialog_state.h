@@ -2,7 +2,7 @@
 
 #include "app/kit/controls/quick_taps.h"
 
-#include "app/booklist/info_consistency_check.h"
+#include "library/info_consistency_check.h"
 #include "app/booklist/info_data.h"
 
 #include <QCoroTask>

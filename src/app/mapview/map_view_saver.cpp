@@ -2,7 +2,7 @@
 
 #include "app/mapview/map_view_logic.h"
 #include "books/book_folder_tree.h"
-#include "books/store/sqlite_service.h"
+#include "library/book_service.h"
 #include "l10n/app_localizations.h"
 #include "books/map_view.h"
 #include "base/file_util.h"
@@ -131,7 +131,7 @@ QCoro::Task<MapViewSaveResult> MapViewSaver::save(MapViewConfigModel model, Prev
         co_return failed(error);
     }
     try {
-        co_await SQLIteService::getInstance().updateBookTime(bookId, t);
+        co_await BookService::stampChanged(bookId, t);
     } catch (const std::exception &e) {
         co_return failed(QString::fromUtf8(e.what()));
     }
@@ -167,7 +167,7 @@ QCoro::Task<MapViewSaveResult> MapViewSaver::remove(MapViewConfigModel model)
     }
     if (hadMapView) {
         try {
-            co_await SQLIteService::getInstance().updateBookTime(bookId, t);
+            co_await BookService::stampChanged(bookId, t);
         } catch (const std::exception &e) {
             co_return failed(QString::fromUtf8(e.what()));
         }

@@ -2,6 +2,7 @@
 
 #include "app/kit/dialogs/alert_util.h"
 #include "app/sections/section_logic.h"
+#include "library/section_service.h"
 #include "app/sections/items/web_link_check.h"
 #include "app/sections/section_host.h"
 #include "books/book_folder_tree.h"
@@ -283,7 +284,7 @@ QCoro::Task<std::optional<std::vector<SectionsPtr>>> SectionDialogState::saveOne
     for (const FileListObject &row : rows) {
         const AttachmentsPtr &item = row.attachment;
         if (row.state == FileListObject::added) {
-            AttachmentsPtr copied = co_await SectionLogic::importFile(bookId, target, row.sourcePath, std::nullopt);
+            AttachmentsPtr copied = co_await SectionService::importFile(bookId, target, row.sourcePath, std::nullopt);
             if (!self)
                 co_return std::nullopt;
             if (!copied) {
@@ -342,7 +343,7 @@ QCoro::Task<std::vector<SectionsPtr>> SectionDialogState::addFileSections()
         args.bookId = base->bookId;
         args.bookTitle = base->bookTitle;
         SectionsPtr fresh = Sections::create(args);
-        AttachmentsPtr copied = co_await SectionLogic::importFile(bookId, fresh, row.sourcePath, std::nullopt);
+        AttachmentsPtr copied = co_await SectionService::importFile(bookId, fresh, row.sourcePath, std::nullopt);
         if (!self)
             co_return {};
         if (!copied) {

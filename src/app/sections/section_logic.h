@@ -10,7 +10,6 @@
 #include <vector>
 
 class SectionPageState;
-class DbBatch;
 
 // A file dropped onto the window: its path and, when the drop knows it, its
 // length.
@@ -86,31 +85,6 @@ public:
     // every file below its folder.
     static qint64 sectionSize(const QString &bookId, const QString &sectionId);
 
-    // A file item copied into the book folder tree from a path picked or
-    // dropped by the user: the file's name is its last path component, its
-    // title the name without its extension. None when the name is not of a
-    // kind the program shows or the copy failed (nothing is left behind).
-    static QCoro::Task<AttachmentsPtr> importFile(QString bookId, SectionsPtr section, QString sourcePath,
-                                                   std::optional<qint64> size);
     // Shows the toast naming files that were not added.
     static void reportSkipped(const QStringList &paths);
-    // Removes the folders of imported items that will never get their rows
-    // (the page went while their files were being copied), so no file is
-    // left in the folder tree that no row names.
-    static void discardImported(const std::vector<AttachmentsPtr> &items);
-    // The sections of which a live file is not on this machine: a copy of
-    // them would hold items whose content exists nowhere.
-    static QCoro::Task<std::vector<SectionsPtr>> withoutLocalFiles(std::vector<SectionsPtr> sections);
-
-    // Hands the copied files of `user`'s books to the upload queue, this
-    // many per turn of the event loop; queues none, or stops, once another
-    // account is signed in.
-    static constexpr size_t uploadsPerTurn = 250;
-    // Items whose copy records a section copy makes per turn of the loop.
-    static constexpr size_t recordsPerTurn = 1000;
-    static QCoro::Task<> queueUploads(std::vector<AttachmentsPtr> items, QString user);
-
-private:
-    // Adds the rows of a new section with every item to the batch.
-    static void addSectionRows(DbBatch &batch, const SectionsPtr &section, bool headlines);
 };

@@ -5,6 +5,7 @@
 #include "app/sections/section_copy_dialog.h"
 #include "app/sections/section_dialog.h"
 #include "app/sections/section_logic.h"
+#include "library/section_service.h"
 #include "app/sections/section_host.h"
 #include "app/sections/section_model.h"
 #include "app/kit/navigator.h"
@@ -638,14 +639,14 @@ QCoro::Task<> SectionPage::onMenuItemTap(QString value)
             co_return;
         SectionsPtr section = Sections::create(args);
         // The picked path is used whole: the file is copied from exactly there.
-        AttachmentsPtr item = co_await SectionLogic::importFile(book->id.value_or(QString()), section, *picked, std::nullopt);
+        AttachmentsPtr item = co_await SectionService::importFile(book->id.value_or(QString()), section, *picked, std::nullopt);
         if (!item) {
             SectionLogic::reportSkipped({*picked});
             co_return;
         }
         if (!self) {
             // The page went while the file was copied: nothing saves it.
-            SectionLogic::discardImported({item});
+            SectionService::discardImported({item});
             co_return;
         }
         section->attachments.push_back(item);

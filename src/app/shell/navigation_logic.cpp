@@ -4,7 +4,7 @@
 #include "app/mapview/map_view_logic.h"
 #include "books/book_folder_tree.h"
 #include "questions/config_data_manager.h"
-#include "books/store/sqlite_service.h"
+#include "library/book_service.h"
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_wrapper_item_data_controller.h"
 #include "app/session/global_config.h"
@@ -138,8 +138,7 @@ QCoro::Task<> NavigationLogic::navigatorToBook(BookWrapperPtr entry)
     BookPtr book = normal->book;
     const QString title = book->title();
     fireAndForget(LogUtil::recordOperation(id, title, true));
-    book->newBook = 0;
-    fireAndForget(SQLIteService::getInstance().updateBook(book));
+    fireAndForget(BookService::markOpened(book));
     // The book's map view is made ready before its section page opens,
     // which shows the player while the book is shown as a map.
     const SectionOpener noOpener;

@@ -3,7 +3,7 @@
 // idle transfers counts them from the start, before main runs.
 #include "support/transfer_idle.h"
 
-#include "app/sections/book_json_snapshot.h"
+#include "library/book_json_snapshot.h"
 
 namespace {
 const bool installed = [] {

@@ -1,13 +1,12 @@
 #include "app/sections/items/item_logic.h"
 
-#include "app/sections/book_json_snapshot.h"
+#include "library/book_service.h"
+#include "library/section_service.h"
 #include "app/kit/dialogs/export_result.h"
 #include "app/sections/items/item_page_state.h"
 #include "app/sections/section_host.h"
-#include "net/records/book_upload_request.h"
 #include "books/book_folder_tree.h"
-#include "sqlite/db_batch.h"
-#include "books/store/sqlite_service.h"
+#include "library/item_service.h"
 #include "books/attachments.h"
 #include "books/book.h"
 #include "books/file.h"
@@ -28,11 +27,6 @@
 #include <algorithm>
 
 namespace {
-QVariant text(const std::optional<QString> &value)
-{
-    return value ? QVariant(*value) : QVariant();
-}
-
 // Copies a file into a folder under a safe form of its name, the first free
 // one with "(1)", "(2)" ... before the extension when taken. The content goes
 // to a temporary file that only takes the name once it is complete, so a
@@ -173,77 +167,16 @@ void ItemLogic::resize(double width, double height)
 
 // ---------------------------------------------------------------- writes
 
-void ItemLogic::writeOrder(DbBatch &batch, const QString &time)
-{
-    // One statement text for every row, so the batch prepares it once.
-    static const QString sql = QStringLiteral("UPDATE Attachment SET manualOrder = ? WHERE id = ?");
-    int i = 0;
-    const SectionsPtr section = model.section();
-    for (const auto &item : section->attachments) {
-        const int position = i++;
-        // An entry whose order already is its position has that order in
-        // its row too, so only the entries that moved are written: one item
-        // inserted or moved in a section of thousands rewrites the rows
-        // after it, a deletion none. After a failed commit the rows may lag
-        // behind the list, and every order is written again.
-        if (!ordersUnsure_ && item->manualOrder == position)
-            continue;
-        item->manualOrder = position;
-        batch.execute(sql, {position, text(item->id)});
-    }
-    ordersUnsure_ = false;
-    section->reorderUpdateTime = time;
-}
-
-void ItemLogic::writeTimes(DbBatch &batch, const QString &time)
-{
-    const BookPtr book = model.book();
-    const SectionsPtr section = model.section();
-    batch.update(QStringLiteral("Book"), DbRow{{QStringLiteral("updateTime"), time}}, QStringLiteral("id = ?"),
-                 {text(book->id)});
-    section->updateTime = time;
-    batch.update(QStringLiteral("Section"), section->toDBJson(), QStringLiteral("id = ?"), {text(section->id)});
-    book->updateTime = time;
-}
-
 QStringList ItemLogic::heldBook()
 {
     const BookPtr book = model.unsafeBook();
     return book && book->id ? QStringList{*book->id} : QStringList{};
 }
 
-QCoro::Task<> ItemLogic::finish(DbBatch batch, std::function<void()> committed)
+void ItemLogic::finish()
 {
-    QPointer<ItemPageState> guard(&model);
-    try {
-        co_await batch.commit();
-    } catch (...) {
-        if (guard)
-            ordersUnsure_ = true;
-        throw;
-    }
-    if (committed)
-        committed();
-    if (!guard)
-        co_return;
     save();
     updateBook();
-}
-
-void ItemLogic::insertItems(DbBatch &batch, const std::vector<AttachmentsPtr> &items, int index)
-{
-    auto &list = model.section()->attachments;
-    index = std::clamp(index, 0, int(list.size()));
-    for (const auto &item : items) {
-        item->manualOrder = index;
-        list.insert(list.begin() + index, item);
-        ++index;
-        batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
-        if (item->file)
-            batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
-        if (item->headline)
-            batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
-    }
 }
 
 QCoro::Task<bool> ItemLogic::addFile(FilePtr file, int index)
@@ -265,8 +198,7 @@ QCoro::Task<bool> ItemLogic::addFile(FilePtr file, int index)
     AttachmentsPtr item = Attachments::create(args);
     item->status = 1;
     std::vector<AttachmentsPtr> added{item};
-    const QString now = FormatUtil::getTimeFormat();
-    const bool stored = co_await storeNewItems(std::move(added), index, now);
+    const bool stored = co_await storeNewItems(std::move(added), index);
     if (!stored)
         co_return false;
     SynchronizationService::getInstance().uploadFile(item);
@@ -289,7 +221,7 @@ QCoro::Task<QStringList> ItemLogic::addCopies(std::vector<DroppedFile> files, st
     QStringList skipped;
     std::vector<AttachmentsPtr> items;
     for (const DroppedFile &file : files) {
-        AttachmentsPtr item = co_await SectionLogic::importFile(bookId, section, file.path, file.size);
+        AttachmentsPtr item = co_await SectionService::importFile(bookId, section, file.path, file.size);
         if (item)
             items.push_back(item);
         else
@@ -299,11 +231,11 @@ QCoro::Task<QStringList> ItemLogic::addCopies(std::vector<DroppedFile> files, st
     bool stored = false;
     if (guard && !items.empty()) {
         const int at = index.value_or(int(model.section()->attachments.size()));
-        stored = co_await storeNewItems(items, at, FormatUtil::getTimeFormat());
+        stored = co_await storeNewItems(items, at);
     }
     if (!stored) {
         // The page went while the files were copied: nothing saves them.
-        SectionLogic::discardImported(items);
+        SectionService::discardImported(items);
         co_return skipped;
     }
     if (upload)
@@ -328,21 +260,20 @@ QCoro::Task<> ItemLogic::addHeadline(HeadlinePtr headline, int index)
     AttachmentsPtr item = Attachments::create(args);
     item->status = 1;
     std::vector<AttachmentsPtr> added{item};
-    co_await storeNewItems(std::move(added), index, now);
+    co_await storeNewItems(std::move(added), index);
 }
 
-QCoro::Task<bool> ItemLogic::storeNewItems(std::vector<AttachmentsPtr> items, int index, QString now)
+QCoro::Task<bool> ItemLogic::storeNewItems(std::vector<AttachmentsPtr> items, int index)
 {
     QPointer<ItemPageState> guard(&model);
     const SectionHost::ReloadHold hold(heldBook());
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    if (!guard)
-        co_return false;
-    insertItems(batch, items, index);
-    writeOrder(batch, now);
-    writeTimes(batch, now);
-    co_await finish(std::move(batch));
-    co_return true;
+    const BookPtr book = model.book();
+    const SectionsPtr section = model.section();
+    const ItemService::Wanted wanted = [guard] { return !guard.isNull(); };
+    const bool stored = co_await writer_.insert(book, section, std::move(items), index, wanted);
+    if (stored && guard)
+        finish();
+    co_return stored;
 }
 
 QCoro::Task<QStringList> ItemLogic::onDragDone(std::vector<DroppedFile> files)
@@ -356,61 +287,39 @@ QCoro::Task<> ItemLogic::saveAttach(AttachmentsPtr item)
     QPointer<ItemPageState> guard(&model);
     const SectionHost::ReloadHold hold(heldBook());
     model.refreshTile(item->id.value_or(QString()));
-    const QString now = FormatUtil::getTimeFormat();
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    if (!guard)
-        co_return;
-    if (item->file)
-        batch.update(QStringLiteral("File"), item->file->toDBJson(), QStringLiteral("id = ?"), {text(item->file->id)});
-    batch.update(QStringLiteral("Attachment"), DbRow{{QStringLiteral("updateTime"), now}}, QStringLiteral("id = ?"),
-                 {text(item->id)});
-    writeTimes(batch, now);
-    co_await finish(std::move(batch));
+    const BookPtr book = model.book();
+    const SectionsPtr section = model.section();
+    const ItemService::Wanted wanted = [guard] { return !guard.isNull(); };
+    const bool stored = co_await writer_.update(book, section, item, wanted);
+    if (stored && guard)
+        finish();
 }
 
 QCoro::Task<> ItemLogic::editHeadline(HeadlinePtr headline)
 {
     QPointer<ItemPageState> guard(&model);
     const SectionHost::ReloadHold hold(heldBook());
-    const QString now = FormatUtil::getTimeFormat();
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    if (!guard)
-        co_return;
-    batch.update(QStringLiteral("Headline"), headline->toDBJson(), QStringLiteral("id = ?"), {text(headline->id)});
-    batch.update(QStringLiteral("Attachment"), DbRow{{QStringLiteral("updateTime"), now}}, QStringLiteral("id = ?"),
-                 {text(headline->id)});
-    writeTimes(batch, now);
-    co_await finish(std::move(batch));
+    const BookPtr book = model.book();
+    const SectionsPtr section = model.section();
+    const ItemService::Wanted wanted = [guard] { return !guard.isNull(); };
+    const bool stored = co_await writer_.updateHeadline(book, section, headline, wanted);
+    if (stored && guard)
+        finish();
 }
 
 QCoro::Task<> ItemLogic::delete_(std::vector<AttachmentsPtr> items)
 {
     QPointer<ItemPageState> guard(&model);
     const SectionHost::ReloadHold hold(heldBook());
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    if (!guard)
-        co_return;
-    for (const auto &item : items) {
-        item->status = -1;
-        batch.update(QStringLiteral("Attachment"), DbRow{{QStringLiteral("status"), -1}}, QStringLiteral("id = ?"),
-                     {text(item->id)});
-        auto &selection = model.selection;
+    auto &selection = model.selection;
+    for (const auto &item : items)
         selection.erase(std::remove(selection.begin(), selection.end(), item), selection.end());
-    }
-    const QString now = FormatUtil::getTimeFormat();
-    writeOrder(batch, now);
-    writeTimes(batch, now);
-    // The local copies go once the rows say the items are deleted: a failed
-    // commit leaves every file with its row. The server's copies are removed
-    // by the merge once the book without the items has been accepted, so a
-    // refused upload leaves the server's book whole. (A named local: g++ 12
-    // mishandles a temporary holding captures across a co_await.)
-    std::function<void()> removeFiles = [items] {
-        for (const auto &item : items)
-            if (item->file)
-                BookFolderTree::removeFileFolder(item->file->attachmentPath.value_or(QString()));
-    };
-    co_await finish(std::move(batch), std::move(removeFiles));
+    const BookPtr book = model.book();
+    const SectionsPtr section = model.section();
+    const ItemService::Wanted wanted = [guard] { return !guard.isNull(); };
+    const bool removed = co_await writer_.remove(book, section, std::move(items), wanted);
+    if (removed && guard)
+        finish();
 }
 
 QCoro::Task<QString> ItemLogic::export_()
@@ -446,13 +355,12 @@ QCoro::Task<> ItemLogic::refreshOrder()
 {
     QPointer<ItemPageState> guard(&model);
     const SectionHost::ReloadHold hold(heldBook());
-    DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-    if (!guard)
-        co_return;
-    const QString now = FormatUtil::getTimeFormat();
-    writeOrder(batch, now);
-    writeTimes(batch, now);
-    co_await finish(std::move(batch));
+    const BookPtr book = model.book();
+    const SectionsPtr section = model.section();
+    const ItemService::Wanted wanted = [guard] { return !guard.isNull(); };
+    const bool stored = co_await writer_.storeOrder(book, section, wanted);
+    if (stored && guard)
+        finish();
 }
 
 void ItemLogic::updateBook()
@@ -466,12 +374,7 @@ QCoro::Task<> ItemLogic::uploadBook(BookPtr book)
     QPointer<ItemPageState> guard(&model);
     // The book as this change left it: copied before anything else can run,
     // its text built on a worker.
-    const QString id = book->id.value_or(QString());
-    const auto updateTime = book->updateTime;
-    const QString metadata = co_await BookJsonSnapshot::toJsonText(*book);
-    const qint64 revision = co_await SQLIteService::getInstance().getBaseRevisionById(id);
-    std::vector<BookUploadRequest> requests{SynchronizationService::requestFor(metadata, id, revision, updateTime)};
-    const UploadResult result = co_await SynchronizationService::getInstance().uploadBooks(std::move(requests));
+    const UploadResult result = co_await BookService::sendAsItIs(book);
     if (result == ErrorState::uneditable)
         LoadingManager::toast();
     if (guard)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sections/section_logic.h"
+#include "library/item_service.h"
 #include "base/records/record_ptr.h"
 
 #include <QCoroTask>
@@ -13,7 +14,6 @@
 #include <vector>
 
 class ItemPageState;
-class DbBatch;
 
 // The actions of the item page on the current section: selection and the
 // edit bar, the page modes, reordering, adding files and headlines, renaming,
@@ -63,22 +63,13 @@ public:
     QCoro::Task<> syncSections();
 
 private:
-    // A commit failed after the list had been renumbered: the next
-    // renumbering writes every order, not only those that changed.
-    bool ordersUnsure_ = false;
+    // Writes the section's items; one per open section.
+    ItemService writer_;
 
-    // Renumbers the section's list and adds the orders that changed (every
-    // order after a failed commit) to the batch.
-    void writeOrder(DbBatch &batch, const QString &time);
-    // The section's and book's times and rows.
-    void writeTimes(DbBatch &batch, const QString &time);
-    // Commits, runs `committed` (what may only follow the rows' change),
-    // returns to normal mode and starts the upload.
-    QCoro::Task<> finish(DbBatch batch, std::function<void()> committed = {});
+    // Returns to normal mode and starts the upload once a change is written.
+    void finish();
     // The open book's id, for a reload hold over a change (none without one).
     QStringList heldBook();
-    // Inserts the items at the index (clamped), with their rows.
-    void insertItems(DbBatch &batch, const std::vector<AttachmentsPtr> &items, int index);
     // Copies the files into the folder tree and stores them as new items at
     // `index` (at the end when none), then queues their uploads when asked;
     // answers the paths that were not added. Copies the page no longer saves
@@ -86,5 +77,5 @@ private:
     QCoro::Task<QStringList> addCopies(std::vector<DroppedFile> files, std::optional<int> index, bool upload);
     // New items stored at `index` with the orders and times they move, in
     // one batch; false when the page went before anything was written.
-    QCoro::Task<bool> storeNewItems(std::vector<AttachmentsPtr> items, int index, QString now);
+    QCoro::Task<bool> storeNewItems(std::vector<AttachmentsPtr> items, int index);
 };

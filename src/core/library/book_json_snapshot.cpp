@@ -1,4 +1,4 @@
-#include "app/sections/book_json_snapshot.h"
+#include "library/book_json_snapshot.h"
 
 #include "books/attachments.h"
 #include "books/book.h"

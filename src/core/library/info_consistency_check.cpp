@@ -1,4 +1,4 @@
-#include "app/booklist/info_consistency_check.h"
+#include "library/info_consistency_check.h"
 
 #include "books/book_folder_tree.h"
 #include "net/api_service.h"

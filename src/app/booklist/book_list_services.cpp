@@ -1,0 +1,38 @@
+#include "app/booklist/book_list_services.h"
+
+#include "app/kit/dialogs/busy_progress.h"
+#include "app/session/global_config.h"
+#include "archives/import_util.h"
+#include "l10n/app_localizations.h"
+#include "library/published_book_service.h"
+#include "platform/file_picking.h"
+
+namespace {
+std::optional<QString> signedInId()
+{
+    if (!GlobalConfig::exists())
+        return std::nullopt;
+    const auto &user = GlobalConfig::getInitilazedInstance().user();
+    return user ? user->userId : std::nullopt;
+}
+} // namespace
+
+BookListServices BookListServices::defaults()
+{
+    BookListServices services;
+    services.loadQuestionBooks = PublishedBookService::load;
+    services.deleteQuestionBook = [](PublishedQuestionBookPtr book) {
+        return PublishedBookService::remove(std::move(book), signedInId());
+    };
+    services.saveQuestionBook = PublishedBookService::saveSyncSwitch;
+    services.storeQuestionBookOrder = PublishedBookService::storeOrder;
+    services.chooseFolder = []() { return FilePicking::getDirectoryPath(); };
+    services.writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
+        // Packed on a worker; the busy overlay shows how far it is.
+        BusyProgress busy(tr2("Exporting…", "エクスポート中…"));
+        ImportUtil::Progress progress = busy.reporter();
+        co_await ImportUtil::writeFVXBook(std::move(book), std::move(path), std::move(progress));
+        co_return true;
+    };
+    return services;
+}
