@@ -307,11 +307,11 @@ TEST_F(DeepLinks, ABookLinkPreparesItsMapViewAndAKioskIgnoresLinks)
         ui.pops = 0;
         ui.logins.clear();
         ui.questions.clear();
-        for (const QString &link : {server.baseUrl() + "/app-signup?email=new@example.com",
+        for (const QString &link : QStringList{server.baseUrl() + "/app-signup?email=new@example.com",
                                     server.baseUrl() + "/app-signup?email=zed@example.com&invitationcode=INV",
                                     server.baseUrl() + "/app-signup?email=ann@example.com&invitationcode=INV",
                                     server.baseUrl() + "/app-login?verificationcode=123456&email=ann@example.com",
-                                    "folvanex://app-accesscode?code=ABC"}) {
+                                    QStringLiteral("folvanex://app-accesscode?code=ABC")}) {
             ui.answers = {true, true, true};
             deal(link);
             EXPECT_EQ(ui.pops, 0) << link.toStdString();
