@@ -221,6 +221,13 @@ TEST_F(BookPageTest, ActionsFollowTheWidthAndTheSortKey)
 
 TEST_F(BookPageTest, EmptyListTextsEditAndTabs)
 {
+    // Until the stored books have been read, an empty list says nothing: a
+    // restart would otherwise greet a full library with the first-book text.
+    model->refresh();
+    QApplication::processEvents();
+    EXPECT_FALSE(page->showsEmptyList());
+    EXPECT_FALSE(page->emptyText()->isVisible());
+
     // Nothing to edit: Edit from the icon or the menu stays in normal mode.
     runTask(logic().getBookListWithoutSync());
     page->onEdit();

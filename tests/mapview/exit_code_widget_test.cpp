@@ -54,6 +54,17 @@ TEST(ExitCodeWidget, DigitsMoveTheFocusOnAndReportTheCodeSoFar)
     EXPECT_EQ(entry.reported, QStringList({"1", "12", "123", "1234", "12345", "123456"}));
     EXPECT_EQ(entry.focusedBox(), -1); // the last box gave the focus up
     EXPECT_EQ(entry.widget->code(), "123456");
+    // The entry still has the keyboard: a digit replaces the last one, and
+    // Backspace takes digits back as in the boxes.
+    entry.reported.clear();
+    entry.type(Qt::Key_9);
+    EXPECT_EQ(entry.widget->code(), "123459");
+    EXPECT_EQ(entry.focusedBox(), -1);
+    entry.type(Qt::Key_Backspace);
+    EXPECT_EQ(entry.widget->code(), "12345");
+    EXPECT_EQ(entry.focusedBox(), 4);
+    entry.type(Qt::Key_Backspace);
+    EXPECT_EQ(entry.reported, QStringList({"123459", "12345", "1234"}));
 }
 
 TEST(ExitCodeWidget, LettersChangeNothingAndANewDigitReplacesTheOld)

@@ -249,6 +249,10 @@ TEST_F(MapEditor, ClearAskesFirstAndStartsAnew)
     ASSERT_TRUE(waitUntil([&] { return clearing->has_value(); }));
     EXPECT_TRUE(working().items.empty());
     EXPECT_TRUE(working().exitCode.isEmpty());
+    // The boxes show the cleared code, not the old digits.
+    EXPECT_EQ(page->exitCodeEntry()->code(), QString());
+    for (int i = 0; i < ExitCodeWidget::boxCount; ++i)
+        EXPECT_EQ(page->exitCodeEntry()->box(i)->text(), QStringLiteral(" ")) << i;
     EXPECT_NE(working().id, book->mapView->id);
     EXPECT_EQ(page->areaRowCount(), 0);
     EXPECT_EQ(MapViewLogic::doneState(working(), state().previewImage.value()), MapViewLogic::DoneState::remove);
@@ -330,4 +334,35 @@ TEST_F(MapEditor, AreaRowsFollowTheList)
     EXPECT_EQ(page->areaRowCount(), 2);
     for (const MapViewItem &item : working().items)
         EXPECT_NE(item.id, second);
+}
+
+// While Done saves, Cancel and Clear are disabled (and Escape does nothing):
+// the save ends the page with its own result.
+TEST_F(MapEditor, CancelIsDisabledWhileDoneSaves)
+{
+    giveMapView();
+    MapViewConfigPage *page = openEditor();
+    MapViewLogic::setExitCode("654321");
+    QApplication::processEvents();
+    ASSERT_TRUE(page->doneButton()->isEnabled());
+    ASSERT_TRUE(page->cancelButton()->isEnabled());
+    // What Cancel and Clear offered while the save ran, seen as it happens.
+    struct Watch : QObject {
+        QStringList seen;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::EnabledChange)
+                seen << watched->objectName() + (static_cast<QWidget *>(watched)->isEnabled() ? " on" : " off");
+            return false;
+        }
+    } watch;
+    page->cancelButton()->setObjectName("cancel");
+    page->clearButton()->setObjectName("clear");
+    page->cancelButton()->installEventFilter(&watch);
+    page->clearButton()->installEventFilter(&watch);
+    auto saving = start(whenDone(page->done()));
+    ASSERT_TRUE(waitUntil([&] { return saving->has_value() && result->has_value(); }));
+    EXPECT_EQ(watch.seen.mid(0, 2), (QStringList{"cancel off", "clear off"})) << watch.seen.join(", ").toStdString();
+    ASSERT_TRUE(result->value().has_value()); // saved, not cancelled
+    EXPECT_EQ(book->mapView->exitCode, "654321");
 }

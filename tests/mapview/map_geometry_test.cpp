@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace MapGeometry;
 
 namespace {
@@ -40,6 +42,34 @@ TEST(MapGeometry, AnUnplacedExitAreaSitsFivePixelsInFromTheCorner)
     // Only an axis whose centre is exactly 0 takes the 5-pixel rule.
     EXPECT_EQ(exitAreaRect(at(0.5, 0, 0.1, 0.1), 800, 600), QRectF(360, 5, 80, 60));
     EXPECT_EQ(exitAreaRect(at(0.5, 0.5, 0.1, 0.1), 800, 600), QRectF(360, 270, 80, 60));
+}
+
+// Boxes stored beyond the picture (an imported map, another device's copy)
+// are drawn, and take taps, inside it: an exit area out of reach would lock
+// the user into a kiosk.
+TEST(MapGeometry, BoxesStoredOutsideThePictureAreKeptInsideIt)
+{
+    struct Case {
+        bool exit;
+        double W, H;
+        ItemLocation location;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {false, 800, 600, at(1.5, 0.5, 0.1, 0.1), QRectF(720, 270, 80, 60)},
+        {false, 800, 600, at(-2, -3, 0.1, 0.1), QRectF(0, 0, 80, 60)},
+        {true, 800, 600, at(5, 5, 0.1, 0.1), QRectF(720, 540, 80, 60)},
+        {true, 800, 600, at(-0.5, 0.5, 0.1, 0.1), QRectF(0, 270, 80, 60)},
+        // A whole-picture box at a centre near the edge.
+        {true, 800, 600, at(0.99, 0.99, 1, 1), QRectF(0, 0, 800, 600)},
+        // The unplaced exit area on a picture smaller than 100 pixels.
+        {true, 60, 40, ItemLocation(), QRectF(0, 0, 60, 40)},
+        {true, 800, 600, at(std::nan(""), 0.5, 0.1, 0.1), QRectF(0, 270, 80, 60)},
+    };
+    for (const Case &c : cases) {
+        const QRectF box = c.exit ? exitAreaRect(c.location, c.W, c.H) : areaRect(c.location, c.W, c.H);
+        EXPECT_EQ(box, c.expected) << c.location.centerX << "," << c.location.centerY;
+    }
 }
 
 TEST(MapGeometry, CirclesTakeTapsInsideTheirEllipseOnly)

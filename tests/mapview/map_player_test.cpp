@@ -11,6 +11,7 @@
 #include "app/mapview/map_canvas.h"
 #include "app/mapview/map_view_logic.h"
 #include "app/mapview/map_view_page.h"
+#include "app/viewer/navigation_controls.h"
 #include "books/sections.h"
 #include "support/temp_home.h"
 #include "base/log.h"
@@ -257,4 +258,95 @@ TEST_F(MapPlayer, AMissingPictureSaysSoAndLocksNobodyIn)
     EXPECT_NE(page->unavailableText(), nullptr);
     EXPECT_FALSE(page->isKiosk());
     EXPECT_TRUE(page->toBooksButton()->isVisible());
+}
+
+// A web page opened from the kiosk cannot hand its address to the system's
+// browser while the kiosk holds the window; once the code let it go, it can.
+TEST_F(MapPlayer, TheBrowserIsNoWayOutOfAKiosk)
+{
+    std::vector<QUrl> external;
+    auto saved = NavigationControls::openExternal();
+    NavigationControls::openExternal() = [&](const QUrl &url) { external.push_back(url); };
+    MapViewPage *page = open(MapViewFrom::Default);
+    ASSERT_TRUE(page->isKiosk());
+    // The section's web page lies over the kiosk, as a tapped area opens it.
+    auto *web = new NavigationControls(QStringLiteral("https://example.org/"));
+    nav->push(web, QStringLiteral("/viewer"));
+    QApplication::processEvents();
+    auto *browser = web->findChild<QToolButton *>(QStringLiteral("openInBrowser"));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->isVisible());
+    web->openInBrowser();
+    EXPECT_TRUE(external.empty());
+
+    page->guard()->release();
+    web->openInBrowser();
+    NavigationControls::openExternal() = saved;
+    ASSERT_EQ(external.size(), 1u);
+}
+
+// An exit area stored outside the picture is drawn and tapped inside it.
+TEST_F(MapPlayer, AnExitAreaStoredOutsideThePictureCanStillBeTapped)
+{
+    book->mapView->exitArea.location = ItemLocation(ItemLocation::Args{.centerX = 3, .centerY = -2, .height = 0.1, .width = 0.1});
+    MapViewPage *page = open(MapViewFrom::Default);
+    ASSERT_TRUE(page->isKiosk());
+    EXPECT_TRUE(page->canvas()->exitAreaReachable());
+    const QRectF box = page->canvas()->pictureBox();
+    for (int i = 0; i < 3; ++i)
+        tapPicture(page, QPointF(box.width() - 5, 5)); // the top-right corner
+    ASSERT_NE(top<ExitCodeDialog>(), nullptr);
+    typeCode("123456");
+    ASSERT_TRUE(waitUntil([&] { return nav->routeCount() == 1; }));
+}
+
+// When the exit area cannot be tapped (here the picture is a sliver one
+// pixel high), closing the window asks for the exit code instead of doing
+// nothing; the code still is the only way out.
+TEST_F(MapPlayer, AnUnreachableExitAreaLetsTheWindowCloseAskForTheCode)
+{
+    MapViewPage *page = open(MapViewFrom::Default);
+    PreviewImageModel sliver = MapViewState::get().previewImage.value();
+    sliver.imageWidth = 100000;
+    sliver.imageHeight = 1;
+    MapViewState::get().previewImage.set(sliver);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->isKiosk());
+    EXPECT_FALSE(page->canvas()->exitAreaReachable());
+    EXPECT_FALSE(nav->window()->close());
+    ASSERT_TRUE(waitUntil([&] { return top<ExitCodeDialog>() != nullptr; }));
+    typeCode("654321");
+    EXPECT_NE(top<ExitCodeDialog>(), nullptr); // a wrong code leaves nothing
+    top<ExitCodeDialog>()->cancelButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(onTop(page));
+    EXPECT_FALSE(nav->window()->close());
+    ASSERT_TRUE(waitUntil([&] { return top<ExitCodeDialog>() != nullptr; }));
+    typeCode("123456");
+    ASSERT_TRUE(waitUntil([&] { return nav->routeCount() == 1; }));
+    EXPECT_TRUE(nav->isVisible());
+}
+
+// After a wrong code the entry keeps the keyboard: Backspace (which some
+// desktops also read as "back", a key the kiosk refuses) takes the digits
+// back one by one, also inside the boxes, and the right code then leaves.
+TEST_F(MapPlayer, AfterAWrongCodeBackspaceCorrectsIt)
+{
+    MapViewPage *page = open(MapViewFrom::Default);
+    for (int i = 0; i < 3; ++i)
+        tapExitArea(page);
+    auto *dialog = top<ExitCodeDialog>();
+    ASSERT_NE(dialog, nullptr);
+    typeCode("123450");
+    EXPECT_EQ(top<ExitCodeDialog>(), dialog);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->entry()->code(), "12345");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->entry()->code(), "1234");
+    // The focus stands on the fourth box, whose digit the next key replaces.
+    typeCode("456");
+    ASSERT_TRUE(waitUntil([&] { return nav->routeCount() == 1; }));
 }

@@ -60,6 +60,24 @@ TEST(StoragePlayListForm, MissingSameDurationIsNullAndBadShapesFail)
         EXPECT_FALSE(StoragePlayList::fromJson(Json::parse(text))) << text;
 }
 
+// Stored durations beyond a day (however large) read as a day; the rest is
+// kept as stored.
+TEST(StoragePlayListForm, DurationsAreBoundedToADay)
+{
+    const auto list = StoragePlayList::fromJson(Json::parse(
+        R"({"repeatPlay": true, "sameDuration": 3000000000,
+            "items": {"a": 2147484, "b": 99999999999, "c": 7, "d": 0, "e": 86400}})"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->sameDuration, StoragePlayList::longestSeconds);
+    EXPECT_EQ(*list->items.find("a"), StoragePlayList::longestSeconds);
+    EXPECT_EQ(*list->items.find("b"), StoragePlayList::longestSeconds);
+    EXPECT_EQ(*list->items.find("c"), 7);
+    EXPECT_EQ(*list->items.find("d"), 0);
+    EXPECT_EQ(*list->items.find("e"), 86400);
+    EXPECT_EQ(StoragePlayList::boundSeconds(-5), 1);
+    EXPECT_EQ(StoragePlayList::boundSeconds(0), 1);
+}
+
 TEST(StoragePlayListForm, MapTextFailsAsAWhole)
 {
     StoragePlayListMap map;

@@ -300,6 +300,27 @@ TEST_F(DeepLinks, ABookLinkPreparesItsMapViewAndAKioskIgnoresLinks)
         opener.opened.clear();
         deal("folvanex://app-book?id=" + id);
         EXPECT_TRUE(opener.opened.isEmpty());
+        // Nor does a sign-up, an invitation or a verification link close the
+        // pages or open the sign-in screen, whatever the user would answer.
+        Json unverified{{"userId", toStd(ann)}, {"userName", "ann@example.com"}, {"verified", false}};
+        server.addFault(QStringLiteral("/api/getUser"), bodyFault(Json{{"code", 200}, {"response", Json::array({unverified})}}));
+        ui.pops = 0;
+        ui.logins.clear();
+        ui.questions.clear();
+        for (const QString &link : QStringList{server.baseUrl() + "/app-signup?email=new@example.com",
+                                    server.baseUrl() + "/app-signup?email=zed@example.com&invitationcode=INV",
+                                    server.baseUrl() + "/app-signup?email=ann@example.com&invitationcode=INV",
+                                    server.baseUrl() + "/app-login?verificationcode=123456&email=ann@example.com",
+                                    QStringLiteral("folvanex://app-accesscode?code=ABC")}) {
+            ui.answers = {true, true, true};
+            deal(link);
+            EXPECT_EQ(ui.pops, 0) << link.toStdString();
+            EXPECT_TRUE(ui.logins.empty()) << link.toStdString();
+            EXPECT_TRUE(ui.questions.isEmpty()) << link.toStdString();
+        }
+        EXPECT_TRUE(config().user());
+        EXPECT_NE(config().getGlobal().selection, QStringLiteral("Workgroup"));
+        EXPECT_EQ(server.requestCount(QStringLiteral("/api/acceptManagedUser")), 0);
     }
     deal("folvanex://app-book?id=" + id);
     EXPECT_EQ(opener.opened, QStringList{"book:" + id});

@@ -2,6 +2,7 @@
 
 #include "app/kit/navigator.h"
 #include "app/shell/app_startup.h"
+#include "app/kit/error_view.h"
 #include "app/shell/burger_menu.h"
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
@@ -343,6 +344,39 @@ TEST_F(MainWindowTest, StartUpInstallsTheAccountActions)
     ASSERT_TRUE(model.account());
     EXPECT_EQ(model.account(), &AccountLogic::of(model));
     delete startup.window();
+}
+
+// Start-up installs the error view: a page that throws while it is built
+// shows "Error! " and the error in yellow in its place, and the rest of the
+// window goes on working.
+TEST_F(MainWindowTest, APageThatFailsToBuildShowsTheErrorView)
+{
+    ErrorView::resetForTest();
+    AppStartup startup({});
+    startup.showWindow = false;
+    startup.initMediaPlayback = [] {};
+    ASSERT_TRUE(runTask(startup.run()));
+    EXPECT_TRUE(ErrorView::installed());
+    Navigator *nav = startup.window()->navigator();
+    ASSERT_NE(nav, nullptr);
+    const int routes = nav->routeCount();
+    nav->registerRoute(QStringLiteral("/broken"), []() -> QWidget * { throw std::runtime_error("no cover for this page"); });
+    QWidget *shown = nav->pushNamed(QStringLiteral("/broken"));
+    auto *error = qobject_cast<ErrorView *>(shown);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(nav->topRoute().widget, error);
+    EXPECT_EQ(error->text(), QStringLiteral("Error! no cover for this page"));
+    EXPECT_EQ(error->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    EXPECT_EQ(error->layoutDirection(), Qt::LeftToRight);
+    error->ensurePolished();
+    EXPECT_EQ(error->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
+    // The window goes on: the error page is left like any other.
+    QPointer<ErrorView> shownError(error);
+    nav->pop();
+    EXPECT_TRUE(waitUntil([&] { return !shownError; }));
+    EXPECT_GE(nav->routeCount(), routes);
+    delete startup.window();
+    ErrorView::resetForTest();
 }
 
 TEST_F(MainWindowTest, StartUpErrorShowsADialogAndEndsWithAnErrorCode)

@@ -130,6 +130,7 @@ QCoro::Task<> BookLogic::loadEntries()
     }
     for (const PublishedQuestionBookPtr &book : questions)
         model.allBooks.push_back(std::make_shared<QuestionBookWrapper>(book));
+    model.loaded = true;
     showBooks();
 }
 

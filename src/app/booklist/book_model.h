@@ -60,6 +60,9 @@ public:
     double aspectRatio = 1;
     bool gridView = true;
     bool alive = true;
+    // The stored entries have been read at least once: until then an empty
+    // list only means they are still loading, not that there are none.
+    bool loaded = false;
 
     // The tiles' controllers by entry id, made by the view as it draws them
     // (BookWrapperItemDataController::controllerFor).

@@ -412,7 +412,12 @@ void BookPage::rebuild(bool dataChanged)
     // The body.
     loadWallpaper();
     const bool empty = model.books.empty();
-    if (empty) {
+    if (empty && !model.loaded) {
+        // Still reading the stored books (a restart synchronises first):
+        // an empty body, not the text for a library that has none.
+        _stack->setCurrentWidget(_list);
+        _sizeRow->hide();
+    } else if (empty) {
         _emptyText->setText(model.tabIndex != 0
                                 ? tr2("The book list is empty.", "ブックリストが空です。")
                                 : tr2("Click the \"+\" button to create your first Book!\nThen you can add various files you need.",

@@ -1,5 +1,7 @@
 #include "app/kit/navigator.h"
 
+#include "app/kit/error_view.h"
+
 #include "app/kit/page_close_watch.h"
 
 #include <QAbstractSpinBox>
@@ -175,7 +177,8 @@ QWidget *Navigator::pushNamed(const QString &name)
     const auto it = _factories.constFind(name);
     if (it == _factories.constEnd() || !*it)
         return nullptr;
-    QWidget *page = (*it)();
+    // A page that throws while it is built shows the error in its place.
+    QWidget *page = ErrorView::build(*it);
     if (!page)
         return nullptr;
     push(page, name);

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -102,7 +103,11 @@ void ExitCodeWidget::edited(int index, const QString &raw)
                 next->setText(placeholder);
             focusBox(index + 1);
         } else {
+            // The last box gives the focus up, but the entry keeps the
+            // keyboard: Backspace still takes the last digit back (after a
+            // wrong code, say) and a digit still replaces it.
             box->clearFocus();
+            setFocus(Qt::OtherFocusReason);
         }
     }
     if (_options.onChanged)
@@ -114,6 +119,39 @@ void ExitCodeWidget::focusBox(int index)
     QLineEdit *box = _boxes[size_t(index)];
     box->setFocus(Qt::OtherFocusReason);
     box->setCursorPosition(box->text().size());
+}
+
+void ExitCodeWidget::keyPressEvent(QKeyEvent *event)
+{
+    const int last = boxCount - 1;
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+        // As a deletion in the last box.
+        _boxes[size_t(last)]->setText(QString());
+        edited(last, QString());
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    if (text.size() == 1 && isDigit(text.front())) {
+        // As a digit typed after the last box's digit.
+        QLineEdit *box = _boxes[size_t(last)];
+        const QString raw = box->text().trimmed() + text;
+        box->setText(raw);
+        box->setCursorPosition(int(raw.size()));
+        edited(last, raw);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ExitCodeWidget::setCode(const QString &code)
+{
+    for (int i = 0; i < boxCount; ++i) {
+        const QChar c = i < code.size() ? code.at(i) : QChar();
+        _boxes[size_t(i)]->setText(c.isNull() ? placeholder : QString(c));
+        _previous[size_t(i)] = _boxes[size_t(i)]->text();
+    }
 }
 
 bool ExitCodeWidget::eventFilter(QObject *watched, QEvent *event)

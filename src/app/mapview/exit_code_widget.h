@@ -29,6 +29,9 @@ public:
 
     // The digits in the boxes, in order.
     QString code() const;
+    // Shows another code in the boxes (the editor after Clear); nothing is
+    // reported.
+    void setCode(const QString &code);
     QLineEdit *box(int index) const { return _boxes[size_t(index)]; }
     static constexpr int boxCount = 6;
 
@@ -36,6 +39,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void edited(int index, const QString &raw);

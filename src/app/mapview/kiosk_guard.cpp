@@ -1,5 +1,7 @@
 #include "app/mapview/kiosk_guard.h"
 
+#include "app/session/kiosk_lock.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -8,12 +10,6 @@
 #include <QMouseEvent>
 
 namespace {
-QList<QPointer<KioskGuard>> &guards()
-{
-    static QList<QPointer<KioskGuard>> all;
-    return all;
-}
-
 bool leavesPage(const QKeyEvent *key)
 {
     switch (key->key()) {
@@ -36,23 +32,21 @@ bool leavesPage(const QKeyEvent *key)
 KioskGuard::KioskGuard(QWidget *kiosk, QObject *parent) : QObject(parent), _kiosk(kiosk)
 {
     qApp->installEventFilter(this);
-    guards().removeIf([](const QPointer<KioskGuard> &g) { return g.isNull(); });
-    guards().append(this);
+    // Features outside the map view (links, the viewer's browser button)
+    // ask the lock, not this class.
+    KioskLock::add(this, [this] { return holding(); });
 }
 
 bool KioskGuard::anyActive()
 {
-    for (const QPointer<KioskGuard> &guard : guards())
-        if (guard && guard->holding())
-            return true;
-    return false;
+    return KioskLock::held();
 }
 
 KioskGuard::~KioskGuard()
 {
     if (qApp)
         qApp->removeEventFilter(this);
-    guards().removeAll(this);
+    KioskLock::remove(this);
 }
 
 void KioskGuard::release()
@@ -85,6 +79,15 @@ bool KioskGuard::eventFilter(QObject *watched, QEvent *event)
         // Also while a section opened from the kiosk lies above it.
         if (holding() && watched == _kiosk->window()) {
             event->ignore();
+            if (_onCloseRefused) {
+                // Not from inside the close handling: the answer may open a
+                // dialog.
+                QPointer<KioskGuard> self(this);
+                QMetaObject::invokeMethod(this, [self] {
+                    if (self && self->_onCloseRefused && self->holding())
+                        self->_onCloseRefused();
+                }, Qt::QueuedConnection);
+            }
             return true;
         }
         break;
@@ -97,8 +100,10 @@ bool KioskGuard::eventFilter(QObject *watched, QEvent *event)
         if (!leavesPage(key))
             break;
         // A dialog over the kiosk closes itself on Escape; that leaves
-        // nothing but the dialog.
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && insideDialog(watched))
+        // nothing but the dialog. Backspace counts as "back" on some
+        // desktops, but in a dialog it edits (the digits of the exit code).
+        if ((key->key() == Qt::Key_Escape || key->key() == Qt::Key_Backspace) && key->modifiers() == Qt::NoModifier
+            && insideDialog(watched))
             break;
         // Accepting the override keeps the shortcut from running; the key
         // press that follows is dropped.

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 // Keeps the user inside a kiosk map view while it is shown: Escape, the
 // back keys and mouse button, the close-page and quit shortcuts and the
 // window's close request are swallowed, so only the exit code leaves it.
@@ -28,6 +30,10 @@ public:
     // Some kiosk is holding the window (links to other pages are ignored).
     static bool anyActive();
 
+    // Called after the window's close request was refused: the kiosk may
+    // then offer its exit code when its exit area cannot be reached.
+    void setOnCloseRefused(std::function<void()> onCloseRefused) { _onCloseRefused = std::move(onCloseRefused); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -36,4 +42,5 @@ private:
 
     QPointer<QWidget> _kiosk;
     bool _released = false;
+    std::function<void()> _onCloseRefused;
 };

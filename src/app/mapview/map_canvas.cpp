@@ -105,6 +105,17 @@ bool MapCanvas::showsExitArea() const
     return MapViewLogic::isKiosk(*model.mapViewConfig);
 }
 
+bool MapCanvas::exitAreaReachable() const
+{
+    if (!showsExitArea() || !isVisible())
+        return false;
+    const QRectF box = pictureBox();
+    if (box.isEmpty())
+        return false;
+    const QRectF exit = shownRect(-1).translated(box.topLeft()).intersected(QRectF(rect()));
+    return exit.width() >= smallestTarget && exit.height() >= smallestTarget;
+}
+
 std::vector<const MapViewItem *> MapCanvas::shownItems() const
 {
     std::vector<const MapViewItem *> shown;

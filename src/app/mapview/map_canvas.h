@@ -38,6 +38,11 @@ public:
     QPointF toPicture(const QPointF &widget) const { return widget - pictureBox().topLeft(); }
     // Whether the exit area is drawn and takes taps.
     bool showsExitArea() const;
+    // Whether a user can tap the exit area: it is shown, on screen, and at
+    // least a fingertip wide and high (a picture squeezed to a sliver, or
+    // an exit area stored a pixel wide, leaves no target).
+    bool exitAreaReachable() const;
+    static constexpr double smallestTarget = 10;
     // The areas drawn, in drawing order (areas whose section is gone are
     // not drawn).
     std::vector<const MapViewItem *> shownItems() const;

@@ -397,6 +397,14 @@ void MapViewConfigPage::refresh()
     const MapViewLogic::DoneState doneState = MapViewLogic::doneState(config, picture);
     for (QPushButton *button : {_done, _expandedDone})
         button->setEnabled(doneState != MapViewLogic::DoneState::disabled && !_saving);
+    // While Done saves, the page can be neither left nor cleared: the save
+    // finishes and closes it.
+    _cancel->setEnabled(!_saving);
+    _clear->setEnabled(!_saving);
+    // The boxes show the working code; they differ only when something
+    // other than typing changed it (Clear).
+    if (_exitCode->code() != config.exitCode)
+        _exitCode->setCode(config.exitCode);
     _preview->setEnabled(MapViewLogic::previewEnabled(config, picture));
     if (_rowSignature != rowSignature())
         rebuildRows();
@@ -651,6 +659,8 @@ QCoro::Task<> MapViewConfigPage::done()
 
 void MapViewConfigPage::cancel()
 {
+    if (_saving)
+        return;
     close(std::nullopt);
 }
 
@@ -666,8 +676,13 @@ void MapViewConfigPage::close(std::optional<QStringList> result)
 
 void MapViewConfigPage::keyPressEvent(QKeyEvent *event)
 {
-    // Escape leaves a secondary state first, then the editor (as Cancel).
+    // Escape leaves a secondary state first, then the editor (as Cancel);
+    // while Done saves it does nothing.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (_saving) {
+            event->accept();
+            return;
+        }
         const MapViewConfigPageState s = state().pageState.value();
         if (s != MapViewConfigPageState::normal) {
             state().pageState.set(MapViewConfigPageState::normal);

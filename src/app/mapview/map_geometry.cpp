@@ -1,6 +1,7 @@
 #include "app/mapview/map_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace MapGeometry {
 
@@ -14,21 +15,43 @@ double shownHeight(const ItemLocation &location, double H)
     return location.height == 0 || location.height > 1 ? 100 : location.height * H;
 }
 
+namespace {
+// One axis of a box kept inside [0, extent]: no longer than the extent and
+// shifted in from whichever edge it crosses. A value that is no number
+// (a hand-edited or damaged file) counts as the start.
+void keepInside(double &start, double &length, double extent)
+{
+    extent = std::max(0.0, extent);
+    if (!std::isfinite(length) || length < 0)
+        length = 0;
+    length = std::min(length, extent);
+    if (!std::isfinite(start))
+        start = 0;
+    start = std::clamp(start, 0.0, extent - length);
+}
+
+QRectF inside(double left, double top, double w, double h, double W, double H)
+{
+    keepInside(left, w, W);
+    keepInside(top, h, H);
+    return QRectF(left, top, w, h);
+}
+} // namespace
+
 QRectF areaRect(const ItemLocation &location, double W, double H)
 {
     const double w = shownWidth(location, W);
     const double h = shownHeight(location, H);
-    return QRectF(location.centerX * W - w / 2, location.centerY * H - h / 2, w, h);
+    return inside(location.centerX * W - w / 2, location.centerY * H - h / 2, w, h, W, H);
 }
 
 QRectF exitAreaRect(const ItemLocation &location, double W, double H)
 {
-    QRectF box = areaRect(location, W, H);
-    if (location.centerX == 0)
-        box.moveLeft(5);
-    if (location.centerY == 0)
-        box.moveTop(5);
-    return box;
+    const double w = shownWidth(location, W);
+    const double h = shownHeight(location, H);
+    const double left = location.centerX == 0 ? 5 : location.centerX * W - w / 2;
+    const double top = location.centerY == 0 ? 5 : location.centerY * H - h / 2;
+    return inside(left, top, w, h, W, H);
 }
 
 bool contains(const QRectF &box, MapViewItemShape shape, const QPointF &point)

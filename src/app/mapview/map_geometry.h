@@ -17,11 +17,14 @@ namespace MapGeometry {
 // A side that is 0 or above 1 has no size yet and is drawn 100 pixels long.
 double shownWidth(const ItemLocation &location, double W);
 double shownHeight(const ItemLocation &location, double H);
-// The area's box in the picture's coordinates.
+// The area's box in the picture's coordinates, always inside the picture
+// (0..W x 0..H): a box stored beyond an edge (an imported map, a server's
+// copy, another picture size) is cut to the picture's size and moved in,
+// so every area can be seen and tapped.
 QRectF areaRect(const ItemLocation &location, double W, double H);
 // The exit area's box: like an area, but 5 pixels in from the edge on an
 // axis whose centre was never set (0), so an unplaced exit area is a
-// 100 x 100 box at (5, 5).
+// 100 x 100 box at (5, 5). Kept inside the picture as areas are.
 QRectF exitAreaRect(const ItemLocation &location, double W, double H);
 // Whether a point lies in the area: its box, or the ellipse of a circle.
 bool contains(const QRectF &box, MapViewItemShape shape, const QPointF &point);

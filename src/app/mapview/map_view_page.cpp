@@ -75,8 +75,18 @@ void MapViewPage::refresh()
     const bool kiosk = isKiosk();
     _toBooks->setVisible(!kiosk);
     _toGrid->setVisible(!kiosk);
-    if (kiosk && !_guard)
+    if (kiosk && !_guard) {
         _guard = new KioskGuard(this, this);
+        // The window's close is refused while the kiosk holds it. When the
+        // exit area cannot be tapped (a sliver of a picture, an area too
+        // small to hit) that would lock everyone in: the close asks for the
+        // exit code instead.
+        QPointer<MapViewPage> self(this);
+        _guard->setOnCloseRefused([self] {
+            if (self && self->_guard && self->_guard->active() && !self->_canvas->exitAreaReachable())
+                fireAndForget(self->askExitCode());
+        });
+    }
     if (!kiosk && _guard) {
         delete _guard;
         _guard = nullptr;

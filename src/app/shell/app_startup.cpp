@@ -1,5 +1,6 @@
 #include "app/shell/app_startup.h"
 
+#include "app/kit/error_view.h"
 #include "app/kit/page_close_watch.h"
 
 #include "app/account/account_logic.h"
@@ -101,6 +102,9 @@ QCoro::Task<> AppStartup::body()
         ErrorCapture::report(std::current_exception());
     }
     SQLIteService::initializeDBFFI();
+    // From here on a screen part that fails to build shows its error in
+    // its place instead of leaving a hole (or no window at all).
+    ErrorView::install();
     SQLIteService::installDeviceIdLoader();
     co_await AppFolders::setAppDirectoryPath();
 

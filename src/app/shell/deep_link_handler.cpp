@@ -7,6 +7,8 @@
 #include "app/session/global_logic.h"
 #include "app/account/account_logic.h"
 #include "app/session/global_model.h"
+#include "app/session/kiosk_lock.h"
+#include "base/log.h"
 #include "app/shell/navigation_logic.h"
 #include "app/session/shell_ui.h"
 #include "base/loading_manager.h"
@@ -37,6 +39,17 @@ QString hostOf(const QString &hostOrUrl)
 {
     const QUrl url = QUrl::fromUserInput(hostOrUrl);
     return url.host().toLower();
+}
+
+// A kiosk map view is left only through its exit code: a link that would
+// switch pages or open the sign-in screen is dropped while one holds the
+// window (also when it came to hold it while the link waited for a reply).
+bool kioskHolds()
+{
+    if (!KioskLock::held())
+        return false;
+    Log::writeString(QStringLiteral("a link was ignored while a kiosk map view is shown"));
+    return true;
 }
 
 bool inProductDomain(const QString &host)
@@ -78,7 +91,7 @@ QCoro::Task<> DeepLinkHandler::dealUri(QUrl uri)
     QString first = segments.isEmpty() ? QString() : segments.first();
     if (uri.scheme() == QLatin1String("folvanex") && !uri.host().isEmpty())
         first = uri.host();
-    if (first.isEmpty())
+    if (first.isEmpty() || kioskHolds())
         co_return;
     if (first == QLatin1String("app-signup")) {
         co_await _appSignUp(uri);
@@ -100,14 +113,14 @@ QCoro::Task<> DeepLinkHandler::_appLogin(QUrl uri)
     QPointer<GlobalModel> model(_model);
     const auto code = query(uri, "verificationcode");
     const auto email = query(uri, "email");
-    if (!code || !email || !GlobalConfig::exists())
+    if (!code || !email || !GlobalConfig::exists() || kioskHolds())
         co_return;
     // Only for the server signed in to during this run, by exact host.
     const QString current = GlobalConfig::getInitilazedInstance().server.url();
     if (current.isEmpty() || hostOf(current) != uri.host().toLower())
         co_return;
     const auto user = co_await ApiService::_getInstance().getUser();
-    if (!model || !user || user->userName != email || user->verified != false)
+    if (!model || !user || user->userName != email || user->verified != false || kioskHolds())
         co_return;
     if (ShellUi *ui = model->ui()) {
         ui->popToRoot();
@@ -154,7 +167,7 @@ QCoro::Task<bool> DeepLinkHandler::acceptServer(QString host)
 QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
 {
     QPointer<GlobalModel> model(_model);
-    if (!model || !model->ui())
+    if (!model || !model->ui() || kioskHolds())
         co_return;
     const auto invitation = query(uri, "invitationcode");
     const auto email = query(uri, "email");
@@ -173,7 +186,7 @@ QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
 
     if (!storedId || storedId->isEmpty()) {
         const bool accepted = co_await acceptServer(uri.host());
-        if (!accepted || !model || !model->ui())
+        if (!accepted || !model || !model->ui() || kioskHolds())
             co_return;
         model->ui()->popToRoot();
         const LoginState state = (!invitation || !email) ? LoginState::sign_up : invitedState;
@@ -193,7 +206,7 @@ QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
     if (user && user->userName == email && serverLabel(storedUrl) == linkLabel) {
         const bool join = co_await model->ui()->confirm(
             tr2("Please confirm you want to join that Workgroup.", "そのワークグループに参加してもよろしいですか?"), QString());
-        if (!join || !model)
+        if (!join || !model || kioskHolds())
             co_return;
         co_await ApiService::_getInstance().acceptInvitation(*invitation);
         if (model)
@@ -208,7 +221,7 @@ QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
     if (!yes || !model)
         co_return;
     const bool accepted = co_await acceptServer(uri.host());
-    if (!accepted || !model)
+    if (!accepted || !model || kioskHolds())
         co_return;
     co_await AccountLogic::of(*model).logout();
     if (!model || !model->ui())
@@ -221,6 +234,8 @@ QCoro::Task<> DeepLinkHandler::addAccessCode(std::optional<QString> code)
 {
     QPointer<GlobalModel> model(_model);
     if (!model || !GlobalConfig::exists())
+        co_return;
+    if (kioskHolds())
         co_return;
     GlobalConfig &config = GlobalConfig::getInitilazedInstance();
     // No account is changed without a signed-in user, a well-formed code

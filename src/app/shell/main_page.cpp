@@ -19,6 +19,8 @@
 #include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
+#include "app/kit/error_view.h"
+#include "app/session/kiosk_lock.h"
 #include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
 #include "app/shell/deep_link_handler.h"
@@ -129,6 +131,22 @@ void MainPage::refreshPage()
     }
     if (_shown == bookList && page != bookList && GlobalConfig::exists())
         GlobalConfig::getInitilazedInstance().disposeBook();
+    // A page that throws while it is built shows the error in its place;
+    // the menu and the other pages go on working.
+    QWidget *widget = ErrorView::build([&]() -> QWidget * { return buildPage(page); }, this);
+    widget->setObjectName(QStringLiteral("page:") + page);
+    _stack->addWidget(widget);
+    _stack->setCurrentWidget(widget);
+    _page = widget;
+    _shown = page;
+    _backdrop->raise();
+    _menu->raise();
+    if (_booksWanted)
+        reloadBooks();
+}
+
+QWidget *MainPage::buildPage(const QString &page)
+{
     QWidget *widget = nullptr;
     if (page == bookList && GlobalConfig::exists()) {
         BookModel &books = GlobalConfig::getInitilazedInstance().getBook();
@@ -151,15 +169,7 @@ void MainPage::refreshPage()
         connect(placeholder, &PlaceholderPage::menuRequested, this, &MainPage::openDrawer);
         widget = placeholder;
     }
-    widget->setObjectName(QStringLiteral("page:") + page);
-    _stack->addWidget(widget);
-    _stack->setCurrentWidget(widget);
-    _page = widget;
-    _shown = page;
-    _backdrop->raise();
-    _menu->raise();
-    if (_booksWanted)
-        reloadBooks();
+    return widget;
 }
 
 void MainPage::userChanged()
@@ -275,6 +285,9 @@ bool MainPage::popToLoginOrRoot()
 
 void MainPage::popToRoot()
 {
+    // Whoever asks, a kiosk map view stays until its exit code is entered.
+    if (KioskLock::held())
+        return;
     closeDrawer();
     if (_navigator)
         _navigator->popUntil(Navigator::withName(Navigator::homeRoute()));

@@ -64,6 +64,8 @@ protected:
 
 private:
     void refreshPage();
+    // The page of a selection, made anew.
+    QWidget *buildPage(const QString &page);
     void showMenuDialog(const QString &name);
     // Loads the book list while it is shown; a request made during a load
     // (of this page or another's) runs once that load has ended, so the last

@@ -1,5 +1,7 @@
 #include "app/viewer/file_viewer.h"
 
+#include "account/storage_play_list.h"
+
 #include "app/kit/controls/action_button.h"
 #include "app/viewer/file_download_progress.h"
 #include "app/viewer/picture/image_viewer_page.h"
@@ -247,7 +249,8 @@ void FileViewer::startPictureWait()
     if (shown < 0 || shown >= int(_autoPlayList->items.size()))
         return;
     _pictureWaitStarted = true;
-    const int seconds = std::max(1, _autoPlayList->items[std::size_t(shown)]->duration);
+    // Bounded, so the milliseconds stay an int whatever the list holds.
+    const int seconds = StoragePlayList::boundSeconds(_autoPlayList->items[std::size_t(shown)]->duration);
     QPointer<FileViewer> self(this);
     _pictureWait = _clock->schedule(seconds * 1000, [self] {
         if (!self)

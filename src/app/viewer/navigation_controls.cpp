@@ -1,6 +1,8 @@
 #include "app/viewer/navigation_controls.h"
 
 #include "app/kit/controls/control_icon.h"
+#include "app/session/kiosk_lock.h"
+#include "base/log.h"
 #include "l10n/app_localizations.h"
 
 #include <QDesktopServices>
@@ -48,6 +50,9 @@ NavigationControls::NavigationControls(QString url, QWidget *parent) : QWidget(p
     };
     add("openInBrowser", "icon_open_in_browser", tr2("Open in browser", "ブラウザで開く"),
         &NavigationControls::openInBrowser);
+    // A page opened from a kiosk offers no way into the system's browser.
+    if (KioskLock::held())
+        findChild<QToolButton *>(QStringLiteral("openInBrowser"))->hide();
     add("home", "icon_home_page", tr2("Home page", "ホームページ"), &NavigationControls::home);
     add("back", "icon_back_web", tr2("Back", "戻る"), &NavigationControls::back);
     add("forward", "icon_next_web", tr2("Forward", "進む"), &NavigationControls::forward);
@@ -66,6 +71,11 @@ QWebEngineView *NavigationControls::controller() const { return _controller; }
 
 void NavigationControls::openInBrowser()
 {
+    if (KioskLock::held()) {
+        // The browser would take the user out of the kiosk.
+        Log::writeString(QStringLiteral("open in browser was refused while a kiosk map view is shown"));
+        return;
+    }
     const QUrl url(_url);
     // Only web addresses leave the program; anything else could start a
     // local program through the desktop's handlers.

@@ -2,6 +2,23 @@
 
 #include "base/records/record_json.h"
 
+#include <algorithm>
+#include <limits>
+
+int StoragePlayList::boundSeconds(qint64 seconds)
+{
+    return int(std::clamp<qint64>(seconds, 1, longestSeconds));
+}
+
+namespace {
+// Stored durations keep what is small (a 0 is the reader's to raise) and
+// lose only what is beyond the bound.
+int storedSeconds(qint64 seconds)
+{
+    return int(std::min<qint64>(std::max<qint64>(seconds, std::numeric_limits<int>::min()), StoragePlayList::longestSeconds));
+}
+} // namespace
+
 Json StoragePlayList::toJson() const
 {
     Json itemsJson = Json::object();
@@ -22,7 +39,8 @@ StoragePlayList StoragePlayList::readJson(const Json &json)
     if (!repeat)
         throw RecordReadError(QStringLiteral("\"repeatPlay\" is required"));
     list.repeatPlay = *repeat;
-    list.sameDuration = RecordJson::optInt(json, "sameDuration");
+    if (const auto same = RecordJson::optInt64(json, "sameDuration"))
+        list.sameDuration = storedSeconds(*same);
     const auto it = json.find("items");
     if (it == json.end() || !it->is_object())
         throw RecordReadError(QStringLiteral("\"items\" must be an object"));
@@ -31,7 +49,7 @@ StoragePlayList StoragePlayList::readJson(const Json &json)
             throw RecordReadError(QStringLiteral("\"items\": expected integer seconds for \"%1\"")
                                       .arg(QString::fromStdString(key)));
         const Json holder = {{"v", value}};
-        list.items.insert(QString::fromStdString(key), *RecordJson::optInt(holder, "v"));
+        list.items.insert(QString::fromStdString(key), storedSeconds(*RecordJson::optInt64(holder, "v")));
     }
     return list;
 }

@@ -16,6 +16,13 @@ using StoragePlayListMap = OrderedTextMap<StoragePlayList>;
 // seconds, keyed by file id (or section id for a video-site web section).
 class StoragePlayList {
 public:
+    // The longest a picture is shown in a run: a day. Longer waits are no
+    // slide show, and a bound keeps the milliseconds of a wait well inside
+    // an int.
+    static constexpr int longestSeconds = 24 * 60 * 60;
+    // A duration brought into 1 .. longestSeconds.
+    static int boundSeconds(qint64 seconds);
+
     bool repeatPlay = false;
     std::optional<int> sameDuration;
     OrderedTextMap<int> items;
@@ -24,7 +31,8 @@ public:
     Json toJson() const;
     // "repeatPlay" (boolean) and "items" (object of integers) are required,
     // "sameDuration" is an integer or absent/null; any other shape fails and
-    // gives no record.
+    // gives no record. Durations above longestSeconds (however large) read
+    // as longestSeconds.
     static std::optional<StoragePlayList> fromJson(const Json &json, QString *error = nullptr);
     // As fromJson, but throws RecordReadError (for readers nesting it).
     static StoragePlayList readJson(const Json &json);

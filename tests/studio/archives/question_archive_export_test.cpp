@@ -118,6 +118,10 @@ TEST_F(QuestionArchiveExportTest, SaveWritesTheArchiveAndAFailureIsReportedWitho
     }
     EXPECT_TRUE(archivesIn().isEmpty());
 
+    QStringList toasts;
+    QObject toastScope;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &toastScope,
+                     [&](const QString &text) { toasts << text; });
     {
         ExportQuestionsLogic logic(hooks(folder));
         logic.setInitProviderValue(stored(annId));
@@ -126,6 +130,8 @@ TEST_F(QuestionArchiveExportTest, SaveWritesTheArchiveAndAFailureIsReportedWitho
         EXPECT_TRUE(logic.list().state().empty());
     }
     EXPECT_EQ(archivesIn(), QStringList{QStringLiteral("FolvaneXQuestions.qbz")});
+    // A written archive says where it went; a failed one (below) does not.
+    EXPECT_EQ(toasts, QStringList{"Saved In : \"" + folder + "\""});
     EXPECT_TRUE(alerts.isEmpty());
     // What it holds: the two questions of a kind, taken in by Bob.
     signIn(bobId);
@@ -150,6 +156,7 @@ TEST_F(QuestionArchiveExportTest, SaveWritesTheArchiveAndAFailureIsReportedWitho
     }
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.first().startsWith(ExportQuestionsLogic::failureText()));
+    EXPECT_EQ(toasts.size(), 1);
     EXPECT_EQ(archivesIn(), (QStringList{QStringLiteral("FolvaneXQuestions.qbz"), QStringLiteral("plain-file")}));
     EXPECT_EQ(LoadingManager::count(), 0);
 }
@@ -207,14 +214,21 @@ TEST_F(QuestionArchiveExportTest, TheBooksTabReportsAFailedExport)
         };
         runTask(QuestionBookArchiveLogic(h).exportBooks());
     };
+    QStringList toasts;
+    QObject toastScope;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &toastScope,
+                     [&](const QString &text) { toasts << text; });
     exportTo(std::nullopt);
+    EXPECT_TRUE(toasts.isEmpty());
     exportTo(folder);
     EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(toasts, QStringList{"Saved In : \"" + folder + "\""});
     EXPECT_EQ(archivesIn(), QStringList{QStringLiteral("FolvaneXQuestionBooks.fqz")});
     const QString notAFolder = folder + QStringLiteral("/plain-file");
     write(notAFolder);
     exportTo(notAFolder);
     EXPECT_EQ(alerts, QStringList{QuestionBookArchiveLogic::exportFailureText()});
+    EXPECT_EQ(toasts.size(), 1); // a failure is no success
     EXPECT_EQ(archivesIn(), (QStringList{QStringLiteral("FolvaneXQuestionBooks.fqz"), QStringLiteral("plain-file")}));
     EXPECT_EQ(LoadingManager::count(), 0);
 }

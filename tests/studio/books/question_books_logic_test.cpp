@@ -225,8 +225,15 @@ TEST_F(QuestionBooksLogicTest, PublishFollowsThePromptsAnswer)
     EXPECT_TRUE(runTask(published.getBooks(annId)).empty());
     EXPECT_EQ(tab->selectedCount(), 1);
 
+    QStringList toasts;
+    QObject toastScope;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &toastScope,
+                     [&](const QString &text) { toasts << text; });
     publishAnswer = true;
     runTask(tab->publishSelected());
+    // The user hears that it is done.
+    EXPECT_EQ(toasts, QStringList{QuestionBooksTabLogic::publishedText()});
+    EXPECT_EQ(QuestionBooksTabLogic::publishedText(), QStringLiteral("Published"));
     const auto first = runTask(published.getBooks(annId));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first.front()->revisionId, 1);

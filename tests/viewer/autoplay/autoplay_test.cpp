@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 using namespace viewer_test;
 
@@ -166,6 +167,58 @@ TEST_F(AutoplayRunTest, FullScreenFollowsTheUser)
     EXPECT_TRUE(list->fullScreen); // the dialog's list starts the next run in full screen
 }
 
+// A duration whose milliseconds would not fit an int waits the longest a
+// picture is shown (a day), then the run goes on.
+TEST_F(AutoplayRunTest, AHugeDurationWaitsADayNotForeverOrNotAtAll)
+{
+    auto list = std::make_shared<AutoPlayList>();
+    list->items = {entryOf(localItem("a.png", "Image", "A", png(64, 48)), 2147484),
+                   entryOf(localItem("b.png", "Image", "B", png(64, 48)), 1)};
+    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true));
+    settle();
+    QPointer<FileViewer> first = topViewer();
+    ASSERT_TRUE(first);
+    clock->advance(1000);
+    settle();
+    EXPECT_EQ(topViewer(), first.data());
+    clock->advance(StoragePlayList::longestSeconds * 1000 - 1000);
+    ASSERT_TRUE(waitUntil([&] { return !first && topViewer(); }));
+    EXPECT_EQ(topViewer()->model()->pageTitle().left(1), QStringLiteral("B"));
+}
+
+// Escape leaves full screen as the button does: the window and the next
+// entries stay out of it.
+TEST_F(AutoplayRunTest, EscapeLeavesFullScreenForTheRestOfTheRun)
+{
+    auto list = std::make_shared<AutoPlayList>();
+    list->items = {entryOf(localItem("a.png", "Image", "A", png(64, 48)), 1),
+                   entryOf(localItem("b.png", "Image", "B", png(64, 48)), 1),
+                   entryOf(localItem("c.png", "Image", "C", png(64, 48)), 1)};
+    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true));
+    settle();
+    QPointer<FileViewer> first = topViewer();
+    ASSERT_TRUE(first && first->model()->isFullScreen());
+    QApplication::setActiveWindow(nav);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav));
+    settle();
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && (focus == first || first->isAncestorOf(focus)));
+    QTest::keyClick(focus, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(first->model()->isFullScreen());
+    EXPECT_FALSE(nav->window()->windowState() & Qt::WindowFullScreen);
+    for (const char *next : {"B", "C"}) {
+        QPointer<FileViewer> shown = topViewer();
+        clock->advance(1000);
+        ASSERT_TRUE(waitUntil([&] { return !shown && topViewer(); })) << next;
+        FileViewer *viewer = topViewer();
+        EXPECT_EQ(viewer->model()->pageTitle().left(1), QString::fromLatin1(next));
+        EXPECT_FALSE(viewer->model()->isFullScreen()) << next;
+        settle();
+        EXPECT_FALSE(nav->window()->windowState() & Qt::WindowFullScreen) << next;
+    }
+}
+
 // ---- the dialog's rules ----
 
 class AutoplayDialogStateTest : public ::testing::Test {
@@ -243,6 +296,20 @@ TEST_F(AutoplayDialogStateTest, OfferedEntriesAndRestoredSettings)
     EXPECT_EQ(state.generalDuration, 1);
     state.stepGeneralDuration(-1);
     EXPECT_EQ(state.generalDuration, 1);
+    // Durations are bounded to a day, however many digits are typed.
+    for (const char *text : {"2147484", "99999999999999999999999", "86401"}) {
+        state.handleDurationTextInput(QString::fromLatin1(text));
+        EXPECT_EQ(state.generalDuration, StoragePlayList::longestSeconds) << text;
+        state.handleDurationTextInput(QStringLiteral("3"));
+    }
+    state.handleDurationTextInput(QStringLiteral("86400"));
+    state.stepGeneralDuration(1);
+    EXPECT_EQ(state.generalDuration, StoragePlayList::longestSeconds);
+    state.setEntryDurationText(0, QStringLiteral("4294967296"));
+    EXPECT_EQ(state.offeredItems[0]->duration, StoragePlayList::longestSeconds);
+    state.stepEntryDuration(0, 1);
+    EXPECT_EQ(state.offeredItems[0]->duration, StoragePlayList::longestSeconds);
+    state.handleDurationTextInput(QStringLiteral("0"));
     const StoragePlayList built = state.buildStoragePlayList();
     EXPECT_EQ(built.sameDuration, 1);
     EXPECT_EQ(built.items.keys(), (QStringList{*image->id, *tube->id}));

@@ -2,9 +2,11 @@
 
 #include "app/kit/dialogs/alert_util.h"
 #include "app/studio/home/studio_busy.h"
+#include "app/studio/archives/saved_in_text.h"
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
 #include "platform/file_picking.h"
+#include "base/loading_manager.h"
 #include "base/log.h"
 
 #include <QPointer>
@@ -98,7 +100,9 @@ QCoro::Task<bool> ExportQuestionsLogic::save()
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!written) {
+    if (written) {
+        LoadingManager::showToast(savedInText(*folder));
+    } else {
         Log::writeLogLine(QStringLiteral("Question export failed: ") + error);
         const QString message = error.isEmpty() ? failureText() : failureText() + QLatin1Char('\n') + error;
         co_await hooks.showAlert(message);

@@ -5,9 +5,11 @@
 #include "app/studio/archives/question_import_logic.h"
 #include "app/studio/archives/import_prompts.h"
 #include "app/studio/home/studio_busy.h"
+#include "app/studio/archives/saved_in_text.h"
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
 #include "platform/file_picking.h"
+#include "base/loading_manager.h"
 #include "base/log.h"
 
 QuestionBookArchiveLogic::QuestionBookArchiveLogic(Hooks hooks, Navigator *navigator) : _hooks(std::move(hooks))
@@ -74,8 +76,11 @@ QCoro::Task<> QuestionBookArchiveLogic::runExport(Hooks hooks)
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    if (written)
+    if (written) {
+        // The same word as every other export: where the archive went.
+        LoadingManager::showToast(savedInText(*folder));
         co_return;
+    }
     Log::writeLogLine(QStringLiteral("Question book export failed: ") + error);
     const QString message = error.isEmpty() ? exportFailureText() : exportFailureText() + QLatin1Char('\n') + error;
     co_await hooks.showAlert(message);

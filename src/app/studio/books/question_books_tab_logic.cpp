@@ -242,6 +242,8 @@ QCoro::Task<> QuestionBooksTabLogic::deleteSelected()
     }
 }
 
+QString QuestionBooksTabLogic::publishedText() { return tr2("Published", "公開しました"); }
+
 QCoro::Task<> QuestionBooksTabLogic::publishSelected()
 {
     const std::shared_ptr<bool> alive = _alive;
@@ -250,6 +252,7 @@ QCoro::Task<> QuestionBooksTabLogic::publishSelected()
     const std::optional<bool> increment = co_await ask();
     if (!increment || !scope)
         co_return;
+    const int count = selectedCount();
     std::exception_ptr failure;
     LoadingManager::show();
     try {
@@ -258,7 +261,13 @@ QCoro::Task<> QuestionBooksTabLogic::publishSelected()
         failure = std::current_exception();
     }
     LoadingManager::dismiss();
-    if (failure && *alive) {
+    if (!failure) {
+        // Nothing was selected: nothing to report.
+        if (count > 0)
+            LoadingManager::showToast(publishedText());
+        co_return;
+    }
+    if (*alive) {
         const QString what = tr2("The question books could not be published:", "クエスチョンブックを公開できませんでした:");
         co_await report(what, errorText(failure));
     }

@@ -48,6 +48,8 @@ public:
 
     // The add menu's values.
     static QString examType() { return QStringLiteral("Exam"); }
+    // The toast after the selected books were published.
+    static QString publishedText();
     static QString questionnaireType() { return QStringLiteral("Ques"); }
     static QString importValue() { return QStringLiteral("Import"); }
 

@@ -99,7 +99,7 @@ void AutoplayDialogState::setStoragePlaylist(const StoragePlayListMap &map)
                 useSameDuration = false;
             } else {
                 useSameDuration = true;
-                generalDuration = std::max(1, *stored->sameDuration);
+                generalDuration = StoragePlayList::boundSeconds(*stored->sameDuration);
             }
             for (const AutoPlayObjectPtr &entry : offeredItems) {
                 const int *seconds = nullptr;
@@ -108,7 +108,7 @@ void AutoplayDialogState::setStoragePlaylist(const StoragePlayListMap &map)
                 if (!seconds && entry->file && entry->file->id)
                     seconds = stored->items.find(*entry->file->id);
                 entry->selected = seconds != nullptr;
-                entry->duration = seconds ? std::max(1, *seconds) : generalDuration;
+                entry->duration = seconds ? StoragePlayList::boundSeconds(*seconds) : generalDuration;
             }
             setPlaylist();
         }
@@ -119,13 +119,18 @@ void AutoplayDialogState::setStoragePlaylist(const StoragePlayListMap &map)
 
 std::optional<int> AutoplayDialogState::parseDuration(const QString &text)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok)
+    if (text.isEmpty())
         return std::nullopt;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    // Digits only: a number too long for any integer is simply very long.
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
     // A zero would show each picture for no time at all and, with repeat,
-    // turn the run into a loop of opening and closing.
-    return std::max(1, value);
+    // turn the run into a loop of opening and closing; beyond a day it is no
+    // slide show.
+    return StoragePlayList::boundSeconds(ok ? value : StoragePlayList::longestSeconds);
 }
 
 void AutoplayDialogState::applyDurationToAll(int seconds)
@@ -148,10 +153,7 @@ void AutoplayDialogState::handleDurationTextInput(const QString &text)
 
 void AutoplayDialogState::stepGeneralDuration(int delta)
 {
-    if (delta > 0)
-        ++generalDuration;
-    else if (generalDuration > 1)
-        --generalDuration;
+    generalDuration = StoragePlayList::boundSeconds(qint64(generalDuration) + (delta > 0 ? 1 : -1));
     applyDurationToAll(generalDuration);
     emit changed();
 }
@@ -191,10 +193,7 @@ void AutoplayDialogState::stepEntryDuration(int index, int delta)
     if (index < 0 || std::size_t(index) >= offeredItems.size())
         return;
     int &duration = offeredItems[std::size_t(index)]->duration;
-    if (delta > 0)
-        ++duration;
-    else if (duration > 1)
-        --duration;
+    duration = StoragePlayList::boundSeconds(qint64(duration) + (delta > 0 ? 1 : -1));
     emit changed();
 }
 
