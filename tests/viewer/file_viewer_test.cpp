@@ -5,6 +5,7 @@
 #include "app/viewer/picture/image_viewer_page.h"
 #include "app/viewer/navigation_controls.h"
 #include "app/viewer/picture/text_viewer_page.h"
+#include "app/viewer/viewer_error_view.h"
 
 #include "support/run_task.h"
 
@@ -23,9 +24,8 @@ namespace {
 // what it was given.
 class SeamPdfPage : public QWidget, public ZoomController {
 public:
-    explicit SeamPdfPage(const PdfPageArgs &args) : path(args.path), bytes(args.bytes.size()) {}
+    explicit SeamPdfPage(const PdfPageArgs &args) : path(args.path) {}
     QString path;
-    qsizetype bytes;
     int zoomIns = 0;
     void zoomIn() override { ++zoomIns; }
     void zoomOut() override {}
@@ -136,8 +136,8 @@ TEST(FileViewer, KeysPointerTitleZoomAndFullScreenOverSeveralItems)
     swipe(viewer, 300);
     EXPECT_EQ(viewer.model()->currentPageIndex(), 0);
 
-    // The PDF is built once it is the page on screen, from the bytes the
-    // viewer read, and takes the zoom keys; its neighbour, the web link,
+    // The PDF is built once it is the page on screen, over the file (which
+    // it opens itself), and takes the zoom keys; its neighbour, the web link,
     // is built beside it with its own controls.
     viewer.changePage(2);
     EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Manual(3/4)"));
@@ -145,7 +145,6 @@ TEST(FileViewer, KeysPointerTitleZoomAndFullScreenOverSeveralItems)
     auto *pdf = dynamic_cast<SeamPdfPage *>(viewer.currentPage());
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->path, bookPathOf(items[2].file));
-    EXPECT_EQ(pdf->bytes, 13);
     ASSERT_TRUE(waitUntil([&] { return viewer.model()->currentZoomController() == pdf; }, 10000));
     ctrlKey(viewer, Qt::Key_Equal);
     EXPECT_EQ(pdf->zoomIns, 1);
@@ -259,10 +258,13 @@ TEST(FileViewer, CorruptItemsShowTheirErrorAndTheNextItemStillOpens)
     ASSERT_TRUE(latin);
     ASSERT_TRUE(waitUntil([&] { return !latin->isLoading(); }, 10000));
     EXPECT_TRUE(latin->content().startsWith(QStringLiteral("Error loading file: ")));
-    // A PDF that cannot be read is an empty page.
+    // An empty PDF says so on its page.
     swipe(viewer, -300);
     EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Empty PDF(4/5)"));
-    QTest::qWait(20);
+    auto *empty = shown<ViewerErrorView>(viewer);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), ViewerErrorView::emptyFileText());
     EXPECT_EQ(seam.pdf, 0);
     swipe(viewer, -300);
     auto *fine = shown<TextViewerPage>(viewer);

@@ -42,10 +42,9 @@ class PdfNavigationControls;
 // The PDF page: a PDF item, or an Office document shown through the PDF
 // rendition beside it.
 struct PdfPageArgs {
-    // The PDF file shown; also the path of the events the page fires.
+    // The PDF file shown (the page opens it itself, a page at a time); also
+    // the path of the events the page fires.
     QString path;
-    // The whole content of that file, read by the viewer.
-    QByteArray bytes;
     // "Vertical" scrolls vertically; any other value horizontally.
     QString userDirection;
     // "Single" shows one page at a time; any other value continuous pages.
@@ -172,7 +171,7 @@ private:
     void syncPages();
     ViewerPageSlot *buildPage(int index);
     void fillPage(ViewerPageSlot *slot, int index);
-    void readThenShowPdf(ViewerPageSlot *slot, QString path, QString direction, QString mode, int index);
+    void showPdf(ViewerPageSlot *slot, const QString &path, const QString &direction, const QString &mode, int index);
     void showOfficePreview(ViewerPageSlot *slot, int index);
     void registerZoomLater(int index);
     void layoutOverlays();
