@@ -8,12 +8,14 @@
 #include "app/viewer/viewer_error_view.h"
 #include "app/viewer/viewer_events.h"
 #include "support/fixtures.h"
+#include "support/many_page_pdf.h"
 #include "support/run_task.h"
 #include "base/event_bus.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -36,7 +38,7 @@ struct ShownPdf {
             });
         this->path = path;
         page = std::make_unique<PdfViewerPage>(
-            PdfPageArgs{path, QByteArray(), direction, mode, controls ? controls : &fallback, std::move(onFullScreen)});
+            PdfPageArgs{path, direction, mode, controls ? controls : &fallback, std::move(onFullScreen)});
         page->resize(600, 500);
         page->show();
     }
@@ -239,7 +241,7 @@ TEST(PdfViewerPage, ThumbnailStripMarksThePageShownAndJumpsOnTap)
     EXPECT_EQ(strip->pageRect(0).width(), 60);
 }
 
-TEST(PdfThumbnails, RenderOnAWorkerThePagesInViewFirst)
+TEST(PdfThumbnails, RenderOnAWorkerOnlyThePagesAskedFor)
 {
     QTemporaryDir dir;
     const QString path = PdfFixture::write(dir.filePath(QStringLiteral("many.pdf")), 120, QSizeF(100, 140));
@@ -251,15 +253,53 @@ TEST(PdfThumbnails, RenderOnAWorkerThePagesInViewFirst)
         threads << QThread::currentThread();
     });
     pictures.start(path, 120);
-    pictures.preferPages(90, 99);
-    ASSERT_TRUE(waitUntil([&] { return pictures.renderedCount() == 120; }, 30000));
-    ASSERT_EQ(order.size(), 120);
+    pictures.wantPages(90, 99);
+    ASSERT_TRUE(waitUntil([&] { return pictures.renderedCount() == 10; }, 30000));
+    QTest::qWait(200);
     QList<int> wished;
     for (int page = 90; page <= 99; ++page)
         wished << page;
-    EXPECT_EQ(order.mid(0, 10), wished);
+    // Those pages and nothing else.
+    EXPECT_EQ(order, wished);
+    EXPECT_TRUE(pictures.picture(0).isNull());
     for (QThread *thread : threads)
         EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+}
+
+TEST(PdfViewerPage, ThumbnailsOfALongDocumentAreMadeWhereTheStripIsAndKeptBounded)
+{
+    // The strip of a long document renders what it shows and a screen
+    // either side, as it is scrolled, and never holds more than its cache.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(ManyPagePdf::write(path, 5000));
+    ShownPdf shown(path, QStringLiteral("Vertical"));
+    ASSERT_TRUE(shown.waitLoaded());
+    ASSERT_EQ(shown.page->view()->pageCount(), 5000);
+    PdfThumbnails *pictures = shown.page->thumbnails();
+    PdfThumbnailStrip *strip = shown.page->thumbnailStrip();
+    int made = 0;
+    QObject::connect(pictures, &QAbstractItemModel::dataChanged, [&] { ++made; });
+    shown.page->toggleThumbnailsDisplay(true);
+    const QModelIndex firstShown = strip->indexAt(QPoint(1, strip->height() / 2));
+    ASSERT_TRUE(firstShown.isValid());
+    ASSERT_TRUE(waitUntil([&] { return !pictures->picture(0).isNull() && !pictures->picture(5).isNull(); }, 30000));
+    QTest::qWait(200);
+    EXPECT_LT(pictures->renderedCount(), 60);
+
+    // Scrolled through the whole strip in steps, as a user drags it.
+    QScrollBar *bar = strip->horizontalScrollBar();
+    for (int step = 1; step <= 40; ++step) {
+        bar->setValue(bar->maximum() * step / 40);
+        const int shownNow = strip->indexAt(QPoint(strip->viewport()->width() / 2, strip->height() / 2)).row();
+        ASSERT_TRUE(waitUntil([&] { return !pictures->picture(shownNow).isNull(); }, 30000)) << step;
+        EXPECT_LE(pictures->renderedCount(), PdfThumbnails::cacheLimit);
+    }
+    EXPECT_TRUE(waitUntil([&] { return !pictures->picture(4999).isNull(); }, 30000));
+    EXPECT_LE(pictures->renderedCount(), PdfThumbnails::cacheLimit);
+    EXPECT_TRUE(pictures->picture(0).isNull());
+    // Far fewer pictures made than pages.
+    EXPECT_LT(made, 2500);
 }
 
 TEST(PdfViewerPage, DamagedOrMissingFilesShowTheErrorViewAndTheNextOpens)

@@ -26,9 +26,10 @@ PdfRenderWorker::~PdfRenderWorker()
     _jobs.stop();
 }
 
-void PdfRenderWorker::open(const QString &path)
+void PdfRenderWorker::open(const QString &path, bool withSizes)
 {
     _pathToOpen = path;
+    _openWithSizes = withSizes;
     _openPending = true;
     _wanted.clear();
     start();
@@ -69,6 +70,34 @@ QImage PdfRenderWorker::renderOn(QPdfDocument &document, const PdfRenderRequest 
     return paper;
 }
 
+std::optional<QList<QSizeF>> PdfRenderWorker::openAndMeasure(QPdfDocument &document, const QString &path,
+                                                             bool withSizes)
+{
+    QList<QSizeF> sizes;
+    document.close();
+    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() <= 0)
+        return std::nullopt;
+    if (!withSizes)
+        return sizes;
+    const int count = document.pageCount();
+    sizes.reserve(count);
+    for (int page = 0; page < count; ++page) {
+        if (page > 0 && page % sizesPerOpening == 0) {
+            document.close();
+            if (document.load(path) != QPdfDocument::Error::None || document.pageCount() != count)
+                return std::nullopt;
+        }
+        sizes << document.pagePointSize(page);
+    }
+    if (count > sizesPerOpening) {
+        // The pages looked at last are let go too.
+        document.close();
+        if (document.load(path) != QPdfDocument::Error::None)
+            return std::nullopt;
+    }
+    return sizes;
+}
+
 void PdfRenderWorker::start()
 {
     if (!_running)
@@ -95,16 +124,10 @@ QCoro::Task<> PdfRenderWorker::run()
     while (self && (_openPending || !_wanted.empty())) {
         if (_openPending) {
             _openPending = false;
-            auto opening = [held = std::weak_ptr(_document), path = _pathToOpen]() -> std::optional<QList<QSizeF>> {
+            auto opening = [held = std::weak_ptr(_document), path = _pathToOpen,
+                            withSizes = _openWithSizes]() -> std::optional<QList<QSizeF>> {
                 const std::shared_ptr<QPdfDocument> document = held.lock();
-                document->close();
-                if (document->load(path) != QPdfDocument::Error::None || document->pageCount() <= 0)
-                    return std::nullopt;
-                QList<QSizeF> sizes;
-                sizes.reserve(document->pageCount());
-                for (int page = 0; page < document->pageCount(); ++page)
-                    sizes << document->pagePointSize(page);
-                return sizes;
+                return openAndMeasure(*document, path, withSizes);
             };
             auto work = _jobs.wrap(std::move(opening), std::optional<QList<QSizeF>>());
             const std::optional<QList<QSizeF>> sizes =

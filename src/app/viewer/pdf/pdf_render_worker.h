@@ -49,8 +49,18 @@ public:
     // A render under way is finished and dropped.
     ~PdfRenderWorker() override;
 
-    // Opens the file on the worker; answers with opened() or failed().
-    void open(const QString &path);
+    // Opens the file on the worker; answers with opened() or failed(). With
+    // `withSizes` false the list opened() gives is empty (the thumbnails
+    // need no page sizes, and reading them costs memory in every page).
+    void open(const QString &path, bool withSizes = true);
+
+    // The size of every page in points, read a run of pages at a time: the
+    // PDF library keeps every page it has looked at, so the document is
+    // opened afresh after each run and a document of any length costs no
+    // more than one run at its peak. None when the file cannot be opened.
+    static std::optional<QList<QSizeF>> openAndMeasure(QPdfDocument &document, const QString &path,
+                                                       bool withSizes);
+    static constexpr int sizesPerOpening = 10000;
     // The pictures to make next, most wanted first; replaces what was
     // waiting. Pictures asked again after they were delivered are made again.
     void setWanted(const QList<PdfRenderRequest> &requests);
@@ -80,6 +90,7 @@ private:
     WorkerJobs _jobs;
     QString _pathToOpen;
     bool _openPending = false;
+    bool _openWithSizes = true;
     std::deque<PdfRenderRequest> _wanted;
     // What the worker is rendering now, so it is not asked for twice.
     std::optional<PdfRenderRequest> _rendering;

@@ -86,11 +86,9 @@ void PdfViewerPage::applyModel()
 {
     const int selected = _model->selectedPageIndex();
     _strip->setSelectedPage(selected);
+    // The strip asks for the pictures it shows; while it is hidden none is
+    // made.
     _strip->setVisible(_model->showThumbnails());
-    // While the strip is hidden, the pages near the one on screen are the
-    // ones it will show first when it opens.
-    if (!_model->showThumbnails())
-        _thumbnails->preferPages(std::max(0, selected - 4), selected + 12);
 }
 
 void PdfViewerPage::toggleThumbnailsDisplay(std::optional<bool> show) { _model->toggleThumbnails(show); }
