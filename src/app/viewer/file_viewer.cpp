@@ -569,6 +569,24 @@ bool FileViewer::isInside(QObject *object) const
     return widget && (widget == this || isAncestorOf(widget));
 }
 
+namespace {
+
+bool isMoveKey(FileViewerModel::Key key)
+{
+    using Key = FileViewerModel::Key;
+    return key == Key::Previous || key == Key::Next || key == Key::First || key == Key::Last;
+}
+
+bool insideWebView(QObject *watched)
+{
+    for (QObject *at = watched; at; at = at->parent())
+        if (at->inherits("QWebEngineView"))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool FileViewer::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -578,7 +596,10 @@ bool FileViewer::eventFilter(QObject *watched, QEvent *event)
         if (!isInside(watched))
             break;
         auto *key = static_cast<QKeyEvent *>(event);
-        if (_model->handleKey(FileViewerModel::keyFor(key->key(), key->modifiers())))
+        const FileViewerModel::Key wanted = FileViewerModel::keyFor(key->key(), key->modifiers());
+        if (isMoveKey(wanted) && insideWebView(watched))
+            break; // a web page's own keys (a form, a scrolled text)
+        if (handleMoveKey(wanted) || _model->handleKey(wanted))
             return true;
         break;
     }
@@ -606,6 +627,44 @@ bool FileViewer::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool FileViewer::handleMoveKey(FileViewerModel::Key key)
+{
+    using Key = FileViewerModel::Key;
+    if (!isMoveKey(key))
+        return false;
+    // A PDF turns its own pages first, as its buttons do; past its first or
+    // last page the keys move to the neighbouring item.
+    auto *controls = qobject_cast<PdfNavigationControls *>(controlsOf(_model->currentPageIndex()));
+    if (!controls || controls->pageCount() <= 0 || showsDownload())
+        return false;
+    const int page = controls->pageNumber();
+    const int count = controls->pageCount();
+    switch (key) {
+    case Key::Previous:
+        if (page <= 1)
+            return false;
+        controls->previousPage();
+        return true;
+    case Key::Next:
+        if (page >= count)
+            return false;
+        controls->nextPage();
+        return true;
+    case Key::First:
+        if (page <= 1)
+            return false;
+        controls->firstPage();
+        return true;
+    case Key::Last:
+        if (page >= count)
+            return false;
+        controls->lastPage();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool FileViewer::handlePointer(QWidget *target, QEvent *event)

@@ -176,6 +176,9 @@ private:
     void registerZoomLater(int index);
     void layoutOverlays();
     bool handlePointer(QWidget *target, QEvent *event);
+    // Left/Right, Page Up/Down, Home/End on a PDF turn its pages; true when
+    // the key was taken.
+    bool handleMoveKey(FileViewerModel::Key key);
     bool isInside(QObject *object) const;
     // Autoplay: a picture stays for its entry's seconds (at least one); a
     // video or a video link until the page says it ended.

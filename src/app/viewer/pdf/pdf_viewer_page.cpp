@@ -47,7 +47,13 @@ PdfViewerPage::PdfViewerPage(const PdfPageArgs &args, QWidget *parent)
                                                 [view] { if (view) view->nextPage(); },
                                                 [this](std::optional<bool> show) { toggleThumbnailsDisplay(show); },
                                                 args.onFullScreen,
+                                                [view](int number) { if (view) view->jumpToPage(number); },
                                             });
+        _controls = args.navigationControls;
+        connect(_view, &PdfPageView::pageChanged, this, [this](int number) {
+            if (_controls)
+                _controls->showPage(number, _view->pageCount());
+        });
     }
     _view->open(_path);
 }
@@ -67,6 +73,8 @@ void PdfViewerPage::onOpened(int pageCount)
                 report(*flags);
         });
     _thumbnails->start(_path, pageCount);
+    if (_controls)
+        _controls->showPage(_view->pageNumber(), pageCount);
     applyModel();
     emit loaded();
 }
