@@ -186,6 +186,44 @@ TEST(PdfViewerPage, ZoomsInStepsByKeysAndByDoubleTap)
     EXPECT_DOUBLE_EQ(shown.page->getCurrentZoom(), 1.0);
 }
 
+TEST(PdfViewerPage, AZoomedPageHasScrollBarsAndStaysPutOnAClick)
+{
+    QTemporaryDir dir;
+    const QString path = PdfFixture::write(dir.filePath(QStringLiteral("z.pdf")), 3);
+    for (const QString direction : {QStringLiteral("Vertical"), QStringLiteral("Horizontal")}) {
+        ShownPdf shown(path, direction);
+        ASSERT_TRUE(shown.waitLoaded());
+        PdfPageView *view = shown.page->view();
+        QScrollBar *across = view->horizontalScrollBar();
+        QScrollBar *down = view->verticalScrollBar();
+        ZoomController *zoom = zoomControllerOf(shown.page.get());
+        for (int i = 0; i < 4; ++i)
+            zoom->zoomIn();
+        ASSERT_DOUBLE_EQ(shown.page->getCurrentZoom(), 2.0);
+        // Twice the size that fits: both bars show, so the user can reach
+        // every part of the page.
+        ASSERT_TRUE(waitUntil([&] { return across->isVisible() && down->isVisible(); })) << direction.toStdString();
+        EXPECT_GT(down->maximum(), 0);
+        // The view is on the page, not on the desk or blank paper.
+        EXPECT_TRUE(PdfFixture::near(shown.centreColour(), PdfFixture::pageColour(0))) << direction.toStdString();
+
+        // A click (no drag) moves nothing.
+        QTest::qWait(50);
+        const int x = across->value();
+        const int y = down->value();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center() + QPoint(40, 30));
+        QTest::qWait(50);
+        EXPECT_EQ(across->value(), x) << direction.toStdString();
+        EXPECT_EQ(down->value(), y) << direction.toStdString();
+        EXPECT_EQ(view->pageNumber(), 1);
+
+        // Back at 1 the bars the page no longer needs go.
+        zoom->resetZoom();
+        if (direction == QLatin1String("Vertical"))
+            EXPECT_TRUE(waitUntil([&] { return !across->isVisible(); })) << direction.toStdString();
+    }
+}
+
 TEST(PdfViewerPage, AppBarButtonsTurnPagesAndWorkTheStrip)
 {
     QTemporaryDir dir;

@@ -129,14 +129,19 @@ void PdfPageView::relayout()
         }
         _content = QSize(std::max(view.width(), x), height);
     }
-    const QSignalBlocker blockH(horizontalScrollBar());
-    const QSignalBlocker blockV(verticalScrollBar());
+    // The bars' signals must flow: the scroll area shows or hides a bar
+    // when its range changes, and a value the new range clamps must reach
+    // the view. Blocked, a zoomed page had no bars and its view sat where
+    // the old layout left it.
+    const bool wasLaying = _laying;
+    _laying = true;
     horizontalScrollBar()->setRange(0, std::max(0, _content.width() - view.width()));
     horizontalScrollBar()->setPageStep(view.width());
     horizontalScrollBar()->setSingleStep(40);
     verticalScrollBar()->setRange(0, std::max(0, _content.height() - view.height()));
     verticalScrollBar()->setPageStep(view.height());
     verticalScrollBar()->setSingleStep(40);
+    _laying = wasLaying;
     viewport()->update();
 }
 
@@ -241,6 +246,9 @@ void PdfPageView::updateCurrentFromScroll()
 
 void PdfPageView::scrollContentsBy(int, int)
 {
+    // A value clamped while laying out: the caller places the view next.
+    if (_laying)
+        return;
     updateCurrentFromScroll();
     viewport()->update();
     moved();

@@ -108,4 +108,5 @@ private:
     QPoint _dragFrom;
     bool _dragging = false;
     int _wheelRest = 0;
+    bool _laying = false;
 };
