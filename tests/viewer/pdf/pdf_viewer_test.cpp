@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,6 +341,45 @@ TEST(PdfViewerPage, ThumbnailsOfALongDocumentAreMadeWhereTheStripIsAndKeptBounde
     EXPECT_TRUE(pictures->picture(0).isNull());
     // Far fewer pictures made than pages.
     EXPECT_LT(made, 2500);
+}
+
+TEST(PdfViewerPage, TheSizesOfALongDocumentsLaterPagesAreReadAsTheyComeNear)
+{
+    // Pages past those read at opening are laid out as the first page until
+    // they come near the view; then they take their own size.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mixed.pdf"));
+    const int pages = PdfPageView::sizesAtOpen + 300;
+    const int wide = PdfPageView::sizesAtOpen + 250;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(QSizeF(300, 400), QPageSize::Point));
+        QPainter painter(&writer);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0) {
+                writer.setPageSize(QPageSize(page == wide ? QSizeF(600, 200) : QSizeF(300, 400), QPageSize::Point));
+                writer.newPage();
+            }
+            painter.fillRect(QRectF(10, 10, 100, 100), PdfFixture::pageColour(page));
+        }
+    }
+    ShownPdf shown(path, QStringLiteral("Vertical"));
+    ASSERT_TRUE(shown.waitLoaded());
+    PdfPageView *view = shown.page->view();
+    ASSERT_EQ(view->pageCount(), pages);
+    EXPECT_TRUE(view->pageSizeKnown(0));
+    EXPECT_FALSE(view->pageSizeKnown(wide));
+    EXPECT_EQ(view->pageSize(wide), QSizeF(300, 400));
+
+    view->jumpToPage(wide + 1);
+    ASSERT_TRUE(waitUntil([&] { return view->pageSizeKnown(wide); }));
+    EXPECT_EQ(view->pageSize(wide), QSizeF(600, 200));
+    EXPECT_EQ(view->pageNumber(), wide + 1);
+    ASSERT_TRUE(waitUntil([&] { return view->currentPageRendered(); }));
+    // Far pages are still not read.
+    EXPECT_FALSE(view->pageSizeKnown(PdfPageView::sizesAtOpen + 5));
 }
 
 TEST(PdfViewerPage, DamagedOrMissingFilesShowTheErrorViewAndTheNextOpens)

@@ -26,12 +26,21 @@ PdfRenderWorker::~PdfRenderWorker()
     _jobs.stop();
 }
 
-void PdfRenderWorker::open(const QString &path, bool withSizes)
+void PdfRenderWorker::open(const QString &path, int sizesAtOpen)
 {
     _pathToOpen = path;
-    _openWithSizes = withSizes;
+    _sizesAtOpen = std::max(0, sizesAtOpen);
     _openPending = true;
     _wanted.clear();
+    _sizesWanted.reset();
+    start();
+}
+
+void PdfRenderWorker::askSizes(int first, int last)
+{
+    if (last < first)
+        return;
+    _sizesWanted = std::pair{first, last};
     start();
 }
 
@@ -70,32 +79,18 @@ QImage PdfRenderWorker::renderOn(QPdfDocument &document, const PdfRenderRequest 
     return paper;
 }
 
-std::optional<QList<QSizeF>> PdfRenderWorker::openAndMeasure(QPdfDocument &document, const QString &path,
-                                                             bool withSizes)
+std::optional<std::pair<int, QList<QSizeF>>> PdfRenderWorker::openAndMeasure(QPdfDocument &document,
+                                                                              const QString &path, int count)
 {
-    QList<QSizeF> sizes;
     document.close();
     if (document.load(path) != QPdfDocument::Error::None || document.pageCount() <= 0)
         return std::nullopt;
-    if (!withSizes)
-        return sizes;
-    const int count = document.pageCount();
-    sizes.reserve(count);
-    for (int page = 0; page < count; ++page) {
-        if (page > 0 && page % sizesPerOpening == 0) {
-            document.close();
-            if (document.load(path) != QPdfDocument::Error::None || document.pageCount() != count)
-                return std::nullopt;
-        }
+    const int pages = document.pageCount();
+    QList<QSizeF> sizes;
+    sizes.reserve(std::min(pages, count));
+    for (int page = 0; page < std::min(pages, count); ++page)
         sizes << document.pagePointSize(page);
-    }
-    if (count > sizesPerOpening) {
-        // The pages looked at last are let go too.
-        document.close();
-        if (document.load(path) != QPdfDocument::Error::None)
-            return std::nullopt;
-    }
-    return sizes;
+    return std::pair{pages, sizes};
 }
 
 void PdfRenderWorker::start()
@@ -121,23 +116,42 @@ QCoro::Task<> PdfRenderWorker::run()
     } running{self};
     // A receiver of a signal may delete this worker: `self` is looked at
     // after every await and every signal.
-    while (self && (_openPending || !_wanted.empty())) {
+    while (self && (_openPending || _sizesWanted || !_wanted.empty())) {
         if (_openPending) {
             _openPending = false;
-            auto opening = [held = std::weak_ptr(_document), path = _pathToOpen,
-                            withSizes = _openWithSizes]() -> std::optional<QList<QSizeF>> {
+            using Opened = std::optional<std::pair<int, QList<QSizeF>>>;
+            auto opening = [held = std::weak_ptr(_document), path = _pathToOpen, count = _sizesAtOpen]() -> Opened {
                 const std::shared_ptr<QPdfDocument> document = held.lock();
-                return openAndMeasure(*document, path, withSizes);
+                return openAndMeasure(*document, path, count);
             };
-            auto work = _jobs.wrap(std::move(opening), std::optional<QList<QSizeF>>());
-            const std::optional<QList<QSizeF>> sizes =
-                co_await onWorker<std::optional<QList<QSizeF>>>(std::move(work), WorkerPool::PdfRender);
+            auto work = _jobs.wrap(std::move(opening), Opened());
+            const Opened result = co_await onWorker<Opened>(std::move(work), WorkerPool::PdfRender);
             if (!self)
                 co_return;
-            if (sizes)
-                emit opened(*sizes);
+            if (result)
+                emit opened(result->first, result->second);
             else
                 emit failed();
+            continue;
+        }
+        if (_sizesWanted) {
+            const auto [first, last] = *_sizesWanted;
+            _sizesWanted.reset();
+            auto measuring = [held = std::weak_ptr(_document), first, last] {
+                const std::shared_ptr<QPdfDocument> document = held.lock();
+                QList<QSizeF> sizes;
+                if (document->status() != QPdfDocument::Status::Ready)
+                    return sizes;
+                for (int page = std::max(0, first); page <= std::min(last, document->pageCount() - 1); ++page)
+                    sizes << document->pagePointSize(page);
+                return sizes;
+            };
+            auto work = _jobs.wrap(std::move(measuring), QList<QSizeF>());
+            const QList<QSizeF> sizes = co_await onWorker<QList<QSizeF>>(std::move(work), WorkerPool::PdfRender);
+            if (!self)
+                co_return;
+            if (!sizes.isEmpty())
+                emit sized(std::max(0, first), sizes);
             continue;
         }
         const PdfRenderRequest request = _wanted.front();

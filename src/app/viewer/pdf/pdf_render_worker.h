@@ -49,18 +49,21 @@ public:
     // A render under way is finished and dropped.
     ~PdfRenderWorker() override;
 
-    // Opens the file on the worker; answers with opened() or failed(). With
-    // `withSizes` false the list opened() gives is empty (the thumbnails
-    // need no page sizes, and reading them costs memory in every page).
-    void open(const QString &path, bool withSizes = true);
+    // Opens the file on the worker; answers with opened() or failed().
+    // opened() carries the sizes of the first `sizesAtOpen` pages; those of
+    // the others are read on demand (askSizes), as the PDF library keeps
+    // every page it has looked at: reading the size of each page of a long
+    // document up front costs a few kilobytes a page for as long as it is
+    // open.
+    void open(const QString &path, int sizesAtOpen);
+    // The sizes of pages first to last (0-based, inclusive) to read next;
+    // replaces a request still waiting. Answered with sized().
+    void askSizes(int first, int last);
 
-    // The size of every page in points, read a run of pages at a time: the
-    // PDF library keeps every page it has looked at, so the document is
-    // opened afresh after each run and a document of any length costs no
-    // more than one run at its peak. None when the file cannot be opened.
-    static std::optional<QList<QSizeF>> openAndMeasure(QPdfDocument &document, const QString &path,
-                                                       bool withSizes);
-    static constexpr int sizesPerOpening = 10000;
+    // Opens the file in the document and reads the sizes of its first
+    // `count` pages; none when the file cannot be opened.
+    static std::optional<std::pair<int, QList<QSizeF>>> openAndMeasure(QPdfDocument &document, const QString &path,
+                                                                       int count);
     // The pictures to make next, most wanted first; replaces what was
     // waiting. Pictures asked again after they were delivered are made again.
     void setWanted(const QList<PdfRenderRequest> &requests);
@@ -70,8 +73,10 @@ public:
     static QImage renderOn(QPdfDocument &document, const PdfRenderRequest &request);
 
 signals:
-    // The size of every page in points, in page order.
-    void opened(const QList<QSizeF> &pagePointSizes);
+    // The number of pages and the size in points of the first ones.
+    void opened(int pageCount, const QList<QSizeF> &firstPageSizes);
+    // The sizes in points of the pages from `first` on, as askSizes asked.
+    void sized(int first, const QList<QSizeF> &pageSizes);
     void failed();
     void rendered(const PdfRenderRequest &request, const QImage &image);
 
@@ -90,7 +95,8 @@ private:
     WorkerJobs _jobs;
     QString _pathToOpen;
     bool _openPending = false;
-    bool _openWithSizes = true;
+    int _sizesAtOpen = 0;
+    std::optional<std::pair<int, int>> _sizesWanted;
     std::deque<PdfRenderRequest> _wanted;
     // What the worker is rendering now, so it is not asked for twice.
     std::optional<PdfRenderRequest> _rendering;

@@ -49,7 +49,7 @@ void PdfThumbnails::wantPages(int first, int last)
     // strip never opened costs nothing.
     if (!_opening && last >= first) {
         _opening = true;
-        _worker->open(_path, false);
+        _worker->open(_path, 0);
         return;
     }
     sendWanted();
