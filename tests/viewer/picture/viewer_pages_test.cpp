@@ -92,14 +92,15 @@ TEST(TextViewerPage, AZoomDrawsTheTextLargerWithoutLayingItOutAgain)
     QTextBlock first = page.view()->document()->firstBlock();
     ASSERT_TRUE(waitUntil([&] { return first.layout()->lineCount() > 1; }, 10000));
     const int wrapped = first.layout()->lineCount();
-    // The bottom of the ink of the text's first line, in view pixels.
+    // The bottom of the ink of the text's first line, in view pixels (right
+    // of the left margin, where the text cursor may blink).
     auto inkBottomOfFirstLine = [&] {
         const QImage shot = page.view()->viewport()->grab().toImage();
         int bottom = -1;
         bool inkBefore = false;
         for (int y = 0; y < shot.height(); ++y) {
             bool ink = false;
-            for (int x = 0; x < shot.width() && !ink; ++x)
+            for (int x = 30; x < shot.width() && !ink; ++x)
                 ink = qGray(shot.pixel(x, y)) < 128;
             if (ink)
                 bottom = y;
