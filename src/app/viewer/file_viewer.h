@@ -102,9 +102,11 @@ class ViewerPageSlot;
 
 // The full-window page on which the items of a book are read, one item per
 // page: pictures, text, PDF, Office documents, video and audio, web links
-// and local HTML, turned by swiping. Its app bar shows "Title(i/n)" and the
-// controls of the page on screen; Escape and a triple tap in the corner
-// leave full screen; Ctrl with "=", "-" and "0" zooms the page on screen; a
+// and local HTML, turned by swiping. Its app bar shows "Title(i/n)" (the
+// item's place among the items) and the controls of the page on screen (a
+// PDF's show its page); Escape and a triple tap in the corner leave full
+// screen; Ctrl with "=", "-" and "0" zooms the page on screen; Left/Right,
+// Page Up/Down and Home/End turn a PDF's pages, then the items; a
 // laser pointer can be laid over the pages. When the item it opens on is a
 // file that is not on the machine, it fetches it first.
 class FileViewer : public QWidget {
