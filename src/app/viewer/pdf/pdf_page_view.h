@@ -60,6 +60,9 @@ public:
     QSizeF pageSize(int page) const { return _pages.value(page); }
     bool pageSizeKnown(int page) const { return _known.value(page); }
 
+    // The worker with the open document (the thumbnails share it).
+    PdfRenderWorker *worker() const { return _worker; }
+
     // Whether the page on screen is drawn from a picture of its present size.
     bool currentPageRendered() const;
 

@@ -7,7 +7,14 @@
 #include <QPdfDocument>
 #include <QPointer>
 
-PdfRenderWorker::PdfRenderWorker(QObject *parent) : QObject(parent), _document(std::make_shared<QPdfDocument>())
+#include <mutex>
+
+struct PdfRenderWorker::Shared {
+    QPdfDocument document;
+    std::mutex lock;
+};
+
+PdfRenderWorker::PdfRenderWorker(QObject *parent) : QObject(parent), _document(std::make_shared<Shared>())
 {
     static const int registered = [] {
         qRegisterMetaType<PdfRenderRequest>();
@@ -16,7 +23,14 @@ PdfRenderWorker::PdfRenderWorker(QObject *parent) : QObject(parent), _document(s
     }();
     Q_UNUSED(registered);
     // Used on whichever worker runs the job at hand: it belongs to no thread.
-    _document->moveToThread(nullptr);
+    _document->document.moveToThread(nullptr);
+}
+
+PdfRenderWorker::PdfRenderWorker(PdfRenderWorker *owner, QObject *parent)
+    : PdfRenderWorker(parent)
+{
+    _document = owner->_document;
+    _sharing = true;
 }
 
 PdfRenderWorker::~PdfRenderWorker()
@@ -28,6 +42,9 @@ PdfRenderWorker::~PdfRenderWorker()
 
 void PdfRenderWorker::open(const QString &path, int sizesAtOpen)
 {
+    // The owner of a shared document opens it.
+    if (_sharing)
+        return;
     _pathToOpen = path;
     _sizesAtOpen = std::max(0, sizesAtOpen);
     _openPending = true;
@@ -121,8 +138,9 @@ QCoro::Task<> PdfRenderWorker::run()
             _openPending = false;
             using Opened = std::optional<std::pair<int, QList<QSizeF>>>;
             auto opening = [held = std::weak_ptr(_document), path = _pathToOpen, count = _sizesAtOpen]() -> Opened {
-                const std::shared_ptr<QPdfDocument> document = held.lock();
-                return openAndMeasure(*document, path, count);
+                const std::shared_ptr<Shared> shared = held.lock();
+                const std::scoped_lock guard(shared->lock);
+                return openAndMeasure(shared->document, path, count);
             };
             auto work = _jobs.wrap(std::move(opening), Opened());
             const Opened result = co_await onWorker<Opened>(std::move(work), WorkerPool::PdfRender);
@@ -138,7 +156,9 @@ QCoro::Task<> PdfRenderWorker::run()
             const auto [first, last] = *_sizesWanted;
             _sizesWanted.reset();
             auto measuring = [held = std::weak_ptr(_document), first, last] {
-                const std::shared_ptr<QPdfDocument> document = held.lock();
+                const std::shared_ptr<Shared> shared = held.lock();
+                const std::scoped_lock guard(shared->lock);
+                QPdfDocument *document = &shared->document;
                 QList<QSizeF> sizes;
                 if (document->status() != QPdfDocument::Status::Ready)
                     return sizes;
@@ -158,7 +178,9 @@ QCoro::Task<> PdfRenderWorker::run()
         _wanted.pop_front();
         _rendering = request;
         auto rendering = [held = std::weak_ptr(_document), request] {
-            const std::shared_ptr<QPdfDocument> document = held.lock();
+            const std::shared_ptr<Shared> shared = held.lock();
+            const std::scoped_lock guard(shared->lock);
+            QPdfDocument *document = &shared->document;
             if (document->status() == QPdfDocument::Status::Ready && request.page >= 0
                 && request.page < document->pageCount())
                 return renderOn(*document, request);

@@ -31,12 +31,13 @@ struct PdfRenderRequest {
 };
 Q_DECLARE_METATYPE(PdfRenderRequest)
 
-// Opens a PDF with a document of its own and renders the pages asked of it,
-// one at a time on the PDF render pool (WorkerPool::PdfRender), so that
-// neither a large document nor a long run of pages ever holds up the event
-// loop. Each worker has its own document: the page view and the thumbnail
-// strip each use one, and a waiting strip never stands in the way of a page
-// turn for longer than one small picture.
+// Opens a PDF and renders the pages asked of it, one at a time on the PDF
+// render pool (WorkerPool::PdfRender), so that neither a large document nor a
+// long run of pages ever holds up the event loop. Each worker has its own
+// queue; the thumbnail strip's worker shares the page view's document (a long
+// document's pages cost memory in every copy open), their jobs taking turns,
+// so a waiting strip never stands in the way of a page turn for longer than
+// one small picture.
 //
 // The results come back as signals on the thread this object lives on, in a
 // later turn of its event loop. What is still waiting is replaced with every
@@ -46,6 +47,11 @@ class PdfRenderWorker : public QObject {
     Q_OBJECT
 public:
     explicit PdfRenderWorker(QObject *parent = nullptr);
+    // A worker of its own queue over the document of `owner` (opened by
+    // the owner, never by this one): one copy of a long document in memory
+    // for the page and its thumbnails, their jobs taking turns on it.
+    PdfRenderWorker(PdfRenderWorker *owner, QObject *parent);
+    bool sharesDocument() const { return _sharing; }
     // A render under way is finished and dropped.
     ~PdfRenderWorker() override;
 
@@ -87,9 +93,12 @@ private:
     // until none is left.
     QCoro::Task<> run();
 
-    // Used by one job at a time, on a worker. The jobs hold it weakly: it
-    // is only ever freed here, after the job under way.
-    std::shared_ptr<QPdfDocument> _document;
+    // The document and the lock its jobs hold while they use it (the jobs
+    // of a worker sharing it take turns with ours). The jobs hold it weakly:
+    // it is only ever freed by its last worker, after the job under way.
+    struct Shared;
+    std::shared_ptr<Shared> _document;
+    bool _sharing = false;
     // The job under way, waited for when the worker goes (a job not started
     // by then is skipped).
     WorkerJobs _jobs;

@@ -15,7 +15,10 @@ constexpr QSize otherPage(50, 70);
 constexpr int stripHeight = 100;
 } // namespace
 
-PdfThumbnails::PdfThumbnails(QObject *parent) : QAbstractListModel(parent), _worker(new PdfRenderWorker(this))
+PdfThumbnails::PdfThumbnails(QObject *parent) : PdfThumbnails(nullptr, parent) {}
+
+PdfThumbnails::PdfThumbnails(PdfRenderWorker *pages, QObject *parent)
+    : QAbstractListModel(parent), _worker(pages ? new PdfRenderWorker(pages, this) : new PdfRenderWorker(this))
 {
     connect(_worker, &PdfRenderWorker::rendered, this, &PdfThumbnails::onRendered);
     connect(_worker, &PdfRenderWorker::opened, this, [this] {
@@ -33,7 +36,9 @@ void PdfThumbnails::start(const QString &path, int pageCount)
     _wantFirst = 0;
     _wantLast = -1;
     _path = path;
-    _opening = false;
+    // A shared document is open already.
+    _opening = _worker->sharesDocument();
+    _open = _worker->sharesDocument();
     endResetModel();
 }
 

@@ -8,10 +8,10 @@
 #include <QList>
 #include <QListView>
 
-// The page pictures of a PDF's thumbnail strip, rendered 70 x 100 by a worker
-// of their own (own thread, own document) only for the pages asked for: those
-// the strip shows and a screen either side, or, while it is hidden, those
-// around the page on screen. The pictures are kept in a bounded cache (the
+// The page pictures of a PDF's thumbnail strip, rendered 70 x 100 off the
+// event loop by a worker of their own (over the page view's document when
+// given it) only for the pages asked for: those the strip shows and a screen
+// either side; none while it is hidden. The pictures are kept in a bounded cache (the
 // ones farthest from the pages asked for go first), so a document of any
 // number of pages holds at most `cacheLimit` pictures. The event loop only
 // takes in the finished pictures.
@@ -25,6 +25,9 @@ public:
     static constexpr int widestRun = cacheLimit / 2;
 
     explicit PdfThumbnails(QObject *parent = nullptr);
+    // Pictures made from the document `pages` has open (the page view's):
+    // start() must then come once it is open.
+    PdfThumbnails(PdfRenderWorker *pages, QObject *parent);
 
     // The file whose pages are pictured; it is opened, and pictures are
     // rendered, only once some are asked for.

@@ -17,7 +17,7 @@ PdfViewerPage::PdfViewerPage(const PdfPageArgs &args, QWidget *parent)
       _path(args.path),
       _model(new PdfViewerModel(args.userDirection, args.userMode, this)),
       _view(new PdfPageView(this)),
-      _thumbnails(new PdfThumbnails(this)),
+      _thumbnails(new PdfThumbnails(_view->worker(), this)),
       _strip(new PdfThumbnailStrip(_thumbnails, this)),
       _error(new ViewerErrorView(this))
 {
