@@ -2,10 +2,14 @@
 // time to the first page on screen, the time of each page turn (until the
 // new page is painted from its finished picture) beside `pdftoppm -r 72`
 // over the same pages, and the longest the event loop was blocked; then the
-// same document of 1,000 pages with all its thumbnails rendered. pdftoppm
+// same document of 1,000 pages with its thumbnail strip open, and the peak
+// memory of tiny hand-written PDFs of 1,000 and 100,000 pages, opened (goal:
+// within 1.2x of each other), with the strip open, and with the strip
+// scrolled from end to end. pdftoppm
 // comes from bench/setup-pdf-view; without it only our own figures are
 // printed.
 #include "event_loop_meter.h"
+#include "support/many_page_pdf.h"
 
 #include "app/viewer/navigation_controls.h"
 #include "app/viewer/pdf/pdf_page_view.h"
@@ -14,16 +18,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <numeric>
 #include <vector>
@@ -92,7 +99,7 @@ PageRun pageThrough(const QString &path, int pages)
     meter.start();
     QElapsedTimer clock;
     clock.start();
-    PdfViewerPage page(PdfPageArgs{path, QByteArray(), QStringLiteral("Horizontal"), QStringLiteral("Multiple"),
+    PdfViewerPage page(PdfPageArgs{path, QStringLiteral("Horizontal"), QStringLiteral("Multiple"),
                                    &controls, [] {}});
     QObject::connect(page.view(), &PdfPageView::currentPagePainted, [&](int number) { painted = number; });
     page.resize(1000, 800);
@@ -137,6 +144,73 @@ void printTurns(const char *label, std::vector<double> turns)
                 turns[turns.size() / 2], turns[std::min(turns.size() - 1, turns.size() * 95 / 100)], turns.back());
 }
 
+
+long peakRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// What a peak run does with the document.
+enum class PeakMode { Open, OpenWithStrip, StripScrolled };
+
+// In a process of its own (the bench run again with "--peak MODE N"): opens
+// a hand-written PDF of `pages` pages, shows its first page (and, by mode,
+// the thumbnail strip, then scrolls the strip from end to end), then prints
+// the peak RSS.
+int peakRun(PeakMode mode, int pages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.pdf"));
+    if (!ManyPagePdf::write(path, pages))
+        return 1;
+    PdfNavigationControls controls;
+    int painted = 0;
+    auto page = std::make_unique<PdfViewerPage>(
+        PdfPageArgs{path, QStringLiteral("Vertical"), QStringLiteral("Multiple"), &controls, [] {}});
+    QObject::connect(page->view(), &PdfPageView::currentPagePainted, [&](int number) { painted = number; });
+    page->resize(1000, 800);
+    page->show();
+    page->toggleThumbnailsDisplay(mode != PeakMode::Open);
+    if (!spinUntil([&] { return painted == 1; }))
+        return 1;
+    for (int turn = 0; turn < 20; ++turn)
+        controls.nextPage();
+    if (!spinUntil([&] { return painted == 21; }))
+        return 1;
+    PdfThumbnails *pictures = page->thumbnails();
+    if (mode != PeakMode::Open)
+        spinUntil([&] { return !pictures->picture(20).isNull(); });
+    if (mode == PeakMode::StripScrolled) {
+        PdfThumbnailStrip *strip = page->thumbnailStrip();
+        QScrollBar *bar = strip->horizontalScrollBar();
+        for (int step = 0; step <= 50; ++step) {
+            bar->setValue(int(qint64(bar->maximum()) * step / 50));
+            const int shown = strip->indexAt(QPoint(strip->viewport()->width() / 2, strip->height() / 2)).row();
+            spinUntil([&] { return shown < 0 || !pictures->picture(shown).isNull(); });
+        }
+    }
+    std::printf("%ld\n", peakRssKb());
+    return 0;
+}
+
+long peakRunKb(PeakMode mode, int pages)
+{
+    QProcess run;
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--peak"), QString::number(int(mode)), QString::number(pages)});
+    run.waitForFinished(-1);
+    const long kb = run.readAllStandardOutput().trimmed().split('\n').last().toLong();
+    if (run.exitCode() != 0 || kb <= 0)
+        std::printf("the run of %d pages failed: %s\n", pages, run.readAllStandardError().constData());
+    return kb;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -144,6 +218,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--peak")
+        return peakRun(PeakMode(QByteArray(argv[2]).toInt()), QByteArray(argv[3]).toInt());
     QTemporaryDir dir;
     const QString pdf300 = dir.filePath(QStringLiteral("book-300.pdf"));
     const QString pdf1000 = dir.filePath(QStringLiteral("book-1000.pdf"));
@@ -168,42 +244,48 @@ int main(int argc, char **argv)
                     first, all / 300);
     }
 
-    std::printf("-- 1,000 A4 pages: thumbnails 70 x 100 --\n");
+    std::printf("-- 1,000 A4 pages: the page with its thumbnail strip open --\n");
     {
-        EventLoopMeter meter;
-        meter.start();
-        QElapsedTimer clock;
-        clock.start();
-        PdfThumbnails thumbnails;
-        thumbnails.start(pdf1000, 1000);
-        double firstMs = 0;
-        QObject::connect(&thumbnails, &QAbstractItemModel::dataChanged, [&] {
-            if (firstMs == 0)
-                firstMs = ms(clock.nsecsElapsed());
-        });
-        spinUntil([&] { return thumbnails.renderedCount() == 1000; });
-        std::printf("thumbnails: first after %.1f ms, all 1,000 after %.0f ms; longest event-loop block %.1f ms\n",
-                    firstMs, ms(clock.nsecsElapsed()), ms(meter.stop()));
-    }
-    {
-        // The whole page: document, first page and thumbnails at once.
         PdfNavigationControls controls;
         EventLoopMeter meter;
         meter.start();
         QElapsedTimer clock;
         clock.start();
         int painted = 0;
-        PdfViewerPage page(PdfPageArgs{pdf1000, QByteArray(), QStringLiteral("Vertical"), QStringLiteral("Multiple"),
-                                       &controls, [] {}});
+        PdfViewerPage page(PdfPageArgs{pdf1000, QStringLiteral("Vertical"), QStringLiteral("Multiple"), &controls,
+                                       [] {}});
         QObject::connect(page.view(), &PdfPageView::currentPagePainted, [&](int number) { painted = number; });
         page.resize(1000, 800);
         page.show();
+        page.toggleThumbnailsDisplay(true);
         spinUntil([&] { return painted == 1; });
         const double firstMs = ms(clock.nsecsElapsed());
-        spinUntil([&] { return page.thumbnails()->renderedCount() == 1000; });
-        std::printf("1,000-page document: first page %.1f ms, thumbnails done %.0f ms; longest event-loop block "
-                    "%.1f ms\n",
+        spinUntil([&] { return !page.thumbnails()->picture(0).isNull() && !page.thumbnails()->picture(10).isNull(); });
+        std::printf("first page %.1f ms, the strip's pictures on screen %.0f ms; longest event-loop block %.1f ms\n",
                     firstMs, ms(clock.nsecsElapsed()), ms(meter.stop()));
+    }
+    {
+        // Peak memory of a fresh process for each figure: a tiny PDF of
+        // many pages opened and paged through 20 pages.
+        std::printf("-- peak memory: tiny PDFs of 1,000 and 100,000 pages --\n");
+        const struct {
+            PeakMode mode;
+            const char *label;
+            const char *goal;
+        } runs[] = {
+            {PeakMode::Open, "opened, 20 pages turned", " (goal: at most 1.20x)"},
+            {PeakMode::OpenWithStrip, "the same with the thumbnail strip open", " (goal: at most 1.20x)"},
+            // Reaching the last pages makes the PDF library walk the whole
+            // page tree of the strip's document, and it keeps what it read.
+            {PeakMode::StripScrolled, "the strip then scrolled from end to end", " (no goal)"},
+        };
+        for (const auto &r : runs) {
+            const long small = peakRunKb(r.mode, 1000);
+            const long large = peakRunKb(r.mode, 100000);
+            if (small > 0 && large > 0)
+                std::printf("%s: peak RSS 1,000 pages %.1f MB, 100,000 pages %.1f MB: %.2fx%s\n", r.label,
+                            small / 1024.0, large / 1024.0, double(large) / double(small), r.goal);
+        }
     }
     if (!pdftoppm.isEmpty()) {
         const double all = runTool(pdftoppm, {QStringLiteral("-scale-to-x"), QStringLiteral("70"),

@@ -32,7 +32,7 @@ TEST(GalleryViewerPages, PdfPageWithThumbnails)
     Gallery::inEachLanguage([&] {
         for (int width : galleryWidths) {
             PdfNavigationControls controls;
-            PdfViewerPage page(PdfPageArgs{path, QByteArray(), QStringLiteral("Vertical"), QStringLiteral("Multiple"),
+            PdfViewerPage page(PdfPageArgs{path, QStringLiteral("Vertical"), QStringLiteral("Multiple"),
                                            &controls, [] {}});
             page.resize(width, galleryHeight);
             page.show();
@@ -52,7 +52,7 @@ TEST(GalleryViewerPages, PdfThatCannotBeOpened)
     const QString path = fixtures::writeFile(dir.filePath(QStringLiteral("broken.pdf")), QByteArray("%PDF-1.4 broken"));
     Gallery::inEachLanguage([&] {
         PdfNavigationControls controls;
-        PdfViewerPage page(PdfPageArgs{path, QByteArray(), QStringLiteral("Vertical"), QStringLiteral("Multiple"),
+        PdfViewerPage page(PdfPageArgs{path, QStringLiteral("Vertical"), QStringLiteral("Multiple"),
                                        &controls, [] {}});
         page.resize(galleryWidths[1], galleryHeight);
         page.show();

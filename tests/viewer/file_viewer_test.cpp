@@ -1,17 +1,21 @@
 #include "viewer_fixtures.h"
+#include "pdf/pdf_fixture.h"
 
 #include "app/kit/debounce_clock.h"
 #include "app/viewer/file_viewer.h"
 #include "app/viewer/picture/image_viewer_page.h"
 #include "app/viewer/navigation_controls.h"
 #include "app/viewer/picture/text_viewer_page.h"
+#include "app/viewer/viewer_error_view.h"
 
+#include "support/fixtures.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,9 +27,8 @@ namespace {
 // what it was given.
 class SeamPdfPage : public QWidget, public ZoomController {
 public:
-    explicit SeamPdfPage(const PdfPageArgs &args) : path(args.path), bytes(args.bytes.size()) {}
+    explicit SeamPdfPage(const PdfPageArgs &args) : path(args.path) {}
     QString path;
-    qsizetype bytes;
     int zoomIns = 0;
     void zoomIn() override { ++zoomIns; }
     void zoomOut() override {}
@@ -136,8 +139,8 @@ TEST(FileViewer, KeysPointerTitleZoomAndFullScreenOverSeveralItems)
     swipe(viewer, 300);
     EXPECT_EQ(viewer.model()->currentPageIndex(), 0);
 
-    // The PDF is built once it is the page on screen, from the bytes the
-    // viewer read, and takes the zoom keys; its neighbour, the web link,
+    // The PDF is built once it is the page on screen, over the file (which
+    // it opens itself), and takes the zoom keys; its neighbour, the web link,
     // is built beside it with its own controls.
     viewer.changePage(2);
     EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Manual(3/4)"));
@@ -145,7 +148,6 @@ TEST(FileViewer, KeysPointerTitleZoomAndFullScreenOverSeveralItems)
     auto *pdf = dynamic_cast<SeamPdfPage *>(viewer.currentPage());
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->path, bookPathOf(items[2].file));
-    EXPECT_EQ(pdf->bytes, 13);
     ASSERT_TRUE(waitUntil([&] { return viewer.model()->currentZoomController() == pdf; }, 10000));
     ctrlKey(viewer, Qt::Key_Equal);
     EXPECT_EQ(pdf->zoomIns, 1);
@@ -259,14 +261,65 @@ TEST(FileViewer, CorruptItemsShowTheirErrorAndTheNextItemStillOpens)
     ASSERT_TRUE(latin);
     ASSERT_TRUE(waitUntil([&] { return !latin->isLoading(); }, 10000));
     EXPECT_TRUE(latin->content().startsWith(QStringLiteral("Error loading file: ")));
-    // A PDF that cannot be read is an empty page.
+    // An empty PDF says so on its page.
     swipe(viewer, -300);
     EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Empty PDF(4/5)"));
-    QTest::qWait(20);
+    auto *empty = shown<ViewerErrorView>(viewer);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), ViewerErrorView::emptyFileText());
     EXPECT_EQ(seam.pdf, 0);
     swipe(viewer, -300);
     auto *fine = shown<TextViewerPage>(viewer);
     ASSERT_TRUE(fine);
     ASSERT_TRUE(waitUntil([&] { return !fine->isLoading(); }, 10000));
     EXPECT_EQ(fine->content(), QStringLiteral("all good"));
+}
+
+TEST(FileViewer, ArrowPageAndHomeEndKeysTurnPdfPagesThenItems)
+{
+    TempHome home;
+    QTemporaryDir dir;
+    const QByteArray pdf = fixtures::readFile(PdfFixture::write(dir.filePath(QStringLiteral("m.pdf")), 3));
+    FileViewer viewer({localItem("a.txt", "Text", "Intro", "first"), localItem("m.pdf", "PDF", "Manual.pdf", pdf),
+                       localItem("c.txt", "Text", "Last", "last")},
+                      0);
+    viewer.resize(800, 600);
+    viewer.show();
+    auto press = [&](Qt::Key key) { QTest::keyClick(viewer.pageArea(), key); };
+    auto *controls = qobject_cast<PdfNavigationControls *>(viewer.controlsOf(1));
+    ASSERT_TRUE(controls);
+
+    press(Qt::Key_Right);
+    EXPECT_EQ(viewer.model()->currentPageIndex(), 1);
+    ASSERT_TRUE(waitUntil([&] { return controls->pageCount() == 3; }, 10000));
+    // The title keeps the item's place; the PDF's page is shown beside its
+    // buttons.
+    EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Manual.pdf(2/3)"));
+    EXPECT_EQ(controls->pageText(), QStringLiteral("Page 1 / 3"));
+    EXPECT_TRUE(controls->findChild<QLabel *>(QStringLiteral("pdfPage"))->isVisible());
+
+    const struct {
+        Qt::Key key;
+        int item;
+        int pdfPage;
+    } steps[] = {
+        {Qt::Key_Right, 1, 2},     {Qt::Key_PageDown, 1, 3}, {Qt::Key_Home, 1, 1},  {Qt::Key_End, 1, 3},
+        {Qt::Key_PageUp, 1, 2},    {Qt::Key_Left, 1, 1},
+        // Past the first page the keys move to the items, as a swipe does.
+        {Qt::Key_Left, 0, 0},      {Qt::Key_End, 2, 0},      {Qt::Key_End, 2, 0},   {Qt::Key_Home, 0, 0},
+        {Qt::Key_PageDown, 1, 1},
+    };
+    for (const auto &s : steps) {
+        press(s.key);
+        EXPECT_EQ(viewer.model()->currentPageIndex(), s.item) << s.key;
+        if (s.item == 1) {
+            ASSERT_TRUE(waitUntil([&] { return controls->pageNumber() == s.pdfPage; }, 10000)) << s.key;
+            EXPECT_EQ(controls->pageText(), QStringLiteral("Page %1 / 3").arg(s.pdfPage));
+            EXPECT_EQ(viewer.pageTitle(), QStringLiteral("Manual.pdf(2/3)"));
+        }
+    }
+    // With Ctrl the arrows move nothing.
+    QTest::keyClick(viewer.pageArea(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(viewer.model()->currentPageIndex(), 1);
 }

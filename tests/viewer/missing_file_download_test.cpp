@@ -189,3 +189,35 @@ TEST(MissingFileDownload, AnOfficeDocumentComesWithItsRenditionAndOpensAsPdf)
     files.sort();
     EXPECT_EQ(files, (QStringList{QStringLiteral("report.v2.docx"), QStringLiteral("report.v2.pdf")}));
 }
+
+TEST(MissingFileDownload, AnOfficeDocumentWithoutRenditionOnTheServerOpensFromTheCache)
+{
+    SyncEnv env;
+    const FilePtr file = fileRecord(QStringLiteral("memo.docx"), QStringLiteral("Word"), QStringLiteral("Memo"));
+    holdOnServer(env, file);
+    env.server.putBlob(FolvanexServer::storageKey(*file->attachmentPath, QStringLiteral("memo.docx")), "DOCX");
+    std::vector<WebPageArgs> previews;
+    int pdfs = 0;
+    FileViewer::Options options;
+    ViewerPageKinds kinds;
+    kinds.pdf = [&](const PdfPageArgs &) -> QWidget * {
+        ++pdfs;
+        return new QWidget;
+    };
+    kinds.web = [&](const WebPageArgs &args) -> QWidget * {
+        previews.push_back(args);
+        return new QLabel(args.url);
+    };
+    options.kinds = kinds;
+    FileViewer viewer({FileOrWebSection::fromFile(file)}, 0, options);
+    viewer.resize(600, 400);
+    viewer.show();
+    // The document arrives, the rendition does not exist: the document is
+    // shown through the online preview, with no failure and no Retry.
+    ASSERT_TRUE(waitUntil([&] { return !previews.empty(); }, 20000));
+    EXPECT_EQ(viewer.downloadView(), nullptr);
+    EXPECT_TRUE(previews[0].officePreview);
+    EXPECT_EQ(previews[0].previewKey, *file->id);
+    EXPECT_EQ(pdfs, 0);
+    EXPECT_EQ(cacheFiles(), QStringList{QStringLiteral("memo.docx")});
+}

@@ -1,5 +1,7 @@
 #include "app/shell/app_startup.h"
 
+#include "platform/web_engine_start.h"
+
 #include "app/kit/error_view.h"
 #include "app/kit/page_close_watch.h"
 
@@ -64,11 +66,8 @@ AppStartup::~AppStartup() = default;
 
 void AppStartup::prepareProcess()
 {
-    // Embedded media may start without a user gesture.
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--autoplay-policy"))
-        flags += (flags.isEmpty() ? "" : " ") + QByteArray("--autoplay-policy=no-user-gesture-required");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    // The web engine's switches must be in place before it starts.
+    WebEngineStart::prepare();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The proxy settings are read once, before any client exists.
     SystemProxy::read();

@@ -7,6 +7,7 @@
 #include "app/viewer/picture/image_viewer_page.h"
 #include "app/viewer/navigation_controls.h"
 #include "app/viewer/picture/text_viewer_page.h"
+#include "app/viewer/viewer_error_view.h"
 #include "app/viewer/viewer_events.h"
 #include "app/viewer/viewer_paths.h"
 #include "questions/config_data_manager.h"
@@ -15,7 +16,7 @@
 #include "base/workers/worker_task.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,8 +29,8 @@
 
 #include <cmath>
 
-// One position of the page view: holds the item's page, which for a PDF
-// arrives only once its bytes are read.
+// One position of the page view: holds the item's page, which for an Office
+// preview arrives only once its address is known.
 class ViewerPageSlot : public QWidget {
 public:
     explicit ViewerPageSlot(QWidget *parent) : QWidget(parent) {}
@@ -129,14 +130,6 @@ QToolButton *fullScreenButton(QWidget *parent, FileViewer *viewer)
                               tr2("Full screen", "フルスクリーン"));
     QObject::connect(b, &QToolButton::clicked, viewer, &FileViewer::invertFullScreen);
     return b;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 } // namespace
@@ -464,8 +457,8 @@ void FileViewer::fillPage(ViewerPageSlot *slot, int index)
         break;
     }
     case ViewerPageKind::Pdf:
-        readThenShowPdf(slot, path, _viewerSettings[QStringLiteral("userDirection")],
-                        _viewerSettings[QStringLiteral("userMode")], index);
+        showPdf(slot, path, _viewerSettings[QStringLiteral("userDirection")],
+                _viewerSettings[QStringLiteral("userMode")], index);
         break;
     case ViewerPageKind::Image:
         slot->setContent(new ImageViewerPage(path));
@@ -485,7 +478,7 @@ void FileViewer::fillPage(ViewerPageSlot *slot, int index)
         break;
     case ViewerPageKind::Office:
         if (const auto rendition = ViewerPaths::existingRendition(path))
-            readThenShowPdf(slot, *rendition, QStringLiteral("Vertical"), QStringLiteral("Multiple"), index);
+            showPdf(slot, *rendition, QStringLiteral("Vertical"), QStringLiteral("Multiple"), index);
         else
             showOfficePreview(slot, index);
         break;
@@ -494,25 +487,29 @@ void FileViewer::fillPage(ViewerPageSlot *slot, int index)
     }
 }
 
-void FileViewer::readThenShowPdf(ViewerPageSlot *slot, QString path, QString direction, QString mode, int index)
+void FileViewer::showPdf(ViewerPageSlot *slot, const QString &path, const QString &direction, const QString &mode,
+                         int index)
 {
     if (!_kinds.pdf)
         return;
-    fireAndForget([](QPointer<FileViewer> self, QPointer<ViewerPageSlot> slot, QString path, QString direction,
-                     QString mode, int index) -> QCoro::Task<> {
-        auto read = [path] { return readAll(path); };
-        const QByteArray bytes = co_await onWorker<QByteArray>(std::move(read));
-        // A file that cannot be read stays an empty page.
-        if (!self || !slot || bytes.isEmpty())
-            co_return;
-        auto *controls = qobject_cast<PdfNavigationControls *>(self->_navigationActions[std::size_t(index)]);
-        slot->setContent(self->_kinds.pdf(PdfPageArgs{path, bytes, direction, mode, controls, [self] {
-                                                          if (self)
-                                                              self->invertFullScreen();
-                                                      }}));
-        if (index == self->_model->currentPageIndex())
-            self->registerZoomLater(index);
-    }(this, slot, path, direction, mode, index));
+    // The PDF page opens the file itself, a page at a time: nothing is read
+    // here. A file that is empty or cannot be opened says so on the page.
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        slot->setContent(new ViewerErrorView());
+        return;
+    }
+    if (info.size() == 0) {
+        slot->setContent(new ViewerErrorView(ViewerErrorView::emptyFileText()));
+        return;
+    }
+    auto *controls = qobject_cast<PdfNavigationControls *>(_navigationActions[std::size_t(index)]);
+    slot->setContent(_kinds.pdf(PdfPageArgs{path, direction, mode, controls, [self = QPointer<FileViewer>(this)] {
+                                                if (self)
+                                                    self->invertFullScreen();
+                                            }}));
+    if (index == _model->currentPageIndex())
+        registerZoomLater(index);
 }
 
 void FileViewer::showOfficePreview(ViewerPageSlot *slot, int index)
@@ -575,6 +572,24 @@ bool FileViewer::isInside(QObject *object) const
     return widget && (widget == this || isAncestorOf(widget));
 }
 
+namespace {
+
+bool isMoveKey(FileViewerModel::Key key)
+{
+    using Key = FileViewerModel::Key;
+    return key == Key::Previous || key == Key::Next || key == Key::First || key == Key::Last;
+}
+
+bool insideWebView(QObject *watched)
+{
+    for (QObject *at = watched; at; at = at->parent())
+        if (at->inherits("QWebEngineView"))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool FileViewer::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -584,7 +599,10 @@ bool FileViewer::eventFilter(QObject *watched, QEvent *event)
         if (!isInside(watched))
             break;
         auto *key = static_cast<QKeyEvent *>(event);
-        if (_model->handleKey(FileViewerModel::keyFor(key->key(), key->modifiers())))
+        const FileViewerModel::Key wanted = FileViewerModel::keyFor(key->key(), key->modifiers());
+        if (isMoveKey(wanted) && insideWebView(watched))
+            break; // a web page's own keys (a form, a scrolled text)
+        if (handleMoveKey(wanted) || _model->handleKey(wanted))
             return true;
         break;
     }
@@ -612,6 +630,44 @@ bool FileViewer::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool FileViewer::handleMoveKey(FileViewerModel::Key key)
+{
+    using Key = FileViewerModel::Key;
+    if (!isMoveKey(key))
+        return false;
+    // A PDF turns its own pages first, as its buttons do; past its first or
+    // last page the keys move to the neighbouring item.
+    auto *controls = qobject_cast<PdfNavigationControls *>(controlsOf(_model->currentPageIndex()));
+    if (!controls || controls->pageCount() <= 0 || showsDownload())
+        return false;
+    const int page = controls->pageNumber();
+    const int count = controls->pageCount();
+    switch (key) {
+    case Key::Previous:
+        if (page <= 1)
+            return false;
+        controls->previousPage();
+        return true;
+    case Key::Next:
+        if (page >= count)
+            return false;
+        controls->nextPage();
+        return true;
+    case Key::First:
+        if (page <= 1)
+            return false;
+        controls->firstPage();
+        return true;
+    case Key::Last:
+        if (page >= count)
+            return false;
+        controls->lastPage();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool FileViewer::handlePointer(QWidget *target, QEvent *event)

@@ -42,10 +42,9 @@ class PdfNavigationControls;
 // The PDF page: a PDF item, or an Office document shown through the PDF
 // rendition beside it.
 struct PdfPageArgs {
-    // The PDF file shown; also the path of the events the page fires.
+    // The PDF file shown (the page opens it itself, a page at a time); also
+    // the path of the events the page fires.
     QString path;
-    // The whole content of that file, read by the viewer.
-    QByteArray bytes;
     // "Vertical" scrolls vertically; any other value horizontally.
     QString userDirection;
     // "Single" shows one page at a time; any other value continuous pages.
@@ -103,9 +102,11 @@ class ViewerPageSlot;
 
 // The full-window page on which the items of a book are read, one item per
 // page: pictures, text, PDF, Office documents, video and audio, web links
-// and local HTML, turned by swiping. Its app bar shows "Title(i/n)" and the
-// controls of the page on screen; Escape and a triple tap in the corner
-// leave full screen; Ctrl with "=", "-" and "0" zooms the page on screen; a
+// and local HTML, turned by swiping. Its app bar shows "Title(i/n)" (the
+// item's place among the items) and the controls of the page on screen (a
+// PDF's show its page); Escape and a triple tap in the corner leave full
+// screen; Ctrl with "=", "-" and "0" zooms the page on screen; Left/Right,
+// Page Up/Down and Home/End turn a PDF's pages, then the items; a
 // laser pointer can be laid over the pages. When the item it opens on is a
 // file that is not on the machine, it fetches it first.
 class FileViewer : public QWidget {
@@ -172,11 +173,14 @@ private:
     void syncPages();
     ViewerPageSlot *buildPage(int index);
     void fillPage(ViewerPageSlot *slot, int index);
-    void readThenShowPdf(ViewerPageSlot *slot, QString path, QString direction, QString mode, int index);
+    void showPdf(ViewerPageSlot *slot, const QString &path, const QString &direction, const QString &mode, int index);
     void showOfficePreview(ViewerPageSlot *slot, int index);
     void registerZoomLater(int index);
     void layoutOverlays();
     bool handlePointer(QWidget *target, QEvent *event);
+    // Left/Right, Page Up/Down, Home/End on a PDF turn its pages; true when
+    // the key was taken.
+    bool handleMoveKey(FileViewerModel::Key key);
     bool isInside(QObject *object) const;
     // Autoplay: a picture stays for its entry's seconds (at least one); a
     // video or a video link until the page says it ended.

@@ -102,6 +102,22 @@ FileViewerModel::Key FileViewerModel::keyFor(int key, Qt::KeyboardModifiers modi
 {
     if (key == Qt::Key_Escape)
         return Key::Escape;
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_PageUp:
+            return Key::Previous;
+        case Qt::Key_Right:
+        case Qt::Key_PageDown:
+            return Key::Next;
+        case Qt::Key_Home:
+            return Key::First;
+        case Qt::Key_End:
+            return Key::Last;
+        default:
+            return Key::Other;
+        }
+    }
     if (!(modifiers & Qt::ControlModifier))
         return Key::Other;
     switch (key) {
@@ -125,6 +141,23 @@ bool FileViewerModel::handleKey(Key key)
             return false;
         invertFullScreen();
         return true;
+    }
+    switch (key) {
+    case Key::Previous:
+    case Key::Next:
+    case Key::First:
+    case Key::Last: {
+        const int target = key == Key::Previous ? _current - 1
+            : key == Key::Next                  ? _current + 1
+            : key == Key::First                 ? 0
+                                                : count() - 1;
+        if (target < 0 || target >= count() || target == _current)
+            return false;
+        changePage(target);
+        return true;
+    }
+    default:
+        break;
     }
     ZoomController *zoom = currentZoomController();
     if (!zoom || key == Key::Other)

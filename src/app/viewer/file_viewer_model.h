@@ -73,10 +73,13 @@ public:
     void toggleLaserPointer();
 
     // ---- keyboard zoom ----
-    enum class Key { Other, Escape, ZoomIn, ZoomOut, ResetZoom };
-    // What a key press asks for (Ctrl with "=", "-", "0", keypad ones too).
+    enum class Key { Other, Escape, ZoomIn, ZoomOut, ResetZoom, Previous, Next, First, Last };
+    // What a key press asks for: Ctrl with "=", "-", "0" (keypad ones too)
+    // zoom; Left or Page Up, Right or Page Down, Home and End (without
+    // Ctrl, Alt or Meta) move as the page buttons and swipes do.
     static Key keyFor(int key, Qt::KeyboardModifiers modifiers);
-    // True when the key did something.
+    // True when the key did something. Previous, Next, First and Last move
+    // between the items (the viewer first lets a PDF turn its own pages).
     bool handleKey(Key key);
     // A zoomable page built as the current page of `index`.
     void addZoomController(int index, QObject *page);

@@ -78,9 +78,14 @@ QCoro::Task<> MissingFileDownload::run()
     if (isOffice(*file)) {
         // The document and its rendition are asked for side by side; the
         // bar follows the rendition.
+        // The rendition is a convenience: a document the server has no
+        // rendition of is shown through the online preview, so only the
+        // document itself must arrive.
         QCoro::Task<bool> document = fetch(*file->originalFileName, token, false);
-        const bool rendition = co_await fetch(BookFolderTree::pdfRenditionName(*file->originalFileName), token, true);
-        ok = (co_await std::move(document)) && rendition;
+        const QString renditionName = BookFolderTree::pdfRenditionName(*file->originalFileName);
+        const bool rendition = co_await fetch(renditionName, token, true);
+        Q_UNUSED(rendition);
+        ok = co_await std::move(document);
     } else {
         ok = co_await fetch(*file->originalFileName, token, true);
     }

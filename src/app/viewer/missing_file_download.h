@@ -14,7 +14,8 @@ class CancelToken;
 // Fetches a file the viewer was opened on but that is neither in the book
 // folder nor in the viewing cache, into the cache. An Office document is
 // fetched together with its PDF rendition, which is what the viewer then
-// shows and what the progress follows.
+// shows and what the progress follows; when the server has no rendition, the
+// document alone is enough (the viewer shows it through the online preview).
 //
 // A download goes to a temporary name beside its target and is renamed to
 // the target only when the whole body has arrived, so the viewer never takes
@@ -45,7 +46,8 @@ public:
 
 signals:
     void changed();
-    // Both files are in the cache.
+    // The file is in the cache (an Office document's rendition too, when
+    // the server has one).
     void completed();
 
 private:

@@ -7,6 +7,7 @@
 
 #include <QDesktopServices>
 #include <QFrame>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QToolButton>
@@ -110,6 +111,12 @@ void NavigationControls::reload()
 PdfNavigationControls::PdfNavigationControls(QWidget *parent) : QWidget(parent)
 {
     auto *row = barRow(this);
+    _pageLabel = new QLabel(this);
+    _pageLabel->setObjectName(QStringLiteral("pdfPage"));
+    _pageLabel->setTextFormat(Qt::PlainText);
+    _pageLabel->setContentsMargins(8, 0, 8, 0);
+    _pageLabel->hide();
+    row->addWidget(_pageLabel);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedHeight(24);
@@ -131,6 +138,40 @@ void PdfNavigationControls::bind(QObject *page, Binding binding)
 {
     _page = page;
     _binding = std::move(binding);
+    showPage(0, 0);
+    // The page goes: its place goes with it.
+    if (page)
+        connect(page, &QObject::destroyed, this, [this] {
+            if (!_page)
+                showPage(0, 0);
+        });
+}
+
+void PdfNavigationControls::showPage(int pageNumber, int pageCount)
+{
+    _pageNumber = pageNumber;
+    _pageCount = pageCount;
+    _pageLabel->setText(pageText());
+    _pageLabel->setVisible(pageCount > 0);
+}
+
+QString PdfNavigationControls::pageText() const
+{
+    if (_pageCount <= 0)
+        return {};
+    return tr2("Page %1 / %2", "%1 / %2 ページ").arg(_pageNumber).arg(_pageCount);
+}
+
+void PdfNavigationControls::firstPage()
+{
+    if (_page && _binding.jumpToPage)
+        _binding.jumpToPage(1);
+}
+
+void PdfNavigationControls::lastPage()
+{
+    if (_page && _binding.jumpToPage && _pageCount > 0)
+        _binding.jumpToPage(_pageCount);
 }
 
 void PdfNavigationControls::toggleThumbnails()

@@ -50,6 +50,8 @@ private:
 // The app-bar controls of a PDF page: the thumbnail strip, full screen,
 // previous and next page. An Office document shown through the online
 // preview gets a set too that nothing binds, so its buttons do nothing.
+class QLabel;
+
 class PdfNavigationControls : public QWidget {
     Q_OBJECT
 public:
@@ -61,6 +63,8 @@ public:
         std::function<void(std::optional<bool>)> toggleThumbnails;
         // The viewer's full-screen toggle, as the page was given it.
         std::function<void()> invertFullScreen;
+        // Shows a page (1-based, kept within the document).
+        std::function<void(int)> jumpToPage = {};
     };
 
     explicit PdfNavigationControls(QWidget *parent = nullptr);
@@ -76,8 +80,22 @@ public:
     void fullScreen();
     void previousPage();
     void nextPage();
+    void firstPage();
+    void lastPage();
+
+    // The page of the document on screen and the number of pages, as the
+    // bound page reports them: shown beside the buttons as "Page 3 / 12"
+    // (the viewer's title tells the item's place among the items, not this).
+    void showPage(int pageNumber, int pageCount);
+    // 1-based; 0 while no document is open.
+    int pageNumber() const { return _page ? _pageNumber : 0; }
+    int pageCount() const { return _page ? _pageCount : 0; }
+    QString pageText() const;
 
 private:
     QPointer<QObject> _page;
     Binding _binding;
+    QLabel *_pageLabel;
+    int _pageNumber = 0;
+    int _pageCount = 0;
 };

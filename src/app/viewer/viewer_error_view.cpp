@@ -2,7 +2,9 @@
 
 #include "l10n/app_localizations.h"
 
-ViewerErrorView::ViewerErrorView(QWidget *parent) : QLabel(cannotShowText(), parent)
+ViewerErrorView::ViewerErrorView(QWidget *parent) : ViewerErrorView(cannotShowText(), parent) {}
+
+ViewerErrorView::ViewerErrorView(const QString &text, QWidget *parent) : QLabel(text, parent)
 {
     setObjectName(QStringLiteral("viewerErrorView"));
     setAlignment(Qt::AlignCenter);
@@ -19,4 +21,10 @@ ViewerErrorView::ViewerErrorView(QWidget *parent) : QLabel(cannotShowText(), par
 QString ViewerErrorView::cannotShowText()
 {
     return L10n::text(QStringLiteral("This file cannot be shown."), QStringLiteral("このファイルは表示できません。"));
+}
+
+QString ViewerErrorView::emptyFileText()
+{
+    return L10n::text(QStringLiteral("This file is empty: there is nothing to show."),
+                      QStringLiteral("このファイルは空です。表示する内容がありません。"));
 }

@@ -9,6 +9,9 @@ class ViewerErrorView : public QLabel {
     Q_OBJECT
 public:
     explicit ViewerErrorView(QWidget *parent = nullptr);
+    ViewerErrorView(const QString &text, QWidget *parent = nullptr);
     // "This file cannot be shown."
     static QString cannotShowText();
+    // "This file is empty: there is nothing to show."
+    static QString emptyFileText();
 };

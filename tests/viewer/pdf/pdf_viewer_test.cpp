@@ -8,12 +8,17 @@
 #include "app/viewer/viewer_error_view.h"
 #include "app/viewer/viewer_events.h"
 #include "support/fixtures.h"
+#include "support/many_page_pdf.h"
 #include "support/run_task.h"
 #include "base/event_bus.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -36,7 +41,7 @@ struct ShownPdf {
             });
         this->path = path;
         page = std::make_unique<PdfViewerPage>(
-            PdfPageArgs{path, QByteArray(), direction, mode, controls ? controls : &fallback, std::move(onFullScreen)});
+            PdfPageArgs{path, direction, mode, controls ? controls : &fallback, std::move(onFullScreen)});
         page->resize(600, 500);
         page->show();
     }
@@ -184,6 +189,44 @@ TEST(PdfViewerPage, ZoomsInStepsByKeysAndByDoubleTap)
     EXPECT_DOUBLE_EQ(shown.page->getCurrentZoom(), 1.0);
 }
 
+TEST(PdfViewerPage, AZoomedPageHasScrollBarsAndStaysPutOnAClick)
+{
+    QTemporaryDir dir;
+    const QString path = PdfFixture::write(dir.filePath(QStringLiteral("z.pdf")), 3);
+    for (const QString direction : {QStringLiteral("Vertical"), QStringLiteral("Horizontal")}) {
+        ShownPdf shown(path, direction);
+        ASSERT_TRUE(shown.waitLoaded());
+        PdfPageView *view = shown.page->view();
+        QScrollBar *across = view->horizontalScrollBar();
+        QScrollBar *down = view->verticalScrollBar();
+        ZoomController *zoom = zoomControllerOf(shown.page.get());
+        for (int i = 0; i < 4; ++i)
+            zoom->zoomIn();
+        ASSERT_DOUBLE_EQ(shown.page->getCurrentZoom(), 2.0);
+        // Twice the size that fits: both bars show, so the user can reach
+        // every part of the page.
+        ASSERT_TRUE(waitUntil([&] { return across->isVisible() && down->isVisible(); })) << direction.toStdString();
+        EXPECT_GT(down->maximum(), 0);
+        // The view is on the page, not on the desk or blank paper.
+        EXPECT_TRUE(PdfFixture::near(shown.centreColour(), PdfFixture::pageColour(0))) << direction.toStdString();
+
+        // A click (no drag) moves nothing.
+        QTest::qWait(50);
+        const int x = across->value();
+        const int y = down->value();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center() + QPoint(40, 30));
+        QTest::qWait(50);
+        EXPECT_EQ(across->value(), x) << direction.toStdString();
+        EXPECT_EQ(down->value(), y) << direction.toStdString();
+        EXPECT_EQ(view->pageNumber(), 1);
+
+        // Back at 1 the bars the page no longer needs go.
+        zoom->resetZoom();
+        if (direction == QLatin1String("Vertical"))
+            EXPECT_TRUE(waitUntil([&] { return !across->isVisible(); })) << direction.toStdString();
+    }
+}
+
 TEST(PdfViewerPage, AppBarButtonsTurnPagesAndWorkTheStrip)
 {
     QTemporaryDir dir;
@@ -239,7 +282,7 @@ TEST(PdfViewerPage, ThumbnailStripMarksThePageShownAndJumpsOnTap)
     EXPECT_EQ(strip->pageRect(0).width(), 60);
 }
 
-TEST(PdfThumbnails, RenderOnAWorkerThePagesInViewFirst)
+TEST(PdfThumbnails, RenderOnAWorkerOnlyThePagesAskedFor)
 {
     QTemporaryDir dir;
     const QString path = PdfFixture::write(dir.filePath(QStringLiteral("many.pdf")), 120, QSizeF(100, 140));
@@ -251,15 +294,92 @@ TEST(PdfThumbnails, RenderOnAWorkerThePagesInViewFirst)
         threads << QThread::currentThread();
     });
     pictures.start(path, 120);
-    pictures.preferPages(90, 99);
-    ASSERT_TRUE(waitUntil([&] { return pictures.renderedCount() == 120; }, 30000));
-    ASSERT_EQ(order.size(), 120);
+    pictures.wantPages(90, 99);
+    ASSERT_TRUE(waitUntil([&] { return pictures.renderedCount() == 10; }, 30000));
+    QTest::qWait(200);
     QList<int> wished;
     for (int page = 90; page <= 99; ++page)
         wished << page;
-    EXPECT_EQ(order.mid(0, 10), wished);
+    // Those pages and nothing else.
+    EXPECT_EQ(order, wished);
+    EXPECT_TRUE(pictures.picture(0).isNull());
     for (QThread *thread : threads)
         EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+}
+
+TEST(PdfViewerPage, ThumbnailsOfALongDocumentAreMadeWhereTheStripIsAndKeptBounded)
+{
+    // The strip of a long document renders what it shows and a screen
+    // either side, as it is scrolled, and never holds more than its cache.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(ManyPagePdf::write(path, 5000));
+    ShownPdf shown(path, QStringLiteral("Vertical"));
+    ASSERT_TRUE(shown.waitLoaded());
+    ASSERT_EQ(shown.page->view()->pageCount(), 5000);
+    PdfThumbnails *pictures = shown.page->thumbnails();
+    PdfThumbnailStrip *strip = shown.page->thumbnailStrip();
+    int made = 0;
+    QObject::connect(pictures, &QAbstractItemModel::dataChanged, [&] { ++made; });
+    shown.page->toggleThumbnailsDisplay(true);
+    const QModelIndex firstShown = strip->indexAt(QPoint(1, strip->height() / 2));
+    ASSERT_TRUE(firstShown.isValid());
+    ASSERT_TRUE(waitUntil([&] { return !pictures->picture(0).isNull() && !pictures->picture(5).isNull(); }, 30000));
+    QTest::qWait(200);
+    EXPECT_LT(pictures->renderedCount(), 60);
+
+    // Scrolled through the whole strip in steps, as a user drags it.
+    QScrollBar *bar = strip->horizontalScrollBar();
+    for (int step = 1; step <= 40; ++step) {
+        bar->setValue(bar->maximum() * step / 40);
+        const int shownNow = strip->indexAt(QPoint(strip->viewport()->width() / 2, strip->height() / 2)).row();
+        ASSERT_TRUE(waitUntil([&] { return !pictures->picture(shownNow).isNull(); }, 30000)) << step;
+        EXPECT_LE(pictures->renderedCount(), PdfThumbnails::cacheLimit);
+    }
+    EXPECT_TRUE(waitUntil([&] { return !pictures->picture(4999).isNull(); }, 30000));
+    EXPECT_LE(pictures->renderedCount(), PdfThumbnails::cacheLimit);
+    EXPECT_TRUE(pictures->picture(0).isNull());
+    // Far fewer pictures made than pages.
+    EXPECT_LT(made, 2500);
+}
+
+TEST(PdfViewerPage, TheSizesOfALongDocumentsLaterPagesAreReadAsTheyComeNear)
+{
+    // Pages past those read at opening are laid out as the first page until
+    // they come near the view; then they take their own size.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mixed.pdf"));
+    const int pages = PdfPageView::sizesAtOpen + 300;
+    const int wide = PdfPageView::sizesAtOpen + 250;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(QSizeF(300, 400), QPageSize::Point));
+        QPainter painter(&writer);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0) {
+                writer.setPageSize(QPageSize(page == wide ? QSizeF(600, 200) : QSizeF(300, 400), QPageSize::Point));
+                writer.newPage();
+            }
+            painter.fillRect(QRectF(10, 10, 100, 100), PdfFixture::pageColour(page));
+        }
+    }
+    ShownPdf shown(path, QStringLiteral("Vertical"));
+    ASSERT_TRUE(shown.waitLoaded());
+    PdfPageView *view = shown.page->view();
+    ASSERT_EQ(view->pageCount(), pages);
+    EXPECT_TRUE(view->pageSizeKnown(0));
+    EXPECT_FALSE(view->pageSizeKnown(wide));
+    EXPECT_EQ(view->pageSize(wide), QSizeF(300, 400));
+
+    view->jumpToPage(wide + 1);
+    ASSERT_TRUE(waitUntil([&] { return view->pageSizeKnown(wide); }));
+    EXPECT_EQ(view->pageSize(wide), QSizeF(600, 200));
+    EXPECT_EQ(view->pageNumber(), wide + 1);
+    ASSERT_TRUE(waitUntil([&] { return view->currentPageRendered(); }));
+    // Far pages are still not read.
+    EXPECT_FALSE(view->pageSizeKnown(PdfPageView::sizesAtOpen + 5));
 }
 
 TEST(PdfViewerPage, DamagedOrMissingFilesShowTheErrorViewAndTheNextOpens)

@@ -11,7 +11,9 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 using namespace viewer_test;
 
@@ -77,6 +79,51 @@ TEST(TextViewerPage, ZoomStepsPinchAndDoubleClickStayWithinTheLimits)
     EXPECT_DOUBLE_EQ(page.scaleFactor(), 1.0);
     ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 1.0; }, 10000));
     EXPECT_DOUBLE_EQ(page.view()->font().pointSizeF(), TextViewerPage::fontSize);
+}
+
+TEST(TextViewerPage, AZoomDrawsTheTextLargerWithoutLayingItOutAgain)
+{
+    TempHome home;
+    const QByteArray line = QByteArray("Hello ").repeated(40) + "\nworld\n";
+    TextViewerPage page(writeFile(home, "wide.txt", line));
+    page.resize(400, 300);
+    page.show();
+    waitLoaded(page);
+    QTextBlock first = page.view()->document()->firstBlock();
+    ASSERT_TRUE(waitUntil([&] { return first.layout()->lineCount() > 1; }, 10000));
+    const int wrapped = first.layout()->lineCount();
+    // The bottom of the ink of the text's first line, in view pixels (right
+    // of the left margin, where the text cursor may blink).
+    auto inkBottomOfFirstLine = [&] {
+        const QImage shot = page.view()->viewport()->grab().toImage();
+        int bottom = -1;
+        bool inkBefore = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            bool ink = false;
+            for (int x = 30; x < shot.width() && !ink; ++x)
+                ink = qGray(shot.pixel(x, y)) < 128;
+            if (ink)
+                bottom = y;
+            else if (inkBefore)
+                break;
+            inkBefore = ink;
+        }
+        return bottom;
+    };
+    const int atOne = inkBottomOfFirstLine();
+    ASSERT_GT(atOne, 0);
+
+    for (int i = 0; i < 4; ++i)
+        page.zoomIn();
+    ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 2.0; }, 10000));
+    QTest::qWait(20);
+    // Drawn twice as large about the top-left corner...
+    const int atTwo = inkBottomOfFirstLine();
+    EXPECT_NEAR(double(atTwo) / atOne, 2.0, 0.15) << atOne << " " << atTwo;
+    // ...while the font, the line breaks and the scroll extent stay those
+    // of the text at its own size.
+    EXPECT_DOUBLE_EQ(page.view()->font().pointSizeF(), TextViewerPage::fontSize);
+    EXPECT_EQ(first.layout()->lineCount(), wrapped);
 }
 
 TEST(TextViewerPage, UnreadableOrNotUtf8FilesShowTheErrorAndStillZoom)

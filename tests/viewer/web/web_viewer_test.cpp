@@ -2,12 +2,14 @@
 #include "app/viewer/viewer_error_view.h"
 #include "app/viewer/web/web_viewer_logic.h"
 #include "app/viewer/web/web_viewer_page.h"
+#include "platform/web_engine_start.h"
 #include "support/fixtures.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -150,6 +152,64 @@ TEST(WebViewerPage, ALocalPageCannotReadOtherLocalFilesNorReachTheNetwork)
     ASSERT_TRUE(waitUntil([&] { return !page->webPage()->refused().isEmpty(); }));
     EXPECT_EQ(page->webPage()->refused().last(), QUrl(secretUrl));
     EXPECT_EQ(engine->url(), QUrl::fromLocalFile(pagePath));
+}
+
+TEST(WebEngineStart, SwitchesTheSandboxOffOnlyForRoot)
+{
+    const QByteArray autoplay("--autoplay-policy=no-user-gesture-required");
+    const struct {
+        QByteArray existing;
+        bool root;
+        QByteArray flags;
+    } cases[] = {
+        {"", false, autoplay},
+        {"", true, autoplay + " --no-sandbox"},
+        {"--lang=de", true, "--lang=de " + autoplay + " --no-sandbox"},
+        // What the environment already asks for is kept and not doubled.
+        {"--no-sandbox --autoplay-policy=user-gesture-required", true,
+         "--no-sandbox --autoplay-policy=user-gesture-required"},
+        {"--lang=de", false, "--lang=de " + autoplay},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WebEngineStart::chromiumFlags(c.existing, c.root), c.flags) << c.existing.constData() << c.root;
+
+    // This process was started as the program starts (tests/test_main):
+    // whoever runs it, the engine can start.
+    EXPECT_TRUE(WebEngineStart::canStart()) << WebEngineStart::cannotStartReason().toStdString();
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"), WebEngineStart::runsAsRoot());
+}
+
+TEST(WebViewerPage, StartsTheEngineAndShowsALocalPage)
+{
+    // As root this ended the whole program when the sandbox was left on.
+    QTemporaryDir dir;
+    const QString pagePath = writeText(dir.filePath(QStringLiteral("page.html")),
+                                       QStringLiteral("<html><body><p id='x'>hello</p></body></html>"));
+    auto page = showWeb(WebPageArgs{pagePath, false, true, QString(), nullptr});
+    bool finished = false;
+    bool ok = false;
+    QObject::connect(page->webPage(), &QWebEnginePage::loadFinished, [&](bool result) {
+        finished = true;
+        ok = result;
+    });
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 20000));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(page->webviewUnavailable());
+}
+
+TEST(WebViewerPage, AnEngineThatCannotStartShowsTheMessageOnThePage)
+{
+    WebEngineStart::setBlockedForTests(true);
+    NavigationControls controls(QStringLiteral("https://example.com/"));
+    auto page = showWeb(WebPageArgs{QStringLiteral("https://example.com/"), false, false, QString(), &controls});
+    WebEngineStart::setBlockedForTests(false);
+    EXPECT_TRUE(page->webviewUnavailable());
+    EXPECT_EQ(page->webView(), nullptr);
+    EXPECT_EQ(page->findChild<QWebEngineView *>(), nullptr);
+    auto *label = page->findChild<QLabel *>(QStringLiteral("webviewUnavailable"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), WebViewerLogic::unavailableText());
 }
 
 TEST(WebViewerPage, AMissingLocalFileShowsTheErrorView)

@@ -11,6 +11,8 @@
 #include "base/path_safety.h"
 #include "base/workers/worker_task.h"
 
+#include "platform/web_engine_start.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -129,7 +131,9 @@ private:
     {
         QPointer<OnlineDocumentPreview> self(this);
         const QString url = co_await FileUrlSource::_getFileUrl(std::move(request));
-        if (!self || url.isEmpty())
+        // Without a web engine the icon stays: making a web view would end
+        // the program.
+        if (!self || url.isEmpty() || !WebEngineStart::canStart())
             co_return;
         auto *web = new ThumbnailWebPreview(url, ThumbnailWebPreview::Mode::onlineDocument, this);
         _stack->addWidget(web);
@@ -174,6 +178,8 @@ QWidget *ThumbnailPreviews::getFileImage(const FilePtr &file, QWidget *parent)
     }
     if (type == QLatin1String("Text"))
         return new ThumbnailTextPreview(*location, parent);
+    if (type == QLatin1String("html") && !WebEngineStart::canStart())
+        return iconFor(type, parent);
     if (type == QLatin1String("html"))
         return new ThumbnailWebPreview(*location, ThumbnailWebPreview::Mode::localFile, parent);
     return nullptr;

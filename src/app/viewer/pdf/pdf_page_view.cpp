@@ -29,9 +29,10 @@ PdfPageView::PdfPageView(QWidget *parent) : QAbstractScrollArea(parent), _worker
     connect(_worker, &PdfRenderWorker::opened, this, &PdfPageView::onOpened);
     connect(_worker, &PdfRenderWorker::failed, this, &PdfPageView::failed);
     connect(_worker, &PdfRenderWorker::rendered, this, &PdfPageView::onRendered);
+    connect(_worker, &PdfRenderWorker::sized, this, &PdfPageView::onSized);
 }
 
-void PdfPageView::open(const QString &path) { _worker->open(path); }
+void PdfPageView::open(const QString &path) { _worker->open(path, sizesAtOpen); }
 
 void PdfPageView::setLayoutMode(bool vertical, bool singlePage)
 {
@@ -45,15 +46,66 @@ void PdfPageView::setLayoutMode(bool vertical, bool singlePage)
         jumpToPage(_current + 1);
 }
 
-void PdfPageView::onOpened(const QList<QSizeF> &sizes)
+void PdfPageView::onOpened(int pageCount, const QList<QSizeF> &firstSizes)
 {
-    _pages = sizes;
-    _maxPage = QSizeF();
-    for (const QSizeF &size : sizes)
-        _maxPage = _maxPage.expandedTo(size);
+    const QSizeF guess = firstSizes.isEmpty() ? QSizeF(595, 842) : firstSizes.first();
+    _pages = QList<QSizeF>(pageCount, guess);
+    _known = QList<bool>(pageCount, false);
+    _sizesAsked.reset();
+    _maxPage = guess;
+    for (int page = 0; page < std::min(pageCount, int(firstSizes.size())); ++page) {
+        _pages[page] = firstSizes[page];
+        _known[page] = true;
+        _maxPage = _maxPage.expandedTo(firstSizes[page]);
+    }
     _current = 0;
     relayout();
-    emit opened(int(sizes.size()));
+    emit opened(pageCount);
+    moved();
+}
+
+void PdfPageView::askForSizes(int first, int last)
+{
+    first = std::max(0, first);
+    last = std::min(int(_pages.size()) - 1, last);
+    bool missing = false;
+    for (int page = first; page <= last && !missing; ++page)
+        missing = !_known[page];
+    if (!missing)
+        return;
+    // A run of pages around those in view, so that a scroll finds the next
+    // ones read.
+    const int middle = (first + last) / 2;
+    const int from = std::max(0, std::min(first, middle - sizesPerRequest / 2));
+    const int to = std::min(int(_pages.size()) - 1, std::max(last, from + sizesPerRequest - 1));
+    const std::pair range{from, to};
+    if (_sizesAsked == range)
+        return;
+    _sizesAsked = range;
+    _worker->askSizes(from, to);
+}
+
+void PdfPageView::onSized(int first, const QList<QSizeF> &sizes)
+{
+    _sizesAsked.reset();
+    bool changed = false;
+    for (int i = 0; i < sizes.size() && first + i < _pages.size(); ++i) {
+        const int page = first + i;
+        _known[page] = true;
+        if (_pages[page] != sizes[i]) {
+            _pages[page] = sizes[i];
+            _maxPage = _maxPage.expandedTo(sizes[i]);
+            changed = true;
+        }
+    }
+    if (changed) {
+        // The guessed pages had another size: the view stays on what it
+        // shows.
+        int page = _current;
+        const QPointF fraction = centreAnchor(&page);
+        relayout();
+        scrollToAnchor(page, fraction);
+    }
     moved();
 }
 
@@ -129,14 +181,19 @@ void PdfPageView::relayout()
         }
         _content = QSize(std::max(view.width(), x), height);
     }
-    const QSignalBlocker blockH(horizontalScrollBar());
-    const QSignalBlocker blockV(verticalScrollBar());
+    // The bars' signals must flow: the scroll area shows or hides a bar
+    // when its range changes, and a value the new range clamps must reach
+    // the view. Blocked, a zoomed page had no bars and its view sat where
+    // the old layout left it.
+    const bool wasLaying = _laying;
+    _laying = true;
     horizontalScrollBar()->setRange(0, std::max(0, _content.width() - view.width()));
     horizontalScrollBar()->setPageStep(view.width());
     horizontalScrollBar()->setSingleStep(40);
     verticalScrollBar()->setRange(0, std::max(0, _content.height() - view.height()));
     verticalScrollBar()->setPageStep(view.height());
     verticalScrollBar()->setSingleStep(40);
+    _laying = wasLaying;
     viewport()->update();
 }
 
@@ -241,6 +298,9 @@ void PdfPageView::updateCurrentFromScroll()
 
 void PdfPageView::scrollContentsBy(int, int)
 {
+    // A value clamped while laying out: the caller places the view next.
+    if (_laying)
+        return;
     updateCurrentFromScroll();
     viewport()->update();
     moved();
@@ -299,8 +359,16 @@ void PdfPageView::askForPictures()
         const QSize size = scaledPixels(page);
         return qint64(size.width()) * size.height() > wholePageViews * std::max<qint64>(1, viewPixels);
     };
+    {
+        const int from = visible.isEmpty() ? _current : std::min(visible.first(), _current);
+        const int to = visible.isEmpty() ? _current : std::max(visible.last(), _current);
+        askForSizes(from - 1, to + 1);
+    }
     QList<PdfRenderRequest> wanted;
     auto want = [&](const PdfRenderRequest &request) {
+        // A page is drawn at its own size once that is known.
+        if (!_known.value(request.page))
+            return;
         const auto held = _pictures.constFind(request.page);
         if (held != _pictures.cend() && held->request == request)
             return;

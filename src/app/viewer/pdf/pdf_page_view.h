@@ -23,12 +23,21 @@
 // its last picture stretched while the new size is made. A page zoomed far in
 // is rendered only where it is in view.
 //
+// The sizes of the first pages are read when the document opens, the others
+// as they come near the view (a long document's pages are laid out as the
+// first page until then), since the PDF library keeps every page it has
+// looked at.
+//
 // It is the controller of the PDF page: zoom level, page number and count,
 // sideways scroll offset, jump, next and previous page.
 class PdfPageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit PdfPageView(QWidget *parent = nullptr);
+
+    // Page sizes read when the document opens; the rest on demand.
+    static constexpr int sizesAtOpen = 500;
+    static constexpr int sizesPerRequest = 200;
 
     // Opens the file on the worker; opened() or failed() follows.
     void open(const QString &path);
@@ -45,6 +54,14 @@ public:
     void jumpToPage(int pageNumber);
     void nextPage();
     void previousPage();
+
+    // The size in points the page is laid out at, and whether it has been
+    // read (or is still the first page's, taken as a guess).
+    QSizeF pageSize(int page) const { return _pages.value(page); }
+    bool pageSizeKnown(int page) const { return _known.value(page); }
+
+    // The worker with the open document (the thumbnails share it).
+    PdfRenderWorker *worker() const { return _worker; }
 
     // Whether the page on screen is drawn from a picture of its present size.
     bool currentPageRendered() const;
@@ -76,7 +93,10 @@ private:
         QImage image;
     };
 
-    void onOpened(const QList<QSizeF> &sizes);
+    void onOpened(int pageCount, const QList<QSizeF> &firstSizes);
+    void onSized(int first, const QList<QSizeF> &sizes);
+    // Asks for the sizes of the pages around these that are still guessed.
+    void askForSizes(int first, int last);
     void onRendered(const PdfRenderRequest &request, const QImage &image);
     double fitScale() const;
     QSize scaledPixels(int page) const;
@@ -93,7 +113,11 @@ private:
     void moved();
 
     PdfRenderWorker *_worker;
+    // The size of every page in points; those not read yet (see _known) are
+    // taken to be the first page's until they are.
     QList<QSizeF> _pages;
+    QList<bool> _known;
+    std::optional<std::pair<int, int>> _sizesAsked;
     QSizeF _maxPage;
     bool _vertical = false;
     bool _singlePage = false;
@@ -108,4 +132,5 @@ private:
     QPoint _dragFrom;
     bool _dragging = false;
     int _wheelRest = 0;
+    bool _laying = false;
 };

@@ -7,7 +7,14 @@
 #include <QPdfDocument>
 #include <QPointer>
 
-PdfRenderWorker::PdfRenderWorker(QObject *parent) : QObject(parent), _document(std::make_shared<QPdfDocument>())
+#include <mutex>
+
+struct PdfRenderWorker::Shared {
+    QPdfDocument document;
+    std::mutex lock;
+};
+
+PdfRenderWorker::PdfRenderWorker(QObject *parent) : QObject(parent), _document(std::make_shared<Shared>())
 {
     static const int registered = [] {
         qRegisterMetaType<PdfRenderRequest>();
@@ -16,7 +23,14 @@ PdfRenderWorker::PdfRenderWorker(QObject *parent) : QObject(parent), _document(s
     }();
     Q_UNUSED(registered);
     // Used on whichever worker runs the job at hand: it belongs to no thread.
-    _document->moveToThread(nullptr);
+    _document->document.moveToThread(nullptr);
+}
+
+PdfRenderWorker::PdfRenderWorker(PdfRenderWorker *owner, QObject *parent)
+    : PdfRenderWorker(parent)
+{
+    _document = owner->_document;
+    _sharing = true;
 }
 
 PdfRenderWorker::~PdfRenderWorker()
@@ -26,11 +40,24 @@ PdfRenderWorker::~PdfRenderWorker()
     _jobs.stop();
 }
 
-void PdfRenderWorker::open(const QString &path)
+void PdfRenderWorker::open(const QString &path, int sizesAtOpen)
 {
+    // The owner of a shared document opens it.
+    if (_sharing)
+        return;
     _pathToOpen = path;
+    _sizesAtOpen = std::max(0, sizesAtOpen);
     _openPending = true;
     _wanted.clear();
+    _sizesWanted.reset();
+    start();
+}
+
+void PdfRenderWorker::askSizes(int first, int last)
+{
+    if (last < first)
+        return;
+    _sizesWanted = std::pair{first, last};
     start();
 }
 
@@ -69,6 +96,20 @@ QImage PdfRenderWorker::renderOn(QPdfDocument &document, const PdfRenderRequest 
     return paper;
 }
 
+std::optional<std::pair<int, QList<QSizeF>>> PdfRenderWorker::openAndMeasure(QPdfDocument &document,
+                                                                              const QString &path, int count)
+{
+    document.close();
+    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() <= 0)
+        return std::nullopt;
+    const int pages = document.pageCount();
+    QList<QSizeF> sizes;
+    sizes.reserve(std::min(pages, count));
+    for (int page = 0; page < std::min(pages, count); ++page)
+        sizes << document.pagePointSize(page);
+    return std::pair{pages, sizes};
+}
+
 void PdfRenderWorker::start()
 {
     if (!_running)
@@ -92,36 +133,54 @@ QCoro::Task<> PdfRenderWorker::run()
     } running{self};
     // A receiver of a signal may delete this worker: `self` is looked at
     // after every await and every signal.
-    while (self && (_openPending || !_wanted.empty())) {
+    while (self && (_openPending || _sizesWanted || !_wanted.empty())) {
         if (_openPending) {
             _openPending = false;
-            auto opening = [held = std::weak_ptr(_document), path = _pathToOpen]() -> std::optional<QList<QSizeF>> {
-                const std::shared_ptr<QPdfDocument> document = held.lock();
-                document->close();
-                if (document->load(path) != QPdfDocument::Error::None || document->pageCount() <= 0)
-                    return std::nullopt;
+            using Opened = std::optional<std::pair<int, QList<QSizeF>>>;
+            auto opening = [held = std::weak_ptr(_document), path = _pathToOpen, count = _sizesAtOpen]() -> Opened {
+                const std::shared_ptr<Shared> shared = held.lock();
+                const std::scoped_lock guard(shared->lock);
+                return openAndMeasure(shared->document, path, count);
+            };
+            auto work = _jobs.wrap(std::move(opening), Opened());
+            const Opened result = co_await onWorker<Opened>(std::move(work), WorkerPool::PdfRender);
+            if (!self)
+                co_return;
+            if (result)
+                emit opened(result->first, result->second);
+            else
+                emit failed();
+            continue;
+        }
+        if (_sizesWanted) {
+            const auto [first, last] = *_sizesWanted;
+            _sizesWanted.reset();
+            auto measuring = [held = std::weak_ptr(_document), first, last] {
+                const std::shared_ptr<Shared> shared = held.lock();
+                const std::scoped_lock guard(shared->lock);
+                QPdfDocument *document = &shared->document;
                 QList<QSizeF> sizes;
-                sizes.reserve(document->pageCount());
-                for (int page = 0; page < document->pageCount(); ++page)
+                if (document->status() != QPdfDocument::Status::Ready)
+                    return sizes;
+                for (int page = std::max(0, first); page <= std::min(last, document->pageCount() - 1); ++page)
                     sizes << document->pagePointSize(page);
                 return sizes;
             };
-            auto work = _jobs.wrap(std::move(opening), std::optional<QList<QSizeF>>());
-            const std::optional<QList<QSizeF>> sizes =
-                co_await onWorker<std::optional<QList<QSizeF>>>(std::move(work), WorkerPool::PdfRender);
+            auto work = _jobs.wrap(std::move(measuring), QList<QSizeF>());
+            const QList<QSizeF> sizes = co_await onWorker<QList<QSizeF>>(std::move(work), WorkerPool::PdfRender);
             if (!self)
                 co_return;
-            if (sizes)
-                emit opened(*sizes);
-            else
-                emit failed();
+            if (!sizes.isEmpty())
+                emit sized(std::max(0, first), sizes);
             continue;
         }
         const PdfRenderRequest request = _wanted.front();
         _wanted.pop_front();
         _rendering = request;
         auto rendering = [held = std::weak_ptr(_document), request] {
-            const std::shared_ptr<QPdfDocument> document = held.lock();
+            const std::shared_ptr<Shared> shared = held.lock();
+            const std::scoped_lock guard(shared->lock);
+            QPdfDocument *document = &shared->document;
             if (document->status() == QPdfDocument::Status::Ready && request.page >= 0
                 && request.page < document->pageCount())
                 return renderOn(*document, request);

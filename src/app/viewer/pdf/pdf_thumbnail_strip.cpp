@@ -1,6 +1,9 @@
 #include "app/viewer/pdf/pdf_thumbnail_strip.h"
 
 #include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -12,68 +15,98 @@ constexpr QSize otherPage(50, 70);
 constexpr int stripHeight = 100;
 } // namespace
 
-PdfThumbnails::PdfThumbnails(QObject *parent) : QAbstractListModel(parent), _worker(new PdfRenderWorker(this))
+PdfThumbnails::PdfThumbnails(QObject *parent) : PdfThumbnails(nullptr, parent) {}
+
+PdfThumbnails::PdfThumbnails(PdfRenderWorker *pages, QObject *parent)
+    : QAbstractListModel(parent), _worker(pages ? new PdfRenderWorker(pages, this) : new PdfRenderWorker(this))
 {
     connect(_worker, &PdfRenderWorker::rendered, this, &PdfThumbnails::onRendered);
-    connect(_worker, &PdfRenderWorker::opened, this, [this] { sendWanted(); });
+    connect(_worker, &PdfRenderWorker::opened, this, [this] {
+        _open = true;
+        sendWanted();
+    });
 }
 
 void PdfThumbnails::start(const QString &path, int pageCount)
 {
     beginResetModel();
-    _pictures = QList<QImage>(pageCount);
-    _rendered = 0;
+    _pageCount = std::max(0, pageCount);
+    _pictures.clear();
+    _open = false;
+    _wantFirst = 0;
+    _wantLast = -1;
+    _path = path;
+    // A shared document is open already.
+    _opening = _worker->sharesDocument();
+    _open = _worker->sharesDocument();
     endResetModel();
-    _worker->open(path);
 }
 
-void PdfThumbnails::preferPages(int first, int last)
+void PdfThumbnails::wantPages(int first, int last)
 {
-    if (first == _preferFirst && last == _preferLast)
+    first = std::clamp(first, 0, std::max(0, _pageCount - 1));
+    last = std::clamp(last, first - 1, std::min(_pageCount - 1, first + widestRun - 1));
+    if (first == _wantFirst && last == _wantLast)
         return;
-    _preferFirst = first;
-    _preferLast = last;
+    _wantFirst = first;
+    _wantLast = last;
+    // The document is opened for pictures only once some are wanted: a
+    // strip never opened costs nothing.
+    if (!_opening && last >= first) {
+        _opening = true;
+        _worker->open(_path, 0);
+        return;
+    }
     sendWanted();
 }
 
 void PdfThumbnails::sendWanted()
 {
+    // Asked before the worker has the document open, the requests would be
+    // dropped by the open: they go once it is.
+    if (!_open)
+        return;
     QList<PdfRenderRequest> wanted;
-    const int count = int(_pictures.size());
-    wanted.reserve(count - _rendered);
-    auto want = [&](int page) {
-        if (page >= 0 && page < count && _pictures[page].isNull())
+    for (int page = _wantFirst; page <= _wantLast; ++page)
+        if (!_pictures.contains(page))
             wanted << PdfRenderRequest{page, pictureSize, QRect()};
-    };
-    for (int page = _preferFirst; page <= _preferLast; ++page)
-        want(page);
-    for (int page = 0; page < count; ++page)
-        if (page < _preferFirst || page > _preferLast)
-            want(page);
     _worker->setWanted(wanted);
+}
+
+void PdfThumbnails::trim()
+{
+    if (_pictures.size() <= cacheLimit)
+        return;
+    // The pictures farthest from the pages wanted go first.
+    auto distance = [this](int page) {
+        return page < _wantFirst ? _wantFirst - page : page > _wantLast ? page - _wantLast : 0;
+    };
+    QList<int> pages = _pictures.keys();
+    std::sort(pages.begin(), pages.end(), [&](int a, int b) { return distance(a) > distance(b); });
+    for (int i = 0; i < pages.size() && _pictures.size() > cacheLimit; ++i)
+        _pictures.remove(pages[i]);
 }
 
 void PdfThumbnails::onRendered(const PdfRenderRequest &request, const QImage &image)
 {
-    if (request.page < 0 || request.page >= _pictures.size() || !_pictures[request.page].isNull())
+    if (request.page < 0 || request.page >= _pageCount || _pictures.contains(request.page))
         return;
-    _pictures[request.page] = image;
-    ++_rendered;
+    _pictures.insert(request.page, image);
+    trim();
     const QModelIndex at = index(request.page, 0);
     emit dataChanged(at, at, {Qt::DecorationRole});
-    if (_rendered == _pictures.size())
-        emit allRendered();
 }
 
-int PdfThumbnails::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_pictures.size()); }
+int PdfThumbnails::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : _pageCount; }
 
 QVariant PdfThumbnails::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= _pictures.size())
+    if (!index.isValid() || index.row() >= _pageCount || role != Qt::DecorationRole)
         return {};
-    if (role == Qt::DecorationRole && !_pictures[index.row()].isNull())
-        return _pictures[index.row()];
-    return {};
+    const auto held = _pictures.constFind(index.row());
+    if (held == _pictures.cend())
+        return {};
+    return *held;
 }
 
 namespace {
@@ -131,6 +164,10 @@ PdfThumbnailStrip::PdfThumbnailStrip(PdfThumbnails *pictures, QWidget *parent)
     colours.setColor(QPalette::Base, QColor(0xEE, 0xEE, 0xEE));
     setPalette(colours);
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { emit pageTapped(index.row()); });
+    // A document opened while the strip is shown: ask for what it now shows.
+    connect(pictures, &QAbstractItemModel::modelReset, this, [this] {
+        QTimer::singleShot(0, this, [this] { preferShown(); });
+    });
 }
 
 void PdfThumbnailStrip::setSelectedPage(int index)
@@ -145,11 +182,17 @@ void PdfThumbnailStrip::setSelectedPage(int index)
 
 void PdfThumbnailStrip::preferShown()
 {
+    // While hidden, the page shows what it wants (the pages near the one on
+    // screen).
+    if (!isVisible())
+        return;
     const QModelIndex first = indexAt(QPoint(1, height() / 2));
     const QModelIndex last = indexAt(QPoint(viewport()->width() - 2, height() / 2));
     const int from = first.isValid() ? first.row() : _selected;
     const int to = last.isValid() ? last.row() : from + viewport()->width() / otherBox.width();
-    _pictures->preferPages(from, to);
+    // What is shown, then a screen either side for the next scroll.
+    const int screen = to - from + 1;
+    _pictures->wantPages(from - screen, to + screen);
 }
 
 void PdfThumbnailStrip::scrollContentsBy(int dx, int dy)

@@ -17,7 +17,7 @@ PdfViewerPage::PdfViewerPage(const PdfPageArgs &args, QWidget *parent)
       _path(args.path),
       _model(new PdfViewerModel(args.userDirection, args.userMode, this)),
       _view(new PdfPageView(this)),
-      _thumbnails(new PdfThumbnails(this)),
+      _thumbnails(new PdfThumbnails(_view->worker(), this)),
       _strip(new PdfThumbnailStrip(_thumbnails, this)),
       _error(new ViewerErrorView(this))
 {
@@ -47,7 +47,13 @@ PdfViewerPage::PdfViewerPage(const PdfPageArgs &args, QWidget *parent)
                                                 [view] { if (view) view->nextPage(); },
                                                 [this](std::optional<bool> show) { toggleThumbnailsDisplay(show); },
                                                 args.onFullScreen,
+                                                [view](int number) { if (view) view->jumpToPage(number); },
                                             });
+        _controls = args.navigationControls;
+        connect(_view, &PdfPageView::pageChanged, this, [this](int number) {
+            if (_controls)
+                _controls->showPage(number, _view->pageCount());
+        });
     }
     _view->open(_path);
 }
@@ -67,6 +73,8 @@ void PdfViewerPage::onOpened(int pageCount)
                 report(*flags);
         });
     _thumbnails->start(_path, pageCount);
+    if (_controls)
+        _controls->showPage(_view->pageNumber(), pageCount);
     applyModel();
     emit loaded();
 }
@@ -86,11 +94,9 @@ void PdfViewerPage::applyModel()
 {
     const int selected = _model->selectedPageIndex();
     _strip->setSelectedPage(selected);
+    // The strip asks for the pictures it shows; while it is hidden none is
+    // made.
     _strip->setVisible(_model->showThumbnails());
-    // While the strip is hidden, the pages near the one on screen are the
-    // ones it will show first when it opens.
-    if (!_model->showThumbnails())
-        _thumbnails->preferPages(std::max(0, selected - 4), selected + 12);
 }
 
 void PdfViewerPage::toggleThumbnailsDisplay(std::optional<bool> show) { _model->toggleThumbnails(show); }

@@ -3,11 +3,13 @@
 #include "app/viewer/file_viewer.h"
 #include "app/viewer/picture/zoom_controller.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
 
+class PdfNavigationControls;
 class PdfPageView;
 class PdfThumbnailStrip;
 class PdfThumbnails;
@@ -64,4 +66,5 @@ private:
     PdfThumbnailStrip *_strip;
     ViewerErrorView *_error;
     QStackedLayout *_stack;
+    QPointer<PdfNavigationControls> _controls;
 };

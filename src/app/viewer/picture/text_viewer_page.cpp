@@ -8,11 +8,14 @@
 #include <QFile>
 #include <QGestureEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPinchGesture>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,11 +77,57 @@ constexpr qsizetype feedChunk = 256 * 1024;
 
 } // namespace
 
+// The text view, drawn at a scale about the top-left corner of what is in
+// view. The scale is only a drawing transform: the line breaks, the layout
+// and the scroll extent stay those of the text at its own size, so a zoom
+// step costs one paint and never lays out the document again (which for a
+// text of millions of lines takes seconds).
+class ScaledTextView : public QPlainTextEdit {
+public:
+    explicit ScaledTextView(QWidget *parent) : QPlainTextEdit(parent) {}
+
+    double scale() const { return _scale; }
+    void setScale(double scale)
+    {
+        if (scale == _scale)
+            return;
+        _scale = scale;
+        viewport()->update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (_scale == 1.0) {
+            QPlainTextEdit::paintEvent(event);
+            return;
+        }
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), palette().base());
+        painter.scale(_scale, _scale);
+        painter.setPen(palette().text().color());
+        const double bottom = viewport()->height() / _scale;
+        const double right = viewport()->width() / _scale;
+        QPointF offset = contentOffset();
+        for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+            const QRectF box = blockBoundingRect(block).translated(offset);
+            if (box.top() > bottom)
+                break;
+            if (block.isVisible() && box.bottom() >= 0)
+                block.layout()->draw(&painter, offset, {}, QRectF(0, 0, right, bottom));
+            offset.ry() += box.height();
+        }
+    }
+
+private:
+    double _scale = 1.0;
+};
+
 TextViewerPage::TextViewerPage(QString path, QWidget *parent) : QWidget(parent), _path(std::move(path))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _view = new QPlainTextEdit(this);
+    _view = new ScaledTextView(this);
     _view->setObjectName(QStringLiteral("textView"));
     _view->setReadOnly(true);
     _view->setFrameShape(QFrame::NoFrame);
@@ -88,6 +137,9 @@ TextViewerPage::TextViewerPage(QString path, QWidget *parent) : QWidget(parent),
     _view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _view->viewport()->installEventFilter(this);
     _view->viewport()->grabGesture(Qt::PinchGesture);
+    QFont font = _view->font();
+    font.setPointSizeF(fontSize);
+    _view->setFont(font);
     _view->hide();
     layout->addWidget(_view);
     _spinner = new SpinnerRing(36, this);
@@ -102,6 +154,8 @@ TextViewerPage::TextViewerPage(QString path, QWidget *parent) : QWidget(parent),
 }
 
 QString TextViewerPage::content() const { return _view->toPlainText(); }
+
+QPlainTextEdit *TextViewerPage::view() const { return _view; }
 
 void TextViewerPage::load()
 {
@@ -155,9 +209,7 @@ void TextViewerPage::updateScaleFactor(double scale)
 void TextViewerPage::applyScale(double scale)
 {
     _shown = scale;
-    QFont f = _view->font();
-    f.setPointSizeF(fontSize * scale);
-    _view->setFont(f);
+    _view->setScale(scale);
 }
 
 void TextViewerPage::zoomIn() { updateScaleFactor(_scale + zoomStep); }

@@ -7,10 +7,13 @@
 #include <QWidget>
 
 class QPlainTextEdit;
+class ScaledTextView;
 class SpinnerRing;
 
 // A plain-text file inside the file viewer, zoomed by pinching, in steps,
-// and back to its size by a double click.
+// and back to its size by a double click. The zoom is a drawing transform
+// (the layout stays that of the text at its own size), so a step over a text
+// of many megabytes costs a paint, not a new layout.
 //
 // The file is read off the user-interface thread in bounded pieces and must
 // be UTF-8 as a whole; it is handed to a view that lays out only what is on
@@ -39,7 +42,7 @@ public:
     double scaleFactor() const { return _scale; }
     // The scale the text is drawn at now (follows scaleFactor over 120 ms).
     double shownScale() const { return _shown; }
-    QPlainTextEdit *view() const { return _view; }
+    QPlainTextEdit *view() const;
 
     void zoomIn() override;
     void zoomOut() override;
@@ -64,7 +67,7 @@ private:
     void applyScale(double scale);
 
     QString _path;
-    QPlainTextEdit *_view = nullptr;
+    ScaledTextView *_view = nullptr;
     SpinnerRing *_spinner = nullptr;
     bool _loading = true;
     double _scale = 1.0;

@@ -6,6 +6,8 @@
 #include "app/viewer/navigation_controls.h"
 #include "app/viewer/viewer_error_view.h"
 #include "base/async.h"
+#include "base/log.h"
+#include "platform/web_engine_start.h"
 #include "media/common_util.h"
 
 #include <QFileInfo>
@@ -101,6 +103,29 @@ WebViewerPage::WebViewerPage(const WebPageArgs &args, std::optional<WebViewerLog
                              QWidget *parent)
     : QWidget(parent)
 {
+    _unavailableLabel = new QLabel(this);
+    _unavailableLabel->setObjectName(QStringLiteral("webviewUnavailable"));
+    _unavailableLabel->setAlignment(Qt::AlignCenter);
+    _unavailableLabel->setWordWrap(true);
+    _unavailableLabel->setMargin(24);
+    QFont font = _unavailableLabel->font();
+    font.setPixelSize(22);
+    _unavailableLabel->setFont(font);
+    _error = new ViewerErrorView(this);
+    _stack = new QStackedLayout(this);
+
+    // An engine that cannot start would end the program the moment a web
+    // view is made: this page says so instead.
+    if (!WebEngineStart::canStart()) {
+        Log::writeLogLine(QStringLiteral("The web page is not shown: ") + WebEngineStart::cannotStartReason());
+        _page = nullptr;
+        _view = nullptr;
+        _stack->addWidget(_unavailableLabel);
+        _stack->addWidget(_error);
+        showUnavailable();
+        return;
+    }
+
     // A local file gets a profile of its own, kept in memory only, so it
     // shares no storage or cookies with the web pages the user visits.
     QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
@@ -114,16 +139,6 @@ WebViewerPage::WebViewerPage(const WebPageArgs &args, std::optional<WebViewerLog
     _view->setPage(_page);
     _view->setContextMenuPolicy(Qt::NoContextMenu);
 
-    _unavailableLabel = new QLabel(this);
-    _unavailableLabel->setAlignment(Qt::AlignCenter);
-    _unavailableLabel->setWordWrap(true);
-    _unavailableLabel->setMargin(24);
-    QFont font = _unavailableLabel->font();
-    font.setPixelSize(22);
-    _unavailableLabel->setFont(font);
-    _error = new ViewerErrorView(this);
-
-    _stack = new QStackedLayout(this);
     _stack->addWidget(_view);
     _stack->addWidget(_unavailableLabel);
     _stack->addWidget(_error);

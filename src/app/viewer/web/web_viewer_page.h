@@ -70,6 +70,7 @@ public:
                            QWidget *parent = nullptr);
     ~WebViewerPage() override;
 
+    // Both null when the web engine cannot start in this process.
     QWebEngineView *webView() const { return _view; }
     ViewerWebEnginePage *webPage() const { return _page; }
     bool webviewUnavailable() const { return _unavailable; }
