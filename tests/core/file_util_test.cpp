@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QStorageInfo>
 
 #include <quazip.h>
 
@@ -391,6 +392,7 @@ struct UnzipLimitsGuard {
         ZipUtil::unzipSizeCap = ZipUtil::defaultUnzipSizeCap;
         ZipUtil::unzipMaxEntries = ZipUtil::defaultUnzipMaxEntries;
         ZipUtil::unzipMaxRatio = ZipUtil::defaultUnzipMaxRatio;
+        ZipUtil::unzipFreeSpaceReserve = ZipUtil::defaultUnzipFreeSpaceReserve;
     }
 };
 
@@ -440,6 +442,11 @@ TEST(FileUtil, AHostileArchiveFailsWholeAndLeavesNothingBehind)
     QList<RawEntry> many;
     for (int i = 0; i < 6; ++i)
         many << RawEntry{QByteArray("f") + QByteArray::number(i), "x"};
+    // Each entry at the size below which an entry may compress freely: 12
+    // MiB of zeros in an archive of a few KiB.
+    QList<RawEntry> smallBombs;
+    for (int i = 0; i < 12; ++i)
+        smallBombs << RawEntry{QByteArray("z") + QByteArray::number(i), QByteArray(1024 * 1024, '\0'), true};
     const Case cases[] = {
         {"climbs with ..", {{"ok.txt", "fine"}, {"../escape1.txt", "bad"}}, "leave the destination", {}},
         {"climbs from a folder", {{"ok.txt", "fine"}, {"book/../../escape2.txt", "bad"}}, "leave the destination", {}},
@@ -456,6 +463,9 @@ TEST(FileUtil, AHostileArchiveFailsWholeAndLeavesNothingBehind)
         {"entries share their data", {{"a.txt", "shared data"}, {"b.txt", {}, false, 0, 0}}, "overlap", {}},
         {"compression past the ratio", {{"ok.txt", "fine"}, {"bomb.bin", QByteArray(4 * 1024 * 1024, '\0'), true}},
          "ratio", {}},
+        {"many small entries past the ratio", smallBombs, "Archive is compressed beyond the allowed ratio", {}},
+        {"more than the disk has free", {{"ok.txt", "fine"}}, "Not enough free disk space",
+         [&] { ZipUtil::unzipFreeSpaceReserve = QStorageInfo(home.path()).bytesTotal(); }},
         {"too many entries", many, "more than 5 entries", [] { ZipUtil::unzipMaxEntries = 5; }},
         {"too much content", {{"a.bin", QByteArray(600, 'a')}, {"b.bin", QByteArray(600, 'b')}}, "size limit",
          [] { ZipUtil::unzipSizeCap = 1000; }},
@@ -476,6 +486,7 @@ TEST(FileUtil, AHostileArchiveFailsWholeAndLeavesNothingBehind)
         QDir(home.path() + QStringLiteral("/out")).removeRecursively();
         ZipUtil::unzipSizeCap = ZipUtil::defaultUnzipSizeCap;
         ZipUtil::unzipMaxEntries = ZipUtil::defaultUnzipMaxEntries;
+        ZipUtil::unzipFreeSpaceReserve = ZipUtil::defaultUnzipFreeSpaceReserve;
         if (c.before)
             c.before();
         const QStringList existing = treeOf(dest);

@@ -48,6 +48,11 @@ inline std::vector<HostileZipCase> hostileZipCases()
          })},
         {"bomb by ratio",
          with([](auto &e, auto &root) { e.push_back(RawZipEntry::file(root + "zeros.bin", QByteArray(5 << 20, 0))); })},
+        {"bomb of many small entries",
+         with([](auto &e, auto &root) {
+             for (int i = 0; i < 8; ++i)
+                 e.push_back(RawZipEntry::file(root + "zeros" + QByteArray::number(i), QByteArray(1 << 20, 0)));
+         })},
         {"bomb by count",
          with([](auto &e, auto &root) {
              for (int i = 0; i < 40; ++i)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <quazip.h>
@@ -34,6 +35,7 @@
 qint64 ZipUtil::unzipSizeCap = ZipUtil::defaultUnzipSizeCap;
 qint64 ZipUtil::unzipMaxEntries = ZipUtil::defaultUnzipMaxEntries;
 qint64 ZipUtil::unzipMaxRatio = ZipUtil::defaultUnzipMaxRatio;
+qint64 ZipUtil::unzipFreeSpaceReserve = ZipUtil::defaultUnzipFreeSpaceReserve;
 
 void ZipUtil::zipFolderInFile(const QString &folder, const QString &archivePath)
 {
@@ -66,6 +68,7 @@ struct UnzipLimits {
     qint64 totalSize;
     qint64 entries;
     qint64 ratio;
+    qint64 freeSpaceReserve = 0;
     // The destination is a new empty folder of the caller's: files are
     // created under their names at once (never replacing anything), with no
     // temporary file to rename each.
@@ -79,6 +82,42 @@ constexpr qint64 ratioFreeSize = 1024 * 1024;
 bool beyondRatio(qint64 size, qint64 compressed, qint64 ratio)
 {
     return size > ratioFreeSize && size / qMax<qint64>(compressed, 1) >= ratio;
+}
+
+// What the whole archive may unpack to, beside the per-entry checks: its
+// content held to the ratio against the archive's own size (many entries
+// of just under 1 MiB each escape the per-entry check), and to the space
+// its disk has free beyond the reserve.
+struct WholeArchive {
+    qint64 archiveBytes = 0;
+    qint64 room = 0;
+
+    std::optional<UnzipError> check(qint64 content, qint64 ratio, const QString &archivePath) const
+    {
+        if (content > room)
+            return UnzipError{QStringLiteral("Not enough free disk space for the archive's content"), archivePath};
+        if (beyondRatio(content, archiveBytes, ratio))
+            return UnzipError{QStringLiteral("Archive is compressed beyond the allowed ratio"), archivePath};
+        return std::nullopt;
+    }
+};
+
+// The free space of the disk that will hold `folder` (which need not exist
+// yet), less the reserve. When it cannot be told only the size cap bounds
+// the content (a write that fails still undoes the unpack).
+qint64 roomFor(const QString &folder, qint64 reserve)
+{
+    QString existing = folder;
+    while (!QFileInfo::exists(existing)) {
+        const QString parent = QFileInfo(existing).absolutePath();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    const QStorageInfo storage(existing);
+    if (!storage.isValid() || !storage.isReady())
+        return std::numeric_limits<qint64>::max();
+    return qMax<qint64>(0, storage.bytesAvailable() - reserve);
 }
 
 bool isFolderEntry(const QString &name) { return name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')); }
@@ -211,7 +250,7 @@ private:
 // shared by many entries expands far beyond the archive's size), and two
 // entries of one file.
 std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, const QString &folder,
-                                       const QString &namePrefix, const UnzipLimits &limits)
+                                       const QString &namePrefix, const UnzipLimits &limits, const WholeArchive &whole)
 {
     if (zip.getEntriesCount() > limits.entries)
         return UnzipError{QStringLiteral("Archive has more than %1 entries").arg(limits.entries), archivePath};
@@ -261,6 +300,8 @@ std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, 
     }
     if (zip.getZipError() != UNZ_OK)
         return UnzipError{QStringLiteral("Corrupt archive"), archivePath};
+    if (auto error = whole.check(declared, limits.ratio, archivePath))
+        return error;
     std::sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
     for (size_t i = 1; i < ranges.size(); ++i) {
         if (ranges[i].start < ranges[i - 1].end)
@@ -272,8 +313,8 @@ std::optional<UnzipError> checkArchive(QuaZip &zip, const QString &archivePath, 
 // The extraction loop, run on a worker. Every entry name is resolved inside
 // the destination folder before anything is written.
 std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, const QString &folder,
-                                     const QString &namePrefix, const UnzipLimits &limits, UnzipWork &work,
-                                     const std::function<void(qint64, qint64)> &progress)
+                                     const QString &namePrefix, const UnzipLimits &limits, const WholeArchive &whole,
+                                     UnzipWork &work, const std::function<void(qint64, qint64)> &progress)
 {
     qint64 declared = 0;
     if (progress) {
@@ -342,6 +383,10 @@ std::optional<UnzipError> extractAll(QuaZip &zip, const QString &archivePath, co
                 return UnzipError{QStringLiteral("Archive content exceeds the size limit"), archivePath};
             if (beyondRatio(entryWritten, qint64(info.compressedSize), limits.ratio))
                 return UnzipError{QStringLiteral("Archive entry is compressed beyond the allowed ratio"), name};
+            // The sizes the archive declared were checked; what it really
+            // holds is held to the same bounds as it comes.
+            if (auto error = whole.check(written, limits.ratio, archivePath))
+                return error;
             if (!write(buffer.constData(), n))
                 return UnzipError{QStringLiteral("Cannot write file"), *target};
             if (progress && sinceReport.nsecsElapsed() >= 50'000'000) {
@@ -399,13 +444,14 @@ std::optional<UnzipError> unzipInto(const QString &archivePath, const QString &p
     QuaZip zip(&file);
     if (!zip.open(QuaZip::mdUnzip))
         return UnzipError{QStringLiteral("Cannot open archive"), archivePath};
-    if (auto error = checkArchive(zip, archivePath, folder, namePrefix, limits))
+    const WholeArchive whole{QFileInfo(archivePath).size(), roomFor(folder, limits.freeSpaceReserve)};
+    if (auto error = checkArchive(zip, archivePath, folder, namePrefix, limits, whole))
         return error;
 
     UnzipWork work(folder);
     if (!work.makeRoot())
         return UnzipError{QStringLiteral("Cannot create directory"), folder};
-    std::optional<UnzipError> error = extractAll(zip, archivePath, folder, namePrefix, limits, work, progress);
+    std::optional<UnzipError> error = extractAll(zip, archivePath, folder, namePrefix, limits, whole, work, progress);
     if (error)
         work.undo();
     return error;
@@ -432,7 +478,7 @@ QCoro::Task<> ZipUtil::unzip(QString archivePath, QString destinationPrefix,
 {
     if (!QFileInfo(archivePath).isFile())
         throw FileSystemException(QStringLiteral("Cannot open archive"), archivePath);
-    const UnzipLimits limits{unzipSizeCap, unzipMaxEntries, unzipMaxRatio, intoEmptyFolder};
+    const UnzipLimits limits{unzipSizeCap, unzipMaxEntries, unzipMaxRatio, unzipFreeSpaceReserve, intoEmptyFolder};
     WorkerProgress figures(progress);
     const WorkerProgress::Report report = figures.reporter();
     auto work = [archivePath, destinationPrefix, limits, report] {

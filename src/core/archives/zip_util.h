@@ -22,7 +22,9 @@ public:
     // an entry that would leave the destination (absolute names, "..",
     // either slash), a link entry, an entry whose parent inside the
     // destination is a link or a file, an encrypted entry, entries whose data
-    // overlap, too many entries, too much content or a compression ratio past the limit fail
+    // overlap, too many entries, too much content (past the cap or the free
+    // space) or a compression ratio past the limit (of an entry or of the
+    // whole archive) fail
     // the whole unpack with a FileSystemException naming the entry. A
     // failure at any point (corrupt data too) removes what the unpack wrote;
     // existing files are replaced only once every entry has been extracted.
@@ -45,11 +47,19 @@ public:
     // section: 100,000 entries is far beyond any real book.
     static constexpr qint64 defaultUnzipMaxEntries = 100000;
     static qint64 unzipMaxEntries;
-    // Entries above 1 MiB may not expand more than this many times; real
-    // documents (PDF, pictures, video, Office files) are compressed already
-    // and stay far below it, a zip bomb goes far beyond.
+    // Entries above 1 MiB, and an archive whose content is above 1 MiB as a
+    // whole, may not expand more than this many times; real documents (PDF,
+    // pictures, video, Office files) are compressed already and stay far
+    // below it, a zip bomb goes far beyond (also one spread over many small
+    // entries).
     static constexpr qint64 defaultUnzipMaxRatio = 100;
     static qint64 unzipMaxRatio;
+    // An unpack must leave this much of its disk free: the database, the
+    // log and the import's own copies still need room once the files are
+    // in. Content that would not fit fails the unpack before anything is
+    // written.
+    static constexpr qint64 defaultUnzipFreeSpaceReserve = 64LL * 1024 * 1024;
+    static qint64 unzipFreeSpaceReserve;
 
 private:
     static QCoro::Task<> unzip(QString archivePath, QString destinationPrefix,
