@@ -10,6 +10,11 @@
 //
 // FOLVANEX_BENCH_ARCHIVE_MB and FOLVANEX_BENCH_ARCHIVE_FILES make the book
 // smaller (or larger) for a quick run.
+//
+// Then an old book archive (".fvz") of 40 chapters of 100 sections each
+// (FOLVANEX_BENCH_OLD_SECTIONS in all), each section 4 KiB of HTML with
+// named entities and a picture: its XML and HTML are parsed on a worker, so
+// the goal is again an event loop never blocked more than 50 ms.
 
 #include "bare_baselines.h"
 #include "loop_watch.h"
@@ -27,6 +32,7 @@
 #include "account/record_context.h"
 #include "books/sections.h"
 #include "archives/import_util.h"
+#include "archives/zip_util.h"
 #include "base/file_util.h"
 #include "base/format_util.h"
 
@@ -52,6 +58,48 @@ qint64 folderBytes(const QString &folder)
         total += it.fileInfo().size();
     }
     return total;
+}
+
+// The old archive of the bench below `folder`/old, zipped to `archive`.
+void writeOldArchive(const QString &folder, const QString &archive, int sections)
+{
+    auto write = [](const QString &path, const QByteArray &content) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(content);
+    };
+    const QString root = folder + QStringLiteral("/old");
+    const int chapters = 40;
+    const int pictures = 200;
+    QByteArray overview = "<overview><folvane_ref>books/book0001.xml</folvane_ref><attachments>";
+    for (int i = 0; i < pictures; ++i) {
+        overview += "<attachment><path>p" + QByteArray::number(i) + ".png</path><name>Picture</name></attachment>";
+        write(root + QStringLiteral("/attachments/p%1.png").arg(i), QByteArray(2048, char(i)));
+    }
+    write(root + QStringLiteral("/overview.xml"), overview + "</attachments></overview>");
+    QByteArray book = "<book><name>Old bench book</name>";
+    QByteArray paragraph;
+    while (paragraph.size() < 4096)
+        paragraph += "<p>Caf&eacute; &ndash; it&rsquo;s the <b>quick</b> brown fox&hellip; 5 &lt; 6 &amp; Q&A</p>";
+    int written = 0;
+    for (int c = 0; c < chapters; ++c) {
+        const QByteArray chapterName = QByteArray("c") + QByteArray::number(c).rightJustified(6, '0') + ".xml";
+        book += "<chapter_ref>" + chapterName + "</chapter_ref>";
+        QByteArray chapter = "<chapter><name>Chapter " + QByteArray::number(c) + "</name>";
+        const int inChapter = sections / chapters + (c < sections % chapters ? 1 : 0);
+        for (int i = 0; i < inChapter; ++i, ++written) {
+            const QByteArray name = "s" + QByteArray::number(written);
+            chapter += "<section_ref>" + name + "/section.xml</section_ref>";
+            write(root + QStringLiteral("/books/") + QString::fromLatin1(name) + QStringLiteral("/section.xml"),
+                  "<section><name>Section " + QByteArray::number(written) + "</name><content><![CDATA[" + paragraph
+                      + "<image name=\"p" + QByteArray::number(written % pictures) + ".png\" alt=\"Th&eacute;\"/>"
+                      + paragraph + "]]></content></section>");
+        }
+        write(root + QStringLiteral("/books/") + QString::fromLatin1(chapterName), chapter + "</chapter>");
+    }
+    write(root + QStringLiteral("/books/book0001.xml"), book + "</book>");
+    ZipUtil::zipFolderInFile(folder, archive);
 }
 
 // Seconds.
@@ -189,5 +237,28 @@ int main(int argc, char **argv)
         std::printf("    export gaps: %s\n", qPrintable(exportGaps));
     if (!importGaps.isEmpty())
         std::printf("    import gaps: %s\n", qPrintable(importGaps));
-    return exported && imported->isSuccess() ? 0 : 1;
+
+    // The old archive.
+    const int oldSections = qEnvironmentVariableIsSet("FOLVANEX_BENCH_OLD_SECTIONS")
+        ? qEnvironmentVariableIntValue("FOLVANEX_BENCH_OLD_SECTIONS")
+        : 4000;
+    const QString oldFolder = home.path() + QStringLiteral("/oldsource");
+    const QString oldArchive = outFolder + QStringLiteral("/Old.fvz");
+    writeOldArchive(oldFolder, oldArchive, oldSections);
+    QDir(oldFolder).removeRecursively();
+    watch.start();
+    t.restart();
+    const ImportResultPtr old = runTask(ImportUtil::importFVZ(oldArchive, QStringLiteral("Old.fvz")), 3600 * 1000);
+    const double oldSeconds = double(t.elapsed()) / 1000.0;
+    const qint64 oldBlock = watch.stop();
+    const QString oldGaps = watch.worstGaps();
+    std::printf("\nOld book archive, %d sections of 8 KiB of HTML and a picture each (archive %.1f MiB)\n", oldSections,
+                QFileInfo(oldArchive).size() / 1048576.0);
+    std::printf("  import        %8.2f s%s\n", oldSeconds,
+                old->isSuccess() ? "" : qPrintable(QStringLiteral("   IMPORT FAILED: ") + *old->message));
+    std::printf("  longest event-loop block: %lld ms, longest on the UI thread's CPU %lld ms (goal <= 50)\n", oldBlock,
+                watch.longestCpuMs());
+    if (!oldGaps.isEmpty())
+        std::printf("    gaps: %s\n", qPrintable(oldGaps));
+    return exported && imported->isSuccess() && old->isSuccess() ? 0 : 1;
 }

@@ -154,6 +154,31 @@ TEST_F(OldArchiveTest, BooksSectionsHeadlinesAndFilesComeFromTheXml)
     EXPECT_EQ(ArchiveEnv::tempEntries(), QStringList());
 }
 
+// The content is HTML as old editors wrote it: named entities of HTML, a
+// bare ampersand, entities in attributes.
+TEST_F(OldArchiveTest, HtmlEntitiesOfTheContentAreRead)
+{
+    OldArchive archive = OldArchive::sample();
+    archive.set("books/s3/section.xml",
+                R"(<section><name>Caf&#233;</name><content><![CDATA[<p>Caf&eacute; &ndash; it&rsquo;s open&hellip;</p>)"
+                R"(<p>Q&A: 5 &lt; 6 &amp; &#x3b1; &alpha; &unknown; &copy;</p>)"
+                R"(<image name="pic.png" alt="Th&eacute; &amp; caf&eacute;"/>]]></content></section>)");
+    archive.set("overview.xml", R"(<overview><folvane_ref>books/book000B.xml</folvane_ref>
+<attachment><path>pic.png</path></attachment></overview>)");
+    const ImportResultPtr result = import(archive);
+    ASSERT_TRUE(result->isSuccess()) << result->message.value_or(QString()).toStdString();
+    const BookPtr beta = titled(QStringLiteral("Beta"));
+    ASSERT_TRUE(beta);
+    ASSERT_EQ(beta->sections->size(), 1u);
+    const auto &items = beta->sections->front()->attachments;
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_TRUE(items[0]->headline);
+    EXPECT_EQ(items[0]->headline->headlineTitle, QString::fromUtf8("Café – it’s open…"));
+    EXPECT_EQ(items[0]->headline->headlineDescription, QString::fromUtf8("Q&A: 5 < 6 & α α &unknown; ©"));
+    ASSERT_TRUE(items[1]->file);
+    EXPECT_EQ(items[1]->file->previewTitle, QString::fromUtf8("Thé & café"));
+}
+
 TEST_F(OldArchiveTest, HostileOrBrokenOldArchivesFailWholeAndLeaveNoTrace)
 {
     env.richBook();

@@ -55,6 +55,44 @@ const QHash<QString, char32_t> &namedEntities()
         {QStringLiteral("ge"), 0x2265},     {QStringLiteral("ne"), 0x2260},      {QStringLiteral("infin"), 0x221E},
         {QStringLiteral("hearts"), 0x2665}, {QStringLiteral("spades"), 0x2660}, {QStringLiteral("clubs"), 0x2663},
         {QStringLiteral("diams"), 0x2666},
+        {QStringLiteral("fnof"), 0x192}, {QStringLiteral("OElig"), 0x152}, {QStringLiteral("oelig"), 0x153},
+        {QStringLiteral("Scaron"), 0x160}, {QStringLiteral("scaron"), 0x161}, {QStringLiteral("Yuml"), 0x178},
+        {QStringLiteral("circ"), 0x2C6}, {QStringLiteral("tilde"), 0x2DC}, {QStringLiteral("Alpha"), 0x391},
+        {QStringLiteral("Beta"), 0x392}, {QStringLiteral("Gamma"), 0x393}, {QStringLiteral("Delta"), 0x394},
+        {QStringLiteral("Epsilon"), 0x395}, {QStringLiteral("Zeta"), 0x396}, {QStringLiteral("Eta"), 0x397},
+        {QStringLiteral("Theta"), 0x398}, {QStringLiteral("Iota"), 0x399}, {QStringLiteral("Kappa"), 0x39A},
+        {QStringLiteral("Lambda"), 0x39B}, {QStringLiteral("Mu"), 0x39C}, {QStringLiteral("Nu"), 0x39D},
+        {QStringLiteral("Xi"), 0x39E}, {QStringLiteral("Omicron"), 0x39F}, {QStringLiteral("Pi"), 0x3A0},
+        {QStringLiteral("Rho"), 0x3A1}, {QStringLiteral("Sigma"), 0x3A3}, {QStringLiteral("Tau"), 0x3A4},
+        {QStringLiteral("Upsilon"), 0x3A5}, {QStringLiteral("Phi"), 0x3A6}, {QStringLiteral("Chi"), 0x3A7},
+        {QStringLiteral("Psi"), 0x3A8}, {QStringLiteral("Omega"), 0x3A9}, {QStringLiteral("alpha"), 0x3B1},
+        {QStringLiteral("beta"), 0x3B2}, {QStringLiteral("gamma"), 0x3B3}, {QStringLiteral("delta"), 0x3B4},
+        {QStringLiteral("epsilon"), 0x3B5}, {QStringLiteral("zeta"), 0x3B6}, {QStringLiteral("eta"), 0x3B7},
+        {QStringLiteral("theta"), 0x3B8}, {QStringLiteral("iota"), 0x3B9}, {QStringLiteral("kappa"), 0x3BA},
+        {QStringLiteral("lambda"), 0x3BB}, {QStringLiteral("mu"), 0x3BC}, {QStringLiteral("nu"), 0x3BD},
+        {QStringLiteral("xi"), 0x3BE}, {QStringLiteral("omicron"), 0x3BF}, {QStringLiteral("pi"), 0x3C0},
+        {QStringLiteral("rho"), 0x3C1}, {QStringLiteral("sigmaf"), 0x3C2}, {QStringLiteral("sigma"), 0x3C3},
+        {QStringLiteral("tau"), 0x3C4}, {QStringLiteral("upsilon"), 0x3C5}, {QStringLiteral("phi"), 0x3C6},
+        {QStringLiteral("chi"), 0x3C7}, {QStringLiteral("psi"), 0x3C8}, {QStringLiteral("omega"), 0x3C9},
+        {QStringLiteral("thetasym"), 0x3D1}, {QStringLiteral("upsih"), 0x3D2}, {QStringLiteral("piv"), 0x3D6},
+        {QStringLiteral("lrm"), 0x200E}, {QStringLiteral("rlm"), 0x200F}, {QStringLiteral("oline"), 0x203E},
+        {QStringLiteral("frasl"), 0x2044}, {QStringLiteral("weierp"), 0x2118}, {QStringLiteral("image"), 0x2111},
+        {QStringLiteral("real"), 0x211C}, {QStringLiteral("alefsym"), 0x2135}, {QStringLiteral("crarr"), 0x21B5},
+        {QStringLiteral("lArr"), 0x21D0}, {QStringLiteral("uArr"), 0x21D1}, {QStringLiteral("rArr"), 0x21D2},
+        {QStringLiteral("dArr"), 0x21D3}, {QStringLiteral("hArr"), 0x21D4}, {QStringLiteral("forall"), 0x2200},
+        {QStringLiteral("part"), 0x2202}, {QStringLiteral("exist"), 0x2203}, {QStringLiteral("empty"), 0x2205},
+        {QStringLiteral("nabla"), 0x2207}, {QStringLiteral("isin"), 0x2208}, {QStringLiteral("notin"), 0x2209},
+        {QStringLiteral("ni"), 0x220B}, {QStringLiteral("prod"), 0x220F}, {QStringLiteral("sum"), 0x2211},
+        {QStringLiteral("lowast"), 0x2217}, {QStringLiteral("radic"), 0x221A}, {QStringLiteral("prop"), 0x221D},
+        {QStringLiteral("ang"), 0x2220}, {QStringLiteral("and"), 0x2227}, {QStringLiteral("or"), 0x2228},
+        {QStringLiteral("cap"), 0x2229}, {QStringLiteral("cup"), 0x222A}, {QStringLiteral("int"), 0x222B},
+        {QStringLiteral("there4"), 0x2234}, {QStringLiteral("sim"), 0x223C}, {QStringLiteral("cong"), 0x2245},
+        {QStringLiteral("asymp"), 0x2248}, {QStringLiteral("equiv"), 0x2261}, {QStringLiteral("sub"), 0x2282},
+        {QStringLiteral("sup"), 0x2283}, {QStringLiteral("nsub"), 0x2284}, {QStringLiteral("sube"), 0x2286},
+        {QStringLiteral("supe"), 0x2287}, {QStringLiteral("oplus"), 0x2295}, {QStringLiteral("otimes"), 0x2297},
+        {QStringLiteral("perp"), 0x22A5}, {QStringLiteral("sdot"), 0x22C5}, {QStringLiteral("lceil"), 0x2308},
+        {QStringLiteral("rceil"), 0x2309}, {QStringLiteral("lfloor"), 0x230A}, {QStringLiteral("rfloor"), 0x230B},
+        {QStringLiteral("lang"), 0x2329}, {QStringLiteral("rang"), 0x232A}, {QStringLiteral("loz"), 0x25CA},
     };
     return table;
 }
@@ -63,7 +101,61 @@ bool isValidCodePoint(qint64 code)
 {
     return code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
 }
+
+// The body of a character reference ("#233", "#xE9") naming a character.
+bool isCharacterReference(const QString &body)
+{
+    if (!body.startsWith(QLatin1Char('#')) || body.size() < 2)
+        return false;
+    bool ok = false;
+    const qint64 code = (body.at(1) == QLatin1Char('x') || body.at(1) == QLatin1Char('X'))
+        ? body.mid(2).toLongLong(&ok, 16)
+        : body.mid(1).toLongLong(&ok, 10);
+    return ok && isValidCodePoint(code);
+}
+
+bool isXmlEntity(const QString &name)
+{
+    return name == QLatin1String("amp") || name == QLatin1String("lt") || name == QLatin1String("gt")
+        || name == QLatin1String("quot") || name == QLatin1String("apos");
+}
+
+// Entity names are short; a reference without its ";" within reach is
+// plain text.
+constexpr qsizetype maxReferenceLength = 12;
 } // namespace
+
+QString htmlToXmlMarkup(const QString &markup)
+{
+    if (!markup.contains(QLatin1Char('&')))
+        return markup;
+    QString out;
+    out.reserve(markup.size() + 16);
+    qsizetype i = 0;
+    while (i < markup.size()) {
+        const QChar c = markup.at(i);
+        if (c != QLatin1Char('&')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const qsizetype end = markup.indexOf(QLatin1Char(';'), i + 1);
+        const QString body = end < 0 || end - i > maxReferenceLength ? QString() : markup.mid(i + 1, end - i - 1);
+        if (!body.isEmpty() && (isXmlEntity(body) || isCharacterReference(body))) {
+            out += markup.mid(i, end - i + 1);
+            i = end + 1;
+        } else if (const auto it = namedEntities().constFind(body); !body.isEmpty() && it != namedEntities().constEnd()) {
+            const char32_t character = *it;
+            out += QString::fromUcs4(&character, 1);
+            i = end + 1;
+        } else {
+            // An ampersand that starts no reference is text in HTML.
+            out += QStringLiteral("&amp;");
+            ++i;
+        }
+    }
+    return out;
+}
 
 QString decodeHtmlEntities(const QString &text)
 {
@@ -79,10 +171,8 @@ QString decodeHtmlEntities(const QString &text)
             ++i;
             continue;
         }
-        // Entity names are short; a reference without its ";" within reach
-        // is plain text.
         const qsizetype end = text.indexOf(QLatin1Char(';'), i + 1);
-        if (end < 0 || end - i > 12) {
+        if (end < 0 || end - i > maxReferenceLength) {
             out += c;
             ++i;
             continue;
