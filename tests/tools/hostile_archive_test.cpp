@@ -104,6 +104,11 @@ std::vector<HostileCase> hostileCases()
              p.book["sections"].push_back(second);
          })},
         {"item without id", withBook([](ArchiveParts &p) { p.book["sections"][0]["attachments"][0].erase("id"); })},
+        {"item file missing from the archive", with([](auto &, auto &e) { e.pop_back(); })},
+        {"item file that is a folder",
+         with([](auto &p, auto &e) { e.back() = RawZipEntry::folder(p.fileFolder() + "a.txt/"); })},
+        {"item file record without a name",
+         withBook([](ArchiveParts &p) { p.book["sections"][0]["attachments"][0]["file"].erase("originalFileName"); })},
         {"file name that is a path",
          withBook([](ArchiveParts &p) {
              p.book["sections"][0]["attachments"][0]["file"]["originalFileName"] = "../../../escape.txt";
@@ -155,6 +160,22 @@ TEST_F(HostileArchiveTest, EveryHostileArchiveFailsWholeAndLeavesNoTrace)
         EXPECT_FALSE(QFileInfo::exists(QDir(FileUtil::tempPath).filePath(QStringLiteral("../evil.txt"))));
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil.txt")));
     }
+}
+
+// Whatever the archive says of the original's permission, the importer
+// owns the new book.
+TEST_F(HostileArchiveTest, TheImporterMayDoEverythingWithTheNewBook)
+{
+    ArchiveParts parts;
+    parts.book["permission"] = 0;
+    parts.book["ownerId"] = "someone-else";
+    const QString path = env.out + QStringLiteral("/granted.fvx");
+    writeBytes(path, zipBytes(parts.entries()));
+    const ImportResultPtr result = runTask(ImportUtil::importFVXBook(path, QStringLiteral("granted.fvx")));
+    ASSERT_TRUE(result->isSuccess()) << result->message.value_or(QString()).toStdString();
+    const BookPtr book = env.local(*result->bookId);
+    EXPECT_EQ(book->permission, 15);
+    EXPECT_EQ(book->ownerId, env.userId);
 }
 
 TEST_F(HostileArchiveTest, AGiantCoverIsSkippedAndTheImportSucceeds)

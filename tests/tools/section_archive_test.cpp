@@ -1,5 +1,7 @@
 #include "tools/archive_env.h"
 
+#include "library/section_service.h"
+
 namespace {
 
 class SectionArchiveTest : public ::testing::Test {
@@ -7,25 +9,13 @@ protected:
     ArchiveEnv env;
     std::vector<SectionsPtr> saved;
 
-    // What the section page's save stores: the Section, Attachment and File
-    // rows (no Headline rows), the items at 0, 1, 2 ...
-    ImportUtil::SaveSection save()
+    // The section page's save: the section with its items, in one
+    // transaction.
+    ImportUtil::SaveSection save(BookPtr book)
     {
-        return [this](SectionsPtr section) -> QCoro::Task<> {
+        return [this, book](SectionsPtr section) -> QCoro::Task<> {
             saved.push_back(section);
-            section->status = 1;
-            if (!section->manualOrder)
-                section->manualOrder = 0;
-            DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-            batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
-            int j = 0;
-            for (const AttachmentsPtr &item : section->attachments) {
-                item->manualOrder = j++;
-                batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
-                if (item->file)
-                    batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
-            }
-            co_await batch.commit();
+            co_await SectionService::save(book, section, false);
         };
     }
     QString exportSection(const SectionsPtr &section, const QString &title)
@@ -40,7 +30,7 @@ protected:
     bool importInto(const BookPtr &book, const QString &name, ImportUtil::SaveSection saving = {})
     {
         return runTask(ImportUtil::importFVXSection(book, env.out + QLatin1Char('/'), name,
-                                                    saving ? saving : save()));
+                                                    saving ? saving : save(book)));
     }
 };
 
@@ -149,6 +139,53 @@ TEST_F(SectionArchiveTest, AFailedImportLeavesNoTrace)
     expectFailure(QStringLiteral("old.fvz"), {});
     writeBytes(env.out + QStringLiteral("/broken.fvs"), "PK broken");
     expectFailure(QStringLiteral("broken.fvs"), {});
+
+    // The headlines cannot be stored: nothing of the section is.
+    SqliteDatabase *db = runTask(SQLIteService::getInstance().database());
+    db->execute(QStringLiteral("CREATE TRIGGER refuse_headline BEFORE INSERT ON Headline "
+                               "BEGIN SELECT RAISE(FAIL, 'disk I/O error'); END"));
+    expectFailure(name, {});
+    db->execute(QStringLiteral("DROP TRIGGER refuse_headline"));
+
+    // An item whose file is not in the archive, or whose record names no
+    // file that could be there. The archive holds the section's other files
+    // (but no PDF rendition of its Word file, which is made again).
+    const SectionsPtr files = source->sections->front();
+    auto archiveWith = [&](const std::function<void(Json &)> &change, bool withPdf) {
+        Json section = files->toJson();
+        for (Json &item : section["attachments"])
+            if (item.contains("file") && item["file"]["originalFileName"] == "a.pdf")
+                change(item["file"]);
+        std::vector<RawZipEntry> entries;
+        const QByteArray root = (*files->id + QStringLiteral("_section/")).toUtf8();
+        entries.push_back(RawZipEntry::folder(root));
+        entries.push_back(RawZipEntry::file(root + "sectionModel.json", QByteArray::fromStdString(section.dump())));
+        for (const AttachmentsPtr &item : files->attachments) {
+            if (!item->file || (!withPdf && item->file->originalFileName == QStringLiteral("a.pdf")))
+                continue;
+            const QByteArray folder = root + (*item->id + QStringLiteral("_file/")).toUtf8();
+            entries.push_back(RawZipEntry::folder(folder));
+            const QString path = *BookFolderTree::filePath(*item->file->attachmentPath, *item->file->originalFileName);
+            entries.push_back(RawZipEntry::file(folder + item->file->originalFileName->toUtf8(), ArchiveEnv::read(path)));
+        }
+        writeBytes(env.out + QStringLiteral("/partial.fvs"), zipBytes(entries));
+        return QStringLiteral("partial.fvs");
+    };
+    const struct {
+        const char *name;
+        std::function<void(Json &)> change;
+    } broken[] = {
+        {"file missing", [](Json &) {}},
+        {"no file name", [](Json &file) { file.erase("originalFileName"); }},
+        {"empty file name", [](Json &file) { file["originalFileName"] = ""; }},
+    };
+    for (const auto &b : broken) {
+        SCOPED_TRACE(b.name);
+        expectFailure(archiveWith(b.change, false), {});
+    }
+    ASSERT_TRUE(importInto(target, archiveWith([](Json &) {}, true)));
+    EXPECT_EQ(env.local(*target->id)->sections->size(), 1u);
+    EXPECT_EQ(saved.back()->attachments.size(), files->attachments.size());
 }
 
 } // namespace

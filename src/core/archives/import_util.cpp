@@ -85,27 +85,45 @@ bool isOfficeType(const std::optional<QString> &type)
 
 // The copies of the files that the section's records name, from the
 // section folder in the extraction folder into the new section's folder.
-// Files named like the archives' own model files are not taken over.
-void listItemFiles(const Sections &section, const QString &extractedSectionFolder, FileCopies &copies)
+// Every file item must name a file of its own folder: an item without its
+// file would be stored, and sent to the server, as an item that no device
+// can ever download. The PDF rendition beside an Office file is made again
+// when missing: it goes to `optional`.
+void listItemFiles(const Sections &section, const QString &extractedSectionFolder, FileCopies &copies,
+                   FileCopies &optional)
 {
     for (const AttachmentsPtr &item : section.attachments) {
         if (!item->file)
             continue;
         const File &file = *item->file;
         const QString name = text(file.originalFileName);
-        if (name.isEmpty() || name.endsWith(QLatin1String("Model.json")))
-            continue;
         const QString from = extractedSectionFolder + QLatin1Char('/') + BookFolderTree::fileFolderName(text(file.id))
             + QLatin1Char('/');
         const QString path = text(file.attachmentPath);
-        if (const auto to = BookFolderTree::filePath(path, name))
-            copies.push_back(FileCopy{from + name, *to});
+        const auto to = BookFolderTree::filePath(path, name);
+        if (name.isEmpty() || !to)
+            throw std::runtime_error("An item of the archive names no file: " + text(file.title).toStdString());
+        copies.push_back(FileCopy{from + name, *to});
         if (isOfficeType(file.attachmentType)) {
             const QString rendition = BookFolderTree::pdfRenditionName(name);
-            if (const auto to = BookFolderTree::pdfRenditionPath(path, name); to && rendition != name)
-                copies.push_back(FileCopy{from + rendition, *to});
+            if (const auto target = BookFolderTree::pdfRenditionPath(path, name); target && rendition != name)
+                optional.push_back(FileCopy{from + rendition, *target});
         }
     }
+}
+
+// Throws, naming the first, when a source is not a regular file of the
+// unpacked archive (missing, a folder or a link).
+QCoro::Task<> requireSources(FileCopies copies)
+{
+    auto check = [copies] {
+        for (const FileCopy &copy : copies) {
+            const QFileInfo info(copy.source);
+            if (!info.isFile() || info.isSymLink())
+                throw std::runtime_error("Missing file in the archive: " + info.fileName().toStdString());
+        }
+    };
+    co_await archive_work::onWorker<void>(std::move(check));
 }
 
 // Copies on a worker; progress maps onto [from, to] of the whole import.
@@ -262,7 +280,10 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
     QSet<QString> itemIds;
     checkRecords(*book->sections, sectionIds, itemIds);
 
+    // The importer owns the new book, whatever the archive says it was
+    // allowed to do with the original.
     book->ownerId = *user;
+    book->permission = 15;
     ImportUtil::changeBookId(book, work + QLatin1Char('/'));
     const QString newId = text(book->id);
     const QString extracted = work + QLatin1Char('/') + BookFolderTree::bookFolderName(newId);
@@ -273,9 +294,12 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
     scratch.made(*target);
 
     FileCopies copies;
+    FileCopies optional;
     for (const SectionsPtr &section : *book->sections)
         listItemFiles(*section, extracted + QLatin1Char('/') + BookFolderTree::sectionFolderName(text(section->id)),
-                      copies);
+                      copies, optional);
+    co_await requireSources(copies);
+    copies.insert(copies.end(), optional.begin(), optional.end());
     // The cover only when it is a picture of a sane size: a header that
     // claims a giant picture would exhaust memory wherever it is shown.
     book->coverUpdateTime.reset();
@@ -411,25 +435,16 @@ QCoro::Task<> importSection(BookPtr book, QString archivePath, ImportUtil::SaveS
     // the book's folder when the book had none before.
     scratch.made(QFileInfo::exists(*bookFolder) ? *target : *bookFolder);
     FileCopies copies;
-    listItemFiles(*section, work + QLatin1Char('/') + BookFolderTree::sectionFolderName(sectionId), copies);
+    FileCopies optional;
+    listItemFiles(*section, work + QLatin1Char('/') + BookFolderTree::sectionFolderName(sectionId), copies, optional);
+    co_await requireSources(copies);
+    copies.insert(copies.end(), optional.begin(), optional.end());
     co_await copyFiles(std::move(copies), progress, 40, 95);
 
+    // The save stores the section with all its items (headline records
+    // included) in one transaction: it stands whole or not at all.
     co_await save(section);
     scratch.keep();
-    // The page's save stores no headline records; without them the book
-    // store would not list the section's headlines.
-    // The section is stored by now: a failure here is logged, not reported
-    // as a failed import.
-    try {
-        DbBatch batch = co_await SQLIteService::getInstance().getBatch();
-        for (const AttachmentsPtr &item : section->attachments)
-            if (!item->file && item->headline)
-                batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
-        if (batch.size() > 0)
-            co_await batch.commit();
-    } catch (const std::exception &e) {
-        Log::writeLogLine(QStringLiteral("Import: headlines not stored: ") + QString::fromUtf8(e.what()));
-    }
     if (progress)
         progress(100);
 }

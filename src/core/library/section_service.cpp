@@ -101,6 +101,10 @@ QCoro::Task<bool> SectionService::save(BookPtr book, SectionsPtr section, bool e
         batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
         if (item->file)
             batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
+        // A new section arrives whole (one imported from an archive has
+        // headlines): an item without its record would not be listed.
+        else if (!existing && item->headline)
+            batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
     }
     co_await batch.commit();
     co_return true;

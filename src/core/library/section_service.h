@@ -25,8 +25,9 @@ public:
 
     // Stores a section of `book`: a known one (`existing`) over its row, a
     // new one at its order (0 unless set), the sections at or after it moving
-    // down one. Its items take their positions as orders. False when not
-    // wanted any more (nothing stored).
+    // down one. Its items take their positions as orders; a new one's are
+    // stored whole (headline records too), with it in one transaction.
+    // False when not wanted any more (nothing stored).
     static QCoro::Task<bool> save(BookPtr book, SectionsPtr section, bool existing, Wanted wanted = {});
     // Stores new sections on top of the book's list, one after another (the
     // last one first), in memory and in one batch.
