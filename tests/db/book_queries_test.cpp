@@ -2,7 +2,9 @@
 #include "account/record_context.h"
 #include "store_fixture.h"
 #include "support/fixtures.h"
+#include "base/log.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -148,7 +150,7 @@ TEST_F(BookQueriesTest, ALargeLibraryIsReadInSlicesWithTheEventLoopRunningBetwee
     EXPECT_EQ(runTask(store().getBookBeanByIds(QStringList(expected.mid(30, 60)))).size(), 60u);
 }
 
-TEST_F(BookQueriesTest, ALargeReadSeesTheCallersOwnTransactionAndFailsAsAWholeOnABadBook)
+TEST_F(BookQueriesTest, ALargeReadSeesTheCallersOwnTransactionAndLoadsABookWithABadMapViewWithoutIt)
 {
     const QStringList expected = storeLibrary(130);
     // Inside a transaction of the main connection the rows it wrote are
@@ -162,18 +164,25 @@ TEST_F(BookQueriesTest, ALargeReadSeesTheCallersOwnTransactionAndFailsAsAWholeOn
     }
     EXPECT_EQ(runTask(store().getBookBeans()).size(), size_t(expected.size()));
 
-    // A map view that cannot be read fails the whole read, whichever slice
-    // (and worker) met it, as it fails the read of that one book.
+    // A map view that cannot be read: that book loads without it, whichever
+    // slice (and worker) met it, and every other book loads as ever; the
+    // log names the book.
     const QString folder = *BookFolderTree::bookFolder(expected.at(70));
     ASSERT_TRUE(QDir().mkpath(folder));
-    QFile bad(folder + "/MapView.json");
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("{ not json");
-    bad.close();
-    EXPECT_THROW(runTask(store().getBookBean(expected.at(70))), AppError);
-    EXPECT_THROW(runTask(store().getBookBeans()), AppError);
-    bad.remove();
-    EXPECT_EQ(runTask(store().getBookBeans()).size(), size_t(expected.size()));
+    fixtures::writeFile(folder + "/MapView.json", "{ not json");
+    fixtures::writeFile(*BookFolderTree::mapViewFilePath(expected.at(71)),
+                        R"({"id":"m71","items":[],"mapViewFileName":"bg.png","defaultImage":0})");
+    const BookPtr alone = runTask(store().getBookBean(expected.at(70)));
+    ASSERT_TRUE(alone);
+    EXPECT_FALSE(alone->mapView);
+    const std::vector<BookPtr> all = runTask(store().getBookBeans());
+    ASSERT_EQ(all.size(), size_t(expected.size()));
+    for (const BookPtr &b : all)
+        EXPECT_EQ(b->mapView.has_value(), *b->id == expected.at(71)) << b->id->toStdString();
+    Log::flushLog();
+    QFile log(Log::logFilePath(QDate::currentDate()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Book %1 loads without its map view").arg(expected.at(70))));
 }
 
 TEST_F(BookQueriesTest, RowsThatTheSortedWalkPassesStillFindTheirPlace)
@@ -203,12 +212,9 @@ TEST_F(BookQueriesTest, MapViewIsLoadedFromTheBookFolder)
     EXPECT_EQ(books[0]->mapView->id, "m1");
     EXPECT_FALSE(books[1]->mapView);
 
-    // A book whose id names no folder has none; an unreadable file fails the
-    // read instead of passing for "no map view".
+    // A book whose id names no folder has none.
     db().execute("INSERT INTO Book (id, userId) VALUES ('../../etc', ?)", {uid(100)});
     EXPECT_FALSE(runTask(store().getBookBeanByIds({"../../etc"}))[0]->mapView);
-    fixtures::writeFile(file1, "{not json");
-    EXPECT_THROW(runTask(store().getBookBeanByIds({uid(1)})), AppError);
 }
 
 TEST_F(BookQueriesTest, InsertBookShiftsOnlyTheCurrentAccountsBooks)

@@ -9,6 +9,7 @@
 #include "sqlite/statement_row_reader.h"
 #include "books/map_view.h"
 #include "base/format_util.h"
+#include "base/log.h"
 #include "base/workers/worker_task.h"
 
 #include <QCoroTimer>
@@ -345,14 +346,16 @@ std::vector<BookPtr> SQLIteService::_bookTrees(SqliteDatabase &db, const QString
     }
 
     // The map view of each book, from its folder. A book whose id names no
-    // folder has none; a map view file that cannot be read fails the load.
+    // folder has none; one whose map view file cannot be read loads without
+    // it (the log says why) rather than keeping every other book from the
+    // list.
     for (const BookPtr &book : books) {
         if (!book->id || !BookFolderTree::bookFolder(*book->id))
             continue;
         QString error;
         book->mapView = MapViewService::load(*book, &error);
         if (!book->mapView && !error.isEmpty())
-            throw AppError(error);
+            Log::writeLogLine(QStringLiteral("Book %1 loads without its map view: %2").arg(*book->id, error));
     }
     return books;
 }
