@@ -4,6 +4,7 @@
 #include "sections/section_env.h"
 
 #include "app/sections/section_list_model.h"
+#include "books/map_view.h"
 #include "app/sections/section_page.h"
 #include "app/sections/section_copy_dialog.h"
 #include "app/sections/items/item_list_model.h"
@@ -143,10 +144,14 @@ TEST(SectionPage, DropOnThePageMakesOneSectionTitledAfterTheFirstFile)
 TEST(SectionPage, AutoplayAndMapViewIconsSayTheyAreNotAvailableYet)
 {
     SectionEnv env;
-    BookPtr book = env.makeBook("Icons", 10);
-    env.addSection(book, "S0", 10);
-    book->mapView = MapViewConfig();
-    env.storeLocal(book);
+    BookPtr stored = env.makeBook("Icons", 10);
+    env.addSection(stored, "S0", 10);
+    env.storeLocal(stored);
+    // The book as the book list loads it: its map view read from the
+    // MapView.json in its folder.
+    ASSERT_TRUE(MapViewService::saveSync(*stored, MapViewConfig()));
+    const BookPtr book = env.local(*stored->id);
+    ASSERT_TRUE(book->mapView);
     env.host().ownBooks = {book};
     env.host().ownBookId = book->id;
     QStringList toasts;
@@ -159,12 +164,21 @@ TEST(SectionPage, AutoplayAndMapViewIconsSayTheyAreNotAvailableYet)
     page.show();
     QApplication::processEvents();
     EXPECT_TRUE(page.autoplayButton()->isVisible());
-    EXPECT_FALSE(page.mapViewButton()->isVisible()); // offered once the map view was seen to
+    // Offered from the start, before the editor was ever opened.
+    EXPECT_TRUE(page.mapViewButton()->isVisible());
     page.autoplayButton()->click();
     ASSERT_EQ(toasts, QStringList({"This function is not available yet."}));
 
-    // The edit bar's "Mapping View": not available either, and from then on
-    // the book's map view is offered in the title bar of a wide page.
+    // A map view removed (by the editor or a synchronisation) is no longer
+    // offered; one that comes back is.
+    book->mapView.reset();
+    model.refresh();
+    QApplication::processEvents();
+    EXPECT_FALSE(page.mapViewButton()->isVisible());
+    book->mapView = MapViewConfig();
+
+    // The edit bar's "Mapping View": not available either, and the book's
+    // map view is offered in the title bar of a wide page.
     model.logic().edit();
     runTask(page.onAction(6));
     EXPECT_EQ(toasts.size(), 2);

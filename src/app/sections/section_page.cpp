@@ -354,6 +354,11 @@ void SectionPage::rebuild()
                                            24, QColor(0x33, 0x33, 0x33))));
     viewButton_->setToolTip(settings.sectionGridView ? QStringLiteral("List View") : QStringLiteral("Grid View"));
     fab_->setVisible(canEdit && model_->isNormal());
+    // A book with a map view offers its player from the start: one it came
+    // with (read from its folder, or brought by a synchronisation) as much
+    // as one the editor has just made.
+    const BookPtr shown = model_->unsafeBook();
+    model_->hasMapView = shown && shown->mapView.has_value();
     appBar_->setActionOffered(mapViewButton_, canEdit && wide() && model_->hasMapView);
     appBar_->setActionOffered(editButton_, canEdit);
     appBar_->setActionOffered(reorderButton_, canEdit && settings.sectionSort == QLatin1String("Manually"));
