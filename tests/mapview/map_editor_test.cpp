@@ -17,6 +17,9 @@
 #include "support/temp_home.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -275,6 +278,49 @@ TEST_F(MapEditor, TheBackgroundChooser)
     EXPECT_EQ(page->pendingDefaultImage(), 8);
     runTask(page->backgroundDone());
     EXPECT_EQ(working().defaultImage, 8);
+}
+
+// The editor's three picture boxes (normal, enlarged, preview) show one
+// decoded picture: decoded when the background changes, not again for each
+// box nor for a change of the areas; a new picture under the same name is
+// shown, not the one decoded before.
+TEST_F(MapEditor, ThePictureBoxesShareOneDecodedBackground)
+{
+    giveMapView();
+    MapViewConfigPage *page = openEditor();
+    const QList<MapCanvas *> boxes = page->findChildren<MapCanvas *>();
+    ASSERT_EQ(boxes.size(), 3);
+    auto sharedKey = [&]() -> qint64 {
+        const qint64 key = boxes.front()->picture().cacheKey();
+        for (MapCanvas *box : boxes) {
+            EXPECT_FALSE(box->picture().isNull());
+            EXPECT_EQ(box->picture().cacheKey(), key);
+        }
+        return key;
+    };
+    const qint64 first = sharedKey();
+    page->addArea();
+    MapViewLogic::setExitCode("123");
+    QApplication::processEvents();
+    EXPECT_EQ(sharedKey(), first);
+    page->openBackgroundChooser();
+    static_cast<QToolButton *>(page->backgroundTile(8))->click();
+    runTask(page->backgroundDone());
+    const qint64 second = sharedKey();
+    EXPECT_NE(second, first);
+
+    // The user's own pictures, both named "site.png": the second is shown.
+    for (const auto &[folder, colour] : {std::pair{"a", Qt::red}, std::pair{"b", Qt::blue}}) {
+        const QString path = tempHome.path() + "/" + folder + "/site.png";
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(path));
+        ASSERT_EQ(runTask(MapViewLogic::useAlbumPicture(path)), "site.png");
+        QApplication::processEvents();
+        sharedKey();
+        EXPECT_EQ(boxes.front()->picture().pixelColor(5, 5), QColor(colour)) << folder;
+    }
 }
 
 TEST_F(MapEditor, DraggingHandlesMovesAndResizesTheSelectedArea)

@@ -7,7 +7,6 @@
 #include "books/sections.h"
 
 #include <QFontMetricsF>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,10 +15,6 @@
 
 namespace {
 MapViewState &state() { return MapViewState::get(); }
-
-// The largest picture kept decoded: enough for a full-screen map on a
-// large display, and a bound on memory for a huge photo.
-constexpr int maxPictureSide = 3000;
 } // namespace
 
 MapCanvas::MapCanvas(Mode mode, int margin, QWidget *parent) : QWidget(parent), _mode(mode), _margin(margin)
@@ -55,16 +50,9 @@ void MapCanvas::reloadPicture()
     const auto &model = state().mapViewConfigModel.value();
     const int number = model.isSet() ? model.mapViewConfig->defaultImage : 0;
     _pictureSource = number > 0 ? MapViewLogic::backgroundAsset(number) : state().previewImage.value().imagePath;
-    _picture = QImage();
     _scaled = QPixmap();
-    if (_pictureSource.isEmpty())
-        return;
-    QImageReader reader(_pictureSource);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > maxPictureSide)
-        reader.setScaledSize(size.scaled(maxPictureSide, maxPictureSide, Qt::KeepAspectRatio));
-    _picture = reader.read();
+    // Shared with the other boxes showing this background.
+    _picture = state().decodedPicture(_pictureSource);
 }
 
 QPixmap MapCanvas::scaledPicture(const QSize &size)

@@ -46,6 +46,8 @@ public:
     // The areas drawn, in drawing order (areas whose section is gone are
     // not drawn).
     std::vector<const MapViewItem *> shownItems() const;
+    // The background picture as decoded (before it is scaled to the box).
+    const QImage &picture() const { return _picture; }
 
     // The pointer handling, reachable for benchmarks and tests that drive
     // a drag without synthesising events.

@@ -2,6 +2,7 @@
 
 #include "books/sections.h"
 
+#include <QImageReader>
 #include <QPointer>
 
 #include <algorithm>
@@ -130,7 +131,26 @@ void MapViewState::setModel(const MapViewConfigModel &model)
 
 void MapViewState::setValues(const QString &name, const QString &path, bool isNewImage, double height, double width)
 {
+    // Before the boxes hear of the change and ask for the picture.
+    _decoded.reset();
     previewImage.set(PreviewImageModel{name, path, isNewImage, width, height});
+}
+
+QImage MapViewState::decodedPicture(const QString &source)
+{
+    if (_decoded && _decoded->source == source)
+        return _decoded->picture;
+    QImage picture;
+    if (!source.isEmpty()) {
+        QImageReader reader(source);
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        if (size.isValid() && std::max(size.width(), size.height()) > maxPictureSide)
+            reader.setScaledSize(size.scaled(maxPictureSide, maxPictureSide, Qt::KeepAspectRatio));
+        picture = reader.read();
+    }
+    _decoded = Decoded{source, picture};
+    return picture;
 }
 
 void MapViewState::addBookId(const QString &bookId)

@@ -6,6 +6,7 @@
 #include "books/map_view_config_model.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,16 @@ public:
     // Republishes the current model.
     void republish() { setModel(mapViewConfigModel.value()); }
     void setValues(const QString &name, const QString &path, bool isNewImage, double height, double width);
+    // The background picture from `source` (a file or a built-in picture)
+    // as the picture boxes draw it, at most maxPictureSide on its longer
+    // side. The editor shows it in three boxes: it is decoded once for all
+    // of them, and again only once setValues() has changed the background
+    // (a new picture may come under the same path). A null picture when it
+    // cannot be read.
+    QImage decodedPicture(const QString &source);
+    // The largest picture kept decoded: enough for a full-screen map on a
+    // large display, and a bound on memory for a huge photo.
+    static constexpr int maxPictureSide = 3000;
 
     void addBookId(const QString &bookId);
     void removeBookId(const QString &bookId);
@@ -115,4 +126,10 @@ public:
 
 private:
     MapViewState();
+
+    struct Decoded {
+        QString source;
+        QImage picture;
+    };
+    std::optional<Decoded> _decoded;
 };
