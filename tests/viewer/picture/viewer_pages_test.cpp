@@ -10,7 +10,9 @@
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -124,6 +126,51 @@ TEST(TextViewerPage, AZoomDrawsTheTextLargerWithoutLayingItOutAgain)
     // of the text at its own size.
     EXPECT_DOUBLE_EQ(page.view()->font().pointSizeF(), TextViewerPage::fontSize);
     EXPECT_EQ(first.layout()->lineCount(), wrapped);
+}
+
+// Zoomed, the pointer selects the text drawn under it, and the selection is
+// drawn.
+TEST(TextViewerPage, TextIsSelectedAndShownSelectedWhileZoomed)
+{
+    TempHome home;
+    TextViewerPage page(writeFile(home, "select.txt", "Hello world\nsecond line\n"));
+    page.resize(600, 300);
+    page.show();
+    waitLoaded(page);
+    QPlainTextEdit *view = page.view();
+    QWidget *viewport = view->viewport();
+    // Where the characters are at the text's own size.
+    auto at = [&](int position) {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        return QRectF(view->cursorRect(cursor));
+    };
+    const QRectF start = at(6); // "world"
+    const QRectF end = at(11);
+    for (int i = 0; i < 4; ++i)
+        page.zoomIn();
+    ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 2.0; }, 10000));
+
+    // Dragged across "world" as it is drawn, twice as far from the corner.
+    const QPoint from = (QPointF(start.left() + 1, start.center().y()) * 2).toPoint();
+    const QPoint to = (QPointF(end.left() + 1, end.center().y()) * 2).toPoint();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), viewport->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    EXPECT_EQ(view->textCursor().selectedText(), QStringLiteral("world"));
+
+    // The selection's highlight covers the word where it is drawn.
+    const QImage shot = viewport->grab().toImage();
+    const QList<QColor> highlights{view->palette().color(QPalette::Active, QPalette::Highlight),
+                                   view->palette().color(QPalette::Inactive, QPalette::Highlight)};
+    const QRect word = QRectF(start.topLeft() * 2, end.bottomLeft() * 2).toRect().adjusted(2, 2, -2, -2);
+    int highlighted = 0;
+    for (int y = word.top(); y <= word.bottom(); ++y)
+        for (int x = word.left(); x <= word.right(); ++x)
+            highlighted += highlights.contains(shot.pixelColor(x, y)) ? 1 : 0;
+    EXPECT_GT(highlighted, word.width() * word.height() / 3) << highlighted << " of " << word.width() * word.height();
 }
 
 TEST(TextViewerPage, UnreadableOrNotUtf8FilesShowTheErrorAndStillZoom)

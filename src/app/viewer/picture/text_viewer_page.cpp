@@ -4,6 +4,7 @@
 #include "base/async.h"
 #include "base/workers/worker_task.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEasingCurve>
 #include <QFile>
 #include <QGestureEvent>
@@ -108,18 +109,70 @@ protected:
         painter.setPen(palette().text().color());
         const double bottom = viewport()->height() / _scale;
         const double right = viewport()->width() / _scale;
+        // The selection, drawn as the view draws it at its own size.
+        const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
         QPointF offset = contentOffset();
         for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
             const QRectF box = blockBoundingRect(block).translated(offset);
             if (box.top() > bottom)
                 break;
             if (block.isVisible() && box.bottom() >= 0)
-                block.layout()->draw(&painter, offset, {}, QRectF(0, 0, right, bottom));
+                block.layout()->draw(&painter, offset, selectionsIn(block, context), QRectF(0, 0, right, bottom));
             offset.ry() += box.height();
         }
     }
 
+    // The pointer selects the text drawn under it: a point of the viewport
+    // is the point 1 / scale as far from its top-left corner in the text at
+    // its own size.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        QMouseEvent unscaled = atOwnSize(*event);
+        QPlainTextEdit::mousePressEvent(&unscaled);
+        event->setAccepted(unscaled.isAccepted());
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        QMouseEvent unscaled = atOwnSize(*event);
+        QPlainTextEdit::mouseMoveEvent(&unscaled);
+        event->setAccepted(unscaled.isAccepted());
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QMouseEvent unscaled = atOwnSize(*event);
+        QPlainTextEdit::mouseReleaseEvent(&unscaled);
+        event->setAccepted(unscaled.isAccepted());
+    }
+
 private:
+    QMouseEvent atOwnSize(const QMouseEvent &event) const
+    {
+        return QMouseEvent(event.type(), event.position() / _scale, event.scenePosition(), event.globalPosition(),
+                           event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
+    }
+
+    // The parts of the context's selections that lie in the block, relative
+    // to it.
+    static QList<QTextLayout::FormatRange> selectionsIn(const QTextBlock &block,
+                                                        const QAbstractTextDocumentLayout::PaintContext &context)
+    {
+        QList<QTextLayout::FormatRange> ranges;
+        const int start = block.position();
+        const int length = block.length();
+        for (const QAbstractTextDocumentLayout::Selection &selection : context.selections) {
+            const int from = selection.cursor.selectionStart() - start;
+            const int to = selection.cursor.selectionEnd() - start;
+            if (from < length && to > 0 && to > from) {
+                QTextLayout::FormatRange range;
+                range.start = from;
+                range.length = to - from;
+                range.format = selection.format;
+                ranges.append(range);
+            }
+        }
+        return ranges;
+    }
+
     double _scale = 1.0;
 };
 
