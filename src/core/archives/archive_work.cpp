@@ -264,31 +264,40 @@ QCoro::Task<QString> writeAndName(QString folder, QString title, QString extensi
     co_return written;
 }
 
-void addBookRows(DbBatch &batch, Book &book)
+void addBookRow(DbBatch &batch, Book &book)
 {
     batch.insertRecord(QStringLiteral("Book"), book, ConflictAlgorithm::Replace);
+}
+
+void addSectionRows(DbBatch &batch, Sections &section, int index)
+{
+    section.manualOrder = index;
+    batch.insertRecord(QStringLiteral("Section"), section, ConflictAlgorithm::Replace);
+    // Archives of this program carry no item positions: the items keep the
+    // order in which the archive lists them.
+    int position = 0;
+    for (const AttachmentsPtr &item : section.attachments) {
+        if (!item->manualOrder)
+            item->manualOrder = position;
+        ++position;
+        batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
+        if (item->file) {
+            item->file->isUploaded = false;
+            batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
+        } else if (item->headline) {
+            batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
+        }
+    }
+}
+
+void addBookRows(DbBatch &batch, Book &book)
+{
+    addBookRow(batch, book);
     if (!book.sections)
         return;
     int index = 0;
-    for (const SectionsPtr &section : *book.sections) {
-        section->manualOrder = index++;
-        batch.insertRecord(QStringLiteral("Section"), *section, ConflictAlgorithm::Replace);
-        // Archives of this program carry no item positions: the items keep
-        // the order in which the archive lists them.
-        int position = 0;
-        for (const AttachmentsPtr &item : section->attachments) {
-            if (!item->manualOrder)
-                item->manualOrder = position;
-            ++position;
-            batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
-            if (item->file) {
-                item->file->isUploaded = false;
-                batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
-            } else if (item->headline) {
-                batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
-            }
-        }
-    }
+    for (const SectionsPtr &section : *book.sections)
+        addSectionRows(batch, *section, index++);
 }
 
 std::function<QCoro::Task<>(QString)> &shiftPublishedQuestionBooks()

@@ -118,6 +118,10 @@ QCoro::Task<QString> writeAndName(QString folder, QString title, QString extensi
 // book, then each section at its index, each item (at its index when it has
 // no position) with its file (not yet uploaded) or headline.
 void addBookRows(DbBatch &batch, Book &book);
+// The same in two steps, for a caller that gives the event loop a turn
+// between sections: the book's row, then each section's rows at its index.
+void addBookRow(DbBatch &batch, Book &book);
+void addSectionRows(DbBatch &batch, Sections &section, int index);
 
 // ImportUtil::shiftPublishedQuestionBooks: the hook that moves every
 // published question book of the user one place down.

@@ -450,7 +450,7 @@ QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress
     const QString work = scratch.createWorkFolder();
     co_await unpack(archivePath, work, progress, 0, 40);
     auto read = [work] { return readOldArchive(firstFolder(work)); };
-    const OldArchive archive = co_await archive_work::onWorker<OldArchive>(std::move(read));
+    OldArchive archive = co_await archive_work::onWorker<OldArchive>(std::move(read));
 
     LoopTurns turns;
     std::vector<BookPtr> books;
@@ -473,6 +473,11 @@ QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress
         }
         books.push_back(book);
     }
+    // The texts read are in the records now: megabytes of them are freed
+    // on a worker, not on the event loop.
+    auto readBooks = std::make_shared<std::vector<OldBook>>(std::move(archive.books));
+    auto release = [readBooks] { readBooks->clear(); };
+    co_await archive_work::onWorker<void>(std::move(release));
     // The references of each path, in the order they were found.
     QHash<QString, std::vector<size_t>> referencesOf;
     for (size_t i = 0; i < pending.size(); ++i)
@@ -529,7 +534,13 @@ QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     for (const BookPtr &book : books) {
         batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + 1 WHERE userId = ?"), {*user});
-        addBookRows(batch, *book);
+        addBookRow(batch, *book);
+        int index = 0;
+        for (const SectionsPtr &section : *book->sections) {
+            addSectionRows(batch, *section, index++);
+            if (turns.due())
+                co_await turns.take();
+        }
     }
     co_await batch.commit();
     scratch.keep();
