@@ -5,6 +5,7 @@
 
 #include "books/store/books_schema.h"
 #include "platform/secure_storage.h"
+#include "base/keyed_turns.h"
 #include "base/format_util.h"
 
 namespace {
@@ -17,6 +18,24 @@ QCoro::Task<> writeEncryptionRow(SqliteDatabase *db, QString userId, QString key
     tx.commit();
     co_return;
 }
+
+// An account's password is written in two steps (secure storage, then the
+// Encryption row that names it) and sign-in does not wait for them: a read
+// of it waits for the writes asked for before, so a renewal sends the
+// password that sign-in stored, never an older one or none.
+KeyedTurns &passwordTurns()
+{
+    static KeyedTurns line;
+    return line;
+}
+
+QCoro::Task<> storePassword(SQLIteService &store, SqliteDatabase *db, QString password, QString userId)
+{
+    const QString key = store.passwordKey(userId);
+    co_await SecureStorage::setValue(key, password);
+    co_await writeEncryptionRow(db, userId, key);
+}
+
 } // namespace
 
 void SQLIteService::_wipeFreedContent(SqliteDatabase &db)
@@ -103,6 +122,8 @@ QCoro::Task<std::optional<UserBean>> SQLIteService::getUserByEmail(QString userN
 
 QCoro::Task<> SQLIteService::deleteUser(QString userId)
 {
+    const KeyedTurns::Turn turn = passwordTurns().enter(userId);
+    co_await turn;
     SqliteDatabase *db = co_await database();
     // The older form of the account's workgroup-tab table. A user id that
     // cannot name a table never had one.
@@ -156,14 +177,16 @@ QCoro::Task<std::optional<QString>> SQLIteService::getLastFetch(std::optional<QS
 
 QCoro::Task<> SQLIteService::setPassword(QString password, QString userId)
 {
-    const QString key = passwordKey(userId);
-    co_await SecureStorage::setValue(key, password);
+    const KeyedTurns::Turn turn = passwordTurns().enter(userId);
+    co_await turn;
     SqliteDatabase *db = co_await database();
-    co_await writeEncryptionRow(db, userId, key);
+    co_await storePassword(*this, db, password, userId);
 }
 
 QCoro::Task<QString> SQLIteService::getPassword(QString userId)
 {
+    const KeyedTurns::Turn turn = passwordTurns().enter(userId);
+    co_await turn;
     SqliteDatabase *db = co_await database();
     std::optional<QVariant> value;
     {
@@ -182,7 +205,7 @@ QCoro::Task<QString> SQLIteService::getPassword(QString userId)
     // cannot take it, it stays where it is until the next try.
     bool moved = false;
     try {
-        co_await setPassword(stored, userId);
+        co_await storePassword(*this, db, stored, userId);
         moved = true;
     } catch (...) {
     }
