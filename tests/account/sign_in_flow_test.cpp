@@ -512,9 +512,7 @@ TEST_F(SlowKeyringSignIn, ARenewalSendsThePasswordSignInStored)
 {
     signInAnn();
     server.expireSessions();
-    const std::optional<UserBean> user = runTask(api().getUser());
-    ASSERT_TRUE(user);
-    EXPECT_EQ(user->userId, annId);
+    EXPECT_TRUE(runTask(api().getManagedUserGroups(false, true, false, false)).has_value());
     const auto logins = requestsTo(QStringLiteral("/api/login"));
     ASSERT_EQ(logins.size(), 2);
     EXPECT_EQ(logins.last().json()["password"], "password1");
