@@ -498,7 +498,7 @@ TEST_F(SlowKeyringSignIn, RequestsAfterSignInCarryItsCookie)
     const std::optional<UserBean> user = runTask(api().getUser());
     ASSERT_TRUE(user);
     EXPECT_EQ(user->userId, annId);
-    EXPECT_FALSE(keyring->values.contains(QStringLiteral("coordinatorAccessTokenKey"))); // still on its way
+    EXPECT_FALSE(keyring->holds(QStringLiteral("coordinatorAccessTokenKey"))); // still on its way
     const auto asked = requestsTo(QStringLiteral("/api/getUser"));
     ASSERT_FALSE(asked.isEmpty());
     for (const auto &request : asked)

@@ -142,12 +142,12 @@ TEST(SecureStorage, OperationsOnOneKeyKeepTheirOrderOnASlowKeyring)
 
     fireAndForget(SecureStorage::setValue(QStringLiteral("cookie"), QStringLiteral("second")));
     runTask(SecureStorage::deleteValue(QStringLiteral("cookie")));
-    EXPECT_FALSE(keyring->values.contains(QStringLiteral("cookie")));
+    EXPECT_FALSE(keyring->holds(QStringLiteral("cookie")));
 
     // A read of another key does not wait for this key's write.
     fireAndForget(SecureStorage::setValue(QStringLiteral("cookie"), QStringLiteral("third")));
     EXPECT_FALSE(runTask(SecureStorage::getValue(QStringLiteral("other"))).has_value());
-    EXPECT_FALSE(keyring->values.contains(QStringLiteral("cookie")));
+    EXPECT_FALSE(keyring->holds(QStringLiteral("cookie")));
     EXPECT_EQ(runTask(SecureStorage::getValue(QStringLiteral("cookie"))), QStringLiteral("third"));
     SecureStorage::setStorageForTesting(nullptr);
 }

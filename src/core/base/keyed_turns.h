@@ -58,6 +58,7 @@ public:
             if (!_mine)
                 return;
             _mine->ended.complete(true);
+            --underWay();
             if (const std::shared_ptr<Tails> tails = _tails.lock()) {
                 const auto it = tails->find(_key);
                 if (it != tails->end() && it->second == _mine)
@@ -83,6 +84,7 @@ public:
     // A place in the line of `key`, after every turn asked for before.
     Turn enter(const QString &key)
     {
+        ++underWay();
         auto mine = std::make_shared<Gate>();
         std::shared_ptr<Gate> before;
         const auto it = _tails->find(key);
@@ -93,6 +95,16 @@ public:
         return Turn(_tails, key, std::move(mine), std::move(before));
     }
 
+    // Whether no turn of any line is under way or waiting: nothing that
+    // takes turns (secure storage, stored passwords) is left to finish.
+    static bool allEnded() { return underWay() == 0; }
+
 private:
+    static int &underWay()
+    {
+        static int count = 0;
+        return count;
+    }
+
     std::shared_ptr<Tails> _tails = std::make_shared<Tails>();
 };

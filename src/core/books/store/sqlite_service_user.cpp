@@ -29,13 +29,6 @@ KeyedTurns &passwordTurns()
     return line;
 }
 
-QCoro::Task<> storePassword(SQLIteService &store, SqliteDatabase *db, QString password, QString userId)
-{
-    const QString key = store.passwordKey(userId);
-    co_await SecureStorage::setValue(key, password);
-    co_await writeEncryptionRow(db, userId, key);
-}
-
 } // namespace
 
 void SQLIteService::_wipeFreedContent(SqliteDatabase &db)
@@ -179,8 +172,10 @@ QCoro::Task<> SQLIteService::setPassword(QString password, QString userId)
 {
     const KeyedTurns::Turn turn = passwordTurns().enter(userId);
     co_await turn;
+    const QString key = passwordKey(userId);
+    co_await SecureStorage::setValue(key, password);
     SqliteDatabase *db = co_await database();
-    co_await storePassword(*this, db, password, userId);
+    co_await writeEncryptionRow(db, userId, key);
 }
 
 QCoro::Task<QString> SQLIteService::getPassword(QString userId)
@@ -203,14 +198,16 @@ QCoro::Task<QString> SQLIteService::getPassword(QString userId)
     // A password stored in the row itself by an older program: move it to
     // secure storage and leave only the key behind. When secure storage
     // cannot take it, it stays where it is until the next try.
-    bool moved = false;
+    SqliteDatabase *moved = nullptr;
     try {
-        co_await storePassword(*this, db, stored, userId);
-        moved = true;
+        co_await SecureStorage::setValue(key, stored);
+        SqliteDatabase *current = co_await database();
+        co_await writeEncryptionRow(current, userId, key);
+        moved = current;
     } catch (...) {
     }
     if (moved)
-        _wipeFreedContent(*db);
+        _wipeFreedContent(*moved);
     co_return stored;
 }
 
