@@ -8,6 +8,14 @@
 
 #include <QCoreApplication>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer, leaks are checked in the core and server tests.
+// A screen test ends with the web engine, fontconfig, the GL and desktop
+// libraries still holding what they keep for the life of a process, none of
+// it ours to free; use-after-free, overflows and the rest are still checked.
+extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+#endif
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

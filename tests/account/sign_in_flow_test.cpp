@@ -1,6 +1,7 @@
 #include "sign_in_fixture.h"
 
 #include "net/http_service.h"
+#include "support/slow_keyring.h"
 #include "account/account_rules.h"
 #include "base/log.h"
 
@@ -450,6 +451,71 @@ TEST_F(SignInFlows, OfflineSwitchKeepsTheAccountsOwnServerAndSession)
     EXPECT_TRUE(listing->hasHeader("cookie"));
     EXPECT_FALSE(runTask(store().getCoordinatorAccessToken()).isEmpty());
     EXPECT_EQ(server.requests().size(), 0);
+}
+
+// Sign-in on a keyring that takes its time with writes (the stores behind
+// the cookie and the password, as the program wires them). This machine
+// still holds the password of an earlier sign-in of the same account, which
+// the server no longer takes.
+class SlowKeyringSignIn : public SignInTest {
+protected:
+    QString annId;
+    SlowKeyring *keyring = nullptr;
+
+    void SetUp() override
+    {
+        SignInTest::SetUp();
+        HttpService::useBookStore();
+        keyring = SlowKeyring::install();
+        annId = server.addUser(kAnn, QStringLiteral("password1"));
+        runTask(store().setPassword(QStringLiteral("an-old-password"), annId));
+        // From now on a write lands well after the sign-in has ended.
+        keyring->slow = std::chrono::milliseconds(2500);
+    }
+    void signInAnn()
+    {
+        fill(LoginState::login, kAnn, QStringLiteral("password1"));
+        runTask(flow->submit());
+        ASSERT_EQ(closes, 1) << alerts.join(QLatin1Char('/')).toStdString();
+    }
+    // The requests of that path the server answered, in order.
+    QList<FolvanexServer::Request> requestsTo(const QString &path) const
+    {
+        QList<FolvanexServer::Request> found;
+        for (const auto &request : server.requests())
+            if (request.path == path)
+                found << request;
+        return found;
+    }
+};
+
+// The requests right after sign-in carry its cookie, though the keyring has
+// not stored it yet: no request goes out without it, and nothing signs in
+// again.
+TEST_F(SlowKeyringSignIn, RequestsAfterSignInCarryItsCookie)
+{
+    signInAnn();
+    const std::optional<UserBean> user = runTask(api().getUser());
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->userId, annId);
+    EXPECT_FALSE(keyring->holds(QStringLiteral("coordinatorAccessTokenKey"))); // still on its way
+    const auto asked = requestsTo(QStringLiteral("/api/getUser"));
+    ASSERT_FALSE(asked.isEmpty());
+    for (const auto &request : asked)
+        EXPECT_TRUE(request.hasHeader("cookie"));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/login")), 1);
+}
+
+// A session that expires right after sign-in is renewed with the password
+// that sign-in stored, not with the one the keyring held before.
+TEST_F(SlowKeyringSignIn, ARenewalSendsThePasswordSignInStored)
+{
+    signInAnn();
+    server.expireSessions();
+    EXPECT_TRUE(runTask(api().getManagedUserGroups(false, true, false, false)).has_value());
+    const auto logins = requestsTo(QStringLiteral("/api/login"));
+    ASSERT_EQ(logins.size(), 2);
+    EXPECT_EQ(logins.last().json()["password"], "password1");
 }
 
 // Passwords and codes typed in the flows never reach the console or the

@@ -1,5 +1,7 @@
 #include "platform/secure_storage.h"
 #include "support/run_task.h"
+#include "support/slow_keyring.h"
+#include "base/async.h"
 
 #include <gtest/gtest.h>
 
@@ -125,5 +127,27 @@ TEST(SecureStorage, AFailingKeyringIsNotTakenForNone)
     EXPECT_THROW(runTask(SecureStorage::deleteValue(QStringLiteral("k"))), SecureStorageException);
     EXPECT_FALSE(runTask(SecureStorage::getValue(QStringLiteral("k"))).has_value());
     EXPECT_FALSE(SecureStorage::memoryOnly());
+    SecureStorage::setStorageForTesting(nullptr);
+}
+
+// On a keyring that takes its time with writes, the operations on one key
+// still happen in the order they were asked for: a read asked for after a
+// write answers what it wrote, and a removal after a write leaves nothing.
+// Another key does not wait for them.
+TEST(SecureStorage, OperationsOnOneKeyKeepTheirOrderOnASlowKeyring)
+{
+    SlowKeyring *keyring = SlowKeyring::install();
+    fireAndForget(SecureStorage::setValue(QStringLiteral("cookie"), QStringLiteral("first")));
+    EXPECT_EQ(runTask(SecureStorage::getValue(QStringLiteral("cookie"))), QStringLiteral("first"));
+
+    fireAndForget(SecureStorage::setValue(QStringLiteral("cookie"), QStringLiteral("second")));
+    runTask(SecureStorage::deleteValue(QStringLiteral("cookie")));
+    EXPECT_FALSE(keyring->holds(QStringLiteral("cookie")));
+
+    // A read of another key does not wait for this key's write.
+    fireAndForget(SecureStorage::setValue(QStringLiteral("cookie"), QStringLiteral("third")));
+    EXPECT_FALSE(runTask(SecureStorage::getValue(QStringLiteral("other"))).has_value());
+    EXPECT_FALSE(keyring->holds(QStringLiteral("cookie")));
+    EXPECT_EQ(runTask(SecureStorage::getValue(QStringLiteral("cookie"))), QStringLiteral("third"));
     SecureStorage::setStorageForTesting(nullptr);
 }

@@ -185,7 +185,8 @@ public:
         password->clear();
         QTest::keyClicks(password, account.password);
         QTest::mouseClick(dialog->part<QPushButton>(QStringLiteral("loginButton")), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return !signInShown(); }, 30000)) << "the sign-in dialog stayed open";
+        ASSERT_TRUE(waitUntil([&] { return !signInShown(); }, 30000))
+            << "the sign-in dialog stayed open" << (LoadingManager::isShown() ? ", under the busy overlay" : "");
         ASSERT_TRUE(GlobalConfig::getInitilazedInstance().user());
         EXPECT_EQ(GlobalConfig::getInitilazedInstance().user()->userName, account.email);
     }

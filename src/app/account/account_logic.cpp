@@ -4,6 +4,7 @@
 #include "books/book_folder_tree.h"
 #include "books/store/sqlite_service.h"
 #include "net/api_service.h"
+#include "net/http_service.h"
 #include "l10n/app_localizations.h"
 #include "platform/secure_storage.h"
 #include "app/session/global_model.h"
@@ -79,6 +80,8 @@ void assignServerRecord(GlobalConfig &cfg, UserBean record)
 QCoro::Task<bool> forgetSignIn(bool awaitCounters)
 {
     bool cookieGone = true;
+    // No request from now on carries the session, whatever the store does.
+    HttpService::clearLoginCookie();
     try {
         co_await store().deleteCoordinatorAccessToken();
     } catch (const SecureStorageException &e) {

@@ -78,6 +78,12 @@ HttpService::Md5Provider defaultMd5Provider()
 
 HttpService::CookieReader cookieReader = defaultCookieReader();
 HttpService::CookieWriter cookieWriter = defaultCookieWriter();
+// The login cookie of this run once this run has set it: what the last
+// sign-in answered, or none after a sign-out. Requests take it from here, so
+// the first request after a sign-in carries that sign-in's cookie whatever
+// the pace of the store behind the writer, which keeps it for the next start
+// only. Until this run sets one, the stored cookie is read.
+std::optional<QString> heldCookie;
 HttpService::LastApiCallWriter lastApiCallWriter;
 HttpService::LoginRenewer loginRenewer;
 HttpService::Md5Provider md5Provider = defaultMd5Provider();
@@ -108,6 +114,14 @@ QCoro::Task<bool> renewLogin()
     promise->addResult(renewed);
     promise->finish();
     co_return renewed;
+}
+
+QCoro::Task<QString> currentCookie()
+{
+    if (heldCookie)
+        co_return QString(*heldCookie);
+    const QString stored = co_await cookieReader();
+    co_return stored;
 }
 
 QString sentCookie(const HttpHeaders &headers)
@@ -538,13 +552,19 @@ void HttpService::setCookieStore(CookieReader reader, CookieWriter writer)
 {
     cookieReader = reader ? std::move(reader) : defaultCookieReader();
     cookieWriter = writer ? std::move(writer) : defaultCookieWriter();
+    heldCookie.reset();
 }
 
 void HttpService::setLastApiCallWriter(LastApiCallWriter writer) { lastApiCallWriter = std::move(writer); }
-void HttpService::clearLoginCookie() { cookieWriter(QString()); }
+void HttpService::clearLoginCookie()
+{
+    heldCookie = QString();
+    cookieWriter(QString());
+}
 
 void HttpService::storeLoginCookie(const QString &cookie)
 {
+    heldCookie = cookie;
     cookieWriter(cookie);
     if (lastApiCallWriter)
         lastApiCallWriter(QDateTime::currentMSecsSinceEpoch());
@@ -566,6 +586,7 @@ void HttpService::resetForTest()
     replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
     idleTimeout = defaultReceiveTimeout;
     memoryCookie.clear();
+    heldCookie.reset();
     cookieReader = defaultCookieReader();
     cookieWriter = defaultCookieWriter();
     lastApiCallWriter = nullptr;
@@ -600,7 +621,7 @@ QCoro::Task<HttpHeaders> HttpService::getHeaders(QString url, bool cookie, bool 
     } else if (cookie) {
         const QString server = co_await ServerAddress::get();
         if (sameOrigin(url, server)) {
-            const QString value = co_await cookieReader();
+            const QString value = co_await currentCookie();
             if (!value.isEmpty())
                 headers.append(qMakePair(QByteArray("Cookie"), QByteArray(value.toUtf8())));
         }
@@ -681,7 +702,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
                 // Sent in a session that has since been renewed: it is sent
                 // again in the new one, not renewed once more. A reply for an
                 // account that signed out meanwhile renews nothing at all.
-                const QString current = co_await cookieReader();
+                const QString current = co_await currentCookie();
                 bool renewed = !current.isEmpty() && current != sentCookie(headers);
                 if (!renewed)
                     renewed = co_await renewLogin();

@@ -1,6 +1,7 @@
 #include "platform/secure_storage.h"
 
 #include "base/completion.h"
+#include "base/keyed_turns.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -26,6 +27,16 @@ bool &memoryMode()
 {
     static bool memory = false;
     return memory;
+}
+
+// The operations on one key run in the order they were asked for: a read
+// asked for after a write answers what that write stored, and a write and a
+// removal of the same key never swap places, however slowly the keyring
+// answers each of them.
+KeyedTurns &turns()
+{
+    static KeyedTurns line;
+    return line;
 }
 
 std::function<void()> &unavailableHandler()
@@ -188,6 +199,8 @@ void SecureStorage::setUnavailableHandler(std::function<void()> handler) { unava
 // may stand in a catch block: the retry comes after it.)
 QCoro::Task<> SecureStorage::setValue(QString key, QString value)
 {
+    const KeyedTurns::Turn turn = turns().enter(key);
+    co_await turn;
     bool unavailable = false;
     try {
         co_await getStorage().write(key, value);
@@ -202,6 +215,8 @@ QCoro::Task<> SecureStorage::setValue(QString key, QString value)
 
 QCoro::Task<std::optional<QString>> SecureStorage::getValue(QString key)
 {
+    const KeyedTurns::Turn turn = turns().enter(key);
+    co_await turn;
     bool unavailable = false;
     try {
         co_return co_await getStorage().read(key);
@@ -217,6 +232,8 @@ QCoro::Task<std::optional<QString>> SecureStorage::getValue(QString key)
 
 QCoro::Task<> SecureStorage::deleteValue(QString key)
 {
+    const KeyedTurns::Turn turn = turns().enter(key);
+    co_await turn;
     bool unavailable = false;
     try {
         co_await getStorage().remove(key);

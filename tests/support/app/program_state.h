@@ -5,6 +5,9 @@
 // runs of the program on the same folders.
 
 #include "support/http_test_env.h"
+#include "support/run_task.h"
+
+#include "base/keyed_turns.h"
 
 #include "app/session/global_config.h"
 #include "questions/config_data_manager.h"
@@ -16,6 +19,10 @@
 
 inline void resetProgramStateForTests()
 {
+    // What the program asked of secure storage lands first (a slow keyring
+    // may still be writing a sign-in's password): those operations go on to
+    // the book store, which must still be there when they do.
+    waitUntil([] { return KeyedTurns::allEnded(); }, 30000);
     GlobalConfig::resetForTests();
     ConfigDataManager::resetForTests();
     SynchronizationService::resetInstanceForTests();

@@ -5,6 +5,7 @@
 
 #include "books/store/books_schema.h"
 #include "platform/secure_storage.h"
+#include "base/keyed_turns.h"
 #include "base/format_util.h"
 
 namespace {
@@ -17,6 +18,17 @@ QCoro::Task<> writeEncryptionRow(SqliteDatabase *db, QString userId, QString key
     tx.commit();
     co_return;
 }
+
+// An account's password is written in two steps (secure storage, then the
+// Encryption row that names it) and sign-in does not wait for them: a read
+// of it waits for the writes asked for before, so a renewal sends the
+// password that sign-in stored, never an older one or none.
+KeyedTurns &passwordTurns()
+{
+    static KeyedTurns line;
+    return line;
+}
+
 } // namespace
 
 void SQLIteService::_wipeFreedContent(SqliteDatabase &db)
@@ -103,6 +115,8 @@ QCoro::Task<std::optional<UserBean>> SQLIteService::getUserByEmail(QString userN
 
 QCoro::Task<> SQLIteService::deleteUser(QString userId)
 {
+    const KeyedTurns::Turn turn = passwordTurns().enter(userId);
+    co_await turn;
     SqliteDatabase *db = co_await database();
     // The older form of the account's workgroup-tab table. A user id that
     // cannot name a table never had one.
@@ -156,6 +170,8 @@ QCoro::Task<std::optional<QString>> SQLIteService::getLastFetch(std::optional<QS
 
 QCoro::Task<> SQLIteService::setPassword(QString password, QString userId)
 {
+    const KeyedTurns::Turn turn = passwordTurns().enter(userId);
+    co_await turn;
     const QString key = passwordKey(userId);
     co_await SecureStorage::setValue(key, password);
     SqliteDatabase *db = co_await database();
@@ -164,6 +180,8 @@ QCoro::Task<> SQLIteService::setPassword(QString password, QString userId)
 
 QCoro::Task<QString> SQLIteService::getPassword(QString userId)
 {
+    const KeyedTurns::Turn turn = passwordTurns().enter(userId);
+    co_await turn;
     SqliteDatabase *db = co_await database();
     std::optional<QVariant> value;
     {
@@ -180,14 +198,16 @@ QCoro::Task<QString> SQLIteService::getPassword(QString userId)
     // A password stored in the row itself by an older program: move it to
     // secure storage and leave only the key behind. When secure storage
     // cannot take it, it stays where it is until the next try.
-    bool moved = false;
+    SqliteDatabase *moved = nullptr;
     try {
-        co_await setPassword(stored, userId);
-        moved = true;
+        co_await SecureStorage::setValue(key, stored);
+        SqliteDatabase *current = co_await database();
+        co_await writeEncryptionRow(current, userId, key);
+        moved = current;
     } catch (...) {
     }
     if (moved)
-        _wipeFreedContent(*db);
+        _wipeFreedContent(*moved);
     co_return stored;
 }
 
