@@ -14,7 +14,6 @@
 #include "app/shell/question_book_wiring.h"
 #include "app/shell/search_wiring.h"
 #include "app/shell/section_wiring.h"
-#include "app/shell/studio_wiring.h"
 #include "app/shell/transfer_wiring.h"
 #include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/navigator.h"
@@ -72,8 +71,6 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     // The named state holders live as long as the window.
     _scope = new StateScope(this);
     _navigation->setStateScope(_scope);
-    if (_navigator)
-        StudioWiring::installRoutes(*_navigator, *_scope);
     _links = std::make_unique<DeepLinkHandler>(model, _navigation.get());
 
     _backdrop = new QWidget(this);
