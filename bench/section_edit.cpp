@@ -126,7 +126,7 @@ int main(int argc, char **argv)
         return 1;
     }
     signInClient(userId, cookie, serverThread.server().baseUrl());
-    SectionHost::resetForTests();
+    const auto host = std::make_shared<SectionHost>();
 
     const QString time = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc().addDays(-1));
     Book::Args bookArgs;
@@ -177,17 +177,17 @@ int main(int argc, char **argv)
     runTask(SynchronizationService::getInstance().synchronizeWithServer(), 120000);
     waitUntil([] { return !SynchronizationService::getInstance().uploading; }, 120000);
     settleTransfers(60000, 30);
-    SectionHost::get().ownBooks = runTask(SQLIteService::getInstance().getBookBeans());
-    SectionHost::get().ownBookId = book->id;
-    SectionHost::get().ownSectionId = section->id;
-    ItemModel model;
+    host->ownBooks = runTask(SQLIteService::getInstance().getBookBeans());
+    host->ownBookId = book->id;
+    host->ownSectionId = section->id;
+    ItemModel model(host);
     auto &logic = model.logic();
     LoopWatch watch;
     const QString dbPath = FileUtil::appSupportPath + QStringLiteral("/books.db");
 
     int uploads = 0;
     auto run = [&](const char *name, const std::function<QCoro::Task<>()> &op) {
-        const BookPtr before = SectionHost::get().book();
+        const BookPtr before = host->book();
         const qint64 revisionBefore = runTask(SQLIteService::getInstance().getBaseRevisionById(*book->id));
         watch.start();
         QElapsedTimer t;
@@ -195,7 +195,7 @@ int main(int argc, char **argv)
         runTask(op());
         const double ms = double(t.nsecsElapsed()) / 1e6;
         // The upload run and the reload after it.
-        waitUntil([&] { return SectionHost::get().book() != before; }, 60000);
+        waitUntil([&] { return host->book() != before; }, 60000);
         settleTransfers(20000, 30);
         const qint64 blocked = watch.stop();
         const qint64 revisionAfter = runTask(SQLIteService::getInstance().getBaseRevisionById(*book->id));
@@ -232,7 +232,7 @@ int main(int argc, char **argv)
     });
 
     // ---- finished downloads, a section copy and resizes, with both pages open ----
-    SectionModel sectionModel;
+    SectionModel sectionModel(host);
     SectionPage sectionPage(&sectionModel);
     sectionPage.resize(1280, 900);
     sectionPage.show();
@@ -240,7 +240,7 @@ int main(int argc, char **argv)
     itemPage.resize(1280, 900);
     itemPage.show();
     QApplication::processEvents();
-    const SectionsPtr open = SectionHost::get().section();
+    const SectionsPtr open = host->section();
     auto &sync = SynchronizationService::getInstance();
     QElapsedTimer t;
     t.start();
@@ -293,14 +293,14 @@ int main(int argc, char **argv)
     sectionModel.logic().setList();
     sectionModel.selection = {open};
     LoadingManager::show();
-    const BookPtr beforeCopy = SectionHost::get().book();
+    const BookPtr beforeCopy = host->book();
     watch.start();
     t.start();
     runTask(sectionModel.logic().copy({beforeCopy}), 600000);
     const double copyMs = double(t.nsecsElapsed()) / 1e6;
     // The copy's book upload and the reload after it run on the same loop:
     // they count too.
-    waitUntil([&] { return SectionHost::get().book() != beforeCopy; }, 120000);
+    waitUntil([&] { return host->book() != beforeCopy; }, 120000);
     const double reloadedMs = double(t.nsecsElapsed()) / 1e6;
     QApplication::processEvents();
     const qint64 copyBlocked = watch.stop();

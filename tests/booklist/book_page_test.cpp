@@ -125,7 +125,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] {
             return std::all_of(running.begin(), running.end(), [](const auto &done) { return *done; });
         }));
-        BookPage::resetDialogs();
         Navigator::resetForTest();
         FilePicker::install(nullptr);
         toastScope.reset();
@@ -409,7 +408,7 @@ TEST_F(BookPageTest, ImportKeepsOnlyLowerCaseArchivesAndOtherwiseAlerts)
         EXPECT_EQ(BookPage::importable({"/tmp/" + c.name}).size(), c.kept ? 1 : 0) << c.name.toStdString();
 
     QStringList imported;
-    BookPage::dialogs().importFiles = [&](QStringList paths) -> QCoro::Task<> {
+    page->dialogs().importFiles = [&](QStringList paths) -> QCoro::Task<> {
         imported = paths;
         co_return;
     };
@@ -504,7 +503,8 @@ TEST_F(BookPageTest, InfoOnAQuestionBookSavesThroughTheQuestionBookPath)
     };
     load({"Plain"});
     BookWrapperPtr seen;
-    BookPage::dialogs().infoDialog = [&](BookWrapperPtr entry) -> QCoro::Task<BookWrapperPtr> {
+    const auto ownInfoDialog = page->dialogs().infoDialog;
+    page->dialogs().infoDialog = [&](BookWrapperPtr entry) -> QCoro::Task<BookWrapperPtr> {
         seen = entry;
         co_return entry;
     };
@@ -518,7 +518,7 @@ TEST_F(BookPageTest, InfoOnAQuestionBookSavesThroughTheQuestionBookPath)
 
     // The default hook is the information dialog: Cancel stores nothing,
     // Done stores the question book.
-    BookPage::resetDialogs();
+    page->dialogs().infoDialog = ownInfoDialog;
     for (const bool done : {false, true}) {
         selectInEditMode({shown(QStringLiteral("Q-1"))});
         start(page->onAction(4));

@@ -112,7 +112,7 @@ TEST(BookmarkTile, TheIconOpensTheDialogAndTheSaveGoesUpWithTheStoredRevision)
     ASSERT_GT(before, 0);
     ASSERT_EQ(env.repo.items().at(*book->id).baseRevision, before);
 
-    SectionModel model;
+    SectionModel model(env.sections);
     SectionPage page(&model);
     page.resize(1000, 700);
     page.show();
@@ -154,7 +154,7 @@ TEST(BookmarkTile, NothingOpensInAReadOnlyBookAndARefusedSaveIsReverted)
     env.host().ownBooks = env.localBooks();
     env.host().ownBookId = shared->id;
 
-    SectionModel model;
+    SectionModel model(env.sections);
     SectionPage page(&model);
     page.resize(1000, 700);
     page.show();
@@ -224,8 +224,12 @@ TEST(BookmarkList, RemovalsLeaveReadOnlyBooksAndGoUpWithTheStoredRevision)
     const qint64 before = storedRevision(*own->id);
     ASSERT_GT(before, 0);
 
-    BookmarkListDialog::navigatorTo() = {};
-    auto open = startTask(BookmarkListDialog::open());
+    QStringList opened;
+    BookmarkListDialog::SectionOpener recordOpening = [&](QString bookId, QString sectionId) -> QCoro::Task<> {
+        opened << bookId << sectionId;
+        co_return;
+    };
+    auto open = startTask(BookmarkListDialog::open(recordOpening));
     auto *dialog = env.waitForDialog<BookmarkListDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitUntil([&] {
@@ -268,14 +272,9 @@ TEST(BookmarkList, RemovalsLeaveReadOnlyBooksAndGoUpWithTheStoredRevision)
     EXPECT_FALSE(serverSection(env, *own->id, 2)->bookMarkColor.has_value());
     EXPECT_EQ(runTask(SQLIteService::getInstance().getBookmarkSections()).size(), 1u);
 
-    // A row opens its section through the installed navigation.
-    QStringList opened;
-    BookmarkListDialog::navigatorTo() = [&](QString bookId, QString sectionId) -> QCoro::Task<> {
-        opened << bookId << sectionId;
-        co_return;
-    };
+    // A row opens its section through the navigation handed in.
+    EXPECT_TRUE(opened.isEmpty());
     QTest::mouseClick(dialog->listView()->viewport(), Qt::LeftButton, {}, dialog->rowRect(0).center());
     ASSERT_TRUE(waitUntil([&] { return open->done; }));
     EXPECT_EQ(opened, (QStringList{*shared->id, *sharedSection->id}));
-    BookmarkListDialog::navigatorTo() = {};
 }

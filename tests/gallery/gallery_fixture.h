@@ -105,16 +105,11 @@ protected:
     }
 };
 
-// A private home for the section and item pages, their host reset after
-// each shot.
+// A private home for the section and item pages (each shot hands its pages
+// a host of its own).
 class GallerySectionHostTest : public GalleryTest {
 protected:
     TempHome home;
-    void TearDown() override
-    {
-        GalleryTest::TearDown();
-        SectionHost::resetForTests();
-    }
 };
 
 // A section appended to the book's list.

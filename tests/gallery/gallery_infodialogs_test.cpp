@@ -181,7 +181,7 @@ TEST_F(GalleryInfoDialogs, BookmarkList)
         db->execute(QStringLiteral("DELETE FROM Book"));
         storeBookLocally(galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15));
         storeBookLocally(galleryBook(tr2("Shared catalogue", "共有カタログ"), 1));
-        fireAndForget(BookmarkListDialog::open(nav));
+        fireAndForget(BookmarkListDialog::open({}, nav));
         auto *dialog = qobject_cast<BookmarkListDialog *>(nav->topDialog());
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(waitUntil([&] {

@@ -41,7 +41,7 @@ using GalleryPreview = GallerySectionHostTest;
 TEST_F(GalleryPreview, ItemPreviewPage)
 {
     shootHost(QStringLiteral("item-preview-page"), [](Navigator *nav) {
-        auto *page = new ItemPreviewPage(tr2("Safety manual 2026", "安全マニュアル 2026"), previewSection());
+        auto *page = new ItemPreviewPage(std::make_shared<SectionHost>(), tr2("Safety manual 2026", "安全マニュアル 2026"), previewSection());
         nav->push(page, QStringLiteral("/itemPreview"));
         QApplication::processEvents();
         page->listView()->setFocus(Qt::TabFocusReason);

@@ -51,12 +51,12 @@ protected:
     void shootPage(const QString &name, const std::function<void(SectionModel &)> &setUp)
     {
         shootHost(name, [&](Navigator *nav) {
-            SectionHost::resetForTests();
+            const auto host = std::make_shared<SectionHost>();
             BookPtr book = galleryBook();
             book->download = false; // files shown as fetched on demand
-            SectionHost::get().ownBooks = {book};
-            SectionHost::get().ownBookId = book->id;
-            auto *model = new SectionModel;
+            host->ownBooks = {book};
+            host->ownBookId = book->id;
+            auto *model = new SectionModel(host);
             auto *page = new SectionPage(model);
             model->setParent(page);
             nav->push(page, QStringLiteral("/section"));
@@ -101,7 +101,7 @@ TEST_F(GallerySections, SectionPageAddMenu)
 TEST_F(GallerySections, SectionPageList)
 {
     shootPage(QStringLiteral("section-page-list"), [](SectionModel &model) {
-        SectionHost::get().settings().sectionGridView = false;
+        model.host().settings().sectionGridView = false;
         model.refresh();
     });
 }
@@ -115,19 +115,19 @@ void shootItems(GalleryTest &test, const QString &name, bool edit)
         for (int width : galleryWidths) {
             LoadingManager::resetForTest();
             Navigator::resetForTest();
-            SectionHost::resetForTests();
+            const auto host = std::make_shared<SectionHost>();
             BookPtr book = galleryBook();
             SectionsPtr s = (*book->sections)[0];
             galleryHeadlineItem(s, tr2("Before you start", "始める前に"), tr2("Wear the badge at all times.\r\nSign in at the gate.", "常に入館証を着用してください。\r\nゲートで受付をしてください。"),
                      QStringLiteral("blue"));
             galleryFileItem(s, "first-day.pdf", "PDF", true);
-            SectionHost::get().ownBooks = {book};
-            SectionHost::get().ownBookId = book->id;
-            SectionHost::get().ownSectionId = s->id;
+            host->ownBooks = {book};
+            host->ownBookId = book->id;
+            host->ownSectionId = s->id;
             Navigator *nav = Navigator::instance();
             nav->resize(width, galleryHeight);
             nav->push(galleryPage(), Navigator::homeRoute());
-            auto *model = new ItemModel;
+            auto *model = new ItemModel(host);
             auto *page = new ItemPage(model);
             model->setParent(page);
             nav->push(page, QStringLiteral("/item"));
@@ -142,7 +142,6 @@ void shootItems(GalleryTest &test, const QString &name, bool edit)
             Gallery::shoot(*nav, name, width, galleryHeight);
         }
     });
-    SectionHost::resetForTests();
 }
 } // namespace
 

@@ -117,7 +117,7 @@ TEST_F(MapSave, ReplacingThePictureDeletesTheOldOneLastAndOnTheServerAfterTheUpl
     EXPECT_EQ(MapViewService::load(*book)->createTime, firstCreated);
     EXPECT_EQ(deleteRequests(), 0); // nothing asked before the upload
 
-    SectionModel model;
+    SectionModel model(env.sections);
     runTask(model.logic().updateMapView(result.replacedPictures));
     env.settle();
     const auto all = env.server.requests();
@@ -146,7 +146,7 @@ TEST_F(MapSave, AFailedUploadKeepsTheOldPictureOnTheServer)
     const MapViewSaveResult result = save();
     ASSERT_EQ(result.replacedPictures.size(), 1);
     env.server.addFault("/api/uploadRepositoryItem", failing(500, 5));
-    SectionModel model;
+    SectionModel model(env.sections);
     runTask(model.logic().updateMapView(result.replacedPictures));
     env.settle();
     EXPECT_EQ(deleteRequests(), 0);

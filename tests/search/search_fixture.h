@@ -33,14 +33,12 @@ protected:
         SQLIteService::resetInstanceForTests();
         CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("user-1")); });
         SearchUtil::instance().resetForTesting();
-        SearchLogic::hooks() = SearchLogic::Hooks{};
     }
     void TearDown() override
     {
         SearchUtil::instance().resetForTesting();
         waitUntil([] { return !SearchUtil::instance().running(); }, 20000);
         PdfUtil::instance().dispose();
-        SearchLogic::hooks() = SearchLogic::Hooks{};
         SQLIteService::resetInstanceForTests();
         CurrentUser::reset();
         RecordContext::reset();

@@ -142,16 +142,17 @@ TEST_F(SearchTest, OpeningASectionResult)
     store();
 
     QStringList opened;
-    SearchLogic::hooks().openViewer = [&](std::vector<FileOrWebSection> items, int) -> QCoro::Task<> {
+    SearchLogic::Hooks hooks;
+    hooks.openViewer = [&](std::vector<FileOrWebSection> items, int) -> QCoro::Task<> {
         opened << QStringLiteral("viewer:") + items.front().file->originalFileName.value_or(QString());
         co_return;
     };
-    SearchLogic::hooks().openItemPage = [&](BookPtr, SectionsPtr section) -> QCoro::Task<> {
+    hooks.openItemPage = [&](BookPtr, SectionsPtr section) -> QCoro::Task<> {
         opened << QStringLiteral("items:") + section->title.value_or(QString());
         co_return;
     };
     SearchPageModel model({});
-    SearchLogic logic(&model);
+    SearchLogic logic(&model, hooks);
     runTask(logic.openSection(single));
     runTask(logic.openSection(several));
     SectionsPtr stale = Sections::create();
@@ -168,12 +169,13 @@ TEST_F(SearchTest, BackgroundSwitchNeedsConfirmation)
     store();
     std::optional<bool> answer;
     QString asked;
-    SearchLogic::hooks().confirm = [&](QString message) -> QCoro::Task<std::optional<bool>> {
+    SearchLogic::Hooks hooks;
+    hooks.confirm = [&](QString message) -> QCoro::Task<std::optional<bool>> {
         asked = message;
         co_return answer;
     };
     SearchPageModel model({});
-    SearchLogic logic(&model);
+    SearchLogic logic(&model, hooks);
     runTask(logic.setBackgroundIndex(true));
     EXPECT_FALSE(SearchUtil::instance().allowBackgroundRunning());
     EXPECT_EQ(asked, SearchLogic::backgroundWarning());

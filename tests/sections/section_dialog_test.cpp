@@ -94,6 +94,7 @@ public:
     std::unique_ptr<SectionDialogState> dialogState(const SectionsPtr &section)
     {
         auto state = std::make_unique<SectionDialogState>(section);
+        state->defaultTitle = defaultTitle;
         attach(*state);
         return state;
     }
@@ -516,7 +517,7 @@ TEST(SectionDialogWeb, VideoLinksAreStoredInTheirEmbeddableForm)
 namespace {
 struct PageHost {
     DialogEnv &env;
-    SectionModel *model = new SectionModel;
+    SectionModel *model = new SectionModel(env.sections);
     QPointer<SectionPage> page;
 
     explicit PageHost(DialogEnv &e) : env(e)

@@ -33,9 +33,12 @@ public:
     QStringList errorToasts;
     int plainToasts = 0;
 
+    // The pages' host, as the shell would hand it to them: each test has
+    // its own.
+    std::shared_ptr<SectionHost> sections = std::make_shared<SectionHost>();
+
     SectionEnv()
     {
-        SectionHost::resetForTests();
         LoadingManager::resetForTest();
         QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast, &context,
                          [this](const QString &message, int) { errorToasts << message; });
@@ -46,11 +49,10 @@ public:
     {
         settle();
         QTest::qWait(20);
-        SectionHost::resetForTests();
         LoadingManager::resetForTest();
     }
 
-    SectionHost &host() { return SectionHost::get(); }
+    SectionHost &host() { return *sections; }
 
     // Stores the book on both sides (files included) and loads the user's
     // books for the pages, with this one open.

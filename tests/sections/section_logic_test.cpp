@@ -53,9 +53,9 @@ void holdFileCopies(std::atomic<bool> &copying, std::atomic<bool> &release)
     });
 }
 // A reload of the book, as the end of an earlier change's upload asks for.
-QCoro::Task<> reloadThen(QString id, std::atomic<bool> *done)
+QCoro::Task<> reloadThen(std::shared_ptr<SectionHost> host, QString id, std::atomic<bool> *done)
 {
-    co_await SectionHost::get().reloadBook(id);
+    co_await host->reloadBook(id);
     *done = true;
 }
 } // namespace
@@ -68,7 +68,7 @@ TEST(SectionList, SortKeysDirectionAndEditModeKeepOrder)
     env.addSection(book, "C", 20);
     env.addSection(book, "a", 10);
     env.publish(book);
-    SectionModel model;
+    SectionModel model(env.sections);
     auto &logic = model.logic();
 
     logic.setList();
@@ -103,7 +103,7 @@ TEST(SectionList, DeletedSectionsAreNotListedNorSelectedAndBlockAllSelected)
     env.storeLocal(book);
     env.host().ownBooks = env.localBooks();
     env.host().ownBookId = book->id;
-    SectionModel model;
+    SectionModel model(env.sections);
     EditBottomModel bar;
     model.setBottomModel(&bar);
     auto &logic = model.logic();
@@ -126,7 +126,7 @@ TEST(SectionList, EditBarFlagsFollowSelectionAndPermission)
     env.storeLocal(book);
     env.host().ownBooks = {book};
     env.host().ownBookId = book->id;
-    SectionModel model;
+    SectionModel model(env.sections);
     EditBottomModel bar;
     model.setBottomModel(&bar);
     auto &logic = model.logic();
@@ -172,7 +172,7 @@ TEST(SectionList, GridGeometryAndSizeSteps)
     env.storeLocal(book);
     env.host().ownBooks = {book};
     env.host().ownBookId = book->id;
-    SectionModel model;
+    SectionModel model(env.sections);
     auto &logic = model.logic();
     struct Case {
         double width;
@@ -204,7 +204,7 @@ TEST(SectionList, ReorderDoneWritesPositionsAndCancelRestores)
 {
     SectionEnv env;
     BookPtr book = env.publish(env.bookWithSections("Reorder", 3));
-    SectionModel model;
+    SectionModel model(env.sections);
     auto &logic = model.logic();
     logic.setList();
     logic.reorder();
@@ -229,7 +229,7 @@ TEST(SectionOps, SavingNewAndExistingSections)
 {
     SectionEnv env;
     BookPtr book = env.publish(env.bookWithSections("Save", 2));
-    SectionModel model;
+    SectionModel model(env.sections);
     QSignalSpy changed(&model, &SectionModel::changed);
     auto &logic = model.logic();
     logic.setList();
@@ -302,7 +302,7 @@ TEST(SectionOps, SaveSectionsPutsThemOnTopInReverseOrder)
 {
     SectionEnv env;
     BookPtr book = env.publish(env.bookWithSections("Many", 1));
-    SectionModel model;
+    SectionModel model(env.sections);
     std::vector<SectionsPtr> fresh;
     for (const char *title : {"A", "B", "C"}) {
         Sections::Args args;
@@ -326,7 +326,7 @@ TEST(SectionOps, ThreeDroppedFilesGiveThreeServerFilesInOneUploadRun)
 {
     SectionEnv env;
     BookPtr book = env.publish(env.bookWithSections("Drop", 1));
-    SectionModel model;
+    SectionModel model(env.sections);
     SectionsPtr target = byTitle(book, "S0");
     std::vector<DroppedFile> drops;
     for (int i = 0; i < 3; ++i)
@@ -353,7 +353,7 @@ TEST(SectionOps, DroppedFilesThatCannotBeAddedAreReportedAndLeaveNothing)
 {
     SectionEnv env;
     BookPtr book = env.publish(env.bookWithSections("Skip", 1));
-    SectionModel model;
+    SectionModel model(env.sections);
     SectionsPtr target = byTitle(book, "S0");
     const QString good = env.outsideFile("ok.pdf", "%PDF-ok");
     const QString unknown = env.outsideFile("data.zzqx", "??");
@@ -380,7 +380,7 @@ TEST(SectionOps, CopyIntoTheSameBookAndIntoAnother)
     env.storeLocal(other);
     BookPtr book = env.publish(env.bookWithSections("Copy", 6));
     BookPtr otherLoaded = env.loaded(*other->id);
-    SectionModel model;
+    SectionModel model(env.sections);
     auto &logic = model.logic();
     logic.setList();
     model.selection = {byTitle(book, "S5"), byTitle(book, "S2")};
@@ -418,7 +418,7 @@ TEST(SectionOps, ACopyThatFailsOnTheWorkerLeavesNothingHalfMade)
     env.storeLocal(other);
     BookPtr book = env.publish(env.bookWithSections("Copy", 3));
     BookPtr otherLoaded = env.loaded(*other->id);
-    SectionModel model;
+    SectionModel model(env.sections);
     auto &logic = model.logic();
     logic.setList();
     auto sectionFolders = [](const BookPtr &b) {
@@ -463,7 +463,7 @@ TEST(SectionOps, ACopyLandsAfterItsSourceWhenTheStoredOrdersHaveGaps)
 {
     SectionEnv env;
     BookPtr book = env.publish(env.bookWithSections("Gaps", 5));
-    SectionModel model;
+    SectionModel model(env.sections);
     model.logic().setList();
     runTask(model.logic().delete_({byTitle(book, "S1")}));
     env.settle();
@@ -489,7 +489,7 @@ TEST(SectionOps, ABookReloadedWhileACopyIsUnderWayKeepsTheCopy)
 {
     SectionEnv env;
     BookPtr book = env.publish(env.bookWithSections("Reloaded", 3));
-    SectionModel model;
+    SectionModel model(env.sections);
     model.logic().setList();
     model.selection = {byTitle(env.host().book(), "S1")};
 
@@ -500,7 +500,7 @@ TEST(SectionOps, ABookReloadedWhileACopyIsUnderWayKeepsTheCopy)
         if (!copying || reloadStarted)
             return;
         reloadStarted = true;
-        fireAndForget(reloadThen(*book->id, &reloaded));
+        fireAndForget(reloadThen(env.sections, *book->id, &reloaded));
     });
     poll.start(1);
     runTask(model.logic().copy({env.host().book()}));
@@ -529,7 +529,7 @@ TEST(SectionOps, SectionsWhoseFilesAreNotHereAreNotCopied)
     BookPtr book = env.publish(env.bookWithSections("Remote", 3));
     const File absent = *byTitle(book, "S1")->attachments.front()->file;
     QFile::remove(*BookFolderTree::filePath(*absent.attachmentPath, *absent.originalFileName));
-    SectionModel model;
+    SectionModel model(env.sections);
     model.logic().setList();
     model.selection = {byTitle(book, "S1"), byTitle(book, "S2")};
     runTask(model.logic().copy({book, env.loaded(*other->id)}));
@@ -577,7 +577,7 @@ TEST(SectionOps, ALargeSectionIsCheckedOffTheLoopBeforeItsCopy)
             const File last = *byTitle(book, "Big")->attachments.back()->file;
             QFile::remove(*BookFolderTree::filePath(*last.attachmentPath, *last.originalFileName));
         }
-        auto model = std::make_unique<SectionModel>();
+        auto model = std::make_unique<SectionModel>(env.sections);
         model->logic().setList();
         model->selection = {byTitle(book, "Big")};
         if (c.closeMeanwhile)
@@ -611,7 +611,7 @@ TEST(SectionOps, ALargeCopyQueuesItsUploadsInTurnsAndStopsForAnotherUser)
         for (int i = 0; i < files; ++i)
             env.addFile(book, big, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10);
         book = env.publish(book);
-        auto model = std::make_unique<SectionModel>();
+        auto model = std::make_unique<SectionModel>(env.sections);
         model->logic().setList();
         model->selection = {byTitle(book, "Big")};
         auto *queue = TransferQueue::_getInstance();
@@ -672,7 +672,7 @@ BigSectionSelected bigSectionSelected(SectionEnv &env)
         env.addFile(book, big, QStringLiteral("f%1.pdf").arg(i), QByteArray("%PDF-") + QByteArray::number(i), 10);
     book = env.publish(book);
     env.settle();
-    auto model = std::make_unique<SectionModel>();
+    auto model = std::make_unique<SectionModel>(env.sections);
     model->logic().setList();
     model->selection = {byTitle(book, "Big")};
     return {book, big, std::move(model)};
@@ -789,17 +789,15 @@ TEST(SectionOps, ACopyThatFailsOnDiskChangesNothingAndEndsTheOverlay)
     QFile plain(blocked);
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    const auto copyDialog = SectionPage::dialogs().copyDialog;
-    SectionPage::dialogs().copyDialog = [&env, &other](QString) -> QCoro::Task<std::vector<BookPtr>> {
+    env.host().sectionDialogs.copyDialog = [&env, &other](QString) -> QCoro::Task<std::vector<BookPtr>> {
         co_return std::vector<BookPtr>{env.host().book(), env.loaded(*other->id)};
     };
-    SectionModel model;
+    SectionModel model(env.sections);
     SectionPage page(&model);
     model.logic().setList();
     model.logic().edit();
     model.selection = {byTitle(book, "S1")};
     runTask(page.onAction(2));
-    SectionPage::dialogs().copyDialog = copyDialog;
 
     EXPECT_EQ(LoadingManager::count(), 0);
     EXPECT_FALSE(LoadingManager::safetyTimerActive());
@@ -823,10 +821,10 @@ TEST(SectionOps, DeletedFilesStayWhenTheDeletionIsNotWritten)
         SectionsPtr section = byTitle(book, "S0");
         const File file = *section->attachments.front()->file;
         const QString local = *BookFolderTree::filePath(*file.attachmentPath, *file.originalFileName);
-        SectionModel sections;
+        SectionModel sections(env.sections);
         sections.logic().setList();
         env.openSection(section);
-        ItemModel items;
+        ItemModel items(env.sections);
         DbBatch::setCommitHookForTests([] { throw std::runtime_error("disk full"); });
         if (wholeSection)
             EXPECT_ANY_THROW(runTask(sections.logic().delete_({section})));
@@ -851,45 +849,44 @@ TEST(SectionOps, DeletedFilesStayWhenTheDeletionIsNotWritten)
 // tree without one.
 TEST(SectionOps, CopiesForAPageThatClosedAreNotLeftBehind)
 {
-    using Start = std::function<QCoro::Task<>(const SectionsPtr &, const QString &)>;
+    using Start = std::function<QCoro::Task<>(std::shared_ptr<SectionHost>, const SectionsPtr &, const QString &)>;
     struct Case {
         const char *name;
         Start start; // starts the copy, closes the page and waits for the end
     };
     const Case cases[] = {
         {"dropped on a section tile",
-         [](const SectionsPtr &section, const QString &path) -> QCoro::Task<> {
-             auto model = std::make_unique<SectionModel>();
+         [](std::shared_ptr<SectionHost> host, const SectionsPtr &section, const QString &path) -> QCoro::Task<> {
+             auto model = std::make_unique<SectionModel>(host);
              std::vector<DroppedFile> files{{path, std::nullopt}};
              QCoro::Task<QStringList> running = model->logic().dragFiles(section, files);
              model.reset();
              co_await std::move(running);
          }},
         {"photo added from the page's menu",
-         [](const SectionsPtr &, const QString &) -> QCoro::Task<> {
-             SectionModel model;
+         [](std::shared_ptr<SectionHost> host, const SectionsPtr &, const QString &) -> QCoro::Task<> {
+             SectionModel model(host);
              auto page = std::make_unique<SectionPage>(&model);
              QCoro::Task<> running = page->onMenuItemTap(QStringLiteral("photos"));
              page.reset();
              co_await std::move(running);
          }},
         {"imported on the item page",
-         [](const SectionsPtr &, const QString &path) -> QCoro::Task<> {
-             auto model = std::make_unique<ItemModel>();
+         [](std::shared_ptr<SectionHost> host, const SectionsPtr &, const QString &path) -> QCoro::Task<> {
+             auto model = std::make_unique<ItemModel>(host);
              QCoro::Task<QStringList> running = model->logic().importFiles({path}, 0);
              model.reset();
              co_await std::move(running);
          }},
         {"dropped on the item page",
-         [](const SectionsPtr &, const QString &path) -> QCoro::Task<> {
-             auto model = std::make_unique<ItemModel>();
+         [](std::shared_ptr<SectionHost> host, const SectionsPtr &, const QString &path) -> QCoro::Task<> {
+             auto model = std::make_unique<ItemModel>(host);
              std::vector<DroppedFile> files{{path, std::nullopt}};
              QCoro::Task<QStringList> running = model->logic().onDragDone(files);
              model.reset();
              co_await std::move(running);
          }},
     };
-    const auto pickMedia = SectionPage::dialogs().pickMedia;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SectionEnv env;
@@ -897,9 +894,8 @@ TEST(SectionOps, CopiesForAPageThatClosedAreNotLeftBehind)
         SectionsPtr section = book->sections->front();
         env.openSection(section);
         const QString path = env.outsideFile("picked/late.pdf", QByteArray(256 * 1024, 'x'));
-        SectionPage::dialogs().pickMedia = [path]() -> QCoro::Task<std::optional<QString>> { co_return path; };
-        runTask(c.start(section, path));
-        SectionPage::dialogs().pickMedia = pickMedia;
+        env.host().sectionDialogs.pickMedia = [path]() -> QCoro::Task<std::optional<QString>> { co_return path; };
+        runTask(c.start(env.sections, section, path));
         env.settle();
         QDirIterator copies(*BookFolderTree::bookFolder(*book->id), {QStringLiteral("late.pdf")}, QDir::Files,
                             QDirIterator::Subdirectories);
@@ -925,7 +921,7 @@ TEST(SectionOps, DeleteMarksSectionsAndRemovesOnlyTheirMapAreas)
     book->mapView = map;
     ASSERT_TRUE(MapViewService::saveSync(*book, map));
 
-    SectionModel model;
+    SectionModel model(env.sections);
     model.logic().setList();
     // A section without areas leaves the map file alone.
     runTask(model.logic().delete_({s1}));
@@ -948,7 +944,7 @@ TEST(SectionOps, RefreshFromTheServer)
 {
     SectionEnv env;
     BookPtr book = env.publish(env.bookWithSections("Refresh", 1));
-    SectionModel model;
+    SectionModel model(env.sections);
     QSignalSpy closing(&model, &SectionModel::closeRequested);
 
     // No answer from the server is not "book gone": everything stays.
@@ -1001,7 +997,7 @@ TEST(SectionOps, UneditableUploadShowsTheNoticeAndReloads)
     env.host().ownBookId = shared->id;
     env.repo.share(*shared->id, env.userId, SyncRepository::kRead);
 
-    SectionModel model;
+    SectionModel model(env.sections);
     BookPtr book = env.host().book();
     ASSERT_NE(book, nullptr);
     SectionsPtr s0 = book->sections->front();
@@ -1018,7 +1014,7 @@ TEST(SectionOps, ExportReportsWhatWasNotWritten)
 {
     SectionEnv env;
     BookPtr book = env.publish(env.bookWithSections("Export", 2));
-    SectionModel model;
+    SectionModel model(env.sections);
     auto &logic = model.logic();
     logic.setList();
     const std::vector<SectionsPtr> both{byTitle(book, "S0"), byTitle(book, "S1")};

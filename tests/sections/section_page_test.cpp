@@ -72,7 +72,7 @@ TEST(SectionPage, ShowsTilesEmptyBookAndKeyboardSelection)
     env.storeLocal(book);
     env.host().ownBooks = {book};
     env.host().ownBookId = book->id;
-    SectionModel model;
+    SectionModel model(env.sections);
     SectionPage page(&model);
     page.resize(1000, 700);
     page.show();
@@ -120,7 +120,7 @@ TEST(SectionPage, DropOnThePageMakesOneSectionTitledAfterTheFirstFile)
 {
     SectionEnv env;
     BookPtr book = env.publish(env.bookWithSections("Drops", 1));
-    SectionModel model;
+    SectionModel model(env.sections);
     SectionPage page(&model);
     page.resize(800, 600);
     const QString a = env.outsideFile("x/Minutes 2026.pdf", "%PDF-a");
@@ -158,7 +158,7 @@ TEST(SectionPage, AutoplayAndMapViewIconsSayTheyAreNotAvailableYet)
     QObject scope;
     QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &scope,
                      [&](const QString &text) { toasts << text; });
-    SectionModel model;
+    SectionModel model(env.sections);
     SectionPage page(&model);
     page.resize(1000, 700);
     page.show();
@@ -252,7 +252,7 @@ TEST(SectionPage, AFinishedDownloadUpdatesItsTileFromThatFileAlone)
     removeLocal(*s->attachments[1]->file);
     removeLocal(*s->attachments[2]->file);
 
-    SectionModel model;
+    SectionModel model(env.sections);
     SectionPage page(&model);
     page.resize(1000, 700);
     page.show();
@@ -262,7 +262,7 @@ TEST(SectionPage, AFinishedDownloadUpdatesItsTileFromThatFileAlone)
     EXPECT_NEAR(state()->downloadRatio, 1.0 / 3, 1e-9);
 
     env.host().ownSectionId = s->id;
-    ItemModel items_;
+    ItemModel items_(env.sections);
     ItemPage itemPage(&items_);
     itemPage.resize(800, 600);
     itemPage.show();
@@ -310,7 +310,7 @@ TEST(SectionPage, ACopysTileTakesItsFilesPresenceFromTheCopyOnlyOnce)
         return nullptr;
     };
 
-    SectionModel model;
+    SectionModel model(env.sections);
     SectionPage page(&model);
     page.resize(1000, 700);
     page.show();
@@ -326,7 +326,7 @@ TEST(SectionPage, ACopysTileTakesItsFilesPresenceFromTheCopyOnlyOnce)
     // One copied file goes: a page opened now (the same records in memory)
     // finds it missing.
     removeLocal(*copy->attachments[0]->file);
-    SectionModel again;
+    SectionModel again(env.sections);
     SectionPage second(&again);
     second.resize(1000, 700);
     const SectionTileState *fresh = second.listModel()->tileState(*copy->id);

@@ -4,6 +4,7 @@
 
 #include "booklist/booklist_fixture.h"
 
+#include "app/sections/section_host.h"
 #include "app/booklist/book_page.h"
 #include "app/kit/navigator.h"
 #include "app/shell/transfer_wiring.h"
@@ -52,9 +53,11 @@ TEST_F(BookListTest, ABookGoesOutAsAnArchiveAndComesBackAsANewUploadedBook)
     EXPECT_EQ(LoadingManager::count(), 0);
 
     // The book page's import opens the dialog; closing it uploads the new book.
-    installTransfer();
+    const auto sections = std::make_shared<SectionHost>();
+    BookPage::Dialogs dialogs;
+    installTransfer(*sections, dialogs);
     closeImportDialogWhenDone();
-    runTask(BookPage::dialogs().importFiles({exported.written.first()}));
+    runTask(dialogs.importFiles({exported.written.first()}));
     runTask(logic().syncImportBooks());
     env->settle();
     std::vector<BookPtr> atlases;
@@ -78,7 +81,6 @@ TEST_F(BookListTest, ABookGoesOutAsAnArchiveAndComesBackAsANewUploadedBook)
             }
     EXPECT_EQ(files, 2);
     Navigator::resetForTest();
-    BookPage::resetDialogs();
 }
 
 } // namespace

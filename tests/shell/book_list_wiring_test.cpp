@@ -140,7 +140,7 @@ TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
 {
     BookPtr book = storedBook(QStringLiteral("Up"), 1, 2);
     QObject owner;
-    installSectionHost(&owner, nullptr);
+    const std::shared_ptr<SectionHost> host = makeSectionHost(&owner, nullptr);
     global().setBookList(std::make_unique<BookModelKeeper>(&global()));
     BookModel &books = global().getBook();
     runTask(books.logic().getBookListWithoutSync());
@@ -155,16 +155,15 @@ TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
 
     // Another book appears in the database: the hook rebuilds the list.
     storedBook(QStringLiteral("Second"), 2);
-    ASSERT_TRUE(SectionHost::get().refreshBookList);
-    SectionHost::get().refreshBookList();
+    ASSERT_TRUE(host->refreshBookList);
+    host->refreshBookList();
     EXPECT_TRUE(waitUntil([&] { return books.books.size() == 2; }));
 
     BookWrapperItemDataController::controllerFor(books, *book->id);
     QSignalSpy redrawn(&books, &BookModel::tileChanged);
-    ASSERT_TRUE(SectionHost::get().redrawBookTile);
-    SectionHost::get().redrawBookTile(*book->id);
+    ASSERT_TRUE(host->redrawBookTile);
+    host->redrawBookTile(*book->id);
     ASSERT_EQ(redrawn.size(), 1);
     EXPECT_EQ(redrawn[0][0].toString(), *book->id);
-    SectionHost::resetForTests();
     env->settle();
 }

@@ -31,7 +31,7 @@ protected:
     {
         MapViewState::resetForTest();
         MapViewState::get().clock = std::make_shared<ManualDebounceClock>();
-        installMapViewHooks();
+        installMapViewHooks(env.host());
         book = env.publish(env.bookWithSections("Campus", 2));
         Navigator::resetForTest();
         nav = Navigator::instance();
@@ -43,14 +43,10 @@ protected:
     {
         Navigator::resetForTest();
         MapViewState::resetForTest();
-        SectionPage::dialogs().mapViewEditor = {};
-        SectionPage::dialogs().mapViewPlayer = {};
-        SectionPage::dialogs().mapViewInPage = {};
-        SectionPage::dialogs().showsMapView = {};
     }
     SectionPage *openPage()
     {
-        auto *model = new SectionModel;
+        auto *model = new SectionModel(env.sections);
         auto *page = new SectionPage(model);
         model->setParent(page);
         nav->push(page, QStringLiteral("/section"));

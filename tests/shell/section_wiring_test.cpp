@@ -1,6 +1,7 @@
 // The section logic opens the read-only preview of a section's items (the
 // map view's way into a section of several items) through the section host:
-// the shell's wiring must install it, or such a tap would open nothing.
+// the host the shell's wiring makes must carry it, or such a tap would open
+// nothing.
 
 #include "support/run_task.h"
 
@@ -16,18 +17,17 @@
 #include <QPointer>
 #include <QToolButton>
 
-TEST(SectionWiring, InstallsThePreviewThatOpensOverTheNavigatorUntilClosed)
+TEST(SectionWiring, ThePreviewOpensOverTheNavigatorUntilClosed)
 {
-    SectionHost::resetForTests();
     Navigator::resetForTest();
     Navigator *nav = Navigator::instance();
     nav->resize(800, 600);
     nav->push(new QWidget, Navigator::homeRoute());
-    ASSERT_FALSE(SectionHost::get().openSectionPreview);
+    ASSERT_FALSE(SectionHost().openSectionPreview);
 
     QObject owner;
-    installSectionHost(&owner, nullptr);
-    const auto open = SectionHost::get().openSectionPreview;
+    std::shared_ptr<SectionHost> host = makeSectionHost(&owner, nullptr);
+    const auto open = host->openSectionPreview;
     ASSERT_TRUE(open);
 
     Sections::Args args;
@@ -49,6 +49,13 @@ TEST(SectionWiring, InstallsThePreviewThatOpensOverTheNavigatorUntilClosed)
     page->findChild<QToolButton *>(QStringLiteral("previewClose"))->click();
     EXPECT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(nav->routeCount(), 1);
+
+    // The host keeps the function without keeping itself alive through it:
+    // once the pages and the shell let go, nothing opens.
+    host.reset();
+    bool late = false;
+    fireAndForget(run(open, section, late));
+    EXPECT_TRUE(waitUntil([&] { return late; }));
+    EXPECT_EQ(nav->routeCount(), 1);
     Navigator::resetForTest();
-    SectionHost::resetForTests();
 }

@@ -9,7 +9,6 @@
 #include "support/temp_home.h"
 #include "server/folvanex_server.h"
 
-#include "app/session/question_editor_hooks.h"
 #include "app/session/state_scope.h"
 #include "account/user_bean.h"
 #include "questions/question.h"
@@ -49,7 +48,6 @@ protected:
         QuestionDirs::resetForTesting();
         runTask(QuestionDirs::init());
         LoadingManager::resetForTest();
-        QuestionEditorHooks::resetForTests();
         signIn(annId);
     }
     void TearDown() override
@@ -61,7 +59,6 @@ protected:
         waitUntil([] { return LoadingManager::count() == 0; }, 10000);
         DatabaseProvider::closeAllForTesting();
         QuestionDirs::resetForTesting();
-        QuestionEditorHooks::resetForTests();
         LoadingManager::resetForTest();
         RecordContext::reset();
         HttpService::resetForTest();

@@ -30,7 +30,7 @@ TEST(SectionImportFlow, AnArchivePickedOnTheSectionPageBecomesAnUploadedSection)
     ASSERT_TRUE(runTask(ImportUtil::exportFVXSection(source->sections->front(), out, QStringLiteral("Part"))));
 
     BookPtr target = env.publish(env.bookWithSections(QStringLiteral("Target"), 2));
-    SectionModel model;
+    SectionModel model(env.sections);
     ImportUtil::SaveSection save = [&model](SectionsPtr s) { return model.logic().saveSection(std::move(s)); };
     auto alertText = [nav]() -> QString {
         for (CommonAlertDialog *d : nav->findChildren<CommonAlertDialog *>())

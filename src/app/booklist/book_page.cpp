@@ -63,37 +63,44 @@ namespace {
 GlobalConfig &config() { return GlobalConfig::getInitilazedInstance(); }
 
 
-BookPage::Dialogs defaultDialogs()
+// The page's own dialogs where the wiring handed none.
+void fillDefaults(BookPage::Dialogs &hooks)
 {
-    BookPage::Dialogs hooks;
-    hooks.infoDialog = [](BookWrapperPtr entry) -> QCoro::Task<BookWrapperPtr> {
-        if (!entry)
-            co_return BookWrapperPtr();
-        // Done hands back the same record with its switches set; the page
-        // stores it.
-        if (entry->isQuestionBook()) {
-            PublishedQuestionBookPtr question = std::static_pointer_cast<QuestionBookWrapper>(entry)->book;
-            const PublishedQuestionBookPtr done = co_await InfoDialog::openQuestionBook(question);
+    if (!hooks.infoDialog)
+        hooks.infoDialog = [](BookWrapperPtr entry) -> QCoro::Task<BookWrapperPtr> {
+            if (!entry)
+                co_return BookWrapperPtr();
+            // Done hands back the same record with its switches set; the page
+            // stores it.
+            if (entry->isQuestionBook()) {
+                PublishedQuestionBookPtr question = std::static_pointer_cast<QuestionBookWrapper>(entry)->book;
+                const PublishedQuestionBookPtr done = co_await InfoDialog::openQuestionBook(question);
+                co_return done ? entry : BookWrapperPtr();
+            }
+            BookPtr book = std::static_pointer_cast<NormalBookWrapper>(entry)->book;
+            const BookPtr done = co_await InfoDialog::openBook(book);
             co_return done ? entry : BookWrapperPtr();
-        }
-        BookPtr book = std::static_pointer_cast<NormalBookWrapper>(entry)->book;
-        const BookPtr done = co_await InfoDialog::openBook(book);
-        co_return done ? entry : BookWrapperPtr();
-    };
-    hooks.bookmarkList = []() -> QCoro::Task<> { co_await BookmarkListDialog::open(); };
-    hooks.quickShare = [](QString) -> QCoro::Task<std::optional<Json>> {
-        LoadingManager::notAvailable();
-        co_return std::nullopt;
-    };
-    hooks.importFiles = [](QStringList) -> QCoro::Task<> {
-        LoadingManager::notAvailable();
-        co_return;
-    };
-    hooks.searchPage = [](QStringList) -> QCoro::Task<> {
-        LoadingManager::notAvailable();
-        co_return;
-    };
-    return hooks;
+        };
+    if (!hooks.bookmarkList)
+        hooks.bookmarkList = []() -> QCoro::Task<> {
+            BookmarkListDialog::SectionOpener closesOnly;
+            co_await BookmarkListDialog::open(closesOnly);
+        };
+    if (!hooks.quickShare)
+        hooks.quickShare = [](QString) -> QCoro::Task<std::optional<Json>> {
+            LoadingManager::notAvailable();
+            co_return std::nullopt;
+        };
+    if (!hooks.importFiles)
+        hooks.importFiles = [](QStringList) -> QCoro::Task<> {
+            LoadingManager::notAvailable();
+            co_return;
+        };
+    if (!hooks.searchPage)
+        hooks.searchPage = [](QStringList) -> QCoro::Task<> {
+            LoadingManager::notAvailable();
+            co_return;
+        };
 }
 
 QString entryId(const BookWrapperPtr &entry) { return entry ? entryIdOf(*entry) : QString(); }
@@ -102,16 +109,10 @@ QString entryId(const BookWrapperPtr &entry) { return entry ? entryIdOf(*entry) 
 const QStringList BookPage::sortKeys{QStringLiteral("Manually"), QStringLiteral("Name"), QStringLiteral("BookCreation"),
                                      QStringLiteral("Updated"), QStringLiteral("BookSize")};
 
-BookPage::Dialogs &BookPage::dialogs()
+BookPage::BookPage(BookModel *model, Dialogs dialogs, QWidget *parent)
+    : QWidget(parent), _dialogs(std::move(dialogs)), _model(model)
 {
-    static Dialogs hooks = defaultDialogs();
-    return hooks;
-}
-
-void BookPage::resetDialogs() { dialogs() = defaultDialogs(); }
-
-BookPage::BookPage(BookModel *model, QWidget *parent) : QWidget(parent), _model(model)
-{
+    fillDefaults(_dialogs);
     setObjectName(QStringLiteral("bookPage"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -665,7 +666,7 @@ QCoro::Task<> BookPage::onAction(int code)
     if (copy.empty())
         co_return;
     const BookWrapperPtr first = copy.front();
-    auto &hooks = dialogs();
+    const Dialogs hooks = dialogs();
     switch (code) {
     case 1: {
         BookPtr book;

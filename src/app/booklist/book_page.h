@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/booklist/book_page_dialogs.h"
 #include "questions/book_wrapper.h"
 #include "base/json.h"
 
@@ -38,29 +39,13 @@ class Tabs;
 class BookPage : public QWidget {
     Q_OBJECT
 public:
-    // Dialogs and pages of other screens. Until one is installed the default
-    // says the function is not available yet and changes nothing.
-    struct Dialogs {
-        // The information dialog of an entry (a book or a published question
-        // book); the entry with its edited record, or none.
-        std::function<QCoro::Task<BookWrapperPtr>(BookWrapperPtr)> infoDialog;
-        std::function<QCoro::Task<>()> bookmarkList;
-        // Quick share of an entry id; the sharing settings to send, or none.
-        std::function<QCoro::Task<std::optional<Json>>(QString)> quickShare;
-        // The import dialog for the picked archive paths; completes when it
-        // closes.
-        std::function<QCoro::Task<>(QStringList)> importFiles;
-        // The search page with the stored search history.
-        std::function<QCoro::Task<>(QStringList)> searchPage;
-    };
-    static Dialogs &dialogs();
-    // Every hook back to "not available" (tests).
-    static void resetDialogs();
+    using Dialogs = BookPageDialogs;
+    Dialogs &dialogs() { return _dialogs; }
 
     // "Manually", "Name", "BookCreation", "Updated", "BookSize".
     static const QStringList sortKeys;
 
-    explicit BookPage(BookModel *model, QWidget *parent = nullptr);
+    explicit BookPage(BookModel *model, Dialogs dialogs = {}, QWidget *parent = nullptr);
     ~BookPage() override;
 
     BookModel *model() const { return _model; }
@@ -128,6 +113,7 @@ private:
     void loadWallpaper();
     bool wide() const;
 
+    Dialogs _dialogs;
     QPointer<BookModel> _model;
     CommonAppBar *_appBar = nullptr;
     QWidget *_actions = nullptr;

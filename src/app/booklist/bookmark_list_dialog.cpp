@@ -183,13 +183,8 @@ private:
 };
 } // namespace
 
-std::function<QCoro::Task<>(QString, QString)> &BookmarkListDialog::navigatorTo()
-{
-    static std::function<QCoro::Task<>(QString, QString)> hook;
-    return hook;
-}
-
-BookmarkListDialog::BookmarkListDialog(QWidget *parent) : BaseDialog(712, 746, QColor(Qt::white), true, parent)
+BookmarkListDialog::BookmarkListDialog(SectionOpener navigatorTo, QWidget *parent)
+    : BaseDialog(712, 746, QColor(Qt::white), true, parent), navigatorTo_(std::move(navigatorTo))
 {
     state_ = new BookmarkListState(this);
     model_ = new BookmarkListModel(state_, this);
@@ -290,7 +285,7 @@ QCoro::Task<> BookmarkListDialog::openRow(int row)
         co_return;
     const QString bookId = s->bookId.value_or(QString());
     const QString sectionId = s->id.value_or(QString());
-    const auto open = navigatorTo();
+    const auto open = navigatorTo_;
     accept();
     if (open)
         co_await open(bookId, sectionId);
@@ -316,9 +311,9 @@ QCoro::Task<> BookmarkListDialog::confirmRemoveAll()
     co_await state_->removeAll();
 }
 
-QCoro::Task<> BookmarkListDialog::open(Navigator *navigator)
+QCoro::Task<> BookmarkListDialog::open(SectionOpener navigatorTo, Navigator *navigator)
 {
     Navigator *nav = navigator ? navigator : Navigator::instance();
-    auto *dialog = new BookmarkListDialog;
+    auto *dialog = new BookmarkListDialog(std::move(navigatorTo));
     co_await nav->showDialog(dialog, dialog->routeOptions());
 }

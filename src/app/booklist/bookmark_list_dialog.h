@@ -21,14 +21,14 @@ class TileThumbnails;
 class BookmarkListDialog : public BaseDialog {
     Q_OBJECT
 public:
-    explicit BookmarkListDialog(QWidget *parent = nullptr);
+    // How a row opens its section: (book id, section id). Handed in by the
+    // window's wiring; empty, a row only closes the dialog.
+    using SectionOpener = std::function<QCoro::Task<>(QString, QString)>;
+
+    explicit BookmarkListDialog(SectionOpener navigatorTo = {}, QWidget *parent = nullptr);
     ~BookmarkListDialog() override;
 
-    static QCoro::Task<> open(Navigator *navigator = nullptr);
-
-    // How a row opens its section: (book id, section id). Installed by the
-    // window's wiring; unset, a row only closes the dialog.
-    static std::function<QCoro::Task<>(QString, QString)> &navigatorTo();
+    static QCoro::Task<> open(SectionOpener navigatorTo, Navigator *navigator = nullptr);
 
     BookmarkListState &state() const { return *state_; }
     QListView *listView() const { return list_; }
@@ -47,6 +47,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    SectionOpener navigatorTo_;
     BookmarkListState *state_ = nullptr;
     BookmarkListModel *model_ = nullptr;
     TileThumbnails *thumbnails_ = nullptr;

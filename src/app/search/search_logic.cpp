@@ -10,12 +10,6 @@
 
 #include <algorithm>
 
-SearchLogic::Hooks &SearchLogic::hooks()
-{
-    static Hooks h;
-    return h;
-}
-
 QString SearchLogic::backgroundWarning()
 {
     return tr2("This may consume more memory and slow down the application before completion.",

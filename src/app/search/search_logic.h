@@ -17,7 +17,8 @@
 // answers of older ones are dropped.
 class SearchLogic {
 public:
-    // Where results lead; the shell installs them.
+    // Where results lead: the shell's wiring hands them in; one left empty
+    // does nothing.
     struct Hooks {
         std::function<QCoro::Task<>(BookPtr)> openBook;
         std::function<QCoro::Task<>(BookPtr, SectionsPtr)> openItemPage;
@@ -25,12 +26,12 @@ public:
         // Asks before background indexing is allowed; true after OK.
         std::function<QCoro::Task<std::optional<bool>>(QString message)> confirm;
     };
-    static Hooks &hooks();
+    const Hooks &hooks() const { return _hooks; }
 
     // File checks running at once.
     static constexpr int maxParallelChecks = 8;
 
-    explicit SearchLogic(SearchPageModel *model) : _model(model) {}
+    explicit SearchLogic(SearchPageModel *model, Hooks hooks = {}) : _model(model), _hooks(std::move(hooks)) {}
 
     // The page opened: the index runs while it is open.
     void opened();
@@ -65,4 +66,5 @@ private:
     }
 
     QPointer<SearchPageModel> _model;
+    Hooks _hooks;
 };

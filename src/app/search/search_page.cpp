@@ -53,8 +53,8 @@ struct SearchPage::Group {
     QLabel *status = nullptr;
 };
 
-SearchPage::SearchPage(QStringList history, QWidget *parent)
-    : QWidget(parent), _model(new SearchPageModel(std::move(history), this)), _logic(_model)
+SearchPage::SearchPage(QStringList history, SearchLogic::Hooks hooks, QWidget *parent)
+    : QWidget(parent), _model(new SearchPageModel(std::move(history), this)), _logic(_model, std::move(hooks))
 {
     setObjectName(QStringLiteral("searchPage"));
     setAutoFillBackground(true);

@@ -26,7 +26,8 @@ class SpinnerRing;
 class SearchPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SearchPage(QStringList history, QWidget *parent = nullptr);
+    // hooks: where results lead (the shell's wiring hands them in).
+    explicit SearchPage(QStringList history, SearchLogic::Hooks hooks = {}, QWidget *parent = nullptr);
     ~SearchPage() override;
 
     SearchPageModel *model() const { return _model; }

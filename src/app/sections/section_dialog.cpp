@@ -519,10 +519,12 @@ QCoro::Task<> SectionDialog::save()
     accept();
 }
 
-QCoro::Task<std::vector<SectionsPtr>> SectionDialog::open(SectionsPtr section, Navigator *navigator)
+QCoro::Task<std::vector<SectionsPtr>> SectionDialog::open(SectionsPtr section, QString defaultTitle,
+                                                          Navigator *navigator)
 {
     Navigator *nav = navigator ? navigator : Navigator::instance();
     auto *dialog = new SectionDialog(std::move(section));
+    dialog->state().defaultTitle = std::move(defaultTitle);
     // Held here: the dialog itself is deleted once it has finished.
     const std::shared_ptr<std::vector<SectionsPtr>> result = dialog->result_;
     const int code = co_await nav->showDialog(dialog, dialog->routeOptions());

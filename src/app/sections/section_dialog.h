@@ -31,7 +31,8 @@ public:
     // Opens the dialog over the navigator. The sections to save: one (an
     // edited section, all files in one, a web section) or one per picked
     // file; empty when cancelled or dismissed.
-    static QCoro::Task<std::vector<SectionsPtr>> open(SectionsPtr section, Navigator *navigator = nullptr);
+    static QCoro::Task<std::vector<SectionsPtr>> open(SectionsPtr section, QString defaultTitle,
+                                                      Navigator *navigator = nullptr);
 
     SectionDialogState &state() { return *state_; }
     // What Done closed the dialog with.

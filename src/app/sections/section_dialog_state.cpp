@@ -4,7 +4,6 @@
 #include "app/sections/section_logic.h"
 #include "library/section_service.h"
 #include "app/sections/items/web_link_check.h"
-#include "app/sections/section_host.h"
 #include "books/book_folder_tree.h"
 #include "l10n/app_localizations.h"
 #include "books/attachments.h"
@@ -313,7 +312,7 @@ QCoro::Task<std::optional<std::vector<SectionsPtr>>> SectionDialogState::saveOne
 QCoro::Task<std::vector<SectionsPtr>> SectionDialogState::addFileSections()
 {
     QPointer<SectionDialogState> self(this);
-    const QString mode = SectionHost::get().defaultTitle();
+    const QString mode = defaultTitle;
     bool placeUsed = false;
     if (mode == QLatin1String("gps"))
         for (int i : shownRows())

@@ -43,6 +43,9 @@ public:
     explicit SectionDialogState(SectionsPtr section, QObject *parent = nullptr);
 
     SectionsPtr section;
+    // How a section made from a picked photo or video is titled: "filename",
+    // "untitled", "gps" or "Time" (the section settings' default title).
+    QString defaultTitle = QStringLiteral("filename");
     // The texts of the title, description, link and rename fields.
     QString title;
     QString description;

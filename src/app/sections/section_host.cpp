@@ -10,51 +10,17 @@
 
 #include <memory>
 
-namespace {
-std::unique_ptr<SectionHost> &instance()
-{
-    static std::unique_ptr<SectionHost> host;
-    return host;
-}
-
-// The holds outlive a host made anew by a test, hence kept apart from it.
-struct Holds {
-    QHash<QString, int> count;
-    QSet<QString> waiting;
-};
-Holds &holds()
-{
-    static Holds state;
-    return state;
-}
-
-// A reload of a held book waits for the last hold to end: true when it does.
-bool waitsForHold(const QString &id)
-{
-    Holds &state = holds();
-    if (!state.count.contains(id))
-        return false;
-    state.waiting.insert(id);
-    return true;
-}
-} // namespace
-
 SectionHost::SectionHost()
 {
     chooseFolder = []() -> QCoro::Task<std::optional<QString>> { return FilePicking::getDirectoryPath(); };
 }
 
-SectionHost &SectionHost::get()
+bool SectionHost::waitsForHold(const QString &id)
 {
-    auto &host = instance();
-    if (!host)
-        host.reset(new SectionHost());
-    return *host;
-}
-
-void SectionHost::resetForTests()
-{
-    instance().reset();
+    if (!_holds.contains(id))
+        return false;
+    _waiting.insert(id);
+    return true;
 }
 
 BookPtr SectionHost::book()
@@ -80,24 +46,23 @@ SectionsPtr SectionHost::section()
     return nullptr;
 }
 
-SectionHost::ReloadHold::ReloadHold(QStringList ids)
-    : _ids(std::move(ids))
+SectionHost::ReloadHold::ReloadHold(SectionHost &host, QStringList ids)
+    : _host(host.shared_from_this()), _ids(std::move(ids))
 {
     _ids.removeDuplicates();
     for (const QString &id : std::as_const(_ids))
-        ++holds().count[id];
+        ++_host->_holds[id];
 }
 
 SectionHost::ReloadHold::~ReloadHold()
 {
-    Holds &state = holds();
     for (const QString &id : std::as_const(_ids)) {
-        auto it = state.count.find(id);
-        if (it == state.count.end() || --*it > 0)
+        auto it = _host->_holds.find(id);
+        if (it == _host->_holds.end() || --*it > 0)
             continue;
-        state.count.erase(it);
-        if (state.waiting.remove(id))
-            fireAndForget(get().reloadBook(id));
+        _host->_holds.erase(it);
+        if (_host->_waiting.remove(id))
+            fireAndForget(_host->reloadBook(id));
     }
 }
 
@@ -107,6 +72,8 @@ QCoro::Task<> SectionHost::reloadBook(QString id)
     // can then end out of order: only the latest one asked for is kept, so
     // an older read never puts back what a later change replaced. (The
     // counts stay: one number per book reloaded in this run.)
+    // The host stays while the read runs, whatever page let go of it.
+    const std::shared_ptr<SectionHost> host = shared_from_this();
     const quint64 reload = ++_reloads[id];
     if (waitsForHold(id))
         co_return;
@@ -125,13 +92,11 @@ QCoro::Task<> SectionHost::reloadBook(QString id)
         BookPtr read = co_await SQLIteService::getInstance().getBookBean(id);
         fresh = std::move(read);
     }
-    // The host is asked for again: tests make it anew meanwhile.
-    SectionHost &host = get();
-    if (host._reloads.value(id) != reload)
+    if (_reloads.value(id) != reload)
         co_return;
     if (waitsForHold(id))
         co_return;
-    auto &loaded = host.books();
+    auto &loaded = books();
     for (auto it = loaded.begin(); it != loaded.end(); ++it) {
         if ((*it)->id != id)
             continue;

@@ -5,28 +5,35 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class SectionModel;
 class ItemModel;
+class QWidget;
 
-// What the section and item pages use of the process-wide configuration and
-// of the screens around them: the loaded books and the open book and section,
-// the section display settings, navigation to the viewer, the item page and
-// the section preview, the book list's redraw, and the section archive
-// export. The shell points these at its own state at start-up; until then
-// (and in tests) they work on the host's own fields and do nothing for the
-// navigation.
-class SectionHost {
+// The section feature's ports, with the state its pages share: what the
+// section and item pages use of the process-wide configuration and of the
+// screens around them (the loaded books and the open book and section, the
+// section display settings, navigation to the viewer, the item page and the
+// section preview, the book list's redraw, the section archive export and
+// the dialogs of other features). The shell makes one (makeSectionHost) and
+// hands it to every section and item page it makes; a test makes its own.
+// Until they are pointed elsewhere the accessors work on the host's own
+// fields, the navigation does nothing, and a page fills in the dialogs it
+// owns itself. Always held by a shared pointer: the pages' models and the
+// reloads and holds in flight keep it.
+class SectionHost : public std::enable_shared_from_this<SectionHost> {
 public:
-    static SectionHost &get();
-    // Back to the host's own state (tests).
-    static void resetForTests();
+    SectionHost();
+    SectionHost(const SectionHost &) = delete;
+    SectionHost &operator=(const SectionHost &) = delete;
 
     // ---- state (each accessor defaults to the field beside it) ----
     std::function<std::vector<BookPtr> &()> books = [this]() -> std::vector<BookPtr> & { return ownBooks; };
@@ -69,12 +76,13 @@ public:
     // hold on the book ends, then runs.
     class ReloadHold {
     public:
-        explicit ReloadHold(QStringList ids);
+        ReloadHold(SectionHost &host, QStringList ids);
         ~ReloadHold();
         ReloadHold(const ReloadHold &) = delete;
         ReloadHold &operator=(const ReloadHold &) = delete;
 
     private:
+        std::shared_ptr<SectionHost> _host;
         QStringList _ids;
     };
     // Books of at least this many items are read back off the event loop.
@@ -106,6 +114,50 @@ public:
     // The folder chooser; none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
 
+    // ---- dialogs of the section page (SectionPage fills in its own) ----
+    struct SectionDialogs {
+        // The section dialog for a section; the edited section or none (a list
+        // of sections when one was made per picked file).
+        std::function<QCoro::Task<std::vector<SectionsPtr>>(SectionsPtr)> sectionDialog;
+        // The copy dialog; the target books, none when cancelled.
+        std::function<QCoro::Task<std::vector<BookPtr>>(QString bookId)> copyDialog;
+        // The book list's information dialog.
+        std::function<QCoro::Task<>(SectionsPtr)> infoDialog;
+        // The bookmark dialog; the section with its bookmark rewritten, none
+        // when cancelled.
+        std::function<QCoro::Task<SectionsPtr>(SectionsPtr)> bookmarkDialog;
+        // Opens a section tapped on the book's map view.
+        using SectionOpener = std::function<QCoro::Task<>(SectionsPtr)>;
+        // The map view editor. When it saved or removed the map view: the
+        // pictures it replaced, which the server may delete once it holds
+        // the uploaded book; none when it was cancelled.
+        std::function<QCoro::Task<std::optional<QStringList>>(BookPtr, SectionOpener)> mapViewEditor;
+        // The map view player of the book, as a page of its own.
+        std::function<QCoro::Task<>(BookPtr, SectionOpener)> mapViewPlayer;
+        // The player shown in place of the whole page while the book is
+        // shown as a map; null when it is not. `showGrid` is called when the
+        // player's grid button asks for the sections.
+        std::function<QWidget *(BookPtr, SectionOpener, std::function<void()> showGrid, QWidget *parent)> mapViewInPage;
+        // Whether the book is still shown as a map.
+        std::function<bool(QString bookId)> showsMapView;
+        // The autoplay dialog of the book.
+        std::function<QCoro::Task<>(BookPtr)> autoplay;
+        std::function<QCoro::Task<>(BookPtr)> importSection;
+        // One picked photo or video path, none when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>()> pickMedia;
+    };
+    SectionDialogs sectionDialogs;
+    // ---- dialogs of the item page (ItemPage fills in its own) ----
+    struct ItemDialogs {
+        // The headline dialog; the headline to store, none when cancelled.
+        std::function<QCoro::Task<HeadlinePtr>(HeadlinePtr)> headlineDialog;
+        // The book list's information dialog.
+        std::function<QCoro::Task<>(AttachmentsPtr)> infoDialog;
+        // One picked file path, none when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>()> pickFile;
+    };
+    ItemDialogs itemDialogs;
+
     std::vector<BookPtr> ownBooks;
     std::optional<QString> ownBookId;
     std::optional<QString> ownSectionId;
@@ -115,7 +167,12 @@ public:
     int ownSize = 3;
 
 private:
+    // A reload of a held book waits for the last hold to end: true when it does.
+    bool waitsForHold(const QString &id);
+
     // The latest reload asked for, per book id, while reloads are running.
     QHash<QString, quint64> _reloads;
-    SectionHost();
+    // The holds on each book id, and the books whose reload waits for them.
+    QHash<QString, int> _holds;
+    QSet<QString> _waiting;
 };

@@ -52,7 +52,7 @@ int compareValues(const T &a, const T &b)
 
 void SectionLogic::setList()
 {
-    auto settings = SectionHost::get().settings();
+    auto settings = model.host().settings();
     auto &list = model.sections();
     if (model.isNormal()) {
         const QString key = settings.sectionSort;
@@ -100,7 +100,7 @@ qint64 SectionLogic::sectionSize(const QString &bookId, const QString &sectionId
 
 void SectionLogic::sort(const QString &key)
 {
-    auto settings = SectionHost::get().settings();
+    auto settings = model.host().settings();
     if (key == settings.sectionSort) {
         settings.sectionAsc = !settings.sectionAsc;
     } else {
@@ -125,9 +125,9 @@ QCoro::Task<> SectionLogic::select(SectionsPtr section)
             model.selection.push_back(section);
         setSelect();
     } else if (model.isNormal()) {
-        auto &host = SectionHost::get();
-        if (host.navigatorToSection)
-            co_await host.navigatorToSection(model.book(), section);
+        const std::shared_ptr<SectionHost> host = model.sharedHost();
+        if (host->navigatorToSection)
+            co_await host->navigatorToSection(model.book(), section);
     }
 }
 
@@ -135,22 +135,22 @@ QCoro::Task<> SectionLogic::mapView(SectionsPtr section)
 {
     if (!section)
         co_return;
-    auto &host = SectionHost::get();
+    const std::shared_ptr<SectionHost> host = model.sharedHost();
     const BookPtr book = model.book();
     if (section->webUrl) {
         std::vector<FileOrWebSection> pages{FileOrWebSection::fromWeb(section->webUrl, section->title)};
-        if (host.openViewer)
-            co_await host.openViewer(book, std::move(pages), 0);
+        if (host->openViewer)
+            co_await host->openViewer(book, std::move(pages), 0);
         co_return;
     }
     if (section->attachments.size() == 1 && section->attachments.front() && section->attachments.front()->file) {
         std::vector<FileOrWebSection> pages{FileOrWebSection::fromFile(section->attachments.front()->file)};
-        if (host.openViewer)
-            co_await host.openViewer(book, std::move(pages), 0);
+        if (host->openViewer)
+            co_await host->openViewer(book, std::move(pages), 0);
         co_return;
     }
-    if (host.openSectionPreview)
-        co_await host.openSectionPreview(book->title(), section);
+    if (host->openSectionPreview)
+        co_await host->openSectionPreview(book->title(), section);
 }
 
 void SectionLogic::setSelect()
@@ -224,7 +224,7 @@ void SectionLogic::reorderDone()
 {
     model.appBarModel.logic.setNormal();
     fireAndForget(refreshOrder());
-    SectionHost::get().settings().sectionAsc = true;
+    model.host().settings().sectionAsc = true;
     refresh();
 }
 
@@ -234,7 +234,7 @@ QCoro::Task<> SectionLogic::refreshOrder()
     const BookPtr book = model.book();
     if (!book->sections)
         co_return;
-    const SectionHost::ReloadHold hold(QStringList{book->id.value_or(QString())});
+    const SectionHost::ReloadHold hold(model.host(), QStringList{book->id.value_or(QString())});
     co_await SectionService::storeOrder(book);
     if (guard)
         fireAndForget(updateBook());
@@ -242,7 +242,7 @@ QCoro::Task<> SectionLogic::refreshOrder()
 
 void SectionLogic::changeView()
 {
-    auto settings = SectionHost::get().settings();
+    auto settings = model.host().settings();
     settings.sectionGridView = !settings.sectionGridView;
     refresh();
 }
@@ -250,7 +250,7 @@ void SectionLogic::changeView()
 void SectionLogic::resize(double w)
 {
     model.pageWidth = w;
-    if (!SectionHost::get().settings().sectionGridView) {
+    if (!model.host().settings().sectionGridView) {
         model.itemWidth = w;
         return;
     }
@@ -272,7 +272,7 @@ void SectionLogic::setSectionSize(int index)
 
 void SectionLogic::save()
 {
-    auto settings = SectionHost::get().settings();
+    auto settings = model.host().settings();
     if (model.sectionSize != settings.sectionSize) {
         settings.sectionSize = model.sectionSize;
         fireAndForget(SQLIteService::getInstance().insertConfig(
@@ -291,7 +291,7 @@ QCoro::Task<> SectionLogic::saveSection(SectionsPtr section)
         co_return;
     QPointer<SectionPageState> guard(&model);
     const BookPtr book = model.book();
-    const SectionHost::ReloadHold hold(QStringList{book->id.value_or(QString())});
+    const SectionHost::ReloadHold hold(model.host(), QStringList{book->id.value_or(QString())});
     auto &list = model.sections();
     const bool existing = std::find(list.begin(), list.end(), section) != list.end();
     const SectionService::Wanted wanted = [guard] { return !guard.isNull(); };
@@ -314,7 +314,7 @@ QCoro::Task<> SectionLogic::saveSections(std::vector<SectionsPtr> sections)
 {
     QPointer<SectionPageState> guard(&model);
     const BookPtr book = model.book();
-    const SectionHost::ReloadHold hold(QStringList{book->id.value_or(QString())});
+    const SectionHost::ReloadHold hold(model.host(), QStringList{book->id.value_or(QString())});
     const SectionService::Wanted wanted = [guard] { return !guard.isNull(); };
     const bool stored = co_await SectionService::saveNew(book, std::move(sections), wanted);
     if (!stored || !guard)
@@ -327,7 +327,7 @@ QCoro::Task<> SectionLogic::delete_(std::vector<SectionsPtr> sections)
 {
     QPointer<SectionPageState> guard(&model);
     const BookPtr book = model.book();
-    const SectionHost::ReloadHold hold(QStringList{book->id.value_or(QString())});
+    const SectionHost::ReloadHold hold(model.host(), QStringList{book->id.value_or(QString())});
     auto &selection = model.selection;
     for (const auto &section : sections)
         selection.erase(std::remove(selection.begin(), selection.end(), section), selection.end());
@@ -357,7 +357,7 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
     QStringList held{current->id.value_or(QString())};
     for (const BookPtr &target : targets)
         held << target->id.value_or(QString());
-    const SectionHost::ReloadHold hold(std::move(held));
+    const SectionHost::ReloadHold hold(model.host(), std::move(held));
     SectionService::CopyRequest request;
     request.current = current;
     request.sections = model.selection;
@@ -390,17 +390,17 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
 
 QCoro::Task<QString> SectionLogic::export_(std::vector<SectionsPtr> sections)
 {
-    auto &host = SectionHost::get();
+    const std::shared_ptr<SectionHost> host = model.sharedHost();
     // Without an archive writer nothing could be written: say so rather than
     // name a folder that received nothing.
-    if (!host.exportSection) {
+    if (!host->exportSection) {
         LoadingManager::notAvailable();
         co_return QString();
     }
-    const auto exportSection = host.exportSection;
+    const auto exportSection = host->exportSection;
     ExportResult result;
-    if (host.chooseFolder)
-        result.folder = co_await host.chooseFolder();
+    if (host->chooseFolder)
+        result.folder = co_await host->chooseFolder();
     if (result.folder && result.folder->isEmpty())
         result.folder.reset();
     if (!result.folder)
@@ -481,8 +481,9 @@ QCoro::Task<> SectionLogic::updateMapView(QStringList replacedPictures)
 
 QCoro::Task<> SectionLogic::updateBooks(QStringList bookIds)
 {
+    const std::shared_ptr<SectionHost> host = model.sharedHost();
     co_await BookService::sendStored(std::move(bookIds));
-    if (auto &refresh = SectionHost::get().refreshBookList)
+    if (auto &refresh = host->refreshBookList)
         refresh();
 }
 
@@ -490,12 +491,13 @@ QCoro::Task<> SectionLogic::syncSections()
 {
     QPointer<SectionPageState> guard(&model);
     const QString id = model.book()->id.value_or(QString());
+    const std::shared_ptr<SectionHost> host = model.sharedHost();
     // Reading a book of thousands of items back and redrawing the page for
     // it each take tens of ms: each gets a turn of the loop of its own,
     // apart from the upload's end that asked for them.
     const std::chrono::milliseconds nextTurn(0);
     co_await QCoro::sleepFor(nextTurn);
-    co_await SectionHost::get().reloadBook(id);
+    co_await host->reloadBook(id);
     co_await QCoro::sleepFor(nextTurn);
     if (guard)
         model.refresh();
@@ -505,6 +507,7 @@ QCoro::Task<> SectionLogic::sync()
 {
     QPointer<SectionPageState> guard(&model);
     const BookPtr book = model.book();
+    const std::shared_ptr<SectionHost> host = model.sharedHost();
     const QString id = book->id.value_or(QString());
     LoadingManager::show();
     struct Dismiss {
@@ -517,7 +520,7 @@ QCoro::Task<> SectionLogic::sync()
         LoadingManager::showErrorSync(tr2("Could not reach the server", "サーバーに接続できませんでした"));
         co_return;
     case Outcome::gone: {
-        auto &books = SectionHost::get().books();
+        auto &books = host->books();
         std::erase_if(books, [&](const BookPtr &b) { return b->id == id; });
         if (guard)
             model.refresh();

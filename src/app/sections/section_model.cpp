@@ -3,10 +3,10 @@
 #include "app/sections/section_host.h"
 #include "app/sections/section_logic.h"
 
-SectionModel::SectionModel(QObject *parent)
-    : SectionPageState(parent), logic_(std::make_unique<SectionLogic>(*this))
+SectionModel::SectionModel(std::shared_ptr<SectionHost> host, QObject *parent)
+    : SectionPageState(std::move(host), parent), logic_(std::make_unique<SectionLogic>(*this))
 {
-    SectionHost::get().sectionModel = this;
+    this->host().sectionModel = this;
 }
 
 SectionModel::~SectionModel()
@@ -18,7 +18,7 @@ SectionModel::~SectionModel()
 void SectionModel::dispose()
 {
     disposeBase();
-    auto &host = SectionHost::get();
+    auto &host = this->host();
     if (host.sectionModel == this)
         host.sectionModel = nullptr;
 }

@@ -12,7 +12,7 @@ class SectionLogic;
 class SectionModel : public SectionPageState {
     Q_OBJECT
 public:
-    explicit SectionModel(QObject *parent = nullptr);
+    explicit SectionModel(std::shared_ptr<SectionHost> host, QObject *parent = nullptr);
     ~SectionModel() override;
 
     SectionLogic &logic() override { return *logic_; }

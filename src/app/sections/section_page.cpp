@@ -69,29 +69,37 @@ const QStringList SectionPage::sortKeys{QStringLiteral("Manually"), QStringLiter
                                         QStringLiteral("SectionCreation"), QStringLiteral("Updated"),
                                         QStringLiteral("SectionSize")};
 
-SectionPage::Dialogs &SectionPage::dialogs()
+namespace {
+// The dialogs the section page owns, where nobody has set them.
+void fillOwnDialogs(SectionHost &host)
 {
-    static Dialogs hooks = [] {
-        Dialogs made;
-        made.copyDialog = [](QString bookId) {
-            return SectionCopyDialog::open(std::move(bookId), SectionHost::get().books());
+    SectionHost::SectionDialogs &made = host.sectionDialogs;
+    if (!made.copyDialog) {
+        // Kept in the host itself: the pointers back to it live no longer.
+        SectionHost *books = &host;
+        made.copyDialog = [books](QString bookId) { return SectionCopyDialog::open(std::move(bookId), books->books()); };
+    }
+    if (!made.sectionDialog)
+        made.sectionDialog = [titles = &host](SectionsPtr section) {
+            return SectionDialog::open(std::move(section), titles->defaultTitle());
         };
-        made.sectionDialog = [](SectionsPtr section) { return SectionDialog::open(std::move(section)); };
+    if (!made.bookmarkDialog)
         made.bookmarkDialog = [](SectionsPtr section) { return BookmarkDialog::open(std::move(section)); };
-        // One photo or video from the file picker (there is no camera here).
+    // One photo or video from the file picker (there is no camera here).
+    if (!made.pickMedia)
         made.pickMedia = []() -> QCoro::Task<std::optional<QString>> {
             const QList<PickedFile> picked = co_await FilePicking::pickFile(QStringLiteral("media"));
             if (picked.isEmpty())
                 co_return std::nullopt;
             co_return picked.first().path;
         };
-        return made;
-    }();
-    return hooks;
 }
+} // namespace
 
-SectionPage::SectionPage(SectionModel *model, QWidget *parent) : QWidget(parent), model_(model)
+SectionPage::SectionPage(SectionModel *model, QWidget *parent)
+    : QWidget(parent), host_(model->sharedHost()), model_(model)
 {
+    fillOwnDialogs(*host_);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -201,7 +209,7 @@ void SectionPage::buildActions()
     sortButton_ = actionButton(QStringLiteral(":/icons/sort.svg"), tr2("Sort", "並べ替え"));
     connect(sortButton_, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
-        const auto settings = SectionHost::get().settings();
+        const auto settings = host_->settings();
         for (const QString &key : sortKeys) {
             QString label = L10n::get().sort_list(key);
             if (key == settings.sectionSort)
@@ -249,7 +257,7 @@ SectionPage::Dialogs::SectionOpener SectionPage::sectionOpener()
 
 bool SectionPage::showMapPlayer()
 {
-    const auto &hooks = dialogs();
+    const Dialogs hooks = dialogs();
     const BookPtr book = model_->unsafeBook();
     const QString id = book ? book->id.value_or(QString()) : QString();
     const bool wanted = book && hooks.showsMapView && hooks.showsMapView(id);
@@ -325,7 +333,7 @@ void SectionPage::rebuild()
     logic.setList();
     listModel_->reload();
 
-    const auto settings = SectionHost::get().settings();
+    const auto settings = host_->settings();
     if (settings.sectionGridView) {
         list_->setViewMode(QListView::IconMode);
         list_->setFlow(QListView::LeftToRight);
@@ -541,7 +549,7 @@ QCoro::Task<> SectionPage::onAction(int code)
 {
     QPointer<SectionPage> self(this);
     const std::vector<SectionsPtr> selected = model_->selection;
-    auto &hooks = dialogs();
+    const Dialogs hooks = dialogs();
     switch (code) {
     case 1:
         if (!selected.empty() && hooks.sectionDialog) {
@@ -613,7 +621,7 @@ QCoro::Task<> SectionPage::onAction(int code)
 QCoro::Task<> SectionPage::onMenuItemTap(QString value)
 {
     QPointer<SectionPage> self(this);
-    auto &hooks = dialogs();
+    const Dialogs hooks = dialogs();
     const BookPtr book = model_->book();
     if (value == QLatin1String("section")) {
         if (hooks.importSection)
@@ -631,7 +639,7 @@ QCoro::Task<> SectionPage::onMenuItemTap(QString value)
         Sections::Args args;
         args.bookId = book->id;
         args.bookTitle = book->title();
-        const QString mode = SectionHost::get().defaultTitle();
+        const QString mode = host_->defaultTitle();
         if (mode == QLatin1String("Time"))
             args.title = FormatUtil::getTimeTitle(QLocale());
         else if (mode == QLatin1String("gps"))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sections/section_host.h"
 #include "base/records/record_ptr.h"
 
 #include <QCoroTask>
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,39 +31,10 @@ class SectionTileDelegate;
 class SectionPage : public QWidget {
     Q_OBJECT
 public:
-    // Dialogs of other screens, reached through these until they exist.
-    struct Dialogs {
-        // The section dialog for a section; the edited section or none (a list
-        // of sections when one was made per picked file).
-        std::function<QCoro::Task<std::vector<SectionsPtr>>(SectionsPtr)> sectionDialog;
-        // The copy dialog; the target books, none when cancelled.
-        std::function<QCoro::Task<std::vector<BookPtr>>(QString bookId)> copyDialog;
-        // The information dialog, which the shell installs with the section host.
-        std::function<QCoro::Task<>(SectionsPtr)> infoDialog;
-        // The bookmark dialog; the section with its bookmark rewritten, none
-        // when cancelled.
-        std::function<QCoro::Task<SectionsPtr>(SectionsPtr)> bookmarkDialog;
-        // Opens a section tapped on the book's map view.
-        using SectionOpener = std::function<QCoro::Task<>(SectionsPtr)>;
-        // The map view editor. When it saved or removed the map view: the
-        // pictures it replaced, which the server may delete once it holds
-        // the uploaded book; none when it was cancelled.
-        std::function<QCoro::Task<std::optional<QStringList>>(BookPtr, SectionOpener)> mapViewEditor;
-        // The map view player of the book, as a page of its own.
-        std::function<QCoro::Task<>(BookPtr, SectionOpener)> mapViewPlayer;
-        // The player shown in place of the whole page while the book is
-        // shown as a map; null when it is not. `showGrid` is called when the
-        // player's grid button asks for the sections.
-        std::function<QWidget *(BookPtr, SectionOpener, std::function<void()> showGrid, QWidget *parent)> mapViewInPage;
-        // Whether the book is still shown as a map.
-        std::function<bool(QString bookId)> showsMapView;
-        // The autoplay dialog of the book.
-        std::function<QCoro::Task<>(BookPtr)> autoplay;
-        std::function<QCoro::Task<>(BookPtr)> importSection;
-        // One picked photo or video path, none when cancelled.
-        std::function<QCoro::Task<std::optional<QString>>()> pickMedia;
-    };
-    static Dialogs &dialogs();
+    // Dialogs of this page and of other features: the host's, where the page
+    // fills in the ones it owns that nobody has set.
+    using Dialogs = SectionHost::SectionDialogs;
+    Dialogs &dialogs() const { return host_->sectionDialogs; }
 
     static const QStringList sortKeys;
 
@@ -117,6 +90,7 @@ private:
     bool showMapPlayer();
     Dialogs::SectionOpener sectionOpener();
 
+    std::shared_ptr<SectionHost> host_;
     QPointer<SectionModel> model_;
     CommonAppBar *appBar_ = nullptr;
     QStackedWidget *body_ = nullptr;

@@ -7,14 +7,14 @@
 
 bool SectionController::isEdit() const { return model->isEdit(); }
 bool SectionController::isSelect() const { return model->isSelected(section); }
-bool SectionController::isGrid() const { return SectionHost::get().settings().sectionGridView; }
+bool SectionController::isGrid() const { return model->host().settings().sectionGridView; }
 bool SectionController::hasPermission() const { return (model->book()->permission & 2) != 0; }
 bool SectionController::downloaded() const { return model->downloaded(); }
 SectionLogic &SectionController::modelLogic() const { return model->logic(); }
 void SectionController::setDropOnSectionItem(bool value) { model->dropOnSectionItem = value; }
 
-SectionPageState::SectionPageState(QObject *parent)
-    : SectionPageModelBase(parent), sectionSize(SectionHost::get().settings().sectionSize),
+SectionPageState::SectionPageState(std::shared_ptr<SectionHost> host, QObject *parent)
+    : SectionPageModelBase(std::move(host), parent), sectionSize(this->host().settings().sectionSize),
       finished_([this](const QString &sectionId, const QString &fileId) {
           if (alive)
               emit fileTransferred(sectionId, fileId);

@@ -78,7 +78,7 @@ signals:
     void fileTransferred(const QString &sectionId, const QString &fileId);
 
 protected:
-    explicit SectionPageState(QObject *parent = nullptr);
+    explicit SectionPageState(std::shared_ptr<SectionHost> host, QObject *parent = nullptr);
 
 private:
     FinishedTransfers finished_;

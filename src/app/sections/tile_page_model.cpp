@@ -6,7 +6,7 @@
 
 BookPtr OpenBookPageModel::unsafeBook() const
 {
-    return SectionHost::get().book();
+    return host_->book();
 }
 
 BookPtr OpenBookPageModel::book()

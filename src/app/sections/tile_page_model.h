@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class SectionHost;
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -17,7 +19,15 @@
 class OpenBookPageModel : public BasePageModel {
     Q_OBJECT
 public:
-    explicit OpenBookPageModel(QObject *parent = nullptr) : BasePageModel(parent) {}
+    // host: the section feature's ports and shared state, which the model
+    // keeps for as long as it lives.
+    explicit OpenBookPageModel(std::shared_ptr<SectionHost> host, QObject *parent = nullptr)
+        : BasePageModel(parent), host_(std::move(host))
+    {
+    }
+
+    SectionHost &host() const { return *host_; }
+    const std::shared_ptr<SectionHost> &sharedHost() const { return host_; }
 
     bool alive = true;
 
@@ -40,6 +50,7 @@ protected:
     void disposeBase();
 
 private:
+    std::shared_ptr<SectionHost> host_;
     BookPtr placeholderBook_;
     bool closeAsked_ = false;
 };
@@ -52,7 +63,10 @@ private:
 template <class Model, class Controller, class Ptr, Ptr Controller::*record>
 class TilePageModel : public OpenBookPageModel {
 public:
-    explicit TilePageModel(QObject *parent = nullptr) : OpenBookPageModel(parent) {}
+    explicit TilePageModel(std::shared_ptr<SectionHost> host, QObject *parent = nullptr)
+        : OpenBookPageModel(std::move(host), parent)
+    {
+    }
 
     std::map<QString, std::shared_ptr<Controller>> controllers;
     // Selected records, by record identity, in the order of selection.

@@ -14,7 +14,6 @@
 #include "app/shell/question_book_wiring.h"
 #include "app/shell/search_wiring.h"
 #include "app/shell/section_wiring.h"
-#include "app/shell/studio_wiring.h"
 #include "app/shell/transfer_wiring.h"
 #include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/navigator.h"
@@ -64,16 +63,15 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
     _navigation = std::make_unique<NavigationLogic>(model, this);
-    installSectionHost(this, _navigation.get());
-    installMapViewHooks();
-    installSearchWiring(this, this);
-    installTransfer();
+    _sections = makeSectionHost(this, _navigation.get());
+    installBookmarkList(this, _navigation.get(), _bookDialogs);
+    installMapViewHooks(*_sections);
+    installSearchWiring(this, this, *_sections, _bookDialogs);
+    installTransfer(*_sections, _bookDialogs);
     installQuestionBookSync();
     // The named state holders live as long as the window.
     _scope = new StateScope(this);
     _navigation->setStateScope(_scope);
-    if (_navigator)
-        StudioWiring::installRoutes(*_navigator, *_scope);
     _links = std::make_unique<DeepLinkHandler>(model, _navigation.get());
 
     _backdrop = new QWidget(this);
@@ -158,7 +156,7 @@ QWidget *MainPage::buildPage(const QString &page)
                 co_return;
             co_await self->_navigation->navigatorToBook(std::move(entry));
         };
-        widget = new BookPage(&books, this);
+        widget = new BookPage(&books, _bookDialogs, this);
         _booksWanted = true;
     } else if (page == QLatin1String("Questions Studio") && GlobalConfig::exists()) {
         QuestionsHomePage *studio = GlobalConfig::getInitilazedInstance().getQuestions(*_scope, this);
@@ -357,7 +355,7 @@ QCoro::Task<> MainPage::openBook(BookPtr book)
     if (!_navigator)
         co_return;
     // The page owns its model; the model is made anew for every opening.
-    auto *model = new SectionModel;
+    auto *model = new SectionModel(_sections);
     auto *page = new SectionPage(model);
     model->setParent(page);
     QPointer<QObject> guard(page);
@@ -373,14 +371,14 @@ QCoro::Task<> MainPage::openItemPage(BookPtr book, SectionsPtr section)
     }
     if (!_navigator)
         co_return;
-    auto *model = new ItemModel;
+    auto *model = new ItemModel(_sections);
     auto *page = new ItemPage(model);
     model->setParent(page);
     QPointer<QObject> guard(page);
     _navigator->push(page);
     co_await untilDestroyed(guard);
     // Back on the section page: its tile of this section shows the change.
-    if (auto *sections = SectionHost::get().sectionModel)
+    if (auto *sections = _sections->sectionModel)
         sections->refresh();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/booklist/book_page_dialogs.h"
 #include "app/shell/navigation_logic.h"
 #include "app/session/shell_ui.h"
 
@@ -17,6 +18,7 @@ class LoginResumeCheck;
 class Navigator;
 class PlaceholderPage;
 class QStackedLayout;
+class SectionHost;
 class StateScope;
 
 // The main page: one page at a time chosen by the global model's selection
@@ -84,6 +86,11 @@ private:
     // The named state holders, as long as the window.
     StateScope *_scope = nullptr;
     std::unique_ptr<NavigationLogic> _navigation;
+    // The section and item pages' ports, handed to each one made here.
+    std::shared_ptr<SectionHost> _sections;
+    // The book list page's dialogs of other features, handed to each one
+    // made here.
+    BookPageDialogs _bookDialogs;
     std::unique_ptr<DeepLinkHandler> _links;
     LoginResumeCheck *_resume = nullptr;
     bool _booksWanted = false;

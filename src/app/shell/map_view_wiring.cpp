@@ -5,6 +5,7 @@
 #include "app/mapview/map_config_page.h"
 #include "app/mapview/map_view_logic.h"
 #include "app/mapview/map_view_page.h"
+#include "app/sections/section_host.h"
 #include "app/sections/section_model.h"
 #include "app/sections/section_page.h"
 
@@ -26,9 +27,9 @@ QCoro::Task<> openPlayer(BookPtr book, SectionPage::Dialogs::SectionOpener opene
 }
 } // namespace
 
-void installMapViewHooks()
+void installMapViewHooks(SectionHost &sections)
 {
-    auto &hooks = SectionPage::dialogs();
+    auto &hooks = sections.sectionDialogs;
     hooks.mapViewEditor = [](BookPtr book, SectionPage::Dialogs::SectionOpener opener) {
         return MapViewConfigPage::open(std::move(book), std::move(opener));
     };

@@ -7,6 +7,7 @@
 #include "app/kit/page_close_watch.h"
 #include "app/search/search_logic.h"
 #include "app/search/search_page.h"
+#include "app/sections/section_host.h"
 #include "app/sections/section_model.h"
 #include "app/sections/section_page.h"
 #include "app/shell/navigation_logic.h"
@@ -18,10 +19,10 @@
 #include <QPointer>
 
 namespace {
-QCoro::Task<> openSearchPage(QStringList history)
+QCoro::Task<> openSearchPage(QStringList history, SearchLogic::Hooks hooks)
 {
     Navigator *nav = Navigator::instance();
-    auto *page = new SearchPage(std::move(history));
+    auto *page = new SearchPage(std::move(history), std::move(hooks));
     QObject::connect(page, &SearchPage::closeRequested, nav, [nav = QPointer<Navigator>(nav)] {
         if (nav)
             nav->maybePop();
@@ -52,24 +53,24 @@ QCoro::Task<> openViewer(QPointer<QObject> guard, PageOpener *opener, std::vecto
 }
 } // namespace
 
-void installSearchWiring(QObject *owner, PageOpener *opener)
+void installSearchWiring(QObject *owner, PageOpener *opener, SectionHost &sections, BookPageDialogs &books)
 {
-    BookPage::dialogs().searchPage = [](QStringList history) { return openSearchPage(std::move(history)); };
-    SectionPage::dialogs().autoplay = [](BookPtr book) { return AutoplayDialog::open(std::move(book)); };
+    sections.sectionDialogs.autoplay = [](BookPtr book) { return AutoplayDialog::open(std::move(book)); };
     SynchronizationService::getInstance().startSearchIndexForPdfs = [] {
         fireAndForget(SearchUtil::instance().startSearchIndexForPdfs());
     };
 
-    auto &hooks = SearchLogic::hooks();
+    SearchLogic::Hooks hooks;
     hooks.confirm = [](QString message) { return AlertUtil::show(std::move(message)); };
-    if (!opener)
-        return;
-    QPointer<QObject> guard(owner);
-    hooks.openBook = [guard, opener](BookPtr book) { return openBook(guard, opener, std::move(book)); };
-    hooks.openItemPage = [guard, opener](BookPtr book, SectionsPtr section) {
-        return openItemPage(guard, opener, std::move(book), std::move(section));
-    };
-    hooks.openViewer = [guard, opener](std::vector<FileOrWebSection> items, int initial) {
-        return openViewer(guard, opener, std::move(items), initial);
-    };
+    if (opener) {
+        QPointer<QObject> guard(owner);
+        hooks.openBook = [guard, opener](BookPtr book) { return openBook(guard, opener, std::move(book)); };
+        hooks.openItemPage = [guard, opener](BookPtr book, SectionsPtr section) {
+            return openItemPage(guard, opener, std::move(book), std::move(section));
+        };
+        hooks.openViewer = [guard, opener](std::vector<FileOrWebSection> items, int initial) {
+            return openViewer(guard, opener, std::move(items), initial);
+        };
+    }
+    books.searchPage = [hooks](QStringList history) { return openSearchPage(std::move(history), hooks); };
 }

@@ -48,22 +48,23 @@ QCoro::Task<> openById(QPointer<QObject> guard, NavigationLogic *navigation, QSt
 }
 } // namespace
 
-void installSectionHost(QObject *owner, NavigationLogic *navigation)
+std::shared_ptr<SectionHost> makeSectionHost(QObject *owner, NavigationLogic *navigation)
 {
+    const auto made = std::make_shared<SectionHost>();
+    SectionHost &host = *made;
     // The information dialog belongs to the book list; the section and item
-    // pages open it through their hooks.
-    SectionPage::dialogs().infoDialog = [](SectionsPtr section) -> QCoro::Task<> {
+    // pages open it through their ports.
+    host.sectionDialogs.infoDialog = [](SectionsPtr section) -> QCoro::Task<> {
         co_await InfoDialog::openSection(std::move(section));
     };
-    ItemPage::dialogs().infoDialog = [](AttachmentsPtr item) -> QCoro::Task<> {
+    host.itemDialogs.infoDialog = [](AttachmentsPtr item) -> QCoro::Task<> {
         co_await InfoDialog::openItem(std::move(item));
     };
     // The map view opens a section of several items in the read-only
     // preview, over the window's navigator.
-    SectionHost::get().openSectionPreview = &ItemPreviewPage::open;
+    host.openSectionPreview = ItemPreviewPage::opener(made);
     if (!GlobalConfig::exists())
-        return;
-    auto &host = SectionHost::get();
+        return made;
     host.books = []() -> std::vector<BookPtr> & { return GlobalConfig::getInitilazedInstance().books; };
     host.currentBookId = []() -> std::optional<QString> & { return GlobalConfig::getInitilazedInstance().currentBookId; };
     host.currentSectionId = []() -> std::optional<QString> & {
@@ -122,9 +123,18 @@ void installSectionHost(QObject *owner, NavigationLogic *navigation)
         host.openViewer = [guard, navigation](BookPtr book, std::vector<FileOrWebSection> items, int initial) {
             return openPages(guard, navigation, std::move(book), std::move(items), initial);
         };
-        // The bookmark list opens a section by its ids.
-        BookmarkListDialog::navigatorTo() = [guard, navigation](QString bookId, QString sectionId) {
-            return openById(guard, navigation, std::move(bookId), std::move(sectionId));
-        };
     }
+    return made;
+}
+
+void installBookmarkList(QObject *owner, NavigationLogic *navigation, BookPageDialogs &books)
+{
+    if (!navigation)
+        return;
+    QPointer<QObject> guard(owner);
+    // The bookmark list opens a section by its ids.
+    BookmarkListDialog::SectionOpener opener = [guard, navigation](QString bookId, QString sectionId) {
+        return openById(guard, navigation, std::move(bookId), std::move(sectionId));
+    };
+    books.bookmarkList = [opener]() { return BookmarkListDialog::open(opener); };
 }

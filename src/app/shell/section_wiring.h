@@ -1,10 +1,20 @@
 #pragma once
 
+#include "app/booklist/book_page_dialogs.h"
+
+#include <memory>
+
 class NavigationLogic;
 class QObject;
+class SectionHost;
 
-// Points the section and item pages at the global configuration (the loaded
-// books, the open book and section, the section settings) and at the
-// window's navigation, which `owner` keeps (nothing is opened once it is
-// gone). Called once the configuration exists.
-void installSectionHost(QObject *owner, NavigationLogic *navigation);
+// The section and item pages' host, pointed at the global configuration
+// (the loaded books, the open book and section, the section settings), at
+// the book list's information dialog and at the window's navigation, which
+// `owner` keeps (nothing is opened once it is gone). The shell hands it to
+// every section and item page it makes.
+std::shared_ptr<SectionHost> makeSectionHost(QObject *owner, NavigationLogic *navigation);
+
+// The book list's bookmark list, whose rows open their sections through the
+// window's navigation (`owner` as above).
+void installBookmarkList(QObject *owner, NavigationLogic *navigation, BookPageDialogs &books);

@@ -1,18 +1,32 @@
 #include "app/shell/studio_wiring.h"
 
 #include "app/kit/navigator.h"
+#include "app/kit/page_close_watch.h"
 #include "app/session/state_scope.h"
-#include "app/session/studio_routes.h"
 #include "app/studio/bookpage/question_book_page.h"
 
 #include <QPointer>
 
-void StudioWiring::installRoutes(Navigator &navigator, StateScope &scope)
+namespace {
+// Arguments by value: the coroutine keeps its own copies.
+QCoro::Task<> openQuestionBookPage(QPointer<StateScope> scope, StudioPorts ports)
 {
+    if (!scope)
+        co_return;
+    auto *page = new QuestionBookPage(*scope, ports);
+    Navigator::instance()->push(page, QStringLiteral("/questionBook"));
+    QPointer<QObject> shown(page);
+    co_await untilDestroyed(shown);
+}
+} // namespace
+
+StudioPorts StudioWiring::ports(StateScope &scope)
+{
+    StudioPorts ports;
+    // The book page opens no further book page: it gets the ports as they
+    // are before that one is set.
+    const StudioPorts pagePorts = ports;
     QPointer<StateScope> guard(&scope);
-    navigator.registerRoute(StudioRoutes::questionBookPage(), [guard]() -> QWidget * {
-        if (!guard)
-            return nullptr;
-        return new QuestionBookPage(*guard);
-    });
+    ports.openQuestionBookPage = [guard, pagePorts] { return openQuestionBookPage(guard, pagePorts); };
+    return ports;
 }

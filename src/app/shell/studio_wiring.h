@@ -1,13 +1,15 @@
 #pragma once
 
-class Navigator;
+#include "app/session/studio_ports.h"
+
 class StateScope;
 
-// The pages behind the studio's route names (StudioRoutes).
 namespace StudioWiring {
 
-// Registers the routes on the navigator; the pages use the window's root
-// scope, which outlives them.
-void installRoutes(Navigator &navigator, StateScope &scope);
+// What the studio's pages over the window's root scope reach outside the
+// studio: the question book page, pushed on the window's navigator. The
+// question editor and question execution are not part of the program yet:
+// their ports keep saying so.
+StudioPorts ports(StateScope &scope);
 
 } // namespace StudioWiring

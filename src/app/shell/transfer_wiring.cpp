@@ -15,16 +15,18 @@
 #include <QFileInfo>
 #include <QPointer>
 
-void installTransfer()
+void installTransfer(SectionHost &sections, BookPageDialogs &books)
 {
-    BookPage::dialogs().importFiles = [](QStringList paths) -> QCoro::Task<> {
+    books.importFiles = [](QStringList paths) -> QCoro::Task<> {
         QList<PickedFile> files;
         for (const QString &path : paths)
             files.append(PickedFile{QFileInfo(path).fileName(), path});
         co_await ImportFileDialog::open(files);
     };
-    SectionPage::dialogs().importSection = [](BookPtr book) -> QCoro::Task<> {
-        QPointer<SectionModel> model(SectionHost::get().sectionModel);
+    // Kept in the host itself: the pointer back to it lives no longer.
+    SectionHost *host = &sections;
+    sections.sectionDialogs.importSection = [host](BookPtr book) -> QCoro::Task<> {
+        QPointer<SectionModel> model(host->sectionModel);
         if (!model)
             co_return;
         // The page's own save stores and uploads the section; a page closed
@@ -36,7 +38,7 @@ void installTransfer()
         };
         co_await SectionImport::importSection(std::move(book), std::move(save));
     };
-    SectionHost::get().exportSection = [](SectionsPtr section, QString folder, QString title) -> QCoro::Task<bool> {
+    sections.exportSection = [](SectionsPtr section, QString folder, QString title) -> QCoro::Task<bool> {
         BusyProgress busy(tr2("Exporting…", "エクスポート中…"));
         ImportUtil::Progress progress = busy.reporter();
         co_return co_await ImportUtil::exportFVXSection(std::move(section), std::move(folder), std::move(title),

@@ -1,5 +1,10 @@
 #pragma once
 
-// Points the book list's import, the section page's section import and
-// export at the archive screens and operations.
-void installTransfer();
+#include "app/booklist/book_page_dialogs.h"
+
+class SectionHost;
+
+// Points the book list's import (in the book page's dialogs), the section
+// page's section import and export (through the section pages' host) at the
+// archive screens and operations.
+void installTransfer(SectionHost &sections, BookPageDialogs &books);

@@ -135,7 +135,7 @@ QToolButton *fullScreenButton(QWidget *parent, FileViewer *viewer)
 } // namespace
 
 FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options options, QWidget *parent)
-    : QWidget(parent), _kinds(options.kinds ? *options.kinds : ViewerPageKinds::current()),
+    : QWidget(parent), _kinds(options.kinds ? *options.kinds : ViewerPageKinds::defaults()),
       _autoPlayList(options.autoPlayList), _clock(options.clock ? options.clock : DebounceClock::system())
 {
     setObjectName(QStringLiteral("fileViewer"));

@@ -86,8 +86,6 @@ struct ViewerPageKinds {
 
     // The program's own pages of these kinds.
     static ViewerPageKinds defaults();
-    // What new viewers build with: defaults() unless a test replaced it.
-    static ViewerPageKinds &current();
 };
 
 // ---- The file viewer ----
@@ -117,7 +115,7 @@ public:
         bool fullScreen = false;
         std::shared_ptr<DebounceClock> clock;
         std::function<qint64()> now;
-        // Defaults to ViewerPageKinds::current().
+        // Defaults to ViewerPageKinds::defaults().
         std::optional<ViewerPageKinds> kinds;
         // Opened by an autoplay run for one entry of this list (the entry
         // before its index): the viewer reports when the entry is done and

@@ -12,9 +12,3 @@ ViewerPageKinds ViewerPageKinds::defaults()
     kinds.media = [](const MediaPageArgs &args) -> QWidget * { return new VlcViewerPage(args); };
     return kinds;
 }
-
-ViewerPageKinds &ViewerPageKinds::current()
-{
-    static ViewerPageKinds kinds = defaults();
-    return kinds;
-}

@@ -13,7 +13,7 @@ struct ItemPage {
     SectionEnv &env;
     BookPtr book;
     SectionsPtr section;
-    ItemModel model;
+    ItemModel model{env.sections};
     EditBottomModel bar;
 
     ItemPage(SectionEnv &env, const QString &layout, int permission = 15) : env(env)
@@ -191,7 +191,7 @@ TEST(ItemLogic, ADeletedItemLeavesTheUploadedBookWhateverTheServerAnswers)
             bobs = *env.addSection(server, "From Bob", 50)->id;
             env.serverPut(server, env.otherId);
         }
-        ItemModel model;
+        ItemModel model(env.sections);
         const auto &items = env.host().section()->attachments;
         const auto target = std::find_if(items.begin(), items.end(), [&](const AttachmentsPtr &a) { return a->id == gone->id; });
         ASSERT_NE(target, items.end());

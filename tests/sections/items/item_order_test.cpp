@@ -94,7 +94,7 @@ TEST(ItemOrder, EveryChangeKeepsOrdersEqualToPositionsWithADeletedEntryInBetween
         env.execLocal(QStringLiteral("UPDATE Attachment SET status = -1 WHERE id = ?"), {*section->attachments[1]->id});
         env.server.addFault(QStringLiteral("/api/uploadRepositoryItem"), failing(500, 1000));
 
-        ItemModel model;
+        ItemModel model(env.sections);
         runTask(c.change(model.logic(), env, section));
         EXPECT_EQ(names(section), c.after);
         env.expectItemOrder(section);
@@ -119,7 +119,7 @@ TEST(ItemOrder, AfterAFailedCommitTheNextChangeWritesEveryOrder)
     book = env.publish(book);
     SectionsPtr section = book->sections->front();
     env.openSection(section);
-    ItemModel model;
+    ItemModel model(env.sections);
     model.logic().reorder();
     model.logic().moveItem(3, 0); // D A B C, renumbered in memory; the rows are not written
     DbBatch::setCommitHookForTests([] { throw std::runtime_error("disk full"); });

@@ -70,7 +70,7 @@ struct EditPage {
     SectionsPtr section;
     ItemModel *model;
     ItemPage page;
-    explicit EditPage(SectionEnv &env) : section(open(env)), model(new ItemModel), page(model)
+    explicit EditPage(SectionEnv &env) : section(open(env)), model(new ItemModel(env.sections)), page(model)
     {
         model->setParent(&page);
         page.resize(800, 600);
@@ -113,8 +113,7 @@ TEST(ItemPage, InsertBarAddsAtItsPlaceWhenThePageIsRebuiltUnderItsMenu)
     EditPage edit(env);
     // Rows: |0 F0 |1 H1 |2 F2 |3.
     ASSERT_EQ(layout(*edit.page.listModel()), QStringList({"|0", "F", "|1", "H", "|2", "F", "|3"}));
-    const auto headlineDialog = ItemPage::dialogs().headlineDialog;
-    ItemPage::dialogs().headlineDialog = [](HeadlinePtr made) -> QCoro::Task<HeadlinePtr> {
+    env.host().itemDialogs.headlineDialog = [](HeadlinePtr made) -> QCoro::Task<HeadlinePtr> {
         made->headlineTitle = QStringLiteral("New");
         co_return made;
     };
@@ -123,7 +122,6 @@ TEST(ItemPage, InsertBarAddsAtItsPlaceWhenThePageIsRebuiltUnderItsMenu)
         edit.section->attachments[1]->status = -1;
         edit.model->refresh();
     });
-    ItemPage::dialogs().headlineDialog = headlineDialog;
     ASSERT_TRUE(waitUntil([&] { return edit.section->attachments.size() == 4; }));
     EXPECT_EQ(edit.names(), QStringList({"F0", "New", "H1(x)", "F2"}));
 }
@@ -171,7 +169,7 @@ TEST(ItemPage, InsertBarsAndDividersByMode)
     for (const Case &c : {Case{empty, {"|0"}, {}}, Case{one, {"|0", "A", "|1"}, {"A"}},
                           Case{mixed, {"|0", "A", "B", "|2", "H", "|4", "C", "|5"}, {"A", "B", "-", "H", "C"}}}) {
         env.openSection(c.section);
-        ItemModel model;
+        ItemModel model(env.sections);
         ItemListModel list(&model);
         list.reload();
         EXPECT_EQ(layout(list), c.normal) << c.section->title->toStdString();

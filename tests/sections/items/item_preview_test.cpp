@@ -98,8 +98,8 @@ TEST(ItemPreview, MapViewOpensTheViewerOrThePreview)
     nav->resize(800, 600);
     nav->push(new QWidget, Navigator::homeRoute());
     // The preview as the shell's wiring opens it.
-    env.host().openSectionPreview = &ItemPreviewPage::open;
-    SectionModel model;
+    env.host().openSectionPreview = ItemPreviewPage::opener(env.sections);
+    SectionModel model(env.sections);
 
     // The web section and the single file open the viewer over one page.
     runTask(model.logic().mapView(web));
@@ -173,7 +173,7 @@ TEST(ItemPreview, LaysOutTheSectionAsItStandsWithDividersBeforeLaterHeadlines)
         SectionsPtr s = sectionOf(env, book, "S", c.pattern);
         if (s->attachments.size() > 1)
             s->attachments.front()->manualOrder = 99; // not sorted by order
-        ItemPreviewPage page(QStringLiteral("Layout"), s);
+        ItemPreviewPage page(env.sections, QStringLiteral("Layout"), s);
         EXPECT_EQ(layout(*page.listModel()), c.shown);
     }
 
@@ -193,7 +193,7 @@ TEST(ItemPreview, TapsOpenTheViewerOverThisBuildsFilesAndNothingIsEditable)
     SectionsPtr s = sectionOf(env, book, "S", "hfxhff");
     env.host().ownBooks = {book};
     env.host().ownBookId = book->id;
-    ItemPreviewPage page(QStringLiteral("Taps"), s);
+    ItemPreviewPage page(env.sections, QStringLiteral("Taps"), s);
     page.resize(800, 600);
     page.show();
     QApplication::processEvents();
@@ -249,7 +249,7 @@ TEST(ItemPreview, KeyboardFocusMarksOneTileAndEnterOpensIt)
     env.host().ownBookId = book->id;
     QWidget window;
     window.resize(800, 600);
-    auto *page = new ItemPreviewPage(QStringLiteral("Keys"), s, &window);
+    auto *page = new ItemPreviewPage(env.sections, QStringLiteral("Keys"), s, &window);
     page->resize(800, 600);
     window.show();
     QApplication::setActiveWindow(&window);

@@ -6,7 +6,7 @@
 
 #include "studio/studio_fixture.h"
 
-#include "app/session/question_runner_hooks.h"
+#include "app/session/studio_ports.h"
 #include "app/studio/books/question_book_card_delegate.h"
 #include "app/studio/bookpage/question_book_page.h"
 #include "app/studio/bookpage/question_book_page_logic.h"
@@ -36,7 +36,6 @@ protected:
     void SetUp() override
     {
         StudioFixture::SetUp();
-        QuestionRunnerHooks::resetForTests();
         scope = std::make_unique<StateScope>();
         scope->questionBookList().setLoginUser(user(annId));
         fill = question(QStringLiteral("FillBlank"), QStringLiteral("Fill ((1))"), QStringLiteral("a.png"));
@@ -56,7 +55,6 @@ protected:
     void TearDown() override
     {
         scope.reset();
-        QuestionRunnerHooks::resetForTests();
         StudioFixture::TearDown();
     }
     QuestionBook storedBook()
@@ -249,7 +247,7 @@ TEST_F(QuestionBookPageTest, AnEmptyBookOffersNoStartAndStoresEmptyLists)
     EXPECT_TRUE(stored.scores.keys().isEmpty());
 }
 
-TEST_F(QuestionBookPageTest, AddQuestionsShowsTheSavedBookAndStartGoesToTheRunnerHook)
+TEST_F(QuestionBookPageTest, AddQuestionsShowsTheSavedBookAndStartGoesToTheRunnerPort)
 {
     QuestionBookPageLogic logic(*scope);
     const QuestionBookPtr shown = scope->currentQuestionBookProvider.value();
@@ -269,18 +267,21 @@ TEST_F(QuestionBookPageTest, AddQuestionsShowsTheSavedBookAndStartGoesToTheRunne
     EXPECT_EQ(now->questions->size(), 2u);
     EXPECT_GE(redraws.count(), 1);
 
-    // Until question execution installs its page the start says so.
+    // Until the shell hands over question execution the start says so.
     QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::plainToast);
     runTask(logic.start());
     ASSERT_EQ(toasts.count(), 1);
     EXPECT_EQ(toasts.at(0).at(0).toString(), LoadingManager::notAvailableText());
     int started = 0;
-    QuestionRunnerHooks::get().startQuestionBookPreview = [&started]() -> QCoro::Task<> {
+    StudioPorts ports;
+    ports.startQuestionBookPreview = [&started]() -> QCoro::Task<> {
         ++started;
         co_return;
     };
-    runTask(logic.start());
+    QuestionBookPageLogic running(*scope, ports);
+    runTask(running.start());
     EXPECT_EQ(started, 1);
+    EXPECT_EQ(toasts.count(), 1);
 }
 
 // ---- the page as a widget ----

@@ -204,7 +204,7 @@ TEST_F(QuestionsLogicTest, AQuestionWithoutAnEditorFailsWithAnErrorAndOpensNothi
 
 TEST_F(QuestionsLogicTest, WhatIsNotBuiltYetSaysSo)
 {
-    // The shell's editor hook until its screens exist (the import and the
+    // The studio's default editor port until its screens exist (the import and the
     // export have their own tests).
     QuestionsTabLogic plain(*home);
     QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::plainToast);
@@ -214,13 +214,16 @@ TEST_F(QuestionsLogicTest, WhatIsNotBuiltYetSaysSo)
     for (const auto &toast : toasts)
         EXPECT_EQ(toast.at(0).toString(), LoadingManager::notAvailableText());
 
-    // An editor installed in the shell is what a card opens.
+    // The editor the shell hands the studio is what a card opens.
     std::optional<QuestionType> seen;
-    QuestionEditorHooks::get().showEditDialog = [&seen](QuestionType type, Question) -> QCoro::Task<> {
+    StudioPorts ports;
+    ports.showEditDialog = [&seen](QuestionType type, Question) -> QCoro::Task<> {
         seen = type;
         co_return;
     };
-    runTask(plain.tapCard(*other.questionId));
+    QuestionsHomeLogic withEditor(*scope, &global, ports);
+    QuestionsTabLogic edited(withEditor);
+    runTask(edited.tapCard(*other.questionId));
     EXPECT_EQ(seen, QuestionType::Scale);
 }
 

@@ -34,11 +34,12 @@ protected:
     std::unique_ptr<StateScope> scope;
     std::unique_ptr<QuestionsHomePage> page;
     std::vector<QString> opened;
+    StudioPorts ports;
 
     void SetUp() override
     {
         StudioFixture::SetUp();
-        QuestionEditorHooks::get().showEditDialog = [this](QuestionType, Question q) -> QCoro::Task<> {
+        ports.showEditDialog = [this](QuestionType, Question q) -> QCoro::Task<> {
             opened.push_back(q.questionId.value_or(QString()));
             co_return;
         };
@@ -55,7 +56,7 @@ protected:
         for (int i = 0; i < count; ++i)
             store(question(i % 2 ? QStringLiteral("Select") : QStringLiteral("Connect"),
                            QStringLiteral("Question %1").arg(i)));
-        page = std::make_unique<QuestionsHomePage>(*scope, &global);
+        page = std::make_unique<QuestionsHomePage>(*scope, &global, ports);
         page->resize(420, 700);
         page->show();
         ASSERT_TRUE(waitUntil([&] { return tab().listModel()->rowCount() == count; }));

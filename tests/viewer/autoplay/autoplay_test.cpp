@@ -244,10 +244,8 @@ protected:
         return file;
     }
     void SetUp() override { book->sections = std::vector<SectionsPtr>{}; }
-    void TearDown() override { AutoplayDialogState::starter() = saved; }
 
     BookPtr book = Book::create();
-    std::function<void(AutoPlayListPtr, QWidget *)> saved = AutoplayDialogState::starter();
 };
 
 TEST_F(AutoplayDialogStateTest, OfferedEntriesAndRestoredSettings)
@@ -322,8 +320,8 @@ TEST_F(AutoplayDialogStateTest, DeselectAllPlaysNothing)
     book->id = newId().toUpper();
     item(section(QStringLiteral("Pictures")), QStringLiteral("Image"));
     int started = 0;
-    AutoplayDialogState::starter() = [&](AutoPlayListPtr, QWidget *) { ++started; };
     AutoplayDialogState state(book);
+    state.starter = [&](AutoPlayListPtr, QWidget *) { ++started; };
     state.loadAttachements();
     state.handleSelection();
     EXPECT_FALSE(state.allSelected);

@@ -56,9 +56,9 @@ QCoro::Task<> ItemLogic::select(AttachmentsPtr item)
             model.selection.push_back(item);
         setSelect();
     } else if (model.isNormal()) {
-        auto &host = SectionHost::get();
-        if (host.navigatorToFile)
-            co_await host.navigatorToFile(model.book(), item);
+        const std::shared_ptr<SectionHost> host = model.sharedHost();
+        if (host->navigatorToFile)
+            co_await host->navigatorToFile(model.book(), item);
     }
 }
 
@@ -266,7 +266,7 @@ QCoro::Task<> ItemLogic::addHeadline(HeadlinePtr headline, int index)
 QCoro::Task<bool> ItemLogic::storeNewItems(std::vector<AttachmentsPtr> items, int index)
 {
     QPointer<ItemPageState> guard(&model);
-    const SectionHost::ReloadHold hold(heldBook());
+    const SectionHost::ReloadHold hold(model.host(), heldBook());
     const BookPtr book = model.book();
     const SectionsPtr section = model.section();
     const ItemService::Wanted wanted = [guard] { return !guard.isNull(); };
@@ -285,7 +285,7 @@ QCoro::Task<QStringList> ItemLogic::onDragDone(std::vector<DroppedFile> files)
 QCoro::Task<> ItemLogic::saveAttach(AttachmentsPtr item)
 {
     QPointer<ItemPageState> guard(&model);
-    const SectionHost::ReloadHold hold(heldBook());
+    const SectionHost::ReloadHold hold(model.host(), heldBook());
     model.refreshTile(item->id.value_or(QString()));
     const BookPtr book = model.book();
     const SectionsPtr section = model.section();
@@ -298,7 +298,7 @@ QCoro::Task<> ItemLogic::saveAttach(AttachmentsPtr item)
 QCoro::Task<> ItemLogic::editHeadline(HeadlinePtr headline)
 {
     QPointer<ItemPageState> guard(&model);
-    const SectionHost::ReloadHold hold(heldBook());
+    const SectionHost::ReloadHold hold(model.host(), heldBook());
     const BookPtr book = model.book();
     const SectionsPtr section = model.section();
     const ItemService::Wanted wanted = [guard] { return !guard.isNull(); };
@@ -310,7 +310,7 @@ QCoro::Task<> ItemLogic::editHeadline(HeadlinePtr headline)
 QCoro::Task<> ItemLogic::delete_(std::vector<AttachmentsPtr> items)
 {
     QPointer<ItemPageState> guard(&model);
-    const SectionHost::ReloadHold hold(heldBook());
+    const SectionHost::ReloadHold hold(model.host(), heldBook());
     auto &selection = model.selection;
     for (const auto &item : items)
         selection.erase(std::remove(selection.begin(), selection.end(), item), selection.end());
@@ -324,10 +324,10 @@ QCoro::Task<> ItemLogic::delete_(std::vector<AttachmentsPtr> items)
 
 QCoro::Task<QString> ItemLogic::export_()
 {
-    auto &host = SectionHost::get();
+    const std::shared_ptr<SectionHost> host = model.sharedHost();
     ExportResult result;
-    if (host.chooseFolder)
-        result.folder = co_await host.chooseFolder();
+    if (host->chooseFolder)
+        result.folder = co_await host->chooseFolder();
     if (result.folder && result.folder->isEmpty())
         result.folder.reset();
     if (!result.folder)
@@ -354,7 +354,7 @@ QCoro::Task<QString> ItemLogic::export_()
 QCoro::Task<> ItemLogic::refreshOrder()
 {
     QPointer<ItemPageState> guard(&model);
-    const SectionHost::ReloadHold hold(heldBook());
+    const SectionHost::ReloadHold hold(model.host(), heldBook());
     const BookPtr book = model.book();
     const SectionsPtr section = model.section();
     const ItemService::Wanted wanted = [guard] { return !guard.isNull(); };
@@ -385,7 +385,8 @@ QCoro::Task<> ItemLogic::syncSections()
 {
     QPointer<ItemPageState> guard(&model);
     const QString id = model.book()->id.value_or(QString());
-    co_await SectionHost::get().reloadBook(id);
+    const std::shared_ptr<SectionHost> host = model.sharedHost();
+    co_await host->reloadBook(id);
     if (guard)
         model.refresh();
 }

@@ -3,9 +3,10 @@
 #include "app/sections/items/item_logic.h"
 #include "app/sections/section_host.h"
 
-ItemModel::ItemModel(QObject *parent) : ItemPageState(parent), logic_(std::make_unique<ItemLogic>(*this))
+ItemModel::ItemModel(std::shared_ptr<SectionHost> host, QObject *parent)
+    : ItemPageState(std::move(host), parent), logic_(std::make_unique<ItemLogic>(*this))
 {
-    SectionHost::get().itemModel = this;
+    this->host().itemModel = this;
 }
 
 ItemModel::~ItemModel()
@@ -17,7 +18,7 @@ ItemModel::~ItemModel()
 void ItemModel::dispose()
 {
     disposeBase();
-    auto &host = SectionHost::get();
+    auto &host = this->host();
     if (host.itemModel == this)
         host.itemModel = nullptr;
 }

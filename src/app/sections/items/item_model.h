@@ -12,7 +12,7 @@ class ItemLogic;
 class ItemModel : public ItemPageState {
     Q_OBJECT
 public:
-    explicit ItemModel(QObject *parent = nullptr);
+    explicit ItemModel(std::shared_ptr<SectionHost> host, QObject *parent = nullptr);
     ~ItemModel() override;
 
     ItemLogic &logic() override { return *logic_; }

@@ -44,22 +44,22 @@ void popPage()
 }
 } // namespace
 
-ItemPage::Dialogs &ItemPage::dialogs()
+namespace {
+// The dialogs the item page owns, where nobody has set them.
+void fillOwnDialogs(SectionHost::ItemDialogs &made)
 {
-    static Dialogs hooks = [] {
-        Dialogs made;
+    if (!made.headlineDialog)
         made.headlineDialog = [](HeadlinePtr headline) { return HeadlineDialog::open(std::move(headline)); };
-        // One file of the kinds the program shows, from the file picker.
+    // One file of the kinds the program shows, from the file picker.
+    if (!made.pickFile)
         made.pickFile = []() -> QCoro::Task<std::optional<QString>> {
             const QList<PickedFile> picked = co_await FilePicking::pickFile();
             if (picked.isEmpty())
                 co_return std::nullopt;
             co_return picked.first().path;
         };
-        return made;
-    }();
-    return hooks;
 }
+} // namespace
 
 double ItemPage::sideMargin(double w, double itemWidth)
 {
@@ -70,8 +70,10 @@ double ItemPage::sideMargin(double w, double itemWidth)
     return (w + 16 - c * d) / 2 - 0.1;
 }
 
-ItemPage::ItemPage(ItemModel *model, QWidget *parent) : QWidget(parent), model_(model)
+ItemPage::ItemPage(ItemModel *model, QWidget *parent)
+    : QWidget(parent), host_(model->sharedHost()), model_(model)
 {
+    fillOwnDialogs(host_->itemDialogs);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -227,15 +229,14 @@ void ItemPage::activate(const QModelIndex &index, const QPoint &at)
         const QRect rect = list_->visualRect(index);
         AttachmentsPtr item = child->item;
         if (ItemTileDelegate::editIconRect(rect).contains(at)) {
-            auto run = [](QPointer<ItemPage> page, HeadlinePtr headline) -> QCoro::Task<> {
-                auto &hooks = dialogs();
+            auto run = [](QPointer<ItemPage> page, Dialogs hooks, HeadlinePtr headline) -> QCoro::Task<> {
                 if (!hooks.headlineDialog)
                     co_return;
                 HeadlinePtr edited = co_await hooks.headlineDialog(headline);
                 if (edited && page && page->model_)
                     co_await page->model_->logic().editHeadline(edited);
             };
-            fireAndForget(run(QPointer<ItemPage>(this), item->headline));
+            fireAndForget(run(QPointer<ItemPage>(this), dialogs(), item->headline));
         } else if (ItemTileDelegate::deleteIconRect(rect).contains(at)) {
             fireAndForget(model_->logic().delete_({item}));
         }
@@ -317,7 +318,7 @@ void ItemPage::dropEvent(QDropEvent *event)
 QCoro::Task<> ItemPage::addHeadlineAt(int position)
 {
     QPointer<ItemPage> self(this);
-    auto &hooks = dialogs();
+    const Dialogs hooks = dialogs();
     if (!hooks.headlineDialog)
         co_return;
     Headline::Args args;
@@ -331,7 +332,7 @@ QCoro::Task<> ItemPage::addHeadlineAt(int position)
 QCoro::Task<> ItemPage::importFileAt(int position)
 {
     QPointer<ItemPage> self(this);
-    auto &hooks = dialogs();
+    const Dialogs hooks = dialogs();
     if (!hooks.pickFile)
         co_return;
     const auto picked = co_await hooks.pickFile();
@@ -363,8 +364,8 @@ QCoro::Task<> ItemPage::onAction(int code)
         break;
     }
     case 4:
-        if (!selected.empty() && dialogs().infoDialog)
-            co_await dialogs().infoDialog(selected.front());
+        if (const auto info = dialogs().infoDialog; !selected.empty() && info)
+            co_await info(selected.front());
         break;
     case 5: {
         const auto sure = co_await AlertUtil::showChoiceDialog(

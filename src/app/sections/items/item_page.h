@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sections/section_host.h"
 #include "base/records/record_ptr.h"
 
 #include <QCoroTask>
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CommonAppBar;
@@ -25,15 +27,10 @@ class QToolButton;
 class ItemPage : public QWidget {
     Q_OBJECT
 public:
-    struct Dialogs {
-        // The headline dialog; the headline to store, none when cancelled.
-        std::function<QCoro::Task<HeadlinePtr>(HeadlinePtr)> headlineDialog;
-        // The information dialog, which the shell installs with the section host.
-        std::function<QCoro::Task<>(AttachmentsPtr)> infoDialog;
-        // One picked file path, none when cancelled.
-        std::function<QCoro::Task<std::optional<QString>>()> pickFile;
-    };
-    static Dialogs &dialogs();
+    // Dialogs of this page and of other features: the host's, where the page
+    // fills in the ones it owns that nobody has set.
+    using Dialogs = SectionHost::ItemDialogs;
+    Dialogs &dialogs() const { return host_->itemDialogs; }
 
     explicit ItemPage(ItemModel *model, QWidget *parent = nullptr);
     ~ItemPage() override;
@@ -61,6 +58,7 @@ protected:
 private:
     void activate(const QModelIndex &index, const QPoint &at);
 
+    std::shared_ptr<SectionHost> host_;
     QPointer<ItemModel> model_;
     CommonAppBar *appBar_ = nullptr;
     QStackedWidget *body_ = nullptr;

@@ -6,8 +6,8 @@
 #include "books/sections.h"
 #include "sync/synchronization_service.h"
 
-ItemPageState::ItemPageState(QObject *parent)
-    : ItemPageModelBase(parent),
+ItemPageState::ItemPageState(std::shared_ptr<SectionHost> host, QObject *parent)
+    : ItemPageModelBase(std::move(host), parent),
       finished_([this](const QString &sectionId, const QString &fileId) {
           if (alive && unsafeSection() && unsafeSection()->id == sectionId)
               refreshTile(fileId);
@@ -23,7 +23,7 @@ ItemPageState::~ItemPageState() = default;
 
 SectionsPtr ItemPageState::unsafeSection() const
 {
-    return SectionHost::get().section();
+    return host().section();
 }
 
 SectionsPtr ItemPageState::section()

@@ -69,7 +69,7 @@ public:
     bool isAllSelect();
 
 protected:
-    explicit ItemPageState(QObject *parent = nullptr);
+    explicit ItemPageState(std::shared_ptr<SectionHost> host, QObject *parent = nullptr);
 
 private:
     SectionsPtr placeholderSection_;

@@ -43,8 +43,9 @@ double ItemPreviewPage::itemWidthFor(double width)
     return width >= 400 ? 180 : (width - 40) / 2;
 }
 
-ItemPreviewPage::ItemPreviewPage(QString title, SectionsPtr section, QWidget *parent)
-    : QWidget(parent), title(std::move(title)), section(std::move(section))
+ItemPreviewPage::ItemPreviewPage(std::shared_ptr<SectionHost> host, QString title, SectionsPtr section,
+                                 QWidget *parent)
+    : QWidget(parent), title(std::move(title)), section(std::move(section)), host_(std::move(host))
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -118,15 +119,21 @@ ItemPreviewPage::ItemPreviewPage(QString title, SectionsPtr section, QWidget *pa
     rebuild();
 }
 
-QCoro::Task<> ItemPreviewPage::open(QString title, SectionsPtr section)
+QCoro::Task<> ItemPreviewPage::open(std::shared_ptr<SectionHost> host, QString title, SectionsPtr section)
 {
     Navigator *nav = Navigator::instance();
-    if (!nav)
+    if (!nav || !host)
         co_return;
-    auto *page = new ItemPreviewPage(std::move(title), std::move(section));
+    auto *page = new ItemPreviewPage(std::move(host), std::move(title), std::move(section));
     QPointer<QObject> guard(page);
     nav->push(page, QStringLiteral("/itemPreview"));
     co_await untilDestroyed(guard);
+}
+
+std::function<QCoro::Task<>(QString, SectionsPtr)> ItemPreviewPage::opener(const std::shared_ptr<SectionHost> &host)
+{
+    std::weak_ptr<SectionHost> weak = host;
+    return [weak](QString title, SectionsPtr section) { return open(weak.lock(), std::move(title), std::move(section)); };
 }
 
 AttachmentsPtr ItemPreviewPage::focusedItem() const
@@ -185,10 +192,11 @@ QCoro::Task<> ItemPreviewPage::navigateToItem(std::vector<FileOrWebSection> item
             initial = int(i);
             break;
         }
-    auto &host = SectionHost::get();
-    if (initial < 0 || !host.openViewer)
+    const std::shared_ptr<SectionHost> host = host_;
+    if (initial < 0 || !host->openViewer)
         co_return;
-    co_await host.openViewer(host.book(), std::move(items), initial);
+    const BookPtr book = host->book();
+    co_await host->openViewer(book, std::move(items), initial);
 }
 
 bool ItemPreviewPage::eventFilter(QObject *watched, QEvent *event)

@@ -8,10 +8,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class ItemListModel;
 class ItemTileDelegate;
+class SectionHost;
 class QLabel;
 class QListView;
 class QModelIndex;
@@ -23,12 +26,17 @@ class QModelIndex;
 class ItemPreviewPage : public QWidget {
     Q_OBJECT
 public:
+    // `host`: the section pages' ports (the viewer, the open book);
     // `title`: the book's title ("" when it has none).
-    ItemPreviewPage(QString title, SectionsPtr section, QWidget *parent = nullptr);
+    ItemPreviewPage(std::shared_ptr<SectionHost> host, QString title, SectionsPtr section, QWidget *parent = nullptr);
 
     // Pushes the page on the window's navigator; completes once the page
     // has been closed (at once when there is no navigator).
-    static QCoro::Task<> open(QString title, SectionsPtr section);
+    static QCoro::Task<> open(std::shared_ptr<SectionHost> host, QString title, SectionsPtr section);
+    // The host's openSectionPreview: open() over that host for as long as
+    // it lives (the host keeps the function, so it holds no strong
+    // reference back).
+    static std::function<QCoro::Task<>(QString, SectionsPtr)> opener(const std::shared_ptr<SectionHost> &host);
 
     const QString title;
     const SectionsPtr section;
@@ -58,6 +66,7 @@ protected:
 private:
     void activate(const QModelIndex &index);
 
+    std::shared_ptr<SectionHost> host_;
     QListView *list_ = nullptr;
     ItemListModel *listModel_ = nullptr;
     ItemTileDelegate *delegate_ = nullptr;

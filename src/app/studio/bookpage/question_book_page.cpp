@@ -21,8 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-QuestionBookPage::QuestionBookPage(StateScope &scope, QWidget *parent)
-    : QWidget(parent), _logic(new QuestionBookPageLogic(scope, this))
+QuestionBookPage::QuestionBookPage(StateScope &scope, const StudioPorts &ports, QWidget *parent)
+    : QWidget(parent), _logic(new QuestionBookPageLogic(scope, ports, this))
 {
     setObjectName(QStringLiteral("questionBookPage"));
     StudioStyle::fillPage(this);

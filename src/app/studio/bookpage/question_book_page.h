@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/session/studio_ports.h"
+
 #include <QWidget>
 
 class QPushButton;
@@ -19,7 +21,7 @@ class StudioAppBar;
 class QuestionBookPage : public QWidget {
     Q_OBJECT
 public:
-    explicit QuestionBookPage(StateScope &scope, QWidget *parent = nullptr);
+    explicit QuestionBookPage(StateScope &scope, const StudioPorts &ports = {}, QWidget *parent = nullptr);
     ~QuestionBookPage() override;
 
     QuestionBookPageLogic &logic() { return *_logic; }

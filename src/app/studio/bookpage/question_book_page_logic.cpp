@@ -1,7 +1,6 @@
 #include "app/studio/bookpage/question_book_page_logic.h"
 
 #include "app/kit/dialogs/alert_util.h"
-#include "app/session/question_runner_hooks.h"
 #include "app/session/state_scope.h"
 #include "l10n/app_localizations.h"
 #include "app/studio/home/studio_book_store.h"
@@ -9,18 +8,13 @@
 #include "base/error_capture.h"
 #include "base/format_util.h"
 
-QuestionBookPageLogic::QuestionBookPageLogic(StateScope &scope, QObject *parent)
+QuestionBookPageLogic::QuestionBookPageLogic(StateScope &scope, const StudioPorts &ports, QObject *parent)
     : QObject(parent), _scope(&scope)
 {
     report = [](QString message) -> QCoro::Task<> { co_await AlertUtil::show(std::move(message)); };
     // The page puts its dialog here.
     addQuestionsDialog = [](QuestionBookPtr) -> QCoro::Task<bool> { co_return false; };
-    startPreview = []() -> QCoro::Task<> {
-        // Copied before the first suspension: the hook may be replaced
-        // while the run is open.
-        auto hook = QuestionRunnerHooks::get().startQuestionBookPreview;
-        co_await hook();
-    };
+    startPreview = ports.startQuestionBookPreview;
     connect(&scope.currentQuestionBookProvider, &StateHolderBase::changed, this, &QuestionBookPageLogic::changed);
 }
 

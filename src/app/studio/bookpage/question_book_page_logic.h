@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/session/studio_ports.h"
 #include "app/studio/bookpage/question_book_page_list.h"
 #include "questions/question_book.h"
 
@@ -22,7 +23,8 @@ class StateScope;
 class QuestionBookPageLogic : public QObject {
     Q_OBJECT
 public:
-    explicit QuestionBookPageLogic(StateScope &scope, QObject *parent = nullptr);
+    // ports: what the studio reaches outside itself (the preview run).
+    explicit QuestionBookPageLogic(StateScope &scope, const StudioPorts &ports = {}, QObject *parent = nullptr);
 
     // ---- what the page reaches outside itself (tests replace them) ----
     // Tells the user about a failure (an alert by default).

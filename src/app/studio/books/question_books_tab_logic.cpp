@@ -2,7 +2,6 @@
 
 #include "app/kit/dialogs/alert_util.h"
 #include "app/session/state_scope.h"
-#include "app/session/studio_routes.h"
 #include "app/studio/books/confirm_update_revision_dialog.h"
 #include "app/studio/archives/question_book_archive_logic.h"
 #include "app/studio/archives/question_import_logic.h"
@@ -42,10 +41,7 @@ QuestionBooksTabLogic::QuestionBooksTabLogic(QuestionsHomeLogic &home) : _home(h
     };
     confirmDelete = &StudioDeleteConfirmation::ask;
     confirmPublish = []() -> QCoro::Task<std::optional<bool>> { co_return co_await ConfirmUpdateRevisionDialog::open(); };
-    openBookPage = []() -> QCoro::Task<> {
-        const QString route = StudioRoutes::questionBookPage();
-        co_await StudioRoutes::open(route);
-    };
+    openBookPage = _home.ports().openQuestionBookPage;
     // The list and the library belong to the window's scope, which outlives
     // this tab and any export or import it started.
     StateScope *scope = &_home.scope();

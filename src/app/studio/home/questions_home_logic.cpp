@@ -18,8 +18,8 @@ std::vector<int> rowsMatching(const std::vector<Record> &records, const QString 
 
 } // namespace
 
-QuestionsHomeLogic::QuestionsHomeLogic(StateScope &scope, QObject *globalModel)
-    : _scope(scope), _globalModel(globalModel)
+QuestionsHomeLogic::QuestionsHomeLogic(StateScope &scope, QObject *globalModel, StudioPorts ports)
+    : _scope(scope), _globalModel(globalModel), _ports(std::move(ports))
 {
 }
 

@@ -3,6 +3,7 @@
 #include "questions/question.h"
 #include "questions/question_book.h"
 #include "questions/question_type.h"
+#include "app/session/studio_ports.h"
 
 #include <QPointer>
 #include <QSizeF>
@@ -20,9 +21,11 @@ class QuestionsHomeLogic {
 public:
     // globalModel: the window's global model (observed by the studio model
     // from the first drawing on); may be null in tests of the frame alone.
-    QuestionsHomeLogic(StateScope &scope, QObject *globalModel);
+    // ports: what the studio's tabs reach outside the studio.
+    QuestionsHomeLogic(StateScope &scope, QObject *globalModel, StudioPorts ports = {});
 
     StateScope &scope() const { return _scope; }
+    const StudioPorts &ports() const { return _ports; }
     QuestionsViewState viewState() const;
 
     // The tab a view highlights; none for the two edit views (no tab row).
@@ -49,4 +52,5 @@ public:
 private:
     StateScope &_scope;
     QPointer<QObject> _globalModel;
+    StudioPorts _ports;
 };

@@ -10,8 +10,9 @@
 #include <QStackedLayout>
 #include <QTimer>
 
-QuestionsHomePage::QuestionsHomePage(StateScope &scope, QObject *globalModel, QWidget *parent)
-    : QWidget(parent), _home(std::make_unique<QuestionsHomeLogic>(scope, globalModel)), _scope(&scope)
+QuestionsHomePage::QuestionsHomePage(StateScope &scope, QObject *globalModel, StudioPorts ports, QWidget *parent)
+    : QWidget(parent), _home(std::make_unique<QuestionsHomeLogic>(scope, globalModel, std::move(ports))),
+      _scope(&scope)
 {
     setObjectName(QStringLiteral("questionsHomePage"));
     _stack = new QStackedLayout(this);

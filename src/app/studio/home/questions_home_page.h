@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/session/studio_ports.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -21,8 +23,9 @@ class QuestionsHomePage : public QWidget {
     Q_OBJECT
 public:
     // scope: the window's root scope of named state holders; globalModel:
-    // the global model the studio model observes.
-    QuestionsHomePage(StateScope &scope, QObject *globalModel, QWidget *parent = nullptr);
+    // the global model the studio model observes; ports: what the studio
+    // reaches outside itself (the shell's wiring hands them in).
+    QuestionsHomePage(StateScope &scope, QObject *globalModel, StudioPorts ports = {}, QWidget *parent = nullptr);
     ~QuestionsHomePage() override;
 
     QuestionsHomeLogic &logic() { return *_home; }

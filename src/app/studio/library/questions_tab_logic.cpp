@@ -1,6 +1,5 @@
 #include "app/studio/library/questions_tab_logic.h"
 
-#include "app/session/question_editor_hooks.h"
 #include "app/session/state_scope.h"
 #include "app/studio/archives/export_questions_dialog.h"
 #include "app/studio/archives/question_import_logic.h"
@@ -43,16 +42,8 @@ QuestionsTabLogic::QuestionsTabLogic(QuestionsHomeLogic &home) : _home(home)
         std::vector<Question> library = scope->questionList().state();
         co_await ExportQuestionsDialog::open(std::move(library));
     };
-    editQuestion = [](QuestionType type, Question question) -> QCoro::Task<> {
-        // Copied before the first suspension: the hook may be replaced while
-        // the editor is open.
-        auto hook = QuestionEditorHooks::get().showEditDialog;
-        co_await hook(type, std::move(question));
-    };
-    newQuestion = []() -> QCoro::Task<> {
-        auto hook = QuestionEditorHooks::get().showNewQuestionDialog;
-        co_await hook();
-    };
+    editQuestion = _home.ports().showEditDialog;
+    newQuestion = _home.ports().showNewQuestionDialog;
     confirmDelete = &StudioDeleteConfirmation::ask;
 }
 

@@ -26,10 +26,10 @@ public:
     std::function<QCoro::Task<>()> onImport;
     // The Export button: the export dialog over the library.
     std::function<QCoro::Task<>()> onExport;
-    // Opens the editor for a question of a type (the editor hook of the
-    // shell by default).
+    // Opens the editor for a question of a type (the studio's editor port
+    // by default).
     std::function<QCoro::Task<>(QuestionType, Question)> editQuestion;
-    // Opens the editor for a new question (the editor hook by default).
+    // Opens the editor for a new question (the editor port by default).
     std::function<QCoro::Task<>()> newQuestion;
     // Asks "Are you sure you want to delete the selected item?"; true for OK.
     std::function<QCoro::Task<bool>()> confirmDelete;

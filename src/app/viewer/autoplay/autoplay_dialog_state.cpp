@@ -12,14 +12,9 @@ AutoplayDialogState::AutoplayDialogState(BookPtr bookIn, QObject *parent) : QObj
     playlist = std::make_shared<AutoPlayList>();
     playlist->book = book;
     playlist->fullScreen = true;
-}
-
-std::function<void(AutoPlayListPtr, QWidget *)> &AutoplayDialogState::starter()
-{
-    static std::function<void(AutoPlayListPtr, QWidget *)> start = [](AutoPlayListPtr list, QWidget *context) {
+    starter = [](AutoPlayListPtr list, QWidget *context) {
         fireAndForget(AutoPlayUtil::queuePlaylistForVideo(std::move(list), context, true));
     };
-    return start;
 }
 
 bool AutoplayDialogState::isVideoSiteLink(const std::optional<QString> &url)
@@ -236,8 +231,8 @@ bool AutoplayDialogState::startAutoPlay(QWidget *context)
     if (playlist->items.empty())
         return false;
     playlist->index = 0;
-    if (starter())
-        starter()(playlist, context);
+    if (starter)
+        starter(playlist, context);
     return true;
 }
 

@@ -62,8 +62,9 @@ public:
     // text.
     static std::optional<int> parseDuration(const QString &text);
 
-    // Starts a run (AutoPlayUtil by default; tests watch it).
-    static std::function<void(AutoPlayListPtr, QWidget *)> &starter();
+    // Starts a run of this state's list (AutoPlayUtil by default; tests
+    // watch it).
+    std::function<void(AutoPlayListPtr, QWidget *)> starter;
 
 signals:
     void changed();

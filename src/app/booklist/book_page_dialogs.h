@@ -1,0 +1,29 @@
+#pragma once
+
+#include "questions/book_wrapper.h"
+#include "base/json.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Dialogs and pages of this and other features, handed in by the shell's
+// wiring. One left empty gets the page's own (the information dialog,
+// the bookmark list) or says the function is not available yet and
+// changes nothing.
+struct BookPageDialogs {
+    // The information dialog of an entry (a book or a published question
+    // book); the entry with its edited record, or none.
+    std::function<QCoro::Task<BookWrapperPtr>(BookWrapperPtr)> infoDialog;
+    std::function<QCoro::Task<>()> bookmarkList;
+    // Quick share of an entry id; the sharing settings to send, or none.
+    std::function<QCoro::Task<std::optional<Json>>(QString)> quickShare;
+    // The import dialog for the picked archive paths; completes when it
+    // closes.
+    std::function<QCoro::Task<>(QStringList)> importFiles;
+    // The search page with the stored search history.
+    std::function<QCoro::Task<>(QStringList)> searchPage;
+};
