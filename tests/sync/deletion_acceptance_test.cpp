@@ -9,12 +9,12 @@
 
 namespace {
 
-enum class Answer { Accepted, ServerError, ReadOnly };
+enum class ServerAnswer { Accepted, ServerError, ReadOnly };
 
 struct Case {
     const char *name;
     bool wholeSection; // delete the section, or one item of it
-    Answer answer;
+    ServerAnswer answer;
 };
 
 QString keyOf(const AttachmentsPtr &item)
@@ -45,12 +45,12 @@ QString owedDeletions(SyncEnv &env)
 TEST(DeletionAcceptance, ServerFilesGoOnlyOnceTheUploadWithoutThemIsAccepted)
 {
     const Case cases[] = {
-        {"section, accepted", true, Answer::Accepted},
-        {"item, accepted", false, Answer::Accepted},
-        {"section, server error", true, Answer::ServerError},
-        {"item, server error", false, Answer::ServerError},
-        {"section, read-only now", true, Answer::ReadOnly},
-        {"item, read-only now", false, Answer::ReadOnly},
+        {"section, accepted", true, ServerAnswer::Accepted},
+        {"item, accepted", false, ServerAnswer::Accepted},
+        {"section, server error", true, ServerAnswer::ServerError},
+        {"item, server error", false, ServerAnswer::ServerError},
+        {"section, read-only now", true, ServerAnswer::ReadOnly},
+        {"item, read-only now", false, ServerAnswer::ReadOnly},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,16 +81,16 @@ TEST(DeletionAcceptance, ServerFilesGoOnlyOnceTheUploadWithoutThemIsAccepted)
             return SyncEnv::lists(onServer, c.wholeSection ? *target->id : *first->id);
         };
 
-        if (c.answer == Answer::ServerError) {
+        if (c.answer == ServerAnswer::ServerError) {
             env.server.route("/api/uploadRepositoryItem", [](const FolvanexServer::Request &, const std::optional<QString> &) {
                 return FolvanexServer::Reply::envelope(500, QStringLiteral("down"), nullptr);
             });
-        } else if (c.answer == Answer::ReadOnly) {
+        } else if (c.answer == ServerAnswer::ReadOnly) {
             env.repo.share(*book->id, env.userId, SyncRepository::kRead);
         }
         const UploadResult result = mergeAndUpload(env, *book->id);
 
-        if (c.answer == Answer::Accepted) {
+        if (c.answer == ServerAnswer::Accepted) {
             EXPECT_FALSE(result.has_value());
             EXPECT_FALSE(stillListed());
             for (const auto &item : gone)
@@ -111,7 +111,7 @@ TEST(DeletionAcceptance, ServerFilesGoOnlyOnceTheUploadWithoutThemIsAccepted)
         EXPECT_EQ(env.server.requestCount("/api/deleteRepositoryContent"), 0);
         EXPECT_FALSE(owedDeletions(env).contains(*first->id));
 
-        if (c.answer == Answer::ServerError) {
+        if (c.answer == ServerAnswer::ServerError) {
             env.repo.install(env.server);
             // The next run sends the deletion again; once accepted, the files go.
             env.runSync();

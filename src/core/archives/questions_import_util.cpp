@@ -384,7 +384,7 @@ namespace {
 
 // What the worker hands back: the questions ready to store, with the
 // folders it made for their pictures.
-struct PreparedImport {
+struct PreparedQuestions {
     std::vector<Question> questions;
     // Their QUESTION rows, made on the worker too.
     std::vector<DbRow> rows;
@@ -400,11 +400,11 @@ struct ConvertedQuestion {
     std::exception_ptr error;
 };
 
-PreparedImport prepareImport(const QString &work, const QString &fileName, const QString &userId)
+PreparedQuestions prepareImport(const QString &work, const QString &fileName, const QString &userId)
 {
     const QString root = QuestionsImportUtil::oldArchiveRoot(work, fileName);
     const QString attachments = root + QStringLiteral("/attachments");
-    PreparedImport prepared;
+    PreparedQuestions prepared;
     const QStringList paths = ArchiveWalk(root).run(prepared.refused);
     // The files are independent of each other: they are read, and their
     // pictures measured and copied, on every worker at once.
@@ -467,7 +467,7 @@ QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QStrin
         const ImportUtil::Progress noProgress;
         co_await archive_work::unpack(archivePath, work, noProgress, 0, 100);
         auto prepare = [work, fileName, userId] { return prepareImport(work, fileName, userId); };
-        PreparedImport prepared = co_await archive_work::onWorker<PreparedImport>(std::move(prepare));
+        PreparedQuestions prepared = co_await archive_work::onWorker<PreparedQuestions>(std::move(prepare));
         for (const QString &folder : std::as_const(prepared.madeFolders))
             scratch.made(folder);
         for (const QString &line : std::as_const(prepared.refused)) {
