@@ -79,3 +79,11 @@ inline void inEachLanguage(const std::function<void()> &body)
 }
 
 } // namespace Gallery
+
+// A sample text of a shot (a book's title, a question) in the language being
+// shown. The program's own texts come from its catalogue; the samples are the
+// gallery's data, written in both languages.
+inline QString sampleText(const char *en, const char *ja)
+{
+    return QString::fromUtf8(L10n::isJapanese() ? ja : en);
+}
