@@ -83,7 +83,12 @@ inline void inEachLanguage(const std::function<void()> &body)
 // A sample text of a shot (a book's title, a question) in the language being
 // shown. The program's own texts come from its catalogue; the samples are the
 // gallery's data, written in both languages.
+inline QString sampleText(const QString &en, const QString &ja)
+{
+    return L10n::isJapanese() ? ja : en;
+}
+
 inline QString sampleText(const char *en, const char *ja)
 {
-    return QString::fromUtf8(L10n::isJapanese() ? ja : en);
+    return sampleText(QString::fromUtf8(en), QString::fromUtf8(ja));
 }
