@@ -25,4 +25,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>InfoDialogState</name>
+    <message numerus="yes">
+        <source>question(s)</source>
+        <translation>
+            <numerusform>question</numerusform>
+            <numerusform>questions</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+
 SearchLogic::Hooks &SearchLogic::hooks()
 {
     static Hooks h;
@@ -18,8 +20,8 @@ SearchLogic::Hooks &SearchLogic::hooks()
 
 QString SearchLogic::backgroundWarning()
 {
-    return tr2("This may consume more memory and slow down the application before completion.",
-               "メモリ使用量が増加し、アプリケーションの速度が低下する可能性があります。");
+    return QCoreApplication::translate("SearchLogic",
+                                       "This may consume more memory and slow down the application before completion.");
 }
 
 struct SearchLogic::FileRun {

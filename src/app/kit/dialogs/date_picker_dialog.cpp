@@ -23,7 +23,7 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
     _calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     _calendar->setLocale(L10n::isJapanese() ? QLocale(QLocale::Japanese, QLocale::Japan) : QLocale(QLocale::English));
     body()->addWidget(_calendar);
-    QPushButton *cancel = addAction(tr2("Cancel", "キャンセル"));
+    QPushButton *cancel = addAction(tr("Cancel"));
     QPushButton *ok = addAction(QStringLiteral("OK"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
