@@ -35,6 +35,14 @@
         <source>The log could not be saved.</source>
         <translation>ログを保存できませんでした。</translation>
     </message>
+    <message>
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Show Third party licenses</source>
+        <translation>Show Third party licenses</translation>
+    </message>
 </context>
 <context>
     <name>AccountLogic</name>
@@ -466,6 +474,13 @@ Then you can add various files you need.</source>
     </message>
 </context>
 <context>
+    <name>BookService</name>
+    <message>
+        <source>Copy Of%1</source>
+        <translation>%1のコピー</translation>
+    </message>
+</context>
+<context>
     <name>BookTileDelegate</name>
     <message>
         <source>Title</source>
@@ -725,12 +740,20 @@ Then you can add various files you need.</source>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
 </context>
 <context>
     <name>DatePickerDialog</name>
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -767,6 +790,11 @@ Then you can add various files you need.</source>
     <message>
         <source>Add the access code &quot;%1&quot; to your account?</source>
         <translation>アクセスコード「%1」をアカウントに追加しますか?</translation>
+    </message>
+    <message>
+        <source>The user &apos;%1&apos; is invited by Invitation Code.</source>
+        <translation>%1
+宛てに招待コードが届いています</translation>
     </message>
 </context>
 <context>
@@ -1080,6 +1108,13 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>ImportCountDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>ImportFileDialog</name>
     <message>
         <source>Importing…</source>
@@ -1168,6 +1203,10 @@ Please select the operation for each question.</source>
         <source>Book&apos;s URL QR Code</source>
         <translation>ブックのURL QRコード</translation>
     </message>
+    <message>
+        <source>Sync the book to server side</source>
+        <translation>%1 に同期</translation>
+    </message>
 </context>
 <context>
     <name>InfoDialogState</name>
@@ -1224,6 +1263,10 @@ Please select the operation for each question.</source>
     <message>
         <source>Prohibit to export</source>
         <translation>書き出し禁止</translation>
+    </message>
+    <message>
+        <source>Number of %1:</source>
+        <translation>%1の数:</translation>
     </message>
 </context>
 <context>
@@ -1289,6 +1332,10 @@ Please select the operation for each question.</source>
     <message>
         <source>Are you sure you want to delete the selected items?</source>
         <translation>選択した項目を削除しますか?</translation>
+    </message>
+    <message>
+        <source>Data not found</source>
+        <translation>Data not found</translation>
     </message>
 </context>
 <context>
@@ -1454,6 +1501,10 @@ Please select the operation for each question.</source>
         <source>Reset Password</source>
         <translation>パスワードをリセット</translation>
     </message>
+    <message>
+        <source>Dev</source>
+        <translation>Dev</translation>
+    </message>
 </context>
 <context>
     <name>MapCanvas</name>
@@ -1527,6 +1578,18 @@ Please select the operation for each question.</source>
     <message>
         <source>Clear all Mapping Image View configuration</source>
         <translation>マップビューの設定をすべてクリアします</translation>
+    </message>
+    <message>
+        <source>Please set exit code</source>
+        <translation>解除コードを設定してください</translation>
+    </message>
+    <message>
+        <source>Please select section for area</source>
+        <translation>エリアに設定するセクションを選択してください</translation>
+    </message>
+    <message>
+        <source>Default Background</source>
+        <translation>Default Background</translation>
     </message>
 </context>
 <context>
@@ -2369,6 +2432,13 @@ Please select the operation for each question.</source>
     <message>
         <source>Untitled</source>
         <translation>無題</translation>
+    </message>
+</context>
+<context>
+    <name>SectionService</name>
+    <message>
+        <source>Copy Of%1</source>
+        <translation>%1のコピー</translation>
     </message>
 </context>
 <context>

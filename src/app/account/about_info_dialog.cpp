@@ -84,7 +84,7 @@ AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
     _logList = new QListWidget;
     _logList->setFixedHeight(48);
     _logList->setStyleSheet(QStringLiteral("font-size: 9px;"));
-    auto *download = new QPushButton(QStringLiteral("Download"));
+    auto *download = new QPushButton(tr("Download"));
     download->setObjectName(QStringLiteral("downloadLogs"));
     download->setFlat(true);
     connect(download, &QPushButton::clicked, this, [this] { fireAndForget(downloadLogs()); });
@@ -127,7 +127,7 @@ AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
         "Folvane team give a big thanks to everyone who helped in the creation of these great libraries:"));
     thanks->setWordWrap(true);
     thanks->setStyleSheet(QStringLiteral("color: black; font-size: 14px;"));
-    auto *show = new QPushButton(QStringLiteral("Show Third party licenses"));
+    auto *show = new QPushButton(tr("Show Third party licenses"));
     show->setObjectName(QStringLiteral("licensesButton"));
     show->setFlat(true);
     connect(show, &QPushButton::clicked, this, [this] {

@@ -150,7 +150,7 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
     deviceLayout->addWidget(copy);
     deviceLayout->addStretch();
     _deviceRow->hide();
-    _dev = new QLabel(QStringLiteral("Dev"));
+    _dev = new QLabel(tr("Dev"));
     _dev->setObjectName(QStringLiteral("devMark"));
     _dev->setAlignment(Qt::AlignRight);
     _dev->setStyleSheet(QStringLiteral("color: #9B9B9B;"));

@@ -246,8 +246,10 @@ InfoDialog::InfoDialog(InfoObject object, QWidget *parent)
         h->addWidget(label, 1);
         h->addWidget(sync_);
         column->addWidget(row);
-        auto *caption = new QLabel(L10n::isJapanese() ? CommonUtil::productWebDomain + QStringLiteral(" に同期")
-                                                      : QStringLiteral("Sync the book to server side"));
+        // The Japanese names the service's domain ("%1") where the English
+        // says "server side".
+        auto *caption = new QLabel(
+            tr("Sync the book to server side").replace(QStringLiteral("%1"), CommonUtil::productWebDomain));
         caption->setStyleSheet(QStringLiteral("color: #6D6D72; font-size: 13px; padding: 6px 16px;"));
         column->addWidget(caption);
     }

@@ -75,9 +75,7 @@ std::optional<QString> InfoDialogState::countLabel() const
         noun = tr("file");
         break;
     }
-    if (L10n::isJapanese())
-        return noun + QStringLiteral("の数:");
-    return QStringLiteral("Number of ") + noun + QLatin1Char(':');
+    return tr("Number of %1:").arg(noun);
 }
 
 std::optional<QString> InfoDialogState::countValue() const

@@ -197,13 +197,12 @@ QWidget *MapViewConfigPage::buildNormal()
     steps->setFixedHeight(100);
     auto *stepColumn = new QVBoxLayout(steps);
     stepColumn->setContentsMargins(16, 12, 16, 12);
-    const char *en[] = {"Please set exit code", "Please select section for area"};
-    const char *ja[] = {"解除コードを設定してください", "エリアに設定するセクションを選択してください"};
+    const char *steps_[] = {QT_TR_NOOP("Please set exit code"), QT_TR_NOOP("Please select section for area")};
     for (int i = 0; i < 2; ++i) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         _stepMarks[i] = new QLabel;
-        _stepTexts[i] = new QLabel(tr2(en[i], ja[i]));
+        _stepTexts[i] = new QLabel(tr(steps_[i]));
         row->addWidget(_stepMarks[i]);
         row->addWidget(_stepTexts[i], 1);
         stepColumn->addLayout(row);
@@ -230,7 +229,7 @@ QWidget *MapViewConfigPage::buildNormal()
     auto *menu = new QMenu(_picture);
     menu->addAction(tr("Photo Album"), this, [this] { fireAndForget(pickAlbumPicture()); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Default Background"), this, &MapViewConfigPage::openBackgroundChooser);
+    menu->addAction(tr("Default Background"), this, &MapViewConfigPage::openBackgroundChooser);
     _picture->setMenu(menu);
     _enlarge = iconButton(QStringLiteral(":/images/mapviews/icon_enlarge2.png"), tr("Enlarge"));
     connect(_enlarge, &QToolButton::clicked, this, [] { state().pageState.set(MapViewConfigPageState::expand_image); });

@@ -213,8 +213,8 @@ QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
             model->logic().setSelection(QStringLiteral("Workgroup"));
         co_return;
     }
-    const QString title = L10n::text(QStringLiteral("The user '") + *email + QStringLiteral("' is invited by Invitation Code."),
-                                     *email + QStringLiteral("\n宛てに招待コードが届いています"));
+    const QString title = QCoreApplication::translate("DeepLinkHandler", "The user '%1' is invited by Invitation Code.")
+                              .arg(*email);
     const QString text = QCoreApplication::translate("DeepLinkHandler",
                                                      "Do you want to logout and sign up with this Invitation Code?");
     const bool yes = co_await model->ui()->confirm(title, text);

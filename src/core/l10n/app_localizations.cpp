@@ -181,11 +181,6 @@ bool L10n::isJapanese()
     return active && active->isJapanese();
 }
 
-QString L10n::text(const QString &en, const QString &ja)
-{
-    return isJapanese() ? ja : en;
-}
-
 void L10n::resetForTest()
 {
     installCatalogue(QStringLiteral("en"));

@@ -69,16 +69,8 @@ public:
     // language is not supported), loads it and returns its name.
     static QString resolve(const QLocale &deviceLocale);
 
-    // Picks the Japanese text when the active localisation is Japanese.
-    static QString text(const QString &en, const QString &ja);
     static bool isJapanese();
 
     // Tests only.
     static void resetForTest();
 };
-
-// Shorthand for the English/Japanese pair of a shown text.
-inline QString tr2(const char *en, const char *ja)
-{
-    return L10n::text(QString::fromUtf8(en), QString::fromUtf8(ja));
-}

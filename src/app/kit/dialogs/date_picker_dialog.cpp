@@ -24,7 +24,7 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
     _calendar->setLocale(L10n::isJapanese() ? QLocale(QLocale::Japanese, QLocale::Japan) : QLocale(QLocale::English));
     body()->addWidget(_calendar);
     QPushButton *cancel = addAction(tr("Cancel"));
-    QPushButton *ok = addAction(QStringLiteral("OK"));
+    QPushButton *ok = addAction(tr("OK"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(_calendar, &QCalendarWidget::activated, this, &QDialog::accept);

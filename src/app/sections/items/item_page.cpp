@@ -114,7 +114,7 @@ ItemPage::ItemPage(ItemModel *model, QWidget *parent) : QWidget(parent), model_(
     {
         auto *errorColumn = new QVBoxLayout(error_);
         errorColumn->addStretch(1);
-        auto *text = new QLabel(QStringLiteral("Data not found"), error_);
+        auto *text = new QLabel(tr("Data not found"), error_);
         text->setAlignment(Qt::AlignCenter);
         text->setStyleSheet(QStringLiteral("color: grey; font-size: 18px;"));
         auto *close = new QPushButton(tr("Close"), error_);

@@ -28,7 +28,7 @@ ConfirmUpdateRevisionDialog::ConfirmUpdateRevisionDialog(QWidget *parent)
     connect(_check, &QCheckBox::toggled, this, [this](bool on) { _increment = on; });
     body()->addWidget(_check);
     _cancel = addAction(tr("Cancel"));
-    _ok = addAction(QStringLiteral("OK"));
+    _ok = addAction(tr("OK"));
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_ok, &QPushButton::clicked, this, &QDialog::accept);
     _ok->setDefault(true);
