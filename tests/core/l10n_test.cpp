@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace {
@@ -28,7 +29,9 @@ TEST_F(L10nReset, DeviceLocaleResolvesToASupportedLanguage)
         ASSERT_TRUE(L10n::current());
         EXPECT_EQ(L10n::current()->localeName, QString::fromLatin1(c.expected));
         EXPECT_EQ(L10n::isJapanese(), c.japanese);
-        EXPECT_EQ(tr2("Cancel", "キャンセル"), QString::fromUtf8(c.japanese ? "キャンセル" : "Cancel"));
+        // The catalogue of the language is installed with it.
+        EXPECT_EQ(QCoreApplication::translate("AppLocalizations", "Sorting"),
+                  QString::fromUtf8(c.japanese ? "並べ替え" : "Sorting"));
     }
 }
 
@@ -46,23 +49,42 @@ TEST_F(L10nReset, UnsupportedLocaleIsRefusedByLookupAndDelegate)
     }
 }
 
-TEST_F(L10nReset, PluralAndTableMessages)
+TEST_F(L10nReset, PluralAndTableMessagesFollowTheLoadedLanguage)
 {
-    AppLocalizationsEn en;
-    AppLocalizationsJa ja;
-    AppLocalizationsZh zh;
-    EXPECT_EQ(en.item_select(0), "0 Item Selected");
-    EXPECT_EQ(en.item_select(1), "1 Item Selected");
-    EXPECT_EQ(en.item_select(2), "2 Items Selected");
-    EXPECT_EQ(zh.book_select(3), "3 Books Selected");
-    EXPECT_EQ(ja.item_select(0), QString::fromUtf8("アイテムが選択されていません"));
-    EXPECT_EQ(ja.section_select(2), QString::fromUtf8("2 セクションが選択されています"));
-    EXPECT_EQ(en.sort_list("BookSize"), "Book Size");
-    EXPECT_EQ(ja.sort_list("Updated"), QString::fromUtf8("更新日順"));
-    EXPECT_EQ(en.sort_list("Whatever"), "Others");
-    EXPECT_EQ(ja.sort_list("Whatever"), "Others");
-    EXPECT_EQ(ja.questionType("Scale"), QString::fromUtf8("10点評価の質問"));
-    EXPECT_EQ(en.questionType("Nope"), " ");
+    struct Case {
+        const char *locale;
+        int n;
+        QString (AppLocalizations::*message)(int) const;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"en", 0, &AppLocalizations::item_select, "0 Item Selected"},
+        {"en", 1, &AppLocalizations::item_select, "1 Item Selected"},
+        {"en", 2, &AppLocalizations::item_select, "2 Items Selected"},
+        {"zh", 3, &AppLocalizations::book_select, "3 Books Selected"},
+        {"en", 1, &AppLocalizations::section_select, "1 Section Selected"},
+        {"ja", 0, &AppLocalizations::item_select, "アイテムが選択されていません"},
+        {"ja", 1, &AppLocalizations::book_select, "1 ブックが選択されています"},
+        {"ja", 2, &AppLocalizations::section_select, "2 セクションが選択されています"},
+    };
+    for (const Case &c : cases) {
+        L10n::load(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ((L10n::get().*c.message)(c.n), QString::fromUtf8(c.expected)) << c.locale << " " << c.n;
+    }
+
+    L10n::load(QLocale(QStringLiteral("en")));
+    EXPECT_EQ(L10n::get().sort_list("BookSize"), "Book Size");
+    EXPECT_EQ(L10n::get().sort_list("Whatever"), "Others");
+    EXPECT_EQ(L10n::get().copy_progress(1, 4), "Copying… 25%");
+    L10n::load(QLocale(QStringLiteral("ja")));
+    EXPECT_EQ(L10n::get().sort_list("Updated"), QString::fromUtf8("更新日順"));
+    EXPECT_EQ(L10n::get().sort_list("Whatever"), "Others");
+    EXPECT_EQ(L10n::get().questionType("Scale"), QString::fromUtf8("10点評価の質問"));
+    EXPECT_EQ(L10n::get().questionType("Nope"), " ");
+    EXPECT_EQ(L10n::get().copy_progress(3, 4), QString::fromUtf8("コピー中… 75%"));
+    // Back to English, the Japanese catalogue is gone.
+    L10n::resetForTest();
+    EXPECT_EQ(L10n::get().questionType("Scale"), "10-Point Scale");
 }
 
 } // namespace

@@ -6,15 +6,15 @@ using BusyOverlayGallery = GalleryTest;
 TEST_F(BusyOverlayGallery, OverlayWithStatusOverADialog)
 {
     shootHost(QStringLiteral("busy-overlay"), [](Navigator *nav) {
-        fireAndForget(InputDialog::ask(tr2("Add Access Code", "アクセスコードの追加"), QString(), nav));
-        LoadingManager::show(tr2("Downloading books…", "ブックをダウンロード中…"));
+        fireAndForget(InputDialog::ask(sampleText("Add Access Code", "アクセスコードの追加"), QString(), nav));
+        LoadingManager::show(sampleText("Downloading books…", "ブックをダウンロード中…"));
     });
 }
 
 TEST_F(BusyOverlayGallery, ErrorToast)
 {
     shootHost(QStringLiteral("toast-error"), [](Navigator *) {
-        LoadingManager::showErrorSync(tr2("Could not reach the server", "サーバーに接続できません"));
+        LoadingManager::showErrorSync(sampleText("Could not reach the server", "サーバーに接続できません"));
     });
 }
 

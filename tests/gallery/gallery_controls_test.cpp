@@ -81,21 +81,21 @@ TEST(GalleryControls, AppBarsInTheirThreeModes)
             CommonAppBar::Options withTabs;
             withTabs.preferredHeight = 104;
             withTabs.actions = {iconButton("Button_Info.svg"), iconButton("Button_Share.svg")};
-            withTabs.bottom = new Tabs({tr2("Home Workgroup", "マイワークグループ"), QStringLiteral("sato@example.com"),
+            withTabs.bottom = new Tabs({sampleText("Home Workgroup", "マイワークグループ"), QStringLiteral("sato@example.com"),
                                         QStringLiteral("tanaka@example.com")},
                                        1, {}, &controller);
-            column->addWidget(new CommonAppBar(&normal, iconButton("drag_handle.svg"), tr2("My Books", "マイブック"), withTabs));
+            column->addWidget(new CommonAppBar(&normal, iconButton("drag_handle.svg"), sampleText("My Books", "マイブック"), withTabs));
 
             CommonAppBar::Options sub;
             sub.editTitle = TitleState::section;
-            sub.subtitle = tr2("12 sections", "12 セクション");
+            sub.subtitle = sampleText("12 sections", "12 セクション");
             sub.actions = {iconButton("Button_Rename.svg")};
             column->addWidget(new CommonAppBar(&subtitled, iconButton("chevron_right.svg"),
-                                               tr2("Safety manual 2026", "安全マニュアル 2026"), sub));
+                                               sampleText("Safety manual 2026", "安全マニュアル 2026"), sub));
 
             edit.logic.setEdit();
             edit.logic.setSelect(2, 7);
-            column->addWidget(new CommonAppBar(&edit, nullptr, tr2("My Books", "マイブック"), {}));
+            column->addWidget(new CommonAppBar(&edit, nullptr, sampleText("My Books", "マイブック"), {}));
 
             CommonAppBar::Options items;
             items.editTitle = TitleState::item;
@@ -108,7 +108,7 @@ TEST(GalleryControls, AppBarsInTheirThreeModes)
             CommonAppBar::Options sections;
             sections.editTitle = TitleState::section;
             column->addWidget(new CommonAppBar(&reorder, nullptr, QString(), sections));
-            column->addWidget(pageBody(tr2("(page)", "(ページ)")), 1);
+            column->addWidget(pageBody(sampleText("(page)", "(ページ)")), 1);
             Gallery::shoot(window, QStringLiteral("controls-app-bars"), width, 520);
         }
     });
@@ -129,11 +129,11 @@ TEST(GalleryControls, EditBottomBarsOfTheThreePages)
             sectionBar->bottomModel()->logic().setEdit(true, false, false, true, true);
             // A fresh bar: everything off but the mapping view.
             auto *itemBar = new EditBottomPage(&item, {}, EditBottomPage::itemIcons);
-            column->addWidget(pageBody(tr2("Books: all allowed", "ブック: すべて可")));
+            column->addWidget(pageBody(sampleText("Books: all allowed", "ブック: すべて可")));
             column->addWidget(bookBar);
-            column->addWidget(pageBody(tr2("Sections: some allowed", "セクション: 一部可")));
+            column->addWidget(pageBody(sampleText("Sections: some allowed", "セクション: 一部可")));
             column->addWidget(sectionBar);
-            column->addWidget(pageBody(tr2("Items: nothing selected", "アイテム: 未選択")));
+            column->addWidget(pageBody(sampleText("Items: nothing selected", "アイテム: 未選択")));
             column->addWidget(itemBar);
             Gallery::shoot(window, QStringLiteral("controls-edit-bottom"), width, 420);
         }
@@ -166,7 +166,7 @@ TEST(GalleryControls, TypeAheadWithSuggestions)
             window.setObjectName(QStringLiteral("window"));
             auto *column = new QVBoxLayout(&window);
             column->setContentsMargins(24, 24, 24, 24);
-            column->addWidget(new QLabel(tr2("Share with", "共有先")));
+            column->addWidget(new QLabel(sampleText("Share with", "共有先")));
             auto *field = new InputAheadWidget<QString>(
                 plainTextSuggestionRow,
                 [](const QString &) {
@@ -183,9 +183,9 @@ TEST(GalleryControls, TypeAheadWithSuggestions)
                             out.push_back(QString::fromLatin1(c));
                     co_return out;
                 },
-                writeSuggestionIntoField, 500, QPointF(0, 10), tr2("E-mail address", "メールアドレス"), clock);
+                writeSuggestionIntoField, 500, QPointF(0, 10), sampleText("E-mail address", "メールアドレス"), clock);
             column->addWidget(field);
-            column->addWidget(new QLabel(tr2("Permission: read only", "権限: 閲覧のみ")));
+            column->addWidget(new QLabel(sampleText("Permission: read only", "権限: 閲覧のみ")));
             column->addStretch(1);
             window.resize(width, 360);
             window.show();
@@ -211,16 +211,16 @@ TEST(GalleryControls, BubbleMenuOpen)
             page.setObjectName(QStringLiteral("page"));
             fill(page, QColor(QStringLiteral("#eef1f4")));
             auto *column = new QVBoxLayout(&page);
-            column->addWidget(pageBody(tr2("Sections of the book", "ブックのセクション")));
+            column->addWidget(pageBody(sampleText("Sections of the book", "ブックのセクション")));
             const QColor ink(0x33, 0x33, 0x33);
             std::vector<MenuItemData> items{
-                {QIcon(controlIcon(":/icons/controls/mapping_view_config.svg", 24, ink)), tr2("Photos", "写真"),
+                {QIcon(controlIcon(":/icons/controls/mapping_view_config.svg", 24, ink)), sampleText("Photos", "写真"),
                  QStringLiteral("photos"), std::nullopt},
-                {QIcon(controlIcon(":/icons/controls/Button_Copy.svg", 24, ink)), tr2("Files", "ファイル"),
+                {QIcon(controlIcon(":/icons/controls/Button_Copy.svg", 24, ink)), sampleText("Files", "ファイル"),
                  QStringLiteral("files"), std::nullopt},
-                {QIcon(controlIcon(":/icons/controls/Button_Share.svg", 24, ink)), tr2("Website", "ウェブサイト"),
+                {QIcon(controlIcon(":/icons/controls/Button_Share.svg", 24, ink)), sampleText("Website", "ウェブサイト"),
                  QStringLiteral("website"), std::nullopt},
-                {QIcon(controlIcon(":/icons/controls/Button_Rename.svg", 24, ink)), tr2("Section", "セクション"),
+                {QIcon(controlIcon(":/icons/controls/Button_Rename.svg", 24, ink)), sampleText("Section", "セクション"),
                  QStringLiteral("section"), std::nullopt},
             };
             FabWithBubbleMenu::Options options;
@@ -255,12 +255,12 @@ TEST(GalleryControls, SmallDisplayControls)
                 return row;
             };
             column->addWidget(new ExpansionWidget(
-                200, true, {}, new QLabel(tr2("Sales team (3 members)", "営業チーム (メンバー 3 人)")),
-                {member("sato@example.com", tr2("Owner", "オーナー")), member("tanaka@example.com", tr2("Member", "メンバー")),
-                 member("suzuki@example.com", tr2("Member", "メンバー"))},
+                200, true, {}, new QLabel(sampleText("Sales team (3 members)", "営業チーム (メンバー 3 人)")),
+                {member("sato@example.com", sampleText("Owner", "オーナー")), member("tanaka@example.com", sampleText("Member", "メンバー")),
+                 member("suzuki@example.com", sampleText("Member", "メンバー"))},
                 &storage, QStringLiteral("sales")));
-            column->addWidget(new ExpansionWidget(200, false, {}, new QLabel(tr2("Design (5 members)", "デザイン (メンバー 5 人)")),
-                                                  {member("ito@example.com", tr2("Owner", "オーナー"))}, &storage,
+            column->addWidget(new ExpansionWidget(200, false, {}, new QLabel(sampleText("Design (5 members)", "デザイン (メンバー 5 人)")),
+                                                  {member("ito@example.com", sampleText("Owner", "オーナー"))}, &storage,
                                                   QStringLiteral("design")));
 
             auto *rings = new QHBoxLayout;
@@ -273,7 +273,7 @@ TEST(GalleryControls, SmallDisplayControls)
             rings->addStretch(1);
             column->addLayout(rings);
 
-            column->addWidget(new QLabel(tr2("Grid size", "グリッドサイズ")));
+            column->addWidget(new QLabel(sampleText("Grid size", "グリッドサイズ")));
             column->addWidget(new CustomSlider({}, 2, 1, 5, 4));
             auto *disabled = new CustomSlider({}, 1, 0, 3, 3);
             disabled->setEnabled(false);

@@ -34,12 +34,12 @@ QWidget *bookForm()
     auto *form = new QWidget;
     auto *layout = new QFormLayout(form);
     layout->setContentsMargins(24, 16, 24, 16);
-    layout->addRow(tr2("Title", "タイトル"), new QLineEdit(tr2("Safety manual 2026", "安全マニュアル 2026")));
-    auto *description = new QTextEdit(tr2("Rules and procedures for every site.", "すべての現場の規則と手順。"));
+    layout->addRow(sampleText("Title", "タイトル"), new QLineEdit(sampleText("Safety manual 2026", "安全マニュアル 2026")));
+    auto *description = new QTextEdit(sampleText("Rules and procedures for every site.", "すべての現場の規則と手順。"));
     description->setMaximumHeight(120);
-    layout->addRow(tr2("Description", "説明"), description);
-    layout->addRow(new QPushButton(tr2("Share settings", "共有設定")));
-    layout->addRow(new QPushButton(tr2("Save", "保存")));
+    layout->addRow(sampleText("Description", "説明"), description);
+    layout->addRow(new QPushButton(sampleText("Share settings", "共有設定")));
+    layout->addRow(new QPushButton(sampleText("Save", "保存")));
     return form;
 }
 
@@ -53,7 +53,7 @@ TEST_F(DialogFrameGallery, BaseDialog)
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(titleRow(tr2("Edit book", "ブックの編集"), false));
+        column->addWidget(titleRow(sampleText("Edit book", "ブックの編集"), false));
         column->addWidget(bookForm(), 1);
         auto *dialog = new BaseDialog(content, 540, 620, QColor(BaseDialog::greyBackground));
         nav->openDialog(dialog, dialog->routeOptions());
@@ -64,9 +64,9 @@ TEST_F(DialogFrameGallery, TwoPaneDialogAfterPane)
 {
     shootHost(QStringLiteral("dialog-frame-two-pane"), [](Navigator *nav) {
         static StateController controller;
-        auto *dialog = new SwitchBaseDialog(titleRow(tr2("Edit book", "ブックの編集"), false),
-                                            titleRow(tr2("Share", "共有"), true), bookForm(),
-                                            new QLabel(tr2("  Shared with 3 users", "  3 人のユーザーと共有中")),
+        auto *dialog = new SwitchBaseDialog(titleRow(sampleText("Edit book", "ブックの編集"), false),
+                                            titleRow(sampleText("Share", "共有"), true), bookForm(),
+                                            new QLabel(sampleText("  Shared with 3 users", "  3 人のユーザーと共有中")),
                                             &controller);
         nav->openDialog(dialog, dialog->routeOptions());
         controller.setState(false);

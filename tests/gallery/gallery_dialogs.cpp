@@ -11,7 +11,7 @@ TEST_F(DialogsGallery, AlertNotice)
 {
     shootHost(QStringLiteral("alert-notice"), [](Navigator *nav) {
         fireAndForget(AlertUtil::show(
-            tr2("The book could not be uploaded. It will be sent again at the next refresh.",
+            sampleText("The book could not be uploaded. It will be sent again at the next refresh.",
                 "ブックをアップロードできませんでした。次回の更新時に再送信されます。"),
             std::nullopt, nav));
     });
@@ -20,8 +20,8 @@ TEST_F(DialogsGallery, AlertNotice)
 TEST_F(DialogsGallery, AlertChoice)
 {
     shootHost(QStringLiteral("alert-choice"), [](Navigator *nav) {
-        fireAndForget(AlertUtil::showChoiceDialog(tr2("Delete book", "ブックの削除"),
-                                                  tr2("Delete \"Safety manual 2026\" from this computer?",
+        fireAndForget(AlertUtil::showChoiceDialog(sampleText("Delete book", "ブックの削除"),
+                                                  sampleText("Delete \"Safety manual 2026\" from this computer?",
                                                       "「安全マニュアル 2026」をこのコンピューターから削除しますか？"),
                                                   std::nullopt, std::nullopt, nav));
     });
@@ -30,8 +30,8 @@ TEST_F(DialogsGallery, AlertChoice)
 TEST_F(DialogsGallery, InputDialog)
 {
     shootHost(QStringLiteral("input-dialog"), [](Navigator *nav) {
-        fireAndForget(InputDialog::ask(tr2("Rename", "名前の変更"),
-                                       tr2("Chapter 3 — Emergency exits", "第3章 — 非常口"), nav));
+        fireAndForget(InputDialog::ask(sampleText("Rename", "名前の変更"),
+                                       sampleText("Chapter 3 — Emergency exits", "第3章 — 非常口"), nav));
     });
 }
 
@@ -46,6 +46,6 @@ TEST_F(DialogsGallery, SpinnerDialog)
                     co_await QCoro::sleepFor(std::chrono::milliseconds(20));
                 co_return 0;
             },
-            tr2("Import File", "ファイルの読み込み"));
+            sampleText("Import File", "ファイルの読み込み"));
     });
 }

@@ -41,7 +41,7 @@ inline QWidget *galleryPage()
     page->setPalette(palette);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto *heading = new QLabel(tr2("My books", "マイブック"));
+    auto *heading = new QLabel(sampleText("My books", "マイブック"));
     QFont font = heading->font();
     font.setPointSize(18);
     font.setWeight(QFont::Medium);
@@ -50,7 +50,7 @@ inline QWidget *galleryPage()
     for (const auto &[en, ja] : {std::pair{"Safety manual 2026", "安全マニュアル 2026"},
                                  std::pair{"Product catalogue", "製品カタログ"},
                                  std::pair{"Training: first week", "研修：最初の一週間"}}) {
-        auto *row = new QLabel(QStringLiteral("▢  ") + tr2(en, ja));
+        auto *row = new QLabel(QStringLiteral("▢  ") + sampleText(en, ja));
         row->setMinimumHeight(40);
         layout->addWidget(row);
     }

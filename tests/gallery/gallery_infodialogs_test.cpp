@@ -62,24 +62,24 @@ BookPtr galleryBook(const QString &title, int permission)
     args.title = title;
     args.userId = kUser;
     BookPtr book = Book::create(args);
-    book->bookDescription = tr2("Everything a new colleague needs in the first week",
+    book->bookDescription = sampleText("Everything a new colleague needs in the first week",
                                 "新しい同僚が最初の一週間に必要なすべて");
     book->creatorFirstName = QStringLiteral("Ann");
     book->creatorLastName = QStringLiteral("Lee");
     book->accessCode = QStringLiteral("K7PQ-2XMD-9RTA");
     book->permission = permission;
     book->sections = std::vector<SectionsPtr>{};
-    SectionsPtr a = addSection(book, tr2("Site induction", "現場の入場教育"), tr2("Read before the first day", "初日の前に読む"));
+    SectionsPtr a = addSection(book, sampleText("Site induction", "現場の入場教育"), sampleText("Read before the first day", "初日の前に読む"));
     addFile(book, a, QStringLiteral("induction.pdf"), QStringLiteral("PDF"), QByteArray(24000, 'p'));
     addFile(book, a, QStringLiteral("notes.txt"), QStringLiteral("Text"), QByteArray("Bring your badge.\n"));
     a->bookMarkColor = QStringLiteral("orange");
-    a->bookMarkText = tr2("Start here", "ここから");
-    SectionsPtr b = addSection(book, tr2("Emergency contacts", "緊急連絡先"), QString());
+    a->bookMarkText = sampleText("Start here", "ここから");
+    SectionsPtr b = addSection(book, sampleText("Emergency contacts", "緊急連絡先"), QString());
     addFile(book, b, QStringLiteral("contacts.txt"), QStringLiteral("Text"), QByteArray("Fire: 119\n"));
     b->bookMarkColor = QStringLiteral("red");
-    SectionsPtr c = addSection(book, tr2("Checklists", "チェックリスト"), tr2("Daily and weekly", "毎日と毎週"));
+    SectionsPtr c = addSection(book, sampleText("Checklists", "チェックリスト"), sampleText("Daily and weekly", "毎日と毎週"));
     c->bookMarkColor = QStringLiteral("purple");
-    c->bookMarkText = tr2("Audit", "監査");
+    c->bookMarkText = sampleText("Audit", "監査");
     return book;
 }
 
@@ -87,7 +87,7 @@ PublishedQuestionBookPtr galleryQuestionBook()
 {
     auto q = std::make_shared<PublishedQuestionBook>();
     q->id = FormatUtil::getUUID();
-    q->setTitle(tr2("Safety quiz", "安全クイズ"));
+    q->setTitle(sampleText("Safety quiz", "安全クイズ"));
     q->createTime = FormatUtil::getTimeFormat(QDateTime(QDate(2026, 4, 1), QTime(9, 0), Qt::UTC));
     q->updateTime = FormatUtil::getTimeFormat(QDateTime(QDate(2026, 4, 2), QTime(9, 0), Qt::UTC));
     q->isCanSync = true;
@@ -126,14 +126,14 @@ protected:
 TEST_F(GalleryInfoDialogs, InfoBook)
 {
     shootHost(QStringLiteral("info-dialog-book"), [](Navigator *nav) {
-        fireAndForget(InfoDialog::openBook(galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15), nav));
+        fireAndForget(InfoDialog::openBook(galleryBook(sampleText("Safety manual 2026", "安全マニュアル 2026"), 15), nav));
     });
 }
 
 TEST_F(GalleryInfoDialogs, InfoSection)
 {
     shootHost(QStringLiteral("info-dialog-section"), [](Navigator *nav) {
-        BookPtr book = galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15);
+        BookPtr book = galleryBook(sampleText("Safety manual 2026", "安全マニュアル 2026"), 15);
         fireAndForget(InfoDialog::openSection(book->sections->front(), nav));
     });
 }
@@ -141,7 +141,7 @@ TEST_F(GalleryInfoDialogs, InfoSection)
 TEST_F(GalleryInfoDialogs, InfoFile)
 {
     shootHost(QStringLiteral("info-dialog-file"), [](Navigator *nav) {
-        BookPtr book = galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15);
+        BookPtr book = galleryBook(sampleText("Safety manual 2026", "安全マニュアル 2026"), 15);
         fireAndForget(InfoDialog::openItem(book->sections->front()->attachments.front(), nav));
     });
 }
@@ -156,7 +156,7 @@ TEST_F(GalleryInfoDialogs, InfoQuestionBook)
 TEST_F(GalleryInfoDialogs, InfoConsistencyCheck)
 {
     shootHost(QStringLiteral("info-dialog-consistency-check"), [](Navigator *nav) {
-        auto *dialog = new InfoDialog(galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15));
+        auto *dialog = new InfoDialog(galleryBook(sampleText("Safety manual 2026", "安全マニュアル 2026"), 15));
         dialog->state().showConsistencyCheck = true;
         dialog->state().checkState = InfoDialogState::differences;
         dialog->initList();
@@ -167,7 +167,7 @@ TEST_F(GalleryInfoDialogs, InfoConsistencyCheck)
 TEST_F(GalleryInfoDialogs, BookmarkDialog)
 {
     shootHost(QStringLiteral("bookmark-dialog"), [](Navigator *nav) {
-        BookPtr book = galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15);
+        BookPtr book = galleryBook(sampleText("Safety manual 2026", "安全マニュアル 2026"), 15);
         fireAndForget(BookmarkDialog::open(book->sections->front(), nav));
     });
 }
@@ -179,8 +179,8 @@ TEST_F(GalleryInfoDialogs, BookmarkList)
         SqliteDatabase *db = runTask(SQLIteService::getInstance().database());
         db->execute(QStringLiteral("DELETE FROM Section"));
         db->execute(QStringLiteral("DELETE FROM Book"));
-        storeBookLocally(galleryBook(tr2("Safety manual 2026", "安全マニュアル 2026"), 15));
-        storeBookLocally(galleryBook(tr2("Shared catalogue", "共有カタログ"), 1));
+        storeBookLocally(galleryBook(sampleText("Safety manual 2026", "安全マニュアル 2026"), 15));
+        storeBookLocally(galleryBook(sampleText("Shared catalogue", "共有カタログ"), 1));
         fireAndForget(BookmarkListDialog::open({}, nav));
         auto *dialog = qobject_cast<BookmarkListDialog *>(nav->topDialog());
         ASSERT_NE(dialog, nullptr);
@@ -194,7 +194,7 @@ TEST_F(GalleryInfoDialogs, InfoQrCode)
 {
     shootHost(QStringLiteral("info-qr-dialog"), [](Navigator *nav) {
         fireAndForget(InfoQrDialog::open(QStringLiteral("https://folvane.example/app-book?id=C8A2D51F-1B7E-4C34-9D0B-5E2A7F10B3C6"),
-                                         tr2("Book's URL QR Code", "ブックのURL QRコード"), QStringLiteral("QRCode"),
-                                         tr2("Safety manual 2026", "安全マニュアル 2026"), nav));
+                                         sampleText("Book's URL QR Code", "ブックのURL QRコード"), QStringLiteral("QRCode"),
+                                         sampleText("Safety manual 2026", "安全マニュアル 2026"), nav));
     });
 }

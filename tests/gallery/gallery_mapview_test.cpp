@@ -19,17 +19,17 @@ namespace {
 BookPtr mapBook()
 {
     Book::Args args;
-    args.title = tr2("Campus guide", "キャンパスガイド");
+    args.title = sampleText("Campus guide", "キャンパスガイド");
     BookPtr book = Book::create(args);
-    SectionsPtr library = gallerySection(book, tr2("Library", "図書館"));
-    galleryHeadlineItem(library, tr2("Opening hours", "開館時間"), tr2("Mon–Fri 9:00–20:00", "月〜金 9:00〜20:00"),
+    SectionsPtr library = gallerySection(book, sampleText("Library", "図書館"));
+    galleryHeadlineItem(library, sampleText("Opening hours", "開館時間"), sampleText("Mon–Fri 9:00–20:00", "月〜金 9:00〜20:00"),
                         QStringLiteral("blue"));
-    SectionsPtr lab = gallerySection(book, tr2("Science lab", "理科実験室"));
-    galleryFileItem(lab, tr2("Safety rules.pdf", "安全規則.pdf"), QStringLiteral("PDF"));
-    galleryFileItem(lab, tr2("Floor plan.png", "見取り図.png"), QStringLiteral("Image"));
-    SectionsPtr gym = gallerySection(book, tr2("Gym", "体育館"));
-    galleryHeadlineItem(gym, tr2("Timetable", "時間割"), QString(), QStringLiteral("green"));
-    SectionsPtr cafe = gallerySection(book, tr2("Cafeteria", "カフェテリア"));
+    SectionsPtr lab = gallerySection(book, sampleText("Science lab", "理科実験室"));
+    galleryFileItem(lab, sampleText("Safety rules.pdf", "安全規則.pdf"), QStringLiteral("PDF"));
+    galleryFileItem(lab, sampleText("Floor plan.png", "見取り図.png"), QStringLiteral("Image"));
+    SectionsPtr gym = gallerySection(book, sampleText("Gym", "体育館"));
+    galleryHeadlineItem(gym, sampleText("Timetable", "時間割"), QString(), QStringLiteral("green"));
+    SectionsPtr cafe = gallerySection(book, sampleText("Cafeteria", "カフェテリア"));
     cafe->webUrl = QStringLiteral("https://example.com/menu");
 
     MapViewConfig map;

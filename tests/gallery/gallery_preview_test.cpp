@@ -19,19 +19,19 @@ SectionsPtr previewSection()
 {
     Sections::Args args;
     args.bookId = QStringLiteral("GALLERY-BOOK");
-    args.title = tr2("Site induction", "現場の入場教育");
+    args.title = sampleText("Site induction", "現場の入場教育");
     SectionsPtr s = Sections::create(args);
-    galleryHeadlineItem(s, tr2("Before you start", "始める前に"),
-                        tr2("Wear the badge at all times.\r\nSign in at the gate.",
+    galleryHeadlineItem(s, sampleText("Before you start", "始める前に"),
+                        sampleText("Wear the badge at all times.\r\nSign in at the gate.",
                             "常に入館証を着用してください。\r\nゲートで受付をしてください。"),
                         QStringLiteral("blue"));
-    previewFile(s, tr2("Induction.pdf", "入場教育.pdf"), QStringLiteral("PDF"));
-    previewFile(s, tr2("Site map.png", "現場地図.png"), QStringLiteral("Image"));
-    previewFile(s, tr2("Walkthrough.mp4", "現場案内.mp4"), QStringLiteral("Video"));
-    galleryHeadlineItem(s, tr2("Checklists", "チェックリスト"),
-                        tr2("Fill in before each shift.", "各シフトの前に記入してください。"), QStringLiteral("green"));
-    previewFile(s, tr2("Daily checks.xlsx", "日次点検.xlsx"), QStringLiteral("Excel"));
-    previewFile(s, tr2("Permit form.docx", "作業許可書.docx"), QStringLiteral("Word"));
+    previewFile(s, sampleText("Induction.pdf", "入場教育.pdf"), QStringLiteral("PDF"));
+    previewFile(s, sampleText("Site map.png", "現場地図.png"), QStringLiteral("Image"));
+    previewFile(s, sampleText("Walkthrough.mp4", "現場案内.mp4"), QStringLiteral("Video"));
+    galleryHeadlineItem(s, sampleText("Checklists", "チェックリスト"),
+                        sampleText("Fill in before each shift.", "各シフトの前に記入してください。"), QStringLiteral("green"));
+    previewFile(s, sampleText("Daily checks.xlsx", "日次点検.xlsx"), QStringLiteral("Excel"));
+    previewFile(s, sampleText("Permit form.docx", "作業許可書.docx"), QStringLiteral("Word"));
     return s;
 }
 } // namespace
@@ -41,7 +41,7 @@ using GalleryPreview = GallerySectionHostTest;
 TEST_F(GalleryPreview, ItemPreviewPage)
 {
     shootHost(QStringLiteral("item-preview-page"), [](Navigator *nav) {
-        auto *page = new ItemPreviewPage(std::make_shared<SectionHost>(), tr2("Safety manual 2026", "安全マニュアル 2026"), previewSection());
+        auto *page = new ItemPreviewPage(std::make_shared<SectionHost>(), sampleText("Safety manual 2026", "安全マニュアル 2026"), previewSection());
         nav->push(page, QStringLiteral("/itemPreview"));
         QApplication::processEvents();
         page->listView()->setFocus(Qt::TabFocusReason);

@@ -91,12 +91,12 @@ protected:
             Question q;
             q.questionId = UuidUtil::newV4UuidString();
             q.type = QString::fromLatin1(s.type);
-            q.description = tr2(s.en, s.ja);
+            q.description = sampleText(s.en, s.ja);
             q.userId = signedIn->userId;
             scores.insert(*q.questionId, s.points);
             questions.push_back(std::move(q));
         }
-        QuestionBook book(tr2(en, ja), QString::fromLatin1(type), 30, std::nullopt, questions);
+        QuestionBook book(sampleText(en, ja), QString::fromLatin1(type), 30, std::nullopt, questions);
         book.userId = signedIn->userId;
         book.owner = signedIn->userId;
         book.scores = scores;
@@ -147,7 +147,7 @@ TEST_F(QuestionBookGallery, AddQuestionsDialog)
                 Question q;
                 q.questionId = UuidUtil::newV4UuidString();
                 q.type = QString::fromLatin1(s.type);
-                q.description = tr2(s.en, s.ja);
+                q.description = sampleText(s.en, s.ja);
                 q.userId = signedIn->userId;
                 library.push_back(std::move(q));
             }

@@ -116,7 +116,7 @@ protected:
         if (!withBooks)
             return;
         for (const Sample &s : samples) {
-            QuestionBook book(tr2(s.en, s.ja), QString::fromLatin1(s.type), s.minutes, std::nullopt);
+            QuestionBook book(sampleText(s.en, s.ja), QString::fromLatin1(s.type), s.minutes, std::nullopt);
             book.userId = userId;
             book.owner = userId;
             std::vector<Question> questions(size_t(3 + s.minutes % 7));
@@ -202,16 +202,16 @@ TEST_F(QuestionBooksGallery, Results)
     }
     Gallery::inEachLanguage([&] {
         const Json exams = Json::array(
-            {Json{{"bookId", "b1:2"}, {"questionBookName", toStd(tr2("Workshop Safety Check", "作業場の安全確認"))},
+            {Json{{"bookId", "b1:2"}, {"questionBookName", toStd(sampleText("Workshop Safety Check", "作業場の安全確認"))},
                   {"examineeNumber", 12}, {"averagePoint", "78.5"}, {"bookCoverImage", cover.toStdString()},
                   {"defaultCover", nullptr}},
-             Json{{"bookId", "b1:1"}, {"questionBookName", toStd(tr2("Workshop Safety Check", "作業場の安全確認"))},
+             Json{{"bookId", "b1:1"}, {"questionBookName", toStd(sampleText("Workshop Safety Check", "作業場の安全確認"))},
                   {"examineeNumber", 31}, {"averagePoint", "70.2"}, {"bookCoverImage", cover.toStdString()},
                   {"defaultCover", nullptr}},
-             Json{{"bookId", "b3:1"}, {"questionBookName", toStd(tr2("Fire Drill Review", "避難訓練の振り返り"))},
+             Json{{"bookId", "b3:1"}, {"questionBookName", toStd(sampleText("Fire Drill Review", "避難訓練の振り返り"))},
                   {"examineeNumber", 4}, {"averagePoint", "91"}, {"bookCoverImage", ""}, {"defaultCover", "DefaultCover9"}}});
         const Json questionnaires = Json::array(
-            {Json{{"bookId", "b2:1"}, {"questionBookName", toStd(tr2("Training Feedback", "研修アンケート"))},
+            {Json{{"bookId", "b2:1"}, {"questionBookName", toStd(sampleText("Training Feedback", "研修アンケート"))},
                   {"questionnaireNumber", 27}, {"bookCoverImage", ""}, {"defaultCover", "DefaultCover5"}}});
         server.setReply("/api/getLastExaminationResult", Json{{"code", 200}, {"response", exams}});
         server.setReply("/api/getLastQuestionnaireResult", Json{{"code", 200}, {"response", questionnaires}});
@@ -238,11 +238,11 @@ TEST_F(QuestionBooksGallery, HeaderDialog)
     shootNavigator(QStringLiteral("question-book-header"), [](Navigator *nav) {
         auto *dialog = new QuestionBookBasicDialog(nullptr, QStringLiteral("Exam"));
         nav->openDialog(dialog, dialog->routeOptions());
-        dialog->titleField()->setText(tr2("Workshop Safety Check", "作業場の安全確認"));
+        dialog->titleField()->setText(sampleText("Workshop Safety Check", "作業場の安全確認"));
         dialog->timeField()->setText(QStringLiteral("20"));
     });
     shootNavigator(QStringLiteral("question-book-header-covers"), [](Navigator *nav) {
-        auto book = std::make_shared<QuestionBook>(tr2("Training Feedback", "研修アンケート"), QStringLiteral("Ques"), 10,
+        auto book = std::make_shared<QuestionBook>(sampleText("Training Feedback", "研修アンケート"), QStringLiteral("Ques"), 10,
                                                    QStringLiteral("DefaultCover5"));
         book->additionalValues["creator_firstName"] = "Ann";
         auto *dialog = new QuestionBookBasicDialog(book, QString());
@@ -264,7 +264,7 @@ TEST_F(QuestionBooksGallery, PublishPrompt)
 TEST_F(QuestionBooksGallery, ResultDownloadDialog)
 {
     shootNavigator(QStringLiteral("question-result-download"), [](Navigator *nav) {
-        auto *dialog = new QuestionReslutExportDialog(QStringLiteral("b1:2"), tr2("Workshop Safety Check", "作業場の安全確認"));
+        auto *dialog = new QuestionReslutExportDialog(QStringLiteral("b1:2"), sampleText("Workshop Safety Check", "作業場の安全確認"));
         dialog->setDates(QDate(2026, 4, 1), QDate(2026, 6, 30));
         nav->openDialog(dialog, dialog->routeOptions());
     });

@@ -104,7 +104,7 @@ TEST_F(GallerySearchTest, SearchPageWithResults)
         [&](Navigator *nav) {
             page = new SearchPage({QStringLiteral("ferry"), QStringLiteral("timetable")});
             nav->push(page);
-            page->field()->setText(tr2("harbour", "港"));
+            page->field()->setText(sampleText("harbour", "港"));
             page->searchButton()->click();
         },
         [&] {
@@ -113,19 +113,19 @@ TEST_F(GallerySearchTest, SearchPageWithResults)
             QApplication::processEvents();
         });
     shootNavigator(QStringLiteral("search-recent"), [&](Navigator *nav) {
-        nav->push(new SearchPage({QStringLiteral("ferry"), QStringLiteral("timetable"), tr2("site map", "現場地図")}));
+        nav->push(new SearchPage({QStringLiteral("ferry"), QStringLiteral("timetable"), sampleText("site map", "現場地図")}));
     });
 }
 
 TEST_F(GallerySearchTest, AutoplayDialogAndRunningSlideShow)
 {
-    BookPtr book = searchBook(tr2("Travel Journal", "旅行記"), QString());
-    SectionsPtr day1 = gallerySection(book, tr2("Day 1: the harbour", "1日目：港"));
-    writeFileOf(galleryFileItem(day1, QStringLiteral("Harbour.png"), QStringLiteral("Image"), true, tr2("Harbour", "港")), png(640, 420));
-    writeFileOf(galleryFileItem(day1, QStringLiteral("Sunset.png"), QStringLiteral("Image"), true, tr2("Sunset", "夕日")), png(640, 420));
-    SectionsPtr day2 = gallerySection(book, tr2("Day 2: the old town", "2日目：旧市街"));
-    galleryFileItem(day2, QStringLiteral("Walk.avi"), QStringLiteral("Video"), true, tr2("Walk", "散歩"));
-    SectionsPtr talk = gallerySection(book, tr2("Guide's talk", "ガイドの話"));
+    BookPtr book = searchBook(sampleText("Travel Journal", "旅行記"), QString());
+    SectionsPtr day1 = gallerySection(book, sampleText("Day 1: the harbour", "1日目：港"));
+    writeFileOf(galleryFileItem(day1, QStringLiteral("Harbour.png"), QStringLiteral("Image"), true, sampleText("Harbour", "港")), png(640, 420));
+    writeFileOf(galleryFileItem(day1, QStringLiteral("Sunset.png"), QStringLiteral("Image"), true, sampleText("Sunset", "夕日")), png(640, 420));
+    SectionsPtr day2 = gallerySection(book, sampleText("Day 2: the old town", "2日目：旧市街"));
+    galleryFileItem(day2, QStringLiteral("Walk.avi"), QStringLiteral("Video"), true, sampleText("Walk", "散歩"));
+    SectionsPtr talk = gallerySection(book, sampleText("Guide's talk", "ガイドの話"));
     talk->webUrl = QStringLiteral("https://youtu.be/abcdefghijk");
 
     QPointer<AutoplayDialog> dialog;

@@ -24,23 +24,23 @@ namespace {
 BookPtr galleryBook()
 {
     Book::Args args;
-    args.title = tr2("Safety manual 2026", "安全マニュアル 2026");
+    args.title = sampleText("Safety manual 2026", "安全マニュアル 2026");
     BookPtr book = Book::create(args);
     book->sections = std::vector<SectionsPtr>{};
-    SectionsPtr a = gallerySection(book, tr2("Site induction", "現場の入場教育"), tr2("Read before the first day", "初日の前に読む"));
+    SectionsPtr a = gallerySection(book, sampleText("Site induction", "現場の入場教育"), sampleText("Read before the first day", "初日の前に読む"));
     galleryFileItem(a, "induction.pdf", "PDF", true);
     galleryFileItem(a, "map.png", "Image", true);
     galleryFileItem(a, "walkthrough.mp4", "Video", false);
-    a->bookMarkText = tr2("Start here", "ここから");
+    a->bookMarkText = sampleText("Start here", "ここから");
     a->bookMarkColor = QStringLiteral("orange");
-    SectionsPtr b = gallerySection(book, tr2("Emergency contacts", "緊急連絡先"));
-    galleryHeadlineItem(b, tr2("Fire", "火災"), tr2("Call 119 and leave by the nearest exit.", "119に通報し、最寄りの出口から避難する。"),
+    SectionsPtr b = gallerySection(book, sampleText("Emergency contacts", "緊急連絡先"));
+    galleryHeadlineItem(b, sampleText("Fire", "火災"), sampleText("Call 119 and leave by the nearest exit.", "119に通報し、最寄りの出口から避難する。"),
              QStringLiteral("red"));
-    galleryHeadlineItem(b, tr2("First aid", "応急手当"), tr2("Kits are in every corridor.", "救急箱は各廊下にあります。"),
+    galleryHeadlineItem(b, sampleText("First aid", "応急手当"), sampleText("Kits are in every corridor.", "救急箱は各廊下にあります。"),
              QStringLiteral("green"));
-    SectionsPtr c = gallerySection(book, tr2("Supplier portal", "サプライヤーポータル"));
+    SectionsPtr c = gallerySection(book, sampleText("Supplier portal", "サプライヤーポータル"));
     c->webUrl = QStringLiteral("https://example.org/suppliers");
-    SectionsPtr d = gallerySection(book, tr2("Checklists", "チェックリスト"));
+    SectionsPtr d = gallerySection(book, sampleText("Checklists", "チェックリスト"));
     for (const char *name : {"daily.xlsx", "weekly.docx", "audit.pptx", "notes.txt", "plan.pdf"})
         galleryFileItem(d, QString::fromLatin1(name), name[0] == 'd' ? "Excel" : name[0] == 'w' ? "Word" : name[0] == 'a' ? "PPT" : name[0] == 'n' ? "Text" : "PDF", true);
     return book;
@@ -118,7 +118,7 @@ void shootItems(GalleryTest &test, const QString &name, bool edit)
             const auto host = std::make_shared<SectionHost>();
             BookPtr book = galleryBook();
             SectionsPtr s = (*book->sections)[0];
-            galleryHeadlineItem(s, tr2("Before you start", "始める前に"), tr2("Wear the badge at all times.\r\nSign in at the gate.", "常に入館証を着用してください。\r\nゲートで受付をしてください。"),
+            galleryHeadlineItem(s, sampleText("Before you start", "始める前に"), sampleText("Wear the badge at all times.\r\nSign in at the gate.", "常に入館証を着用してください。\r\nゲートで受付をしてください。"),
                      QStringLiteral("blue"));
             galleryFileItem(s, "first-day.pdf", "PDF", true);
             host->ownBooks = {book};
@@ -159,8 +159,8 @@ TEST_F(GallerySections, HeadlineDialog)
 {
     shootHost(QStringLiteral("headline-dialog"), [](Navigator *) {
         Headline::Args args;
-        args.headlineTitle = tr2("Before you start", "始める前に");
-        args.headlineDescription = tr2("Wear the badge at all times.", "常に入館証を着用してください。");
+        args.headlineTitle = sampleText("Before you start", "始める前に");
+        args.headlineDescription = sampleText("Wear the badge at all times.", "常に入館証を着用してください。");
         HeadlinePtr headline = Headline::create(args);
         headline->headlineColor = QStringLiteral("blue");
         fireAndForget(HeadlineDialog::open(headline));
@@ -176,8 +176,8 @@ TEST_F(GallerySections, SectionCopyDialog)
                                      std::pair{"Product catalogue", "製品カタログ"},
                                      std::pair{"Training: first week", "研修：最初の一週間"}}) {
             Book::Args args;
-            args.title = tr2(en, ja);
-            args.subtitle = tr2("Shared with the plant team", "工場チームと共有");
+            args.title = sampleText(en, ja);
+            args.subtitle = sampleText("Shared with the plant team", "工場チームと共有");
             args.defaultCover = QStringLiteral("DefaultCover%1").arg(++n);
             books.push_back(Book::create(args));
         }
@@ -229,7 +229,7 @@ TEST_F(GallerySections, SectionDialogNewFiles)
             picked.append({QFileInfo(path).fileName(), path});
         dialog->state().addPicked(picked);
         dialog->state().setAllInOne(true);
-        dialog->titleField()->setText(tr2("Site induction", "現場の入場教育"));
+        dialog->titleField()->setText(sampleText("Site induction", "現場の入場教育"));
     });
 }
 
@@ -238,7 +238,7 @@ TEST_F(GallerySections, SectionDialogWeb)
     shootHost(QStringLiteral("section-dialog-web"), [](Navigator *) {
         BookPtr book = galleryBook();
         SectionsPtr web = (*book->sections)[2];
-        web->sectionDescription = tr2("Orders and delivery slots", "注文と納品枠");
+        web->sectionDescription = sampleText("Orders and delivery slots", "注文と納品枠");
         openSectionDialog(web);
     });
 }

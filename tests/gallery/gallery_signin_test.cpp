@@ -120,7 +120,7 @@ TEST_F(GalleryAccounts, AccountDialogs)
     shoot(QStringLiteral("about_dialog"), [](Navigator *nav) { AboutInfoDialog::open(nav); });
     shoot(QStringLiteral("feedback_dialog"), [](Navigator *nav) {
         FeedbackDialog *dialog = FeedbackDialog::open(nav);
-        dialog->commentField()->setPlainText(tr2("The search could also look inside Word files.",
+        dialog->commentField()->setPlainText(sampleText("The search could also look inside Word files.",
                                                  "Wordファイルの中身も検索できると助かります。"));
     });
 }

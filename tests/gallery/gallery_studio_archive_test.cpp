@@ -20,7 +20,7 @@ protected:
         Question q;
         q.questionId = UuidUtil::newV4UuidString();
         q.type = QString::fromLatin1(type);
-        q.description = tr2(en, ja);
+        q.description = sampleText(en, ja);
         return q;
     }
     static std::vector<Question> samples()
@@ -53,7 +53,7 @@ protected:
     static ImportQuestionBook book(const char *en, const char *ja, int age, ImportBookExecState state)
     {
         ImportQuestionBook entry;
-        entry.questionBook.title = tr2(en, ja);
+        entry.questionBook.title = sampleText(en, ja);
         entry.compareResult = age;
         entry.state = state;
         return entry;

@@ -94,7 +94,7 @@ protected:
             Question q;
             q.questionId = UuidUtil::newV4UuidString();
             q.type = QString::fromLatin1(s.type);
-            q.description = tr2(s.en, s.ja);
+            q.description = sampleText(s.en, s.ja);
             q.userId = signedIn->userId;
             questions.push_back(std::move(q));
         }
@@ -132,7 +132,7 @@ TEST_F(StudioGallery, QuestionsTabFiltered)
 {
     shoot(QStringLiteral("studio-questions-filtered"), true, [](StateScope &, QuestionsHomePage &page) {
         // Typed into the field, as a user would.
-        page.questionsTab()->searchBar()->field()->setText(tr2("the", "を"));
+        page.questionsTab()->searchBar()->field()->setText(sampleText("the", "を"));
     });
 }
 

@@ -71,7 +71,7 @@ protected:
 TEST_F(ThumbnailGallery, ThumbnailWidget)
 {
     Gallery::inEachLanguage([&] {
-        const QString title = L10n::text(QStringLiteral("Quarterly report"), QStringLiteral("四半期報告書"));
+        const QString title = sampleText(QStringLiteral("Quarterly report"), QStringLiteral("四半期報告書"));
         const QString pdf = inputPath(Gallery::language() + QStringLiteral("/report.pdf"));
         writePdf(pdf, QSizeF(595, 842), QColor(0x2b, 0x5c, 0xb8), title);
         const QString photo = inputPath(Gallery::language() + QStringLiteral("/photo.jpg"));
@@ -98,8 +98,8 @@ TEST_F(ThumbnailGallery, ThumbnailWidget)
 TEST_F(ThumbnailGallery, FileCollage)
 {
     Gallery::inEachLanguage([&] {
-        const QString title = L10n::text(QStringLiteral("Safety manual"), QStringLiteral("安全マニュアル"));
-        const QString note = L10n::text(QStringLiteral("Meeting notes\n- budget approved\n- next review in May"),
+        const QString title = sampleText(QStringLiteral("Safety manual"), QStringLiteral("安全マニュアル"));
+        const QString note = sampleText(QStringLiteral("Meeting notes\n- budget approved\n- next review in May"),
                                         QStringLiteral("議事録\n・予算承認\n・次回レビューは5月"));
         const QList<FilePtr> files = {
             record("manual.pdf", "PDF", [&](const QString &f) { writePdf(f, QSizeF(842, 595), Qt::darkGreen, title); }),

@@ -20,13 +20,13 @@ namespace {
 
 std::vector<FileOrWebSection> galleryItems()
 {
-    const QString text = tr2("Site induction\n\n1. Sign in at the gate.\n2. Wear the helmet and the vest at all "
+    const QString text = sampleText("Site induction\n\n1. Sign in at the gate.\n2. Wear the helmet and the vest at all "
                              "times.\n3. Keep to the marked walkways.\n\nQuestions go to the site office.",
                              "現場の入場教育\n\n1. ゲートで受付をする。\n2. ヘルメットとベストを常に着用する。\n"
                              "3. 表示された通路を歩く。\n\n質問は現場事務所へ。");
-    return {localItem("map.png", "Image", tr2("Site map", "現場地図"), png(640, 420)),
-            localItem("rules.txt", "Text", tr2("House rules", "所内規則"), text.toUtf8()),
-            localItem("broken.png", "Image", tr2("Old scan", "古いスキャン"), "not a picture")};
+    return {localItem("map.png", "Image", sampleText("Site map", "現場地図"), png(640, 420)),
+            localItem("rules.txt", "Text", sampleText("House rules", "所内規則"), text.toUtf8()),
+            localItem("broken.png", "Image", sampleText("Old scan", "古いスキャン"), "not a picture")};
 }
 
 void shootViewer(const QString &name, int index, const std::function<void(FileViewer *)> &setUp = {})
@@ -78,7 +78,7 @@ TEST(GalleryViewer, DownloadFailed)
     // No server answers: the download fails.
     const QString server = ApiService::defaultServerUrl();
     ApiService::setDefaultServerUrl(QStringLiteral("http://127.0.0.1:1"));
-    const FilePtr file = fileRecord(QStringLiteral("plan.pdf"), QStringLiteral("PDF"), tr2("Plan", "計画"));
+    const FilePtr file = fileRecord(QStringLiteral("plan.pdf"), QStringLiteral("PDF"), sampleText("Plan", "計画"));
     QPointer<FileViewer> viewer;
     shootNavigator(
         QStringLiteral("viewer-download-failed"),

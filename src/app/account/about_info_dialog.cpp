@@ -44,10 +44,10 @@ AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
     auto *header = new QWidget;
     header->setFixedHeight(51);
     auto *headerRow = new QHBoxLayout(header);
-    auto *title = new QLabel(tr2("About", "Folvane Xについて"));
+    auto *title = new QLabel(tr("About"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 500; color: black;"));
-    auto *done = new QPushButton(tr2("Done", "完了"));
+    auto *done = new QPushButton(tr("Done"));
     done->setObjectName(QStringLiteral("doneButton"));
     done->setFlat(true);
     done->setFixedWidth(80);
@@ -84,7 +84,7 @@ AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
     _logList = new QListWidget;
     _logList->setFixedHeight(48);
     _logList->setStyleSheet(QStringLiteral("font-size: 9px;"));
-    auto *download = new QPushButton(QStringLiteral("Download"));
+    auto *download = new QPushButton(tr("Download"));
     download->setObjectName(QStringLiteral("downloadLogs"));
     download->setFlat(true);
     connect(download, &QPushButton::clicked, this, [this] { fireAndForget(downloadLogs()); });
@@ -121,16 +121,13 @@ AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
     auto *licences = new QWidget;
     auto *licenceColumn = new QVBoxLayout(licences);
     licenceColumn->setContentsMargins(20, 20, 20, 20);
-    auto *heading = new QLabel(tr2("Third Party Software", "サードパーティソフトウェア"));
+    auto *heading = new QLabel(tr("Third Party Software"));
     heading->setStyleSheet(QStringLiteral("color: black; font-size: 15px;"));
-    auto *thanks = new QLabel(tr2(
-        "Folvane X relies upon the following libraries, built by talented individuals and companies. Quenlor and the "
-        "Folvane team give a big thanks to everyone who helped in the creation of these great libraries:",
-        "Folvane Xは、以下の個人や企業によって制作されたライブラリを利用しています。Quenlor社とFolvaneチームは、"
-        "これらの素晴らしいライブラリの作成に協力したすべての人に大きな感謝をいたします。:"));
+    auto *thanks = new QLabel(tr("Folvane X relies upon the following libraries, built by talented individuals and companies. Quenlor and the "
+        "Folvane team give a big thanks to everyone who helped in the creation of these great libraries:"));
     thanks->setWordWrap(true);
     thanks->setStyleSheet(QStringLiteral("color: black; font-size: 14px;"));
-    auto *show = new QPushButton(QStringLiteral("Show Third party licenses"));
+    auto *show = new QPushButton(tr("Show Third party licenses"));
     show->setObjectName(QStringLiteral("licensesButton"));
     show->setFlat(true);
     connect(show, &QPushButton::clicked, this, [this] {
@@ -144,8 +141,8 @@ AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
     column->addWidget(licences, 1);
 
     auto *links = new QHBoxLayout;
-    const QString privacyText = tr2("Privacy Policy", "プライバシーポリシー");
-    const QString termsText = tr2("Terms of Service", "利用規約");
+    const QString privacyText = tr("Privacy Policy");
+    const QString termsText = tr("Terms of Service");
     QFont linkFont = font();
     linkFont.setPixelSize(13);
     linkFont.setWeight(QFont::Medium);
@@ -168,13 +165,13 @@ AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
     column->addLayout(links);
     setContent(content);
 
-    _device->setText(tr2("Device ID", "デバイス ID") + QStringLiteral(": ") + _deviceId);
+    _device->setText(tr("Device ID") + QStringLiteral(": ") + _deviceId);
     fireAndForget([](QPointer<AboutInfoDialog> dialog) -> QCoro::Task<> {
         const QString id = co_await CommonUtil::getDeviceID();
         if (!dialog || id.isEmpty())
             co_return;
         dialog->_deviceId = id;
-        dialog->_device->setText(tr2("Device ID", "デバイス ID") + QStringLiteral(": ") + id);
+        dialog->_device->setText(tr("Device ID") + QStringLiteral(": ") + id);
     }(QPointer<AboutInfoDialog>(this)));
 }
 
@@ -209,7 +206,7 @@ QCoro::Task<> AboutInfoDialog::downloadLogs()
     ToastOverlay *toast = nav->findChild<ToastOverlay *>();
     if (!saved) {
         if (toast)
-            toast->showError(tr2("The log could not be saved.", "ログを保存できませんでした。"), 1500);
+            toast->showError(tr("The log could not be saved."), 1500);
         co_return;
     }
     if (toast)

@@ -14,6 +14,7 @@
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -40,8 +41,8 @@ struct LoadingScope {
 // everything else of the action was done.
 void secretsLeftMessage()
 {
-    LoadingManager::showErrorSync(tr2("The saved sign-in could not be deleted from the system's secure storage.",
-                                      "システムの安全な保管場所に保存されたサインイン情報を削除できませんでした。"));
+    LoadingManager::showErrorSync(QCoreApplication::translate("AccountLogic",
+                                                              "The saved sign-in could not be deleted from the system's secure storage."));
 }
 
 void logSecretsLeft(const SecureStorageException &e)
@@ -366,8 +367,8 @@ QCoro::Task<bool> AccountLogic::removeAccount()
     if (!confirmed) {
         // Local data (unsynced edits included) goes only when the server
         // has removed the account.
-        LoadingManager::showErrorSync(tr2("The account could not be removed. Nothing was deleted.",
-                                          "アカウントを削除できませんでした。何も削除されていません。"));
+        LoadingManager::showErrorSync(QCoreApplication::translate("AccountLogic",
+                                                                  "The account could not be removed. Nothing was deleted."));
         co_return false;
     }
     // The server has removed the account: everything here goes, even when

@@ -27,12 +27,12 @@ ChangePasswordDialog::ChangePasswordDialog(Navigator *navigator, QWidget *parent
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 12);
     column->setSpacing(4);
-    auto *title = new QLabel(tr2("Change Password", "パスワードの変更"));
+    auto *title = new QLabel(tr("Change Password"));
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 500; color: black;"));
     column->addWidget(title);
     column->addSpacing(8);
-    const QString hints[3] = {tr2("Password", "パスワード"), tr2("New Password", "新しいパスワード"),
-                              tr2("Verify Password", "新しいパスワード(確認)")};
+    const QString hints[3] = {tr("Password"), tr("New Password"),
+                              tr("Verify Password")};
     QString *values[3] = {&_model->password, &_model->newPassword, &_model->verifyPassword};
     for (int i = 0; i < 3; ++i) {
         auto *frame = new QWidget;
@@ -73,19 +73,18 @@ ChangePasswordDialog::ChangePasswordDialog(Navigator *navigator, QWidget *parent
         _clears[i] = clear;
         _frames[i] = frame;
     }
-    auto *note = new QLabel(tr2("The new password must have a minimum of8 characters",
-                                "新しいパスワードは8以上の文字数が必要です"));
+    auto *note = new QLabel(tr("The new password must have a minimum of8 characters"));
     note->setWordWrap(true);
     note->setFixedWidth(280);
     note->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 11px;"));
     column->addWidget(note);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
-    auto *cancel = new QPushButton(tr2("Cancel", "キャンセル"));
+    auto *cancel = new QPushButton(tr("Cancel"));
     cancel->setFlat(true);
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    _save = new QPushButton(tr2("Save", "保存"));
+    _save = new QPushButton(tr("Save"));
     _save->setObjectName(QStringLiteral("saveButton"));
     _save->setFlat(true);
     _save->setAutoDefault(false);

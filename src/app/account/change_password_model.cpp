@@ -23,10 +23,10 @@ QString ChangePasswordModel::message(Status status)
 {
     switch (status) {
     case Status::none: return QString();
-    case Status::passwordError: return tr2("Password Error", "パスワードエラー");
+    case Status::passwordError: return tr("Password Error");
     // The length rule of the new password, not a mismatch.
-    case Status::lengthError: return tr2("New Password Error", "新しいパスワードエラー");
-    case Status::confirmError: return tr2("Verify Password Error", "パスワードが一致しません");
+    case Status::lengthError: return tr("New Password Error");
+    case Status::confirmError: return tr("Verify Password Error");
     }
     return QString();
 }

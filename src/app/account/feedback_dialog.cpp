@@ -23,11 +23,11 @@ FeedbackDialog::FeedbackDialog(Navigator *navigator, QWidget *parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *cancel = new QPushButton(tr2("Cancel", "キャンセル"));
+    auto *cancel = new QPushButton(tr("Cancel"));
     cancel->setFlat(true);
     cancel->setStyleSheet(body);
     connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    _send = new QPushButton(tr2("Send", "送信"));
+    _send = new QPushButton(tr("Send"));
     _send->setObjectName(QStringLiteral("sendButton"));
     _send->setFlat(true);
     _send->setStyleSheet(body);
@@ -36,13 +36,13 @@ FeedbackDialog::FeedbackDialog(Navigator *navigator, QWidget *parent)
     look.margins.reset();
     look.titleStyle = QStringLiteral("color: black; font-size: 17px; font-weight: 500;");
     look.barStyle = QStringLiteral("#feedbackHeader { background: rgba(248,248,248,209); }");
-    auto *header = dialogTitleBar(cancel, new QLabel(tr2("Feedback", "フィードバック")), _send, look);
+    auto *header = dialogTitleBar(cancel, new QLabel(tr("Feedback")), _send, look);
     header->setObjectName(QStringLiteral("feedbackHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
     column->addWidget(header);
     column->addWidget(dialogTitleLine(QStringLiteral("#D1D1D6")));
 
-    auto *prompt = new QLabel(tr2("Please send us your comments on Folvane X", "あなたの声をお聞かせください"));
+    auto *prompt = new QLabel(tr("Please send us your comments on Folvane X"));
     prompt->setStyleSheet(body);
     prompt->setWordWrap(true);
     prompt->setContentsMargins(16, 16, 16, 16);
@@ -61,14 +61,9 @@ FeedbackDialog::FeedbackDialog(Navigator *navigator, QWidget *parent)
     _comment->setTabChangesFocus(true);
     holderLayout->addWidget(_comment);
     column->addWidget(holder, 1);
-    auto *notice = new QLabel(tr2(
-        " Thank you for using Folvane X.\n Your comments, enhancement suggestions, and problem reports will help us "
+    auto *notice = new QLabel(tr(" Thank you for using Folvane X.\n Your comments, enhancement suggestions, and problem reports will help us "
         "improve this product.\n This form submits your comments, device type and OS version without any personal "
-        "information.\n We can not respond to every comment.",
-        " Folvane X をご利用いただきまことにありがとうございます\n 今後の製品改善に役立てるため本製品に関するご意見・ご要望・不具合報告等お寄せください\n"
-        " 個人を特定するような情報は送信されません(本文、端末機種、OSバージョンを送信します)\n"
-        " 不具合を見つけられた方は、連絡先のメールアドレスを記入いただければ、ご連絡を差し上げます\n"
-        "* 上記以外、送信されたご意見には個別には返答いたしません。あらかじめご了承ください"));
+        "information.\n We can not respond to every comment."));
     notice->setWordWrap(true);
     notice->setStyleSheet(QStringLiteral("color: black; font-size: 13px;"));
     notice->setContentsMargins(16, 16, 16, 16);
@@ -107,14 +102,13 @@ QCoro::Task<> FeedbackDialog::send()
     if (self)
         self->_sending = false;
     if (sent) {
-        const QString message = tr2("We appreciate your feedback with your help, we will continue to improve our product.",
-                                    "お寄せいただいたご意見は今後の製品改善に役立たさせていただきます。ありがとうございました。");
-        const std::optional<QString> title = tr2("Thank you for your comments.", "ご協力ありがとうございました");
+        const QString message = tr("We appreciate your feedback with your help, we will continue to improve our product.");
+        const std::optional<QString> title = tr("Thank you for your comments.");
         co_await AlertUtil::show(message, title, nav);
         if (self)
             self->done(QDialog::Accepted);
     } else {
-        const QString message = tr2("Failed to send feedback.", "送信できませんでした");
+        const QString message = tr("Failed to send feedback.");
         const std::optional<QString> title = QString();
         co_await AlertUtil::show(message, title, nav);
     }

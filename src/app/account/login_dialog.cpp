@@ -116,8 +116,8 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
         button->setSizePolicy(keep);
         return button;
     };
-    _back = cornerButton(QStringLiteral("backButton"), QStringLiteral(":/icons/back.svg"), tr2("Back", "戻る"));
-    _close = cornerButton(QStringLiteral("closeButton"), QStringLiteral(":/icons/close.svg"), tr2("Close", "閉じる"));
+    _back = cornerButton(QStringLiteral("backButton"), QStringLiteral(":/icons/back.svg"), tr("Back"));
+    _close = cornerButton(QStringLiteral("closeButton"), QStringLiteral(":/icons/close.svg"), tr("Close"));
     connect(_back, &QToolButton::clicked, this, [this] { goTo(_model->backTarget()); });
     connect(_close, &QToolButton::clicked, this, &LoginDialog::closeRequested);
     headerLayout->addWidget(_back, 0, Qt::AlignTop);
@@ -150,7 +150,7 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
     deviceLayout->addWidget(copy);
     deviceLayout->addStretch();
     _deviceRow->hide();
-    _dev = new QLabel(QStringLiteral("Dev"));
+    _dev = new QLabel(tr("Dev"));
     _dev->setObjectName(QStringLiteral("devMark"));
     _dev->setAlignment(Qt::AlignRight);
     _dev->setStyleSheet(QStringLiteral("color: #9B9B9B;"));
@@ -168,7 +168,7 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
         if (!dialog || id.isEmpty())
             co_return;
         dialog->_deviceId = id;
-        dialog->_deviceLabel->setText(tr2("Device ID", "デバイス ID") + QStringLiteral(": ") + id);
+        dialog->_deviceLabel->setText(tr("Device ID") + QStringLiteral(": ") + id);
         dialog->_deviceRow->show();
     }(self));
 }
@@ -197,7 +197,7 @@ void LoginDialog::closeRequested()
         done(QDialog::Rejected);
         return;
     }
-    fireAndForget(AlertUtil::show(tr2("App need login first.", "ご利用にはログインが必要です"), std::nullopt, _navigator));
+    fireAndForget(AlertUtil::show(tr("App need login first."), std::nullopt, _navigator));
 }
 
 void LoginDialog::keyPressEvent(QKeyEvent *event)
@@ -335,10 +335,10 @@ QWidget *LoginDialog::termsLine(Qt::Alignment alignment)
     const ServerAddresses &addresses = ServerAddresses::current();
     const QString terms = addresses.webPage(QStringLiteral("/terms-of-service"));
     const QString privacy = addresses.webPage(QStringLiteral("/privacy"));
-    auto *label = new QLabel(tr2("By signing up you confirm that you accept: ", "以下の内容を確認し同意します: ")
-                             + QStringLiteral("<a href=\"%1\">").arg(terms.toHtmlEscaped()) + tr2("Terms of Service", "利用規約")
+    auto *label = new QLabel(tr("By signing up you confirm that you accept: ")
+                             + QStringLiteral("<a href=\"%1\">").arg(terms.toHtmlEscaped()) + tr("Terms of Service")
                              + QStringLiteral("</a> and <a href=\"%1\">").arg(privacy.toHtmlEscaped())
-                             + tr2("Privacy Policy", "プライバシーポリシー") + QStringLiteral("</a>. "));
+                             + tr("Privacy Policy") + QStringLiteral("</a>. "));
     label->setObjectName(QStringLiteral("terms"));
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
@@ -355,8 +355,8 @@ QWidget *LoginDialog::nameFields()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget *first = textField(tr2("First Name", "名"), QStringLiteral("firstNameField"), &_model->firstName);
-    QWidget *last = textField(tr2("Last Name", "姓"), QStringLiteral("lastNameField"), &_model->lastName);
+    QWidget *first = textField(tr("First Name"), QStringLiteral("firstNameField"), &_model->firstName);
+    QWidget *last = textField(tr("Last Name"), QStringLiteral("lastNameField"), &_model->lastName);
     if (!SignInModel::firstNameFirst()) {
         // The fields were made first-name first: put them in the shown order.
         std::swap(*(_fields.end() - 2), *(_fields.end() - 1));
@@ -377,12 +377,11 @@ QWidget *LoginDialog::buildScreen()
     auto *column = new QVBoxLayout(screen);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(12);
-    const QString emailLabel = tr2("Email Address", "メールアドレス");
-    const QString serverLabel = tr2("Your Dedicated Server name", "専用サーバー名");
-    const QString accountLabel = tr2("Account", "アカウント名");
-    const QString passwordLabel = tr2("Password", "パスワード");
-    const QString resetNote = tr2("We will send you an email with further instruction to reset your password.",
-                                  "パスワードを再設定するための詳しい手順を記載したメールをお送りします");
+    const QString emailLabel = tr("Email Address");
+    const QString serverLabel = tr("Your Dedicated Server name");
+    const QString accountLabel = tr("Account");
+    const QString passwordLabel = tr("Password");
+    const QString resetNote = tr("We will send you an email with further instruction to reset your password.");
     auto note = [](const QString &text) {
         auto *label = new QLabel(text);
         label->setWordWrap(true);
@@ -404,37 +403,37 @@ QWidget *LoginDialog::buildScreen()
         column->addWidget(textField(emailLabel, QStringLiteral("emailField"), &_model->email, false, true));
         column->addWidget(textField(passwordLabel, QStringLiteral("passwordField"), &_model->password, true));
         auto *row = new QHBoxLayout;
-        auto *error = new QLabel(tr2("Password Error", "パスワードエラー"));
+        auto *error = new QLabel(tr("Password Error"));
         error->setObjectName(QStringLiteral("passwordError"));
         error->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kErrorRed)));
         error->setVisible(_model->loginError);
         row->addWidget(error);
         row->addStretch();
-        row->addWidget(goOn(linkButton(tr2("Forgot Password", "パスワードをお忘れの方はこちら") + QLatin1Char('?'),
+        row->addWidget(goOn(linkButton(tr("Forgot Password") + QLatin1Char('?'),
                                        QStringLiteral("forgotPasswordButton")),
                             LoginState::forgot_password));
         column->addLayout(row);
-        column->addWidget(submitOn(filledButton(tr2("Login", "ログイン"), QStringLiteral("loginButton"))));
+        column->addWidget(submitOn(filledButton(tr("Login"), QStringLiteral("loginButton"))));
         auto *orRow = new QHBoxLayout;
         orRow->addWidget(divider(), 1);
-        orRow->addWidget(new QLabel(tr2("Or", "または")));
+        orRow->addWidget(new QLabel(tr("Or")));
         orRow->addWidget(divider(), 1);
         column->addLayout(orRow);
-        column->addWidget(goOn(outlinedButton(tr2("Invitation Code", "招待コードを使う"), QStringLiteral("invitationButton")),
+        column->addWidget(goOn(outlinedButton(tr("Invitation Code"), QStringLiteral("invitationButton")),
                                LoginState::sign_up_with_invitation_code));
-        column->addWidget(goOn(outlinedButton(tr2("For Dedicate Server's User", "専用サーバー契約の方"),
+        column->addWidget(goOn(outlinedButton(tr("For Dedicate Server's User"),
                                               QStringLiteral("dedicatedServerButton")),
                                LoginState::login_with_coordinator));
-        column->addWidget(linkLine(tr2("Don’t have account? ", "アカウントをお持ちでない方は"),
-                                   goOn(linkButton(tr2("Sign up now", "こちらからサインアップ"), QStringLiteral("signUpLink")),
+        column->addWidget(linkLine(tr("Don’t have account? "),
+                                   goOn(linkButton(tr("Sign up now"), QStringLiteral("signUpLink")),
                                         LoginState::sign_up)));
         break;
     }
     case LoginState::sign_up:
-        column->addWidget(goOn(outlinedButton(tr2("Invitation Code", "招待コードを使う"), QStringLiteral("invitationButton")),
+        column->addWidget(goOn(outlinedButton(tr("Invitation Code"), QStringLiteral("invitationButton")),
                                LoginState::sign_up_with_invitation_code));
         {
-            auto *email = goOn(filledButton(tr2("Continue with Email", "メールで続ける"), QStringLiteral("emailSignUpButton")),
+            auto *email = goOn(filledButton(tr("Continue with Email"), QStringLiteral("emailSignUpButton")),
                                LoginState::email_sign_up);
             email->setStyleSheet(QStringLiteral(
                 "QPushButton { background: #F2F2F7; color: black; border: none; border-radius: 4px; font-size: 15px; }"
@@ -442,8 +441,8 @@ QWidget *LoginDialog::buildScreen()
             column->addWidget(email);
         }
         column->addWidget(termsLine(Qt::AlignCenter));
-        column->addWidget(linkLine(tr2("Already have an account? ", "既にアカウントをお持ちの方は"),
-                                   goOn(linkButton(tr2("Login here", "こちらからログイン"), QStringLiteral("loginLink")),
+        column->addWidget(linkLine(tr("Already have an account? "),
+                                   goOn(linkButton(tr("Login here"), QStringLiteral("loginLink")),
                                         LoginState::login)));
         break;
     case LoginState::email_sign_up:
@@ -452,15 +451,15 @@ QWidget *LoginDialog::buildScreen()
         column->addWidget(textField(emailLabel, QStringLiteral("emailField"), &_model->email, false, true));
         column->addWidget(textField(passwordLabel, QStringLiteral("passwordField"), &_model->password, true));
         column->addWidget(termsLine(Qt::AlignLeft));
-        column->addWidget(submitOn(filledButton(tr2("Sign Up", "サインアップ"), QStringLiteral("signUpButton"))));
+        column->addWidget(submitOn(filledButton(tr("Sign Up"), QStringLiteral("signUpButton"))));
         break;
     case LoginState::login_with_coordinator:
         measureLabels({serverLabel});
         column->addWidget(textField(serverLabel, QStringLiteral("serverNameField"), &_model->serverName));
         column->addWidget(textField(accountLabel, QStringLiteral("emailField"), &_model->email));
         column->addWidget(textField(passwordLabel, QStringLiteral("passwordField"), &_model->password, true));
-        column->addWidget(submitOn(filledButton(tr2("Login", "ログイン"), QStringLiteral("loginButton"))));
-        column->addWidget(goOn(linkButton(tr2("Forgot Password", "パスワードをお忘れの方はこちら") + QLatin1Char('?'),
+        column->addWidget(submitOn(filledButton(tr("Login"), QStringLiteral("loginButton"))));
+        column->addWidget(goOn(linkButton(tr("Forgot Password") + QLatin1Char('?'),
                                           QStringLiteral("forgotPasswordButton")),
                                LoginState::forgot_password_coordinator),
                           0, Qt::AlignRight);
@@ -469,18 +468,17 @@ QWidget *LoginDialog::buildScreen()
         measureLabels({emailLabel});
         column->addWidget(textField(emailLabel, QStringLiteral("emailField"), &_model->email, false, true));
         column->addWidget(note(resetNote));
-        column->addWidget(submitOn(filledButton(tr2("Send", "送信"), QStringLiteral("sendButton"))));
+        column->addWidget(submitOn(filledButton(tr("Send"), QStringLiteral("sendButton"))));
         break;
     case LoginState::forgot_password_coordinator:
         measureLabels({serverLabel});
         column->addWidget(textField(serverLabel, QStringLiteral("serverNameField"), &_model->serverName));
         column->addWidget(textField(accountLabel, QStringLiteral("emailField"), &_model->email));
         column->addWidget(note(resetNote));
-        column->addWidget(submitOn(filledButton(tr2("Send", "送信"), QStringLiteral("sendButton"))));
+        column->addWidget(submitOn(filledButton(tr("Send"), QStringLiteral("sendButton"))));
         break;
     case LoginState::verify_code: {
-        column->addWidget(note(tr2("Enter the verification code sent to your email.",
-                                   "メールで送られてきた認証コードを入力してください")));
+        column->addWidget(note(tr("Enter the verification code sent to your email.")));
         QFont digits = font();
         digits.setPixelSize(24);
         _codeInput = new VerifyCodeWidget(44, 16, digits, _model->verificationCode.value_or(QString()));
@@ -490,34 +488,34 @@ QWidget *LoginDialog::buildScreen()
         connect(_codeInput, &VerifyCodeWidget::submitted, this, [this](const QString &code) { run(_flow->submit(code)); });
         column->addWidget(_codeInput);
         // A code that came with a link is only filled in: the user confirms it.
-        auto *verify = filledButton(tr2("Verify", "認証する"), QStringLiteral("verifyButton"));
+        auto *verify = filledButton(tr("Verify"), QStringLiteral("verifyButton"));
         connect(verify, &QPushButton::clicked, this, [this] {
             if (_codeInput)
                 run(_flow->submit(_codeInput->code()));
         });
         column->addWidget(verify);
-        auto *resend = linkButton(tr2("Resent Code", "招待コードを再送"), QStringLiteral("resendLink"));
+        auto *resend = linkButton(tr("Resent Code"), QStringLiteral("resendLink"));
         connect(resend, &QPushButton::clicked, this, [this] { _flow->resendCode(); });
-        column->addWidget(linkLine(tr2("Didn't get verification code ? ", "認証コードを取得できなかったとき"), resend));
+        column->addWidget(linkLine(tr("Didn't get verification code ? "), resend));
         break;
     }
     case LoginState::sign_up_with_invitation_code:
         measureLabels({emailLabel});
         column->addWidget(nameFields());
-        column->addWidget(textField(tr2("Invitation Code", "招待コードを使う"), QStringLiteral("invitationCodeField"),
+        column->addWidget(textField(tr("Invitation Code"), QStringLiteral("invitationCodeField"),
                                     &_model->invitationCode));
         column->addWidget(textField(emailLabel, QStringLiteral("emailField"), &_model->email, false, true));
         column->addWidget(textField(passwordLabel, QStringLiteral("passwordField"), &_model->password, true));
-        column->addWidget(submitOn(filledButton(tr2("Login", "ログイン"), QStringLiteral("loginButton"))));
+        column->addWidget(submitOn(filledButton(tr("Login"), QStringLiteral("loginButton"))));
         break;
     case LoginState::change_password: {
-        const QString newLabel = tr2("New Password", "新しいパスワード");
-        const QString verifyLabel = tr2("Verify Password", "新しいパスワード(確認)");
+        const QString newLabel = tr("New Password");
+        const QString verifyLabel = tr("Verify Password");
         measureLabels({newLabel, verifyLabel});
         column->addWidget(textField(newLabel, QStringLiteral("newPasswordField"), &_model->newPassword, true));
         column->addWidget(textField(verifyLabel, QStringLiteral("verifyPasswordField"), &_model->verifyPassword, true));
-        column->addWidget(note(tr2("Change password at first time.", "最初のログイン時にパスワードを変更する")));
-        column->addWidget(submitOn(filledButton(tr2("Reset Password", "パスワードをリセット"), QStringLiteral("resetPasswordButton"))));
+        column->addWidget(note(tr("Change password at first time.")));
+        column->addWidget(submitOn(filledButton(tr("Reset Password"), QStringLiteral("resetPasswordButton"))));
         break;
     }
     }

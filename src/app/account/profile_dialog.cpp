@@ -45,18 +45,18 @@ ProfileDialog::ProfileDialog(Navigator *navigator, QWidget *parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *cancel = new QPushButton(tr2("Cancel", "キャンセル"));
+    auto *cancel = new QPushButton(tr("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
     connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    _done = new QPushButton(tr2("Done", "完了"));
+    _done = new QPushButton(tr("Done"));
     _done->setObjectName(QStringLiteral("doneButton"));
     _done->setFlat(true);
     connect(_done, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
     TitleBarLook look;
     look.margins.reset();
     look.titleStyle = QStringLiteral("font-size: 17px; font-weight: 500;");
-    column->addWidget(dialogTitleBar(cancel, new QLabel(tr2("Profile", "プロファイル")), _done, look));
+    column->addWidget(dialogTitleBar(cancel, new QLabel(tr("Profile")), _done, look));
 
     // Everything under the bar scrolls: the box is at most 620 high (the
     // window's height on a small one), less than the picture, the fields and
@@ -82,7 +82,7 @@ ProfileDialog::ProfileDialog(Navigator *navigator, QWidget *parent)
     _pictureMenu = new QToolButton;
     _pictureMenu->setObjectName(QStringLiteral("pictureButton"));
     _pictureMenu->setAutoRaise(true);
-    _pictureMenu->setToolTip(tr2("Choose Photo", "写真を選択"));
+    _pictureMenu->setToolTip(tr("Choose Photo"));
     _pictureMenu->setFixedSize(88, 88);
     auto *pictureLayout = new QVBoxLayout(_pictureMenu);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
@@ -90,11 +90,11 @@ ProfileDialog::ProfileDialog(Navigator *navigator, QWidget *parent)
     _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(_pictureMenu, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
-        QAction *choose = menu.addAction(tr2("Choose Photo", "写真を選択"));
+        QAction *choose = menu.addAction(tr("Choose Photo"));
         QAction *remove = nullptr;
         if (_model->profileImage) {
             menu.addSeparator();
-            remove = menu.addAction(tr2("Cancel", "キャンセル"));
+            remove = menu.addAction(tr("Cancel"));
         }
         connect(choose, &QAction::triggered, this, [this] { fireAndForget(pickPicture()); });
         if (remove)
@@ -131,8 +131,8 @@ ProfileDialog::ProfileDialog(Navigator *navigator, QWidget *parent)
         *out = edit;
         return row;
     };
-    QWidget *first = field(tr2("First Name", "名"), &_model->firstName, &_first);
-    QWidget *last = field(tr2("Last Name", "姓"), &_model->lastName, &_last);
+    QWidget *first = field(tr("First Name"), &_model->firstName, &_first);
+    QWidget *last = field(tr("Last Name"), &_model->lastName, &_last);
     if (SignInModel::firstNameFirst()) {
         column->addWidget(first);
         column->addWidget(last);
@@ -143,21 +143,21 @@ ProfileDialog::ProfileDialog(Navigator *navigator, QWidget *parent)
         setTabOrder(_last, _first);
     }
     column->addSpacing(16);
-    auto *password = new QPushButton(tr2("Change Password", "パスワードの変更"));
+    auto *password = new QPushButton(tr("Change Password"));
     password->setObjectName(QStringLiteral("changePasswordButton"));
     password->setFlat(true);
     password->setStyleSheet(QStringLiteral("color: #0078FF; background: white; padding: 12px; text-align: left;"));
     connect(password, &QPushButton::clicked, this, [this] { fireAndForget(ChangePasswordDialog::ask(_navigator)); });
     column->addWidget(password);
     column->addSpacing(16);
-    _help = new QCheckBox(tr2("Show Folvane X help book", "Folvane Xヘルプブックを表示"));
+    _help = new QCheckBox(tr("Show Folvane X help book"));
     _help->setObjectName(QStringLiteral("helpSwitch"));
     _help->setChecked(!_model->helpHidden);
     _help->setStyleSheet(QStringLiteral("background: white; padding: 12px;"));
     connect(_help, &QCheckBox::toggled, this, [this](bool on) { _model->helpHidden = !on; });
     column->addWidget(_help);
     column->addSpacing(16);
-    auto *wallpaperTitle = new QLabel(tr2("WALLPAPER", "壁紙"));
+    auto *wallpaperTitle = new QLabel(tr("WALLPAPER"));
     wallpaperTitle->setStyleSheet(QStringLiteral("color: #8E8E93; padding-left: 16px;"));
     column->addWidget(wallpaperTitle);
     _preview = new QLabel;
@@ -166,13 +166,13 @@ ProfileDialog::ProfileDialog(Navigator *navigator, QWidget *parent)
     _preview->setAlignment(Qt::AlignCenter);
     _preview->setStyleSheet(QStringLiteral("border: 1px solid #C7C7CC; background: white;"));
     column->addWidget(_preview, 0, Qt::AlignHCenter);
-    _noWallpaper = pill(tr2("No Wallpaper", "設定しない"), QStringLiteral("noWallpaperButton"));
+    _noWallpaper = pill(tr("No Wallpaper"), QStringLiteral("noWallpaperButton"));
     connect(_noWallpaper, &QPushButton::clicked, this, [this] { _model->setWallpaper(std::nullopt); });
     column->addWidget(_noWallpaper, 0, Qt::AlignHCenter);
-    auto *photos = pill(tr2("Use Photos", "写真を使う"), QStringLiteral("usePhotosButton"));
+    auto *photos = pill(tr("Use Photos"), QStringLiteral("usePhotosButton"));
     connect(photos, &QPushButton::clicked, this, [this, photos] {
         QMenu menu(this);
-        QAction *choose = menu.addAction(tr2("Choose Photo", "写真を選択"));
+        QAction *choose = menu.addAction(tr("Choose Photo"));
         connect(choose, &QAction::triggered, this, [this] { fireAndForget(pickWallpaper()); });
         menu.exec(photos->mapToGlobal(QPoint(0, photos->height())));
     });
@@ -200,7 +200,7 @@ void ProfileDialog::redraw()
         _preview->setPixmap(picture.scaled(_preview->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     } else {
         _preview->setPixmap(QPixmap());
-        _preview->setText(tr2("No Wallpaper", "設定しない"));
+        _preview->setText(tr("No Wallpaper"));
     }
 }
 

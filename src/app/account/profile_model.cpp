@@ -91,7 +91,7 @@ QCoro::Task<bool> ProfileModel::save(AccountLogic *logic)
         if (!written) {
             // Nothing is sent: the dialog stays open for another picture or
             // Cancel.
-            LoadingManager::showErrorSync(tr2("The wallpaper could not be saved.", "壁紙を保存できませんでした。"));
+            LoadingManager::showErrorSync(tr("The wallpaper could not be saved."));
             co_return false;
         }
         fireAndForget(logic->uploadBackground(*wallpaperPath));

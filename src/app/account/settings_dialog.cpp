@@ -87,10 +87,10 @@ SettingsDialog::SettingsDialog(Navigator *navigator, QWidget *parent)
         if (slot)
             slot->layout()->addWidget(content);
     };
-    fill(QStringLiteral("title-before"), titleBar(tr2("Settings", "設定"), true));
-    fill(QStringLiteral("title-cache"), titleBar(tr2("Contents cache", "コンテンツキャッシュ"), false));
+    fill(QStringLiteral("title-before"), titleBar(tr("Settings"), true));
+    fill(QStringLiteral("title-cache"), titleBar(tr("Contents cache"), false));
     fill(QStringLiteral("title-tabs"),
-         titleBar(tr2("Show or hide workgroup tabs", "ワークグループタブの表示／非表示"), false));
+         titleBar(tr("Show or hide workgroup tabs"), false));
     fill(QStringLiteral("content-before"), buildMain());
     fill(QStringLiteral("content-cache"), buildCache());
     fill(QStringLiteral("content-tabs"), buildTabs());
@@ -113,7 +113,7 @@ QWidget *SettingsDialog::titleBar(const QString &title, bool main)
     bar->setFixedHeight(51);
     auto *layout = new QHBoxLayout(bar);
     if (main) {
-        auto *close = new QPushButton(tr2("Close", "閉じる"));
+        auto *close = new QPushButton(tr("Close"));
         close->setObjectName(QStringLiteral("closeButton"));
         close->setFlat(true);
         close->setFixedWidth(80);
@@ -124,7 +124,7 @@ QWidget *SettingsDialog::titleBar(const QString &title, bool main)
         back->setObjectName(QStringLiteral("backButton"));
         back->setIcon(QIcon(QStringLiteral(":/icons/back.svg")));
         back->setAutoRaise(true);
-        back->setToolTip(tr2("Back", "戻る"));
+        back->setToolTip(tr("Back"));
         back->setFixedWidth(80);
         connect(back, &QToolButton::clicked, this, [this] {
             _model->resetTabs();
@@ -136,7 +136,7 @@ QWidget *SettingsDialog::titleBar(const QString &title, bool main)
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 17px;"));
     layout->addWidget(label, 1);
-    auto *doneButton = new QPushButton(tr2("Done", "完了"));
+    auto *doneButton = new QPushButton(tr("Done"));
     doneButton->setObjectName(QStringLiteral("doneButton"));
     doneButton->setFlat(true);
     doneButton->setFixedWidth(80);
@@ -159,14 +159,13 @@ QWidget *SettingsDialog::buildMain()
         label->setBuddy(box);
         return std::pair{row(label, box), box};
     };
-    auto [creatorRow, creator] = check(tr2("Show creator name in the cover", "ブックカバーに作成者の名前を表示"),
+    auto [creatorRow, creator] = check(tr("Show creator name in the cover"),
                                        QStringLiteral("creatorSwitch"), &SettingsModel::creatorName);
     _creator = creator;
     column->addWidget(creatorRow);
 
-    column->addWidget(groupHeader(tr2("SECTION CONTENTS", "セクションコンテンツ")));
-    auto [downloadRow, download] = check(tr2("Automatic download of shared book's contents",
-                                             "共有ブックのコンテンツを自動ダウンロード"),
+    column->addWidget(groupHeader(tr("SECTION CONTENTS")));
+    auto [downloadRow, download] = check(tr("Automatic download of shared book's contents"),
                                          QStringLiteral("autoDownloadSwitch"), &SettingsModel::autoDownload);
     _autoDownload = download;
     column->addWidget(downloadRow);
@@ -177,7 +176,7 @@ QWidget *SettingsDialog::buildMain()
                                               "QPushButton:focus { border: 4px solid rgba(0,0,0,66); }"));
     auto *cacheLayout = new QHBoxLayout(cacheButton);
     cacheLayout->setContentsMargins(12, 4, 12, 4);
-    auto *cacheLabel = new QLabel(tr2("Contents cache", "コンテンツキャッシュ"));
+    auto *cacheLabel = new QLabel(tr("Contents cache"));
     cacheLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     _cacheSize = new QLabel;
     _cacheSize->setObjectName(QStringLiteral("cacheSize"));
@@ -203,17 +202,17 @@ QWidget *SettingsDialog::buildMain()
         });
     }
     _titleMenu->setMenu(menu);
-    column->addWidget(row(new QLabel(tr2("Title when image/movie is imported", "画像/動画の読み込み時のタイトル")), _titleMenu));
+    column->addWidget(row(new QLabel(tr("Title when image/movie is imported")), _titleMenu));
 
-    column->addWidget(groupHeader(tr2("Book Tab Setting", "ブックリスト")));
-    auto *tabsButton = new QPushButton(tr2("Show or hide workgroup tabs", "ワークグループタブの表示／非表示") + QStringLiteral("  ›"));
+    column->addWidget(groupHeader(tr("Book Tab Setting")));
+    auto *tabsButton = new QPushButton(tr("Show or hide workgroup tabs") + QStringLiteral("  ›"));
     tabsButton->setObjectName(QStringLiteral("tabsRow"));
     tabsButton->setFocusPolicy(Qt::NoFocus);
     tabsButton->setStyleSheet(QStringLiteral("background: white; border: none; text-align: left; padding: 12px 16px;"));
     connect(tabsButton, &QPushButton::clicked, this, [this] { _controller.setState(false, kTabs); });
     column->addWidget(tabsButton);
 
-    column->addWidget(groupHeader(tr2("PDF VIEWING BEHAVIOR", "PDF閲覧時の動作")));
+    column->addWidget(groupHeader(tr("PDF VIEWING BEHAVIOR")));
     auto pairRow = [](const QString &title, QLabel **valueLabel, QPushButton *a, QPushButton *b) {
         auto *left = new QWidget;
         auto *texts = new QVBoxLayout(left);
@@ -229,23 +228,23 @@ QWidget *SettingsDialog::buildMain()
         h->addWidget(b);
         return row(left, buttons);
     };
-    _vertical = iconButton(QStringLiteral("verticalButton"), tr2("Vertical", "縦"));
+    _vertical = iconButton(QStringLiteral("verticalButton"), tr("Vertical"));
     _vertical->setIcon(QIcon(QStringLiteral(":/icons/chevron_down.svg")));
-    _horizontal = iconButton(QStringLiteral("horizontalButton"), tr2("Horizontal", "横"));
+    _horizontal = iconButton(QStringLiteral("horizontalButton"), tr("Horizontal"));
     _horizontal->setIcon(QIcon(QStringLiteral(":/icons/chevron_right.svg")));
-    _single = iconButton(QStringLiteral("singleButton"), tr2("Single Page", "ページごと"));
+    _single = iconButton(QStringLiteral("singleButton"), tr("Single Page"));
     _single->setIcon(QIcon(QStringLiteral(":/icons/file.svg")));
-    _multiple = iconButton(QStringLiteral("multipleButton"), tr2("Multiple Page", "連続ページ"));
+    _multiple = iconButton(QStringLiteral("multipleButton"), tr("Multiple Page"));
     _multiple->setIcon(QIcon(QStringLiteral(":/icons/folder.svg")));
     connect(_vertical, &QPushButton::clicked, this, [this] { _model->chooseVertical(); });
     connect(_horizontal, &QPushButton::clicked, this, [this] { _model->chooseHorizontal(); });
     connect(_single, &QPushButton::clicked, this, [this] { _model->chooseSingle(); });
     connect(_multiple, &QPushButton::clicked, this, [this] { _model->chooseMultiple(); });
-    column->addWidget(pairRow(tr2("Scroll Direction", "スクロール方向"), &_directionLabel, _vertical, _horizontal));
-    column->addWidget(pairRow(tr2("Browse Mode", "表示方法"), &_modeLabel, _single, _multiple));
+    column->addWidget(pairRow(tr("Scroll Direction"), &_directionLabel, _vertical, _horizontal));
+    column->addWidget(pairRow(tr("Browse Mode"), &_modeLabel, _single, _multiple));
 
-    column->addWidget(groupHeader(tr2("VIDEO CAPTURE", "ビデオ撮影")));
-    auto [compressRow, compress] = check(tr2("Compress Video", "ビデオの圧縮する"), QStringLiteral("compressSwitch"),
+    column->addWidget(groupHeader(tr("VIDEO CAPTURE")));
+    auto [compressRow, compress] = check(tr("Compress Video"), QStringLiteral("compressSwitch"),
                                          &SettingsModel::compress);
     _compress = compress;
     column->addWidget(compressRow);
@@ -267,7 +266,7 @@ QWidget *SettingsDialog::buildMain()
         qualityLayout->addWidget(button);
         _quality.emplace_back(key, button);
     }
-    column->addWidget(row(new QLabel(tr2("Video Quality", "ビデオ品質")), qualityButtons));
+    column->addWidget(row(new QLabel(tr("Video Quality")), qualityButtons));
     column->addStretch();
     return pane;
 }
@@ -278,11 +277,11 @@ QWidget *SettingsDialog::buildCache()
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(0);
-    column->addWidget(groupHeader(tr2("CONTENTS CACHE", "コンテンツキャッシュ")));
+    column->addWidget(groupHeader(tr("CONTENTS CACHE")));
     _cachePaneSize = new QLabel;
     _cachePaneSize->setObjectName(QStringLiteral("cachePaneSize"));
-    column->addWidget(row(new QLabel(tr2("Contents cache", "コンテンツキャッシュ")), _cachePaneSize));
-    auto *clear = new QPushButton(tr2("Clear Cache", "コンテンツキャッシュを削除"));
+    column->addWidget(row(new QLabel(tr("Contents cache")), _cachePaneSize));
+    auto *clear = new QPushButton(tr("Clear Cache"));
     clear->setObjectName(QStringLiteral("clearCacheButton"));
     clear->setAutoDefault(false);
     clear->setMinimumHeight(44);
@@ -335,13 +334,13 @@ void SettingsDialog::redraw()
 QCoro::Task<> SettingsDialog::clearCache()
 {
     QPointer<SettingsDialog> self(this);
-    LoadingManager::show(tr2("Clear Cache……", "キャッシュ削除中……"));
+    LoadingManager::show(tr("Clear Cache……"));
     co_await SettingsModel::clearCache();
     LoadingManager::dismiss();
     if (!self)
         co_return;
     if (ToastOverlay *toast = _navigator ? _navigator->findChild<ToastOverlay *>() : nullptr)
-        toast->showPlain(tr2("Cache Cleared", "キャッシュ削除完了"));
+        toast->showPlain(tr("Cache Cleared"));
     redraw();
 }
 

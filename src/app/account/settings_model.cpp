@@ -118,41 +118,41 @@ QStringList SettingsModel::defaultTitleValues()
 QString SettingsModel::defaultTitleLabel(const QString &value)
 {
     if (value == QLatin1String("filename"))
-        return tr2("File Name", "ファイル名");
+        return tr("File Name");
     if (value == QLatin1String("untitled"))
-        return tr2("Untitled", "無題");
+        return tr("Untitled");
     if (value == QLatin1String("gps"))
-        return tr2("GPS Position", "位置情報");
+        return tr("GPS Position");
     if (value == QLatin1String("Time"))
-        return tr2("Time", "時間");
+        return tr("Time");
     return QString();
 }
 
 QString SettingsModel::directionLabel(const QString &value)
 {
     if (value == QLatin1String("Vertical"))
-        return tr2("Vertical", "縦");
+        return tr("Vertical");
     if (value == QLatin1String("Horizontal"))
-        return tr2("Horizontal", "横");
+        return tr("Horizontal");
     return QString();
 }
 
 QString SettingsModel::modeLabel(const QString &value)
 {
     if (value == QLatin1String("Single"))
-        return tr2("Single Page", "ページごと");
+        return tr("Single Page");
     if (value == QLatin1String("Multiple"))
-        return tr2("Multiple Page", "連続ページ");
+        return tr("Multiple Page");
     return QString();
 }
 
 QString SettingsModel::qualityLabel(const QString &value)
 {
     if (value == QLatin1String("low"))
-        return tr2("Low", "低");
+        return tr("Low");
     if (value == QLatin1String("medium"))
-        return tr2("Medium", "中");
+        return tr("Medium");
     if (value == QLatin1String("high"))
-        return tr2("High", "高");
+        return tr("High");
     return QString();
 }

@@ -11,6 +11,8 @@
 #include "base/async.h"
 #include "base/json.h"
 
+#include <QCoreApplication>
+
 namespace {
 // Marks an action running for its whole life, also when it throws.
 struct BusyScope {
@@ -24,8 +26,8 @@ QString AlertTitle() { return QString(); }
 
 QString invalidServerNameMessage()
 {
-    return tr2("Enter the name of your dedicated server: letters, digits and hyphens, such as \"acme\".",
-               "専用サーバー名を入力してください（英数字とハイフン。例: acme）。");
+    return QCoreApplication::translate("SignInFlow",
+                                       "Enter the name of your dedicated server: letters, digits and hyphens, such as \"acme\".");
 }
 } // namespace
 
@@ -135,7 +137,7 @@ QCoro::Task<> SignInFlow::offlineLogin()
         co_return;
     }
     if (password != model->password) {
-        co_await alert(AlertTitle(), tr2("Password Error", "パスワードエラー"));
+        co_await alert(AlertTitle(), QCoreApplication::translate("SignInFlow", "Password Error"));
         co_return;
     }
     fireAndForget(offlineSignIn(_logic, *stored));
@@ -183,7 +185,7 @@ QCoro::Task<> SignInFlow::coordinatorLogin()
         co_return;
     const auto url = dedicatedUrl();
     if (!url) {
-        co_await alert(tr2("Warning", "警告"), invalidServerNameMessage());
+        co_await alert(QCoreApplication::translate("SignInFlow", "Warning"), invalidServerNameMessage());
         co_return;
     }
     const std::optional<QString> target = *url;
@@ -244,7 +246,7 @@ QCoro::Task<> SignInFlow::sendReset()
     if (model->state == LoginState::forgot_password_coordinator) {
         const auto url = dedicatedUrl();
         if (!url) {
-            co_await alert(tr2("Warning", "警告"), invalidServerNameMessage());
+            co_await alert(QCoreApplication::translate("SignInFlow", "Warning"), invalidServerNameMessage());
             co_return;
         }
         _logic->forgetPassword(*url, model->email);
@@ -279,8 +281,8 @@ QCoro::Task<> SignInFlow::changePassword()
     if (refused)
         co_return;
     if (model->newPassword != model->verifyPassword) {
-        co_await alert(AlertTitle(), tr2("Passwords are inconsistent. Please confirm it.",
-                                         "パスワードが一致しません。再度入力してください。"));
+        co_await alert(AlertTitle(), QCoreApplication::translate("SignInFlow",
+                                                                 "Passwords are inconsistent. Please confirm it."));
         co_return;
     }
     const bool ok = co_await _logic->changePassword(model->email, model->password, model->newPassword);

@@ -89,33 +89,33 @@ std::optional<SignInModel::Alert> SignInModel::check() const
     case LoginState::sign_up:
     case LoginState::verify_code: break;
     }
-    const QString title = tr2("Warning", "警告");
+    const QString title = tr("Warning");
     for (const QString *field : required) {
         if (field->isEmpty())
-            return Alert{title, tr2("Input Field can not be empty!", "入力フィールドを入力してください")};
+            return Alert{title, tr("Input Field can not be empty!")};
     }
     if (emailTested && !AccountRules::emailFormOk(email))
-        return Alert{title, tr2("Invalid email address", "無効なメールアドレス")};
+        return Alert{title, tr("Invalid email address")};
     return std::nullopt;
 }
 
 QString SignInModel::passwordLengthMessage()
 {
-    return tr2("Password length should be8 to32.", "パスワードは8文字以上32文字以下で設定してください");
+    return tr("Password length should be8 to32.");
 }
 
 QString SignInModel::title(LoginState state)
 {
     switch (state) {
-    case LoginState::login: return tr2("Login", "ログイン");
+    case LoginState::login: return tr("Login");
     case LoginState::sign_up:
-    case LoginState::email_sign_up: return tr2("Sign Up", "サインアップ");
-    case LoginState::login_with_coordinator: return tr2("Login to your dedicated server", "専用サーバーにログイン");
+    case LoginState::email_sign_up: return tr("Sign Up");
+    case LoginState::login_with_coordinator: return tr("Login to your dedicated server");
     case LoginState::forgot_password:
-    case LoginState::forgot_password_coordinator: return tr2("Forgot Password", "パスワードをお忘れの方はこちら");
-    case LoginState::verify_code: return tr2("Verification Code", "認証コード");
-    case LoginState::sign_up_with_invitation_code: return tr2("Sign up with Invitation Code", "招待コードでサインアップ");
-    case LoginState::change_password: return tr2("Reset Password", "パスワードをリセット");
+    case LoginState::forgot_password_coordinator: return tr("Forgot Password");
+    case LoginState::verify_code: return tr("Verification Code");
+    case LoginState::sign_up_with_invitation_code: return tr("Sign up with Invitation Code");
+    case LoginState::change_password: return tr("Reset Password");
     }
     return QString();
 }
@@ -136,7 +136,7 @@ bool SignInModel::firstNameFirst()
 
 QString SignInModel::versionText(const QString &version, const QString &buildNumber)
 {
-    const QString label = tr2("Version", "バージョン");
+    const QString label = tr("Version");
     const QStringList parts = version.split(QLatin1Char('.'));
     if (!version.isEmpty() && parts.size() == 4)
         return label + QLatin1Char(' ') + parts.mid(0, 3).join(QLatin1Char('.')) + QStringLiteral(" (") + parts[3]

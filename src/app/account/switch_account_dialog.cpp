@@ -72,7 +72,7 @@ SwitchAccountRow::SwitchAccountRow(const UserBean &account, bool signedIn, QWidg
         _delete = new QPushButton(QIcon(QStringLiteral(":/icons/delete.svg")), QString());
         _delete->setObjectName(QStringLiteral("deleteButton"));
         _delete->setFlat(true);
-        _delete->setToolTip(tr2("Delete", "削除"));
+        _delete->setToolTip(tr("Delete"));
         connect(_delete, &QPushButton::clicked, this, &SwitchAccountRow::forgetRequested);
         row->addWidget(_delete);
     }
@@ -107,12 +107,12 @@ SwitchAccountDialog::SwitchAccountDialog(Navigator *navigator, QWidget *parent)
     auto *header = new QWidget;
     header->setFixedHeight(51);
     auto *headerRow = new QHBoxLayout(header);
-    auto *close = new QPushButton(tr2("Close", "閉じる"));
+    auto *close = new QPushButton(tr("Close"));
     close->setObjectName(QStringLiteral("closeButton"));
     close->setFlat(true);
     close->setFixedWidth(80);
     connect(close, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    auto *title = new QLabel(tr2("Switch Account", "アカウント管理"));
+    auto *title = new QLabel(tr("Switch Account"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 500;"));
     headerRow->addWidget(close);
@@ -130,7 +130,7 @@ SwitchAccountDialog::SwitchAccountDialog(Navigator *navigator, QWidget *parent)
     _listLayout->setSpacing(0);
     column->addWidget(_list);
 
-    _logout = new QPushButton(tr2("Logout", "ログアウト"));
+    _logout = new QPushButton(tr("Logout"));
     _logout->setObjectName(QStringLiteral("logoutButton"));
     _logout->setFlat(true);
     _logout->setStyleSheet(QStringLiteral("color: %1; background: white; padding: 12px;").arg(QLatin1String(kRed)));
@@ -139,7 +139,7 @@ SwitchAccountDialog::SwitchAccountDialog(Navigator *navigator, QWidget *parent)
         done(QDialog::Accepted);
     });
     column->addSpacing(24);
-    _remove = new QPushButton(tr2("Remove Account", "アカウントの削除"));
+    _remove = new QPushButton(tr("Remove Account"));
     _remove->setObjectName(QStringLiteral("removeAccountButton"));
     _remove->setFlat(true);
     _remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; padding: 12px; }"

@@ -3,6 +3,7 @@
 #include "app/kit/navigator.h"
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -13,14 +14,12 @@
 #include <memory>
 
 RemoveAccountDialog::RemoveAccountDialog(const QString &email, QWidget *parent)
-    : AlertDialogFrame(tr2("Remove Account", "アカウントの削除"), parent), _email(email)
+    : AlertDialogFrame(QCoreApplication::translate("SwitchAccountRemoveDialog",
+                                                   "Remove Account"), parent), _email(email)
 {
     setObjectName(QStringLiteral("removeAccountDialog"));
-    auto *warning = new QLabel(tr2(
-        "This action will delete all stored folvanes and also delete your Folvane X service account. If you want to "
-        "delete this account, please enter the account's email address in this field.",
-        "この動作を行うと、すべての保存されているフォルヴェインが削除され、Folvane Xサービスのアカウントも削除されます。"
-        "このアカウントを削除する場合は、このフィールドにアカウントのメールアドレスを入力してください。"));
+    auto *warning = new QLabel(tr("This action will delete all stored folvanes and also delete your Folvane X service account. If you want to "
+        "delete this account, please enter the account's email address in this field."));
     warning->setWordWrap(true);
     warning->setFixedWidth(308);
     body()->addWidget(warning);
@@ -34,7 +33,7 @@ RemoveAccountDialog::RemoveAccountDialog(const QString &email, QWidget *parent)
     row->setContentsMargins(8, 6, 8, 6);
     _field = new QLineEdit;
     _field->setFrame(false);
-    _field->setPlaceholderText(tr2("Email Address", "メールアドレス"));
+    _field->setPlaceholderText(tr("Email Address"));
     _field->setStyleSheet(QStringLiteral("QLineEdit{border:none;background:transparent;}"));
     row->addWidget(_field, 1);
     _clear = new QToolButton;
@@ -47,8 +46,8 @@ RemoveAccountDialog::RemoveAccountDialog(const QString &email, QWidget *parent)
     row->addWidget(_clear);
     body()->addWidget(frame);
 
-    _cancel = addAction(tr2("Cancel", "キャンセル"));
-    _remove = addAction(tr2("Remove", "削除"));
+    _cancel = addAction(tr("Cancel"));
+    _remove = addAction(tr("Remove"));
     _remove->setObjectName(QStringLiteral("removeButton"));
     _remove->setEnabled(false);
     connect(_field, &QLineEdit::textChanged, this, &RemoveAccountDialog::checkName);

@@ -3,6 +3,7 @@
 #include "app/kit/navigator.h"
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,15 +26,15 @@ QString titleOf(const BookWrapperPtr &entry)
 }
 } // namespace
 
-QString BookDeleteDialog::confirmationWord() { return tr2("Delete", "削除"); }
+QString BookDeleteDialog::confirmationWord() { return tr("Delete"); }
 
 BookDeleteDialog::BookDeleteDialog(std::vector<BookWrapperPtr> books, QWidget *parent)
-    : AlertDialogFrame(tr2("Delete Book", "ブックの削除"), parent), _books(std::move(books))
+    : AlertDialogFrame(QCoreApplication::translate("BookDeleteDialog", "Delete Book"), parent), _books(std::move(books))
 {
     setFixedWidth(308);
     titleLabel()->setAlignment(Qt::AlignCenter);
 
-    auto *target = new QLabel(tr2("Target Book(s):", "ブック："));
+    auto *target = new QLabel(tr("Target Book(s):"));
     body()->addWidget(target);
 
     // One title a line, cut with an ellipsis; at most 102 high, then it
@@ -52,8 +53,7 @@ BookDeleteDialog::BookDeleteDialog(std::vector<BookWrapperPtr> books, QWidget *p
     _titles->setFixedHeight(std::min(102, std::max(rowHeight, rowHeight * int(_books.size()) + 2)));
     body()->addWidget(_titles);
 
-    auto *instruction = new QLabel(tr2("To delete book(s), You need to type 'Delete' in this field:",
-                                       "ブックを削除する場合は、この欄に '削除'と入力してください。"));
+    auto *instruction = new QLabel(tr("To delete book(s), You need to type 'Delete' in this field:"));
     instruction->setWordWrap(true);
     body()->addWidget(instruction);
 
@@ -62,8 +62,8 @@ BookDeleteDialog::BookDeleteDialog(std::vector<BookWrapperPtr> books, QWidget *p
     body()->addWidget(_field);
     connect(_field, &QLineEdit::textChanged, this, &BookDeleteDialog::checkName);
 
-    _cancel = addAction(tr2("Cancel", "キャンセル"));
-    _delete = addAction(tr2("Delete Book", "ブックの削除"));
+    _cancel = addAction(tr("Cancel"));
+    _delete = addAction(tr("Delete Book"));
     connect(_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(_delete, &QPushButton::clicked, this, [this] {
         if (!_canDelete)

@@ -113,8 +113,8 @@ void BookCoverPreview::paintEvent(QPaintEvent *)
     }
     p.fillRect(band, QColor(0, 0, 0, 96));
 
-    const QString title = _title.isEmpty() ? tr2("Title", "タイトル") : _title;
-    const QString description = _description.isEmpty() ? tr2("Description", "説明") : _description;
+    const QString title = _title.isEmpty() ? tr("Title") : _title;
+    const QString description = _description.isEmpty() ? tr("Description") : _description;
     QFont titleFont = font();
     titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::DemiBold);
@@ -159,9 +159,9 @@ BookDialog::~BookDialog() = default;
 
 void BookDialog::buildMain()
 {
-    _cancel = barButton(tr2("Cancel", "キャンセル"));
-    _done = barButton(tr2("Done", "完了"));
-    fillTitleBar(_panes.mainTitle, _cancel, tr2("Editor", "編集"), _done);
+    _cancel = barButton(tr("Cancel"));
+    _done = barButton(tr("Done"));
+    fillTitleBar(_panes.mainTitle, _cancel, tr("Editor"), _done);
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_done, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
 
@@ -172,8 +172,8 @@ void BookDialog::buildMain()
     _preview = new BookCoverPreview;
     _photo = new QToolButton(_preview);
     _photo->setObjectName(QStringLiteral("coverMenuButton"));
-    _photo->setAccessibleName(tr2("Cover", "カバー"));
-    _photo->setToolTip(tr2("Cover", "カバー"));
+    _photo->setAccessibleName(tr("Cover"));
+    _photo->setToolTip(tr("Cover"));
     _photo->setIcon(QIcon(controlIcon(QStringLiteral(":/icons/upload.svg"), 22, Qt::white)));
     _photo->setIconSize(QSize(22, 22));
     _photo->setFixedSize(40, 40);
@@ -181,9 +181,9 @@ void BookDialog::buildMain()
                                          "QToolButton:focus { border: 2px solid white; }"));
     _photo->move(BookCoverPreview::previewWidth - 40 - 12, 12);
     _menu = new QMenu(this);
-    QAction *album = _menu->addAction(tr2("Photo Album", "フォトアルバム"));
+    QAction *album = _menu->addAction(tr("Photo Album"));
     album->setData(QStringLiteral("Album"));
-    QAction *cover = _menu->addAction(tr2("Default Cover", "デフォルトカバー"));
+    QAction *cover = _menu->addAction(tr("Default Cover"));
     cover->setData(QStringLiteral("Cover"));
     connect(album, &QAction::triggered, this, [this] { fireAndForget(pickAlbum()); });
     connect(cover, &QAction::triggered, this, &BookDialog::showCoverGrid);
@@ -193,8 +193,8 @@ void BookDialog::buildMain()
     column->addWidget(_preview, 0, Qt::AlignHCenter);
     column->addSpacing(8);
 
-    const QString titleLabel = tr2("Title", "タイトル");
-    const QString descriptionLabel = tr2("Description", "説明");
+    const QString titleLabel = tr("Title");
+    const QString descriptionLabel = tr("Description");
     QFont labelFont = font();
     labelFont.setPixelSize(16);
     const QFontMetrics metrics(labelFont);
@@ -218,8 +218,8 @@ void BookDialog::buildMain()
         auto *clear = new QToolButton;
         clear->setObjectName(QStringLiteral("clearButton"));
         clear->setAutoRaise(true);
-        clear->setAccessibleName(tr2("Clear", "クリア"));
-        clear->setToolTip(tr2("Clear", "クリア"));
+        clear->setAccessibleName(tr("Clear"));
+        clear->setToolTip(tr("Clear"));
         clear->setIcon(QIcon(controlIcon(QStringLiteral(":/icons/close.svg"), 16, QColor(0x99, 0x99, 0x99))));
         clear->setFocusPolicy(Qt::NoFocus);
         QLineEdit *target = field;
@@ -242,9 +242,9 @@ void BookDialog::buildMain()
 
 void BookDialog::buildGrid()
 {
-    _back = barButton(tr2("Back", "戻る"));
-    _gridDone = barButton(tr2("Done", "完了"));
-    fillTitleBar(_panes.gridTitle, _back, tr2("Default Cover", "デフォルトカバー"), _gridDone);
+    _back = barButton(tr("Back"));
+    _gridDone = barButton(tr("Done"));
+    fillTitleBar(_panes.gridTitle, _back, tr("Default Cover"), _gridDone);
     connect(_back, &QPushButton::clicked, this, &BookDialog::backToMain);
     connect(_gridDone, &QPushButton::clicked, this, &BookDialog::takeTickedCover);
 
@@ -328,7 +328,7 @@ QCoro::Task<> BookDialog::save()
     if (!saved) {
         // The picked picture could not be read or written: the book is as it
         // was, and the user can pick another picture.
-        co_await AlertUtil::show(tr2("The picture could not be used as a cover.", "この画像はカバーに使用できません。"));
+        co_await AlertUtil::show(tr("The picture could not be used as a cover."));
         co_return;
     }
     accept();

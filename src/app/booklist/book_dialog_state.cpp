@@ -5,6 +5,7 @@
 #include "platform/file_picking.h"
 #include "base/format_util.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -81,7 +82,7 @@ std::optional<QString> BookDialogState::check() const
 {
     // Blanks alone (ideographic spaces too) are no title.
     if (title.trimmed().isEmpty())
-        return tr2("Title", "タイトル") + tr2(" can not be empty!", "を入力してください");
+        return QCoreApplication::translate("BookDialogState", "Title") + QCoreApplication::translate("BookDialogState", " can not be empty!");
     return std::nullopt;
 }
 

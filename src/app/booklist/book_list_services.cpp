@@ -7,6 +7,8 @@
 #include "library/published_book_service.h"
 #include "platform/file_picking.h"
 
+#include <QCoreApplication>
+
 namespace {
 std::optional<QString> signedInId()
 {
@@ -29,7 +31,7 @@ BookListServices BookListServices::defaults()
     services.chooseFolder = []() { return FilePicking::getDirectoryPath(); };
     services.writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
         // Packed on a worker; the busy overlay shows how far it is.
-        BusyProgress busy(tr2("Exporting…", "エクスポート中…"));
+        BusyProgress busy(QCoreApplication::translate("BookListServices", "Exporting…"));
         ImportUtil::Progress progress = busy.reporter();
         co_await ImportUtil::writeFVXBook(std::move(book), std::move(path), std::move(progress));
         co_return true;

@@ -48,14 +48,12 @@ BookListView::BookListView(BookModel &model, QWidget *parent)
             // The texts are chosen before the await: g++ 12 destroys the
             // temporaries of a ?: inside an awaited call whether or not they
             // were made, which frees strings still in use.
-            const QString title = downloaded ? tr2("Remove Download", "クラウドのコンテンツを参照")
-                                             : tr2("Download Now", "コンテンツをローカルに保存");
+            const QString title = downloaded ? tr("Remove Download")
+                                             : tr("Download Now");
             const QString content =
-                downloaded ? tr2("This book currently exists locally. Do you need to remove it?",
-                                 "このブックのコンテンツは現在ローカル端末に存在します。クラウド参照にしますか?")
-                           : tr2("The book currently exists in the cloud, do you need to download it locally?",
-                                 "このブックのコンテンツは現在クラウド上にあります。ローカル端末にダウンロードしますか?");
-            const QString sure = downloaded ? tr2("To Cloud", "クラウド参照") : tr2("Download", "ダウンロード");
+                downloaded ? tr("This book currently exists locally. Do you need to remove it?")
+                           : tr("The book currently exists in the cloud, do you need to download it locally?");
+            const QString sure = downloaded ? tr("To Cloud") : tr("Download");
             const auto answer = co_await AlertUtil::showChoiceDialog(title, content, sure);
             if (answer.value_or(false) && model && model->controllers.count(id))
                 model->controllers[id]->download();

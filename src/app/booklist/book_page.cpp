@@ -118,7 +118,7 @@ BookPage::BookPage(BookModel *model, Dialogs dialogs, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *menu = actionButton(QStringLiteral(":/icons/menu.svg"), tr2("Menu", "メニュー"));
+    auto *menu = actionButton(QStringLiteral(":/icons/menu.svg"), tr("Menu"));
     connect(menu, &QToolButton::clicked, this, [this] {
         if (_model)
             _model->showDrawer();
@@ -152,7 +152,7 @@ BookPage::BookPage(BookModel *model, Dialogs dialogs, QWidget *parent)
         else
             _model->logic().tabReorderDone();
     };
-    _appBar = new CommonAppBar(&_model->appBarModel, menu, tr2("Folvane", "フォルヴェイン"), options, this);
+    _appBar = new CommonAppBar(&_model->appBarModel, menu, tr("Folvane"), options, this);
     column->addWidget(_appBar);
 
     _body = new BookPageBody(this);
@@ -196,10 +196,10 @@ BookPage::BookPage(BookModel *model, Dialogs dialogs, QWidget *parent)
     column->addWidget(_editBar);
 
     std::vector<MenuItemData> addMenu{
-        MenuItemData::addMenuEntry(QStringLiteral(":/icons/add.svg"), tr2("Create New Book", "新規ブックの追加"),
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/add.svg"), tr("Create New Book"),
                                    QStringLiteral("create")),
         MenuItemData::addMenuEntry(QStringLiteral(":/icons/import.svg"),
-                                   tr2("Import Book", "FolvaneXブック(.fvx)のインポート"), QStringLiteral("import"))};
+                                   tr("Import Book"), QStringLiteral("import"))};
     _fab = new FabWithBubbleMenu([this](const QString &value) { fireAndForget(onMenuItemTap(value)); },
                                  std::move(addMenu), {}, this);
 
@@ -226,36 +226,36 @@ void BookPage::buildActions()
     auto *row = new QHBoxLayout(_actions);
     row->setContentsMargins(0, 0, 8, 0);
     row->setSpacing(8);
-    _refresh = actionButton(QStringLiteral(":/icons/refresh.svg"), tr2("Refresh", "更新"));
+    _refresh = actionButton(QStringLiteral(":/icons/refresh.svg"), tr("Refresh"));
     connect(_refresh, &QToolButton::clicked, this, [this] {
         if (_model)
             fireAndForget(_model->logic().getBookList());
     });
-    _sort = actionButton(QStringLiteral(":/icons/sort.svg"), tr2("Sort", "並べ替え"));
+    _sort = actionButton(QStringLiteral(":/icons/sort.svg"), tr("Sort"));
     connect(_sort, &QToolButton::clicked, this, [this] {
         QMenu *menu = generateSort();
         menu->popup(_sort->mapToGlobal(QPoint(0, _sort->height())));
     });
-    _bookmarks = actionButton(QStringLiteral(":/icons/bookmark.svg"), tr2("Bookmarks", "ブックマーク"));
+    _bookmarks = actionButton(QStringLiteral(":/icons/bookmark.svg"), tr("Bookmarks"));
     connect(_bookmarks, &QToolButton::clicked, this, [this] { fireAndForget(onBookmarks()); });
-    _edit = actionButton(QStringLiteral(":/icons/edit.svg"), tr2("Edit", "編集"));
+    _edit = actionButton(QStringLiteral(":/icons/edit.svg"), tr("Edit"));
     connect(_edit, &QToolButton::clicked, this, &BookPage::onEdit);
-    _reorder = actionButton(QStringLiteral(":/icons/reorder.svg"), tr2("Reorder Mode", "並べ替え"));
+    _reorder = actionButton(QStringLiteral(":/icons/reorder.svg"), tr("Reorder Mode"));
     connect(_reorder, &QToolButton::clicked, this, [this] {
         if (_model)
             _model->logic().reorder();
     });
-    _view = actionButton(QStringLiteral(":/icons/menu.svg"), tr2("List View", "リスト表示"));
+    _view = actionButton(QStringLiteral(":/icons/menu.svg"), tr("List View"));
     connect(_view, &QToolButton::clicked, this, [this] {
         if (_model)
             _model->logic().changeView();
     });
-    _overflow = actionButton(QStringLiteral(":/icons/more.svg"), tr2("More", "その他"));
+    _overflow = actionButton(QStringLiteral(":/icons/more.svg"), tr("More"));
     connect(_overflow, &QToolButton::clicked, this, [this] {
         QMenu *menu = getPopupList();
         menu->popup(_overflow->mapToGlobal(QPoint(0, _overflow->height())));
     });
-    _search = actionButton(QStringLiteral(":/icons/search.svg"), tr2("Search", "検索"));
+    _search = actionButton(QStringLiteral(":/icons/search.svg"), tr("Search"));
     connect(_search, &QToolButton::clicked, this, [this] { fireAndForget(onSearch()); });
     for (QToolButton *b : {_refresh, _sort, _bookmarks, _edit, _reorder, _view, _overflow, _search})
         row->addWidget(b);
@@ -274,10 +274,10 @@ void BookPage::buildSizeRow()
     controls->setSpacing(8);
     auto *minus = new QPushButton(QStringLiteral("−"), _sizeControls);
     minus->setObjectName(QStringLiteral("sizeMinus"));
-    minus->setAccessibleName(tr2("Smaller", "小さく"));
+    minus->setAccessibleName(tr("Smaller"));
     auto *plus = new QPushButton(QStringLiteral("+"), _sizeControls);
     plus->setObjectName(QStringLiteral("sizePlus"));
-    plus->setAccessibleName(tr2("Larger", "大きく"));
+    plus->setAccessibleName(tr("Larger"));
     for (QPushButton *b : {minus, plus}) {
         b->setFlat(true);
         b->setFixedSize(40, 40);
@@ -311,7 +311,7 @@ QStringList BookPage::getTabs()
 {
     _tabKeys.clear();
     QStringList labels;
-    labels << tr2("All", "すべてのブック");
+    labels << tr("All");
     _tabKeys << QStringLiteral("all");
     if (!GlobalConfig::exists())
         return labels;
@@ -323,7 +323,7 @@ QStringList BookPage::getTabs()
             continue;
         _tabKeys << id;
         if (me && *me == id)
-            labels << tr2("Home Workgroup", "マイワークグループ");
+            labels << tr("Home Workgroup");
         else
             labels << tab.name.value_or(tab.owner ? tab.owner->userName.value_or(QString()) : QString());
     }
@@ -405,7 +405,7 @@ void BookPage::rebuild(bool dataChanged)
     _overflow->setVisible(!isWide);
     _view->setIcon(QIcon(controlIcon(model.gridView ? QStringLiteral(":/icons/menu.svg") : QStringLiteral(":/icons/select_all.svg"),
                                      24, QColor(0x33, 0x33, 0x33))));
-    _view->setToolTip(model.gridView ? tr2("List View", "リスト表示") : tr2("Grid View", "グリッド表示"));
+    _view->setToolTip(model.gridView ? tr("List View") : tr("Grid View"));
     _view->setAccessibleName(_view->toolTip());
     if (auto *row = qobject_cast<QHBoxLayout *>(_actions->layout()))
         row->setSpacing(isWide ? 8 : 0);
@@ -420,9 +420,8 @@ void BookPage::rebuild(bool dataChanged)
         _sizeRow->hide();
     } else if (empty) {
         _emptyText->setText(model.tabIndex != 0
-                                ? tr2("The book list is empty.", "ブックリストが空です。")
-                                : tr2("Click the \"+\" button to create your first Book!\nThen you can add various files you need.",
-                                      "「+」ボタンをクリックして最初のBookを作成してください！\nその後、必要な様々なファイルを追加できます。"));
+                                ? tr("The book list is empty.")
+                                : tr("Click the \"+\" button to create your first Book!\nThen you can add various files you need."));
         if (auto *picture = _empty->findChild<QLabel *>(QStringLiteral("emptyPicture")); picture && picture->pixmap().isNull())
             picture->setPixmap(QIcon(QStringLiteral(":/backgrounds/book_empty_background.svg")).pixmap(360, 310));
         _stack->setCurrentWidget(_empty);
@@ -443,7 +442,7 @@ void BookPage::rebuild(bool dataChanged)
                         _model->logic().reSetWidth(std::round(value));
                 }, config().bookSize, 0, model.maxBookSize, model.maxBookSize, _sizeControls);
                 _slider->setObjectName(QStringLiteral("sizeSlider"));
-                _slider->setAccessibleName(tr2("Book size", "ブックサイズ"));
+                _slider->setAccessibleName(tr("Book size"));
                 _slider->setFixedWidth(240);
                 auto *controls = static_cast<QHBoxLayout *>(_sizeControls->layout());
                 // Between "−" and "+", in place of the spacer.
@@ -544,13 +543,13 @@ QMenu *BookPage::getPopupList()
         QString label;
         if (value == QLatin1String("Bookmark")) {
             icon = QStringLiteral(":/icons/bookmark.svg");
-            label = tr2("Bookmarks", "ブックマーク");
+            label = tr("Bookmarks");
         } else if (value == QLatin1String("Edit")) {
             icon = QStringLiteral(":/icons/edit.svg");
-            label = tr2("Edit", "編集");
+            label = tr("Edit");
         } else {
             icon = QStringLiteral(":/icons/reorder.svg");
-            label = tr2("Reorder Mode", "並べ替え");
+            label = tr("Reorder Mode");
         }
         QAction *action = menu->addAction(QIcon(controlIcon(icon, 24, QColor(0x33, 0x33, 0x33))), label);
         action->setData(value);
@@ -644,8 +643,7 @@ QCoro::Task<> BookPage::onMenuItemTap(QString value)
         paths << file.path;
     const QStringList kept = importable(paths);
     if (kept.isEmpty()) {
-        co_await AlertUtil::show(tr2("Please pick a QBZ or FQZ or FVZ or FVX file",
-                                     "QBZファイル, FQZファイル, FVZファイルまたはFVXファイルを選択してください"));
+        co_await AlertUtil::show(tr("Please pick a QBZ or FQZ or FVZ or FVX file"));
         co_return;
     }
     const auto import = dialogs().importFiles;
@@ -691,7 +689,7 @@ QCoro::Task<> BookPage::onAction(int code)
         if (!result.failed.isEmpty())
             LoadingManager::showErrorSync(result.message());
         else
-            LoadingManager::showToast(tr2("Saved In : ", "保存先 : ") + QLatin1Char('"') + result.message() + QLatin1Char('"'));
+            LoadingManager::showToast(tr("Saved In : ") + QLatin1Char('"') + result.message() + QLatin1Char('"'));
         break;
     }
     case 4: {

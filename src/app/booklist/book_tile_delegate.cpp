@@ -108,7 +108,7 @@ QString BookTileDelegate::listTitle(const BookWrapper &entry)
         title = book->title();
     else if (const PublishedQuestionBook *book = questionBook(entry))
         title = book->title();
-    return title.isEmpty() ? tr2("Title", "タイトル") : title;
+    return title.isEmpty() ? tr("Title") : title;
 }
 
 QString BookTileDelegate::gridTitle(const BookWrapper &entry)
@@ -119,7 +119,7 @@ QString BookTileDelegate::gridTitle(const BookWrapper &entry)
     else if (const PublishedQuestionBook *book = questionBook(entry))
         title = book->title();
     title.remove(QStringLiteral("<br>"));
-    return title.isEmpty() ? tr2("Title", "タイトル") : title;
+    return title.isEmpty() ? tr("Title") : title;
 }
 
 QSize BookTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
@@ -310,10 +310,10 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
         if (book) {
             detailText = book->description();
         } else if (question) {
-            const QString minutes = tr2("%s Min", "%s 分").replace(QStringLiteral("%s"), QString::number(question->time.value_or(0)));
-            detailText = tr2("Revision number", "リビジョン番号") + QStringLiteral(": ") + QString::number(question->revisionId)
-                         + QStringLiteral("  ") + tr2("Time", "時間") + QStringLiteral(": ") + minutes + QStringLiteral("  ")
-                         + tr2("Question", "クエスチョン") + QStringLiteral(": ")
+            const QString minutes = tr("%s Min").replace(QStringLiteral("%s"), QString::number(question->time.value_or(0)));
+            detailText = tr("Revision number") + QStringLiteral(": ") + QString::number(question->revisionId)
+                         + QStringLiteral("  ") + tr("Time") + QStringLiteral(": ") + minutes + QStringLiteral("  ")
+                         + tr("Question") + QStringLiteral(": ")
                          + QString::number(question->questions ? question->questions->size() : 0);
         }
     }
@@ -333,8 +333,8 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
 
     // Above the band: the exam label on the left, the creator on the right.
     if (BookWrapperItemDataController::showExam(*entry)) {
-        const QString label = question->type == QStringLiteral("Exam") ? tr2("EXAMINATION", "試験")
-                                                                        : tr2("QUESTIONNAIRE", "アンケート");
+        const QString label = question->type == QStringLiteral("Exam") ? tr("EXAMINATION")
+                                                                        : tr("QUESTIONNAIRE");
         const QFont f = font(controller.questionFont(), 500, 1.7);
         const double w = controller.padding() + QFontMetricsF(f).horizontalAdvance(label) + controller.questionPadding();
         const QRectF box(tile.left(), band.top() - controller.questionHeight(), w, controller.questionHeight());
@@ -357,7 +357,7 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
                                    : question->creatorFirstName();
         const QString last = book ? book->creatorLastName.value_or(QString())
                                   : question->creatorLastName();
-        const QString from = tr2("From", "共有開始") + QStringLiteral(": ");
+        const QString from = tr("From") + QStringLiteral(": ");
         const QString name = first + QLatin1Char(' ') + last;
         const QFont f = font(12, 500);
         const QFontMetricsF m(f);
@@ -389,12 +389,12 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
             paintRing(p, QPointF(x + 14.5, y + 14.5), progress.upload, false);
             x += 29 + 8;
         } else if (book && book->newBook >= 1) {
-            const QString pill = book->newBook == 1 ? tr2("UPDATE", "アップデート") : tr2("NEW", "新着");
+            const QString pill = book->newBook == 1 ? tr("UPDATE") : tr("NEW");
             paintPill(p, QPointF(x, y + 3.5), pill);
             x += QFontMetricsF(font(12, 500)).horizontalAdvance(pill) + 16 + 8;
         }
         if (BookWrapperItemDataController::readOnly(*entry))
-            paintPill(p, QPointF(x, y + 3.5), tr2("Read Only", "閲覧のみ"));
+            paintPill(p, QPointF(x, y + 3.5), tr("Read Only"));
     }
     if (book && !edit && !isPlaceholder(entry))
         paintDownloadButton(p, downloadButtonRect(cell, entry), book->download);

@@ -194,8 +194,8 @@ BookmarkListDialog::BookmarkListDialog(SectionOpener navigatorTo, QWidget *paren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    removeAll_ = new QPushButton(tr2("Remove All", "すべて削除"));
-    done_ = new QPushButton(tr2("Done", "完了"));
+    removeAll_ = new QPushButton(tr("Remove All"));
+    done_ = new QPushButton(tr("Done"));
     for (QPushButton *b : {removeAll_, done_}) {
         b->setFlat(true);
         b->setFixedWidth(120);
@@ -203,9 +203,9 @@ BookmarkListDialog::BookmarkListDialog(SectionOpener navigatorTo, QWidget *paren
     }
     TitleBarLook look;
     look.margins = QMargins(0, 0, 0, 0);
-    column->addWidget(dialogTitleBar(removeAll_, new QLabel(tr2("Bookmarks", "ブックマーク")), done_, look));
+    column->addWidget(dialogTitleBar(removeAll_, new QLabel(tr("Bookmarks")), done_, look));
 
-    auto *caption = new QLabel(tr2("SECTION", "セクション"));
+    auto *caption = new QLabel(tr("SECTION"));
     caption->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 12px; padding: 12px 20px 6px 20px;"));
     column->addWidget(caption);
 
@@ -303,9 +303,9 @@ QCoro::Task<> BookmarkListDialog::confirmRemoveAll()
 {
     QPointer<BookmarkListDialog> self(this);
     const auto answer = co_await AlertUtil::showChoiceDialog(
-        tr2("Remove All Bookmarks", "すべてののブックマークを削除"),
-        tr2("Do you want to remove all bookmarks?", "すべてのブックマークを削除しますか?"), tr2("Remove", "削除"),
-        tr2("Cancel", "キャンセル"));
+        tr("Remove All Bookmarks"),
+        tr("Do you want to remove all bookmarks?"), tr("Remove"),
+        tr("Cancel"));
     if (!self || !answer.value_or(false))
         co_return;
     co_await state_->removeAll();

@@ -124,10 +124,10 @@ InfoDialog::InfoDialog(InfoObject object, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    cancel_ = barButton(tr2("Cancel", "キャンセル"));
-    done_ = barButton(tr2("Done", "完了"));
+    cancel_ = barButton(tr("Cancel"));
+    done_ = barButton(tr("Done"));
     done_->setDefault(true); // Enter is Done, Escape closes without a result
-    outer->addWidget(dialogTitleBar(cancel_, new QLabel(tr2("Info", "詳細")), done_));
+    outer->addWidget(dialogTitleBar(cancel_, new QLabel(tr("Info")), done_));
     outer->addWidget(dialogTitleLine());
 
     auto *scroll = new QScrollArea;
@@ -180,47 +180,47 @@ InfoDialog::InfoDialog(InfoObject object, QWidget *parent)
         qr_ = new QToolButton;
         qr_->setIcon(QIcon(controlIcon(QStringLiteral(":/icons/qr_code.svg"), 20, QColor(0x00, 0x7A, 0xFF))));
         qr_->setAutoRaise(true);
-        qr_->setAccessibleName(tr2("QR Code", "QRコード"));
+        qr_->setAccessibleName(tr("QR Code"));
         copy_ = new QToolButton;
         copy_->setIcon(QIcon(controlIcon(QStringLiteral(":/icons/copy.svg"), 20, QColor(0x00, 0x7A, 0xFF))));
         copy_->setAutoRaise(true);
-        copy_->setAccessibleName(tr2("Copy", "コピー"));
+        copy_->setAccessibleName(tr("Copy"));
         h->addWidget(link_, 1);
         h->addWidget(qr_);
         h->addWidget(copy_);
-        rows_.emplace_back(tr2("Universal Link", "ユニバーサルリンク"), link_);
+        rows_.emplace_back(tr("Universal Link"), link_);
         addRow(column, rows_.back().first, value);
     }
     if (data.type == DataType::file) {
         QLabel *v = valueLabel();
         v->setText(data.fileType.value_or(QString()));
-        rows_.emplace_back(tr2("File Type", "ファイルタイプ"), v);
+        rows_.emplace_back(tr("File Type"), v);
         addRow(column, rows_.back().first, v);
     }
     if (isBook) {
         QLabel *v = valueLabel();
         v->setText(data.accessCode.value_or(QString()));
-        rows_.emplace_back(tr2("Access Code", "アクセスコード"), v);
+        rows_.emplace_back(tr("Access Code"), v);
         addRow(column, rows_.back().first, v);
 
         auto *value = new QWidget;
         auto *h = new QHBoxLayout(value);
         h->setContentsMargins(0, 0, 0, 0);
         exportText_ = valueLabel();
-        export_ = makeSwitch(tr2("Export", "書き出し"));
+        export_ = makeSwitch(tr("Export"));
         h->addWidget(exportText_, 1);
         h->addWidget(export_);
-        rows_.emplace_back(tr2("Export", "書き出し"), exportText_);
+        rows_.emplace_back(tr("Export"), exportText_);
         addRow(column, rows_.back().first, value);
     }
     created_ = valueLabel();
-    rows_.emplace_back(tr2("Created Date", "作成日"), created_);
+    rows_.emplace_back(tr("Created Date"), created_);
     addRow(column, rows_.back().first, created_);
     updated_ = valueLabel();
-    rows_.emplace_back(tr2("Update Date", "更新日"), updated_);
+    rows_.emplace_back(tr("Update Date"), updated_);
     addRow(column, rows_.back().first, updated_);
     creator_ = valueLabel();
-    rows_.emplace_back(tr2("Creator", "作成者"), creator_);
+    rows_.emplace_back(tr("Creator"), creator_);
     addRow(column, rows_.back().first, creator_);
     size_ = valueLabel();
     rows_.emplace_back(state_->sizeLabel(), size_);
@@ -234,20 +234,22 @@ InfoDialog::InfoDialog(InfoObject object, QWidget *parent)
     }
 
     if (hasSync) {
-        column->addWidget(sectionHeading(tr2("Sync", "同期")));
-        sync_ = makeSwitch(tr2("Sync to coordinator", "サーバーに同期"));
+        column->addWidget(sectionHeading(tr("Sync")));
+        sync_ = makeSwitch(tr("Sync to coordinator"));
         auto *row = new QWidget;
         row->setFixedHeight(42);
         row->setStyleSheet(QStringLiteral("background: white;"));
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(16, 0, 16, 0);
-        auto *label = new QLabel(tr2("Sync to coordinator", "サーバーに同期"));
+        auto *label = new QLabel(tr("Sync to coordinator"));
         label->setStyleSheet(QStringLiteral("font-size: 15px;"));
         h->addWidget(label, 1);
         h->addWidget(sync_);
         column->addWidget(row);
-        auto *caption = new QLabel(L10n::isJapanese() ? CommonUtil::productWebDomain + QStringLiteral(" に同期")
-                                                      : QStringLiteral("Sync the book to server side"));
+        // The Japanese names the service's domain ("%1") where the English
+        // says "server side".
+        auto *caption = new QLabel(
+            tr("Sync the book to server side").replace(QStringLiteral("%1"), CommonUtil::productWebDomain));
         caption->setStyleSheet(QStringLiteral("color: #6D6D72; font-size: 13px; padding: 6px 16px;"));
         column->addWidget(caption);
     }
@@ -258,7 +260,7 @@ InfoDialog::InfoDialog(InfoObject object, QWidget *parent)
         auto *v = new QVBoxLayout(checkBlock_);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(0);
-        v->addWidget(sectionHeading(tr2("Consistency Check", "整合性チェック")));
+        v->addWidget(sectionHeading(tr("Consistency Check")));
         auto *row = new QWidget;
         row->setFixedHeight(44);
         row->setStyleSheet(QStringLiteral("background: white;"));
@@ -271,7 +273,7 @@ InfoDialog::InfoDialog(InfoObject object, QWidget *parent)
         spinner_ = new SpinnerRing(22);
         recovered_ = new QLabel;
         recovered_->setPixmap(controlIcon(QStringLiteral(":/icons/check.svg"), 28, QColor(0x34, 0xC7, 0x59)));
-        checkCancel_ = barButton(tr2("Cancel", "キャンセル"));
+        checkCancel_ = barButton(tr("Cancel"));
         fix_ = barButton(QStringLiteral("Fix"));
         h->addWidget(checkNow_, 1);
         h->addWidget(checkStatus_, 1);
@@ -295,7 +297,7 @@ InfoDialog::InfoDialog(InfoObject object, QWidget *parent)
     });
     connect(copy_, &QToolButton::clicked, this, [this] { QApplication::clipboard()->setText(state_->universalLink()); });
     connect(qr_, &QToolButton::clicked, this, [this] {
-        fireAndForget(InfoQrDialog::open(state_->universalLink(), tr2("Book's URL QR Code", "ブックのURL QRコード"),
+        fireAndForget(InfoQrDialog::open(state_->universalLink(), tr("Book's URL QR Code"),
                                          QStringLiteral("QRCode"), state_->data.title.value_or(QString())));
     });
     if (export_)

@@ -38,25 +38,25 @@ QString InfoDialogState::dataType() const
 {
     switch (data.type) {
     case DataType::book:
-        return tr2("Book", "ブック");
+        return tr("Book");
     case DataType::section:
-        return tr2("SECTION", "セクション");
+        return tr("SECTION");
     case DataType::file:
         return QString();
     case DataType::questionBook:
-        return tr2("QuestionBook", "クエスチョンブック");
+        return tr("QuestionBook");
     }
     return {};
 }
 
 QString InfoDialogState::heading() const
 {
-    return dataType() + QLatin1Char(' ') + tr2("Information", "情報");
+    return dataType() + QLatin1Char(' ') + tr("Information");
 }
 
 QString InfoDialogState::sizeLabel() const
 {
-    return dataType() + QLatin1Char(' ') + tr2("Size", "サイズ");
+    return dataType() + QLatin1Char(' ') + tr("Size");
 }
 
 std::optional<QString> InfoDialogState::countLabel() const
@@ -66,18 +66,16 @@ std::optional<QString> InfoDialogState::countLabel() const
     QString noun;
     switch (data.type) {
     case DataType::book:
-        noun = tr2("section", "セクション");
+        noun = tr("section");
         break;
     case DataType::questionBook:
-        noun = tr2("question", "クエスチョン");
+        noun = tr("question");
         break;
     default:
-        noun = tr2("file", "ファイル");
+        noun = tr("file");
         break;
     }
-    if (L10n::isJapanese())
-        return noun + QStringLiteral("の数:");
-    return QStringLiteral("Number of ") + noun + QLatin1Char(':');
+    return tr("Number of %1:").arg(noun);
 }
 
 std::optional<QString> InfoDialogState::countValue() const
@@ -87,13 +85,13 @@ std::optional<QString> InfoDialogState::countValue() const
     QString noun;
     switch (data.type) {
     case DataType::book:
-        noun = tr2("sections", "セクション");
+        noun = tr("sections");
         break;
     case DataType::questionBook:
-        noun = data.length->toInt() > 1 ? tr2("questions", "クエスチョン") : tr2("question", "クエスチョン");
+        noun = tr("question(s)", nullptr, data.length->toInt());
         break;
     default:
-        noun = tr2("files", "ファイル");
+        noun = tr("files");
         break;
     }
     return *data.length + QLatin1Char(' ') + noun;
@@ -111,7 +109,7 @@ QString InfoDialogState::creatorName() const
 
 QString InfoDialogState::exportText() const
 {
-    return data.isCanExport ? tr2("Allow export", "書き出し許可") : tr2("Prohibit to export", "書き出し禁止");
+    return data.isCanExport ? tr("Allow export") : tr("Prohibit to export");
 }
 
 QString InfoDialogState::checkText(std::optional<int> state)

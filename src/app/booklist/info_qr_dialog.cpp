@@ -50,8 +50,8 @@ InfoQrDialog::InfoQrDialog(QString data, QString title, QString fileName, QStrin
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 6, 12, 6);
-    close_ = new QPushButton(tr2("Close", "閉じる"));
-    download_ = new QPushButton(tr2("Download", "ダウンロード"));
+    close_ = new QPushButton(tr("Close"));
+    download_ = new QPushButton(tr("Download"));
     for (QPushButton *b : {close_, download_}) {
         b->setFlat(true);
         b->setStyleSheet(QStringLiteral("color: #007AFF; font-size: 17px; padding: 6px 8px;"));
@@ -113,7 +113,7 @@ QCoro::Task<> InfoQrDialog::download()
     if (!self || !folder)
         co_return;
     if (saveInto(*folder).isEmpty())
-        LoadingManager::showErrorSync(tr2("The QR code could not be saved", "QRコードを保存できませんでした"));
+        LoadingManager::showErrorSync(tr("The QR code could not be saved"));
     else
         LoadingManager::showToast(QStringLiteral("Saved In : ") + *folder);
 }

@@ -211,15 +211,15 @@ void CommonAppBar::build()
 
     const int gap = window()->width() > 600 ? 24 : 0;
     gap_->setFixedWidth(gap);
-    done_->setText(tr2("Done", "完了"));
+    done_->setText(tr("Done"));
 
     if (mode == EditState::reorder) {
         modeTitle_->setText(getReorderTitle());
-        modeLeading_->setText(tr2("Cancel", "キャンセル"));
+        modeLeading_->setText(tr("Cancel"));
         modeLeading_->setFont(buttonFont(font()));
     } else if (mode == EditState::edit) {
         modeTitle_->setText(getEditTitle(model_->selectedCount));
-        const QString text = model_->allSelected ? tr2("Unselect all", "全選択解除") : tr2("Select All", "全選択");
+        const QString text = model_->allSelected ? tr("Unselect all") : tr("Select All");
         modeLeading_->setText(text);
         // Scaled down to fit the 110-px leading area.
         QFont f = buttonFont(font());

@@ -2,17 +2,19 @@
 
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
+
 QString CommonAppBarState::getReorderTitle(TitleState editTitle)
 {
     switch (editTitle) {
     case TitleState::section:
-        return tr2("Reorder Sections", "セクションの並べ替え");
+        return QCoreApplication::translate("CommonAppBarModel", "Reorder Sections");
     case TitleState::item:
-        return tr2("Reorder Items", "アイテムの並べ替え");
+        return QCoreApplication::translate("CommonAppBarModel", "Reorder Items");
     case TitleState::book:
         break;
     }
-    return tr2("Reorder Books", "ブックの並べ替え");
+    return QCoreApplication::translate("CommonAppBarModel", "Reorder Books");
 }
 
 QString CommonAppBarState::getEditTitle(TitleState editTitle, int selectedCount)

@@ -173,18 +173,18 @@ void EditBottomPage::build()
             bool always = false;
         };
         std::vector<ButtonDef> defs;
-        defs.push_back({1, "Button_Rename.svg", 24, tr2("Editor", "編集")});
+        defs.push_back({1, "Button_Rename.svg", 24, tr("Editor")});
         if (icons_ == bookIcons)
-            defs.push_back({2, "Button_Duplicate.svg", 24, tr2("Duplicate", "複製")});
+            defs.push_back({2, "Button_Duplicate.svg", 24, tr("Duplicate")});
         else
-            defs.push_back({2, "Button_Copy.svg", 24, tr2("Copy", "コピー")});
+            defs.push_back({2, "Button_Copy.svg", 24, tr("Copy")});
         if (icons_ == bookIcons)
-            defs.push_back({6, "Button_Share.svg", 24, tr2("Sharing", "共有")});
+            defs.push_back({6, "Button_Share.svg", 24, tr("Sharing")});
         if (mapping)
-            defs.push_back({6, "mapping_view_config.svg", 28, tr2("Mapping View", "マップビュー"), false, true});
-        defs.push_back({3, "icon_button_export.svg", 28, tr2("Export", "書き出し")});
-        defs.push_back({4, "Button_Info.svg", 24, tr2("Info", "詳細")});
-        defs.push_back({5, "Button_Delete.svg", 24, tr2("Delete", "削除"), true});
+            defs.push_back({6, "mapping_view_config.svg", 28, tr("Mapping View"), false, true});
+        defs.push_back({3, "icon_button_export.svg", 28, tr("Export")});
+        defs.push_back({4, "Button_Info.svg", 24, tr("Info")});
+        defs.push_back({5, "Button_Delete.svg", 24, tr("Delete"), true});
 
         row_->addStretch(1);
         for (const ButtonDef &s : defs) {

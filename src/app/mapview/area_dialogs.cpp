@@ -135,7 +135,7 @@ ColourWheel::ColourWheel(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(150, 150);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(tr2("Custom", "カスタム"));
+    setAccessibleName(tr("Custom"));
 }
 
 void ColourWheel::setColour(const QColor &colour)
@@ -243,11 +243,11 @@ SelectColorWidget::SelectColorWidget(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(dialogTitleLine());
-    _circle = new ShapeRow(tr2("Circular Area", "円形エリア"), true);
+    _circle = new ShapeRow(tr("Circular Area"), true);
     connect(_circle, &QPushButton::clicked, this, [this] { setShape(true); });
     column->addWidget(_circle);
     column->addWidget(dialogTitleLine());
-    _rectangle = new ShapeRow(tr2("Rectangular Area", "長方形エリア"), false);
+    _rectangle = new ShapeRow(tr("Rectangular Area"), false);
     connect(_rectangle, &QPushButton::clicked, this, [this] { setShape(false); });
     column->addWidget(_rectangle);
     column->addWidget(dialogTitleLine());
@@ -295,8 +295,8 @@ SelectColorWidget::SelectColorWidget(QWidget *parent) : QWidget(parent)
     auto *tabRow = new QHBoxLayout(tabs);
     tabRow->setContentsMargins(4, 2, 4, 2);
     tabRow->setSpacing(2);
-    _presets = new QPushButton(tr2("Presets", "プリセット"));
-    _custom = new QPushButton(tr2("Custom", "カスタム"));
+    _presets = new QPushButton(tr("Presets"));
+    _custom = new QPushButton(tr("Custom"));
     for (QPushButton *tab : {_presets, _custom}) {
         tab->setFixedWidth(125);
         tabRow->addWidget(tab);
@@ -380,8 +380,8 @@ MappingViewItemDialog::MappingViewItemDialog(QWidget *parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _cancel = headerButton(tr2("Cancel", "キャンセル"));
-    _save = headerButton(tr2("Save", "保存"));
+    _cancel = headerButton(tr("Cancel"));
+    _save = headerButton(tr("Save"));
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_save, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(dialogTitleBar(_cancel, new QLabel, _save));
@@ -449,7 +449,7 @@ SectionsSelectDialog::SectionsSelectDialog(QWidget *parent) : BaseDialog(500, 46
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 10);
     column->setSpacing(0);
-    _cancel = headerButton(tr2("Cancel", "キャンセル"));
+    _cancel = headerButton(tr("Cancel"));
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     column->addWidget(dialogTitleBar(_cancel, new QLabel, nullptr));
     column->addWidget(dialogTitleLine());

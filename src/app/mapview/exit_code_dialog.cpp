@@ -62,10 +62,10 @@ ExitCodeDialog::ExitCodeDialog(QString exitCode, QWidget *parent)
             accept();
     };
     _entry = new ExitCodeWidget(options);
-    _cancel = new QPushButton(tr2("Cancel", "キャンセル"));
+    _cancel = new QPushButton(tr("Cancel"));
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    setContent(content(new QLabel(tr2("Exit Code", "解除コード")),
-                       new QLabel(tr2("Please enter Exit code", "解除コードを入力してください")), _entry, _cancel));
+    setContent(content(new QLabel(tr("Exit Code")),
+                       new QLabel(tr("Please enter Exit code")), _entry, _cancel));
 }
 
 QCoro::Task<bool> ExitCodeDialog::ask(QString exitCode)

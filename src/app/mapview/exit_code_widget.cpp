@@ -23,7 +23,7 @@ bool isDigit(QChar c)
 ExitCodeWidget::ExitCodeWidget(Options options, QWidget *parent) : QWidget(parent), _options(std::move(options))
 {
     if (_options.showLabel) {
-        _label = new QLabel(tr2("Exit Code", "解除コード"), this);
+        _label = new QLabel(tr("Exit Code"), this);
         _label->setStyleSheet(QStringLiteral("font-size: 13px; color: black;"));
     }
     for (int i = 0; i < boxCount; ++i) {

@@ -257,7 +257,7 @@ void MapCanvas::paintExitArea(QPainter &p, const QRectF &box, bool selected)
         QFont font = p.font();
         font.setPixelSize(17);
         p.setFont(font);
-        p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, tr2("Exit Area", "解除エリア"));
+        p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, tr("Exit Area"));
         if (selected)
             paintHandles(p, box);
         return;

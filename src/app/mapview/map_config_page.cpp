@@ -184,26 +184,25 @@ QWidget *MapViewConfigPage::buildNormal()
 {
     auto *page = new QWidget;
     QVBoxLayout *column = flatColumn(page);
-    _cancel = barButton(tr2("Cancel", "キャンセル"));
+    _cancel = barButton(tr("Cancel"));
     connect(_cancel, &QPushButton::clicked, this, &MapViewConfigPage::cancel);
-    _clear = iconButton(QStringLiteral(":/images/mapviews/icon_clear.png"), tr2("Clear Mapping Image View", "マップビューの設定をクリア"));
+    _clear = iconButton(QStringLiteral(":/images/mapviews/icon_clear.png"), tr("Clear Mapping Image View"));
     connect(_clear, &QToolButton::clicked, this, [this] { fireAndForget(clear()); });
-    _done = barButton(tr2("Done", "完了"));
+    _done = barButton(tr("Done"));
     connect(_done, &QPushButton::clicked, this, [this] { fireAndForget(done()); });
-    column->addWidget(topBar(_cancel, tr2("Mapping View", "マップビュー"), {_clear, _done}));
+    column->addWidget(topBar(_cancel, tr("Mapping View"), {_clear, _done}));
 
     // Step marks.
     auto *steps = new QWidget;
     steps->setFixedHeight(100);
     auto *stepColumn = new QVBoxLayout(steps);
     stepColumn->setContentsMargins(16, 12, 16, 12);
-    const char *en[] = {"Please set exit code", "Please select section for area"};
-    const char *ja[] = {"解除コードを設定してください", "エリアに設定するセクションを選択してください"};
+    const char *steps_[] = {QT_TR_NOOP("Please set exit code"), QT_TR_NOOP("Please select section for area")};
     for (int i = 0; i < 2; ++i) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         _stepMarks[i] = new QLabel;
-        _stepTexts[i] = new QLabel(tr2(en[i], ja[i]));
+        _stepTexts[i] = new QLabel(tr(steps_[i]));
         row->addWidget(_stepMarks[i]);
         row->addWidget(_stepTexts[i], 1);
         stepColumn->addLayout(row);
@@ -219,21 +218,20 @@ QWidget *MapViewConfigPage::buildNormal()
     barRow->setContentsMargins(12, 0, 8, 0);
     auto *caption = new QLabel;
     caption->setStyleSheet(QStringLiteral("font-size: 15px; color: black;"));
-    const QString captionText = tr2("Exit Area (Tap 3 times and enter password to exit)",
-                                    "解除エリアを3回タップし、コードを入力して終了します");
+    const QString captionText = tr("Exit Area (Tap 3 times and enter password to exit)");
     caption->setText(captionText);
     caption->setToolTip(captionText);
     caption->setMinimumWidth(40);
     caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     barRow->addWidget(caption, 1);
-    _picture = iconButton(QStringLiteral(":/images/mapviews/icon_image.png"), tr2("Background", "背景"));
+    _picture = iconButton(QStringLiteral(":/images/mapviews/icon_image.png"), tr("Background"));
     _picture->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(_picture);
-    menu->addAction(tr2("Photo Album", "フォトアルバム"), this, [this] { fireAndForget(pickAlbumPicture()); });
+    menu->addAction(tr("Photo Album"), this, [this] { fireAndForget(pickAlbumPicture()); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Default Background"), this, &MapViewConfigPage::openBackgroundChooser);
+    menu->addAction(tr("Default Background"), this, &MapViewConfigPage::openBackgroundChooser);
     _picture->setMenu(menu);
-    _enlarge = iconButton(QStringLiteral(":/images/mapviews/icon_enlarge2.png"), tr2("Enlarge", "拡大"));
+    _enlarge = iconButton(QStringLiteral(":/images/mapviews/icon_enlarge2.png"), tr("Enlarge"));
     connect(_enlarge, &QToolButton::clicked, this, [] { state().pageState.set(MapViewConfigPageState::expand_image); });
     barRow->addWidget(_picture);
     barRow->addWidget(_enlarge);
@@ -264,7 +262,7 @@ QWidget *MapViewConfigPage::buildNormal()
     codeRow->addStretch(1);
     panelColumn->addWidget(codeStrip);
     panelColumn->addSpacing(10);
-    _addArea = new QPushButton(tr2("Add Area", "エリア追加"));
+    _addArea = new QPushButton(tr("Add Area"));
     _addArea->setFixedHeight(40);
     _addArea->setCursor(Qt::PointingHandCursor);
     _addArea->setStyleSheet(QStringLiteral("QPushButton { font-size: 15px; color: #0A7AFF; border: none; background: #F2F2F7; }"
@@ -276,7 +274,7 @@ QWidget *MapViewConfigPage::buildNormal()
     _rowsLayout = flatColumn(rows);
     panelColumn->addWidget(rows);
     panelColumn->addSpacing(20);
-    _preview = new QPushButton(tr2("Preview", "プレビュー"));
+    _preview = new QPushButton(tr("Preview"));
     _preview->setFixedSize(200, 50);
     _preview->setCursor(Qt::PointingHandCursor);
     _preview->setStyleSheet(QStringLiteral("QPushButton { font-size: 17px; color: white; background: #0A7AFF; border: none;"
@@ -296,11 +294,11 @@ QWidget *MapViewConfigPage::buildExpanded()
 {
     auto *page = new QWidget;
     QVBoxLayout *column = flatColumn(page);
-    auto *back = iconButton(QStringLiteral(":/icons/back.svg"), tr2("Back", "戻る"), 24);
+    auto *back = iconButton(QStringLiteral(":/icons/back.svg"), tr("Back"), 24);
     connect(back, &QToolButton::clicked, this, [] { state().pageState.set(MapViewConfigPageState::normal); });
-    _expandedDone = barButton(tr2("Done", "完了"));
+    _expandedDone = barButton(tr("Done"));
     connect(_expandedDone, &QPushButton::clicked, this, [this] { fireAndForget(done()); });
-    column->addWidget(topBar(back, tr2("Mapping View", "マップビュー"), {_expandedDone}));
+    column->addWidget(topBar(back, tr("Mapping View"), {_expandedDone}));
     _expandedCanvas = new MapCanvas(MapCanvas::Mode::editor, 5);
     column->addWidget(_expandedCanvas, 1);
     return page;
@@ -310,9 +308,9 @@ QWidget *MapViewConfigPage::buildPreview()
 {
     auto *page = new QWidget;
     QVBoxLayout *column = flatColumn(page);
-    auto *back = iconButton(QStringLiteral(":/icons/back.svg"), tr2("Back", "戻る"), 24);
+    auto *back = iconButton(QStringLiteral(":/icons/back.svg"), tr("Back"), 24);
     connect(back, &QToolButton::clicked, this, [] { state().pageState.set(MapViewConfigPageState::normal); });
-    column->addWidget(topBar(back, tr2("Preview", "プレビュー"), {}));
+    column->addWidget(topBar(back, tr("Preview"), {}));
     _previewCanvas = new MapCanvas(MapCanvas::Mode::preview, 0);
     connect(_previewCanvas, &MapCanvas::sectionTapped, this, [](SectionsPtr section) {
         const SectionOpener &open = state().mapViewConfigModel.value().logic;
@@ -328,9 +326,9 @@ QWidget *MapViewConfigPage::buildBackground()
 {
     auto *page = new QWidget;
     QVBoxLayout *column = flatColumn(page);
-    auto *cancel = barButton(tr2("Cancel", "キャンセル"));
+    auto *cancel = barButton(tr("Cancel"));
     connect(cancel, &QPushButton::clicked, this, [] { state().pageState.set(MapViewConfigPageState::normal); });
-    auto *doneButton = barButton(tr2("Done", "完了"));
+    auto *doneButton = barButton(tr("Done"));
     connect(doneButton, &QPushButton::clicked, this, [this] { fireAndForget(backgroundDone()); });
     column->addWidget(topBar(cancel, QStringLiteral("Default Background"), {doneButton}));
     auto *scroll = new QScrollArea;
@@ -477,7 +475,7 @@ void MapViewConfigPage::rebuildRows()
         swatch->setIcon(swatchPixmap(item.areaItem));
         swatch->setIconSize(QSize(20, 20));
         swatch->setAutoRaise(true);
-        swatch->setAccessibleName(tr2("Colour", "色"));
+        swatch->setAccessibleName(tr("Colour"));
         connect(swatch, &QToolButton::clicked, this, [this, id] { fireAndForget(editArea(id)); });
         auto *title = new QLabel;
         title->setStyleSheet(QStringLiteral("font-size: 15px; color: rgba(66, 66, 66, 153);"));
@@ -485,14 +483,14 @@ void MapViewConfigPage::rebuildRows()
         const QString text = section->title.value_or(QString());
         title->setText(QFontMetrics(title->font()).elidedText(text, Qt::ElideRight, 220));
         title->setToolTip(text);
-        auto *drop = iconButton(QStringLiteral(":/images/questions/icon_drop down.png"), tr2("Section", "セクション"), 19);
+        auto *drop = iconButton(QStringLiteral(":/images/questions/icon_drop down.png"), tr("Section"), 19);
         drop->setObjectName(QStringLiteral("areaSection"));
         connect(drop, &QToolButton::clicked, this, [this, id] { fireAndForget(chooseSection(id)); });
-        auto *show = new QCheckBox(tr2("Display Title", "タイトルを表示"));
+        auto *show = new QCheckBox(tr("Display Title"));
         show->setObjectName(QStringLiteral("areaShowTitle"));
         show->setChecked(item.isShowTitle);
         connect(show, &QCheckBox::toggled, this, [this, id](bool on) { setShowTitle(id, on); });
-        auto *remove = iconButton(QStringLiteral(":/images/questions/icon_delete.png"), tr2("Delete", "削除"), 19);
+        auto *remove = iconButton(QStringLiteral(":/images/questions/icon_delete.png"), tr("Delete"), 19);
         remove->setObjectName(QStringLiteral("areaDelete"));
         connect(remove, &QToolButton::clicked, this, [this, id] { deleteArea(id); });
         layout->addWidget(swatch);
@@ -585,8 +583,8 @@ QCoro::Task<> MapViewConfigPage::clear()
 {
     QPointer<MapViewConfigPage> self(this);
     const auto sure = co_await AlertUtil::showChoiceDialog(
-        tr2("Clear Mapping Image View", "マップビューの設定をクリア"),
-        tr2("Clear all Mapping Image View configuration", "マップビューの設定をすべてクリアします"));
+        tr("Clear Mapping Image View"),
+        tr("Clear all Mapping Image View configuration"));
     if (!self || sure != true)
         co_return;
     co_await MapViewLogic::clear(MapViewLogic::randomBackground());

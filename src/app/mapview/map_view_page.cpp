@@ -41,14 +41,13 @@ MapViewPage::MapViewPage(Hooks hooks, QWidget *parent) : QWidget(parent), _hooks
     _canvas = new MapCanvas(MapCanvas::Mode::player, 0, this);
     connect(_canvas, &MapCanvas::sectionTapped, this, &MapViewPage::openSection);
     connect(_canvas, &MapCanvas::exitCodeRequested, this, [this] { fireAndForget(askExitCode()); });
-    _toBooks = leaveButton(QStringLiteral(":/images/mapviews/icon_to_books.png"), tr2("Book List", "ブック一覧"), this);
-    _toGrid = leaveButton(QStringLiteral(":/images/mapviews/icon_to_grid.png"), tr2("Sections", "セクション"), this);
+    _toBooks = leaveButton(QStringLiteral(":/images/mapviews/icon_to_books.png"), tr("Book List"), this);
+    _toGrid = leaveButton(QStringLiteral(":/images/mapviews/icon_to_grid.png"), tr("Sections"), this);
     connect(_toBooks, &QToolButton::clicked, this, &MapViewPage::toBooks);
     connect(_toGrid, &QToolButton::clicked, this, &MapViewPage::toGrid);
     if (!_hooks.canShow) {
         _canvas->hide();
-        _unavailable = new QLabel(tr2("This map view cannot be shown: its background picture is missing.",
-                                      "背景画像がないため、このマップビューを表示できません。"),
+        _unavailable = new QLabel(tr("This map view cannot be shown: its background picture is missing."),
                                   this);
         _unavailable->setAlignment(Qt::AlignCenter);
         _unavailable->setWordWrap(true);

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/format_util.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,8 +61,8 @@ bool removeStoredPicture(const Book &book, const QString &name)
 
 QString MapViewSaver::missingPictureText()
 {
-    return tr2("The chosen picture is no longer there. Please choose the background again.",
-               "選択した画像が見つかりません。背景をもう一度選択してください。");
+    return QCoreApplication::translate("MapViewSaver",
+                                       "The chosen picture is no longer there. Please choose the background again.");
 }
 
 QCoro::Task<MapViewSaveResult> MapViewSaver::save(MapViewConfigModel model, PreviewImageModel picture)

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+
 QString SearchLogic::backgroundWarning()
 {
-    return tr2("This may consume more memory and slow down the application before completion.",
-               "メモリ使用量が増加し、アプリケーションの速度が低下する可能性があります。");
+    return QCoreApplication::translate("SearchLogic",
+                                       "This may consume more memory and slow down the application before completion.");
 }
 
 struct SearchLogic::FileRun {

@@ -71,7 +71,7 @@ SearchPage::SearchPage(QStringList history, SearchLogic::Hooks hooks, QWidget *p
     bar->setObjectName(QStringLiteral("searchAppBar"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 6, 12, 6);
-    auto *back = actionButton(QStringLiteral(":/icons/back.svg"), tr2("Back", "戻る"));
+    auto *back = actionButton(QStringLiteral(":/icons/back.svg"), tr("Back"));
     connect(back, &QToolButton::clicked, this, &SearchPage::closeRequested);
     row->addWidget(back);
     _field = new QLineEdit;
@@ -81,7 +81,7 @@ SearchPage::SearchPage(QStringList history, SearchLogic::Hooks hooks, QWidget *p
     _field->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid #BBBBBB; font-size: 16px; }"));
     _field->setClearButtonEnabled(true);
     row->addWidget(_field, 1);
-    _searchButton = new QPushButton(tr2("Search", "検索"));
+    _searchButton = new QPushButton(tr("Search"));
     _searchButton->setObjectName(QStringLiteral("searchButton"));
     _searchButton->setFlat(true);
     row->addWidget(_searchButton);
@@ -112,7 +112,7 @@ QWidget *SearchPage::buildRecent()
     column->setContentsMargins(16, 8, 16, 8);
     auto *switchRow = new QHBoxLayout;
     switchRow->addStretch(1);
-    _background = new QCheckBox(tr2("Enable background PDF index", "バックグラウンドPDFインデックスを有効にする"));
+    _background = new QCheckBox(tr("Enable background PDF index"));
     _background->setObjectName(QStringLiteral("backgroundIndexSwitch"));
     _background->setLayoutDirection(Qt::RightToLeft);
     switchRow->addWidget(_background);
@@ -122,16 +122,15 @@ QWidget *SearchPage::buildRecent()
         _background->setChecked(SearchUtil::instance().allowBackgroundRunning());
         fireAndForget(_logic.setBackgroundIndex(on));
     });
-    auto *hint = new QLabel(tr2("You can search Book, Section title and description, local files content (Web content excluded)",
-                                "ブック、セクションのタイトルや説明フィールドおよびデバイス内のコンテンツを検索することができます。(Webコンテンツを除く)"));
+    auto *hint = new QLabel(tr("You can search Book, Section title and description, local files content (Web content excluded)"));
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: #666666;"));
     column->addWidget(hint);
     column->addWidget(divider());
     auto *recentRow = new QHBoxLayout;
-    recentRow->addWidget(heading(tr2("Recent", "履歴")));
+    recentRow->addWidget(heading(tr("Recent")));
     recentRow->addStretch(1);
-    _clear = new QPushButton(tr2("Clear Search History", "履歴を消去"));
+    _clear = new QPushButton(tr("Clear Search History"));
     _clear->setObjectName(QStringLiteral("clearHistory"));
     _clear->setFlat(true);
     connect(_clear, &QPushButton::clicked, this, [this] { fireAndForget(_logic.clearHistory()); });
@@ -171,9 +170,9 @@ QWidget *SearchPage::buildResults()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 16);
     const std::pair<SearchResultList::Kind, QString> kinds[] = {
-        {SearchResultList::Kind::Book, tr2("FOLVANE", "フォルヴェイン")},
-        {SearchResultList::Kind::Section, tr2("SECTION", "セクション")},
-        {SearchResultList::Kind::File, tr2("CONTENT", "コンテンツ")},
+        {SearchResultList::Kind::Book, tr("FOLVANE")},
+        {SearchResultList::Kind::Section, tr("SECTION")},
+        {SearchResultList::Kind::File, tr("CONTENT")},
     };
     for (int i = 0; i < 3; ++i) {
         auto group = std::make_unique<Group>();
@@ -292,14 +291,14 @@ void SearchPage::refresh()
         g.view->relayout(tileWidth, m.narrow);
         const bool done = i == 2 ? m.fileSearchDone : !searching[i];
         if (searching[i])
-            g.status->setText(tr2("Searching...", "検索中..."));
+            g.status->setText(tr("Searching..."));
         else if (done && totals[i] == 0)
-            g.status->setText(tr2("Not Found", "見つかりませんでした"));
+            g.status->setText(tr("Not Found"));
         g.status->setVisible(searching[i] || (done && totals[i] == 0));
         g.toggle->setVisible(totals[i] > std::size_t(SearchPageModel::collapsedCount));
-        g.toggle->setText(showAll[i] ? tr2("Collapse", "表示を減らす") : tr2("Show All", "全てを表示"));
+        g.toggle->setText(showAll[i] ? tr("Collapse") : tr("Show All"));
     }
-    _filesLeft->setText(tr2("Files left to scan: ", "スキャン中のファイル：　") + QString::number(m.filesLeft));
+    _filesLeft->setText(tr("Files left to scan: ") + QString::number(m.filesLeft));
     _filesLeft->setVisible(m.filesLeft >= 1);
     _spinner->setVisible(m.pendingScans >= 1);
 }

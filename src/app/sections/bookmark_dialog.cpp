@@ -25,13 +25,13 @@ BookmarkDialog::BookmarkDialog(SectionsPtr section, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    cancel_ = new QPushButton(tr2("Cancel", "キャンセル"));
-    save_ = new QPushButton(tr2("Save", "保存"));
+    cancel_ = new QPushButton(tr("Cancel"));
+    save_ = new QPushButton(tr("Save"));
     for (QPushButton *b : {cancel_, save_}) {
         b->setFlat(true);
         b->setStyleSheet(QStringLiteral("color: #007AFF; font-size: 17px; padding: 6px 8px;"));
     }
-    column->addWidget(dialogTitleBar(cancel_, new QLabel(tr2("Edit Bookmark", "ブックマークの編集")), save_));
+    column->addWidget(dialogTitleBar(cancel_, new QLabel(tr("Edit Bookmark")), save_));
     column->addWidget(dialogTitleLine());
 
     auto *fields = new QWidget;
@@ -45,11 +45,11 @@ BookmarkDialog::BookmarkDialog(SectionsPtr section, QWidget *parent)
     toggleRow->setStyleSheet(QStringLiteral("background: white; border-radius: 8px;"));
     auto *toggle = new QHBoxLayout(toggleRow);
     toggle->setContentsMargins(16, 0, 16, 0);
-    auto *toggleLabel = new QLabel(tr2("Bookmark", "ブックマーク"));
+    auto *toggleLabel = new QLabel(tr("Bookmark"));
     toggleLabel->setStyleSheet(QStringLiteral("font-size: 17px;"));
     toggle->addWidget(toggleLabel, 1);
     switch_ = new QCheckBox;
-    switch_->setAccessibleName(tr2("Bookmark", "ブックマーク"));
+    switch_->setAccessibleName(tr("Bookmark"));
     switch_->setChecked(true);
     switch_->setStyleSheet(QStringLiteral(
         "QCheckBox::indicator { width: 44px; height: 24px; border-radius: 12px; background: #E5E5EA; }"
@@ -57,12 +57,12 @@ BookmarkDialog::BookmarkDialog(SectionsPtr section, QWidget *parent)
     toggle->addWidget(switch_);
     form->addWidget(toggleRow);
 
-    auto *caption = new QLabel(tr2("Use custom Label name", "カスタムラベル名を使う").toUpper());
+    auto *caption = new QLabel(tr("Use custom Label name").toUpper());
     caption->setStyleSheet(QStringLiteral("color: #6D6D72; font-size: 13px; padding: 16px 16px 0 16px;"));
     form->addWidget(caption);
     label_ = new QPlainTextEdit(section_->bookMarkText.value_or(QString()));
     label_->setFixedHeight(104);
-    label_->setAccessibleName(tr2("Use custom Label name", "カスタムラベル名を使う"));
+    label_->setAccessibleName(tr("Use custom Label name"));
     label_->setTabChangesFocus(true);
     label_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: none; border-radius: 8px;"
                                          " font-size: 17px; padding: 6px; }"));

@@ -34,8 +34,8 @@ HeadlineDialog::HeadlineDialog(HeadlinePtr headline, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    cancel_ = new QPushButton(tr2("Cancel", "キャンセル"));
-    done_ = new QPushButton(tr2("Done", "完了"));
+    cancel_ = new QPushButton(tr("Cancel"));
+    done_ = new QPushButton(tr("Done"));
     for (QPushButton *b : {cancel_, done_}) {
         b->setFlat(true);
         b->setStyleSheet(QStringLiteral("color: #007AFF; font-size: 17px; padding: 6px 8px;"));
@@ -43,7 +43,7 @@ HeadlineDialog::HeadlineDialog(HeadlinePtr headline, QWidget *parent)
     TitleBarLook look;
     look.height = 0;
     look.margins = QMargins(12, 6, 12, 6);
-    column->addWidget(dialogTitleBar(cancel_, new QLabel(tr2("New Headline", "新しい見出し")), done_, look));
+    column->addWidget(dialogTitleBar(cancel_, new QLabel(tr("New Headline")), done_, look));
     column->addWidget(dialogTitleLine());
 
     fields_ = new QWidget;
@@ -52,10 +52,10 @@ HeadlineDialog::HeadlineDialog(HeadlinePtr headline, QWidget *parent)
     form->setSpacing(12);
     title_ = new QLineEdit(headline_->headlineTitle.value_or(QString()));
     title_->setFixedHeight(44);
-    title_->setAccessibleName(tr2("Title", "タイトル"));
+    title_->setAccessibleName(tr("Title"));
     description_ = new QPlainTextEdit(normaliseBreaks(headline_->headlineDescription.value_or(QString())));
     description_->setFixedHeight(262);
-    description_->setAccessibleName(tr2("Description", "説明"));
+    description_->setAccessibleName(tr("Description"));
     description_->moveCursor(QTextCursor::End);
     form->addWidget(title_);
     form->addWidget(description_);
@@ -121,7 +121,7 @@ QCoro::Task<> HeadlineDialog::save()
 {
     QPointer<HeadlineDialog> self(this);
     if (title_->text().isEmpty()) {
-        co_await AlertUtil::show(tr2("Title", "タイトル") + tr2(" can not be empty!", "を入力してください"));
+        co_await AlertUtil::show(tr("Title") + tr(" can not be empty!"));
         co_return;
     }
     if (!self)

@@ -187,15 +187,15 @@ SectionCopyDialog::SectionCopyDialog(QString bookId, std::vector<BookPtr> loaded
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    cancel_ = new QPushButton(tr2("Cancel", "キャンセル"));
-    copy_ = new QPushButton(tr2("Copy", "コピー"));
+    cancel_ = new QPushButton(tr("Cancel"));
+    copy_ = new QPushButton(tr("Copy"));
     cancel_->setFlat(true);
     copy_->setFlat(true);
     cancel_->setStyleSheet(QStringLiteral("font-size: 17px; color: black; padding: 6px;"));
     TitleBarLook look;
     look.titleStyle = QStringLiteral("font-size: 17px; font-weight: 500;");
     look.barStyle = QStringLiteral("background: #ECEDF0;");
-    column->addWidget(dialogTitleBar(cancel_, new QLabel(tr2("Copy Section", "セクションをコピー")), copy_, look));
+    column->addWidget(dialogTitleBar(cancel_, new QLabel(tr("Copy Section")), copy_, look));
     column->addWidget(dialogTitleLine());
     list_ = new QListView;
     list_->setFrameShape(QFrame::NoFrame);

@@ -282,8 +282,8 @@ SectionDialog::~SectionDialog() = default;
 
 QWidget *SectionDialog::buildMainTitle()
 {
-    cancel_ = barButton(tr2("Cancel", "キャンセル"), QStringLiteral("cancelButton"));
-    done_ = barButton(tr2("Done", "完了"), QStringLiteral("doneButton"));
+    cancel_ = barButton(tr("Cancel"), QStringLiteral("cancelButton"));
+    done_ = barButton(tr("Done"), QStringLiteral("doneButton"));
     heading_ = new QLabel;
     connect(cancel_, &QPushButton::clicked, this, &SectionDialog::reject);
     connect(done_, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
@@ -303,13 +303,13 @@ QWidget *SectionDialog::buildMainContent()
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
 
-    column->addWidget(groupHeading(tr2("SECTION TITLE", "セクションタイトル")));
+    column->addWidget(groupHeading(tr("SECTION TITLE")));
     auto *titleGroup = whiteGroup();
     switchRow_ = new QWidget;
     switchRow_->setMinimumHeight(48);
     auto *switchLayout = new QHBoxLayout(switchRow_);
     switchLayout->setContentsMargins(16, 0, 16, 0);
-    auto *switchLabel = new QLabel(tr2("Put all file in one section", "全てのファイルを１つのセクションに入れる"));
+    auto *switchLabel = new QLabel(tr("Put all file in one section"));
     switchLabel->setStyleSheet(QStringLiteral("font-size: 16px;"));
     switchLabel->setWordWrap(true);
     allInOne_ = new QCheckBox;
@@ -327,17 +327,17 @@ QWidget *SectionDialog::buildMainContent()
     auto *titleColumn = new QVBoxLayout(titleRows_);
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(0);
-    title_ = textField(tr2("Title", "タイトル"));
-    description_ = textField(tr2("Description", "説明"));
-    titleColumn->addWidget(fieldRow(tr2("Title", "タイトル"), title_));
+    title_ = textField(tr("Title"));
+    description_ = textField(tr("Description"));
+    titleColumn->addWidget(fieldRow(tr("Title"), title_));
     titleColumn->addWidget(divider());
-    titleColumn->addWidget(fieldRow(tr2("Description", "説明"), description_));
+    titleColumn->addWidget(fieldRow(tr("Description"), description_));
     titleGroup->layout()->addWidget(titleRows_);
     column->addWidget(titleGroup);
     connect(title_, &QLineEdit::textChanged, this, [this](const QString &t) { state_->title = t; });
     connect(description_, &QLineEdit::textChanged, this, [this](const QString &t) { state_->description = t; });
 
-    column->addWidget(groupHeading(tr2("SECTION CONTENT", "セクションコンテンツ")));
+    column->addWidget(groupHeading(tr("SECTION CONTENT")));
     filesGroup_ = whiteGroup();
     rows_ = new SectionFileRows(state_, this);
     list_ = new QListView;
@@ -349,11 +349,11 @@ QWidget *SectionDialog::buildMainContent()
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setAccessibleName(tr2("SECTION CONTENT", "セクションコンテンツ"));
+    list_->setAccessibleName(tr("SECTION CONTENT"));
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
     filesGroup_->layout()->addWidget(list_);
-    add_ = new QPushButton(tr2("Add", "追加") + QStringLiteral("…"));
+    add_ = new QPushButton(tr("Add") + QStringLiteral("…"));
     add_->setObjectName(QStringLiteral("addButton"));
     add_->setFlat(true);
     add_->setCursor(Qt::PointingHandCursor);
@@ -365,7 +365,7 @@ QWidget *SectionDialog::buildMainContent()
     column->addWidget(filesGroup_);
 
     urlGroup_ = whiteGroup();
-    url_ = textField(tr2("Enter URL", "URLを入力"));
+    url_ = textField(tr("Enter URL"));
     url_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     urlGroup_->layout()->addWidget(fieldRow(QStringLiteral("URL"), url_));
     column->addWidget(urlGroup_);
@@ -381,11 +381,11 @@ QWidget *SectionDialog::buildMainContent()
 
 QWidget *SectionDialog::buildRenameTitle()
 {
-    back_ = barButton(tr2("Back", "戻る"), QStringLiteral("backButton"));
-    renameDone_ = barButton(tr2("Done", "完了"), QStringLiteral("renameDoneButton"));
+    back_ = barButton(tr("Back"), QStringLiteral("backButton"));
+    renameDone_ = barButton(tr("Done"), QStringLiteral("renameDoneButton"));
     connect(back_, &QPushButton::clicked, this, [this] { state_->backFromRename(); });
     connect(renameDone_, &QPushButton::clicked, this, [this] { state_->finishRename(); });
-    return titleBar(back_, new QLabel(tr2("Rename File", "ファイル名の変更")), renameDone_);
+    return titleBar(back_, new QLabel(tr("Rename File")), renameDone_);
 }
 
 QWidget *SectionDialog::buildRenameContent()
@@ -413,8 +413,8 @@ QWidget *SectionDialog::buildRenameContent()
     lineLayout->addWidget(renameSize_);
     group->layout()->addWidget(line);
     group->layout()->addWidget(divider());
-    rename_ = textField(tr2("Title", "タイトル"));
-    group->layout()->addWidget(fieldRow(tr2("Title", "タイトル"), rename_));
+    rename_ = textField(tr("Title"));
+    group->layout()->addWidget(fieldRow(tr("Title"), rename_));
     column->addWidget(group);
     column->addStretch(1);
     connect(rename_, &QLineEdit::textChanged, this, [this](const QString &t) { state_->renameText = t; });

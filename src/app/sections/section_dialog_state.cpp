@@ -75,8 +75,8 @@ QString SectionDialogState::heading() const
     if (section->id)
         return section->title.value_or(QString());
     if (kind() == Kind::web)
-        return tr2(" New Web Section", " 新規Webセクション");
-    return tr2(" New Section", " 新規セクション");
+        return tr(" New Web Section");
+    return tr(" New Section");
 }
 
 std::vector<int> SectionDialogState::shownRows() const
@@ -261,7 +261,7 @@ QCoro::Task<std::optional<std::vector<SectionsPtr>>> SectionDialogState::saveOne
     QPointer<SectionDialogState> self(this);
     // Blanks alone (ideographic spaces too) are no title.
     if (title.trimmed().isEmpty()) {
-        co_await alert(tr2("Title", "タイトル") + tr2(" can not be empty!", "を入力してください"), std::nullopt);
+        co_await alert(tr("Title") + tr(" can not be empty!"), std::nullopt);
         co_return std::nullopt;
     }
     // Kept in locals: the copies below are awaited one by one.
@@ -354,7 +354,7 @@ QCoro::Task<std::vector<SectionsPtr>> SectionDialogState::addFileSections()
         fresh->title = row.title.value_or(QString());
         if (isPictureOrVideo(copied)) {
             if (mode == QLatin1String("untitled"))
-                fresh->title = tr2("Untitled", "無題");
+                fresh->title = tr("Untitled");
             else if (mode == QLatin1String("gps"))
                 fresh->title = locality;
             else if (mode == QLatin1String("Time"))

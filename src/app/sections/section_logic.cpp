@@ -19,6 +19,7 @@
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
@@ -369,11 +370,12 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
     request.wanted = [guard] { return !guard.isNull(); };
     const SectionService::CopyResult result = co_await SectionService::copy(std::move(request));
     if (!result.notLocal.empty())
-        LoadingManager::showErrorSync(tr2("Not copied, the files are not downloaded: ",
-                                          "ファイルがダウンロードされていないためコピーできません: ")
+        LoadingManager::showErrorSync(QCoreApplication::translate("SectionLogic",
+                                                                  "Not copied, the files are not downloaded: ")
                                       + titlesOf(result.notLocal));
     if (!result.failed.empty())
-        LoadingManager::showErrorSync(tr2("Could not copy: ", "コピーできませんでした: ") + titlesOf(result.failed));
+        LoadingManager::showErrorSync(QCoreApplication::translate("SectionLogic",
+                                                                  "Could not copy: ") + titlesOf(result.failed));
     if (!guard)
         co_return;
     {
@@ -426,7 +428,8 @@ void SectionLogic::reportSkipped(const QStringList &paths)
     QStringList names;
     for (const QString &path : paths)
         names << QFileInfo(path).fileName();
-    LoadingManager::showErrorSync(tr2("Not added: ", "追加できませんでした: ") + names.join(QStringLiteral(", ")));
+    LoadingManager::showErrorSync(QCoreApplication::translate("SectionLogic",
+                                                              "Not added: ") + names.join(QStringLiteral(", ")));
 }
 
 QCoro::Task<QStringList> SectionLogic::dragFiles(SectionsPtr section, std::vector<DroppedFile> files)
@@ -517,7 +520,7 @@ QCoro::Task<> SectionLogic::sync()
     using Outcome = BookService::Refresh::Outcome;
     switch (refreshed.outcome) {
     case Outcome::unreachable:
-        LoadingManager::showErrorSync(tr2("Could not reach the server", "サーバーに接続できませんでした"));
+        LoadingManager::showErrorSync(QCoreApplication::translate("SectionLogic", "Could not reach the server"));
         co_return;
     case Outcome::gone: {
         auto &books = host->books();

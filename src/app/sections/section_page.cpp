@@ -110,7 +110,7 @@ SectionPage::SectionPage(SectionModel *model, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *back = actionButton(QStringLiteral(":/icons/back.svg"), tr2("Back", "戻る"));
+    auto *back = actionButton(QStringLiteral(":/icons/back.svg"), tr("Back"));
     connect(back, &QToolButton::clicked, this, [] {
         if (auto *nav = Navigator::instance())
             nav->pop();
@@ -144,8 +144,7 @@ SectionPage::SectionPage(SectionModel *model, QWidget *parent)
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
     connect(list_, &QListView::clicked, this, &SectionPage::activate);
-    empty_ = new QLabel(tr2("Click the \"+\" button to add various files you need.",
-                            "「+」ボタンをクリックして必要な様々なファイルを追加してください。"),
+    empty_ = new QLabel(tr("Click the \"+\" button to add various files you need."),
                         body_);
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setWordWrap(true);
@@ -154,10 +153,10 @@ SectionPage::SectionPage(SectionModel *model, QWidget *parent)
     {
         auto *errorColumn = new QVBoxLayout(error_);
         errorColumn->addStretch(1);
-        auto *text = new QLabel(tr2("Book not found", "ブックが見つかりません"), error_);
+        auto *text = new QLabel(tr("Book not found"), error_);
         text->setAlignment(Qt::AlignCenter);
         text->setStyleSheet(QStringLiteral("color: grey; font-size: 18px;"));
-        auto *close = new QPushButton(tr2("Close", "閉じる"), error_);
+        auto *close = new QPushButton(tr("Close"), error_);
         connect(close, &QPushButton::clicked, this, [] {
             if (auto *nav = Navigator::instance())
                 nav->pop();
@@ -176,14 +175,14 @@ SectionPage::SectionPage(SectionModel *model, QWidget *parent)
     column->addWidget(editBar_);
 
     std::vector<MenuItemData> addMenu{
-        MenuItemData::addMenuEntry(QStringLiteral(":/icons/upload.svg"), tr2("Add Photos and Videos", "写真やビデオを追加"),
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/upload.svg"), tr("Add Photos and Videos"),
                                    QStringLiteral("photos")),
-        MenuItemData::addMenuEntry(QStringLiteral(":/icons/file.svg"), tr2("Add Files", "複数のファイルを追加"),
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/file.svg"), tr("Add Files"),
                                    QStringLiteral("files")),
-        MenuItemData::addMenuEntry(QStringLiteral(":/icons/link.svg"), tr2("Add Website", "Webサイトを追加"),
+        MenuItemData::addMenuEntry(QStringLiteral(":/icons/link.svg"), tr("Add Website"),
                                    QStringLiteral("website")),
         MenuItemData::addMenuEntry(QStringLiteral(":/icons/import.svg"),
-                                   tr2("Import Section File", "FolvaneXセクションファイル(.fvs)のインポート"),
+                                   tr("Import Section File"),
                                    QStringLiteral("section"))};
     fab_ = new FabWithBubbleMenu([this](const QString &value) { fireAndForget(onMenuItemTap(value)); },
                                  std::move(addMenu), {}, this);
@@ -204,9 +203,9 @@ SectionPage::~SectionPage()
 
 void SectionPage::buildActions()
 {
-    refreshButton_ = actionButton(QStringLiteral(":/icons/refresh.svg"), tr2("Refresh", "更新"));
+    refreshButton_ = actionButton(QStringLiteral(":/icons/refresh.svg"), tr("Refresh"));
     connect(refreshButton_, &QToolButton::clicked, this, [this] { fireAndForget(model_->logic().sync()); });
-    sortButton_ = actionButton(QStringLiteral(":/icons/sort.svg"), tr2("Sort", "並べ替え"));
+    sortButton_ = actionButton(QStringLiteral(":/icons/sort.svg"), tr("Sort"));
     connect(sortButton_, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
         const auto settings = host_->settings();
@@ -221,26 +220,26 @@ void SectionPage::buildActions()
             model_->logic().sort(chosen->data().toString());
     });
     // Until the autoplay dialog exists its hook is empty and the icon says so.
-    mapViewButton_ = actionButton(QStringLiteral(":/icons/mapping_view.svg"), tr2("Mapping View", "マップビュー"));
+    mapViewButton_ = actionButton(QStringLiteral(":/icons/mapping_view.svg"), tr("Mapping View"));
     connect(mapViewButton_, &QToolButton::clicked, this, [this] {
         if (const auto &open = dialogs().mapViewPlayer)
             fireAndForget(open(model_->book(), sectionOpener()));
         else
             LoadingManager::notAvailable();
     });
-    autoplayButton_ = actionButton(QStringLiteral(":/icons/autoplay.svg"), tr2("Autoplay", "自動再生"));
+    autoplayButton_ = actionButton(QStringLiteral(":/icons/autoplay.svg"), tr("Autoplay"));
     connect(autoplayButton_, &QToolButton::clicked, this, [this] {
         if (const auto &open = dialogs().autoplay)
             fireAndForget(open(model_->book()));
         else
             LoadingManager::notAvailable();
     });
-    editButton_ = actionButton(QStringLiteral(":/icons/edit.svg"), tr2("Edit", "編集"));
+    editButton_ = actionButton(QStringLiteral(":/icons/edit.svg"), tr("Edit"));
     connect(editButton_, &QToolButton::clicked, this, [this] {
         if (!model_->sections().empty())
             model_->logic().edit();
     });
-    reorderButton_ = actionButton(QStringLiteral(":/icons/reorder.svg"), tr2("Reorder Mode", "並べ替え"));
+    reorderButton_ = actionButton(QStringLiteral(":/icons/reorder.svg"), tr("Reorder Mode"));
     connect(reorderButton_, &QToolButton::clicked, this, [this] { model_->logic().reorder(); });
     viewButton_ = actionButton(QStringLiteral(":/icons/menu.svg"), QStringLiteral("List View"));
     connect(viewButton_, &QToolButton::clicked, this, [this] { model_->logic().changeView(); });
@@ -580,7 +579,7 @@ QCoro::Task<> SectionPage::onAction(int code)
         const QString folder = co_await model_->logic().export_(selected);
         if (folder.isEmpty())
             break;
-        LoadingManager::showToast(tr2("Saved In : ", "保存先 : ") + QLatin1Char('"') + folder + QLatin1Char('"'));
+        LoadingManager::showToast(tr("Saved In : ") + QLatin1Char('"') + folder + QLatin1Char('"'));
         break;
     }
     case 4:
@@ -589,7 +588,7 @@ QCoro::Task<> SectionPage::onAction(int code)
         break;
     case 5: {
         const auto sure = co_await AlertUtil::showChoiceDialog(
-            std::nullopt, tr2("Are you sure you want to delete the selected items?", "選択した項目を削除しますか?"));
+            std::nullopt, tr("Are you sure you want to delete the selected items?"));
         if (!self || sure != true)
             co_return;
         co_await model_->logic().delete_(selected);
@@ -647,7 +646,7 @@ QCoro::Task<> SectionPage::onMenuItemTap(QString value)
         else if (mode == QLatin1String("filename"))
             args.title = CommonUtil::getTitle(QFileInfo(*picked).fileName());
         else
-            args.title = tr2("Untitled", "無題");
+            args.title = tr("Untitled");
         if (!self)
             co_return;
         SectionsPtr section = Sections::create(args);

@@ -40,10 +40,8 @@
 
 QString AppStartup::unrememberedSignInText()
 {
-    return tr2("No secure storage (keyring) is available on this desktop, so your sign-in is kept only until "
-               "Folvane X closes. You will have to sign in again next time.",
-               "このデスクトップでは安全な保管場所(キーリング)を利用できないため、サインイン情報はFolvane Xを"
-               "終了するまでしか保持されません。次回は再度サインインが必要です。");
+    return tr("No secure storage (keyring) is available on this desktop, so your sign-in is kept only until "
+               "Folvane X closes. You will have to sign in again next time.");
 }
 
 AppStartup::AppStartup(QStringList arguments, QObject *parent) : QObject(parent), _arguments(std::move(arguments))
@@ -54,7 +52,7 @@ AppStartup::AppStartup(QStringList arguments, QObject *parent) : QObject(parent)
     initWebView = [] {};
     showError = [](QString message) -> QCoro::Task<> {
         auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Folvane X"),
-                                    tr2("Folvane X could not start.", "Folvane Xを起動できませんでした。") + QStringLiteral("\n\n")
+                                    tr("Folvane X could not start.") + QStringLiteral("\n\n")
                                         + ErrorCapture::mask(message));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
@@ -141,7 +139,7 @@ QCoro::Task<> AppStartup::body()
                 std::fprintf(stderr, "Folvane X: %s\n", qPrintable(text));
                 return;
             }
-            fireAndForget(AlertUtil::show(text, tr2("Sign-in will not be remembered", "サインインは記憶されません"),
+            fireAndForget(AlertUtil::show(text, tr("Sign-in will not be remembered"),
                                           window->navigator()));
         });
     });

@@ -194,7 +194,7 @@ QWidget *BurgerMenu::header()
     const std::optional<UserBean> user = _model ? _model->userInfo() : std::nullopt;
     row->addWidget(new Avatar(user, header));
     if (!user) {
-        auto *login = new QPushButton(tr2("Login", "ログイン"), header);
+        auto *login = new QPushButton(tr("Login"), header);
         login->setObjectName(QStringLiteral("loginButton"));
         login->setFixedSize(134, 34);
         login->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #202020; border-radius: 17px; "
@@ -289,22 +289,22 @@ void BurgerMenu::build(bool connected)
     };
     const int unread = GlobalConfig::exists() ? GlobalConfig::getInitilazedInstance().unreadMessageCount : 0;
 
-    addEntry(tr2("Folvane", "フォルヴェイン"), QStringLiteral(":/icons/folder.svg"), select(QStringLiteral("Folvane"), false));
+    addEntry(tr("Folvane"), QStringLiteral(":/icons/folder.svg"), select(QStringLiteral("Folvane"), false));
     if (connected) {
-        addEntry(tr2("Messages", "メッセージ"), QStringLiteral(":/icons/mail.svg"), select(QStringLiteral("Messages"), true),
+        addEntry(tr("Messages"), QStringLiteral(":/icons/mail.svg"), select(QStringLiteral("Messages"), true),
                  badgeText(unread));
-        addEntry(tr2("Sharing", "共有"), QStringLiteral(":/icons/share.svg"), select(QStringLiteral("Sharing"), false));
-        addEntry(tr2("Access Code", "アクセスコード"), QStringLiteral(":/icons/qr_code.svg"), dialog(QStringLiteral("accessCode")));
-        addEntry(tr2("Workgroup", "ワークグループ"), QStringLiteral(":/icons/user.svg"), select(QStringLiteral("Workgroup"), false));
+        addEntry(tr("Sharing"), QStringLiteral(":/icons/share.svg"), select(QStringLiteral("Sharing"), false));
+        addEntry(tr("Access Code"), QStringLiteral(":/icons/qr_code.svg"), dialog(QStringLiteral("accessCode")));
+        addEntry(tr("Workgroup"), QStringLiteral(":/icons/user.svg"), select(QStringLiteral("Workgroup"), false));
         if (signedIn)
-            addEntry(tr2("Account Management", "アカウント管理"), QStringLiteral(":/icons/user.svg"),
+            addEntry(tr("Account Management"), QStringLiteral(":/icons/user.svg"),
                      dialog(QStringLiteral("accounts")));
     }
-    addEntry(tr2("Settings", "設定"), QStringLiteral(":/icons/settings.svg"), dialog(QStringLiteral("settings")));
-    addEntry(tr2("Question Studio", "クエスチョン スタジオ"), QStringLiteral(":/icons/edit.svg"),
+    addEntry(tr("Settings"), QStringLiteral(":/icons/settings.svg"), dialog(QStringLiteral("settings")));
+    addEntry(tr("Question Studio"), QStringLiteral(":/icons/edit.svg"),
              select(QStringLiteral("Questions Studio"), false));
-    addEntry(tr2("Feedback", "フィードバック"), QStringLiteral(":/icons/mail.svg"), dialog(QStringLiteral("feedback")));
-    addEntry(tr2("About", "Folvane Xについて"), QStringLiteral(":/icons/info.svg"), dialog(QStringLiteral("about")));
+    addEntry(tr("Feedback"), QStringLiteral(":/icons/mail.svg"), dialog(QStringLiteral("feedback")));
+    addEntry(tr("About"), QStringLiteral(":/icons/info.svg"), dialog(QStringLiteral("about")));
     list->addStretch(1);
     _layout->addWidget(_content);
     _built = true;

@@ -13,6 +13,7 @@
 #include "app/session/shell_ui.h"
 #include "base/loading_manager.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -155,11 +156,9 @@ QCoro::Task<bool> DeepLinkHandler::acceptServer(QString host)
         co_return false;
     // A link could aim the password of the sign-in screen at any host: the
     // user sees the host and decides.
-    const QString title = tr2("Unknown server", "不明なサーバー");
-    const QString text = L10n::text(
-        QStringLiteral("This link signs in at \"%1\", which is not a known Folvane X server. Continue only if you trust it.")
-            .arg(host),
-        QStringLiteral("このリンクは既知のFolvane Xサーバーではない「%1」でサインインします。信頼できる場合のみ続けてください。").arg(host));
+    const QString title = QCoreApplication::translate("DeepLinkHandler", "Unknown server");
+    const QString text = QCoreApplication::translate("DeepLinkHandler",
+                                                     "This link signs in at \"%1\", which is not a known Folvane X server. Continue only if you trust it.").arg(host);
     const bool yes = co_await model->ui()->confirm(title, text);
     co_return yes && model;
 }
@@ -205,7 +204,8 @@ QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
         co_return;
     if (user && user->userName == email && serverLabel(storedUrl) == linkLabel) {
         const bool join = co_await model->ui()->confirm(
-            tr2("Please confirm you want to join that Workgroup.", "そのワークグループに参加してもよろしいですか?"), QString());
+            QCoreApplication::translate("DeepLinkHandler",
+                                        "Please confirm you want to join that Workgroup."), QString());
         if (!join || !model || kioskHolds())
             co_return;
         co_await ApiService::_getInstance().acceptInvitation(*invitation);
@@ -213,10 +213,10 @@ QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
             model->logic().setSelection(QStringLiteral("Workgroup"));
         co_return;
     }
-    const QString title = L10n::text(QStringLiteral("The user '") + *email + QStringLiteral("' is invited by Invitation Code."),
-                                     *email + QStringLiteral("\n宛てに招待コードが届いています"));
-    const QString text = tr2("Do you want to logout and sign up with this Invitation Code?",
-                             "現在のアカウントをログアウトして\n招待コードを使ってサインインしますか?");
+    const QString title = QCoreApplication::translate("DeepLinkHandler", "The user '%1' is invited by Invitation Code.")
+                              .arg(*email);
+    const QString text = QCoreApplication::translate("DeepLinkHandler",
+                                                     "Do you want to logout and sign up with this Invitation Code?");
     const bool yes = co_await model->ui()->confirm(title, text);
     if (!yes || !model)
         co_return;
@@ -241,11 +241,12 @@ QCoro::Task<> DeepLinkHandler::addAccessCode(std::optional<QString> code)
     // No account is changed without a signed-in user, a well-formed code
     // and the user's consent.
     if (!config.user() || !config.user()->userName) {
-        LoadingManager::showErrorSync(tr2("Sign in to add an access code.", "アクセスコードを追加するにはサインインしてください。"));
+        LoadingManager::showErrorSync(QCoreApplication::translate("DeepLinkHandler", "Sign in to add an access code."));
         co_return;
     }
     if (!code || !validAccessCode(*code)) {
-        LoadingManager::showErrorSync(tr2("The link holds no valid access code.", "リンクに有効なアクセスコードがありません。"));
+        LoadingManager::showErrorSync(QCoreApplication::translate("DeepLinkHandler",
+                                                                  "The link holds no valid access code."));
         co_return;
     }
     if (config.user()->accessCodes && config.user()->accessCodes->contains(*code))
@@ -253,9 +254,8 @@ QCoro::Task<> DeepLinkHandler::addAccessCode(std::optional<QString> code)
     if (!model->ui())
         co_return;
     const bool yes = co_await model->ui()->confirm(
-        tr2("Access Code", "アクセスコード"),
-        L10n::text(QStringLiteral("Add the access code \"%1\" to your account?").arg(*code),
-                   QStringLiteral("アクセスコード「%1」をアカウントに追加しますか?").arg(*code)));
+        QCoreApplication::translate("DeepLinkHandler", "Access Code"),
+        QCoreApplication::translate("DeepLinkHandler", "Add the access code \"%1\" to your account?").arg(*code));
     if (!yes || !model || !GlobalConfig::exists())
         co_return;
     GlobalConfig &after = GlobalConfig::getInitilazedInstance();

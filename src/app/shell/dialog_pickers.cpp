@@ -4,6 +4,7 @@
 
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -35,7 +36,8 @@ QString DialogFilePicker::nameFilter(const std::optional<QStringList> &extension
     QStringList patterns;
     for (const QString &extension : *extensions)
         patterns << QStringLiteral("*.") + extension;
-    return tr2("Files", "ファイル") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    return QCoreApplication::translate("DialogPickers",
+                                       "Files") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 QCoro::Task<std::optional<QList<PickedFile>>> DialogFilePicker::pickFiles(std::optional<QStringList> extensions,
@@ -71,7 +73,8 @@ QCoro::Task<std::optional<QString>> DialogPicturePicker::takePhoto(int imageQual
     Q_UNUSED(imageQuality);
     auto *dialog = new QFileDialog(_parent ? _parent() : nullptr);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(tr2("Pictures", "画像") + QStringLiteral(" (*.jpg *.jpeg *.png)"));
+    dialog->setNameFilter(QCoreApplication::translate("DialogPickers",
+                                                      "Pictures") + QStringLiteral(" (*.jpg *.jpeg *.png)"));
     const auto paths = co_await run(dialog);
     if (!paths)
         co_return std::nullopt;

@@ -13,7 +13,7 @@
 
 MainWindow::MainWindow(GlobalModel *model, QWidget *parent) : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("Folvane X"));
+    setWindowTitle(QStringLiteral("Folvane X")); // not translated: the product name
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     fitToScreen();
     // Quits from anywhere in the window, dialogs included.

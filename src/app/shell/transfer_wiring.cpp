@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "archives/import_util.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -39,7 +40,7 @@ void installTransfer(SectionHost &sections, BookPageDialogs &books)
         co_await SectionImport::importSection(std::move(book), std::move(save));
     };
     sections.exportSection = [](SectionsPtr section, QString folder, QString title) -> QCoro::Task<bool> {
-        BusyProgress busy(tr2("Exporting…", "エクスポート中…"));
+        BusyProgress busy(QCoreApplication::translate("TransferWiring", "Exporting…"));
         ImportUtil::Progress progress = busy.reporter();
         co_return co_await ImportUtil::exportFVXSection(std::move(section), std::move(folder), std::move(title),
                                                         std::move(progress));

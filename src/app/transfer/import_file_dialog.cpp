@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "base/async.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QListView>
@@ -25,7 +26,7 @@ const QColor grey(0x8E, 0x8E, 0x93);
 const QColor lightGrey(0xAE, 0xAE, 0xB2);
 const QColor separator(0xE5, 0xE5, 0xEA);
 
-QString busyText() { return tr2("Importing…", "インポート中…"); }
+QString busyText() { return QCoreApplication::translate("ImportFileDialog", "Importing…"); }
 } // namespace
 
 // ---------------------------------------------------------------- rows
@@ -180,7 +181,7 @@ ImportFileDialog::ImportFileDialog(QList<PickedFile> files, QWidget *parent)
                                        "QProgressBar::chunk { background: #34C759; }"));
     column->addWidget(_bar);
 
-    auto *label = new QLabel(tr2("Question List", "Question List"));
+    auto *label = new QLabel(tr("Question List"));
     label->setStyleSheet(QStringLiteral("font-size: 13px; color: #8E8E93;"));
     label->setContentsMargins(sidePadding, 10, sidePadding, 6);
     column->addWidget(label);
@@ -238,7 +239,7 @@ ImportFileDialog::ImportFileDialog(QList<PickedFile> files, QWidget *parent)
 
 void ImportFileDialog::rebuild()
 {
-    _title->setText(tr2("Import Book", "FolvaneXブック(.fvx)のインポート") + QStringLiteral(" (")
+    _title->setText(tr("Import Book") + QStringLiteral(" (")
                     + QString::number(_state->succeed) + QLatin1Char('/') + QString::number(_state->files.size())
                     + QLatin1Char(')'));
     _bar->setValue(_state->succeed);
@@ -258,13 +259,13 @@ void ImportFileDialog::rebuild()
     };
     switch (_state->phase()) {
     case ImportFileDialogState::Phase::Running:
-        look(tr2("Cancel Import", "インポートを中止"), true, "#FF3B30");
+        look(tr("Cancel Import"), true, "#FF3B30");
         break;
     case ImportFileDialogState::Phase::Stopping:
-        look(tr2("Cancel Import", "インポートを中止") + QStringLiteral("……"), false, "#8E8E93");
+        look(tr("Cancel Import") + QStringLiteral("……"), false, "#8E8E93");
         break;
     case ImportFileDialogState::Phase::Finished:
-        look(tr2("Done", "完了"), true, "#007AFF");
+        look(tr("Done"), true, "#007AFF");
         break;
     }
     const bool busy = _started && _state->phase() != ImportFileDialogState::Phase::Finished;

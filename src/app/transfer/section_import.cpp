@@ -7,6 +7,7 @@
 #include "base/async.h"
 #include "platform/file_picking.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 QCoro::Task<> SectionImport::importSection(BookPtr book, ImportUtil::SaveSection save, Navigator *navigator)
@@ -19,7 +20,7 @@ QCoro::Task<> SectionImport::importSection(BookPtr book, ImportUtil::SaveSection
 QCoro::Task<> SectionImport::importPath(BookPtr book, QString path, ImportUtil::SaveSection save, Navigator *navigator)
 {
     if (path.isEmpty() || !(path.endsWith(QLatin1String(".fvs")) || path.endsWith(QLatin1String(".fvz")))) {
-        co_await AlertUtil::show(tr2("Please pick a FVZ or FVS file", "FVZファイルまたはFVSファイルを選択してください"),
+        co_await AlertUtil::show(QCoreApplication::translate("SectionImport", "Please pick a FVZ or FVS file"),
                                  std::nullopt, navigator);
         co_return;
     }
@@ -27,14 +28,16 @@ QCoro::Task<> SectionImport::importPath(BookPtr book, QString path, ImportUtil::
     const QString folder = info.absolutePath() + QLatin1Char('/');
     const QString name = info.fileName();
     auto onError = [navigator](std::optional<QString>) {
-        fireAndForget(AlertUtil::show(tr2("Failed to import File", "読み込めませんでした"), std::nullopt, navigator));
+        fireAndForget(AlertUtil::show(QCoreApplication::translate("SectionImport",
+                                                                  "Failed to import File"), std::nullopt, navigator));
     };
     auto onSuccess = [navigator](bool done) {
         if (done)
-            fireAndForget(AlertUtil::show(tr2("Import Complete", "読み込みが完了しました"),
-                                          tr2("Success", "成功しました"), navigator));
+            fireAndForget(AlertUtil::show(QCoreApplication::translate("SectionImport", "Import Complete"),
+                                          QCoreApplication::translate("SectionImport", "Success"), navigator));
         else
-            fireAndForget(AlertUtil::show(tr2("Failed to import File", "読み込めませんでした"), std::nullopt, navigator));
+            fireAndForget(AlertUtil::show(QCoreApplication::translate("SectionImport",
+                                                                      "Failed to import File"), std::nullopt, navigator));
     };
     auto task = [book, folder, name, save](std::shared_ptr<CancelToken> token) -> QCoro::Task<bool> {
         // Cancelled before the save, the import stops and removes what it
@@ -46,5 +49,6 @@ QCoro::Task<> SectionImport::importPath(BookPtr book, QString path, ImportUtil::
         };
         co_return co_await ImportUtil::importFVXSection(book, folder, name, guarded);
     };
-    showSpinnerDialogWithCancel<bool>(navigator, onError, onSuccess, task, tr2("Import File", "ファイルの読み込み"));
+    showSpinnerDialogWithCancel<bool>(navigator, onError, onSuccess, task, QCoreApplication::translate("SectionImport",
+                                                                                                       "Import File"));
 }

@@ -19,12 +19,12 @@ FileDownloadProgress::FileDownloadProgress(FilePtr file, std::function<void()> o
     _bar->setTextVisible(false);
     _bar->setFixedHeight(6);
     column->addWidget(_bar);
-    _error = new QLabel(tr2("The file could not be downloaded.", "ファイルをダウンロードできませんでした。"), this);
+    _error = new QLabel(tr("The file could not be downloaded."), this);
     _error->setObjectName(QStringLiteral("downloadError"));
     _error->setAlignment(Qt::AlignCenter);
     _error->setWordWrap(true);
     column->addWidget(_error);
-    _retry = new QPushButton(tr2("Retry", "再試行"), this);
+    _retry = new QPushButton(tr("Retry"), this);
     _retry->setObjectName(QStringLiteral("downloadRetry"));
     column->addWidget(_retry, 0, Qt::AlignCenter);
     column->addStretch();

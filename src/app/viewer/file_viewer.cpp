@@ -127,7 +127,7 @@ void drop(ViewerPageSlot *slot)
 QToolButton *fullScreenButton(QWidget *parent, FileViewer *viewer)
 {
     auto *b = viewerBarButton(parent, QStringLiteral("fullScreen"), QStringLiteral("icon_full_screen"),
-                              tr2("Full screen", "フルスクリーン"));
+                              QCoreApplication::translate("FileViewer", "Full screen"));
     QObject::connect(b, &QToolButton::clicked, viewer, &FileViewer::invertFullScreen);
     return b;
 }
@@ -169,8 +169,7 @@ FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options
     _exitArea->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *hintBox = new QVBoxLayout(_exitArea);
     hintBox->setContentsMargins(0, 0, 0, 0);
-    auto *hint = new QLabel(tr2("Triple tap here to exit fullscreen",
-                                "フルスクリーンを終了するには、ここをトリプルタップしてください"),
+    auto *hint = new QLabel(tr("Triple tap here to exit fullscreen"),
                             _exitArea);
     hint->setObjectName(QStringLiteral("fullScreenHint"));
     hint->setAlignment(Qt::AlignCenter);
@@ -186,7 +185,7 @@ FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options
     _laserButton->setAutoRaise(true);
     _laserButton->setFixedSize(36, 36);
     _laserButton->setIconSize(QSize(36, 36));
-    _laserButton->setToolTip(tr2("Laser pointer", "レーザーポインター"));
+    _laserButton->setToolTip(tr("Laser pointer"));
     _laserButton->setAccessibleName(_laserButton->toolTip());
     connect(_laserButton, &QToolButton::clicked, _model, &FileViewerModel::toggleLaserPointer);
 
@@ -280,7 +279,7 @@ void FileViewer::buildAppBar()
     _appBar->setObjectName(QStringLiteral("viewerAppBar"));
     auto *row = new QHBoxLayout(_appBar);
     row->setContentsMargins(4, 0, 8, 0);
-    auto *back = actionButton(QStringLiteral(":/icons/back.svg"), tr2("Back", "戻る"));
+    auto *back = actionButton(QStringLiteral(":/icons/back.svg"), tr("Back"));
     back->setParent(_appBar);
     back->setObjectName(QStringLiteral("back"));
     connect(back, &QToolButton::clicked, this, &FileViewer::closeRequested);

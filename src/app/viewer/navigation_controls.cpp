@@ -49,15 +49,15 @@ NavigationControls::NavigationControls(QString url, QWidget *parent) : QWidget(p
         connect(b, &QToolButton::clicked, this, act);
         row->addWidget(b);
     };
-    add("openInBrowser", "icon_open_in_browser", tr2("Open in browser", "ブラウザで開く"),
+    add("openInBrowser", "icon_open_in_browser", tr("Open in browser"),
         &NavigationControls::openInBrowser);
     // A page opened from a kiosk offers no way into the system's browser.
     if (KioskLock::held())
         findChild<QToolButton *>(QStringLiteral("openInBrowser"))->hide();
-    add("home", "icon_home_page", tr2("Home page", "ホームページ"), &NavigationControls::home);
-    add("back", "icon_back_web", tr2("Back", "戻る"), &NavigationControls::back);
-    add("forward", "icon_next_web", tr2("Forward", "進む"), &NavigationControls::forward);
-    add("reload", "icon_refresh_web", tr2("Reload", "再読み込み"), &NavigationControls::reload);
+    add("home", "icon_home_page", tr("Home page"), &NavigationControls::home);
+    add("back", "icon_back_web", tr("Back"), &NavigationControls::back);
+    add("forward", "icon_next_web", tr("Forward"), &NavigationControls::forward);
+    add("reload", "icon_refresh_web", tr("Reload"), &NavigationControls::reload);
 }
 
 std::function<void(const QUrl &)> &NavigationControls::openExternal()
@@ -126,12 +126,12 @@ PdfNavigationControls::PdfNavigationControls(QWidget *parent) : QWidget(parent)
         connect(b, &QToolButton::clicked, this, act);
         row->addWidget(b);
     };
-    add("thumbnails", "Icon_Sidebar_PDF", tr2("Page thumbnails", "ページのサムネイル"),
+    add("thumbnails", "Icon_Sidebar_PDF", tr("Page thumbnails"),
         &PdfNavigationControls::toggleThumbnails);
-    add("fullScreen", "Icon_Full_Screen_PDF", tr2("Full screen", "フルスクリーン"), &PdfNavigationControls::fullScreen);
-    add("previousPage", "Icon_Arrow_Back_Left", tr2("Previous page", "前のページ"),
+    add("fullScreen", "Icon_Full_Screen_PDF", tr("Full screen"), &PdfNavigationControls::fullScreen);
+    add("previousPage", "Icon_Arrow_Back_Left", tr("Previous page"),
         &PdfNavigationControls::previousPage);
-    add("nextPage", "Icon_Arrow_Back_Right", tr2("Next page", "次のページ"), &PdfNavigationControls::nextPage);
+    add("nextPage", "Icon_Arrow_Back_Right", tr("Next page"), &PdfNavigationControls::nextPage);
 }
 
 void PdfNavigationControls::bind(QObject *page, Binding binding)
@@ -159,7 +159,7 @@ QString PdfNavigationControls::pageText() const
 {
     if (_pageCount <= 0)
         return {};
-    return tr2("Page %1 / %2", "%1 / %2 ページ").arg(_pageNumber).arg(_pageCount);
+    return tr("Page %1 / %2").arg(_pageNumber).arg(_pageCount);
 }
 
 void PdfNavigationControls::firstPage()

@@ -20,11 +20,10 @@ ViewerErrorView::ViewerErrorView(const QString &text, QWidget *parent) : QLabel(
 
 QString ViewerErrorView::cannotShowText()
 {
-    return L10n::text(QStringLiteral("This file cannot be shown."), QStringLiteral("このファイルは表示できません。"));
+    return tr("This file cannot be shown.");
 }
 
 QString ViewerErrorView::emptyFileText()
 {
-    return L10n::text(QStringLiteral("This file is empty: there is nothing to show."),
-                      QStringLiteral("このファイルは空です。表示する内容がありません。"));
+    return tr("This file is empty: there is nothing to show.");
 }

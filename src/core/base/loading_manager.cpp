@@ -80,7 +80,7 @@ void LoadingManager::showToast(const QString &text)
 
 QString LoadingManager::notAvailableText()
 {
-    return tr2("This function is not available yet.", "この機能はまだ利用できません。");
+    return tr("This function is not available yet.");
 }
 
 void LoadingManager::notAvailable() { showToast(notAvailableText()); }

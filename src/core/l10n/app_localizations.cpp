@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QMutex>
+#include <QTranslator>
 
 #include <stdexcept>
 #include <vector>
@@ -13,83 +15,102 @@ std::shared_ptr<AppLocalizations> active;
 // get() hands out references: every localisation ever loaded stays alive
 // (there are at most a handful per run).
 std::vector<std::shared_ptr<AppLocalizations>> retained;
-}
+// The catalogue of the active language, installed in the application.
+std::unique_ptr<QTranslator> translator;
 
-QString AppLocalizations::selected(int n, const char *one, const char *other, const char *jaNone,
-                                   const char *jaSome) const
+// English and Chinese read the English catalogue, which holds only the plural
+// forms; Japanese its own.
+QString catalogueFor(const QString &localeName)
 {
-    if (isJapanese()) {
-        if (n == 0)
-            return QString::fromUtf8(jaNone);
-        return QString::number(n) + QString::fromUtf8(jaSome);
-    }
-    return QString::number(n) + QString::fromUtf8(n == 0 || n == 1 ? one : other);
+    const QString language = localeName == QLatin1String("ja") ? localeName : QStringLiteral("en");
+    return QStringLiteral(":/i18n/folvanex_") + language + QStringLiteral(".qm");
 }
 
+// Installs the catalogue of the language in place of the previous one. Only
+// an application object can hold translators; without one the texts stay in
+// English.
+void installCatalogue(const QString &localeName)
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (translator)
+        QCoreApplication::removeTranslator(translator.get());
+    translator.reset();
+    auto next = std::make_unique<QTranslator>();
+    if (!next->load(catalogueFor(localeName)))
+        return;
+    QCoreApplication::installTranslator(next.get());
+    translator = std::move(next);
+}
+}
+
+// The counts of the selection bar. Japanese has one form for every number, so
+// "none selected" is a message of its own rather than a plural form.
 QString AppLocalizations::item_select(int n) const
 {
-    return selected(n, " Item Selected", " Items Selected", "アイテムが選択されていません",
-                    " アイテムが選択されています");
+    return n == 0 ? QCoreApplication::translate("AppLocalizations", "0 Item Selected")
+                  : QCoreApplication::translate("AppLocalizations", "%n Item(s) Selected", nullptr, n);
 }
 
 QString AppLocalizations::book_select(int n) const
 {
-    return selected(n, " Book Selected", " Books Selected", "ブックが選択されていません",
-                    " ブックが選択されています");
+    return n == 0 ? QCoreApplication::translate("AppLocalizations", "0 Book Selected")
+                  : QCoreApplication::translate("AppLocalizations", "%n Book(s) Selected", nullptr, n);
 }
 
 QString AppLocalizations::section_select(int n) const
 {
-    return selected(n, " Section Selected", " Sections Selected", "セクションが選択されていません",
-                    " セクションが選択されています");
+    return n == 0 ? QCoreApplication::translate("AppLocalizations", "0 Section Selected")
+                  : QCoreApplication::translate("AppLocalizations", "%n Section(s) Selected", nullptr, n);
 }
 
 QString AppLocalizations::copy_progress(qint64 done, qint64 total) const
 {
     const int percent = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 100;
-    return isJapanese() ? QStringLiteral("コピー中… %1%").arg(percent) : QStringLiteral("Copying… %1%").arg(percent);
+    return QCoreApplication::translate("AppLocalizations", "Copying… %1%").arg(percent);
 }
 
 QString AppLocalizations::sort_list(const QString &key) const
 {
     struct Row {
-        const char *key, *en, *ja;
+        const char *key, *text;
     };
     static const Row rows[] = {
-        {"Manually", "Manually", "手動"},
-        {"Name", "Name", "名前順"},
-        {"SectionName", "Section Name", "セクション名前順"},
-        {"BookCreation", "Book Creation Date", "ブック作成順"},
-        {"SectionCreation", "Section Creation Date", "セクション作成順"},
-        {"Updated", "Updated Date", "更新日順"},
-        {"BookSize", "Book Size", "ブックサイズ"},
-        {"SectionSize", "Section Size", "セクションサイズ"},
+        {"Manually", QT_TRANSLATE_NOOP("AppLocalizations", "Manually")},
+        {"Name", QT_TRANSLATE_NOOP("AppLocalizations", "Name")},
+        {"SectionName", QT_TRANSLATE_NOOP("AppLocalizations", "Section Name")},
+        {"BookCreation", QT_TRANSLATE_NOOP("AppLocalizations", "Book Creation Date")},
+        {"SectionCreation", QT_TRANSLATE_NOOP("AppLocalizations", "Section Creation Date")},
+        {"Updated", QT_TRANSLATE_NOOP("AppLocalizations", "Updated Date")},
+        {"BookSize", QT_TRANSLATE_NOOP("AppLocalizations", "Book Size")},
+        {"SectionSize", QT_TRANSLATE_NOOP("AppLocalizations", "Section Size")},
     };
     for (const Row &r : rows)
         if (key == QLatin1String(r.key))
-            return QString::fromUtf8(isJapanese() ? r.ja : r.en);
+            return QCoreApplication::translate("AppLocalizations", r.text);
+    // Shown as it is in every language.
     return QStringLiteral("Others");
 }
 
 QString AppLocalizations::questionType(const QString &type) const
 {
     struct Row {
-        const char *key, *en, *ja;
+        const char *key, *text;
     };
     static const Row rows[] = {
-        {"FillBlank", "Fill in the blank", "穴埋め"},
-        {"Order", "Sorting", "並べ替え"},
-        {"Point", "Pin-Point", "位置選択"},
-        {"Connect", "Connect", "接続"},
-        {"SelPic", "Select Picture", "画像選択"},
-        {"Select", "Multiple Choice", "選択"},
-        {"FreeText", "Text Area", "フリーテキスト"},
-        {"Scale", "10-Point Scale", "10点評価の質問"},
-        {"Selective", "Selective", "選択質問"},
+        {"FillBlank", QT_TRANSLATE_NOOP("AppLocalizations", "Fill in the blank")},
+        {"Order", QT_TRANSLATE_NOOP("AppLocalizations", "Sorting")},
+        {"Point", QT_TRANSLATE_NOOP("AppLocalizations", "Pin-Point")},
+        {"Connect", QT_TRANSLATE_NOOP("AppLocalizations", "Connect")},
+        {"SelPic", QT_TRANSLATE_NOOP("AppLocalizations", "Select Picture")},
+        {"Select", QT_TRANSLATE_NOOP("AppLocalizations", "Multiple Choice")},
+        {"FreeText", QT_TRANSLATE_NOOP("AppLocalizations", "Text Area")},
+        {"Scale", QT_TRANSLATE_NOOP("AppLocalizations", "10-Point Scale")},
+        {"Selective", QT_TRANSLATE_NOOP("AppLocalizations", "Selective")},
     };
     for (const Row &r : rows)
         if (type == QLatin1String(r.key))
-            return QString::fromUtf8(isJapanese() ? r.ja : r.en);
+            return QCoreApplication::translate("AppLocalizations", r.text);
     return QStringLiteral(" ");
 }
 
@@ -135,6 +156,7 @@ const AppLocalizations &L10n::get()
 void L10n::load(const QLocale &locale)
 {
     auto loaded = AppLocalizationsDelegate::load(locale);
+    installCatalogue(loaded->localeName);
     QMutexLocker lock(&mutex);
     retained.push_back(loaded);
     active = std::move(loaded);
@@ -159,13 +181,9 @@ bool L10n::isJapanese()
     return active && active->isJapanese();
 }
 
-QString L10n::text(const QString &en, const QString &ja)
-{
-    return isJapanese() ? ja : en;
-}
-
 void L10n::resetForTest()
 {
+    installCatalogue(QStringLiteral("en"));
     QMutexLocker lock(&mutex);
     active.reset();
 }

@@ -5,8 +5,10 @@
 
 #include <memory>
 
-// The program speaks English and Japanese. Most texts are written at the call
-// site as an English/Japanese pair and picked with L10n::text(); the few
+// The program speaks English and Japanese. Texts are written in English at the
+// call site through Qt's translation functions (tr(), QCoreApplication::
+// translate()); the Japanese ones come from the catalogue compiled into the
+// resources, which L10n::load() installs with the locale. The few
 // parameterised messages live here. A Chinese locale is accepted and gets the
 // English texts.
 class AppLocalizations {
@@ -25,10 +27,6 @@ public:
     QString questionType(const QString &type) const;
     // The busy overlay's status while files are copied.
     QString copy_progress(qint64 done, qint64 total) const;
-
-private:
-    QString selected(int n, const char *one, const char *other, const char *jaNone,
-                     const char *jaSome) const;
 };
 
 class AppLocalizationsEn : public AppLocalizations {
@@ -71,16 +69,8 @@ public:
     // language is not supported), loads it and returns its name.
     static QString resolve(const QLocale &deviceLocale);
 
-    // Picks the Japanese text when the active localisation is Japanese.
-    static QString text(const QString &en, const QString &ja);
     static bool isJapanese();
 
     // Tests only.
     static void resetForTest();
 };
-
-// Shorthand for the English/Japanese pair of a shown text.
-inline QString tr2(const char *en, const char *ja)
-{
-    return L10n::text(QString::fromUtf8(en), QString::fromUtf8(ja));
-}

@@ -17,7 +17,6 @@
 #include "books/sections.h"
 #include "books/store/sqlite_service.h"
 #include "books/response_book_db_bean.h"
-#include "l10n/app_localizations.h"
 #include "library/book_json_snapshot.h"
 #include "net/map_view_files.h"
 #include "net/records/book_request_bean.h"
@@ -29,6 +28,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <QCoroTimer>
@@ -304,7 +304,7 @@ QCoro::Task<> BookService::remove(BookPtr book)
 
 QString BookService::copyTitle(const QString &title)
 {
-    return L10n::isJapanese() ? title + QStringLiteral("のコピー") : QStringLiteral("Copy Of") + title;
+    return QCoreApplication::translate("BookService", "Copy Of%1").arg(title);
 }
 
 QCoro::Task<BookService::Duplicate> BookService::duplicate(QString id, Progress progress)

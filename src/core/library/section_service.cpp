@@ -18,11 +18,11 @@
 #include "books/map_view.h"
 #include "books/sections.h"
 #include "books/store/sqlite_service.h"
-#include "l10n/app_localizations.h"
 #include "media/common_util.h"
 #include "sqlite/db_batch.h"
 #include "sync/synchronization_service.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <QCoroTimer>
@@ -375,7 +375,7 @@ QCoro::Task<SectionService::CopyResult> SectionService::copy(CopyRequest request
             if (rows.same) {
                 copy->manualOrder = selected[i]->manualOrder.value_or(0) + 1;
                 const QString title = selected[i]->title.value_or(QString());
-                copy->title = L10n::isJapanese() ? title + QStringLiteral("のコピー") : QStringLiteral("Copy Of") + title;
+                copy->title = QCoreApplication::translate("SectionService", "Copy Of%1").arg(title);
                 rows.copies.push_back({{text(current->id), *copy->manualOrder}, copy});
             } else {
                 copy->manualOrder = 0;

@@ -79,3 +79,16 @@ inline void inEachLanguage(const std::function<void()> &body)
 }
 
 } // namespace Gallery
+
+// A sample text of a shot (a book's title, a question) in the language being
+// shown. The program's own texts come from its catalogue; the samples are the
+// gallery's data, written in both languages.
+inline QString sampleText(const QString &en, const QString &ja)
+{
+    return L10n::isJapanese() ? ja : en;
+}
+
+inline QString sampleText(const char *en, const char *ja)
+{
+    return sampleText(QString::fromUtf8(en), QString::fromUtf8(ja));
+}

@@ -27,7 +27,7 @@ QToolButton *copyButton(const QString &objectName, std::function<QString()> text
     copy->setIcon(QIcon(QStringLiteral(":/icons/copy.svg")));
     copy->setIconSize(QSize(14, 14));
     copy->setAutoRaise(true);
-    copy->setToolTip(tr2("Copy", "コピー"));
+    copy->setToolTip(QCoreApplication::translate("ActionButton", "Copy"));
     QObject::connect(copy, &QToolButton::clicked, copy, [text = std::move(text)] {
         QApplication::clipboard()->setText(text());
     });

@@ -2,6 +2,8 @@
 
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
+
 bool TabListLogic::isShown(int row) const
 {
     if (row < 0 || row >= count())
@@ -15,7 +17,7 @@ QString TabListLogic::title(int row, const QString &signedInUserName) const
         return {};
     const ManagedUserGroup &group = tabs[size_t(row)];
     if (group.workgroupId && *group.workgroupId == signedInUserName)
-        return tr2("Home Workgroup", "マイワークグループ");
+        return QCoreApplication::translate("TabListLogic", "Home Workgroup");
     if (group.owner && group.owner->userName)
         return *group.owner->userName;
     return {};

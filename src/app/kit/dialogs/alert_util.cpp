@@ -4,9 +4,11 @@
 #include "app/kit/navigator.h"
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
+
 QString AlertUtil::defaultTitle()
 {
-    return tr2("Alert", "アラート");
+    return QCoreApplication::translate("AlertUtil", "Alert");
 }
 
 QCoro::Task<std::optional<bool>> AlertUtil::show(QString message,
@@ -34,7 +36,8 @@ QCoro::Task<std::optional<bool>> AlertUtil::showChoiceDialog(std::optional<QStri
     Navigator *nav = navigator ? navigator : Navigator::instance();
     auto *dialog = new CommonAlertDialog(title.value_or(defaultTitle()), content.value_or(QString()),
                                          sureButton.value_or(QStringLiteral("OK")),
-                                         cancelButton.value_or(tr2("Cancel", "キャンセル")), true);
+                                         cancelButton.value_or(QCoreApplication::translate("AlertUtil",
+                                                                                           "Cancel")), true);
     Navigator::DialogOptions options;
     options.barrierDismissible = false;
     options.escapeResult = QDialog::Rejected;

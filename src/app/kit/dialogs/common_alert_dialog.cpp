@@ -81,7 +81,7 @@ CommonAlertDialog::CommonAlertDialog(const QString &title, const QString &conten
     body()->addWidget(_content);
 
     if (showCancel) {
-        _cancel = addAction(cancelText.value_or(tr2("Cancel", "キャンセル")));
+        _cancel = addAction(cancelText.value_or(tr("Cancel")));
         connect(_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     }
     _ok = addAction(okText.value_or(QStringLiteral("OK")));

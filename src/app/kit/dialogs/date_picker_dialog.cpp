@@ -23,8 +23,8 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
     _calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     _calendar->setLocale(L10n::isJapanese() ? QLocale(QLocale::Japanese, QLocale::Japan) : QLocale(QLocale::English));
     body()->addWidget(_calendar);
-    QPushButton *cancel = addAction(tr2("Cancel", "キャンセル"));
-    QPushButton *ok = addAction(QStringLiteral("OK"));
+    QPushButton *cancel = addAction(tr("Cancel"));
+    QPushButton *ok = addAction(tr("OK"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(_calendar, &QCalendarWidget::activated, this, &QDialog::accept);

@@ -2,11 +2,13 @@
 
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
+
 QString ExportResult::message() const
 {
     if (!folder)
-        return tr2("Wrong Path", "Wrong Path");
+        return QCoreApplication::translate("ExportResult", "Wrong Path");
     if (failed.isEmpty())
         return *folder;
-    return tr2("Could not export: %1", "書き出せませんでした: %1").arg(failed.join(QStringLiteral(", ")));
+    return QCoreApplication::translate("ExportResult", "Could not export: %1").arg(failed.join(QStringLiteral(", ")));
 }

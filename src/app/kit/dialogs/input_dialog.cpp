@@ -52,8 +52,8 @@ InputDialog::InputDialog(const QString &title, const QString &initialText, QWidg
     row->addWidget(_clear);
     body()->addWidget(frame);
 
-    _cancel = addAction(tr2("Cancel", "キャンセル"));
-    _save = addAction(tr2("Save", "保存"));
+    _cancel = addAction(tr("Cancel"));
+    _save = addAction(tr("Save"));
     connect(_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(_save, &QPushButton::clicked, this, [this] {
         _saved = _field->text();

@@ -18,7 +18,7 @@ SpinnerDialog::SpinnerDialog(const QString &title, QWidget *parent)
     row->addWidget(_ring);
     row->addStretch(1);
     body()->addLayout(row);
-    _cancel = addAction(tr2("Cancel", "キャンセル"));
+    _cancel = addAction(tr("Cancel"));
 }
 
 QString spinner_detail::describeFailure(std::exception_ptr error)

@@ -87,7 +87,7 @@ QCoro::Task<> ThumbnailTextPreview::load()
     auto work = [path] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return L10n::text(QStringLiteral("Error loading file: "), QStringLiteral("ファイルを読み込めません: "))
+            return tr("Error loading file: ")
                    + file.errorString();
         return QString::fromUtf8(file.readAll());
     };

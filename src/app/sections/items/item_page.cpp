@@ -83,11 +83,11 @@ ItemPage::ItemPage(ItemModel *model, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *back = actionButton(QStringLiteral(":/icons/back.svg"), tr2("Back", "戻る"));
+    auto *back = actionButton(QStringLiteral(":/icons/back.svg"), tr("Back"));
     connect(back, &QToolButton::clicked, this, &popPage);
-    editButton_ = actionButton(QStringLiteral(":/icons/edit.svg"), tr2("Edit", "編集"));
+    editButton_ = actionButton(QStringLiteral(":/icons/edit.svg"), tr("Edit"));
     connect(editButton_, &QToolButton::clicked, this, [this] { model_->logic().edit(); });
-    reorderButton_ = actionButton(QStringLiteral(":/icons/reorder.svg"), tr2("Reorder", "並べ替え"));
+    reorderButton_ = actionButton(QStringLiteral(":/icons/reorder.svg"), tr("Reorder"));
     connect(reorderButton_, &QToolButton::clicked, this, [this] { model_->logic().reorder(); });
     CommonAppBar::Options options;
     options.actions = {editButton_, reorderButton_};
@@ -116,10 +116,10 @@ ItemPage::ItemPage(ItemModel *model, QWidget *parent)
     {
         auto *errorColumn = new QVBoxLayout(error_);
         errorColumn->addStretch(1);
-        auto *text = new QLabel(QStringLiteral("Data not found"), error_);
+        auto *text = new QLabel(tr("Data not found"), error_);
         text->setAlignment(Qt::AlignCenter);
         text->setStyleSheet(QStringLiteral("color: grey; font-size: 18px;"));
-        auto *close = new QPushButton(tr2("Close", "閉じる"), error_);
+        auto *close = new QPushButton(tr("Close"), error_);
         connect(close, &QPushButton::clicked, this, &popPage);
         errorColumn->addWidget(text);
         errorColumn->addWidget(close, 0, Qt::AlignHCenter);
@@ -211,8 +211,8 @@ void ItemPage::activate(const QModelIndex &index, const QPoint &at)
         const int position = child->position;
         QPointer<ItemPage> self(this);
         QMenu menu(this);
-        QAction *headline = menu.addAction(tr2("Add Headline", "見出しの追加"));
-        QAction *file = menu.addAction(tr2("Import File", "ファイルの読み込み"));
+        QAction *headline = menu.addAction(tr("Add Headline"));
+        QAction *file = menu.addAction(tr("Import File"));
         const QRect rect = list_->visualRect(index);
         QAction *chosen = menu.exec(list_->viewport()->mapToGlobal(rect.bottomLeft()));
         if (!self)
@@ -351,7 +351,7 @@ QCoro::Task<> ItemPage::onAction(int code)
         if (selected.empty() || !selected.front()->file)
             co_return;
         AttachmentsPtr item = selected.front();
-        const auto text = co_await InputDialog::ask(tr2("Rename", "名前の変更"), item->file->title.value_or(QString()));
+        const auto text = co_await InputDialog::ask(tr("Rename"), item->file->title.value_or(QString()));
         if (!self || !text)
             co_return;
         item->file->title = *text;
@@ -360,7 +360,7 @@ QCoro::Task<> ItemPage::onAction(int code)
     }
     case 3: {
         const QString folder = co_await model_->logic().export_();
-        LoadingManager::showToast(tr2("Saved In : ", "保存先 : ") + QLatin1Char('"') + folder + QLatin1Char('"'));
+        LoadingManager::showToast(tr("Saved In : ") + QLatin1Char('"') + folder + QLatin1Char('"'));
         break;
     }
     case 4:
@@ -369,7 +369,7 @@ QCoro::Task<> ItemPage::onAction(int code)
         break;
     case 5: {
         const auto sure = co_await AlertUtil::showChoiceDialog(
-            std::nullopt, tr2("Are you sure you want to delete the selected items?", "選択した項目を削除しますか?"));
+            std::nullopt, tr("Are you sure you want to delete the selected items?"));
         if (!self || sure != true)
             co_return;
         co_await model_->logic().delete_(selected);

@@ -60,7 +60,7 @@ ItemPreviewPage::ItemPreviewPage(std::shared_ptr<SectionHost> host, QString titl
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 16, 4);
     row->setSpacing(8);
-    auto *close = actionButton(QStringLiteral(":/icons/close.svg"), tr2("Close", "閉じる"));
+    auto *close = actionButton(QStringLiteral(":/icons/close.svg"), tr("Close"));
     close->setObjectName(QStringLiteral("previewClose"));
     connect(close, &QToolButton::clicked, this, [this] {
         Navigator *nav = Navigator::instance();

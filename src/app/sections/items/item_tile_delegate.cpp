@@ -93,7 +93,7 @@ void ItemTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         p->fillRect(QRect(r.left(), r.top(), r.width(), 1), QColor(0xE0, 0xE0, 0xE0));
         break;
     case ItemListModel::Kind::Insert: {
-        const QString text = tr2("Insert Headline or Add file in this place.", "ここに見出しやファイルを追加する");
+        const QString text = tr("Insert Headline or Add file in this place.");
         const QFont f = font(14);
         const int w = QFontMetrics(f).horizontalAdvance(text) + 56;
         const QRect box(r.left(), r.top() + 4, std::min(w, r.width()), r.height() - 8);

@@ -5,6 +5,7 @@
 #include "media/common_util.h"
 #include "base/loading_manager.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -109,7 +110,7 @@ WebLinkCheck::Result alert(const QString &link, const QString &message)
 {
     WebLinkCheck::Result result;
     result.accepted = false;
-    result.alertTitle = tr2("Error", "エラー");
+    result.alertTitle = QCoreApplication::translate("WebLinkCheck", "Error");
     result.alertMessage = message;
     result.completedLink = link;
     return result;
@@ -196,7 +197,7 @@ QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input)
 {
     QString link = input.link;
     if (link.isEmpty())
-        co_return alert(link, tr2("URL can not be empty!", "URLを入力してください"));
+        co_return alert(link, QCoreApplication::translate("WebLinkCheck", "URL can not be empty!"));
     if (input.storedUrl && link == *input.storedUrl && !input.title.isEmpty()) {
         Result result;
         result.accepted = true;

@@ -22,11 +22,11 @@ ExportQuestionsDialog::ExportQuestionsDialog(ExportQuestionsLogic *logic, QWidge
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _cancel = new QPushButton(tr2("Cancel", "キャンセル"));
+    _cancel = new QPushButton(tr("Cancel"));
     _cancel->setObjectName(QStringLiteral("cancelButton"));
     _selectAll = new QPushButton;
     _selectAll->setObjectName(QStringLiteral("selectAllButton"));
-    _save = new QPushButton(tr2("Save", "保存"));
+    _save = new QPushButton(tr("Save"));
     _save->setObjectName(QStringLiteral("saveButton"));
     for (QPushButton *button : {_cancel, _selectAll, _save}) {
         button->setFlat(true);
@@ -43,14 +43,14 @@ ExportQuestionsDialog::ExportQuestionsDialog(ExportQuestionsLogic *logic, QWidge
     rightRow->addWidget(_save);
     TitleBarLook look;
     look.titleStyle = QStringLiteral("font-size: 17px; font-weight: 500;");
-    column->addWidget(dialogTitleBar(_cancel, new QLabel(tr2("Select questions", "書き出す設問を選択")), right, look));
+    column->addWidget(dialogTitleBar(_cancel, new QLabel(tr("Select questions")), right, look));
     column->addWidget(dialogTitleLine());
 
     auto *searchGap = new QWidget;
     searchGap->setFixedHeight(12);
     column->addWidget(searchGap);
     QPointer<ExportQuestionsLogic> guard(_logic);
-    _search = new StudioSearchBar(tr2("Search Questions", "設問の検索"), [guard](const QString &text) {
+    _search = new StudioSearchBar(tr("Search Questions"), [guard](const QString &text) {
         if (guard)
             guard->setFilter(text);
     });

@@ -28,7 +28,7 @@ ExportQuestionsLogic::ExportQuestionsLogic(Hooks hooks, QObject *parent)
 
 QString ExportQuestionsLogic::failureText()
 {
-    return tr2("The questions could not be exported.", "設問を書き出せませんでした");
+    return tr("The questions could not be exported.");
 }
 
 void ExportQuestionsLogic::setInitProviderValue(const std::vector<Question> &library)
@@ -52,7 +52,7 @@ void ExportQuestionsLogic::setInitProviderValue(const std::vector<Question> &lib
 
 QString ExportQuestionsLogic::selectAllLabel() const
 {
-    return list().anySelected() ? tr2("Unselect all", "全選択解除") : tr2("Select All", "全選択");
+    return list().anySelected() ? tr("Unselect all") : tr("Select All");
 }
 
 void ExportQuestionsLogic::selectAllOrNone()

@@ -22,9 +22,9 @@ ImportChoiceDialog::ImportChoiceDialog(std::shared_ptr<ImportChoiceLogic> logic,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    _cancelButton = new QPushButton(tr2("Cancel", "キャンセル"));
+    _cancelButton = new QPushButton(tr("Cancel"));
     _cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    _doneButton = new QPushButton(tr2("Done", "完了"));
+    _doneButton = new QPushButton(tr("Done"));
     _doneButton->setObjectName(QStringLiteral("doneButton"));
     for (QPushButton *button : {_cancelButton, _doneButton}) {
         button->setFlat(true);
@@ -38,7 +38,7 @@ ImportChoiceDialog::ImportChoiceDialog(std::shared_ptr<ImportChoiceLogic> logic,
     TitleBarLook look;
     look.titleStyle = QStringLiteral("font-size: 17px; font-weight: 500;");
     column->addWidget(
-        dialogTitleBar(_cancelButton, new QLabel(tr2("Import questions", "設問の読み込み")), _doneButton, look));
+        dialogTitleBar(_cancelButton, new QLabel(tr("Import questions")), _doneButton, look));
     column->addWidget(dialogTitleLine());
 
     auto *linesBox = new QWidget;

@@ -6,18 +6,21 @@
 #include "base/loading_manager.h"
 #include "base/log.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
 
 QString fill(QString text, int count) { return text.replace(QStringLiteral("%i"), QString::number(count)); }
 
-QString readQuestionsLine(int count) { return fill(tr2("Read %i questions", "設問を %i 問読み込みました"), count); }
-QString readBooksLine(int count) { return fill(tr2("Read %i question books", "ブックを %i 読み込みました"), count); }
+QString readQuestionsLine(int count) { return fill(QCoreApplication::translate("ImportChoiceLogic",
+                                                                               "Read %i questions"), count); }
+QString readBooksLine(int count) { return fill(QCoreApplication::translate("ImportChoiceLogic",
+                                                                           "Read %i question books"), count); }
 QString existsLine(int count)
 {
-    return fill(tr2("The following %i question already exists. \nPlease select the operation for each question.",
-                    "次の %i 問は既に存在しています。\nそれぞれの設問に対する操作を選択してください。"),
+    return fill(QCoreApplication::translate("ImportChoiceLogic",
+                                            "The following %i question already exists. \nPlease select the operation for each question."),
                 count);
 }
 
@@ -109,7 +112,7 @@ ImportChoiceLogic::~ImportChoiceLogic() = default;
 
 QString ImportChoiceLogic::failureText(const QString &error)
 {
-    const QString failed = tr2("Failed to import File", "読み込めませんでした");
+    const QString failed = tr("Failed to import File");
     return error.isEmpty() ? failed : failed + QLatin1Char('\n') + error;
 }
 
@@ -117,9 +120,9 @@ QString ImportChoiceLogic::ageText(int compareResult)
 {
     switch (ImportChoices::ageOf(compareResult)) {
     case ImportChoices::Age::New:
-        return tr2("New", "新しい");
+        return tr("New");
     case ImportChoices::Age::Old:
-        return tr2("Old", "古い");
+        return tr("Old");
     case ImportChoices::Age::None:
         break;
     }
@@ -136,16 +139,16 @@ QString ImportChoiceLogic::bookTitle(QuestionBook &book)
 
 std::vector<ImportChoiceLogic::Choice> ImportChoiceLogic::choices() const
 {
-    return {{tr2("overwrite", "上書き"), ImportBookExecState::Overwrite},
-            {tr2("copy", "コピー"), ImportBookExecState::Copy},
-            {tr2("Skip", "スキップ"), ImportBookExecState::Skip}};
+    return {{tr("overwrite"), ImportBookExecState::Overwrite},
+            {tr("copy"), ImportBookExecState::Copy},
+            {tr("Skip"), ImportBookExecState::Skip}};
 }
 
 std::vector<ImportChoiceLogic::Choice> ImportChoiceLogic::bulkChoices() const
 {
-    return {{tr2("all overwrite", "すべて上書き"), ImportBookExecState::Overwrite},
-            {tr2("all copy", "すべてコピー"), ImportBookExecState::Copy},
-            {tr2("all skip", "すべてスキップ"), ImportBookExecState::Skip}};
+    return {{tr("all overwrite"), ImportBookExecState::Overwrite},
+            {tr("all copy"), ImportBookExecState::Copy},
+            {tr("all skip"), ImportBookExecState::Skip}};
 }
 
 void ImportChoiceLogic::setState(int index, ImportBookExecState state)
@@ -377,19 +380,19 @@ ImportChoiceLogic::Row ImportByBookLogic::row(int index) const
 
 std::vector<ImportChoiceLogic::Choice> ImportByBookLogic::choices() const
 {
-    return {{tr2("import", "読み込み"), ImportBookExecState::ImportQuestion},
-            {tr2("Skip", "スキップ"), ImportBookExecState::Skip}};
+    return {{tr("import"), ImportBookExecState::ImportQuestion},
+            {tr("Skip"), ImportBookExecState::Skip}};
 }
 
 std::vector<ImportChoiceLogic::Choice> ImportByBookLogic::bulkChoices() const
 {
-    return {{tr2("all import", "すべて読み込み"), ImportBookExecState::ImportQuestion},
-            {tr2("all skip", "すべてスキップ"), ImportBookExecState::Skip}};
+    return {{tr("all import"), ImportBookExecState::ImportQuestion},
+            {tr("all skip"), ImportBookExecState::Skip}};
 }
 
 QStringList ImportByBookLogic::lines() const
 {
-    return {tr2("Import the questions in the selected books.", "選択したブックの設問を読み込みます")};
+    return {tr("Import the questions in the selected books.")};
 }
 
 void ImportByBookLogic::applyState(int index, ImportBookExecState state) { _data.books[size_t(index)].state = state; }

@@ -35,7 +35,7 @@ ImportCountDialog::ImportCountDialog(const QStringList &lines, QWidget *parent) 
     scroll->setMinimumHeight(qMin(content->sizeHint().height(), 60));
     body()->addWidget(scroll);
 
-    _ok = addAction(QStringLiteral("OK"));
+    _ok = addAction(tr("OK"));
     _ok->setDefault(true);
     connect(_ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 }

@@ -12,6 +12,8 @@
 #include "base/loading_manager.h"
 #include "base/log.h"
 
+#include <QCoreApplication>
+
 QuestionBookArchiveLogic::QuestionBookArchiveLogic(Hooks hooks, Navigator *navigator) : _hooks(std::move(hooks))
 {
     const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
@@ -54,7 +56,7 @@ QuestionBookArchiveLogic::QuestionBookArchiveLogic(Hooks hooks, Navigator *navig
 
 QString QuestionBookArchiveLogic::exportFailureText()
 {
-    return tr2("The question books could not be exported.", "クエスチョンブックを書き出せませんでした");
+    return QCoreApplication::translate("QuestionBookArchiveLogic", "The question books could not be exported.");
 }
 
 QCoro::Task<> QuestionBookArchiveLogic::exportBooks()
@@ -104,7 +106,7 @@ QCoro::Task<> QuestionBookArchiveLogic::importPicked(QList<PickedFile> files)
 QCoro::Task<> QuestionBookArchiveLogic::runImport(Hooks hooks, QList<PickedFile> files)
 {
     if (files.isEmpty()) {
-        const QString message = tr2("Please pick a FQZ file", "FQZファイルを選択してください");
+        const QString message = QCoreApplication::translate("QuestionBookArchiveLogic", "Please pick a FQZ file");
         co_await hooks.showAlert(message);
         co_return;
     }

@@ -11,9 +11,11 @@
 #include "base/log.h"
 #include "base/loading_manager.h"
 
+#include <QCoreApplication>
+
 namespace {
 
-QString failedText() { return tr2("Failed to import File", "読み込めませんでした"); }
+QString failedText() { return QCoreApplication::translate("QuestionImportLogic", "Failed to import File"); }
 
 } // namespace
 
@@ -103,8 +105,8 @@ QCoro::Task<> QuestionImportLogic::importPicked(QList<PickedFile> files)
 QCoro::Task<> QuestionImportLogic::run(Hooks hooks, QList<PickedFile> files)
 {
     if (files.isEmpty()) {
-        const QString message = tr2("Please pick a QBZ or FQZ or FVZ or FVX file",
-                                    "QBZファイル, FQZファイル, FVZファイルまたはFVXファイルを選択してください");
+        const QString message = QCoreApplication::translate("QuestionImportLogic",
+                                                            "Please pick a QBZ or FQZ or FVZ or FVX file");
         co_await hooks.showAlert(message);
         co_return;
     }

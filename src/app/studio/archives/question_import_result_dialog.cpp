@@ -7,8 +7,8 @@ QStringList QuestionImportResultDialog::lines(int loaded, int updated, int faile
 {
     auto fill = [](QString text, int count) { return text.replace(QStringLiteral("%i"), QString::number(count)); };
     return {QuestionImportSuccessDialog::countText(loaded),
-            fill(tr2("%i question updated", "%i問更新しました"), updated),
-            fill(tr2("%i question load failed", "%i問読み込みに失敗しました"), failed)};
+            fill(tr("%i question updated"), updated),
+            fill(tr("%i question load failed"), failed)};
 }
 
 QuestionImportResultDialog::QuestionImportResultDialog(int loaded, int updated, int failed, QWidget *parent)

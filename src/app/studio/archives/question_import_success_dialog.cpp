@@ -6,7 +6,7 @@
 
 QString QuestionImportSuccessDialog::countText(int count)
 {
-    return tr2("%i question loaded", "%i問読み込みました").replace(QStringLiteral("%i"), QString::number(count));
+    return tr("%i question loaded").replace(QStringLiteral("%i"), QString::number(count));
 }
 
 QuestionImportSuccessDialog::QuestionImportSuccessDialog(int count, QWidget *parent)

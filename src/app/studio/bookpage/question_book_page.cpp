@@ -46,17 +46,17 @@ QuestionBookPage::QuestionBookPage(StateScope &scope, const StudioPorts &ports, 
     _back->setAutoRaise(true);
     _back->setIcon(QIcon(QStringLiteral(":/icons/back.svg")));
     _back->setIconSize(QSize(24, 24));
-    _back->setToolTip(tr2("Back", "戻る"));
+    _back->setToolTip(tr("Back"));
     _back->setAccessibleName(_back->toolTip());
     _back->setCursor(Qt::PointingHandCursor);
     _bar->setLeading(_back);
     _add = StudioAppBar::iconButton(QStringLiteral(":/images/questions/icon_add_questions.png"),
-                                    tr2("Add Questions", "設問を追加"), _bar);
+                                    tr("Add Questions"), _bar);
     _add->setObjectName(QStringLiteral("addQuestionsButton"));
-    _edit = StudioAppBar::iconButton(QStringLiteral(":/images/questions/icon_edit_button.png"), tr2("Edit", "編集"), _bar);
+    _edit = StudioAppBar::iconButton(QStringLiteral(":/images/questions/icon_edit_button.png"), tr("Edit"), _bar);
     _edit->setObjectName(QStringLiteral("editButton"));
     _start = StudioAppBar::iconButton(QStringLiteral(":/images/questions/icon_question_start.png"),
-                                      tr2("Start", "開始"), _bar);
+                                      tr("Start"), _bar);
     _start->setObjectName(QStringLiteral("startButton"));
     for (QToolButton *button : {_add, _edit, _start})
         _bar->addTrailing(button);
@@ -69,10 +69,10 @@ QuestionBookPage::QuestionBookPage(StateScope &scope, const StudioPorts &ports, 
     // ---- edit mode's bar ----
     _editBar = new StudioAppBar(this);
     _editBar->setObjectName(QStringLiteral("questionBookEditBar"));
-    _cancel = StudioAppBar::textButton(tr2("Cancel", "キャンセル"), _editBar);
+    _cancel = StudioAppBar::textButton(tr("Cancel"), _editBar);
     _cancel->setObjectName(QStringLiteral("cancelButton"));
     _editBar->setLeading(_cancel);
-    _done = StudioAppBar::textButton(tr2("Done", "完了"), _editBar);
+    _done = StudioAppBar::textButton(tr("Done"), _editBar);
     _done->setObjectName(QStringLiteral("doneButton"));
     _editBar->addTrailing(_done);
     connect(_cancel, &QPushButton::clicked, this, [this] { _logic->cancelEdit(); });

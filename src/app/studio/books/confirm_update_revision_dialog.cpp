@@ -5,17 +5,18 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
 #include <memory>
 
 ConfirmUpdateRevisionDialog::ConfirmUpdateRevisionDialog(QWidget *parent)
-    : AlertDialogFrame(tr2("Increment the revision number of the question book?",
-                           "クエスチョンブックのリビジョン番号を増やしますか?")
+    : AlertDialogFrame(QCoreApplication::translate("ConfirmUpdateRevisionDialog",
+                                                   "Increment the revision number of the question book?")
                            + QLatin1Char('\n')
-                           + tr2("If the revision number is the same, it will be treated as the same question book.",
-                                 "リビジョン番号が同じなら同一のクエスチョンブックとして扱われます"),
+                           + QCoreApplication::translate("ConfirmUpdateRevisionDialog",
+                                                         "If the revision number is the same, it will be treated as the same question book."),
                        parent)
 {
     setObjectName(QStringLiteral("confirmUpdateRevisionDialog"));
@@ -23,12 +24,11 @@ ConfirmUpdateRevisionDialog::ConfirmUpdateRevisionDialog(QWidget *parent)
     _check = new QCheckBox(this);
     _check->setObjectName(QStringLiteral("incrementCheck"));
     _check->setChecked(_increment);
-    _check->setAccessibleName(tr2("Increment the revision number of the question book?",
-                                  "クエスチョンブックのリビジョン番号を増やしますか?"));
+    _check->setAccessibleName(tr("Increment the revision number of the question book?"));
     connect(_check, &QCheckBox::toggled, this, [this](bool on) { _increment = on; });
     body()->addWidget(_check);
-    _cancel = addAction(tr2("Cancel", "キャンセル"));
-    _ok = addAction(QStringLiteral("OK"));
+    _cancel = addAction(tr("Cancel"));
+    _ok = addAction(tr("OK"));
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_ok, &QPushButton::clicked, this, &QDialog::accept);
     _ok->setDefault(true);

@@ -124,10 +124,10 @@ QuestionBookBasicDialog::~QuestionBookBasicDialog() = default;
 
 void QuestionBookBasicDialog::buildMain()
 {
-    _cancel = barButton(tr2("Cancel", "キャンセル"), QStringLiteral("cancelButton"));
-    _save = barButton(tr2("Save", "保存"), QStringLiteral("saveButton"));
-    _heading = new QLabel(_state.creating ? tr2("Create Question Book", "クエスチョンブックの作成")
-                                          : tr2("Edit Question Book", "クエスチョンブックの編集"));
+    _cancel = barButton(tr("Cancel"), QStringLiteral("cancelButton"));
+    _save = barButton(tr("Save"), QStringLiteral("saveButton"));
+    _heading = new QLabel(_state.creating ? tr("Create Question Book")
+                                          : tr("Edit Question Book"));
     fillTitle(_panes.mainTitle, _cancel, _heading, _save);
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_save, &QPushButton::clicked, this, [this] { fireAndForget(save()); });
@@ -139,8 +139,8 @@ void QuestionBookBasicDialog::buildMain()
     _preview = new QuestionBookTilePreview;
     _coverButton = new QToolButton(_preview);
     _coverButton->setObjectName(QStringLiteral("coverMenuButton"));
-    _coverButton->setAccessibleName(tr2("Cover", "カバー"));
-    _coverButton->setToolTip(tr2("Cover", "カバー"));
+    _coverButton->setAccessibleName(tr("Cover"));
+    _coverButton->setToolTip(tr("Cover"));
     _coverButton->setIcon(QIcon(controlIcon(QStringLiteral(":/icons/upload.svg"), 22, Qt::white)));
     _coverButton->setIconSize(QSize(22, 22));
     _coverButton->setFixedSize(40, 40);
@@ -148,12 +148,12 @@ void QuestionBookBasicDialog::buildMain()
                                                "QToolButton:focus { border: 2px solid white; }"));
     _coverButton->move(QuestionBookTilePreview::previewWidth - 40 - 12, 12);
     _menu = new QMenu(this);
-    QAction *camera = _menu->addAction(tr2("Camera", "カメラ"));
+    QAction *camera = _menu->addAction(tr("Camera"));
     camera->setData(QStringLiteral("Camera"));
     camera->setEnabled(false);
-    QAction *album = _menu->addAction(tr2("Photo Album", "フォトアルバム"));
+    QAction *album = _menu->addAction(tr("Photo Album"));
     album->setData(QStringLiteral("Album"));
-    QAction *cover = _menu->addAction(tr2("Default Cover", "デフォルトカバー"));
+    QAction *cover = _menu->addAction(tr("Default Cover"));
     cover->setData(QStringLiteral("Cover"));
     connect(album, &QAction::triggered, this, [this] { fireAndForget(pickAlbum()); });
     connect(cover, &QAction::triggered, this, &QuestionBookBasicDialog::showCoverPane);
@@ -177,21 +177,21 @@ void QuestionBookBasicDialog::buildMain()
     // Title: label, field, clear button.
     QWidget *titleRow = nullptr;
     QHBoxLayout *titleLayout = rowBox(titleRow);
-    auto *titleLabel = new QLabel(tr2("Title", "タイトル"));
+    auto *titleLabel = new QLabel(tr("Title"));
     titleLabel->setFont(labelFont);
     titleLabel->setFixedWidth(72);
     _titleField = new QLineEdit(_state.title);
     _titleField->setObjectName(QStringLiteral("titleField"));
-    _titleField->setPlaceholderText(tr2("Title", "タイトル"));
-    _titleField->setAccessibleName(tr2("Title", "タイトル"));
+    _titleField->setPlaceholderText(tr("Title"));
+    _titleField->setAccessibleName(tr("Title"));
     _titleField->setFrame(false);
     _titleField->setStyleSheet(QStringLiteral("QLineEdit { font-size: 16px; background: transparent; }"));
     titleLabel->setBuddy(_titleField);
     auto *clear = new QToolButton;
     clear->setObjectName(QStringLiteral("clearButton"));
     clear->setAutoRaise(true);
-    clear->setAccessibleName(tr2("Clear", "クリア"));
-    clear->setToolTip(tr2("Clear", "クリア"));
+    clear->setAccessibleName(tr("Clear"));
+    clear->setToolTip(tr("Clear"));
     clear->setIcon(QIcon(controlIcon(QStringLiteral(":/icons/close.svg"), 16, QColor(0x99, 0x99, 0x99))));
     clear->setFocusPolicy(Qt::NoFocus);
     connect(clear, &QToolButton::clicked, this, [this] {
@@ -206,19 +206,19 @@ void QuestionBookBasicDialog::buildMain()
     // Time: label, a small digits-only field, the unit.
     QWidget *timeRow = nullptr;
     QHBoxLayout *timeLayout = rowBox(timeRow);
-    auto *timeLabel = new QLabel(tr2("Time", "時間"));
+    auto *timeLabel = new QLabel(tr("Time"));
     timeLabel->setFont(labelFont);
     timeLabel->setFixedWidth(72);
     _timeField = new QLineEdit(_state.timeText);
     _timeField->setObjectName(QStringLiteral("timeField"));
-    _timeField->setPlaceholderText(tr2("Time", "時間"));
-    _timeField->setAccessibleName(tr2("Time", "時間"));
+    _timeField->setPlaceholderText(tr("Time"));
+    _timeField->setAccessibleName(tr("Time"));
     _timeField->setFixedSize(60, 34);
     _timeField->setAlignment(Qt::AlignCenter);
     _timeField->setInputMethodHints(Qt::ImhDigitsOnly);
     _timeField->setStyleSheet(QStringLiteral("QLineEdit { font-size: 16px; background: #F2F3F7; border-radius: 6px; border: none; }"));
     timeLabel->setBuddy(_timeField);
-    auto *unit = new QLabel(tr2("Minutes", "分"));
+    auto *unit = new QLabel(tr("Minutes"));
     unit->setFont(labelFont);
     timeLayout->addWidget(timeLabel);
     timeLayout->addWidget(_timeField);
@@ -237,8 +237,8 @@ void QuestionBookBasicDialog::buildMain()
         column->addWidget(button);
         return button;
     };
-    _showResult = checkRow(tr2("Show results.", "回答終了時に結果を表示する"), QStringLiteral("showResultButton"));
-    _once = checkRow(tr2("Execution is permitted only once", "実行は1回のみ許可"), QStringLiteral("onceButton"));
+    _showResult = checkRow(tr("Show results."), QStringLiteral("showResultButton"));
+    _once = checkRow(tr("Execution is permitted only once"), QStringLiteral("onceButton"));
     connect(_showResult, &QPushButton::clicked, this, [this] {
         _state.showResult = !_state.showResult;
         redraw();
@@ -273,9 +273,9 @@ void QuestionBookBasicDialog::buildMain()
 
 void QuestionBookBasicDialog::buildCoverPane()
 {
-    _paneCancel = barButton(tr2("Cancel", "キャンセル"), QStringLiteral("paneCancelButton"));
-    _paneDone = barButton(tr2("Done", "完了"), QStringLiteral("paneDoneButton"));
-    fillTitle(_panes.coverTitle, _paneCancel, new QLabel(tr2("Default Cover", "デフォルトカバー")), _paneDone);
+    _paneCancel = barButton(tr("Cancel"), QStringLiteral("paneCancelButton"));
+    _paneDone = barButton(tr("Done"), QStringLiteral("paneDoneButton"));
+    fillTitle(_panes.coverTitle, _paneCancel, new QLabel(tr("Default Cover")), _paneDone);
     connect(_paneCancel, &QPushButton::clicked, this, &QuestionBookBasicDialog::backToMain);
     connect(_paneDone, &QPushButton::clicked, this, &QuestionBookBasicDialog::takeMarkedCover);
 
@@ -363,7 +363,7 @@ QCoro::Task<> QuestionBookBasicDialog::save()
     if (!failure.isEmpty()) {
         // The book and its folder are as they were: the user may try again
         // or pick another picture.
-        const QString message = tr2("The question book could not be saved:", "クエスチョンブックを保存できませんでした:")
+        const QString message = tr("The question book could not be saved:")
                                 + QStringLiteral(" ") + failure;
         co_await AlertUtil::show(message);
         co_return;

@@ -7,6 +7,7 @@
 #include "base/format_util.h"
 #include "base/stack_trace.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,7 +55,8 @@ QString QuestionBookBasicState::previewDefaultCover() const
     return chosenCover.value_or(QStringLiteral("DefaultCover2"));
 }
 
-QString QuestionBookBasicState::previewTitle() const { return title.isEmpty() ? tr2("Title", "タイトル") : title; }
+QString QuestionBookBasicState::previewTitle() const { return title.isEmpty() ? QCoreApplication::translate("QuestionBookBasicState",
+                                                                                                            "Title") : title; }
 
 int QuestionBookBasicState::questionCount() const { return book->questions ? int(book->questions->size()) : 0; }
 
@@ -103,7 +105,7 @@ std::optional<QString> QuestionBookBasicState::check() const
 {
     // Blanks pass: only an empty title is refused.
     if (title.isEmpty())
-        return tr2("Title", "タイトル") + tr2(" can not be empty!", "を入力してください");
+        return QCoreApplication::translate("QuestionBookBasicState", "Title") + QCoreApplication::translate("QuestionBookBasicState", " can not be empty!");
     return std::nullopt;
 }
 

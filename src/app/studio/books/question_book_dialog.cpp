@@ -24,9 +24,9 @@ QuestionBookDialog::QuestionBookDialog(QuestionBookDialogLogic *logic, QWidget *
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _cancel = new QPushButton(tr2("Cancel", "キャンセル"));
+    _cancel = new QPushButton(tr("Cancel"));
     _cancel->setObjectName(QStringLiteral("cancelButton"));
-    _save = new QPushButton(tr2("Save", "保存"));
+    _save = new QPushButton(tr("Save"));
     _save->setObjectName(QStringLiteral("saveButton"));
     for (QPushButton *button : {_cancel, _save}) {
         button->setFlat(true);
@@ -36,14 +36,14 @@ QuestionBookDialog::QuestionBookDialog(QuestionBookDialogLogic *logic, QWidget *
     _save->setStyleSheet(QStringLiteral("font-size: 17px; color: #007AFF; padding: 6px;"));
     TitleBarLook look;
     look.titleStyle = QStringLiteral("font-size: 17px; font-weight: 500;");
-    column->addWidget(dialogTitleBar(_cancel, new QLabel(tr2("Add Questions", "設問を追加")), _save, look));
+    column->addWidget(dialogTitleBar(_cancel, new QLabel(tr("Add Questions")), _save, look));
     column->addWidget(dialogTitleLine());
 
     auto *searchGap = new QWidget;
     searchGap->setFixedHeight(12);
     column->addWidget(searchGap);
     QPointer<QuestionBookDialogLogic> guard(_logic);
-    _search = new StudioSearchBar(tr2("Search Questions", "設問の検索"), [guard](const QString &text) {
+    _search = new StudioSearchBar(tr("Search Questions"), [guard](const QString &text) {
         if (guard)
             guard->setFilter(text);
     });

@@ -2,14 +2,21 @@
 
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
+
 QString QuestionBookLabels::detailLine(const QString &time, int questionCount)
 {
-    const QString minutes = tr2("%s Min", "%s 分").replace(QStringLiteral("%s"), time);
-    return tr2("Time", "時間") + QStringLiteral(": ") + minutes + QStringLiteral("  ") + tr2("Question", "クエスチョン")
+    const QString minutes = QCoreApplication::translate("QuestionBookLabels",
+                                                        "%s Min").replace(QStringLiteral("%s"), time);
+    return QCoreApplication::translate("QuestionBookLabels",
+                                       "Time") + QStringLiteral(": ") + minutes + QStringLiteral("  ") + QCoreApplication::translate("QuestionBookLabels",
+                                                                                                                   "Question")
            + QStringLiteral(": ") + QString::number(questionCount);
 }
 
 QString QuestionBookLabels::typeLabel(const QString &type)
 {
-    return type == QLatin1String("Exam") ? tr2("EXAMINATION", "試験") : tr2("QUESTIONNAIRE", "アンケート");
+    return type == QLatin1String("Exam") ? QCoreApplication::translate("QuestionBookLabels",
+                                                                       "EXAMINATION") : QCoreApplication::translate("QuestionBookLabels",
+                                                                                                  "QUESTIONNAIRE");
 }

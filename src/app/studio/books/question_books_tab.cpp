@@ -34,24 +34,24 @@ QuestionBooksTab::QuestionBooksTab(QuestionsHomeLogic &home, QWidget *parent)
     _bar = new StudioAppBar(this);
     _bar->addMenuButton();
     connect(_bar, &StudioAppBar::menuRequested, this, &QuestionBooksTab::menuRequested);
-    _bar->setTitle(tr2("Question Books", "クエスチョンブック"));
-    _edit = StudioAppBar::iconButton(QStringLiteral(":/images/questions/icon_edit_button.png"), tr2("Edit", "編集"), _bar);
+    _bar->setTitle(tr("Question Books"));
+    _edit = StudioAppBar::iconButton(QStringLiteral(":/images/questions/icon_edit_button.png"), tr("Edit"), _bar);
     _edit->setObjectName(QStringLiteral("editButton"));
     _add = new QToolButton(_bar);
     _add->setObjectName(QStringLiteral("addButton"));
     _add->setAutoRaise(true);
     _add->setIcon(QIcon(QStringLiteral(":/icons/add.svg")));
     _add->setIconSize(QSize(28, 28));
-    _add->setToolTip(tr2("New question book", "新しいクエスチョンブック"));
+    _add->setToolTip(tr("New question book"));
     _add->setAccessibleName(_add->toolTip());
     _add->setCursor(Qt::PointingHandCursor);
     _add->setStyleSheet(QStringLiteral("QToolButton { margin: 0 8px; }"));
     _menu = new QMenu(this);
     _menu->setObjectName(QStringLiteral("addMenu"));
     const std::pair<QString, QString> entries[] = {
-        {tr2("EXAMINATION", "試験"), QuestionBooksTabLogic::examType()},
-        {tr2("QUESTIONNAIRE", "アンケート"), QuestionBooksTabLogic::questionnaireType()},
-        {tr2("Import Book", "ブックの読み込み"), QuestionBooksTabLogic::importValue()},
+        {tr("EXAMINATION"), QuestionBooksTabLogic::examType()},
+        {tr("QUESTIONNAIRE"), QuestionBooksTabLogic::questionnaireType()},
+        {tr("Import Book"), QuestionBooksTabLogic::importValue()},
     };
     for (const auto &[label, value] : entries) {
         QAction *action = _menu->addAction(label);
@@ -65,7 +65,7 @@ QuestionBooksTab::QuestionBooksTab(QuestionsHomeLogic &home, QWidget *parent)
     layout->addWidget(_bar);
 
     // ---- the edit view's bar ----
-    _editBar = StudioAppBar::editBar(tr2("Question Books", "クエスチョンブック"), _selectAll, _done, this);
+    _editBar = StudioAppBar::editBar(tr("Question Books"), _selectAll, _done, this);
     connect(_selectAll, &QPushButton::clicked, this, [this] { _logic.selectAllOrNone(); });
     connect(_done, &QPushButton::clicked, this, [this] { _logic.done(); });
     layout->addWidget(_editBar);
@@ -86,13 +86,13 @@ QuestionBooksTab::QuestionBooksTab(QuestionsHomeLogic &home, QWidget *parent)
 
     _bottom = new StudioBottomBar(
         {
-            {QStringLiteral("publishButton"), tr2("Publish", "公開"), QStringLiteral(":/images/questions/icon_publish.svg"),
+            {QStringLiteral("publishButton"), tr("Publish"), QStringLiteral(":/images/questions/icon_publish.svg"),
              [this] { fireAndForget(_logic.publishSelected()); }},
-            {QStringLiteral("editorButton"), tr2("Editor", "編集"), QStringLiteral(":/images/questions/icon_edit_button.png"),
+            {QStringLiteral("editorButton"), tr("Editor"), QStringLiteral(":/images/questions/icon_edit_button.png"),
              [this] { fireAndForget(_logic.editSelected()); }},
-            {QStringLiteral("exportButton"), tr2("Export", "書き出し"), QStringLiteral(":/icons/icon_button_export.png"),
+            {QStringLiteral("exportButton"), tr("Export"), QStringLiteral(":/icons/icon_button_export.png"),
              [this] { fireAndForget(_logic.exportSelected()); }},
-            {QStringLiteral("deleteButton"), tr2("Delete", "削除"),
+            {QStringLiteral("deleteButton"), tr("Delete"),
              QStringLiteral(":/images/questions/icon_delete_button.png"),
              [this] { fireAndForget(_logic.deleteSelected()); }},
         },
@@ -124,7 +124,7 @@ void QuestionBooksTab::refresh()
     // Until the window is measured the widest tiles are drawn.
     const double width = model.questionBookWidth > 0 ? model.questionBookWidth : model.questionBookWidths[3];
     _grid->setTile(width, model.questionBookTitleFontSize(), edit);
-    _selectAll->setText(_logic.selectedCount() == 0 ? tr2("Select All", "全選択") : tr2("Unselect all", "全選択解除"));
+    _selectAll->setText(_logic.selectedCount() == 0 ? tr("Select All") : tr("Unselect all"));
     _bottom->setColour(0, _logic.publishApplies() ? StudioStyle::active : StudioStyle::inactive);
     _bottom->setColour(1, _logic.editorApplies() ? StudioStyle::active : StudioStyle::inactive);
     _bottom->setColour(2, _logic.exportApplies() ? StudioStyle::active : StudioStyle::inactive);

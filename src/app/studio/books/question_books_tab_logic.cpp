@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <exception>
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -141,7 +142,8 @@ QCoro::Task<> QuestionBooksTabLogic::reload()
         failure = std::current_exception();
     }
     if (failure) {
-        const QString message = tr2("The question books could not be read:", "クエスチョンブックを読み込めませんでした:")
+        const QString message = QCoreApplication::translate("QuestionBooksTabLogic",
+                                                            "The question books could not be read:")
                                 + QStringLiteral(" ") + errorText(failure);
         co_await show(message);
     }
@@ -163,8 +165,10 @@ QCoro::Task<> QuestionBooksTabLogic::store(QuestionBook book, bool isNew)
     if (!*alive)
         co_return;
     if (failure) {
-        const QString what = isNew ? tr2("The question book could not be created:", "クエスチョンブックを作成できませんでした:")
-                                   : tr2("The question book could not be saved:", "クエスチョンブックを保存できませんでした:");
+        const QString what = isNew ? QCoreApplication::translate("QuestionBooksTabLogic",
+                                                                 "The question book could not be created:")
+                                   : QCoreApplication::translate("QuestionBooksTabLogic",
+                                                                 "The question book could not be saved:");
         co_await report(what, errorText(failure));
         co_return;
     }
@@ -233,12 +237,14 @@ QCoro::Task<> QuestionBooksTabLogic::deleteSelected()
         failure = std::current_exception();
     }
     if (failure && *alive) {
-        const QString what = tr2("The question books could not be deleted:", "クエスチョンブックを削除できませんでした:");
+        const QString what = QCoreApplication::translate("QuestionBooksTabLogic",
+                                                         "The question books could not be deleted:");
         co_await report(what, errorText(failure));
     }
 }
 
-QString QuestionBooksTabLogic::publishedText() { return tr2("Published", "公開しました"); }
+QString QuestionBooksTabLogic::publishedText() { return QCoreApplication::translate("QuestionBooksTabLogic",
+                                                                                    "Published"); }
 
 QCoro::Task<> QuestionBooksTabLogic::publishSelected()
 {
@@ -264,7 +270,8 @@ QCoro::Task<> QuestionBooksTabLogic::publishSelected()
         co_return;
     }
     if (*alive) {
-        const QString what = tr2("The question books could not be published:", "クエスチョンブックを公開できませんでした:");
+        const QString what = QCoreApplication::translate("QuestionBooksTabLogic",
+                                                         "The question books could not be published:");
         co_await report(what, errorText(failure));
     }
 }

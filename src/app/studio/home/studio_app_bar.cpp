@@ -93,8 +93,8 @@ void StudioAppBar::addMenuButton()
     button->setIcon(QIcon(QStringLiteral(":/icons/menu.svg")));
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
-    button->setToolTip(tr2("Menu", "メニュー"));
-    button->setAccessibleName(tr2("Menu", "メニュー"));
+    button->setToolTip(tr("Menu"));
+    button->setAccessibleName(tr("Menu"));
     connect(button, &QToolButton::clicked, this, &StudioAppBar::menuRequested);
     setLeading(button);
 }
@@ -113,12 +113,12 @@ StudioAppBar *StudioAppBar::editBar(const QString &title, QPushButton *&selectAl
 {
     auto *bar = new StudioAppBar(parent);
     bar->setObjectName(QStringLiteral("studioEditAppBar"));
-    selectAll = textButton(tr2("Select All", "全選択"), bar);
+    selectAll = textButton(tr("Select All"), bar);
     selectAll->setObjectName(QStringLiteral("selectAllButton"));
     selectAll->setFixedWidth(120);
     bar->setLeading(selectAll);
     bar->setTitle(title);
-    done = textButton(tr2("Done", "完了"), bar);
+    done = textButton(tr("Done"), bar);
     done->setObjectName(QStringLiteral("doneButton"));
     bar->addTrailing(done);
     return bar;

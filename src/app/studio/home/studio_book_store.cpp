@@ -6,6 +6,8 @@
 #include "base/error_capture.h"
 #include "base/stack_trace.h"
 
+#include <QCoreApplication>
+
 QCoro::Task<> StudioBookStore::update(QuestionBook book)
 {
     QuestionBookDatabase database;
@@ -13,7 +15,7 @@ QCoro::Task<> StudioBookStore::update(QuestionBook book)
     // the row agree.
     const int written = co_await database.updateQuestionBook(std::move(book), false);
     if (written == 0)
-        throw AppError(tr2("The question book is no longer stored.", "クエスチョンブックが保存されていません。"));
+        throw AppError(QCoreApplication::translate("StudioBookStore", "The question book is no longer stored."));
 }
 
 QCoro::Task<QString> StudioBookStore::reload(QPointer<QuestionBookList> list)
@@ -32,13 +34,12 @@ QCoro::Task<QString> StudioBookStore::reload(QPointer<QuestionBookList> list)
 
 QString StudioBookStore::notSavedMessage(const QString &reason)
 {
-    return tr2("The question book could not be saved.", "クエスチョンブックを保存できませんでした。") + QLatin1Char('\n')
+    return QCoreApplication::translate("StudioBookStore", "The question book could not be saved.") + QLatin1Char('\n')
            + reason;
 }
 
 QString StudioBookStore::notReloadedMessage(const QString &reason)
 {
-    return tr2("The list of question books could not be read again.",
-               "クエスチョンブックの一覧を再読み込みできませんでした。")
+    return QCoreApplication::translate("StudioBookStore", "The list of question books could not be read again.")
            + QLatin1Char('\n') + reason;
 }

@@ -55,11 +55,11 @@ QString StudioTabRow::label(QuestionsTabState tab)
 {
     switch (tab) {
     case QuestionsTabState::questions:
-        return tr2("Question", "クエスチョン");
+        return tr("Question");
     case QuestionsTabState::books:
-        return tr2("Books", "ブック");
+        return tr("Books");
     case QuestionsTabState::results:
         break;
     }
-    return tr2("Question Result", "試験/アンケート結果");
+    return tr("Question Result");
 }

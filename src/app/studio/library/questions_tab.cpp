@@ -45,21 +45,21 @@ QuestionsTab::QuestionsTab(QuestionsHomeLogic &home, QWidget *parent) : QWidget(
     _bar = new StudioAppBar(this);
     _bar->addMenuButton();
     connect(_bar, &StudioAppBar::menuRequested, this, &QuestionsTab::menuRequested);
-    _bar->setTitle(tr2("Question Studio", "クエスチョン スタジオ"));
-    _export = StudioAppBar::iconButton(QStringLiteral(":/icons/icon_button_export.png"), tr2("Export", "エクスポート"), _bar);
+    _bar->setTitle(tr("Question Studio"));
+    _export = StudioAppBar::iconButton(QStringLiteral(":/icons/icon_button_export.png"), tr("Export"), _bar);
     _export->setObjectName(QStringLiteral("exportButton"));
     _import = StudioAppBar::iconButton(QStringLiteral(":/images/questions/icon_import_fvz.png"),
-                                       tr2("Import", "インポート"), _bar);
+                                       tr("Import"), _bar);
     _import->setObjectName(QStringLiteral("importButton"));
     _new = new WithFocusRing<QToolButton>(_bar);
     _new->setObjectName(QStringLiteral("newQuestionButton"));
     _new->setAutoRaise(true);
     _new->setIcon(QIcon(QStringLiteral(":/icons/add.svg")));
     _new->setIconSize(QSize(28, 28));
-    _new->setToolTip(tr2("New question", "新しい設問"));
+    _new->setToolTip(tr("New question"));
     _new->setAccessibleName(_new->toolTip());
     _new->setCursor(Qt::PointingHandCursor);
-    _edit = StudioAppBar::iconButton(QStringLiteral(":/images/questions/icon_edit_button.png"), tr2("Edit", "編集"), _bar);
+    _edit = StudioAppBar::iconButton(QStringLiteral(":/images/questions/icon_edit_button.png"), tr("Edit"), _bar);
     _edit->setObjectName(QStringLiteral("editButton"));
     for (QToolButton *button : {_export, _import, _new, _edit})
         _bar->addTrailing(button);
@@ -70,7 +70,7 @@ QuestionsTab::QuestionsTab(QuestionsHomeLogic &home, QWidget *parent) : QWidget(
     layout->addWidget(_bar);
 
     // ---- the edit view's bar ----
-    _editBar = StudioAppBar::editBar(tr2("Edit Questions", "設問の一覧の編集"), _selectAll, _done, this);
+    _editBar = StudioAppBar::editBar(tr("Edit Questions"), _selectAll, _done, this);
     connect(_selectAll, &QPushButton::clicked, this, [this] { _logic.selectAllOrNone(); });
     connect(_done, &QPushButton::clicked, this, [this] { _logic.done(); });
     layout->addWidget(_editBar);
@@ -81,7 +81,7 @@ QuestionsTab::QuestionsTab(QuestionsHomeLogic &home, QWidget *parent) : QWidget(
     layout->addWidget(_tabs);
     _searchGap = gap(10, this);
     layout->addWidget(_searchGap);
-    _search = new StudioSearchBar(tr2("Search Questions", "設問の検索"),
+    _search = new StudioSearchBar(tr("Search Questions"),
                                   [&scope](const QString &text) {
                                       if (scope._questionListFilter.value() != text)
                                           scope._questionListFilter.set(text);
@@ -102,11 +102,11 @@ QuestionsTab::QuestionsTab(QuestionsHomeLogic &home, QWidget *parent) : QWidget(
 
     _bottom = new StudioBottomBar(
         {
-            {QStringLiteral("editorButton"), tr2("Editor", "編集"), QStringLiteral(":/images/questions/icon_edit_button.png"),
+            {QStringLiteral("editorButton"), tr("Editor"), QStringLiteral(":/images/questions/icon_edit_button.png"),
              [this] { fireAndForget(_logic.editSelected()); }},
-            {QStringLiteral("duplicateButton"), tr2("Duplicate", "複製"),
+            {QStringLiteral("duplicateButton"), tr("Duplicate"),
              QStringLiteral(":/images/questions/icon_copy_button.png"), [this] { _logic.duplicateSelected(); }},
-            {QStringLiteral("deleteButton"), tr2("Delete", "削除"),
+            {QStringLiteral("deleteButton"), tr("Delete"),
              QStringLiteral(":/images/questions/icon_delete_button.png"),
              [this] { fireAndForget(_logic.deleteSelected()); }},
         },
@@ -144,7 +144,7 @@ void QuestionsTab::refresh()
         _list->doItemsLayout();
     }
     const int selected = _logic.selectedCount();
-    _selectAll->setText(selected == 0 ? tr2("Select All", "全選択") : tr2("Unselect all", "全選択解除"));
+    _selectAll->setText(selected == 0 ? tr("Select All") : tr("Unselect all"));
     _bottom->setColour(0, _logic.editorApplies() ? StudioStyle::active : StudioStyle::inactive);
     _bottom->setColour(1, _logic.duplicateApplies() ? StudioStyle::active : StudioStyle::inactive);
     _bottom->setColour(2, _logic.deleteApplies() ? StudioStyle::deleteActive : StudioStyle::inactive);

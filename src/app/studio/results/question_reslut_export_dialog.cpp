@@ -72,7 +72,7 @@ QuestionReslutExportDialog::QuestionReslutExportDialog(QString bookId, QString b
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
 
-    _cancel = new QPushButton(tr2("Cancel", "キャンセル"));
+    _cancel = new QPushButton(tr("Cancel"));
     _cancel->setObjectName(QStringLiteral("cancelButton"));
     _cancel->setFlat(true);
     _cancel->setCursor(Qt::PointingHandCursor);
@@ -81,23 +81,23 @@ QuestionReslutExportDialog::QuestionReslutExportDialog(QString bookId, QString b
     // An empty box on the right as wide as Cancel keeps the title centred.
     auto *balance = new QWidget;
     balance->setFixedWidth(_cancel->sizeHint().width());
-    column->addWidget(dialogTitleBar(_cancel, new QLabel(tr2("Download Question Result", "試験/アンケート結果をダウンロード")),
+    column->addWidget(dialogTitleBar(_cancel, new QLabel(tr("Download Question Result")),
                                      balance));
     column->addWidget(divider());
-    column->addWidget(row(tr2("Range", "期間"), nullptr));
+    column->addWidget(row(tr("Range"), nullptr));
     column->addWidget(divider());
     _from = dateButton(QStringLiteral("fromButton"));
-    column->addWidget(row(tr2("From", "開始日"), _from));
+    column->addWidget(row(tr("From"), _from));
     column->addWidget(divider());
     _to = dateButton(QStringLiteral("toButton"));
-    column->addWidget(row(tr2("To", "終了日"), _to));
+    column->addWidget(row(tr("To"), _to));
     column->addWidget(divider());
     column->addSpacing(30);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(16);
     buttons->addStretch(1);
-    _xlsx = downloadButton(tr2("Download XLSX", "XLSXをダウンロード"), QStringLiteral("xlsxButton"));
-    _csv = downloadButton(tr2("Download CSV", "CSVをダウンロード"), QStringLiteral("csvButton"));
+    _xlsx = downloadButton(tr("Download XLSX"), QStringLiteral("xlsxButton"));
+    _csv = downloadButton(tr("Download CSV"), QStringLiteral("csvButton"));
     buttons->addWidget(_xlsx);
     buttons->addWidget(_csv);
     buttons->addStretch(1);

@@ -8,6 +8,7 @@
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 
+#include <QCoreApplication>
 #include <QTime>
 
 QuestionResultExportLogic::QuestionResultExportLogic(QString bookId_, QString bookName_)
@@ -50,7 +51,7 @@ QString QuestionResultExportLogic::fileName(const QString &extension) const
 QString QuestionResultExportLogic::savedText(QString path)
 {
     path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return tr2("Saved to %s", "%sに保存されました").replace(QStringLiteral("%s"), path);
+    return QCoreApplication::translate("QuestionResultExportLogic", "Saved to %s").replace(QStringLiteral("%s"), path);
 }
 
 QCoro::Task<QuestionResultExportLogic::Outcome> QuestionResultExportLogic::downloadResult(bool csv, QString extension)
@@ -74,12 +75,13 @@ QCoro::Task<QuestionResultExportLogic::Outcome> QuestionResultExportLogic::downl
     // The toast takes the overlay's place.
     LoadingManager::dismiss();
     if (failed) {
-        _message = tr2("Failed to download", "ダウンロードに失敗しました");
+        _message = QCoreApplication::translate("QuestionResultExportLogic", "Failed to download");
         showError(_message, 3000);
         co_return Outcome::Failed;
     }
     if (!result.first || result.second.isEmpty()) {
-        _message = result.second.isEmpty() ? tr2("Failed to download", "ダウンロードに失敗しました") : result.second;
+        _message = result.second.isEmpty() ? QCoreApplication::translate("QuestionResultExportLogic",
+                                                                         "Failed to download") : result.second;
         showError(_message, 3000);
         co_return Outcome::Refused;
     }

@@ -94,7 +94,7 @@ void QuestionResultListBox::setRows(std::vector<QuestionResultsTabLogic::Row> ro
     _rows = std::move(rows);
     const int columns = _exams ? 6 : 5;
     if (_rows.empty()) {
-        QString text = tr2("No results", "結果なし");
+        QString text = tr("No results");
         if (!error.isEmpty())
             text += QLatin1Char('\n') + error;
         _empty = cell(text, this, false);
@@ -107,10 +107,10 @@ void QuestionResultListBox::setRows(std::vector<QuestionResultsTabLogic::Row> ro
         return;
     }
     // The header row, 48 high, and a divider 10 short of both ends.
-    QStringList heads{QString(), tr2("Book Name", "ブック名"), tr2("Revision number", "リビジョン番号")};
-    heads << (_exams ? tr2("Total Examinee", "受験回数") : tr2("Number of Respondents", "回答者数"));
+    QStringList heads{QString(), tr("Book Name"), tr("Revision number")};
+    heads << (_exams ? tr("Total Examinee") : tr("Number of Respondents"));
     if (_exams)
-        heads << tr2("Average Point", "平均点");
+        heads << tr("Average Point");
     heads << QString();
     for (int c = 0; c < heads.size(); ++c) {
         QLabel *head = cell(heads[c], this, true);
@@ -169,7 +169,7 @@ void QuestionResultListBox::setRows(std::vector<QuestionResultsTabLogic::Row> ro
         button->setAutoRaise(true);
         button->setIcon(QIcon(StudioIcons::tinted(QStringLiteral(":/icons/icon_button_export.png"), 24, StudioStyle::active)));
         button->setIconSize(QSize(24, 24));
-        button->setToolTip(tr2("Download Question Result", "試験/アンケート結果をダウンロード"));
+        button->setToolTip(tr("Download Question Result"));
         button->setAccessibleName(button->toolTip() + QStringLiteral(": ") + r.bookName);
         button->setCursor(Qt::PointingHandCursor);
         const QuestionResultsTabLogic::Row copy = r;

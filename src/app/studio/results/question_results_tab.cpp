@@ -38,8 +38,8 @@ QuestionResultsTab::QuestionResultsTab(QuestionsHomeLogic &home, QWidget *parent
     _bar = new StudioAppBar(this);
     _bar->addMenuButton();
     connect(_bar, &StudioAppBar::menuRequested, this, &QuestionResultsTab::menuRequested);
-    _bar->setTitle(tr2("Question Studio", "クエスチョン スタジオ"));
-    _refresh = StudioAppBar::iconButton(QStringLiteral(":/icons/refresh.svg"), tr2("Refresh", "更新"), _bar);
+    _bar->setTitle(tr("Question Studio"));
+    _refresh = StudioAppBar::iconButton(QStringLiteral(":/icons/refresh.svg"), tr("Refresh"), _bar);
     _refresh->setObjectName(QStringLiteral("refreshButton"));
     _refresh->setShortcut(QKeySequence::Refresh);
     _bar->addTrailing(_refresh);
@@ -64,14 +64,14 @@ QuestionResultsTab::QuestionResultsTab(QuestionsHomeLogic &home, QWidget *parent
     };
     _exams = new QuestionResultListBox(true, download, column);
     _questionnaires = new QuestionResultListBox(false, download, column);
-    lists->addWidget(heading(tr2("EXAMINATION", "試験"), column));
+    lists->addWidget(heading(tr("EXAMINATION"), column));
     lists->addSpacing(10);
     auto *examBox = new QHBoxLayout;
     examBox->setContentsMargins(24, 0, 24, 0);
     examBox->addWidget(_exams);
     lists->addLayout(examBox);
     lists->addSpacing(15);
-    lists->addWidget(heading(tr2("QUESTIONNAIRE", "アンケート"), column));
+    lists->addWidget(heading(tr("QUESTIONNAIRE"), column));
     lists->addSpacing(10);
     auto *questionnaireBox = new QHBoxLayout;
     questionnaireBox->setContentsMargins(24, 0, 24, 0);

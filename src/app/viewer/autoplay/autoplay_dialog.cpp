@@ -65,9 +65,9 @@ AutoplayDialog::AutoplayDialog(BookPtr book, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    _close = new QPushButton(tr2("Close", "閉じる"));
+    _close = new QPushButton(tr("Close"));
     _selection = new QPushButton;
-    _play = new QPushButton(tr2("Play", "再生"));
+    _play = new QPushButton(tr("Play"));
     _play->setObjectName(QStringLiteral("autoplayPlay"));
     for (QPushButton *b : {_close, _selection, _play}) {
         b->setFlat(true);
@@ -79,43 +79,41 @@ AutoplayDialog::AutoplayDialog(BookPtr book, QWidget *parent)
     leftRow->addWidget(_close);
     leftRow->addWidget(_selection);
     TitleBarLook look;
-    column->addWidget(dialogTitleBar(left, new QLabel(tr2("Auto Play", "自動再生")), _play, look));
+    column->addWidget(dialogTitleBar(left, new QLabel(tr("Auto Play")), _play, look));
     column->addWidget(divider());
 
-    auto *hint = new QLabel(tr2("Please selection Sections to play automatically.\nTriple click at right bottom area on screen "
-                                "to quit FullScreen mode. Press ESC key, if keyboard input is available",
-                                "選択されたセクションを自動で再生します。\nフルスクリーンモードを終了するには画面右下部分を3回"
-                                "タップするか、キーボードが利用できる場合にはESCキーを押してください。"));
+    auto *hint = new QLabel(tr("Please selection Sections to play automatically.\nTriple click at right bottom area on screen "
+                                "to quit FullScreen mode. Press ESC key, if keyboard input is available"));
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: #666666; padding: 10px 16px;"));
     column->addWidget(hint);
 
-    _empty = new QLabel(tr2("No Playable Section in this Book.", "このブックには再生可能なセクションがありません"));
+    _empty = new QLabel(tr("No Playable Section in this Book."));
     _empty->setAlignment(Qt::AlignCenter);
     column->addWidget(_empty, 1);
 
     _settings = new QWidget;
     auto *settings = new QVBoxLayout(_settings);
     settings->setContentsMargins(16, 0, 16, 8);
-    _repeat = new QCheckBox(tr2("Repeat Play", "リピート再生"));
-    _same = new QCheckBox(tr2("Set the same play duration for image sections", "イメージセクションを同一時間で再生する"));
+    _repeat = new QCheckBox(tr("Repeat Play"));
+    _same = new QCheckBox(tr("Set the same play duration for image sections"));
     settings->addWidget(_repeat);
     settings->addWidget(_same);
     _durationRow = new QWidget;
     auto *durationRow = new QHBoxLayout(_durationRow);
     durationRow->setContentsMargins(0, 0, 0, 0);
-    durationRow->addWidget(new QLabel(tr2("Play Duration", "再生時間")));
+    durationRow->addWidget(new QLabel(tr("Play Duration")));
     durationRow->addStretch(1);
     _general = durationInput();
     _general->setObjectName(QStringLiteral("generalDuration"));
     durationRow->addWidget(_general);
-    durationRow->addWidget(new QLabel(tr2("sec", "秒")));
-    auto *minus = stepper(QStringLiteral("−"), tr2("Shorter", "短く"));
-    auto *plus = stepper(QStringLiteral("+"), tr2("Longer", "長く"));
+    durationRow->addWidget(new QLabel(tr("sec")));
+    auto *minus = stepper(QStringLiteral("−"), tr("Shorter"));
+    auto *plus = stepper(QStringLiteral("+"), tr("Longer"));
     durationRow->addWidget(minus);
     durationRow->addWidget(plus);
     settings->addWidget(_durationRow);
-    auto *heading = new QLabel(tr2("Select Play Sections", "再生するセクションを選択してください").toUpper());
+    auto *heading = new QLabel(tr("Select Play Sections").toUpper());
     heading->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 12px; padding-top: 10px;"));
     settings->addWidget(heading);
     column->addWidget(_settings);
@@ -185,9 +183,9 @@ void AutoplayDialog::rebuildRows()
         if (entry->isImage) {
             QLineEdit *input = durationInput();
             line->addWidget(input);
-            line->addWidget(new QLabel(tr2("sec", "秒")));
-            auto *minus = stepper(QStringLiteral("−"), tr2("Shorter", "短く"));
-            auto *plus = stepper(QStringLiteral("+"), tr2("Longer", "長く"));
+            line->addWidget(new QLabel(tr("sec")));
+            auto *minus = stepper(QStringLiteral("−"), tr("Shorter"));
+            auto *plus = stepper(QStringLiteral("+"), tr("Longer"));
             minus->setObjectName(QStringLiteral("entryMinus"));
             plus->setObjectName(QStringLiteral("entryPlus"));
             line->addWidget(minus);
@@ -207,7 +205,7 @@ void AutoplayDialog::rebuildRows()
 void AutoplayDialog::refresh()
 {
     const AutoplayDialogState &s = *_state;
-    _selection->setText(s.allSelected ? tr2("Deselect All", "すべての選択を解除") : tr2("Select All", "すべてを選択"));
+    _selection->setText(s.allSelected ? tr("Deselect All") : tr("Select All"));
     const bool none = s.offeredItems.empty();
     _empty->setVisible(none);
     _settings->setVisible(!none);

@@ -145,7 +145,7 @@ void ImageViewerPage::paintEvent(QPaintEvent *)
         f.setPointSize(14);
         p.setFont(f);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
-                   tr2("This picture cannot be shown.", "この画像は表示できません。"));
+                   tr("This picture cannot be shown."));
         return;
     }
     if (_image.isNull())

@@ -4,6 +4,7 @@
 #include "media/common_util.h"
 #include "base/json.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -105,9 +106,7 @@ bool WebViewerLogic::isAllowedNavigation(const QUrl &url)
 
 QString WebViewerLogic::unavailableText()
 {
-    return L10n::text(QStringLiteral("To display that content, Windows requires WebView2, please upgrade to latest "
-                                     "Windows 11 version or install WebView2 at "),
-                      QStringLiteral("コンテンツを表示するには、WindowsにWebView2が必要です。Windows "
-                                     "11の最新バージョンにアップグレードするか、WebView2をインストールしてください。 "))
+    return QCoreApplication::translate("WebViewerLogic",
+                                       "To display that content, Windows requires WebView2, please upgrade to latest " "Windows 11 version or install WebView2 at ")
            + runtimeDownloadAddress;
 }

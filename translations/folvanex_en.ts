@@ -1,0 +1,38 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>AppLocalizations</name>
+    <message numerus="yes">
+        <source>%n Item(s) Selected</source>
+        <translation>
+            <numerusform>%n Item Selected</numerusform>
+            <numerusform>%n Items Selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Book(s) Selected</source>
+        <translation>
+            <numerusform>%n Book Selected</numerusform>
+            <numerusform>%n Books Selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Section(s) Selected</source>
+        <translation>
+            <numerusform>%n Section Selected</numerusform>
+            <numerusform>%n Sections Selected</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>InfoDialogState</name>
+    <message numerus="yes">
+        <source>question(s)</source>
+        <translation>
+            <numerusform>question</numerusform>
+            <numerusform>questions</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,2836 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>AboutInfoDialog</name>
+    <message>
+        <source>About</source>
+        <translation>Folvane Xについて</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Third Party Software</source>
+        <translation>サードパーティソフトウェア</translation>
+    </message>
+    <message>
+        <source>Folvane X relies upon the following libraries, built by talented individuals and companies. Quenlor and the Folvane team give a big thanks to everyone who helped in the creation of these great libraries:</source>
+        <translation>Folvane Xは、以下の個人や企業によって制作されたライブラリを利用しています。Quenlor社とFolvaneチームは、これらの素晴らしいライブラリの作成に協力したすべての人に大きな感謝をいたします。:</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation>プライバシーポリシー</translation>
+    </message>
+    <message>
+        <source>Terms of Service</source>
+        <translation>利用規約</translation>
+    </message>
+    <message>
+        <source>Device ID</source>
+        <translation>デバイス ID</translation>
+    </message>
+    <message>
+        <source>The log could not be saved.</source>
+        <translation>ログを保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Show Third party licenses</source>
+        <translation>Show Third party licenses</translation>
+    </message>
+</context>
+<context>
+    <name>AccountLogic</name>
+    <message>
+        <source>The saved sign-in could not be deleted from the system&apos;s secure storage.</source>
+        <translation>システムの安全な保管場所に保存されたサインイン情報を削除できませんでした。</translation>
+    </message>
+    <message>
+        <source>The account could not be removed. Nothing was deleted.</source>
+        <translation>アカウントを削除できませんでした。何も削除されていません。</translation>
+    </message>
+</context>
+<context>
+    <name>ActionButton</name>
+    <message>
+        <source>Copy</source>
+        <translation>コピー</translation>
+    </message>
+</context>
+<context>
+    <name>AlertUtil</name>
+    <message>
+        <source>Alert</source>
+        <translation>アラート</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>AppLocalizations</name>
+    <message>
+        <source>0 Item Selected</source>
+        <translation>アイテムが選択されていません</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Item(s) Selected</source>
+        <translation>
+            <numerusform>%n アイテムが選択されています</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>0 Book Selected</source>
+        <translation>ブックが選択されていません</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Book(s) Selected</source>
+        <translation>
+            <numerusform>%n ブックが選択されています</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>0 Section Selected</source>
+        <translation>セクションが選択されていません</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Section(s) Selected</source>
+        <translation>
+            <numerusform>%n セクションが選択されています</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Copying… %1%</source>
+        <translation>コピー中… %1%</translation>
+    </message>
+    <message>
+        <source>Manually</source>
+        <translation>手動</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前順</translation>
+    </message>
+    <message>
+        <source>Section Name</source>
+        <translation>セクション名前順</translation>
+    </message>
+    <message>
+        <source>Book Creation Date</source>
+        <translation>ブック作成順</translation>
+    </message>
+    <message>
+        <source>Section Creation Date</source>
+        <translation>セクション作成順</translation>
+    </message>
+    <message>
+        <source>Updated Date</source>
+        <translation>更新日順</translation>
+    </message>
+    <message>
+        <source>Book Size</source>
+        <translation>ブックサイズ</translation>
+    </message>
+    <message>
+        <source>Section Size</source>
+        <translation>セクションサイズ</translation>
+    </message>
+    <message>
+        <source>Fill in the blank</source>
+        <translation>穴埋め</translation>
+    </message>
+    <message>
+        <source>Sorting</source>
+        <translation>並べ替え</translation>
+    </message>
+    <message>
+        <source>Pin-Point</source>
+        <translation>位置選択</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>接続</translation>
+    </message>
+    <message>
+        <source>Select Picture</source>
+        <translation>画像選択</translation>
+    </message>
+    <message>
+        <source>Multiple Choice</source>
+        <translation>選択</translation>
+    </message>
+    <message>
+        <source>Text Area</source>
+        <translation>フリーテキスト</translation>
+    </message>
+    <message>
+        <source>10-Point Scale</source>
+        <translation>10点評価の質問</translation>
+    </message>
+    <message>
+        <source>Selective</source>
+        <translation>選択質問</translation>
+    </message>
+</context>
+<context>
+    <name>AppStartup</name>
+    <message>
+        <source>No secure storage (keyring) is available on this desktop, so your sign-in is kept only until Folvane X closes. You will have to sign in again next time.</source>
+        <translation>このデスクトップでは安全な保管場所(キーリング)を利用できないため、サインイン情報はFolvane Xを終了するまでしか保持されません。次回は再度サインインが必要です。</translation>
+    </message>
+    <message>
+        <source>Folvane X could not start.</source>
+        <translation>Folvane Xを起動できませんでした。</translation>
+    </message>
+    <message>
+        <source>Sign-in will not be remembered</source>
+        <translation>サインインは記憶されません</translation>
+    </message>
+</context>
+<context>
+    <name>AutoplayDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>再生</translation>
+    </message>
+    <message>
+        <source>Auto Play</source>
+        <translation>自動再生</translation>
+    </message>
+    <message>
+        <source>Please selection Sections to play automatically.
+Triple click at right bottom area on screen to quit FullScreen mode. Press ESC key, if keyboard input is available</source>
+        <translation>選択されたセクションを自動で再生します。
+フルスクリーンモードを終了するには画面右下部分を3回タップするか、キーボードが利用できる場合にはESCキーを押してください。</translation>
+    </message>
+    <message>
+        <source>No Playable Section in this Book.</source>
+        <translation>このブックには再生可能なセクションがありません</translation>
+    </message>
+    <message>
+        <source>Repeat Play</source>
+        <translation>リピート再生</translation>
+    </message>
+    <message>
+        <source>Set the same play duration for image sections</source>
+        <translation>イメージセクションを同一時間で再生する</translation>
+    </message>
+    <message>
+        <source>Play Duration</source>
+        <translation>再生時間</translation>
+    </message>
+    <message>
+        <source>sec</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>Shorter</source>
+        <translation>短く</translation>
+    </message>
+    <message>
+        <source>Longer</source>
+        <translation>長く</translation>
+    </message>
+    <message>
+        <source>Select Play Sections</source>
+        <translation>再生するセクションを選択してください</translation>
+    </message>
+    <message>
+        <source>Deselect All</source>
+        <translation>すべての選択を解除</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>すべてを選択</translation>
+    </message>
+</context>
+<context>
+    <name>BookCoverPreview</name>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>説明</translation>
+    </message>
+</context>
+<context>
+    <name>BookDeleteDialog</name>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Delete Book</source>
+        <translation>ブックの削除</translation>
+    </message>
+    <message>
+        <source>Target Book(s):</source>
+        <translation>ブック：</translation>
+    </message>
+    <message>
+        <source>To delete book(s), You need to type &apos;Delete&apos; in this field:</source>
+        <translation>ブックを削除する場合は、この欄に &apos;削除&apos;と入力してください。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>BookDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Editor</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Cover</source>
+        <translation>カバー</translation>
+    </message>
+    <message>
+        <source>Photo Album</source>
+        <translation>フォトアルバム</translation>
+    </message>
+    <message>
+        <source>Default Cover</source>
+        <translation>デフォルトカバー</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>説明</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>クリア</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>The picture could not be used as a cover.</source>
+        <translation>この画像はカバーに使用できません。</translation>
+    </message>
+</context>
+<context>
+    <name>BookDialogState</name>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source> can not be empty!</source>
+        <translation>を入力してください</translation>
+    </message>
+</context>
+<context>
+    <name>BookListServices</name>
+    <message>
+        <source>Exporting…</source>
+        <translation>エクスポート中…</translation>
+    </message>
+</context>
+<context>
+    <name>BookListView</name>
+    <message>
+        <source>Remove Download</source>
+        <translation>クラウドのコンテンツを参照</translation>
+    </message>
+    <message>
+        <source>Download Now</source>
+        <translation>コンテンツをローカルに保存</translation>
+    </message>
+    <message>
+        <source>This book currently exists locally. Do you need to remove it?</source>
+        <translation>このブックのコンテンツは現在ローカル端末に存在します。クラウド参照にしますか?</translation>
+    </message>
+    <message>
+        <source>The book currently exists in the cloud, do you need to download it locally?</source>
+        <translation>このブックのコンテンツは現在クラウド上にあります。ローカル端末にダウンロードしますか?</translation>
+    </message>
+    <message>
+        <source>To Cloud</source>
+        <translation>クラウド参照</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>ダウンロード</translation>
+    </message>
+</context>
+<context>
+    <name>BookPage</name>
+    <message>
+        <source>Menu</source>
+        <translation>メニュー</translation>
+    </message>
+    <message>
+        <source>Folvane</source>
+        <translation>フォルヴェイン</translation>
+    </message>
+    <message>
+        <source>Create New Book</source>
+        <translation>新規ブックの追加</translation>
+    </message>
+    <message>
+        <source>Import Book</source>
+        <translation>FolvaneXブック(.fvx)のインポート</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>並べ替え</translation>
+    </message>
+    <message>
+        <source>Bookmarks</source>
+        <translation>ブックマーク</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Reorder Mode</source>
+        <translation>並べ替え</translation>
+    </message>
+    <message>
+        <source>List View</source>
+        <translation>リスト表示</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>その他</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>検索</translation>
+    </message>
+    <message>
+        <source>Smaller</source>
+        <translation>小さく</translation>
+    </message>
+    <message>
+        <source>Larger</source>
+        <translation>大きく</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>すべてのブック</translation>
+    </message>
+    <message>
+        <source>Home Workgroup</source>
+        <translation>マイワークグループ</translation>
+    </message>
+    <message>
+        <source>Grid View</source>
+        <translation>グリッド表示</translation>
+    </message>
+    <message>
+        <source>The book list is empty.</source>
+        <translation>ブックリストが空です。</translation>
+    </message>
+    <message>
+        <source>Click the &quot;+&quot; button to create your first Book!
+Then you can add various files you need.</source>
+        <translation>「+」ボタンをクリックして最初のBookを作成してください！
+その後、必要な様々なファイルを追加できます。</translation>
+    </message>
+    <message>
+        <source>Book size</source>
+        <translation>ブックサイズ</translation>
+    </message>
+    <message>
+        <source>Please pick a QBZ or FQZ or FVZ or FVX file</source>
+        <translation>QBZファイル, FQZファイル, FVZファイルまたはFVXファイルを選択してください</translation>
+    </message>
+    <message>
+        <source>Saved In : </source>
+        <translation>保存先 : </translation>
+    </message>
+</context>
+<context>
+    <name>BookService</name>
+    <message>
+        <source>Copy Of%1</source>
+        <translation>%1のコピー</translation>
+    </message>
+</context>
+<context>
+    <name>BookTileDelegate</name>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>%s Min</source>
+        <translation>%s 分</translation>
+    </message>
+    <message>
+        <source>Revision number</source>
+        <translation>リビジョン番号</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>クエスチョン</translation>
+    </message>
+    <message>
+        <source>EXAMINATION</source>
+        <translation>試験</translation>
+    </message>
+    <message>
+        <source>QUESTIONNAIRE</source>
+        <translation>アンケート</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>共有開始</translation>
+    </message>
+    <message>
+        <source>UPDATE</source>
+        <translation>アップデート</translation>
+    </message>
+    <message>
+        <source>NEW</source>
+        <translation>新着</translation>
+    </message>
+    <message>
+        <source>Read Only</source>
+        <translation>閲覧のみ</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Edit Bookmark</source>
+        <translation>ブックマークの編集</translation>
+    </message>
+    <message>
+        <source>Bookmark</source>
+        <translation>ブックマーク</translation>
+    </message>
+    <message>
+        <source>Use custom Label name</source>
+        <translation>カスタムラベル名を使う</translation>
+    </message>
+</context>
+<context>
+    <name>BookmarkListDialog</name>
+    <message>
+        <source>Remove All</source>
+        <translation>すべて削除</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Bookmarks</source>
+        <translation>ブックマーク</translation>
+    </message>
+    <message>
+        <source>SECTION</source>
+        <translation>セクション</translation>
+    </message>
+    <message>
+        <source>Remove All Bookmarks</source>
+        <translation>すべてののブックマークを削除</translation>
+    </message>
+    <message>
+        <source>Do you want to remove all bookmarks?</source>
+        <translation>すべてのブックマークを削除しますか?</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>BurgerMenu</name>
+    <message>
+        <source>Login</source>
+        <translation>ログイン</translation>
+    </message>
+    <message>
+        <source>Folvane</source>
+        <translation>フォルヴェイン</translation>
+    </message>
+    <message>
+        <source>Messages</source>
+        <translation>メッセージ</translation>
+    </message>
+    <message>
+        <source>Sharing</source>
+        <translation>共有</translation>
+    </message>
+    <message>
+        <source>Access Code</source>
+        <translation>アクセスコード</translation>
+    </message>
+    <message>
+        <source>Workgroup</source>
+        <translation>ワークグループ</translation>
+    </message>
+    <message>
+        <source>Account Management</source>
+        <translation>アカウント管理</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Question Studio</source>
+        <translation>クエスチョン スタジオ</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>フィードバック</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Folvane Xについて</translation>
+    </message>
+</context>
+<context>
+    <name>ChangePasswordDialog</name>
+    <message>
+        <source>Change Password</source>
+        <translation>パスワードの変更</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>パスワード</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>新しいパスワード</translation>
+    </message>
+    <message>
+        <source>Verify Password</source>
+        <translation>新しいパスワード(確認)</translation>
+    </message>
+    <message>
+        <source>The new password must have a minimum of8 characters</source>
+        <translation>新しいパスワードは8以上の文字数が必要です</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+</context>
+<context>
+    <name>ChangePasswordModel</name>
+    <message>
+        <source>Password Error</source>
+        <translation>パスワードエラー</translation>
+    </message>
+    <message>
+        <source>New Password Error</source>
+        <translation>新しいパスワードエラー</translation>
+    </message>
+    <message>
+        <source>Verify Password Error</source>
+        <translation>パスワードが一致しません</translation>
+    </message>
+</context>
+<context>
+    <name>ColourWheel</name>
+    <message>
+        <source>Custom</source>
+        <translation>カスタム</translation>
+    </message>
+</context>
+<context>
+    <name>CommonAlertDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>CommonAppBar</name>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Unselect all</source>
+        <translation>全選択解除</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全選択</translation>
+    </message>
+</context>
+<context>
+    <name>CommonAppBarModel</name>
+    <message>
+        <source>Reorder Sections</source>
+        <translation>セクションの並べ替え</translation>
+    </message>
+    <message>
+        <source>Reorder Items</source>
+        <translation>アイテムの並べ替え</translation>
+    </message>
+    <message>
+        <source>Reorder Books</source>
+        <translation>ブックの並べ替え</translation>
+    </message>
+</context>
+<context>
+    <name>ConfirmUpdateRevisionDialog</name>
+    <message>
+        <source>Increment the revision number of the question book?</source>
+        <translation>クエスチョンブックのリビジョン番号を増やしますか?</translation>
+    </message>
+    <message>
+        <source>If the revision number is the same, it will be treated as the same question book.</source>
+        <translation>リビジョン番号が同じなら同一のクエスチョンブックとして扱われます</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DatePickerDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DeepLinkHandler</name>
+    <message>
+        <source>Unknown server</source>
+        <translation>不明なサーバー</translation>
+    </message>
+    <message>
+        <source>This link signs in at &quot;%1&quot;, which is not a known Folvane X server. Continue only if you trust it.</source>
+        <translation>このリンクは既知のFolvane Xサーバーではない「%1」でサインインします。信頼できる場合のみ続けてください。</translation>
+    </message>
+    <message>
+        <source>Please confirm you want to join that Workgroup.</source>
+        <translation>そのワークグループに参加してもよろしいですか?</translation>
+    </message>
+    <message>
+        <source>Do you want to logout and sign up with this Invitation Code?</source>
+        <translation>現在のアカウントをログアウトして
+招待コードを使ってサインインしますか?</translation>
+    </message>
+    <message>
+        <source>Sign in to add an access code.</source>
+        <translation>アクセスコードを追加するにはサインインしてください。</translation>
+    </message>
+    <message>
+        <source>The link holds no valid access code.</source>
+        <translation>リンクに有効なアクセスコードがありません。</translation>
+    </message>
+    <message>
+        <source>Access Code</source>
+        <translation>アクセスコード</translation>
+    </message>
+    <message>
+        <source>Add the access code &quot;%1&quot; to your account?</source>
+        <translation>アクセスコード「%1」をアカウントに追加しますか?</translation>
+    </message>
+    <message>
+        <source>The user &apos;%1&apos; is invited by Invitation Code.</source>
+        <translation>%1
+宛てに招待コードが届いています</translation>
+    </message>
+</context>
+<context>
+    <name>DialogPickers</name>
+    <message>
+        <source>Files</source>
+        <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>Pictures</source>
+        <translation>画像</translation>
+    </message>
+</context>
+<context>
+    <name>EditBottomPage</name>
+    <message>
+        <source>Editor</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>複製</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>コピー</translation>
+    </message>
+    <message>
+        <source>Sharing</source>
+        <translation>共有</translation>
+    </message>
+    <message>
+        <source>Mapping View</source>
+        <translation>マップビュー</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>書き出し</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>詳細</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+</context>
+<context>
+    <name>ExitCodeDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Exit Code</source>
+        <translation>解除コード</translation>
+    </message>
+    <message>
+        <source>Please enter Exit code</source>
+        <translation>解除コードを入力してください</translation>
+    </message>
+</context>
+<context>
+    <name>ExitCodeWidget</name>
+    <message>
+        <source>Exit Code</source>
+        <translation>解除コード</translation>
+    </message>
+</context>
+<context>
+    <name>ExportQuestionsDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Select questions</source>
+        <translation>書き出す設問を選択</translation>
+    </message>
+    <message>
+        <source>Search Questions</source>
+        <translation>設問の検索</translation>
+    </message>
+</context>
+<context>
+    <name>ExportQuestionsLogic</name>
+    <message>
+        <source>The questions could not be exported.</source>
+        <translation>設問を書き出せませんでした</translation>
+    </message>
+    <message>
+        <source>Unselect all</source>
+        <translation>全選択解除</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全選択</translation>
+    </message>
+</context>
+<context>
+    <name>ExportResult</name>
+    <message>
+        <source>Wrong Path</source>
+        <translation>Wrong Path</translation>
+    </message>
+    <message>
+        <source>Could not export: %1</source>
+        <translation>書き出せませんでした: %1</translation>
+    </message>
+</context>
+<context>
+    <name>FeedbackDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>送信</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>フィードバック</translation>
+    </message>
+    <message>
+        <source>Please send us your comments on Folvane X</source>
+        <translation>あなたの声をお聞かせください</translation>
+    </message>
+    <message>
+        <source> Thank you for using Folvane X.
+ Your comments, enhancement suggestions, and problem reports will help us improve this product.
+ This form submits your comments, device type and OS version without any personal information.
+ We can not respond to every comment.</source>
+        <translation> Folvane X をご利用いただきまことにありがとうございます
+ 今後の製品改善に役立てるため本製品に関するご意見・ご要望・不具合報告等お寄せください
+ 個人を特定するような情報は送信されません(本文、端末機種、OSバージョンを送信します)
+ 不具合を見つけられた方は、連絡先のメールアドレスを記入いただければ、ご連絡を差し上げます
+* 上記以外、送信されたご意見には個別には返答いたしません。あらかじめご了承ください</translation>
+    </message>
+    <message>
+        <source>We appreciate your feedback with your help, we will continue to improve our product.</source>
+        <translation>お寄せいただいたご意見は今後の製品改善に役立たさせていただきます。ありがとうございました。</translation>
+    </message>
+    <message>
+        <source>Thank you for your comments.</source>
+        <translation>ご協力ありがとうございました</translation>
+    </message>
+    <message>
+        <source>Failed to send feedback.</source>
+        <translation>送信できませんでした</translation>
+    </message>
+</context>
+<context>
+    <name>FileDownloadProgress</name>
+    <message>
+        <source>The file could not be downloaded.</source>
+        <translation>ファイルをダウンロードできませんでした。</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>再試行</translation>
+    </message>
+</context>
+<context>
+    <name>FileViewer</name>
+    <message>
+        <source>Full screen</source>
+        <translation>フルスクリーン</translation>
+    </message>
+    <message>
+        <source>Triple tap here to exit fullscreen</source>
+        <translation>フルスクリーンを終了するには、ここをトリプルタップしてください</translation>
+    </message>
+    <message>
+        <source>Laser pointer</source>
+        <translation>レーザーポインター</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+</context>
+<context>
+    <name>HeadlineDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>New Headline</source>
+        <translation>新しい見出し</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>説明</translation>
+    </message>
+    <message>
+        <source> can not be empty!</source>
+        <translation>を入力してください</translation>
+    </message>
+</context>
+<context>
+    <name>ImageViewerPage</name>
+    <message>
+        <source>This picture cannot be shown.</source>
+        <translation>この画像は表示できません。</translation>
+    </message>
+</context>
+<context>
+    <name>ImportByBookLogic</name>
+    <message>
+        <source>import</source>
+        <translation>読み込み</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>スキップ</translation>
+    </message>
+    <message>
+        <source>all import</source>
+        <translation>すべて読み込み</translation>
+    </message>
+    <message>
+        <source>all skip</source>
+        <translation>すべてスキップ</translation>
+    </message>
+    <message>
+        <source>Import the questions in the selected books.</source>
+        <translation>選択したブックの設問を読み込みます</translation>
+    </message>
+</context>
+<context>
+    <name>ImportChoiceDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Import questions</source>
+        <translation>設問の読み込み</translation>
+    </message>
+</context>
+<context>
+    <name>ImportChoiceLogic</name>
+    <message>
+        <source>Read %i questions</source>
+        <translation>設問を %i 問読み込みました</translation>
+    </message>
+    <message>
+        <source>Read %i question books</source>
+        <translation>ブックを %i 読み込みました</translation>
+    </message>
+    <message>
+        <source>The following %i question already exists. 
+Please select the operation for each question.</source>
+        <translation>次の %i 問は既に存在しています。
+それぞれの設問に対する操作を選択してください。</translation>
+    </message>
+    <message>
+        <source>Failed to import File</source>
+        <translation>読み込めませんでした</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>新しい</translation>
+    </message>
+    <message>
+        <source>Old</source>
+        <translation>古い</translation>
+    </message>
+    <message>
+        <source>overwrite</source>
+        <translation>上書き</translation>
+    </message>
+    <message>
+        <source>copy</source>
+        <translation>コピー</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>スキップ</translation>
+    </message>
+    <message>
+        <source>all overwrite</source>
+        <translation>すべて上書き</translation>
+    </message>
+    <message>
+        <source>all copy</source>
+        <translation>すべてコピー</translation>
+    </message>
+    <message>
+        <source>all skip</source>
+        <translation>すべてスキップ</translation>
+    </message>
+</context>
+<context>
+    <name>ImportCountDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ImportFileDialog</name>
+    <message>
+        <source>Importing…</source>
+        <translation>インポート中…</translation>
+    </message>
+    <message>
+        <source>Question List</source>
+        <translation>Question List</translation>
+    </message>
+    <message>
+        <source>Import Book</source>
+        <translation>FolvaneXブック(.fvx)のインポート</translation>
+    </message>
+    <message>
+        <source>Cancel Import</source>
+        <translation>インポートを中止</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+</context>
+<context>
+    <name>InfoDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>詳細</translation>
+    </message>
+    <message>
+        <source>QR Code</source>
+        <translation>QRコード</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>コピー</translation>
+    </message>
+    <message>
+        <source>Universal Link</source>
+        <translation>ユニバーサルリンク</translation>
+    </message>
+    <message>
+        <source>File Type</source>
+        <translation>ファイルタイプ</translation>
+    </message>
+    <message>
+        <source>Access Code</source>
+        <translation>アクセスコード</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>書き出し</translation>
+    </message>
+    <message>
+        <source>Created Date</source>
+        <translation>作成日</translation>
+    </message>
+    <message>
+        <source>Update Date</source>
+        <translation>更新日</translation>
+    </message>
+    <message>
+        <source>Creator</source>
+        <translation>作成者</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>同期</translation>
+    </message>
+    <message>
+        <source>Sync to coordinator</source>
+        <translation>サーバーに同期</translation>
+    </message>
+    <message>
+        <source>Consistency Check</source>
+        <translation>整合性チェック</translation>
+    </message>
+    <message>
+        <source>Book&apos;s URL QR Code</source>
+        <translation>ブックのURL QRコード</translation>
+    </message>
+    <message>
+        <source>Sync the book to server side</source>
+        <translation>%1 に同期</translation>
+    </message>
+</context>
+<context>
+    <name>InfoDialogState</name>
+    <message>
+        <source>Book</source>
+        <translation>ブック</translation>
+    </message>
+    <message>
+        <source>SECTION</source>
+        <translation>セクション</translation>
+    </message>
+    <message>
+        <source>QuestionBook</source>
+        <translation>クエスチョンブック</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>情報</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>サイズ</translation>
+    </message>
+    <message>
+        <source>section</source>
+        <translation>セクション</translation>
+    </message>
+    <message>
+        <source>question</source>
+        <translation>クエスチョン</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>sections</source>
+        <translation>セクション</translation>
+    </message>
+    <message numerus="yes">
+        <source>question(s)</source>
+        <translation>
+            <numerusform>クエスチョン</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>ファイル</translation>
+    </message>
+    <message>
+        <source>Allow export</source>
+        <translation>書き出し許可</translation>
+    </message>
+    <message>
+        <source>Prohibit to export</source>
+        <translation>書き出し禁止</translation>
+    </message>
+    <message>
+        <source>Number of %1:</source>
+        <translation>%1の数:</translation>
+    </message>
+</context>
+<context>
+    <name>InfoQrDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>ダウンロード</translation>
+    </message>
+    <message>
+        <source>The QR code could not be saved</source>
+        <translation>QRコードを保存できませんでした</translation>
+    </message>
+</context>
+<context>
+    <name>InputDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+</context>
+<context>
+    <name>ItemPage</name>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Reorder</source>
+        <translation>並べ替え</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Add Headline</source>
+        <translation>見出しの追加</translation>
+    </message>
+    <message>
+        <source>Import File</source>
+        <translation>ファイルの読み込み</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>名前の変更</translation>
+    </message>
+    <message>
+        <source>Saved In : </source>
+        <translation>保存先 : </translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the selected items?</source>
+        <translation>選択した項目を削除しますか?</translation>
+    </message>
+    <message>
+        <source>Data not found</source>
+        <translation>Data not found</translation>
+    </message>
+</context>
+<context>
+    <name>ItemPreviewPage</name>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>ItemTileDelegate</name>
+    <message>
+        <source>Insert Headline or Add file in this place.</source>
+        <translation>ここに見出しやファイルを追加する</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingManager</name>
+    <message>
+        <source>This function is not available yet.</source>
+        <translation>この機能はまだ利用できません。</translation>
+    </message>
+</context>
+<context>
+    <name>LoginDialog</name>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Device ID</source>
+        <translation>デバイス ID</translation>
+    </message>
+    <message>
+        <source>App need login first.</source>
+        <translation>ご利用にはログインが必要です</translation>
+    </message>
+    <message>
+        <source>By signing up you confirm that you accept: </source>
+        <translation>以下の内容を確認し同意します: </translation>
+    </message>
+    <message>
+        <source>Terms of Service</source>
+        <translation>利用規約</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation>プライバシーポリシー</translation>
+    </message>
+    <message>
+        <source>First Name</source>
+        <translation>名</translation>
+    </message>
+    <message>
+        <source>Last Name</source>
+        <translation>姓</translation>
+    </message>
+    <message>
+        <source>Email Address</source>
+        <translation>メールアドレス</translation>
+    </message>
+    <message>
+        <source>Your Dedicated Server name</source>
+        <translation>専用サーバー名</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>アカウント名</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>パスワード</translation>
+    </message>
+    <message>
+        <source>We will send you an email with further instruction to reset your password.</source>
+        <translation>パスワードを再設定するための詳しい手順を記載したメールをお送りします</translation>
+    </message>
+    <message>
+        <source>Password Error</source>
+        <translation>パスワードエラー</translation>
+    </message>
+    <message>
+        <source>Forgot Password</source>
+        <translation>パスワードをお忘れの方はこちら</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>ログイン</translation>
+    </message>
+    <message>
+        <source>Or</source>
+        <translation>または</translation>
+    </message>
+    <message>
+        <source>Invitation Code</source>
+        <translation>招待コードを使う</translation>
+    </message>
+    <message>
+        <source>For Dedicate Server&apos;s User</source>
+        <translation>専用サーバー契約の方</translation>
+    </message>
+    <message>
+        <source>Don’t have account? </source>
+        <translation>アカウントをお持ちでない方は</translation>
+    </message>
+    <message>
+        <source>Sign up now</source>
+        <translation>こちらからサインアップ</translation>
+    </message>
+    <message>
+        <source>Continue with Email</source>
+        <translation>メールで続ける</translation>
+    </message>
+    <message>
+        <source>Already have an account? </source>
+        <translation>既にアカウントをお持ちの方は</translation>
+    </message>
+    <message>
+        <source>Login here</source>
+        <translation>こちらからログイン</translation>
+    </message>
+    <message>
+        <source>Sign Up</source>
+        <translation>サインアップ</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>送信</translation>
+    </message>
+    <message>
+        <source>Enter the verification code sent to your email.</source>
+        <translation>メールで送られてきた認証コードを入力してください</translation>
+    </message>
+    <message>
+        <source>Verify</source>
+        <translation>認証する</translation>
+    </message>
+    <message>
+        <source>Resent Code</source>
+        <translation>招待コードを再送</translation>
+    </message>
+    <message>
+        <source>Didn&apos;t get verification code ? </source>
+        <translation>認証コードを取得できなかったとき</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>新しいパスワード</translation>
+    </message>
+    <message>
+        <source>Verify Password</source>
+        <translation>新しいパスワード(確認)</translation>
+    </message>
+    <message>
+        <source>Change password at first time.</source>
+        <translation>最初のログイン時にパスワードを変更する</translation>
+    </message>
+    <message>
+        <source>Reset Password</source>
+        <translation>パスワードをリセット</translation>
+    </message>
+    <message>
+        <source>Dev</source>
+        <translation>Dev</translation>
+    </message>
+</context>
+<context>
+    <name>MapCanvas</name>
+    <message>
+        <source>Exit Area</source>
+        <translation>解除エリア</translation>
+    </message>
+</context>
+<context>
+    <name>MapViewConfigPage</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Clear Mapping Image View</source>
+        <translation>マップビューの設定をクリア</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Mapping View</source>
+        <translation>マップビュー</translation>
+    </message>
+    <message>
+        <source>Exit Area (Tap 3 times and enter password to exit)</source>
+        <translation>解除エリアを3回タップし、コードを入力して終了します</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>背景</translation>
+    </message>
+    <message>
+        <source>Photo Album</source>
+        <translation>フォトアルバム</translation>
+    </message>
+    <message>
+        <source>Enlarge</source>
+        <translation>拡大</translation>
+    </message>
+    <message>
+        <source>Add Area</source>
+        <translation>エリア追加</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>プレビュー</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>色</translation>
+    </message>
+    <message>
+        <source>Section</source>
+        <translation>セクション</translation>
+    </message>
+    <message>
+        <source>Display Title</source>
+        <translation>タイトルを表示</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Clear all Mapping Image View configuration</source>
+        <translation>マップビューの設定をすべてクリアします</translation>
+    </message>
+    <message>
+        <source>Please set exit code</source>
+        <translation>解除コードを設定してください</translation>
+    </message>
+    <message>
+        <source>Please select section for area</source>
+        <translation>エリアに設定するセクションを選択してください</translation>
+    </message>
+    <message>
+        <source>Default Background</source>
+        <translation>Default Background</translation>
+    </message>
+</context>
+<context>
+    <name>MapViewPage</name>
+    <message>
+        <source>Book List</source>
+        <translation>ブック一覧</translation>
+    </message>
+    <message>
+        <source>Sections</source>
+        <translation>セクション</translation>
+    </message>
+    <message>
+        <source>This map view cannot be shown: its background picture is missing.</source>
+        <translation>背景画像がないため、このマップビューを表示できません。</translation>
+    </message>
+</context>
+<context>
+    <name>MapViewSaver</name>
+    <message>
+        <source>The chosen picture is no longer there. Please choose the background again.</source>
+        <translation>選択した画像が見つかりません。背景をもう一度選択してください。</translation>
+    </message>
+</context>
+<context>
+    <name>MappingViewItemDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+</context>
+<context>
+    <name>NavigationControls</name>
+    <message>
+        <source>Open in browser</source>
+        <translation>ブラウザで開く</translation>
+    </message>
+    <message>
+        <source>Home page</source>
+        <translation>ホームページ</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>進む</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>再読み込み</translation>
+    </message>
+</context>
+<context>
+    <name>PdfNavigationControls</name>
+    <message>
+        <source>Page thumbnails</source>
+        <translation>ページのサムネイル</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>フルスクリーン</translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation>前のページ</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>次のページ</translation>
+    </message>
+    <message>
+        <source>Page %1 / %2</source>
+        <translation>%1 / %2 ページ</translation>
+    </message>
+</context>
+<context>
+    <name>PlaceholderPage</name>
+    <message>
+        <source>Menu</source>
+        <translation>メニュー</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>プロファイル</translation>
+    </message>
+    <message>
+        <source>Choose Photo</source>
+        <translation>写真を選択</translation>
+    </message>
+    <message>
+        <source>First Name</source>
+        <translation>名</translation>
+    </message>
+    <message>
+        <source>Last Name</source>
+        <translation>姓</translation>
+    </message>
+    <message>
+        <source>Change Password</source>
+        <translation>パスワードの変更</translation>
+    </message>
+    <message>
+        <source>Show Folvane X help book</source>
+        <translation>Folvane Xヘルプブックを表示</translation>
+    </message>
+    <message>
+        <source>WALLPAPER</source>
+        <translation>壁紙</translation>
+    </message>
+    <message>
+        <source>No Wallpaper</source>
+        <translation>設定しない</translation>
+    </message>
+    <message>
+        <source>Use Photos</source>
+        <translation>写真を使う</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileModel</name>
+    <message>
+        <source>The wallpaper could not be saved.</source>
+        <translation>壁紙を保存できませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionBookArchiveLogic</name>
+    <message>
+        <source>The question books could not be exported.</source>
+        <translation>クエスチョンブックを書き出せませんでした</translation>
+    </message>
+    <message>
+        <source>Please pick a FQZ file</source>
+        <translation>FQZファイルを選択してください</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionBookBasicDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Create Question Book</source>
+        <translation>クエスチョンブックの作成</translation>
+    </message>
+    <message>
+        <source>Edit Question Book</source>
+        <translation>クエスチョンブックの編集</translation>
+    </message>
+    <message>
+        <source>Cover</source>
+        <translation>カバー</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>カメラ</translation>
+    </message>
+    <message>
+        <source>Photo Album</source>
+        <translation>フォトアルバム</translation>
+    </message>
+    <message>
+        <source>Default Cover</source>
+        <translation>デフォルトカバー</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>クリア</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>Minutes</source>
+        <translation>分</translation>
+    </message>
+    <message>
+        <source>Show results.</source>
+        <translation>回答終了時に結果を表示する</translation>
+    </message>
+    <message>
+        <source>Execution is permitted only once</source>
+        <translation>実行は1回のみ許可</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>The question book could not be saved:</source>
+        <translation>クエスチョンブックを保存できませんでした:</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionBookBasicState</name>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source> can not be empty!</source>
+        <translation>を入力してください</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionBookDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Add Questions</source>
+        <translation>設問を追加</translation>
+    </message>
+    <message>
+        <source>Search Questions</source>
+        <translation>設問の検索</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionBookLabels</name>
+    <message>
+        <source>%s Min</source>
+        <translation>%s 分</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>クエスチョン</translation>
+    </message>
+    <message>
+        <source>EXAMINATION</source>
+        <translation>試験</translation>
+    </message>
+    <message>
+        <source>QUESTIONNAIRE</source>
+        <translation>アンケート</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionBookPage</name>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Add Questions</source>
+        <translation>設問を追加</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>開始</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionBooksTab</name>
+    <message>
+        <source>Question Books</source>
+        <translation>クエスチョンブック</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>New question book</source>
+        <translation>新しいクエスチョンブック</translation>
+    </message>
+    <message>
+        <source>EXAMINATION</source>
+        <translation>試験</translation>
+    </message>
+    <message>
+        <source>QUESTIONNAIRE</source>
+        <translation>アンケート</translation>
+    </message>
+    <message>
+        <source>Import Book</source>
+        <translation>ブックの読み込み</translation>
+    </message>
+    <message>
+        <source>Publish</source>
+        <translation>公開</translation>
+    </message>
+    <message>
+        <source>Editor</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>書き出し</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全選択</translation>
+    </message>
+    <message>
+        <source>Unselect all</source>
+        <translation>全選択解除</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionBooksTabLogic</name>
+    <message>
+        <source>The question books could not be read:</source>
+        <translation>クエスチョンブックを読み込めませんでした:</translation>
+    </message>
+    <message>
+        <source>The question book could not be created:</source>
+        <translation>クエスチョンブックを作成できませんでした:</translation>
+    </message>
+    <message>
+        <source>The question book could not be saved:</source>
+        <translation>クエスチョンブックを保存できませんでした:</translation>
+    </message>
+    <message>
+        <source>The question books could not be deleted:</source>
+        <translation>クエスチョンブックを削除できませんでした:</translation>
+    </message>
+    <message>
+        <source>Published</source>
+        <translation>公開しました</translation>
+    </message>
+    <message>
+        <source>The question books could not be published:</source>
+        <translation>クエスチョンブックを公開できませんでした:</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionImportLogic</name>
+    <message>
+        <source>Failed to import File</source>
+        <translation>読み込めませんでした</translation>
+    </message>
+    <message>
+        <source>Please pick a QBZ or FQZ or FVZ or FVX file</source>
+        <translation>QBZファイル, FQZファイル, FVZファイルまたはFVXファイルを選択してください</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionImportResultDialog</name>
+    <message>
+        <source>%i question updated</source>
+        <translation>%i問更新しました</translation>
+    </message>
+    <message>
+        <source>%i question load failed</source>
+        <translation>%i問読み込みに失敗しました</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionImportSuccessDialog</name>
+    <message>
+        <source>%i question loaded</source>
+        <translation>%i問読み込みました</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionReslutExportDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Download Question Result</source>
+        <translation>試験/アンケート結果をダウンロード</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>期間</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>開始日</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>終了日</translation>
+    </message>
+    <message>
+        <source>Download XLSX</source>
+        <translation>XLSXをダウンロード</translation>
+    </message>
+    <message>
+        <source>Download CSV</source>
+        <translation>CSVをダウンロード</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionResultExportLogic</name>
+    <message>
+        <source>Saved to %s</source>
+        <translation>%sに保存されました</translation>
+    </message>
+    <message>
+        <source>Failed to download</source>
+        <translation>ダウンロードに失敗しました</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionResultListBox</name>
+    <message>
+        <source>No results</source>
+        <translation>結果なし</translation>
+    </message>
+    <message>
+        <source>Book Name</source>
+        <translation>ブック名</translation>
+    </message>
+    <message>
+        <source>Revision number</source>
+        <translation>リビジョン番号</translation>
+    </message>
+    <message>
+        <source>Total Examinee</source>
+        <translation>受験回数</translation>
+    </message>
+    <message>
+        <source>Number of Respondents</source>
+        <translation>回答者数</translation>
+    </message>
+    <message>
+        <source>Average Point</source>
+        <translation>平均点</translation>
+    </message>
+    <message>
+        <source>Download Question Result</source>
+        <translation>試験/アンケート結果をダウンロード</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionResultsTab</name>
+    <message>
+        <source>Question Studio</source>
+        <translation>クエスチョン スタジオ</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>EXAMINATION</source>
+        <translation>試験</translation>
+    </message>
+    <message>
+        <source>QUESTIONNAIRE</source>
+        <translation>アンケート</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionsTab</name>
+    <message>
+        <source>Question Studio</source>
+        <translation>クエスチョン スタジオ</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>エクスポート</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>インポート</translation>
+    </message>
+    <message>
+        <source>New question</source>
+        <translation>新しい設問</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Edit Questions</source>
+        <translation>設問の一覧の編集</translation>
+    </message>
+    <message>
+        <source>Search Questions</source>
+        <translation>設問の検索</translation>
+    </message>
+    <message>
+        <source>Editor</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>複製</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全選択</translation>
+    </message>
+    <message>
+        <source>Unselect all</source>
+        <translation>全選択解除</translation>
+    </message>
+</context>
+<context>
+    <name>RemoveAccountDialog</name>
+    <message>
+        <source>This action will delete all stored folvanes and also delete your Folvane X service account. If you want to delete this account, please enter the account&apos;s email address in this field.</source>
+        <translation>この動作を行うと、すべての保存されているフォルヴェインが削除され、Folvane Xサービスのアカウントも削除されます。このアカウントを削除する場合は、このフィールドにアカウントのメールアドレスを入力してください。</translation>
+    </message>
+    <message>
+        <source>Email Address</source>
+        <translation>メールアドレス</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>削除</translation>
+    </message>
+</context>
+<context>
+    <name>SavedInText</name>
+    <message>
+        <source>Saved In : </source>
+        <translation>保存先 : </translation>
+    </message>
+</context>
+<context>
+    <name>SearchLogic</name>
+    <message>
+        <source>This may consume more memory and slow down the application before completion.</source>
+        <translation>メモリ使用量が増加し、アプリケーションの速度が低下する可能性があります。</translation>
+    </message>
+</context>
+<context>
+    <name>SearchPage</name>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>検索</translation>
+    </message>
+    <message>
+        <source>Enable background PDF index</source>
+        <translation>バックグラウンドPDFインデックスを有効にする</translation>
+    </message>
+    <message>
+        <source>You can search Book, Section title and description, local files content (Web content excluded)</source>
+        <translation>ブック、セクションのタイトルや説明フィールドおよびデバイス内のコンテンツを検索することができます。(Webコンテンツを除く)</translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation>履歴</translation>
+    </message>
+    <message>
+        <source>Clear Search History</source>
+        <translation>履歴を消去</translation>
+    </message>
+    <message>
+        <source>FOLVANE</source>
+        <translation>フォルヴェイン</translation>
+    </message>
+    <message>
+        <source>SECTION</source>
+        <translation>セクション</translation>
+    </message>
+    <message>
+        <source>CONTENT</source>
+        <translation>コンテンツ</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>検索中...</translation>
+    </message>
+    <message>
+        <source>Not Found</source>
+        <translation>見つかりませんでした</translation>
+    </message>
+    <message>
+        <source>Collapse</source>
+        <translation>表示を減らす</translation>
+    </message>
+    <message>
+        <source>Show All</source>
+        <translation>全てを表示</translation>
+    </message>
+    <message>
+        <source>Files left to scan: </source>
+        <translation>スキャン中のファイル：&#x3000;</translation>
+    </message>
+</context>
+<context>
+    <name>SectionCopyDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>コピー</translation>
+    </message>
+    <message>
+        <source>Copy Section</source>
+        <translation>セクションをコピー</translation>
+    </message>
+</context>
+<context>
+    <name>SectionDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>SECTION TITLE</source>
+        <translation>セクションタイトル</translation>
+    </message>
+    <message>
+        <source>Put all file in one section</source>
+        <translation>全てのファイルを１つのセクションに入れる</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>説明</translation>
+    </message>
+    <message>
+        <source>SECTION CONTENT</source>
+        <translation>セクションコンテンツ</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>追加</translation>
+    </message>
+    <message>
+        <source>Enter URL</source>
+        <translation>URLを入力</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Rename File</source>
+        <translation>ファイル名の変更</translation>
+    </message>
+</context>
+<context>
+    <name>SectionDialogState</name>
+    <message>
+        <source> New Web Section</source>
+        <translation> 新規Webセクション</translation>
+    </message>
+    <message>
+        <source> New Section</source>
+        <translation> 新規セクション</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source> can not be empty!</source>
+        <translation>を入力してください</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>無題</translation>
+    </message>
+</context>
+<context>
+    <name>SectionImport</name>
+    <message>
+        <source>Please pick a FVZ or FVS file</source>
+        <translation>FVZファイルまたはFVSファイルを選択してください</translation>
+    </message>
+    <message>
+        <source>Failed to import File</source>
+        <translation>読み込めませんでした</translation>
+    </message>
+    <message>
+        <source>Import Complete</source>
+        <translation>読み込みが完了しました</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功しました</translation>
+    </message>
+    <message>
+        <source>Import File</source>
+        <translation>ファイルの読み込み</translation>
+    </message>
+</context>
+<context>
+    <name>SectionLogic</name>
+    <message>
+        <source>Not copied, the files are not downloaded: </source>
+        <translation>ファイルがダウンロードされていないためコピーできません: </translation>
+    </message>
+    <message>
+        <source>Could not copy: </source>
+        <translation>コピーできませんでした: </translation>
+    </message>
+    <message>
+        <source>Not added: </source>
+        <translation>追加できませんでした: </translation>
+    </message>
+    <message>
+        <source>Could not reach the server</source>
+        <translation>サーバーに接続できませんでした</translation>
+    </message>
+</context>
+<context>
+    <name>SectionPage</name>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Click the &quot;+&quot; button to add various files you need.</source>
+        <translation>「+」ボタンをクリックして必要な様々なファイルを追加してください。</translation>
+    </message>
+    <message>
+        <source>Book not found</source>
+        <translation>ブックが見つかりません</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Add Photos and Videos</source>
+        <translation>写真やビデオを追加</translation>
+    </message>
+    <message>
+        <source>Add Files</source>
+        <translation>複数のファイルを追加</translation>
+    </message>
+    <message>
+        <source>Add Website</source>
+        <translation>Webサイトを追加</translation>
+    </message>
+    <message>
+        <source>Import Section File</source>
+        <translation>FolvaneXセクションファイル(.fvs)のインポート</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>並べ替え</translation>
+    </message>
+    <message>
+        <source>Mapping View</source>
+        <translation>マップビュー</translation>
+    </message>
+    <message>
+        <source>Autoplay</source>
+        <translation>自動再生</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Reorder Mode</source>
+        <translation>並べ替え</translation>
+    </message>
+    <message>
+        <source>Saved In : </source>
+        <translation>保存先 : </translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the selected items?</source>
+        <translation>選択した項目を削除しますか?</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>無題</translation>
+    </message>
+</context>
+<context>
+    <name>SectionService</name>
+    <message>
+        <source>Copy Of%1</source>
+        <translation>%1のコピー</translation>
+    </message>
+</context>
+<context>
+    <name>SectionsSelectDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>SelectColorWidget</name>
+    <message>
+        <source>Circular Area</source>
+        <translation>円形エリア</translation>
+    </message>
+    <message>
+        <source>Rectangular Area</source>
+        <translation>長方形エリア</translation>
+    </message>
+    <message>
+        <source>Presets</source>
+        <translation>プリセット</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>カスタム</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Contents cache</source>
+        <translation>コンテンツキャッシュ</translation>
+    </message>
+    <message>
+        <source>Show or hide workgroup tabs</source>
+        <translation>ワークグループタブの表示／非表示</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Show creator name in the cover</source>
+        <translation>ブックカバーに作成者の名前を表示</translation>
+    </message>
+    <message>
+        <source>SECTION CONTENTS</source>
+        <translation>セクションコンテンツ</translation>
+    </message>
+    <message>
+        <source>Automatic download of shared book&apos;s contents</source>
+        <translation>共有ブックのコンテンツを自動ダウンロード</translation>
+    </message>
+    <message>
+        <source>Title when image/movie is imported</source>
+        <translation>画像/動画の読み込み時のタイトル</translation>
+    </message>
+    <message>
+        <source>Book Tab Setting</source>
+        <translation>ブックリスト</translation>
+    </message>
+    <message>
+        <source>PDF VIEWING BEHAVIOR</source>
+        <translation>PDF閲覧時の動作</translation>
+    </message>
+    <message>
+        <source>Vertical</source>
+        <translation>縦</translation>
+    </message>
+    <message>
+        <source>Horizontal</source>
+        <translation>横</translation>
+    </message>
+    <message>
+        <source>Single Page</source>
+        <translation>ページごと</translation>
+    </message>
+    <message>
+        <source>Multiple Page</source>
+        <translation>連続ページ</translation>
+    </message>
+    <message>
+        <source>Scroll Direction</source>
+        <translation>スクロール方向</translation>
+    </message>
+    <message>
+        <source>Browse Mode</source>
+        <translation>表示方法</translation>
+    </message>
+    <message>
+        <source>VIDEO CAPTURE</source>
+        <translation>ビデオ撮影</translation>
+    </message>
+    <message>
+        <source>Compress Video</source>
+        <translation>ビデオの圧縮する</translation>
+    </message>
+    <message>
+        <source>Video Quality</source>
+        <translation>ビデオ品質</translation>
+    </message>
+    <message>
+        <source>CONTENTS CACHE</source>
+        <translation>コンテンツキャッシュ</translation>
+    </message>
+    <message>
+        <source>Clear Cache</source>
+        <translation>コンテンツキャッシュを削除</translation>
+    </message>
+    <message>
+        <source>Clear Cache……</source>
+        <translation>キャッシュ削除中……</translation>
+    </message>
+    <message>
+        <source>Cache Cleared</source>
+        <translation>キャッシュ削除完了</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsModel</name>
+    <message>
+        <source>File Name</source>
+        <translation>ファイル名</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>無題</translation>
+    </message>
+    <message>
+        <source>GPS Position</source>
+        <translation>位置情報</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>Vertical</source>
+        <translation>縦</translation>
+    </message>
+    <message>
+        <source>Horizontal</source>
+        <translation>横</translation>
+    </message>
+    <message>
+        <source>Single Page</source>
+        <translation>ページごと</translation>
+    </message>
+    <message>
+        <source>Multiple Page</source>
+        <translation>連続ページ</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>低</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>中</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>高</translation>
+    </message>
+</context>
+<context>
+    <name>SignInFlow</name>
+    <message>
+        <source>Enter the name of your dedicated server: letters, digits and hyphens, such as &quot;acme&quot;.</source>
+        <translation>専用サーバー名を入力してください（英数字とハイフン。例: acme）。</translation>
+    </message>
+    <message>
+        <source>Password Error</source>
+        <translation>パスワードエラー</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Passwords are inconsistent. Please confirm it.</source>
+        <translation>パスワードが一致しません。再度入力してください。</translation>
+    </message>
+</context>
+<context>
+    <name>SignInModel</name>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Input Field can not be empty!</source>
+        <translation>入力フィールドを入力してください</translation>
+    </message>
+    <message>
+        <source>Invalid email address</source>
+        <translation>無効なメールアドレス</translation>
+    </message>
+    <message>
+        <source>Password length should be8 to32.</source>
+        <translation>パスワードは8文字以上32文字以下で設定してください</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>ログイン</translation>
+    </message>
+    <message>
+        <source>Sign Up</source>
+        <translation>サインアップ</translation>
+    </message>
+    <message>
+        <source>Login to your dedicated server</source>
+        <translation>専用サーバーにログイン</translation>
+    </message>
+    <message>
+        <source>Forgot Password</source>
+        <translation>パスワードをお忘れの方はこちら</translation>
+    </message>
+    <message>
+        <source>Verification Code</source>
+        <translation>認証コード</translation>
+    </message>
+    <message>
+        <source>Sign up with Invitation Code</source>
+        <translation>招待コードでサインアップ</translation>
+    </message>
+    <message>
+        <source>Reset Password</source>
+        <translation>パスワードをリセット</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>バージョン</translation>
+    </message>
+</context>
+<context>
+    <name>SpinnerDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>StudioAppBar</name>
+    <message>
+        <source>Menu</source>
+        <translation>メニュー</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全選択</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+</context>
+<context>
+    <name>StudioBookStore</name>
+    <message>
+        <source>The question book is no longer stored.</source>
+        <translation>クエスチョンブックが保存されていません。</translation>
+    </message>
+    <message>
+        <source>The question book could not be saved.</source>
+        <translation>クエスチョンブックを保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>The list of question books could not be read again.</source>
+        <translation>クエスチョンブックの一覧を再読み込みできませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>StudioDeleteConfirmation</name>
+    <message>
+        <source>Are you sure you want to delete the selected item?</source>
+        <translation>選択したアイテムを削除してもよろしいですか？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>StudioTabRow</name>
+    <message>
+        <source>Question</source>
+        <translation>クエスチョン</translation>
+    </message>
+    <message>
+        <source>Books</source>
+        <translation>ブック</translation>
+    </message>
+    <message>
+        <source>Question Result</source>
+        <translation>試験/アンケート結果</translation>
+    </message>
+</context>
+<context>
+    <name>SwitchAccountDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Switch Account</source>
+        <translation>アカウント管理</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>ログアウト</translation>
+    </message>
+    <message>
+        <source>Remove Account</source>
+        <translation>アカウントの削除</translation>
+    </message>
+</context>
+<context>
+    <name>SwitchAccountRemoveDialog</name>
+    <message>
+        <source>Remove Account</source>
+        <translation>アカウントの削除</translation>
+    </message>
+</context>
+<context>
+    <name>SwitchAccountRow</name>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+</context>
+<context>
+    <name>TabListLogic</name>
+    <message>
+        <source>Home Workgroup</source>
+        <translation>マイワークグループ</translation>
+    </message>
+</context>
+<context>
+    <name>ThumbnailTextPreview</name>
+    <message>
+        <source>Error loading file: </source>
+        <translation>ファイルを読み込めません: </translation>
+    </message>
+</context>
+<context>
+    <name>TransferWiring</name>
+    <message>
+        <source>Exporting…</source>
+        <translation>エクスポート中…</translation>
+    </message>
+</context>
+<context>
+    <name>ViewerErrorView</name>
+    <message>
+        <source>This file cannot be shown.</source>
+        <translation>このファイルは表示できません。</translation>
+    </message>
+    <message>
+        <source>This file is empty: there is nothing to show.</source>
+        <translation>このファイルは空です。表示する内容がありません。</translation>
+    </message>
+</context>
+<context>
+    <name>WebLinkCheck</name>
+    <message>
+        <source>Error</source>
+        <translation>エラー</translation>
+    </message>
+    <message>
+        <source>URL can not be empty!</source>
+        <translation>URLを入力してください</translation>
+    </message>
+</context>
+<context>
+    <name>WebViewerLogic</name>
+    <message>
+        <source>To display that content, Windows requires WebView2, please upgrade to latest Windows 11 version or install WebView2 at </source>
+        <translation>コンテンツを表示するには、WindowsにWebView2が必要です。Windows 11の最新バージョンにアップグレードするか、WebView2をインストールしてください。 </translation>
+    </message>
+</context>
+</TS>
