@@ -190,6 +190,9 @@ public:
     QCoro::Task<> updateSection(SectionsPtr section);
     QCoro::Task<std::vector<SectionsPtr>> getBookmarkSections();
     QCoro::Task<std::vector<BookPtr>> deleteBookmarks(std::vector<SectionsPtr> sections);
+    // Sections whose texts, items' section titles or headlines hold the
+    // text, compared as getBooksBySearch does; sections, items and headlines
+    // deleted locally (status -1) and not yet uploaded are left out.
     QCoro::Task<std::vector<SectionsPtr>> getSectionsBySearch(QString text);
 
     // ---- Items ----

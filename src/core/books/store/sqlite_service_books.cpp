@@ -562,10 +562,15 @@ QCoro::Task<std::vector<SectionsPtr>> SQLIteService::getSectionsBySearch(QString
                        "s.bookMarkText AS bookMarkText, s.bookMarkColor AS bookMarkColor, s.url AS url "
                        "FROM Section s "
                        "WHERE s.bookId IN (SELECT id FROM Book WHERE userId IS ?) "
+                       // Sections and items deleted here stay in the store
+                       // until they are uploaded; they are no results.
+                       "AND s.status IS NOT -1 "
                        "AND (search_has(s.title, ?) OR search_has(s.sectionDescription, ?) "
                        "OR search_has(s.bookMarkText, ?) "
-                       "OR EXISTS (SELECT 1 FROM Attachment a WHERE a.sectionId = s.id AND search_has(a.sectionTitle, ?)) "
+                       "OR EXISTS (SELECT 1 FROM Attachment a WHERE a.sectionId = s.id AND a.status IS NOT -1 "
+                       "AND search_has(a.sectionTitle, ?)) "
                        "OR EXISTS (SELECT 1 FROM Headline h WHERE h.sectionId = s.id "
+                       "AND NOT EXISTS (SELECT 1 FROM Attachment d WHERE d.id = h.id AND d.status = -1) "
                        "AND (search_has(h.headlineDescription, ?) OR search_has(h.headlineTitle, ?)))) "
                        "ORDER BY s.id"),
         {_getUserId(), pattern, pattern, pattern, pattern, pattern, pattern});
