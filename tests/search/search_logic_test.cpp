@@ -138,8 +138,9 @@ TEST_F(SearchTest, DeletedSectionsItemsAndHeadlinesAreNotResults)
     EXPECT_EQ(sectionTitles(model.sections),
               (QStringList{QStringLiteral("Harbour live"), QStringLiteral("Harbour single"), QStringLiteral("Notes")}));
     for (const SectionsPtr &section : model.sections) {
-        if (section->id == deletedFileOnly->id)
+        if (section->id == deletedFileOnly->id) {
             EXPECT_TRUE(section->attachments.empty());
+        }
     }
 
     QStringList opened;
