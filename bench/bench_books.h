@@ -12,12 +12,18 @@
 #include "books/book.h"
 #include "books/file.h"
 #include "books/sections.h"
+#include "books/text_cache.h"
 #include "support/run_task.h"
 #include "base/file_util.h"
 #include "platform/app_folders.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -42,11 +48,12 @@ private:
 // batch until commit().
 class BenchBook {
 public:
-    BenchBook() : _batch(runTask(SQLIteService::getInstance().getBatch()))
+    explicit BenchBook(const QString &userId = QStringLiteral("bench"))
+        : _batch(runTask(SQLIteService::getInstance().getBatch()))
     {
         Book::Args bookArgs;
         bookArgs.id = benchId();
-        bookArgs.userId = QStringLiteral("bench");
+        bookArgs.userId = userId;
         book = Book::create(bookArgs);
         _batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
         section = addSection(QStringLiteral("Items"));
@@ -79,7 +86,8 @@ public:
         item.bookId = book->id;
         item.sectionId = section->id;
         _batch.insert(QStringLiteral("Attachment"), Attachments::create(item)->toDBJson(), ConflictAlgorithm::Replace);
-        _batch.insert(QStringLiteral("File"), File::create(args)->toDBJson(), ConflictAlgorithm::Replace);
+        lastFile = File::create(args);
+        _batch.insert(QStringLiteral("File"), lastFile->toDBJson(), ConflictAlgorithm::Replace);
         const QString path = *BookFolderTree::filePath(*args.attachmentPath, name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         return path;
@@ -89,7 +97,45 @@ public:
 
     BookPtr book;
     SectionsPtr section;
+    // The record of the file added last.
+    FilePtr lastFile;
 
 private:
     DbBatch _batch;
 };
+
+// A one-page PDF, small enough to be written thousands of times.
+inline QByteArray benchPdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QSizeF(200, 100), QPageSize::Point));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(10, 20), QStringLiteral("Bench page"));
+    }
+    return bytes;
+}
+
+// `count` PDFs in the book, each with a current text cache of two pages
+// (as the index leaves them), the word "harbour" on the second page of
+// every hundredth one. Commit the book afterwards.
+inline void addIndexedPdfs(BenchBook &store, int count)
+{
+    const QByteArray pdf = benchPdf();
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("indexed%1.pdf").arg(i);
+        const QString path = store.addFile(name, QStringLiteral("PDF"));
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(pdf);
+        out.close();
+        // Pages are separated by a form feed.
+        const QString text = QStringLiteral("document %1 page one").arg(i) + QChar(0x0C)
+            + (i % 100 == 0 ? QStringLiteral("the harbour on page two") : QStringLiteral("page two"));
+        TextCache::write(*TextCache::cachePath(*store.lastFile), *TextCache::stampOf(path, store.lastFile->md5),
+                         TextCache::Entry{false, text});
+    }
+}

@@ -2,10 +2,16 @@
 // pages per second on its one worker and the longest the event loop was
 // blocked while it ran, beside `pdftotext` over the same files (from
 // bench/setup-pdf-view; without it only our own figures are printed).
+// Then a run over 20,000 PDFs whose caches are current and 8 of 30 MiB or
+// more (the longest event-loop block, goal at most 50 ms), and searches of
+// those 8: how many index runs they start.
 #include "bench_books.h"
 #include "event_loop_meter.h"
 
+#include "account/current_user.h"
+#include "search/file_content_matching.h"
 #include "search/search_util.h"
+#include "base/async.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +29,8 @@
 namespace {
 constexpr int kFiles = 100;
 constexpr int kPages = 20;
+constexpr int kCached = 20000;
+constexpr int kLarge = 8;
 
 void writePdf(const QString &path, int seed)
 {
@@ -75,6 +83,66 @@ int main(int argc, char **argv)
     const int pages = kFiles * kPages;
     std::printf("index (one worker): %.2f s, %.0f pages/s, event loop blocked at most %.1f ms\n", ours, pages / ours,
                 blocked / 1e6);
+
+    SearchUtil::instance().setEnable(false);
+
+    // ---- 20,000 PDFs whose caches are current, 8 too large to index ----
+    CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("cached")); });
+    BenchBook cached(QStringLiteral("cached"));
+    addIndexedPdfs(cached, kCached);
+    std::vector<FilePtr> large;
+    for (int i = 0; i < kLarge; ++i) {
+        QFile out(cached.addFile(QStringLiteral("large%1.pdf").arg(i), QStringLiteral("PDF")));
+        out.open(QIODevice::WriteOnly);
+        out.write("%PDF-1.4\n");
+        out.resize(SearchUtil::maxPdfSize + i);
+        large.push_back(cached.lastFile);
+    }
+    cached.commit();
+    std::printf("%d PDFs with current caches and %d of 30 MiB or more written\n", kCached, kLarge);
+    {
+        EventLoopMeter runMeter;
+        QEventLoop runLoop;
+        // The stretch up to the run's end counts too: a run that never lets
+        // the loop turn is one block however long.
+        QObject::connect(&SearchUtil::instance(), &SearchUtil::runEnded, &runLoop, [&] {
+            runMeter.countGapUpTo(runMeter.elapsedNs());
+            runLoop.quit();
+        });
+        runMeter.start();
+        clock.restart();
+        SearchUtil::instance().setEnable(true);
+        if (SearchUtil::instance().running())
+            runLoop.exec();
+        const qint64 runBlocked = runMeter.stop();
+        std::printf("index run over current caches: %.2f s, longest event-loop block %.1f ms (%.1f ms CPU; goal at most 50)\n",
+                    clock.elapsed() / 1000.0, runBlocked / 1e6, runMeter.longestCpuGap() / 1e6);
+    }
+    {
+        // Each large PDF searched, as the file search does, the search page
+        // open.
+        int runs = 0;
+        QObject counter;
+        QObject::connect(&SearchUtil::instance(), &SearchUtil::runEnded, &counter, [&runs] { ++runs; });
+        EventLoopMeter searchMeter;
+        searchMeter.start();
+        clock.restart();
+        int answered = 0;
+        for (const FilePtr &file : large) {
+            fireAndForget([](FilePtr file, int *answered) -> QCoro::Task<> {
+                const QString path = *TextCache::filePath(*file);
+                const QString text = QStringLiteral("harbour");
+                co_await FileContentMatching::isTextInFile(text, file, path);
+                ++*answered;
+            }(file, &answered));
+        }
+        waitUntil([&] { return answered == kLarge && !SearchUtil::instance().running(); }, 600000);
+        searchMeter.countGapUpTo(searchMeter.elapsedNs());
+        const qint64 searchBlocked = searchMeter.stop();
+        std::printf("%d searches of the large PDFs: %.2f s, %d index runs started, longest event-loop block %.1f ms\n",
+                    kLarge, clock.elapsed() / 1000.0, runs, searchBlocked / 1e6);
+    }
+    SearchUtil::instance().setEnable(false);
 
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty()) {

@@ -1,10 +1,16 @@
 // The search over 4,000 text files of 50 KB (a few of them holding the
 // searched word) from the start of a search until every file has answered,
 // beside `grep -rilF` over the same folder; then 10,000 sections searched by
-// title, beside the same LIKE query run bare through SQLite.
+// title, beside the same LIKE query run bare through SQLite. Then four
+// checks at once of a 300 MB text file (the peak memory), and a search with
+// the page open over 20,000 PDFs whose caches are current (the longest
+// event-loop block, goal at most 50 ms).
 #include "bench_books.h"
+#include "event_loop_meter.h"
 
+#include "account/current_user.h"
 #include "app/search/search_logic.h"
+#include "search/search_util.h"
 #include "books/store/sqlite_service.h"
 #include "base/async.h"
 #include "base/file_util.h"
@@ -18,12 +24,53 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 constexpr int kFiles = 4000;
 constexpr int kFileBytes = 50 * 1024;
 constexpr int kSections = 10000;
+constexpr qint64 kBigFileMiB = 300;
+constexpr int kBigChecks = 4;
+constexpr int kPdfs = 20000;
+
+// The resident set size of this process in MiB, from /proc.
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024.0 * 1024.0) : 0;
+}
+
+// The highest resident set size seen while it lives, sampled every 2 ms.
+class PeakMemory {
+public:
+    PeakMemory()
+        : _sampler([this] {
+              while (!_stop) {
+                  _peak = std::max(_peak.load(), residentMiB());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    double stop()
+    {
+        _stop = true;
+        _sampler.join();
+        return _peak;
+    }
+
+private:
+    std::atomic<bool> _stop{false};
+    std::atomic<double> _peak{0};
+    std::thread _sampler;
+};
 
 } // namespace
 
@@ -107,5 +154,58 @@ int main(int argc, char **argv)
                 "bare SQLite, the same search with LIKE: %.2f ms (%d), ratio %.2f (goal within 1.5)\n",
                 sectionsOurs * 1000, found, sectionsBare * 1000, bare, sectionsOurs / std::max(sectionsBare, 1e-6),
                 sectionsBareSame * 1000, bareSame, sectionsOurs / std::max(sectionsBareSame, 1e-6));
+
+    // ---- one large text file, checked four times at once ----
+    {
+        CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("big")); });
+        BenchBook big(QStringLiteral("big"));
+        const QString first = big.addFile(QStringLiteral("big0.txt"), QStringLiteral("Text"));
+        {
+            QFile out(first);
+            out.open(QIODevice::WriteOnly);
+            QByteArray mib;
+            while (mib.size() < 1024 * 1024)
+                mib += "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor. ";
+            mib.truncate(1024 * 1024);
+            for (qint64 i = 0; i < kBigFileMiB; ++i)
+                out.write(i == kBigFileMiB - 1 ? QByteArray(mib).replace(1000, 10, "lighthouse") : mib);
+        }
+        // The other checks read the same content through links.
+        for (int i = 1; i < kBigChecks; ++i)
+            QFile::link(first, big.addFile(QStringLiteral("big%1.txt").arg(i), QStringLiteral("Text")));
+        big.commit();
+        SearchPageModel bigModel({});
+        const double before = residentMiB();
+        PeakMemory peak;
+        clock.restart();
+        fireAndForget(SearchLogic::startFileSearch(&bigModel, QStringLiteral("Lighthouse"), bigModel.generation));
+        waitUntil([&] { return bigModel.fileSearchDone; }, 600000);
+        const double seconds = clock.elapsed() / 1000.0;
+        std::printf("%d checks at once of a %lld MB text file: %.2f s, %zu matched, peak resident %.0f MB (%.0f MB before)\n",
+                    kBigChecks, kBigFileMiB, seconds, bigModel.files.size(), peak.stop(), before);
+    }
+
+    // ---- 20,000 PDFs with current caches, the page open ----
+    {
+        CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("pdfs")); });
+        BenchBook pdfs(QStringLiteral("pdfs"));
+        addIndexedPdfs(pdfs, kPdfs);
+        pdfs.commit();
+        SearchPageModel pdfModel({});
+        SearchLogic logic(&pdfModel);
+        EventLoopMeter meter;
+        meter.start();
+        clock.restart();
+        // Opening the page starts an index run over the current caches.
+        logic.opened();
+        fireAndForget(logic.startSearch(QStringLiteral("harbour")));
+        waitUntil([&] { return pdfModel.fileSearchDone && !SearchUtil::instance().running(); }, 600000);
+        const double seconds = clock.elapsed() / 1000.0;
+        const qint64 blocked = meter.stop();
+        std::printf("search over %d PDFs with current caches, the index running: %.2f s, %zu matched, "
+                    "longest event-loop block %.1f ms (%.1f ms CPU; goal at most 50)\n",
+                    kPdfs, seconds, pdfModel.files.size(), blocked / 1e6, meter.longestCpuGap() / 1e6);
+        logic.closed();
+    }
     return 0;
 }

@@ -78,7 +78,8 @@ protected:
         return addFileItem(section, name, type, bytes, QString(), status);
     }
 
-    void addHeadline(const SectionsPtr &section, const QString &title)
+    // A new item counts as changed (status 1); -1 marks it deleted here.
+    void addHeadline(const SectionsPtr &section, const QString &title, int status = 1)
     {
         const QString id = newId();
         Headline::Args args;
@@ -91,7 +92,9 @@ protected:
         itemArgs.bookId = section->bookId;
         itemArgs.sectionId = section->id;
         itemArgs.headline = Headline::create(args);
-        section->attachments.push_back(Attachments::create(itemArgs));
+        AttachmentsPtr item = Attachments::create(itemArgs);
+        item->status = status;
+        section->attachments.push_back(item);
     }
 
     void store()

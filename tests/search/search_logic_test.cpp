@@ -1,6 +1,9 @@
 #include "search_fixture.h"
 
 #include "search/file_content_matching.h"
+#include "support/text_pdf.h"
+
+#include <QSemaphore>
 
 namespace {
 QStringList bookTitles(const std::vector<BookPtr> &list)
@@ -106,6 +109,104 @@ TEST_F(SearchTest, DeletedItemsAreNotResults)
     SearchLogic logic(&model);
     searchAndWait(logic, model, QStringLiteral("budget"));
     EXPECT_EQ(titles(model.files), QStringList{QStringLiteral("budget.txt")});
+}
+
+// Sections deleted here (and not yet uploaded) are no results, nor are
+// sections found only through a deleted item or headline; a tapped result
+// whose section was deleted meanwhile opens nothing, and deleted items
+// neither preview nor count as the section's single file.
+TEST_F(SearchTest, DeletedSectionsItemsAndHeadlinesAreNotResults)
+{
+    BookPtr book = addBook(QStringLiteral("Book"));
+    addSection(book, QStringLiteral("Harbour live"));
+    SectionsPtr gone = addSection(book, QStringLiteral("Harbour gone"), -1);
+    addFile(gone, QStringLiteral("gone.txt"), QStringLiteral("Text"), QByteArray("x"));
+    SectionsPtr byHeadline = addSection(book, QStringLiteral("Notes"));
+    addHeadline(byHeadline, QStringLiteral("Harbour map"));
+    SectionsPtr byDeletedHeadline = addSection(book, QStringLiteral("Plain"));
+    addHeadline(byDeletedHeadline, QStringLiteral("Harbour lamp"), -1);
+    SectionsPtr byDeletedItem = addSection(book, QStringLiteral("Other"));
+    addFile(byDeletedItem, QStringLiteral("a.txt"), QStringLiteral("Text"), QByteArray("x"), -1);
+    byDeletedItem->attachments.back()->sectionTitle = QStringLiteral("Harbour old");
+    SectionsPtr deletedFileOnly = addSection(book, QStringLiteral("Harbour single"));
+    addFile(deletedFileOnly, QStringLiteral("removed.txt"), QStringLiteral("Text"), QByteArray("x"), -1);
+    store();
+
+    SearchPageModel model({});
+    SearchLogic logic(&model);
+    searchAndWait(logic, model, QStringLiteral("harbour"));
+    EXPECT_EQ(sectionTitles(model.sections),
+              (QStringList{QStringLiteral("Harbour live"), QStringLiteral("Harbour single"), QStringLiteral("Notes")}));
+    for (const SectionsPtr &section : model.sections) {
+        if (section->id == deletedFileOnly->id) {
+            EXPECT_TRUE(section->attachments.empty());
+        }
+    }
+
+    QStringList opened;
+    SearchLogic::hooks().openViewer = [&](std::vector<FileOrWebSection> items, int) -> QCoro::Task<> {
+        opened << QStringLiteral("viewer:") + items.front().file->originalFileName.value_or(QString());
+        co_return;
+    };
+    SearchLogic::hooks().openItemPage = [&](BookPtr, SectionsPtr section) -> QCoro::Task<> {
+        opened << QStringLiteral("items:") + section->title.value_or(QString());
+        co_return;
+    };
+    runTask(logic.openSection(gone));
+    runTask(logic.openSection(deletedFileOnly));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("items:Harbour single")});
+}
+
+// While PDFs wait for the index, name and title matches show at once and
+// the other files are read: the waiting PDFs hold no lane. Once the index
+// reaches them, a hit inside a PDF opens the viewer at the page it is on.
+TEST_F(SearchTest, FilesAreNotHeldUpByPdfsWaitingForTheIndex)
+{
+    BookPtr book = addBook(QStringLiteral("Book"));
+    SectionsPtr section = addSection(book, QStringLiteral("Files"));
+    std::vector<FilePtr> pdfs;
+    for (int i = 0; i < SearchLogic::maxParallelChecks + 2; ++i) {
+        const QString third = i == 0 ? QStringLiteral("The harbour at dawn") : QStringLiteral("Nothing here");
+        pdfs.push_back(addFile(section, QStringLiteral("scan%1.pdf").arg(i), QStringLiteral("PDF"),
+                               pdfWith({QStringLiteral("Cover"), QStringLiteral("Contents"), third})));
+    }
+    addFile(section, QStringLiteral("harbour plan.txt"), QStringLiteral("Text"), QByteArray("no match inside"));
+    addFile(section, QStringLiteral("log.txt"), QStringLiteral("Text"), QByteArray("a harbour log"));
+    store();
+
+    // The index's one worker is kept busy: the run stays at its first PDF.
+    auto gate = std::make_shared<QSemaphore>(0);
+    runOnWorker([gate] { gate->acquire(); }, WorkerPool::PdfText);
+    struct Release {
+        std::shared_ptr<QSemaphore> gate;
+        ~Release() { gate->release(); }
+    } release{gate};
+
+    SearchPageModel model({});
+    SearchLogic logic(&model);
+    logic.opened();
+    runTask(logic.startSearch(QStringLiteral("harbour")));
+    ASSERT_TRUE(waitUntil([&] { return model.files.size() == 2; }, 10000)) << titles(model.files).join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(titles(model.files), (QStringList{QStringLiteral("harbour plan.txt"), QStringLiteral("log.txt")}));
+    EXPECT_EQ(model.filesLeft, int(pdfs.size()));
+    EXPECT_FALSE(model.fileSearchDone);
+
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] { return model.fileSearchDone; }, 60000));
+    EXPECT_EQ(titles(model.files),
+              (QStringList{QStringLiteral("harbour plan.txt"), QStringLiteral("log.txt"), QStringLiteral("scan0.pdf")}));
+    EXPECT_EQ(model.filesLeft, 0);
+
+    std::optional<int> page = -1;
+    SearchLogic::hooks().openViewer = [&](std::vector<FileOrWebSection> items, int) -> QCoro::Task<> {
+        page = items.front().pdfPage;
+        co_return;
+    };
+    runTask(logic.openFile(pdfs[0]));
+    EXPECT_EQ(page, 2);
+    runTask(logic.openFile(model.files.front()));
+    EXPECT_EQ(page, std::nullopt);
+    logic.closed();
 }
 
 // The history keeps an entry holding ";" whole across a restart (it is read

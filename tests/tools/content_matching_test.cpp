@@ -2,6 +2,9 @@
 
 #include "search/file_content_matching.h"
 #include "base/async.h"
+#include "base/search_text.h"
+
+#include <QBuffer>
 
 using namespace tools_test;
 
@@ -134,4 +137,55 @@ TEST_F(ContentMatchingTest, APartPastTheSizeCapIsNotRead)
     EXPECT_FALSE(matches(bomb, QStringLiteral("needle")));
     ASSERT_TRUE(cacheEntry(bomb));
     EXPECT_TRUE(cacheEntry(bomb)->failed);
+}
+
+// Text is searched a window at a time: a match across the edge of two
+// windows is found whatever falls on the edge (a split UTF-8 sequence, a
+// combining accent, full-width letters), pages are counted by their breaks,
+// and a text that is not UTF-8 after a match still counts as unreadable.
+TEST(StreamSearch, MatchesAcrossWindowEdges)
+{
+    const struct {
+        QByteArray content;
+        const char *text;
+        qint64 window;
+        bool folded;
+        std::optional<SearchText::Found> expected;
+    } cases[] = {
+        {"abcdefghijklmnopqrstuvwxyz", "nopqr", 16, false, SearchText::Found{true, 0}},
+        {"xxxxxxxxxxxxxxHARBOURxxxxxxxxxxxxx", "harbour", 16, false, SearchText::Found{true, 0}},
+        {QString::fromUtf8("aaaaaaaaaaaaaaaéé").toUtf8(), "éé", 16, false, SearchText::Found{true, 0}},
+        {QString::fromUtf8("aaaaaaaaaaaacafe\u0301 bar").toUtf8(), "café", 16, false, SearchText::Found{true, 0}},
+        {QString::fromUtf8("aaaaaaaaaaaaaaＡＢＣ").toUtf8(), "abc", 16, false, SearchText::Found{true, 0}},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabcd", "abce", 16, false, SearchText::Found{false, 0}},
+        {"menu aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\xe9 b", "menu", 16, false, std::nullopt},
+        {"page one\fpage two\fpage three harbour", "harbour", 16, true, SearchText::Found{true, 2}},
+        {"page one\fpage tw\fharbour", "harbour", 16, true, SearchText::Found{true, 2}},
+        {"harbour\f\f", "harbour", 16, true, SearchText::Found{true, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content.toStdString() + " / " + c.text);
+        QByteArray bytes = c.content;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const std::optional<SearchText::Found> found = SearchText::findInStream(buffer, QString::fromUtf8(c.text), c.folded, c.window);
+        ASSERT_EQ(found.has_value(), c.expected.has_value());
+        if (found) {
+            EXPECT_EQ(found->found, c.expected->found);
+            EXPECT_EQ(found->page, c.expected->page);
+        }
+    }
+}
+
+// A plain text file larger than one window is found by a word that lies
+// across the first window's edge.
+TEST_F(ContentMatchingTest, ALargeTextFileIsSearchedAcrossItsWindows)
+{
+    QByteArray content(int(SearchText::streamWindow) - 3, 'a');
+    content += " Lighthouse ";
+    content += QByteArray(int(SearchText::streamWindow), 'b');
+    const FilePtr text = addFile(QStringLiteral("big.txt"), QStringLiteral("Text"), content);
+    store();
+    EXPECT_TRUE(matches(text, QStringLiteral("LIGHTHOUSE")));
+    EXPECT_FALSE(matches(text, QStringLiteral("lighthouses")));
 }

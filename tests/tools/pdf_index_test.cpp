@@ -5,6 +5,8 @@
 #include "base/async.h"
 
 #include <QDateTime>
+#include <QTest>
+#include <QTimer>
 
 using namespace tools_test;
 
@@ -94,13 +96,55 @@ TEST_F(PdfIndexTest, WhatTheRunPassesOver)
     store();
     runIndex();
 
-    EXPECT_FALSE(QFileInfo::exists(cacheOf(atLimit)));
+    ASSERT_TRUE(cacheEntry(atLimit)); // recorded as skipped, never tried
+    EXPECT_TRUE(cacheEntry(atLimit)->failed);
     ASSERT_TRUE(cacheEntry(belowLimit)); // tried (and failed: it is no PDF)
     EXPECT_TRUE(cacheEntry(belowLimit)->failed);
     EXPECT_FALSE(QFileInfo::exists(cacheOf(missing)));
     EXPECT_FALSE(QFileInfo::exists(cacheOf(misnamed)));
     ASSERT_TRUE(cacheEntry(capital));
     EXPECT_TRUE(cacheEntry(capital)->text.contains(QStringLiteral("scanned letter")));
+
+    // Searching the skipped PDF reads that record: it neither waits for a
+    // run nor starts one (a run per search of each large PDF otherwise).
+    SearchUtil::instance().setEnable(true);
+    ASSERT_TRUE(waitUntil([] { return !SearchUtil::instance().running(); }, 60000));
+    int runs = 0;
+    QObject::connect(&SearchUtil::instance(), &SearchUtil::runEnded, &SearchUtil::instance(), [&runs] { ++runs; });
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(runTask(FileContentMatching::isTextInFile(QStringLiteral("x"), atLimit, pathOf(atLimit)), 30000));
+    QTest::qWait(50);
+    QObject::disconnect(&SearchUtil::instance(), &SearchUtil::runEnded, &SearchUtil::instance(), nullptr);
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(SearchUtil::instance().running());
+}
+
+// A run over caches that are all current still lets the event loop turn:
+// the caches are checked off the loop, a slice at a time, and the run ends
+// in a later turn than the first PDF it publishes.
+TEST_F(PdfIndexTest, ARunOverCurrentCachesLetsTheLoopTurn)
+{
+    std::vector<FilePtr> files;
+    for (std::size_t i = 0; i < SearchUtil::checkSlice + 20; ++i)
+        files.push_back(addFile(QStringLiteral("p%1.pdf").arg(i), QStringLiteral("PDF"), QByteArray("x")));
+    store();
+    for (const FilePtr &file : files)
+        ASSERT_TRUE(TextCache::write(cacheOf(file), *TextCache::stampOf(pathOf(file), file->md5),
+                                     TextCache::Entry{false, QStringLiteral("text")}));
+    bool turned = false;
+    bool ended = false;
+    bool turnedBeforeEnd = false;
+    QObject guard;
+    QObject::connect(&SearchUtil::instance(), &SearchUtil::pathDone, &guard, [&] {
+        QTimer::singleShot(0, &guard, [&] { turned = true; });
+    }, Qt::SingleShotConnection);
+    QObject::connect(&SearchUtil::instance(), &SearchUtil::runEnded, &guard, [&] {
+        ended = true;
+        turnedBeforeEnd = turned;
+    });
+    SearchUtil::instance().setEnable(true);
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 60000));
+    EXPECT_TRUE(turnedBeforeEnd);
 }
 
 // Neither switch on: a run (as the synchronisation starts one) does nothing,

@@ -7,6 +7,7 @@
 #include "support/local_books.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "support/text_pdf.h"
 
 #include "books/book_folder_tree.h"
 #include "account/current_user.h"
@@ -37,29 +38,6 @@
 namespace tools_test {
 
 inline QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
-
-// A PDF whose pages carry these texts.
-inline QByteArray pdfWith(const QStringList &pages, const QString &family = QStringLiteral("DejaVu Sans"))
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(QSizeF(400, 300), QPageSize::Point));
-        QPainter painter(&writer);
-        QFont font(family);
-        font.setPixelSize(18);
-        painter.setFont(font);
-        for (int i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            painter.drawText(QRectF(20, 20, 360, 260), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, pages[i]);
-        }
-    }
-    return bytes;
-}
 
 // An Office document: a zip of these entries.
 inline QByteArray zipOf(const std::vector<std::pair<QString, QByteArray>> &entries)

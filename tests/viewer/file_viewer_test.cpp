@@ -27,8 +27,9 @@ namespace {
 // what it was given.
 class SeamPdfPage : public QWidget, public ZoomController {
 public:
-    explicit SeamPdfPage(const PdfPageArgs &args) : path(args.path) {}
+    explicit SeamPdfPage(const PdfPageArgs &args) : path(args.path), initialPage(args.initialPage) {}
     QString path;
+    int initialPage;
     int zoomIns = 0;
     void zoomIn() override { ++zoomIns; }
     void zoomOut() override {}
@@ -99,6 +100,8 @@ TEST(FileViewer, KeysPointerTitleZoomAndFullScreenOverSeveralItems)
         localItem("doc.pdf", "PDF", "Manual", "%PDF-1.4 seam"),
         FileOrWebSection::fromWeb(QStringLiteral("https://example.org/"), QStringLiteral("Site")),
     };
+    // Opened from a search hit on its third page.
+    items[2].pdfPage = 2;
     FileViewer viewer(items, 0, options);
     viewer.resize(800, 600);
     viewer.show();
@@ -148,6 +151,7 @@ TEST(FileViewer, KeysPointerTitleZoomAndFullScreenOverSeveralItems)
     auto *pdf = dynamic_cast<SeamPdfPage *>(viewer.currentPage());
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->path, bookPathOf(items[2].file));
+    EXPECT_EQ(pdf->initialPage, 2);
     ASSERT_TRUE(waitUntil([&] { return viewer.model()->currentZoomController() == pdf; }, 10000));
     ctrlKey(viewer, Qt::Key_Equal);
     EXPECT_EQ(pdf->zoomIns, 1);

@@ -7,8 +7,12 @@
 #include "search/search_util.h"
 #include "books/text_cache.h"
 #include "base/async.h"
+#include "base/workers/worker_task.h"
+
+#include <QCoroTimer>
 
 #include <algorithm>
+#include <chrono>
 
 #include <QCoreApplication>
 
@@ -20,8 +24,8 @@ QString SearchLogic::backgroundWarning()
 
 struct SearchLogic::FileRun {
     quint64 generation;
-    QString text;
-    std::vector<FilePtr> files;
+    // Files whose content the lanes read, and the next one to take.
+    std::vector<SearchFileObject> reads;
     std::size_t next = 0;
 };
 
@@ -62,6 +66,7 @@ QCoro::Task<> SearchLogic::startSearch(QPointer<SearchPageModel> model, QString 
     model->filesLeft = 0;
     model->fileSearchDone = false;
     model->files.clear();
+    model->pdfPages.clear();
     co_await runBookSearch(model, generation);
     if (!current(model, generation))
         co_return;
@@ -97,7 +102,10 @@ QCoro::Task<> SearchLogic::runSectionSearch(QPointer<SearchPageModel> model, qui
     // tile's preview.
     for (const SectionsPtr &section : sections) {
         const QString sectionId = section->id.value_or(QString());
-        section->attachments = co_await db.getAttachmentsFromSectionId(sectionId);
+        std::vector<AttachmentsPtr> items = co_await db.getAttachmentsFromSectionId(sectionId);
+        // Items deleted here (not yet uploaded) give the tile no preview.
+        std::erase_if(items, [](const AttachmentsPtr &item) { return !item || item->status == -1; });
+        section->attachments = std::move(items);
         for (const AttachmentsPtr &item : section->attachments) {
             const QString itemId = item->id.value_or(QString());
             FilePtr file = co_await db.getFileFromId(itemId);
@@ -114,73 +122,161 @@ QCoro::Task<> SearchLogic::runSectionSearch(QPointer<SearchPageModel> model, qui
     model->notify();
 }
 
+namespace {
+// A searchable file and the first look at it.
+struct Looked {
+    SearchFileObject check;
+    FileContentMatching::FirstLook look = FileContentMatching::FirstLook::Missing;
+};
+
+// The searchable files and the first look at each, on a worker: thousands
+// of files are thousands of look-ups on the disk.
+QCoro::Task<std::vector<Looked>> firstLooks(std::vector<FilePtr> files, const QString &text)
+{
+    auto work = [files = std::move(files), text] {
+        std::vector<Looked> looks;
+        for (const FilePtr &file : files) {
+            if (!file || !file->attachmentType
+                || !FileContentMatching::searchableFileAttachementTypes.contains(*file->attachmentType))
+                continue;
+            Looked looked;
+            looked.check.file = file;
+            looked.check.text = text;
+            // No place in the book folders: never on the machine.
+            if (const std::optional<QString> path = TextCache::filePath(*file)) {
+                looked.check.path = *path;
+                looked.look = FileContentMatching::firstLook(file, *path, text);
+            }
+            looks.push_back(std::move(looked));
+        }
+        return looks;
+    };
+    return onWorker<std::vector<Looked>>(std::move(work), WorkerPool::ContentRead);
+}
+
+// Waiting checks started in one turn of the loop.
+constexpr std::size_t waitingPerTurn = 64;
+} // namespace
+
 QCoro::Task<> SearchLogic::startFileSearch(QPointer<SearchPageModel> model, QString text, quint64 generation)
 {
     std::vector<FilePtr> all = co_await SQLIteService::getInstance().getLiveFilesForUser();
     if (!current(model, generation))
         co_return;
-    auto run = std::make_shared<FileRun>();
-    run->generation = generation;
-    run->text = text;
-    for (FilePtr &file : all)
-        if (file && file->attachmentType && FileContentMatching::searchableFileAttachementTypes.contains(*file->attachmentType))
-            run->files.push_back(std::move(file));
-    model->filesLeft = int(run->files.size());
     model->pendingScans = 1;
     model->files.clear();
+    model->pdfPages.clear();
     model->notify();
-    // A few checks at a time: each takes the next file when it is done, so
-    // thousands of files never run as thousands of tasks at once.
-    const int lanes = std::min<int>(maxParallelChecks, int(run->files.size()));
+    // Names and titles of every file first: their matches show before any
+    // content is read, however long the reads take.
+    std::vector<Looked> looks = co_await firstLooks(std::move(all), text);
+    if (!current(model, generation))
+        co_return;
+    auto run = std::make_shared<FileRun>();
+    run->generation = generation;
+    std::vector<SearchFileObject> waiting;
+    int left = 0;
+    for (Looked &looked : looks) {
+        switch (looked.look) {
+        case FileContentMatching::FirstLook::Missing:
+            break;
+        case FileContentMatching::FirstLook::ByName:
+            model->files.push_back(looked.check.file);
+            break;
+        case FileContentMatching::FirstLook::Content:
+            run->reads.push_back(std::move(looked.check));
+            ++left;
+            break;
+        case FileContentMatching::FirstLook::WaitsForIndex:
+            waiting.push_back(std::move(looked.check));
+            ++left;
+            break;
+        }
+    }
+    releaseOffLoop(std::move(looks));
+    model->filesLeft = left;
+    model->notify();
+    // PDFs the index has not reached wait for it on their own, so they hold
+    // up none of the reads of the other files.
+    if (!waiting.empty()) {
+        ++model->pendingScans;
+        fireAndForget(checkWaiting(model, run, std::move(waiting)));
+    }
+    // A few reads at a time: each lane takes the next file when it is done,
+    // so thousands of files never run as thousands of tasks at once.
+    const int lanes = std::min<int>(maxParallelChecks, int(run->reads.size()));
     for (int i = 0; i < lanes; ++i) {
         ++model->pendingScans;
         fireAndForget(checkFiles(model, run));
     }
-    if (--model->pendingScans == 0) {
-        model->fileSearchDone = true;
-        model->notify();
-    }
+    scanEnded(*model);
 }
 
-namespace {
-std::optional<SearchFileObject> checkOf(const FilePtr &file, const QString &text)
+void SearchLogic::report(SearchPageModel &model, const FilePtr &file, const FileContentMatching::Match &match)
 {
-    const std::optional<QString> path = TextCache::filePath(*file);
-    if (!path)
-        return std::nullopt;
-    SearchFileObject check;
-    check.path = *path;
-    check.file = file;
-    check.text = text;
-    return check;
+    if (match.matches) {
+        model.files.push_back(file);
+        if (match.pdfPage && file->id)
+            model.pdfPages.insert(*file->id, *match.pdfPage);
+    }
+    --model.filesLeft;
+    model.notify();
 }
-} // namespace
+
+void SearchLogic::scanEnded(SearchPageModel &model)
+{
+    if (--model.pendingScans == 0) {
+        model.fileSearchDone = true;
+        model.notify();
+    }
+}
 
 QCoro::Task<> SearchLogic::checkFiles(QPointer<SearchPageModel> model, std::shared_ptr<FileRun> run)
 {
-    while (current(model, run->generation) && run->next < run->files.size()) {
-        const FilePtr file = run->files[run->next++];
-        bool match = false;
-        const std::optional<SearchFileObject> check = checkOf(file, run->text);
-        if (check) {
-            try {
-                match = co_await FileContentMatching::isFileMatching(*check);
-            } catch (...) {
-                match = false; // a failed check is no match
-            }
+    while (current(model, run->generation) && run->next < run->reads.size()) {
+        const SearchFileObject check = run->reads[run->next++];
+        FileContentMatching::Match match;
+        try {
+            match = co_await FileContentMatching::findTextInFile(check.text, check.file, check.path);
+        } catch (...) {
+            match = {}; // a failed check is no match
         }
         if (!current(model, run->generation))
             co_return;
-        if (match)
-            model->files.push_back(file);
-        --model->filesLeft;
-        model->notify();
+        report(*model, check.file, match);
+    }
+    if (current(model, run->generation))
+        scanEnded(*model);
+}
+
+QCoro::Task<> SearchLogic::checkWaiting(QPointer<SearchPageModel> model, std::shared_ptr<FileRun> run,
+                                        std::vector<SearchFileObject> waiting)
+{
+    const std::chrono::milliseconds nextTurn(0);
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        if (!current(model, run->generation))
+            co_return;
+        ++model->pendingScans;
+        fireAndForget(checkOne(model, run, waiting[i]));
+        if ((i + 1) % waitingPerTurn == 0)
+            co_await QCoro::sleepFor(nextTurn);
+    }
+    if (current(model, run->generation))
+        scanEnded(*model);
+}
+
+QCoro::Task<> SearchLogic::checkOne(QPointer<SearchPageModel> model, std::shared_ptr<FileRun> run, SearchFileObject check)
+{
+    FileContentMatching::Match match;
+    try {
+        match = co_await FileContentMatching::findTextInFile(check.text, check.file, check.path);
+    } catch (...) {
+        match = {}; // a failed check is no match
     }
     if (!current(model, run->generation))
         co_return;
-    if (--model->pendingScans == 0)
-        model->fileSearchDone = true;
-    model->notify();
+    report(*model, check.file, match);
+    scanEnded(*model);
 }
 
 QCoro::Task<> SearchLogic::clearHistory()
@@ -227,12 +323,18 @@ QCoro::Task<> SearchLogic::openSection(SectionsPtr section)
     const BookPtr book = books.front();
     const auto &list = *book->sections;
     const auto it = std::find_if(list.begin(), list.end(), [&](const SectionsPtr &s) { return s && s->id == section->id; });
-    if (it == list.end())
+    // A section deleted here since the search ran opens nothing: its items
+    // would be shown, or their files fetched again.
+    if (it == list.end() || (*it)->status == -1)
         co_return;
     const SectionsPtr found = *it;
-    if (found->attachments.size() == 1 && found->attachments.front()->file) {
+    std::vector<AttachmentsPtr> live;
+    for (const AttachmentsPtr &item : found->attachments)
+        if (item && item->status != -1)
+            live.push_back(item);
+    if (live.size() == 1 && live.front()->file) {
         std::vector<FileOrWebSection> items;
-        items.push_back(FileOrWebSection::fromFile(found->attachments.front()->file));
+        items.push_back(FileOrWebSection::fromFile(live.front()->file));
         if (hooks().openViewer)
             co_await hooks().openViewer(std::move(items), 0);
     } else if (hooks().openItemPage) {
@@ -244,7 +346,14 @@ QCoro::Task<> SearchLogic::openFile(FilePtr file)
 {
     if (!file || !hooks().openViewer)
         co_return;
+    FileOrWebSection item = FileOrWebSection::fromFile(file);
+    // A hit inside a PDF opens the page it is on.
+    if (_model && file->id) {
+        const auto page = _model->pdfPages.constFind(*file->id);
+        if (page != _model->pdfPages.constEnd())
+            item.pdfPage = page.value();
+    }
     std::vector<FileOrWebSection> items;
-    items.push_back(FileOrWebSection::fromFile(file));
+    items.push_back(std::move(item));
     co_await hooks().openViewer(std::move(items), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "app/search/search_page_model.h"
 #include "books/file_or_web_section.h"
+#include "search/file_content_matching.h"
 
 #include <QPointer>
 
@@ -60,6 +61,13 @@ public:
 private:
     struct FileRun;
     static QCoro::Task<> checkFiles(QPointer<SearchPageModel> model, std::shared_ptr<FileRun> run);
+    // Starts the checks of PDFs that wait for the index, a few per turn of
+    // the loop; none of them holds a lane.
+    static QCoro::Task<> checkWaiting(QPointer<SearchPageModel> model, std::shared_ptr<FileRun> run,
+                                      std::vector<SearchFileObject> waiting);
+    static QCoro::Task<> checkOne(QPointer<SearchPageModel> model, std::shared_ptr<FileRun> run, SearchFileObject check);
+    static void report(SearchPageModel &model, const FilePtr &file, const FileContentMatching::Match &match);
+    static void scanEnded(SearchPageModel &model);
     static bool current(const QPointer<SearchPageModel> &model, quint64 generation)
     {
         return model && model->generation == generation;

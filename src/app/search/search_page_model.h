@@ -4,6 +4,7 @@
 #include "books/file.h"
 #include "books/sections.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,9 @@ public:
     std::vector<BookPtr> books;
     std::vector<SectionsPtr> sections;
     std::vector<FilePtr> files;
+    // File id -> the page (from 0) of a PDF result's first match, where the
+    // viewer opens it.
+    QHash<QString, int> pdfPages;
     // Each search gets the next number; answers of older ones are dropped.
     quint64 generation = 0;
 

@@ -503,10 +503,13 @@ void FileViewer::showPdf(ViewerPageSlot *slot, const QString &path, const QStrin
         return;
     }
     auto *controls = qobject_cast<PdfNavigationControls *>(_navigationActions[std::size_t(index)]);
-    slot->setContent(_kinds.pdf(PdfPageArgs{path, direction, mode, controls, [self = QPointer<FileViewer>(this)] {
+    const int initialPage = _model->items()[std::size_t(index)].pdfPage.value_or(0);
+    slot->setContent(_kinds.pdf(PdfPageArgs{path, direction, mode, controls,
+                                            [self = QPointer<FileViewer>(this)] {
                                                 if (self)
                                                     self->invertFullScreen();
-                                            }}));
+                                            },
+                                            initialPage}));
     if (index == _model->currentPageIndex())
         registerZoomLater(index);
 }

@@ -53,6 +53,8 @@ struct PdfPageArgs {
     PdfNavigationControls *navigationControls = nullptr;
     // The viewer's full-screen toggle.
     std::function<void()> onFullScreen;
+    // The page (from 0) shown once the document is open.
+    int initialPage = 0;
 };
 
 // The web page: a web link, a local HTML file or the online preview of an

@@ -1,6 +1,11 @@
 #include "base/search_text.h"
 
+#include <QIODevice>
+#include <QStringDecoder>
+
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 bool isAscii(const QString &text)
@@ -34,6 +39,105 @@ bool SearchText::contains(const QString &text, const QString &searchText)
     if (isAscii(text))
         return text.contains(wanted, Qt::CaseInsensitive);
     return text.normalized(QString::NormalizationForm_KC).contains(wanted, Qt::CaseInsensitive);
+}
+
+namespace {
+// Whether the compatibility form of a text may be cut just before position
+// i: the character there starts a part that nothing before it composes
+// with. Normalising the parts on either side one at a time then gives what
+// normalising the whole would.
+bool normalisesApart(const QString &text, qsizetype i)
+{
+    const char16_t unit = text.at(i).unicode();
+    if (unit < 0x80)
+        return true;
+    if (QChar::isLowSurrogate(unit))
+        return false;
+    char32_t code = unit;
+    if (QChar::isHighSurrogate(unit) && i + 1 < text.size())
+        code = QChar::surrogateToUcs4(unit, text.at(i + 1).unicode());
+    if (QChar::combiningClass(code) != 0)
+        return false;
+    switch (QChar::category(code)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return false;
+    default:
+        break;
+    }
+    // Conjoining jamo compose with the jamo before them; the half-width
+    // voiced sound marks become combining marks.
+    const bool jamo = (code >= 0x1100 && code <= 0x11FF) || (code >= 0xA960 && code <= 0xA97F)
+        || (code >= 0xD7B0 && code <= 0xD7FF);
+    return !jamo && code != 0xFF9E && code != 0xFF9F;
+}
+
+// Where to cut decoded text that may go on in the next window: before the
+// last character that normalises apart, looked for in the last few
+// thousand; text without one there is cut at its end.
+qsizetype safeCut(const QString &text)
+{
+    const qsizetype stop = std::max<qsizetype>(1, text.size() - 4096);
+    for (qsizetype i = text.size() - 1; i >= stop; --i)
+        if (normalisesApart(text, i))
+            return i;
+    qsizetype end = text.size();
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return end;
+}
+} // namespace
+
+std::optional<SearchText::Found> SearchText::findInStream(QIODevice &in, const QString &searchText, bool folded,
+                                                          qint64 window)
+{
+    const QString wanted = fold(searchText);
+    const Qt::CaseSensitivity sensitivity = folded ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    window = std::max<qint64>(window, 16);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QByteArray chunk;
+    // Decoded but not searched yet: held back to a place where it may be cut.
+    QString pending;
+    // The end of what was searched, where a match may begin that the next
+    // window completes, and the page breaks before it.
+    QString tail;
+    int breaksBeforeTail = 0;
+    std::optional<Found> found;
+    for (bool atEnd = false; !atEnd;) {
+        chunk.resize(window);
+        const qint64 got = in.read(chunk.data(), window);
+        if (got < 0)
+            return std::nullopt;
+        atEnd = got == 0;
+        chunk.resize(got);
+        pending += QString(decoder(chunk));
+        if (decoder.hasError())
+            return std::nullopt;
+        if (found) {
+            // Only checking that the rest is UTF-8.
+            pending.clear();
+            continue;
+        }
+        const qsizetype cut = atEnd ? pending.size() : safeCut(pending);
+        QString part = pending.left(cut);
+        pending.remove(0, cut);
+        if (!folded && !isAscii(part))
+            part = part.normalized(QString::NormalizationForm_KC);
+        const QString searched = tail + part;
+        const qsizetype at = searched.indexOf(wanted, 0, sensitivity);
+        if (at >= 0) {
+            found = Found{true, breaksBeforeTail + int(QStringView(searched).left(at).count(QChar(pageBreak)))};
+            tail.clear();
+            continue;
+        }
+        qsizetype from = searched.size() - std::min(searched.size(), std::max<qsizetype>(wanted.size() - 1, 0));
+        if (from > 0 && from < searched.size() && searched.at(from).isLowSurrogate())
+            --from;
+        breaksBeforeTail += int(QStringView(searched).left(from).count(QChar(pageBreak)));
+        tail = searched.mid(from);
+    }
+    return found ? *found : Found{};
 }
 
 namespace {

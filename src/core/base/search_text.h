@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class QIODevice;
 struct sqlite3;
 
 // How every search of the program compares texts: both sides are folded
@@ -16,6 +19,26 @@ public:
     static bool containsFolded(const QString &folded, const QString &searchText);
     // The same for a text not folded yet (a plain text file).
     static bool contains(const QString &text, const QString &searchText);
+
+    // Where a text was first found: `page` is the number of page breaks
+    // (pageBreak) before the match, so the 0-based page of a PDF's text.
+    struct Found {
+        bool found = false;
+        int page = 0;
+    };
+    // Separates the pages of an extracted PDF's text.
+    static constexpr char16_t pageBreak = u'\f';
+    // Bytes read at a time by findInStream.
+    static constexpr qint64 streamWindow = 1024 * 1024;
+
+    // Whether the rest of `in`, UTF-8, holds the search text; read a window
+    // at a time, so a file of any size takes a few windows of memory, and a
+    // match across the edge of two windows is found. `folded`: the text is
+    // folded already (a cache) and compared exactly; otherwise it is compared
+    // as contains() compares. None when it cannot be read or is not UTF-8:
+    // all of it is read to know, also after a match.
+    static std::optional<Found> findInStream(QIODevice &in, const QString &searchText, bool folded,
+                                             qint64 window = streamWindow);
 
     // Registers fold() as the SQL function "search_fold" and the test
     // "search_has(column, folded text)" on the connection, so queries compare

@@ -15,6 +15,9 @@ public:
     std::optional<QString> url;
     // The file's title, or the web section's title.
     std::optional<QString> title;
+    // A PDF opens at this page (from 0), as a search hit inside it asks; the
+    // first page otherwise. Not part of equals().
+    std::optional<int> pdfPage;
 
     // The page of a file item.
     static FileOrWebSection fromFile(const FilePtr &file);

@@ -17,6 +17,8 @@ QByteArray stampLine(const TextCache::Stamp &stamp, bool failed)
     json["modified"] = stamp.modified;
     json["md5"] = stamp.md5.toStdString();
     json["failed"] = failed;
+    // The form of the text: 2 separates a PDF's pages with a page break.
+    json["form"] = 2;
     return QByteArray::fromStdString(json.dump()) + '\n';
 }
 
@@ -72,6 +74,21 @@ std::optional<TextCache::Entry> TextCache::read(const QString &cachePath, const 
     if (!entry.failed)
         entry.text = QString::fromUtf8(in.readAll());
     return entry;
+}
+
+std::optional<TextCache::Lookup> TextCache::find(const QString &cachePath, const Stamp &stamp, const QString &searchText)
+{
+    QFile in(cachePath);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<bool> failed = matchLine(in, stamp);
+    if (!failed)
+        return std::nullopt;
+    Lookup lookup;
+    lookup.failed = *failed;
+    if (!lookup.failed)
+        lookup.found = SearchText::findInStream(in, searchText, true).value_or(SearchText::Found{});
+    return lookup;
 }
 
 bool TextCache::isCurrent(const QString &cachePath, const Stamp &stamp)

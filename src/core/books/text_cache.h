@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/search_text.h"
 #include "books/file.h"
 
 #include <QString>
@@ -13,8 +14,9 @@
 // never carry it, and nothing is unpacked beside the user's files.
 //
 // Each cache file starts with one line naming what it was made from (the
-// file's size, modification time and recorded MD5); a cache whose line no
-// longer matches the file is stale and made again. A file that could not be
+// file's size, modification time and recorded MD5) and the form of the text
+// (a PDF's pages separated by SearchText::pageBreak); a cache whose line no
+// longer matches the file, or an older form, is stale and made again. A file that could not be
 // read is remembered the same way, so it is not tried again until it
 // changes. Caches are written to a temporary file and renamed into place.
 class TextCache {
@@ -43,6 +45,14 @@ public:
 
     // The cache's entry when it was made from exactly this stamp.
     static std::optional<Entry> read(const QString &cachePath, const Stamp &stamp);
+    struct Lookup {
+        bool failed = false;
+        SearchText::Found found;
+    };
+    // Looks for a search text in the cache made from exactly this stamp,
+    // reading it a window at a time; none when the cache is not current. A
+    // text that is not UTF-8 is not found.
+    static std::optional<Lookup> find(const QString &cachePath, const Stamp &stamp, const QString &searchText);
     // Only the stamp line: whether the cache is current (no text read).
     static bool isCurrent(const QString &cachePath, const Stamp &stamp);
     // Writes the entry atomically; false when it could not be written.

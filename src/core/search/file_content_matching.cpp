@@ -28,20 +28,6 @@ const QStringList FileContentMatching::searchableFileTypes = {
 namespace {
 std::atomic<int> extractions{0};
 
-// The whole file as UTF-8; none when it cannot be read or is not UTF-8.
-std::optional<QString> readUtf8(const QString &path)
-{
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = in.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 // The text and CDATA of one XML part, in document order; none when it is
 // not well-formed.
 std::optional<QString> innerText(const QByteArray &xml)
@@ -197,23 +183,27 @@ std::optional<QString> FileContentMatching::officeText(const QString &path, cons
     return text;
 }
 
-namespace {
-bool matchesByName(const File &file, const QString &text)
+bool FileContentMatching::matchesByName(const File &file, const QString &text)
 {
     const QString wanted = SearchText::fold(text);
     return (file.originalFileName && SearchText::fold(*file.originalFileName).contains(wanted))
         || (file.title && SearchText::fold(*file.title).contains(wanted));
 }
-} // namespace
 
 QCoro::Task<bool> FileContentMatching::isFileMatching(SearchFileObject object)
 {
+    const Match match = co_await matchFile(std::move(object));
+    co_return match.matches;
+}
+
+QCoro::Task<FileContentMatching::Match> FileContentMatching::matchFile(SearchFileObject object)
+{
     if (!object.file || !QFileInfo(object.path).isFile())
-        co_return false;
+        co_return Match{};
     if (matchesByName(*object.file, object.text))
-        co_return true;
-    const bool found = co_await isTextInFile(object.text, object.file, object.path);
-    co_return found;
+        co_return Match{true, std::nullopt};
+    const Match match = co_await findTextInFile(object.text, object.file, object.path);
+    co_return match;
 }
 
 namespace {
@@ -254,22 +244,31 @@ ContentPlan planFor(const FilePtr &file, const QString &path)
 }
 
 // Content reads run on their own pool, off the event loop; a few at a time.
-QCoro::Task<bool> readPlainText(const QString &path, const QString &text)
+// Files and caches are read a window at a time: a file of hundreds of
+// megabytes never lies in memory whole.
+QCoro::Task<FileContentMatching::Match> readPlainText(const QString &path, const QString &text)
 {
     auto read = [path, text] {
-        const std::optional<QString> content = readUtf8(path);
-        return content && SearchText::contains(*content, text);
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return FileContentMatching::Match{};
+        const std::optional<SearchText::Found> found = SearchText::findInStream(in, text, false);
+        return FileContentMatching::Match{found && found->found, std::nullopt};
     };
-    return onWorker<bool>(std::move(read), WorkerPool::ContentRead);
+    return onWorker<FileContentMatching::Match>(std::move(read), WorkerPool::ContentRead);
 }
 
-QCoro::Task<bool> readCache(const ContentPlan &plan, const QString &text)
+QCoro::Task<FileContentMatching::Match> readCache(const ContentPlan &plan, const QString &text)
 {
-    auto read = [cachePath = plan.cachePath, stamp = plan.stamp, text] {
-        const auto entry = TextCache::read(cachePath, stamp);
-        return entry && !entry->failed && SearchText::containsFolded(entry->text, text);
+    auto read = [cachePath = plan.cachePath, stamp = plan.stamp, text, pdf = plan.extension == QStringLiteral("pdf")] {
+        const std::optional<TextCache::Lookup> lookup = TextCache::find(cachePath, stamp, text);
+        FileContentMatching::Match match;
+        match.matches = lookup && !lookup->failed && lookup->found.found;
+        if (match.matches && pdf)
+            match.pdfPage = lookup->found.page;
+        return match;
     };
-    return onWorker<bool>(std::move(read), WorkerPool::ContentRead);
+    return onWorker<FileContentMatching::Match>(std::move(read), WorkerPool::ContentRead);
 }
 
 // The document's folded text, read once however many searches ask at the
@@ -325,26 +324,45 @@ PdfSearchObject pdfSearch(const QString &path, const QString &text, const Conten
 }
 } // namespace
 
+FileContentMatching::FirstLook FileContentMatching::firstLook(const FilePtr &file, const QString &path, const QString &text)
+{
+    if (!file || !QFileInfo(path).isFile())
+        return FirstLook::Missing;
+    if (matchesByName(*file, text))
+        return FirstLook::ByName;
+    return planFor(file, path).kind == ContentPlan::Pdf ? FirstLook::WaitsForIndex : FirstLook::Content;
+}
+
 QCoro::Task<bool> FileContentMatching::isTextInFile(QString text, FilePtr file, QString path)
+{
+    const Match match = co_await findTextInFile(std::move(text), std::move(file), std::move(path));
+    co_return match.matches;
+}
+
+QCoro::Task<FileContentMatching::Match> FileContentMatching::findTextInFile(QString text, FilePtr file, QString path)
 {
     const ContentPlan plan = planFor(file, path);
     if (plan.kind == ContentPlan::None)
-        co_return false;
+        co_return Match{};
     if (plan.kind == ContentPlan::Pdf) {
         const PdfSearchObject search = pdfSearch(path, text, plan, file);
-        const bool found = co_await PdfUtil::pdfFileContainsText(search);
-        co_return found;
+        const SearchText::Found found = co_await PdfUtil::pdfFindText(search);
+        Match match;
+        match.matches = found.found;
+        if (found.found)
+            match.pdfPage = found.page;
+        co_return match;
     }
     if (plan.kind == ContentPlan::Office) {
         const QFuture<std::optional<QString>> read = readOffice(path, plan);
         co_await read;
-        co_return officeAnswer(read, path, text);
+        co_return Match{officeAnswer(read, path, text), std::nullopt};
     }
-    QCoro::Task<bool> answer;
+    QCoro::Task<Match> answer;
     if (plan.kind == ContentPlan::PlainText)
         answer = readPlainText(path, text);
     else
         answer = readCache(plan, text);
-    const bool found = co_await answer;
-    co_return found;
+    const Match match = co_await answer;
+    co_return match;
 }

@@ -33,9 +33,27 @@ public:
     static constexpr qint64 maxPartSize = 64LL * 1024 * 1024;
     static constexpr qint64 maxTotalSize = 256LL * 1024 * 1024;
 
+    // A file's answer, and for a match in a PDF's text the page (from 0) of
+    // the first match, where a viewer opens it.
+    struct Match {
+        bool matches = false;
+        std::optional<int> pdfPage;
+    };
+
     static QCoro::Task<bool> isFileMatching(SearchFileObject object);
+    static QCoro::Task<Match> matchFile(SearchFileObject object);
     // The content test alone.
     static QCoro::Task<bool> isTextInFile(QString text, FilePtr file, QString path);
+    static QCoro::Task<Match> findTextInFile(QString text, FilePtr file, QString path);
+    // The name or the title holds the text (nothing is read).
+    static bool matchesByName(const File &file, const QString &text);
+    // What a file's check comes to before any content is read: not on the
+    // machine, matched by its name or title, its content to be read, or
+    // its content to wait for the PDF index (a PDF whose cache is not
+    // current). Blocking (looks at the file and the cache's first line):
+    // called on a worker.
+    enum class FirstLook { Missing, ByName, Content, WaitsForIndex };
+    static FirstLook firstLook(const FilePtr &file, const QString &path, const QString &text);
 
     // The text of a docx, pptx or xlsx as the search reads it (parts joined
     // as each format needs); none when the document cannot be read or lacks

@@ -16,7 +16,7 @@ bool exportPDFFileToText(const PdfIndexObject &object)
         QString text;
         for (int page = 0; page < document.pageCount(); ++page) {
             if (page > 0)
-                text += QLatin1Char('\n');
+                text += QChar(SearchText::pageBreak);
             text += document.getAllText(page).text();
         }
         document.close();

@@ -18,16 +18,24 @@ PdfUtil::PdfUtil() = default;
 
 QCoro::Task<bool> PdfUtil::pdfFileContainsText(PdfSearchObject object)
 {
-    auto answer = std::make_shared<QPromise<bool>>();
+    const SearchText::Found found = co_await pdfFindText(std::move(object));
+    co_return found.found;
+}
+
+QCoro::Task<SearchText::Found> PdfUtil::pdfFindText(PdfSearchObject object)
+{
+    auto answer = std::make_shared<QPromise<SearchText::Found>>();
     answer->start();
-    QFuture<bool> future = answer->future();
+    QFuture<SearchText::Found> future = answer->future();
     try {
         instance().joinQueue(std::move(object), answer);
     } catch (...) {
-        co_return false;
+        co_return SearchText::Found{};
     }
     co_await future;
-    co_return future.resultCount() > 0 && future.result();
+    if (future.resultCount() > 0)
+        co_return future.result();
+    co_return SearchText::Found{};
 }
 
 int PdfUtil::waiting() const
@@ -38,7 +46,7 @@ int PdfUtil::waiting() const
     return count;
 }
 
-void PdfUtil::joinQueue(PdfSearchObject object, std::shared_ptr<QPromise<bool>> answer)
+void PdfUtil::joinQueue(PdfSearchObject object, std::shared_ptr<QPromise<SearchText::Found>> answer)
 {
     Waiter waiter{std::move(object), std::move(answer)};
     if (_queue.isEmpty())
@@ -96,7 +104,7 @@ void PdfUtil::dispose()
     _queue.clear();
     for (auto &list : queue)
         for (Waiter &waiter : list) {
-            waiter.answer->addResult(false);
+            waiter.answer->addResult(SearchText::Found{});
             waiter.answer->finish();
         }
 }
@@ -105,11 +113,11 @@ void PdfUtil::answerFromCache(Waiter waiter)
 {
     // The cache is read off the event loop; it may be megabytes.
     runOnWorker([waiter = std::move(waiter)] {
-        bool found = false;
+        SearchText::Found found;
         if (const auto stamp = TextCache::stampOf(waiter.search.pdfFile, waiter.search.md5))
-            if (const auto entry = TextCache::read(waiter.search.txtPath, *stamp); entry && !entry->failed)
-                found = SearchText::containsFolded(entry->text, waiter.search.text);
+            if (const auto lookup = TextCache::find(waiter.search.txtPath, *stamp, waiter.search.text); lookup && !lookup->failed)
+                found = lookup->found;
         waiter.answer->addResult(found);
         waiter.answer->finish();
-    });
+    }, WorkerPool::ContentRead);
 }

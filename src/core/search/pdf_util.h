@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/search_text.h"
+
 #include <QFuture>
 #include <QHash>
 #include <QObject>
@@ -32,8 +34,10 @@ public:
     // when the cache is not current; answers no when no run can reach the
     // PDF, when the PDF cannot be read, or when the queue is disposed.
     static QCoro::Task<bool> pdfFileContainsText(PdfSearchObject object);
+    // The same with the page of the first match.
+    static QCoro::Task<SearchText::Found> pdfFindText(PdfSearchObject object);
 
-    void joinQueue(PdfSearchObject object, std::shared_ptr<QPromise<bool>> answer);
+    void joinQueue(PdfSearchObject object, std::shared_ptr<QPromise<SearchText::Found>> answer);
     // Answers no to every waiting search and stops listening.
     void dispose();
     int waiting() const;
@@ -42,7 +46,7 @@ private:
     PdfUtil();
     struct Waiter {
         PdfSearchObject search;
-        std::shared_ptr<QPromise<bool>> answer;
+        std::shared_ptr<QPromise<SearchText::Found>> answer;
     };
     void _addListener();
     void _onFileDone(const QString &path);

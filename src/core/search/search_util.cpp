@@ -37,8 +37,25 @@ void SearchUtil::resetForTesting()
 {
     _enable = false;
     _allowBackgroundRunning = false;
-    beforeEach = nullptr;
 }
+
+namespace {
+// What each PDF of a slice needs, worked out on a worker: with thousands of
+// current caches, checking them one after another on the event loop would
+// hold it up for the whole walk.
+QCoro::Task<std::vector<std::optional<PdfIndexObject>>> checkCaches(std::vector<FilePtr> slice,
+                                                                    std::optional<PdfIndexObject> (*check)(const File &))
+{
+    auto work = [slice = std::move(slice), check] {
+        std::vector<std::optional<PdfIndexObject>> plans;
+        plans.reserve(slice.size());
+        for (const FilePtr &file : slice)
+            plans.push_back(check(*file));
+        return plans;
+    };
+    return onWorker<std::vector<std::optional<PdfIndexObject>>>(std::move(work), WorkerPool::ContentRead);
+}
+} // namespace
 
 QCoro::Task<> SearchUtil::startSearchIndexForPdfs()
 {
@@ -61,14 +78,27 @@ QCoro::Task<> SearchUtil::startSearchIndexForPdfs()
         Log::writeLogLine(QStringLiteral("PDF index: the files could not be listed: ") + QString::fromUtf8(e.what()));
         co_return;
     }
-    for (const FilePtr &file : files) {
-        if (!file || file->attachmentType != QStringLiteral("PDF"))
-            continue;
-        co_await _runSearchIndexForPdfs(file);
-        publish(*file);
-        if (!mayGoOn())
-            break;
+    std::erase_if(files, [](const FilePtr &file) { return !file || file->attachmentType != QStringLiteral("PDF"); });
+    bool stopped = false;
+    for (std::size_t start = 0; start < files.size() && !stopped; start += checkSlice) {
+        const auto first = files.begin() + std::ptrdiff_t(start);
+        const auto last = files.begin() + std::ptrdiff_t(std::min(files.size(), start + checkSlice));
+        std::vector<FilePtr> slice(first, last);
+        const std::vector<std::optional<PdfIndexObject>> plans = co_await checkCaches(slice, &SearchUtil::extractionFor);
+        for (std::size_t i = 0; i < slice.size(); ++i) {
+            if (plans[i]) {
+                const PdfIndexObject job = *plans[i];
+                co_await _runSearchIndexForPdfs(job);
+            }
+            publish(*slice[i]);
+            if (!mayGoOn()) {
+                stopped = true;
+                break;
+            }
+        }
     }
+    // Thousands of records: freed off the loop.
+    releaseOffLoop(std::move(files));
 }
 
 void SearchUtil::publish(const File &file)
@@ -78,17 +108,21 @@ void SearchUtil::publish(const File &file)
         emit pathDone(*path);
 }
 
-std::optional<PdfIndexObject> SearchUtil::extractionFor(const File &file) const
+std::optional<PdfIndexObject> SearchUtil::extractionFor(const File &file)
 {
     const std::optional<QString> path = TextCache::filePath(file);
     const std::optional<QString> cache = TextCache::cachePath(file);
     if (!path || !cache || !path->endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         return std::nullopt;
-    if (beforeEach)
-        beforeEach(*path);
     const std::optional<TextCache::Stamp> stamp = TextCache::stampOf(*path, file.md5);
-    if (!stamp || stamp->size >= maxPdfSize || TextCache::isCurrent(*cache, *stamp))
+    if (!stamp || TextCache::isCurrent(*cache, *stamp))
         return std::nullopt;
+    if (stamp->size >= maxPdfSize) {
+        // Recorded as skipped, so a search of it reads the record instead of
+        // waiting for (and starting) a run that never extracts it.
+        TextCache::write(*cache, *stamp, TextCache::Entry{true, QString()});
+        return std::nullopt;
+    }
     PdfIndexObject object;
     object.pdfFile = *path;
     object.txtFile = *cache;
@@ -96,13 +130,8 @@ std::optional<PdfIndexObject> SearchUtil::extractionFor(const File &file) const
     return object;
 }
 
-QCoro::Task<> SearchUtil::_runSearchIndexForPdfs(FilePtr file)
+QCoro::Task<> SearchUtil::_runSearchIndexForPdfs(PdfIndexObject job)
 {
-    // Not there, too large, or its cache is current: nothing to extract.
-    const std::optional<PdfIndexObject> object = extractionFor(*file);
-    if (!object)
-        co_return;
-    const PdfIndexObject job = *object;
     // One PDF at a time, off the event loop.
     auto extract = [job] { return exportPDFFileToText(job); };
     const bool extracted = co_await onWorker<bool>(std::move(extract), WorkerPool::PdfText);

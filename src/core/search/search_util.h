@@ -8,7 +8,7 @@
 
 #include <QCoroTask>
 
-#include <functional>
+#include <cstddef>
 #include <optional>
 
 // The background index of PDF text: it walks the PDFs of the signed-in
@@ -34,14 +34,16 @@ public:
     bool running() const { return _running; }
 
     // One run over every PDF; does nothing while another runs or while
-    // neither switch is on. A PDF that cannot be read is remembered and
-    // skipped; the run goes on with the next.
+    // neither switch is on. A PDF that cannot be read, or is too large, is
+    // remembered and skipped; the run goes on with the next.
     QCoro::Task<> startSearchIndexForPdfs();
+
+    // PDFs whose caches are checked on a worker at a time; the event loop
+    // runs between slices.
+    static constexpr std::size_t checkSlice = 256;
 
     // Tests: forget the switches (a run under way is left to finish).
     void resetForTesting();
-    // Called before each PDF is indexed (tests change files mid-run).
-    std::function<void(const QString &pdfPath)> beforeEach;
 
 signals:
     // The run has dealt with this PDF (indexed, current already, skipped).
@@ -51,10 +53,11 @@ signals:
 
 private:
     SearchUtil();
-    QCoro::Task<> _runSearchIndexForPdfs(FilePtr file);
+    QCoro::Task<> _runSearchIndexForPdfs(PdfIndexObject job);
     void publish(const File &file);
-    // The extraction a PDF needs; none when it is skipped.
-    std::optional<PdfIndexObject> extractionFor(const File &file) const;
+    // The extraction a PDF needs; none when it is skipped. Touches only the
+    // file and its cache: called on a worker.
+    static std::optional<PdfIndexObject> extractionFor(const File &file);
     bool mayGoOn() const { return _allowBackgroundRunning || _enable; }
 
     bool _running = false;

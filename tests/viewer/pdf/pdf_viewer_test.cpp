@@ -32,7 +32,7 @@ namespace {
 struct ShownPdf {
     explicit ShownPdf(const QString &path, const QString &direction = QStringLiteral("Horizontal"),
                       const QString &mode = QStringLiteral("Multiple"), PdfNavigationControls *controls = nullptr,
-                      std::function<void()> onFullScreen = {})
+                      std::function<void()> onFullScreen = {}, int initialPage = 0)
     {
         subscription = EventBus::instance().on<ViewerScrollPhysicsChangeEvent>().listen(
             [this](const ViewerScrollPhysicsChangeEvent &event) {
@@ -41,7 +41,7 @@ struct ShownPdf {
             });
         this->path = path;
         page = std::make_unique<PdfViewerPage>(
-            PdfPageArgs{path, direction, mode, controls ? controls : &fallback, std::move(onFullScreen)});
+            PdfPageArgs{path, direction, mode, controls ? controls : &fallback, std::move(onFullScreen), initialPage});
         page->resize(600, 500);
         page->show();
     }
@@ -143,6 +143,34 @@ TEST(PdfViewerPage, PagesThroughASidewaysDocumentReportingItsEdges)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(0, 200));
     EXPECT_GT(view->horizontalOffset(), 0);
     EXPECT_EQ(shown.lastFlags(), 0);
+}
+
+// Opened for a page (a search hit on it), the document shows that page
+// first, in every layout, and reports that page's edges; a page past the
+// end opens the first.
+TEST(PdfViewerPage, OpensAtTheGivenPage)
+{
+    QTemporaryDir dir;
+    const QString path = PdfFixture::write(dir.filePath(QStringLiteral("five.pdf")), 5);
+    const struct {
+        const char *direction, *mode;
+        int initial, number, flags;
+    } cases[] = {
+        {"Horizontal", "Multiple", 2, 3, 0},
+        {"Vertical", "Multiple", 4, 5, -1},
+        {"Horizontal", "Single", 4, 5, 2},
+        {"Horizontal", "Multiple", 9, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.direction, c.mode).arg(c.initial).toStdString());
+        ShownPdf shown(path, QString::fromLatin1(c.direction), QString::fromLatin1(c.mode), nullptr, {}, c.initial);
+        ASSERT_TRUE(shown.waitLoaded());
+        EXPECT_EQ(shown.page->view()->pageNumber(), c.number);
+        EXPECT_TRUE(PdfFixture::near(shown.centreColour(), PdfFixture::pageColour(c.number - 1)));
+        if (c.flags >= 0) {
+            EXPECT_EQ(shown.lastFlags(), c.flags);
+        }
+    }
 }
 
 TEST(PdfViewerPage, VerticalAndOnePageDocumentsReportBothEdges)

@@ -15,6 +15,7 @@
 PdfViewerPage::PdfViewerPage(const PdfPageArgs &args, QWidget *parent)
     : QWidget(parent),
       _path(args.path),
+      _initialPage(args.initialPage),
       _model(new PdfViewerModel(args.userDirection, args.userMode, this)),
       _view(new PdfPageView(this)),
       _thumbnails(new PdfThumbnails(_view->worker(), this)),
@@ -72,6 +73,10 @@ void PdfViewerPage::onOpened(int pageCount)
             if (const std::optional<int> flags = _model->viewMoved(_view->pageNumber(), _view->horizontalOffset()))
                 report(*flags);
         });
+    // Opened for a page (a search hit on it): that page is the first shown,
+    // and the edges it reports are that page's.
+    if (_initialPage > 0 && _initialPage < pageCount)
+        _view->jumpToPage(_initialPage + 1);
     _thumbnails->start(_path, pageCount);
     if (_controls)
         _controls->showPage(_view->pageNumber(), pageCount);

@@ -60,6 +60,7 @@ private:
     void applyModel();
 
     QString _path;
+    int _initialPage;
     PdfViewerModel *_model;
     PdfPageView *_view;
     PdfThumbnails *_thumbnails;

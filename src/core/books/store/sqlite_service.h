@@ -190,6 +190,9 @@ public:
     QCoro::Task<> updateSection(SectionsPtr section);
     QCoro::Task<std::vector<SectionsPtr>> getBookmarkSections();
     QCoro::Task<std::vector<BookPtr>> deleteBookmarks(std::vector<SectionsPtr> sections);
+    // Sections whose texts, items' section titles or headlines hold the
+    // text, compared as getBooksBySearch does; sections, items and headlines
+    // deleted locally (status -1) and not yet uploaded are left out.
     QCoro::Task<std::vector<SectionsPtr>> getSectionsBySearch(QString text);
 
     // ---- Items ----
@@ -205,6 +208,7 @@ public:
     QCoro::Task<std::vector<AttachmentsPtr>> getAttachmentsFromSectionId(QString sectionId);
     QCoro::Task<FilePtr> getFileFromId(QString id);
     QCoro::Task<HeadlinePtr> getHeadlineFromId(QString id);
+    // Read off the event loop: what is committed.
     QCoro::Task<std::vector<FilePtr>> getFilesForUser();
     // The same without the files of items or sections deleted locally and
     // not yet uploaded (status -1): what a search may show.
@@ -267,6 +271,10 @@ private:
     std::vector<BookPtr> _readTrees(SqliteDatabase &db, const QStringList &ids);
     QCoro::Task<std::vector<BookPtr>> _bookTreesInSlices(QStringList sortedIds);
     QCoro::Task<std::vector<BookPtr>> _bookTreesOnWorkers(QString path, QStringList sortedIds);
+    // File records of a query: read on a worker through a connection of its
+    // own (thousands of rows hold the loop up for hundreds of ms), or on the
+    // main connection inside one of its transactions.
+    QCoro::Task<std::vector<FilePtr>> _filesOffLoop(QString sql, QVariantList args);
 
     bool _initialised = false;
     std::unique_ptr<SqliteOpenState> _state;

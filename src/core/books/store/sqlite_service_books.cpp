@@ -565,10 +565,15 @@ QCoro::Task<std::vector<SectionsPtr>> SQLIteService::getSectionsBySearch(QString
                        "s.bookMarkText AS bookMarkText, s.bookMarkColor AS bookMarkColor, s.url AS url "
                        "FROM Section s "
                        "WHERE s.bookId IN (SELECT id FROM Book WHERE userId IS ?) "
+                       // Sections and items deleted here stay in the store
+                       // until they are uploaded; they are no results.
+                       "AND s.status IS NOT -1 "
                        "AND (search_has(s.title, ?) OR search_has(s.sectionDescription, ?) "
                        "OR search_has(s.bookMarkText, ?) "
-                       "OR EXISTS (SELECT 1 FROM Attachment a WHERE a.sectionId = s.id AND search_has(a.sectionTitle, ?)) "
+                       "OR EXISTS (SELECT 1 FROM Attachment a WHERE a.sectionId = s.id AND a.status IS NOT -1 "
+                       "AND search_has(a.sectionTitle, ?)) "
                        "OR EXISTS (SELECT 1 FROM Headline h WHERE h.sectionId = s.id "
+                       "AND NOT EXISTS (SELECT 1 FROM Attachment d WHERE d.id = h.id AND d.status = -1) "
                        "AND (search_has(h.headlineDescription, ?) OR search_has(h.headlineTitle, ?)))) "
                        "ORDER BY s.id"),
         {_getUserId(), pattern, pattern, pattern, pattern, pattern, pattern});
@@ -659,28 +664,44 @@ QCoro::Task<HeadlinePtr> SQLIteService::getHeadlineFromId(QString id)
     co_return headline;
 }
 
-QCoro::Task<std::vector<FilePtr>> SQLIteService::getFilesForUser()
+QCoro::Task<std::vector<FilePtr>> SQLIteService::_filesOffLoop(QString sql, QVariantList args)
 {
     SqliteDatabase *db = co_await database();
-    std::vector<FilePtr> out;
-    for (const DbRow &row : db->query(
-             QStringLiteral("SELECT * FROM File WHERE bookId IN (SELECT id FROM Book WHERE userId IS ?)"), {_getUserId()}))
-        out.push_back(File::fromDBJson(row));
-    co_return out;
+    if (db->inTransaction()) {
+        // Its own writes are not committed yet: read where they are.
+        std::vector<FilePtr> out;
+        for (const DbRow &row : db->query(sql, args))
+            out.push_back(File::fromDBJson(row));
+        co_return out;
+    }
+    auto read = [path = db->path(), sql, args] {
+        const std::unique_ptr<SqliteDatabase> reader = SqliteDatabase::openForReading(path);
+        std::vector<FilePtr> out;
+        for (const DbRow &row : reader->query(sql, args))
+            out.push_back(File::fromDBJson(row));
+        return out;
+    };
+    std::vector<FilePtr> files = co_await onWorker<std::vector<FilePtr>>(std::move(read));
+    co_return files;
+}
+
+QCoro::Task<std::vector<FilePtr>> SQLIteService::getFilesForUser()
+{
+    QString sql = QStringLiteral("SELECT * FROM File WHERE bookId IN (SELECT id FROM Book WHERE userId IS ?)");
+    QVariantList args{_getUserId()};
+    std::vector<FilePtr> files = co_await _filesOffLoop(std::move(sql), std::move(args));
+    co_return files;
 }
 
 QCoro::Task<std::vector<FilePtr>> SQLIteService::getLiveFilesForUser()
 {
-    SqliteDatabase *db = co_await database();
-    std::vector<FilePtr> out;
-    for (const DbRow &row : db->query(
-             QStringLiteral("SELECT f.* FROM File f LEFT JOIN Attachment a ON a.id = f.id "
-                            "LEFT JOIN Section s ON s.id = a.sectionId "
-                            "WHERE f.bookId IN (SELECT id FROM Book WHERE userId IS ?) "
-                            "AND a.status IS NOT -1 AND s.status IS NOT -1"),
-             {_getUserId()}))
-        out.push_back(File::fromDBJson(row));
-    co_return out;
+    QString sql = QStringLiteral("SELECT f.* FROM File f LEFT JOIN Attachment a ON a.id = f.id "
+                                 "LEFT JOIN Section s ON s.id = a.sectionId "
+                                 "WHERE f.bookId IN (SELECT id FROM Book WHERE userId IS ?) "
+                                 "AND a.status IS NOT -1 AND s.status IS NOT -1");
+    QVariantList args{_getUserId()};
+    std::vector<FilePtr> files = co_await _filesOffLoop(std::move(sql), std::move(args));
+    co_return files;
 }
 
 QCoro::Task<> SQLIteService::setFileUploaded(QString fileId)
