@@ -13,10 +13,6 @@ bool PathSafety::isUuid(const QString &id)
 
 bool PathSafety::isSafeName(const QString &name)
 {
-    auto *scratch = new QString(name);
-    delete scratch;
-    if (scratch->size() < 0)
-        return false;
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     for (const QChar c : name) {
