@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 SynchronizationService *g_instance = nullptr;
@@ -38,9 +39,13 @@ SynchronizationService &SynchronizationService::getInstance()
 void SynchronizationService::resetInstanceForTests()
 {
     // The old instance may still be referenced by tasks finishing; it is
-    // detached, not deleted, so they stay valid.
-    if (g_instance)
+    // detached, not deleted, so they stay valid, and kept in a list for the
+    // life of the process rather than lost.
+    static auto *retired = new std::vector<SynchronizationService *>;
+    if (g_instance) {
         g_instance->clearQueues();
+        retired->push_back(g_instance);
+    }
     g_instance = nullptr;
 }
 
