@@ -132,8 +132,18 @@ TEST_F(SearchTest, DeletedSectionsItemsAndHeadlinesAreNotResults)
     addFile(deletedFileOnly, QStringLiteral("removed.txt"), QStringLiteral("Text"), QByteArray("x"), -1);
     store();
 
+    QStringList opened;
+    SearchLogic::Hooks hooks;
+    hooks.openViewer = [&](std::vector<FileOrWebSection> items, int) -> QCoro::Task<> {
+        opened << QStringLiteral("viewer:") + items.front().file->originalFileName.value_or(QString());
+        co_return;
+    };
+    hooks.openItemPage = [&](BookPtr, SectionsPtr section) -> QCoro::Task<> {
+        opened << QStringLiteral("items:") + section->title.value_or(QString());
+        co_return;
+    };
     SearchPageModel model({});
-    SearchLogic logic(&model);
+    SearchLogic logic(&model, hooks);
     searchAndWait(logic, model, QStringLiteral("harbour"));
     EXPECT_EQ(sectionTitles(model.sections),
               (QStringList{QStringLiteral("Harbour live"), QStringLiteral("Harbour single"), QStringLiteral("Notes")}));
@@ -143,15 +153,6 @@ TEST_F(SearchTest, DeletedSectionsItemsAndHeadlinesAreNotResults)
         }
     }
 
-    QStringList opened;
-    SearchLogic::hooks().openViewer = [&](std::vector<FileOrWebSection> items, int) -> QCoro::Task<> {
-        opened << QStringLiteral("viewer:") + items.front().file->originalFileName.value_or(QString());
-        co_return;
-    };
-    SearchLogic::hooks().openItemPage = [&](BookPtr, SectionsPtr section) -> QCoro::Task<> {
-        opened << QStringLiteral("items:") + section->title.value_or(QString());
-        co_return;
-    };
     runTask(logic.openSection(gone));
     runTask(logic.openSection(deletedFileOnly));
     EXPECT_EQ(opened, QStringList{QStringLiteral("items:Harbour single")});
@@ -182,8 +183,14 @@ TEST_F(SearchTest, FilesAreNotHeldUpByPdfsWaitingForTheIndex)
         ~Release() { gate->release(); }
     } release{gate};
 
+    std::optional<int> page = -1;
+    SearchLogic::Hooks hooks;
+    hooks.openViewer = [&](std::vector<FileOrWebSection> items, int) -> QCoro::Task<> {
+        page = items.front().pdfPage;
+        co_return;
+    };
     SearchPageModel model({});
-    SearchLogic logic(&model);
+    SearchLogic logic(&model, hooks);
     logic.opened();
     runTask(logic.startSearch(QStringLiteral("harbour")));
     ASSERT_TRUE(waitUntil([&] { return model.files.size() == 2; }, 10000)) << titles(model.files).join(QLatin1Char(',')).toStdString();
@@ -197,11 +204,6 @@ TEST_F(SearchTest, FilesAreNotHeldUpByPdfsWaitingForTheIndex)
               (QStringList{QStringLiteral("harbour plan.txt"), QStringLiteral("log.txt"), QStringLiteral("scan0.pdf")}));
     EXPECT_EQ(model.filesLeft, 0);
 
-    std::optional<int> page = -1;
-    SearchLogic::hooks().openViewer = [&](std::vector<FileOrWebSection> items, int) -> QCoro::Task<> {
-        page = items.front().pdfPage;
-        co_return;
-    };
     runTask(logic.openFile(pdfs[0]));
     EXPECT_EQ(page, 2);
     runTask(logic.openFile(model.files.front()));
