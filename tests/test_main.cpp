@@ -9,6 +9,14 @@
 #include <QCoreApplication>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define FOLVANEX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FOLVANEX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(FOLVANEX_ADDRESS_SANITIZER)
 // Under AddressSanitizer, leaks are checked in the core and server tests.
 // A screen test ends with the web engine, fontconfig, the GL and desktop
 // libraries still holding what they keep for the life of a process, none of

@@ -150,6 +150,7 @@ TEST_F(BarTest, AppBarGapAfterDoneFromSixHundredAndOnePixels)
 TEST_F(BarTest, AppBarHeightIsThePreferredHeightWithOrWithoutTabs)
 {
     CommonAppBarModel model;
+    CommonAppBarModel other; // outlives the bars, which clear their model's state when they go
     TabController controller(2);
     Host host;
     CommonAppBar::Options options;
@@ -158,7 +159,6 @@ TEST_F(BarTest, AppBarHeightIsThePreferredHeightWithOrWithoutTabs)
     options.bottom = tabs;
     auto *withTabs = new CommonAppBar(&model, nullptr, QStringLiteral("Books"), options);
     host.layout->addWidget(withTabs);
-    CommonAppBarModel other;
     auto *plain = new CommonAppBar(&other, nullptr, QStringLiteral("Books"), {});
     host.layout->addWidget(plain);
     host.layout->addStretch();
