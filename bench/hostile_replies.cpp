@@ -9,6 +9,7 @@
 // longest stretch the event loop was blocked while it was decoded.
 // and compare with /usr/bin/time -v ("Maximum resident set size").
 
+#include "peak_memory.h"
 #include "event_loop_meter.h"
 #include "net/content_decoding.h"
 #include "net/http_service.h"
@@ -83,17 +84,6 @@ QByteArray brotliOfZeros(qint64 size, int quality)
     return out;
 }
 
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,7 +124,7 @@ int main(int argc, char **argv)
         body = plain ? json : ContentDecoding::gzip(json);
         encoding = plain ? QByteArray() : QByteArray("gzip");
     }
-    const long before = peakKiB();
+    const long before = peakResidentKiB();
 
     ServerThread serverThread;
     const bool started = serverThread.start([&](FolvanexServer &server) {
@@ -172,7 +162,7 @@ int main(int argc, char **argv)
         : reply.dump();
     std::printf("  answered in %lld ms: %s\n", static_cast<long long>(elapsed), outcome.c_str());
     std::printf("  longest event-loop block: %.1f ms\n", double(longestGap) / 1e6);
-    std::printf("  peak memory: %.1f MiB (%.1f MiB before the request)\n", double(peakKiB()) / 1024,
+    std::printf("  peak memory: %.1f MiB (%.1f MiB before the request)\n", double(peakResidentKiB()) / 1024,
                 double(before) / 1024);
     return 0;
 }

@@ -8,6 +8,7 @@
 // scrolled from end to end. pdftoppm
 // comes from bench/setup-pdf-view; without it only our own figures are
 // printed.
+#include "peak_memory.h"
 #include "event_loop_meter.h"
 #include "support/many_page_pdf.h"
 
@@ -145,17 +146,6 @@ void printTurns(const char *label, std::vector<double> turns)
 }
 
 
-long peakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // What a peak run does with the document.
 enum class PeakMode { Open, OpenWithStrip, StripScrolled };
 
@@ -195,7 +185,7 @@ int peakRun(PeakMode mode, int pages)
             spinUntil([&] { return shown < 0 || !pictures->picture(shown).isNull(); });
         }
     }
-    std::printf("%ld\n", peakRssKb());
+    std::printf("%ld\n", peakResidentKiB());
     return 0;
 }
 

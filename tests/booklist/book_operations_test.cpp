@@ -1,4 +1,5 @@
 #include "booklist_fixture.h"
+#include "support/book_files.h"
 
 #include "books/book_folder_tree.h"
 #include "l10n/app_localizations.h"
@@ -16,18 +17,6 @@
 
 namespace {
 BookPtr bookOf(const BookWrapperPtr &entry) { return std::static_pointer_cast<NormalBookWrapper>(entry)->book; }
-
-std::vector<FilePtr> filesOf(const BookPtr &book)
-{
-    std::vector<FilePtr> files;
-    for (const auto &section : *book->sections)
-        for (const auto &item : section->attachments)
-            if (item->file)
-                files.push_back(item->file);
-    return files;
-}
-
-QString placeOf(const FilePtr &file) { return *BookFolderTree::filePath(*file->attachmentPath, *file->originalFileName); }
 } // namespace
 
 TEST_F(BookListTest, SavingANewBookPutsItFirstAndSendsIt)

@@ -2,6 +2,7 @@
 // tree and the loopback server, each with a failure half way through.
 
 #include "sync/sync_env.h"
+#include "support/book_files.h"
 
 #include "library/book_service.h"
 
@@ -17,17 +18,6 @@
 #include <QTemporaryDir>
 
 namespace {
-std::vector<FilePtr> filesOf(const BookPtr &book)
-{
-    std::vector<FilePtr> files;
-    for (const auto &section : *book->sections)
-        for (const auto &item : section->attachments)
-            if (item->file)
-                files.push_back(item->file);
-    return files;
-}
-
-QString placeOf(const FilePtr &file) { return *BookFolderTree::filePath(*file->attachmentPath, *file->originalFileName); }
 
 BookPtr bookWithFiles(SyncEnv &env, const QString &title, int files)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "books/book.h"
 #include "books/book_folder_tree.h"
 #include "books/attachments.h"
 #include "books/file.h"
@@ -12,6 +13,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <vector>
 
 namespace testing_support {
 
@@ -49,6 +51,25 @@ inline FilePtr addFileItem(const SectionsPtr &section, const QString &name, cons
     return file;
 }
 
+// The book's file items, section by section, in order.
+inline std::vector<FilePtr> filesOf(const BookPtr &book)
+{
+    std::vector<FilePtr> files;
+    for (const auto &section : *book->sections)
+        for (const auto &item : section->attachments)
+            if (item->file)
+                files.push_back(item->file);
+    return files;
+}
+
+// Where a file item's file lies in the book folder tree.
+inline QString placeOf(const FilePtr &file)
+{
+    return *BookFolderTree::filePath(*file->attachmentPath, *file->originalFileName);
+}
+
 } // namespace testing_support
 
 using testing_support::addFileItem;
+using testing_support::filesOf;
+using testing_support::placeOf;
