@@ -1,0 +1,41 @@
+#pragma once
+
+// The one live object of a class, in the way QCoreApplication::instance() is
+// one: the object becomes current when it is made and stops being current when
+// it goes. Whoever owns it (the program's start-up, or a test) decides how
+// long it lives, so there is nothing to put back between one test and the
+// next, and no setter through which one part of the program could swap it
+// behind another's back.
+//
+//   class Store : public LiveInstance<Store> { ... };
+//   Store store;                 // the program's, or a test's own
+//   Store::live()                // the store, or nullptr while there is none
+//
+// A second object made while the first lives takes over until it goes; then
+// the first is current again, so such objects go in the reverse order of
+// their making (a test that simulates a restart makes the new program's
+// object after the old one is gone).
+template <class T>
+class LiveInstance {
+public:
+    static T *live() { return s_live; }
+
+    LiveInstance(const LiveInstance &) = delete;
+    LiveInstance &operator=(const LiveInstance &) = delete;
+
+protected:
+    LiveInstance()
+        : m_previous(s_live)
+    {
+        s_live = static_cast<T *>(this);
+    }
+    ~LiveInstance()
+    {
+        if (s_live == static_cast<T *>(this))
+            s_live = m_previous;
+    }
+
+private:
+    T *m_previous;
+    static inline T *s_live = nullptr;
+};
