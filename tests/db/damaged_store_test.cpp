@@ -27,8 +27,15 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        StoreAlerts::resetForTest();
+        alerts = std::make_unique<StoreAlerts>();
     }
+    void TearDown() override
+    {
+        alerts.reset();
+        StoreTest::TearDown();
+    }
+    // What the program listens to; none found yet.
+    std::unique_ptr<StoreAlerts> alerts;
 };
 
 // Runs `work` with the file-system rights of an ordinary user on this thread
@@ -63,10 +70,10 @@ TEST_F(DamagedStoreTest, ACorruptPageStopsEveryWriteAndKeepsTheFileAsItWas)
     }
     const QByteArray damaged = digestOf(dbPath());
 
-    QSignalSpy told(StoreAlerts::instance(), &StoreAlerts::damaged);
+    QSignalSpy told(alerts.get(), &StoreAlerts::damaged);
     EXPECT_THROW(runTask(store().getConfig(QStringLiteral("key7"))), SqliteError);
     ASSERT_EQ(told.count(), 1);
-    const auto damage = StoreAlerts::lastDamage();
+    const auto damage = alerts->lastDamage();
     ASSERT_TRUE(damage);
     EXPECT_EQ(damage->file, dbPath());
     EXPECT_TRUE(damage->message.contains(QStringLiteral("is damaged"))) << damage->message.toStdString();

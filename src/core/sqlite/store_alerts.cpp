@@ -2,43 +2,21 @@
 
 #include "base/log.h"
 
-#include <QCoreApplication>
-#include <QMutex>
-
-namespace {
-QMutex mutex;
-std::optional<StoreAlerts::Damage> last;
-} // namespace
-
-StoreAlerts *StoreAlerts::instance()
-{
-    static StoreAlerts *object = [] {
-        auto *alerts = new StoreAlerts();
-        if (QCoreApplication::instance())
-            alerts->moveToThread(QCoreApplication::instance()->thread());
-        return alerts;
-    }();
-    return object;
-}
-
 void StoreAlerts::report(const QString &file, const QString &copy, const QString &message)
 {
-    {
-        QMutexLocker lock(&mutex);
-        last = Damage{file, copy, message};
-    }
     Log::writeString(message);
-    emit instance()->damaged(file, copy, message);
+    StoreAlerts *alerts = live();
+    if (!alerts)
+        return;
+    {
+        QMutexLocker lock(&alerts->_mutex);
+        alerts->_last = Damage{file, copy, message};
+    }
+    emit alerts->damaged(file, copy, message);
 }
 
-std::optional<StoreAlerts::Damage> StoreAlerts::lastDamage()
+std::optional<StoreAlerts::Damage> StoreAlerts::lastDamage() const
 {
-    QMutexLocker lock(&mutex);
-    return last;
-}
-
-void StoreAlerts::resetForTest()
-{
-    QMutexLocker lock(&mutex);
-    last.reset();
+    QMutexLocker lock(&_mutex);
+    return _last;
 }
