@@ -6,6 +6,7 @@
 #include "books/auto_play_list.h"
 #include "books/file_or_web_section.h"
 #include "base/event_bus.h"
+#include "platform/web_engine_start.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -72,6 +73,8 @@ struct WebPageArgs {
     NavigationControls *navigationControls = nullptr;
     // A video link played by an autoplay run.
     std::optional<WebViewerLogic::AutoPlay> autoPlay = std::nullopt;
+    // Why no web view may be made in this process; empty when one may.
+    std::function<QString()> engineRefusal = WebEngineStart::cannotStartReason;
 };
 
 // The video and audio page.
@@ -79,6 +82,8 @@ struct MediaPageArgs {
     QString path;
     // A muted still frame without controls (previews elsewhere).
     bool thumbnailMode = false;
+    // Draws the player's id; empty: at random (VlcViewPageUtil::getId).
+    std::function<int()> drawPlayerId = {};
 };
 
 struct ViewerPageKinds {

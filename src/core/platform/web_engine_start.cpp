@@ -15,7 +15,6 @@ namespace {
 
 const QByteArray flagsVariable = QByteArrayLiteral("QTWEBENGINE_CHROMIUM_FLAGS");
 const QByteArray noSandbox = QByteArrayLiteral("--no-sandbox");
-bool blockedForTests = false;
 
 bool hasSwitch(const QByteArray &flags, const QByteArray &name)
 {
@@ -76,8 +75,6 @@ void WebEngineStart::prepare()
 
 QString WebEngineStart::cannotStartReason()
 {
-    if (blockedForTests)
-        return QStringLiteral("blocked for a test");
     if (runsAsRoot() && !sandboxOff())
         return QStringLiteral("the program runs as root and the web engine's sandbox is on");
     const QString helper = helperProgram();
@@ -87,5 +84,3 @@ QString WebEngineStart::cannotStartReason()
 }
 
 bool WebEngineStart::canStart() { return cannotStartReason().isEmpty(); }
-
-void WebEngineStart::setBlockedForTests(bool blocked) { blockedForTests = blocked; }

@@ -30,7 +30,4 @@ bool canStart();
 // Why canStart() is false (for the log); empty when it is true.
 QString cannotStartReason();
 
-// Tests only: makes canStart() answer as if the engine could not start.
-void setBlockedForTests(bool blocked);
-
 } // namespace WebEngineStart

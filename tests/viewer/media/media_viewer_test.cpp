@@ -23,7 +23,6 @@ namespace {
 class MediaPageTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(_players.ready()); }
-    void TearDown() override { VlcViewPageUtil::setDrawForTests({}); }
 
     QString write(const QString &name, const QByteArray &bytes) { return fixtures::writeFile(_dir.filePath(name), bytes); }
     QString clip(const QColor &colour = QColor(30, 160, 40))
@@ -33,9 +32,10 @@ protected:
         return path;
     }
 
-    std::unique_ptr<VlcViewerPage> show(const QString &path, bool thumbnailMode = false)
+    std::unique_ptr<VlcViewerPage> show(const QString &path, bool thumbnailMode = false,
+                                        std::function<int()> drawPlayerId = {})
     {
-        auto page = std::make_unique<VlcViewerPage>(MediaPageArgs{path, thumbnailMode});
+        auto page = std::make_unique<VlcViewerPage>(MediaPageArgs{path, thumbnailMode, std::move(drawPlayerId)});
         page->resize(480, 360);
         page->show();
         return page;
@@ -100,9 +100,9 @@ TEST_F(MediaPageTest, AClipThatCannotBePlayedShowsTheErrorViewAndGivesBackPlayer
 {
     // The failing page and the next page draw the same id: closing the failed
     // page must not take it away from the next one.
-    VlcViewPageUtil::setDrawForTests([] { return 4242; });
+    const auto draw = [] { return 4242; };
     const int releasedBefore = VlcPlayer::releasedCount();
-    auto broken = show(write(QStringLiteral("broken.mp4"), QByteArray(4096, '\x5a')));
+    auto broken = show(write(QStringLiteral("broken.mp4"), QByteArray(4096, '\x5a')), false, draw);
     ASSERT_TRUE(waitUntil([&] { return broken->showsError(); }, 20000));
     EXPECT_NE(broken->findChild<ViewerErrorView *>(), nullptr);
     EXPECT_EQ(broken->player(), nullptr);
@@ -110,7 +110,7 @@ TEST_F(MediaPageTest, AClipThatCannotBePlayedShowsTheErrorViewAndGivesBackPlayer
     EXPECT_EQ(VlcPlayer::releasedCount(), releasedBefore + 1);
     EXPECT_FALSE(VlcViewPageUtil::isUsed(4242));
 
-    auto next = show(clip());
+    auto next = show(clip(), false, draw);
     ASSERT_EQ(next->playerId(), std::optional<int>(4242));
     broken.reset();
     EXPECT_EQ(VlcPlayer::releasedCount(), releasedBefore + 1);
@@ -124,9 +124,9 @@ TEST_F(MediaPageTest, AClipThatCannotBePlayedShowsTheErrorViewAndGivesBackPlayer
 TEST(VlcViewPageUtil, TwoPagesNeverShareAnId)
 {
     QList<int> draws{7, 7, 7, 8};
-    VlcViewPageUtil::setDrawForTests([&] { return draws.takeFirst(); });
-    const int first = VlcViewPageUtil::getId();
-    const int second = VlcViewPageUtil::getId();
+    const auto draw = [&] { return draws.takeFirst(); };
+    const int first = VlcViewPageUtil::getId(draw);
+    const int second = VlcViewPageUtil::getId(draw);
     EXPECT_EQ(first, 7);
     EXPECT_EQ(second, 8);
     VlcViewPageUtil::freeId(first);
@@ -134,8 +134,7 @@ TEST(VlcViewPageUtil, TwoPagesNeverShareAnId)
     EXPECT_FALSE(VlcViewPageUtil::isUsed(7));
     EXPECT_TRUE(VlcViewPageUtil::isUsed(8));
     draws = {7};
-    EXPECT_EQ(VlcViewPageUtil::getId(), 7);
+    EXPECT_EQ(VlcViewPageUtil::getId(draw), 7);
     VlcViewPageUtil::freeId(7);
     VlcViewPageUtil::freeId(8);
-    VlcViewPageUtil::setDrawForTests({});
 }

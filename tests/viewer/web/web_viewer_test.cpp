@@ -199,10 +199,10 @@ TEST(WebViewerPage, StartsTheEngineAndShowsALocalPage)
 
 TEST(WebViewerPage, AnEngineThatCannotStartShowsTheMessageOnThePage)
 {
-    WebEngineStart::setBlockedForTests(true);
     NavigationControls controls(QStringLiteral("https://example.com/"));
-    auto page = showWeb(WebPageArgs{QStringLiteral("https://example.com/"), false, false, QString(), &controls});
-    WebEngineStart::setBlockedForTests(false);
+    WebPageArgs args{QStringLiteral("https://example.com/"), false, false, QString(), &controls};
+    args.engineRefusal = [] { return QStringLiteral("blocked for a test"); };
+    auto page = showWeb(args);
     EXPECT_TRUE(page->webviewUnavailable());
     EXPECT_EQ(page->webView(), nullptr);
     EXPECT_EQ(page->findChild<QWebEngineView *>(), nullptr);

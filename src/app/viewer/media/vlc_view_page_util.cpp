@@ -4,20 +4,12 @@
 
 QList<int> VlcViewPageUtil::_usedIds;
 
-namespace {
-std::function<int()> &testDraw()
-{
-    static std::function<int()> draw;
-    return draw;
-}
-} // namespace
-
-int VlcViewPageUtil::getId()
+int VlcViewPageUtil::getId(const std::function<int()> &draw)
 {
     for (;;) {
         int id;
-        if (testDraw()) {
-            id = testDraw()();
+        if (draw) {
+            id = draw();
         } else {
             std::mt19937 generator{std::random_device{}()};
             id = std::uniform_int_distribution<int>(0, 2147483646)(generator);
@@ -32,5 +24,3 @@ int VlcViewPageUtil::getId()
 void VlcViewPageUtil::freeId(int id) { _usedIds.removeOne(id); }
 
 bool VlcViewPageUtil::isUsed(int id) { return _usedIds.contains(id); }
-
-void VlcViewPageUtil::setDrawForTests(std::function<int()> draw) { testDraw() = std::move(draw); }

@@ -9,15 +9,13 @@
 // on the event loop's thread.
 class VlcViewPageUtil {
 public:
-    // A fresh id from 0 to 2,147,483,646 that no open player holds.
-    static int getId();
+    // A fresh id from 0 to 2,147,483,646 that no open player holds: drawn at
+    // random, or by `draw` when one is given (tests make two pages draw the
+    // same number), until one is free.
+    static int getId(const std::function<int()> &draw = {});
     // Gives the id back; an id not held is left alone.
     static void freeId(int id);
     static bool isUsed(int id);
-
-    // Replaces the random draw (tests make two pages draw the same number);
-    // an empty function restores it.
-    static void setDrawForTests(std::function<int()> draw);
 
 private:
     static QList<int> _usedIds;

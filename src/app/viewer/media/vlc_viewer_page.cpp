@@ -75,20 +75,21 @@ private:
 
 } // namespace
 
-VlcViewerPage::InstanceSource &VlcViewerPage::instanceSource()
+namespace {
+QFuture<libvlc_instance_t *> playerInstance()
 {
-    static InstanceSource source = [] {
-        MediaPlayback::init();
-        return MediaPlayback::instance();
-    };
-    return source;
+    if (const VlcInstanceSource *source = VlcInstanceSource::live())
+        return source->instance();
+    MediaPlayback::init();
+    return MediaPlayback::instance();
 }
+} // namespace
 
 VlcViewerPage::VlcViewerPage(const MediaPageArgs &args, QWidget *parent)
     : QWidget(parent),
       _path(args.path),
       _thumbnailMode(args.thumbnailMode),
-      _playerId(VlcViewPageUtil::getId()),
+      _playerId(VlcViewPageUtil::getId(args.drawPlayerId)),
       _surface(new MediaSurface(&_player, args.thumbnailMode, QFileInfo(args.path).fileName(), this)),
       _error(new ViewerErrorView(this))
 {
@@ -139,7 +140,7 @@ bool VlcViewerPage::showsError() const { return _stack->currentWidget() == _erro
 QCoro::Task<> VlcViewerPage::start()
 {
     QPointer<VlcViewerPage> self(this);
-    QFuture<libvlc_instance_t *> instance = instanceSource()();
+    QFuture<libvlc_instance_t *> instance = playerInstance();
     libvlc_instance_t *vlc = nullptr;
     if (instance.isValid())
         vlc = co_await instance;

@@ -2,6 +2,7 @@
 
 #include "app/viewer/file_viewer.h"
 #include "app/viewer/media/vlc_player.h"
+#include "base/live_instance.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -19,6 +20,19 @@ class QStackedLayout;
 class QToolButton;
 class ViewerErrorView;
 
+// Where players come from while one lives: a test's headless libVLC. While
+// none does, pages play through the program's libVLC instance (made on a
+// worker the first time one is asked for).
+class VlcInstanceSource : public LiveInstance<VlcInstanceSource> {
+public:
+    using Source = std::function<QFuture<libvlc_instance_t *>()>;
+    explicit VlcInstanceSource(Source source) : _source(std::move(source)) {}
+    QFuture<libvlc_instance_t *> instance() const { return _source(); }
+
+private:
+    Source _source;
+};
+
 // The video and audio page of the file viewer: plays the file with libVLC at
 // once, with play/pause, a position bar and the time below the picture (an
 // audio file shows a note and its name instead of a picture). In thumbnail
@@ -31,11 +45,6 @@ class ViewerErrorView;
 class VlcViewerPage : public QWidget {
     Q_OBJECT
 public:
-    // Where players come from: the program's libVLC instance (made at
-    // start-up on a worker), or one a test makes headless.
-    using InstanceSource = std::function<QFuture<libvlc_instance_t *>()>;
-    static InstanceSource &instanceSource();
-
     explicit VlcViewerPage(const MediaPageArgs &args, QWidget *parent = nullptr);
     ~VlcViewerPage() override;
 

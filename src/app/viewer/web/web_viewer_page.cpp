@@ -116,8 +116,9 @@ WebViewerPage::WebViewerPage(const WebPageArgs &args, std::optional<WebViewerLog
 
     // An engine that cannot start would end the program the moment a web
     // view is made: this page says so instead.
-    if (!WebEngineStart::canStart()) {
-        Log::writeLogLine(QStringLiteral("The web page is not shown: ") + WebEngineStart::cannotStartReason());
+    const QString refusal = args.engineRefusal ? args.engineRefusal() : QString();
+    if (!refusal.isEmpty()) {
+        Log::writeLogLine(QStringLiteral("The web page is not shown: ") + refusal);
         _page = nullptr;
         _view = nullptr;
         _stack->addWidget(_unavailableLabel);
