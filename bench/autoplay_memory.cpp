@@ -64,15 +64,17 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     BenchHome home;
 
-    Navigator *nav = Navigator::instance();
+    Navigator navigator;
+    Navigator *nav = &navigator;
     nav->resize(1024, 768);
     auto *dialog = new QWidget;
     nav->push(new QWidget, Navigator::homeRoute());
     nav->push(dialog);
     nav->show();
     auto clock = std::make_shared<ManualDebounceClock>();
-    AutoPlayUtil::host().clock = clock;
-    AutoPlayUtil::host().setFullScreen = [](bool) -> QCoro::Task<> { co_return; };
+    AutoPlayUtil::Host host = AutoPlayUtil::navigatorHost();
+    host.clock = clock;
+    host.setFullScreen = [](bool) -> QCoro::Task<> { co_return; };
 
     auto list = std::make_shared<AutoPlayList>();
     list->repeat = true;
@@ -81,7 +83,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
     };
-    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true));
+    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true, host));
     // Warm up: the first round loads what every later one reuses.
     for (int i = 0; i < 30; ++i) {
         clock->advance(1000);

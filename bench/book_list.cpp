@@ -140,7 +140,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     AppFolders::setAppDirectoryPathSync();
     // The settings the page reads (sort key, size step) live here.
-    GlobalConfig &config = GlobalConfig::initialGlobalInstance();
+    GlobalConfig config;
+    config.start();
     for (int i = 0; i < 500 && !config.settingsApplied(); ++i) {
         QApplication::processEvents();
         QThread::msleep(2);

@@ -72,8 +72,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     TempHome home;
     BookPtr book = benchBook(200);
+    MapViewState mapState;
     fireAndForget(MapViewLogic::initEditor(book, {}));
-    Navigator *nav = Navigator::instance();
+    Navigator navigator;
+    Navigator *nav = &navigator;
     nav->resize(1200, 900);
     nav->push(new QWidget, Navigator::homeRoute());
     auto *page = new MapViewConfigPage;
@@ -83,7 +85,7 @@ int main(int argc, char **argv)
 
     MapCanvas *canvas = page->canvas();
     const QRectF box = canvas->pictureBox();
-    auto &state = MapViewState::get();
+    MapViewState &state = mapState;
     // Select the area in the middle of the list (it moves to the top).
     const MapViewItem target = state.mapViewConfigModel.value().mapViewConfig->items[100];
     {

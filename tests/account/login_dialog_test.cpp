@@ -180,8 +180,10 @@ TEST_F(LoginDialogTest, SignUpCodeSignedIn)
 // up with the real version, not "Unknown".
 TEST_F(LoginDialogTest, VersionLineShowsTheRealVersion)
 {
-    GlobalConfig::resetForTests();
-    GlobalConfig &fresh = GlobalConfig::initialGlobalInstance();
+    ownedConfig.reset();
+    ownedConfig = std::make_unique<GlobalConfig>();
+    ownedConfig->start();
+    GlobalConfig &fresh = *ownedConfig;
     fresh.clearAllQueues = [] {};
     fresh.getGlobal().setUi(&ui);
     ASSERT_EQ(fresh.appInfo.packageInfo().version, QStringLiteral("Unknown"));

@@ -33,7 +33,6 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        ServerAddresses::resetForTests();
         Connectivity::install(network);
         start();
         newDialog();
@@ -42,7 +41,6 @@ protected:
     {
         flow.reset();
         model.reset();
-        ServerAddresses::resetForTests();
         Connectivity::install(std::make_shared<FixedConnectivity>(true));
         ShellTest::TearDown();
     }
@@ -73,13 +71,15 @@ protected:
 // shown as the window they open in, over an empty home page.
 class SignInDialogTest : public SignInTest {
 protected:
+    std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
 
     void SetUp() override
     {
         SignInTest::SetUp();
         L10n::load(QLocale(QStringLiteral("en")));
-        nav = Navigator::instance();
+        navigator = std::make_unique<Navigator>();
+        nav = navigator.get();
         nav->resize(1000, 760);
         nav->push(new QWidget, Navigator::homeRoute());
         BusyOverlay::install(nav);
@@ -91,7 +91,7 @@ protected:
         if (QWidget *focus = QApplication::focusWidget())
             focus->clearFocus();
         QApplication::processEvents();
-        Navigator::resetForTest();
+        navigator.reset();
         L10n::load(QLocale(QStringLiteral("en")));
         SignInTest::TearDown();
     }

@@ -145,7 +145,6 @@ TEST(ServerAddressRules, DedicatedServerAcceptsOnlyAHostName)
 
 TEST(SignInModelRules, FirstScreenFromTheRequest)
 {
-    ServerAddresses::resetForTests();
     const QString d = QStringLiteral(".folvanex.example");
     {
         SignInModel model;
@@ -323,7 +322,8 @@ TEST_F(SignInFlows, ResetRequestsAndTheDevelopmentServer)
 {
     FolvanexServer dev;
     ASSERT_TRUE(dev.start());
-    ServerAddresses::current().developmentServerUrl = dev.baseUrl();
+    ServerAddresses addresses;
+    addresses.developmentServerUrl = dev.baseUrl();
 
     fill(LoginState::forgot_password, QStringLiteral("bad address"), QString());
     runTask(flow->submit());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -55,8 +57,8 @@ TEST(BookDeleteDialogTest, OnlyTheExactWordOfTheLanguageEnablesDelete)
 TEST(BookDeleteDialogTest, ListsTheTitlesAndAnswersServerOnlyWhenConfirmed)
 {
     L10n::load(QLocale(QStringLiteral("en")));
-    Navigator::resetForTest();
-    Navigator *nav = Navigator::instance();
+    auto navigator = std::make_unique<Navigator>();
+    Navigator *nav = navigator.get();
     nav->resize(800, 600);
     nav->show();
     auto act = [nav](bool confirm) {
@@ -80,5 +82,5 @@ TEST(BookDeleteDialogTest, ListsTheTitlesAndAnswersServerOnlyWhenConfirmed)
     act(true);
     EXPECT_EQ(runTask(BookDeleteDialog::ask(entries({QStringLiteral("Atlas"), QString()}), nav)),
               QStringLiteral("server"));
-    Navigator::resetForTest();
+    navigator.reset();
 }

@@ -36,6 +36,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 // Answers the file and folder dialogs with what the test sets.
@@ -77,6 +78,7 @@ QStringList dialogTexts(Navigator *nav)
 
 class BookPageTest : public BookListTest {
 protected:
+    std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
     BookPage *page = nullptr;
     std::shared_ptr<ScriptedPicker> picker = std::make_shared<ScriptedPicker>();
@@ -93,8 +95,8 @@ protected:
                          [this](const QString &text) { toasts << text; });
         QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast, toastScope.get(),
                          [this](const QString &text, int) { errors << text; });
-        Navigator::resetForTest();
-        nav = Navigator::instance();
+        navigator = std::make_unique<Navigator>();
+        nav = navigator.get();
         nav->resize(1000, 800);
         page = new BookPage(model.get());
         nav->push(page, Navigator::homeRoute());
@@ -125,7 +127,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] {
             return std::all_of(running.begin(), running.end(), [](const auto &done) { return *done; });
         }));
-        Navigator::resetForTest();
+        navigator.reset();
         FilePicker::install(nullptr);
         toastScope.reset();
         BookListTest::TearDown();

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 QString writePicture(const QString &path, QSize size, const QColor &colour)
 {
@@ -337,7 +339,8 @@ TEST_F(BookListTest, TheDownloadQuestionFitsWhereTheBookIs)
     std::static_pointer_cast<NormalBookWrapper>(shown(*cloud->id))->book->download = false;
     std::static_pointer_cast<NormalBookWrapper>(shown(*local->id))->book->download = true;
     BookListView view(*model);
-    Navigator *navigator = Navigator::instance();
+    auto ownNavigator = std::make_unique<Navigator>();
+    Navigator *navigator = ownNavigator.get();
     navigator->resize(800, 600);
 
     struct Case {
@@ -368,5 +371,5 @@ TEST_F(BookListTest, TheDownloadQuestionFitsWhereTheBookIs)
     // Cancel leaves both books where they were.
     EXPECT_FALSE(std::static_pointer_cast<NormalBookWrapper>(shown(*cloud->id))->book->download);
     EXPECT_TRUE(std::static_pointer_cast<NormalBookWrapper>(shown(*local->id))->book->download);
-    Navigator::resetForTest();
+    ownNavigator.reset();
 }

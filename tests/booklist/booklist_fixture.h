@@ -19,6 +19,8 @@
 class BookListTest : public ::testing::Test {
 protected:
     std::unique_ptr<SyncEnv> env;
+    // The configuration as start-up makes it.
+    std::unique_ptr<GlobalConfig> ownedConfig;
     StubUi ui;
     std::unique_ptr<BookModel> model;
 
@@ -26,7 +28,9 @@ protected:
     {
         env = std::make_unique<SyncEnv>();
         LoadingManager::resetForTest();
-        GlobalConfig &global = GlobalConfig::initialGlobalInstance();
+        ownedConfig = std::make_unique<GlobalConfig>();
+        ownedConfig->start();
+        GlobalConfig &global = *ownedConfig;
         global.clearAllQueues = [] {};
         global.getGlobal().setUi(&ui);
         ASSERT_TRUE(waitUntil([&] { return global.settingsApplied(); }));
@@ -44,7 +48,7 @@ protected:
         model.reset();
         env->settle();
         QCoreApplication::processEvents();
-        GlobalConfig::resetForTests();
+        ownedConfig.reset();
         env.reset();
         LoadingManager::resetForTest();
     }

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDialog>
 
+#include <memory>
+
 // A task started now and looked at later.
 template <typename T>
 std::shared_ptr<testing_support::TaskState<T>> startTask(QCoro::Task<T> task)
@@ -23,10 +25,12 @@ std::shared_ptr<testing_support::TaskState<T>> startTask(QCoro::Task<T> task)
 
 class InfoEnv : public SectionEnv {
 public:
+    // The window the dialogs open in.
+    std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>();
+
     InfoEnv()
     {
-        Navigator::resetForTest();
-        Navigator *nav = Navigator::instance();
+        Navigator *nav = navigator.get();
         nav->resize(1000, 800);
         nav->push(new QWidget, Navigator::homeRoute());
         nav->show();
@@ -34,7 +38,7 @@ public:
     }
     ~InfoEnv()
     {
-        Navigator::resetForTest();
+        navigator.reset();
         L10n::resetForTest();
     }
 
@@ -43,7 +47,7 @@ public:
     {
         D *found = nullptr;
         waitUntil([&] {
-            found = qobject_cast<D *>(Navigator::instance()->topDialog());
+            found = qobject_cast<D *>(navigator->topDialog());
             return found != nullptr;
         });
         return found;

@@ -142,7 +142,6 @@ public:
         _startup.reset();
         QApplication::processEvents();
         resetProgramStateForTests();
-        Navigator::resetForTest();
         SecureStorage::setUnavailableHandler(nullptr);
     }
     bool started() const { return _started; }

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
+#include <memory>
 
 namespace {
 
@@ -191,8 +192,8 @@ TEST_F(BookListGallery, DeleteDialogInBothLanguages)
 {
     Gallery::inEachLanguage([&] {
         for (int width : {600, 601}) {
-            Navigator::resetForTest();
-            Navigator *nav = Navigator::instance();
+            auto navigator = std::make_unique<Navigator>();
+            Navigator *nav = navigator.get();
             nav->resize(width, 720);
             const std::unique_ptr<BookModel> owned = makeBookModel();
             BookModel &model = *owned;
@@ -207,7 +208,7 @@ TEST_F(BookListGallery, DeleteDialogInBothLanguages)
                 dialog->field()->setText(BookDeleteDialog::confirmationWord());
             QApplication::processEvents();
             Gallery::shoot(*nav, QStringLiteral("book-delete-dialog"), width, 720);
-            Navigator::resetForTest();
+            navigator.reset();
         }
     });
 }
@@ -218,23 +219,23 @@ class BookPageGallery : public ::testing::Test {
 protected:
     TempHome home;
 
-    void SetUp() override
-    {
-        SQLIteService::resetInstanceForTests();
-        GlobalConfig::resetForTests();
-    }
+    std::unique_ptr<GlobalConfig> ownedConfig;
+
+    void SetUp() override { SQLIteService::resetInstanceForTests(); }
     void TearDown() override
     {
-        Navigator::resetForTest();
-        GlobalConfig::resetForTests();
+        ownedConfig.reset();
         LoadingManager::resetForTest();
         SQLIteService::resetInstanceForTests();
     }
 
-    static GlobalConfig &startConfig()
+    // A new configuration, as a new start of the program makes it.
+    GlobalConfig &startConfig()
     {
-        GlobalConfig::resetForTests();
-        GlobalConfig &config = GlobalConfig::initialGlobalInstance();
+        ownedConfig.reset();
+        ownedConfig = std::make_unique<GlobalConfig>();
+        ownedConfig->start();
+        GlobalConfig &config = *ownedConfig;
         config.clearAllQueues = [] {};
         waitUntil([&] { return config.settingsApplied(); });
         UserBean user;
@@ -271,8 +272,8 @@ TEST_F(BookPageGallery, ModesAndEmptyStatesInBothLanguages)
     Gallery::inEachLanguage([&] {
         for (int width : {600, 601}) {
             GlobalConfig &config = startConfig();
-            Navigator::resetForTest();
-            Navigator *nav = Navigator::instance();
+            auto navigator = std::make_unique<Navigator>();
+            Navigator *nav = navigator.get();
             nav->resize(width, 900);
             auto *model = makeBookModel().release();
             fillModel(*model);
@@ -311,7 +312,7 @@ TEST_F(BookPageGallery, ModesAndEmptyStatesInBothLanguages)
             config.tabName = QStringLiteral("W-BOB");
             model->logic().showBooks();
             shootPage(*nav, *page, QStringLiteral("bookpage-empty-workgroup"), width);
-            Navigator::resetForTest();
+            navigator.reset();
         }
     });
 }
@@ -321,8 +322,8 @@ TEST_F(BookPageGallery, BookDialogPanesInBothLanguages)
     Gallery::inEachLanguage([&] {
         for (int width : {600, 1000}) {
             startConfig();
-            Navigator::resetForTest();
-            Navigator *nav = Navigator::instance();
+            auto navigator = std::make_unique<Navigator>();
+            Navigator *nav = navigator.get();
             nav->resize(width, 760);
             nav->push(galleryPage(), Navigator::homeRoute());
             nav->show();
@@ -341,7 +342,7 @@ TEST_F(BookPageGallery, BookDialogPanesInBothLanguages)
             waitUntil([&] { return !dialog->isAnimating(); }, 2000);
             QApplication::processEvents();
             Gallery::shoot(*nav, QStringLiteral("book-dialog-covers"), width, 760);
-            Navigator::resetForTest();
+            navigator.reset();
         }
     });
 }

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 // The widths every screen is shown at: below and above the 600-pixel
 // threshold of the dialog frame.
@@ -67,8 +68,8 @@ inline void shootNavigator(const QString &name, const std::function<void(Navigat
     Gallery::inEachLanguage([&] {
         for (int width : galleryWidths) {
             LoadingManager::resetForTest();
-            Navigator::resetForTest();
-            Navigator *nav = Navigator::instance();
+            const auto navigator = std::make_unique<Navigator>();
+            Navigator *nav = navigator.get();
             nav->resize(width, galleryHeight);
             nav->push(galleryPage(), Navigator::homeRoute());
             BusyOverlay::install(nav);
@@ -93,11 +94,7 @@ inline void shootNavigator(const QString &name, const std::function<void(Navigat
 
 class GalleryTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        LoadingManager::resetForTest();
-        Navigator::resetForTest();
-    }
+    void TearDown() override { LoadingManager::resetForTest(); }
 
     void shootHost(const QString &name, const std::function<void(Navigator *)> &open)
     {

@@ -14,6 +14,7 @@
 
 #include <QStackedWidget>
 #include <QTest>
+#include <memory>
 
 namespace {
 BookPtr mapBook()
@@ -59,22 +60,26 @@ BookPtr mapBook()
 
 class GalleryMapView : public GallerySectionHostTest {
 protected:
-    void SetUp() override
-    {
-        MapViewState::resetForTest();
-        MapViewState::get().clock = std::make_shared<ManualDebounceClock>();
-    }
+    void SetUp() override { freshState(); }
     void TearDown() override
     {
         GallerySectionHostTest::TearDown();
-        MapViewState::resetForTest();
+        mapState.reset();
     }
 
-    // The editor on the gallery book, in `state`.
-    static MapViewConfigPage *editor(Navigator *nav, MapViewConfigPageState state)
+    // A new state, as the window of a new program run would have it.
+    void freshState()
     {
-        MapViewState::resetForTest();
-        MapViewState::get().clock = std::make_shared<ManualDebounceClock>();
+        mapState.reset();
+        mapState = std::make_unique<MapViewState>();
+        mapState->clock = std::make_shared<ManualDebounceClock>();
+    }
+    std::unique_ptr<MapViewState> mapState;
+
+    // The editor on the gallery book, in `state`.
+    MapViewConfigPage *editor(Navigator *nav, MapViewConfigPageState state)
+    {
+        freshState();
         BookPtr book = mapBook();
         fireAndForget(MapViewLogic::initEditor(book, {}));
         // A stored picture's name: the preview is offered.
@@ -85,10 +90,9 @@ protected:
         QApplication::processEvents();
         return page;
     }
-    static MapViewPage *player(Navigator *nav, bool kiosk)
+    MapViewPage *player(Navigator *nav, bool kiosk)
     {
-        MapViewState::resetForTest();
-        MapViewState::get().clock = std::make_shared<ManualDebounceClock>();
+        freshState();
         BookPtr book = mapBook();
         if (!kiosk)
             book->mapView->exitCode.clear();
@@ -104,7 +108,7 @@ protected:
 
 TEST_F(GalleryMapView, Editor)
 {
-    shootHost(QStringLiteral("map-editor"), [](Navigator *nav) {
+    shootHost(QStringLiteral("map-editor"), [this](Navigator *nav) {
         MapViewConfigPage *page = editor(nav, MapViewConfigPageState::normal);
         // The lab's area selected: its handles show.
         MapViewConfigModel model = MapViewState::get().mapViewConfigModel.value();
@@ -117,7 +121,7 @@ TEST_F(GalleryMapView, Editor)
 
 TEST_F(GalleryMapView, EditorEnlargedPreviewAndBackgrounds)
 {
-    shootHost(QStringLiteral("map-editor-enlarged"), [](Navigator *nav) {
+    shootHost(QStringLiteral("map-editor-enlarged"), [this](Navigator *nav) {
         MapViewConfigPage *page = editor(nav, MapViewConfigPageState::expand_image);
         MapViewConfigModel model = MapViewState::get().mapViewConfigModel.value();
         model.isExitAreaSelected = true;
@@ -125,10 +129,10 @@ TEST_F(GalleryMapView, EditorEnlargedPreviewAndBackgrounds)
         QApplication::processEvents();
         EXPECT_EQ(page->states()->currentIndex(), int(MapViewConfigPageState::expand_image));
     });
-    shootHost(QStringLiteral("map-editor-preview"), [](Navigator *nav) {
+    shootHost(QStringLiteral("map-editor-preview"), [this](Navigator *nav) {
         editor(nav, MapViewConfigPageState::preview);
     });
-    shootHost(QStringLiteral("map-editor-backgrounds"), [](Navigator *nav) {
+    shootHost(QStringLiteral("map-editor-backgrounds"), [this](Navigator *nav) {
         MapViewConfigPage *page = editor(nav, MapViewConfigPageState::normal);
         page->openBackgroundChooser();
         page->markBackground(3);
@@ -138,14 +142,14 @@ TEST_F(GalleryMapView, EditorEnlargedPreviewAndBackgrounds)
 
 TEST_F(GalleryMapView, Player)
 {
-    shootHost(QStringLiteral("map-player"), [](Navigator *nav) { player(nav, false); });
-    shootHost(QStringLiteral("map-player-kiosk"), [](Navigator *nav) {
+    shootHost(QStringLiteral("map-player"), [this](Navigator *nav) { player(nav, false); });
+    shootHost(QStringLiteral("map-player-kiosk"), [this](Navigator *nav) {
         player(nav, true);
         for (int i = 0; i < 3; ++i)
             MapViewState::get().backgroundTap();
         QApplication::processEvents();
     });
-    shootHost(QStringLiteral("map-exit-code-dialog"), [](Navigator *nav) {
+    shootHost(QStringLiteral("map-exit-code-dialog"), [this](Navigator *nav) {
         player(nav, true);
         auto *dialog = new ExitCodeDialog(QStringLiteral("246810"));
         nav->openDialog(dialog, dialog->routeOptions());
@@ -160,7 +164,7 @@ TEST_F(GalleryMapView, AreaDialogs)
 {
     for (const auto mode : {SelectColorMode::list, SelectColorMode::wheel}) {
         shootHost(mode == SelectColorMode::list ? QStringLiteral("map-area-dialog") : QStringLiteral("map-area-dialog-custom"),
-                  [mode](Navigator *nav) {
+                  [this, mode](Navigator *nav) {
                       editor(nav, MapViewConfigPageState::normal);
                       MapViewState::get().selectColorMode.set(mode);
                       MapViewItem item = MapViewState::get().mapViewConfigModel.value().mapViewConfig->items[1].copy();
@@ -170,7 +174,7 @@ TEST_F(GalleryMapView, AreaDialogs)
                       QApplication::processEvents();
                   });
     }
-    shootHost(QStringLiteral("map-section-chooser"), [](Navigator *nav) {
+    shootHost(QStringLiteral("map-section-chooser"), [this](Navigator *nav) {
         editor(nav, MapViewConfigPageState::normal);
         MapViewState::get().currentMapItem.set(MapViewState::get().mapViewConfigModel.value().mapViewConfig->items[1]);
         auto *dialog = new SectionsSelectDialog;

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <memory>
 
 namespace {
 
@@ -76,7 +77,6 @@ protected:
     void TearDown() override
     {
         QApplication::processEvents();
-        Navigator::resetForTest();
         DatabaseProvider::closeAllForTesting();
         QuestionDirs::resetForTesting();
         RecordContext::reset();
@@ -157,8 +157,8 @@ TEST_F(QuestionBookGallery, AddQuestionsDialog)
             scope.questionList().setLoginUser(*signedIn);
             runTask(scope.questionList().reload());
 
-            Navigator::resetForTest();
-            Navigator *nav = Navigator::instance();
+            const auto navigator = std::make_unique<Navigator>();
+            Navigator *nav = navigator.get();
             nav->resize(width, height);
             fireAndForget(QuestionBookDialog::open(scope, book, nav));
             waitUntil([&] { return nav->topDialog() != nullptr; });

@@ -81,7 +81,6 @@ protected:
     {
         QApplication::processEvents();
         LoadingManager::resetForTest();
-        Navigator::resetForTest();
         DatabaseProvider::closeAllForTesting();
         QuestionDirs::resetForTesting();
         RecordContext::reset();

@@ -11,6 +11,7 @@
 #include "app/kit/debounce_clock.h"
 #include "app/search/search_page.h"
 #include "app/viewer/autoplay/autoplay_dialog.h"
+#include "app/viewer/autoplay/autoplay_dialog_state.h"
 #include "app/viewer/autoplay/autoplay_util.h"
 #include "app/viewer/file_viewer.h"
 #include "app/viewer/picture/image_viewer_page.h"
@@ -67,7 +68,6 @@ protected:
         GalleryTest::TearDown();
         SearchUtil::instance().resetForTesting();
         PdfUtil::instance().dispose();
-        AutoPlayUtil::resetHostForTesting();
         SQLIteService::resetInstanceForTests();
         CurrentUser::reset();
         RecordContext::reset();
@@ -144,9 +144,13 @@ TEST_F(GallerySearchTest, AutoplayDialogAndRunningSlideShow)
     shootNavigator(
         QStringLiteral("autoplay-running"),
         [&](Navigator *nav) {
-            AutoPlayUtil::host().clock = std::make_shared<ManualDebounceClock>();
-            AutoPlayUtil::host().setFullScreen = [](bool) -> QCoro::Task<> { co_return; };
+            AutoPlayUtil::Host host = AutoPlayUtil::navigatorHost();
+            host.clock = std::make_shared<ManualDebounceClock>();
+            host.setFullScreen = [](bool) -> QCoro::Task<> { co_return; };
             dialog = new AutoplayDialog(book);
+            dialog->state()->starter = [host](AutoPlayListPtr list, QWidget *context) {
+                fireAndForget(AutoPlayUtil::queuePlaylistForVideo(std::move(list), context, true, host));
+            };
             nav->openDialog(dialog, dialog->routeOptions());
             dialog->state()->startAutoPlay(dialog);
         },

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <memory>
 
 namespace {
 BookPtr galleryBook()
@@ -114,7 +115,6 @@ void shootItems(GalleryTest &test, const QString &name, bool edit)
     Gallery::inEachLanguage([&] {
         for (int width : galleryWidths) {
             LoadingManager::resetForTest();
-            Navigator::resetForTest();
             const auto host = std::make_shared<SectionHost>();
             BookPtr book = galleryBook();
             SectionsPtr s = (*book->sections)[0];
@@ -124,7 +124,8 @@ void shootItems(GalleryTest &test, const QString &name, bool edit)
             host->ownBooks = {book};
             host->ownBookId = book->id;
             host->ownSectionId = s->id;
-            Navigator *nav = Navigator::instance();
+            const auto navigator = std::make_unique<Navigator>();
+            Navigator *nav = navigator.get();
             nav->resize(width, galleryHeight);
             nav->push(galleryPage(), Navigator::homeRoute());
             auto *model = new ItemModel(host);

@@ -16,6 +16,8 @@
 #include "app/shell/main_window.h"
 #include "app/session/connectivity.h"
 
+#include <memory>
+
 namespace {
 
 class ShellGallery : public ::testing::Test {
@@ -26,15 +28,12 @@ protected:
     void SetUp() override
     {
         SQLIteService::resetInstanceForTests();
-        GlobalConfig::resetForTests();
         Connectivity::install(network);
     }
     void TearDown() override
     {
         Connectivity::install(nullptr);
-        GlobalConfig::resetForTests();
         LoadingManager::resetForTest();
-        Navigator::resetForTest();
         SQLIteService::resetInstanceForTests();
     }
 
@@ -43,9 +42,9 @@ protected:
     {
         Gallery::inEachLanguage([&] {
             for (int width : {850, 1200}) {
-                GlobalConfig::resetForTests();
-                Navigator::resetForTest();
-                GlobalConfig &config = GlobalConfig::initialGlobalInstance();
+                const auto owned = std::make_unique<GlobalConfig>();
+                owned->start();
+                GlobalConfig &config = *owned;
                 config.clearAllQueues = [] {};
                 config.locale = L10n::isJapanese() ? QStringLiteral("ja") : QStringLiteral("en");
                 MainWindow window(&config.getGlobal());

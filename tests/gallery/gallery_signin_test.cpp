@@ -82,7 +82,6 @@ protected:
     void TearDown() override
     {
         LoadingManager::resetForTest();
-        Navigator::resetForTest();
         SignInTest::TearDown();
     }
     void shoot(const QString &name, const std::function<void(Navigator *)> &open)

@@ -63,7 +63,8 @@ class NavigatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        nav = Navigator::instance();
+        navigator = std::make_unique<Navigator>();
+        nav = navigator.get();
         nav->resize(800, 700);
         nav->registerRoute(Navigator::homeRoute(), [] { return makePage(QStringLiteral("home")); });
         nav->registerRoute(Navigator::loginRoute(), [] { return makePage(QStringLiteral("login")); });
@@ -72,7 +73,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(nav));
         nav->pushNamed(Navigator::homeRoute());
     }
-    void TearDown() override { Navigator::resetForTest(); }
+    void TearDown() override { navigator.reset(); }
 
     std::shared_ptr<std::optional<int>> open(TestDialog *dialog, Navigator::DialogOptions options = {})
     {
@@ -81,6 +82,7 @@ protected:
         return out;
     }
 
+    std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
 };
 
@@ -287,11 +289,10 @@ TEST_F(NavigatorTest, PopUntilDismissesDialogsOnTheWayAndWakesTheirTasks)
 TEST_F(NavigatorTest, ADialogWaitingWhenTheNavigatorGoesStillCompletes)
 {
     auto result = open(new TestDialog);
-    Navigator::resetForTest();
+    navigator.reset();
+    EXPECT_EQ(Navigator::instance(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ(**result, Navigator::Dismissed);
-    nav = Navigator::instance();
-    EXPECT_EQ(nav->routeCount(), 0);
 }
 
 TEST_F(NavigatorTest, AGrabOfTheHostShowsTheDialogOverTheDimmedPage)

@@ -26,7 +26,8 @@ protected:
     {
         L10n::load(QLocale(QStringLiteral("en")));
         LoadingManager::resetForTest();
-        nav = Navigator::instance();
+        navigator = std::make_unique<Navigator>();
+        nav = navigator.get();
         nav->resize(900, 700);
         home = new QWidget;
         auto *layout = new QVBoxLayout(home);
@@ -42,7 +43,7 @@ protected:
     void TearDown() override
     {
         LoadingManager::resetForTest();
-        Navigator::resetForTest();
+        navigator.reset();
         L10n::load(QLocale(QStringLiteral("en")));
     }
 
@@ -68,6 +69,7 @@ protected:
         return qobject_cast<D *>(nav->topDialog());
     }
 
+    std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
     QWidget *home = nullptr;
     QLineEdit *homeField = nullptr;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 class MapEditor : public UiTest {
@@ -35,8 +36,8 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        MapViewState::resetForTest();
-        MapViewState::get().clock = std::make_shared<ManualDebounceClock>();
+        mapState = std::make_unique<MapViewState>();
+        mapState->clock = std::make_shared<ManualDebounceClock>();
         Book::Args args;
         args.title = QStringLiteral("Campus");
         book = Book::create(args);
@@ -49,9 +50,10 @@ protected:
     }
     void TearDown() override
     {
-        MapViewState::resetForTest();
+        mapState.reset();
         UiTest::TearDown();
     }
+    std::unique_ptr<MapViewState> mapState;
     static MapViewState &state() { return MapViewState::get(); }
     const MapViewConfig &working() const { return *state().mapViewConfigModel.value().mapViewConfig; }
 

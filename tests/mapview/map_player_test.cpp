@@ -22,12 +22,14 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 class MapPlayer : public UiTest {
 protected:
     TempHome tempHome;
     std::shared_ptr<ManualDebounceClock> clock = std::make_shared<ManualDebounceClock>();
+    std::unique_ptr<MapViewState> mapState;
     BookPtr book;
     QList<SectionsPtr> opened;
     int pops = 0;
@@ -35,8 +37,8 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        MapViewState::resetForTest();
-        MapViewState::get().clock = clock;
+        mapState = std::make_unique<MapViewState>();
+        mapState->clock = clock;
         Book::Args args;
         args.title = QStringLiteral("Campus");
         book = Book::create(args);
@@ -58,7 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        MapViewState::resetForTest();
+        mapState.reset();
         UiTest::TearDown();
     }
 
@@ -265,12 +267,11 @@ TEST_F(MapPlayer, AMissingPictureSaysSoAndLocksNobodyIn)
 TEST_F(MapPlayer, TheBrowserIsNoWayOutOfAKiosk)
 {
     std::vector<QUrl> external;
-    auto saved = NavigationControls::openExternal();
-    NavigationControls::openExternal() = [&](const QUrl &url) { external.push_back(url); };
     MapViewPage *page = open(MapViewFrom::Default);
     ASSERT_TRUE(page->isKiosk());
     // The section's web page lies over the kiosk, as a tapped area opens it.
     auto *web = new NavigationControls(QStringLiteral("https://example.org/"));
+    web->openExternal = [&](const QUrl &url) { external.push_back(url); };
     nav->push(web, QStringLiteral("/viewer"));
     QApplication::processEvents();
     auto *browser = web->findChild<QToolButton *>(QStringLiteral("openInBrowser"));
@@ -281,7 +282,6 @@ TEST_F(MapPlayer, TheBrowserIsNoWayOutOfAKiosk)
 
     page->guard()->release();
     web->openInBrowser();
-    NavigationControls::openExternal() = saved;
     ASSERT_EQ(external.size(), 1u);
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <memory>
 
 namespace {
 class MapSave : public ::testing::Test {
@@ -20,11 +21,13 @@ protected:
 
     void SetUp() override
     {
-        MapViewState::resetForTest();
+        mapState = std::make_unique<MapViewState>();
         book = env.publish(env.bookWithSections("Campus", 2));
         env.server.clearRequests();
     }
-    void TearDown() override { MapViewState::resetForTest(); }
+    void TearDown() override { mapState.reset(); }
+
+    std::unique_ptr<MapViewState> mapState;
 
     static MapViewState &state() { return MapViewState::get(); }
     QString folder() const { return *BookFolderTree::bookFolder(*book->id); }

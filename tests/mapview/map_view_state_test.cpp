@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <memory>
 
 namespace {
 class MapState : public ::testing::Test {
@@ -23,10 +24,12 @@ protected:
 
     void SetUp() override
     {
-        MapViewState::resetForTest();
+        mapState = std::make_unique<MapViewState>();
         state().clock = clock;
     }
-    void TearDown() override { MapViewState::resetForTest(); }
+    void TearDown() override { mapState.reset(); }
+
+    std::unique_ptr<MapViewState> mapState;
 
     static MapViewState &state() { return MapViewState::get(); }
 

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <memory>
 
 namespace {
 // A place service that counts how often the place was asked for.
@@ -59,6 +60,9 @@ public:
     QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
     bool frozen = false;
 
+    // The window the dialogs and pages open in.
+    std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>();
+
     DialogEnv()
     {
         FilePicker::install(picker);
@@ -69,7 +73,7 @@ public:
     }
     ~DialogEnv()
     {
-        Navigator::resetForTest();
+        navigator.reset();
         FilePicker::install(nullptr);
         LocationService::install(nullptr);
         Connectivity::install(nullptr);
@@ -522,7 +526,7 @@ struct PageHost {
 
     explicit PageHost(DialogEnv &e) : env(e)
     {
-        Navigator *nav = Navigator::instance();
+        Navigator *nav = env.navigator.get();
         nav->resize(1000, 760);
         page = new SectionPage(model);
         model->setParent(page);
@@ -536,7 +540,7 @@ struct PageHost {
         SectionDialog *d = nullptr;
         for (int i = 0; i < 100 && !d; ++i) {
             QApplication::processEvents();
-            d = qobject_cast<SectionDialog *>(Navigator::instance()->topDialog());
+            d = qobject_cast<SectionDialog *>(env.navigator->topDialog());
         }
         if (d)
             env.attach(d->state(), true);
@@ -545,7 +549,7 @@ struct PageHost {
     bool closed(int rounds = 500)
     {
         for (int i = 0; i < rounds; ++i) {
-            if (!qobject_cast<SectionDialog *>(Navigator::instance()->topDialog()))
+            if (!qobject_cast<SectionDialog *>(env.navigator->topDialog()))
                 return true;
             QTest::qWait(10);
         }
@@ -667,11 +671,11 @@ TEST(SectionDialogPage, EditorAndWebsiteFromThePage)
     CommonAlertDialog *alert = nullptr;
     for (int i = 0; i < 500 && !alert; ++i) {
         QTest::qWait(10);
-        alert = qobject_cast<CommonAlertDialog *>(Navigator::instance()->topDialog());
+        alert = qobject_cast<CommonAlertDialog *>(env.navigator->topDialog());
     }
     ASSERT_TRUE(alert);
     alert->okButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return Navigator::instance()->topDialog() == dialog && !dialog->state().saving(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return env.navigator->topDialog() == dialog && !dialog->state().saving(); }, 5000));
     dialog->urlField()->setText(env.server.url("/ok"));
     dialog->doneButton()->click();
     ASSERT_TRUE(host.closed());

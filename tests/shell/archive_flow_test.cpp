@@ -15,6 +15,8 @@
 
 #include <QPushButton>
 
+#include <memory>
+
 namespace {
 
 // Presses Done on the import dialog once its run has ended.
@@ -33,8 +35,8 @@ void closeImportDialogWhenDone()
 
 TEST_F(BookListTest, ABookGoesOutAsAnArchiveAndComesBackAsANewUploadedBook)
 {
-    Navigator::resetForTest();
-    Navigator::instance()->show();
+    auto navigator = std::make_unique<Navigator>();
+    navigator->show();
     BookPtr atlas = storedBook(QStringLiteral("Atlas"), 10, 2);
     env->runSync();
     runTask(logic().getBookListWithoutSync());
@@ -80,7 +82,7 @@ TEST_F(BookListTest, ABookGoesOutAsAnArchiveAndComesBackAsANewUploadedBook)
                 EXPECT_TRUE(item->file->isUploaded.value_or(false));
             }
     EXPECT_EQ(files, 2);
-    Navigator::resetForTest();
+    navigator.reset();
 }
 
 } // namespace

@@ -17,14 +17,15 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace {
 // The main page as the window shows it, on a fresh navigator.
-Navigator *showMainPage(GlobalConfig &config)
+std::unique_ptr<Navigator> showMainPage(GlobalConfig &config)
 {
-    Navigator::resetForTest();
-    Navigator *nav = Navigator::instance();
+    auto nav = std::make_unique<Navigator>();
     nav->resize(1000, 800);
-    nav->push(new MainPage(&config.getGlobal(), nav), Navigator::homeRoute());
+    nav->push(new MainPage(&config.getGlobal(), nav.get()), Navigator::homeRoute());
     nav->show();
     return nav;
 }
@@ -36,7 +37,8 @@ Navigator *showMainPage(GlobalConfig &config)
 TEST_F(BookListTest, MainPageShowsTheBookPageOfTheConfigurationsModel)
 {
     BookPtr stored = storedBook(QStringLiteral("Shelf"), 1);
-    Navigator *nav = showMainPage(global());
+    std::unique_ptr<Navigator> navigator = showMainPage(global());
+    Navigator *nav = navigator.get();
     auto *main = qobject_cast<MainPage *>(nav->currentPage());
     ASSERT_TRUE(main);
     auto *page = qobject_cast<BookPage *>(main->currentPageWidget());
@@ -60,7 +62,7 @@ TEST_F(BookListTest, MainPageShowsTheBookPageOfTheConfigurationsModel)
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<BookPage *>(main->currentPageWidget()) != nullptr; }));
     EXPECT_TRUE(global().hasBook());
     EXPECT_TRUE(waitUntil([&] { return global().getBook().books.size() == 1 && !global().getBook().logic().busy; }));
-    Navigator::resetForTest();
+    navigator.reset();
     env->settle();
 }
 
@@ -92,7 +94,8 @@ TEST_F(BookListTest, OpeningABookFromItsTileClearsItsMarkLogsItAndFollowsItBack)
     kept->newBook = 2;
     env->storeLocal(kept);
     BookPtr gone = storedBook(QStringLiteral("Gone"), 2);
-    Navigator *nav = showMainPage(global());
+    std::unique_ptr<Navigator> navigator = showMainPage(global());
+    Navigator *nav = navigator.get();
     BookModel &books = global().getBook();
     ASSERT_TRUE(waitUntil([&] { return books.books.size() == 2 && !books.logic().busy; }));
     auto entryOf = [&](const QString &id) -> BookWrapperPtr {
@@ -128,7 +131,7 @@ TEST_F(BookListTest, OpeningABookFromItsTileClearsItsMarkLogsItAndFollowsItBack)
     nav->pop();
     EXPECT_TRUE(waitUntil([&] { return !entryOf(*gone->id); }));
     EXPECT_TRUE(entryOf(*kept->id));
-    Navigator::resetForTest();
+    navigator.reset();
     env->settle();
 }
 

@@ -249,6 +249,8 @@ TEST_F(DeepLinks, VerificationLinkOnlyForTheServerOfThisRun)
 
 #include "app/session/state_scope.h"
 
+#include <memory>
+
 namespace {
 
 TEST_F(DeepLinks, QuestionBookStartsFromTheNamedStateHolders)
@@ -279,7 +281,7 @@ TEST_F(DeepLinks, ABookLinkPreparesItsMapViewAndAKioskIgnoresLinks)
 {
     startSignedIn();
     storeBookWithSections();
-    MapViewState::resetForTest();
+    auto mapState = std::make_unique<MapViewState>();
     MapViewConfig map;
     map.defaultImage = 2;
     map.exitCode = QStringLiteral("123456");
@@ -324,5 +326,5 @@ TEST_F(DeepLinks, ABookLinkPreparesItsMapViewAndAKioskIgnoresLinks)
     }
     deal("folvanex://app-book?id=" + id);
     EXPECT_EQ(opener.opened, QStringList{"book:" + id});
-    MapViewState::resetForTest();
+    mapState.reset();
 }

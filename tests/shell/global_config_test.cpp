@@ -1,7 +1,6 @@
 #include "shell_fixture.h"
 
 #include "app/booklist/book_model.h"
-#include "app/session/state_scope.h"
 #include "app/shell/feature_pages_wiring.h"
 #include "platform/device_info.h"
 
@@ -89,7 +88,9 @@ TEST_F(GlobalConfigTest, FirstStartOpensSignIn)
 // are installed it does neither, and fails nowhere.
 TEST_F(GlobalConfigTest, AccountActionsAreReachedOnlyOnceInstalled)
 {
-    GlobalConfig &c = GlobalConfig::initialGlobalInstance();
+    ownedConfig = std::make_unique<GlobalConfig>();
+    ownedConfig->start();
+    GlobalConfig &c = *ownedConfig;
     c.clearAllQueues = [] {};
     c.getGlobal().setUi(&ui);
     ASSERT_TRUE(waitUntil([&] { return c.settingsApplied(); }));
@@ -112,16 +113,14 @@ TEST_F(GlobalConfigTest, AccountActionsAreReachedOnlyOnceInstalled)
     EXPECT_FALSE(c.user());
 }
 
-// The configuration hands out the book list's model and the studio page only
-// through what the shell installs with the main page; installing again (a
-// second main page) keeps the model made for the first.
-TEST_F(GlobalConfigTest, BookListAndStudioAreReachedOnlyOnceInstalled)
+// The configuration hands out the book list's model only through what the
+// shell installs with the main page; installing again (a second main page)
+// keeps the model made for the first.
+TEST_F(GlobalConfigTest, TheBookListIsReachedOnlyOnceInstalled)
 {
     GlobalConfig &c = start();
-    StateScope scope;
     EXPECT_FALSE(c.hasBook());
     EXPECT_THROW(c.getBook(), std::logic_error);
-    EXPECT_THROW(c.getQuestions(scope), std::logic_error);
     c.disposeBook();
 
     installFeaturePages(c);

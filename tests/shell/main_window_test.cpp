@@ -64,12 +64,13 @@ protected:
     {
         window.reset();
         Connectivity::install(nullptr);
-        Navigator::resetForTest();
         ShellTest::TearDown();
     }
     MainPage &openWindow()
     {
-        GlobalConfig &c = GlobalConfig::initialGlobalInstance();
+        ownedConfig = std::make_unique<GlobalConfig>();
+        ownedConfig->start();
+        GlobalConfig &c = *ownedConfig;
         c.clearAllQueues = [] {};
         window = std::make_unique<MainWindow>(&c.getGlobal());
         window->resize(900, 1000);
@@ -351,7 +352,7 @@ TEST_F(MainWindowTest, StartUpInstallsTheAccountActions)
 // window goes on working.
 TEST_F(MainWindowTest, APageThatFailsToBuildShowsTheErrorView)
 {
-    ErrorView::resetForTest();
+    EXPECT_FALSE(ErrorView::installed());
     AppStartup startup({});
     startup.showWindow = false;
     startup.initMediaPlayback = [] {};
@@ -376,7 +377,6 @@ TEST_F(MainWindowTest, APageThatFailsToBuildShowsTheErrorView)
     EXPECT_TRUE(waitUntil([&] { return !shownError; }));
     EXPECT_GE(nav->routeCount(), routes);
     delete startup.window();
-    ErrorView::resetForTest();
 }
 
 TEST_F(MainWindowTest, StartUpErrorShowsADialogAndEndsWithAnErrorCode)

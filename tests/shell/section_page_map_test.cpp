@@ -19,30 +19,33 @@
 #include <QListView>
 #include <QPushButton>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 class SectionPageMap : public ::testing::Test {
 protected:
     SectionEnv env;
     BookPtr book;
+    std::unique_ptr<MapViewState> mapState;
+    std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
 
     void SetUp() override
     {
-        MapViewState::resetForTest();
-        MapViewState::get().clock = std::make_shared<ManualDebounceClock>();
+        mapState = std::make_unique<MapViewState>();
+        mapState->clock = std::make_shared<ManualDebounceClock>();
         installMapViewHooks(env.host());
         book = env.publish(env.bookWithSections("Campus", 2));
-        Navigator::resetForTest();
-        nav = Navigator::instance();
+        navigator = std::make_unique<Navigator>();
+        nav = navigator.get();
         nav->resize(1000, 800);
         nav->push(new QWidget, Navigator::homeRoute());
         nav->show();
     }
     void TearDown() override
     {
-        Navigator::resetForTest();
-        MapViewState::resetForTest();
+        navigator.reset();
+        mapState.reset();
     }
     SectionPage *openPage()
     {

@@ -14,13 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QPointer>
 #include <QToolButton>
 
 TEST(SectionWiring, ThePreviewOpensOverTheNavigatorUntilClosed)
 {
-    Navigator::resetForTest();
-    Navigator *nav = Navigator::instance();
+    auto navigator = std::make_unique<Navigator>();
+    Navigator *nav = navigator.get();
     nav->resize(800, 600);
     nav->push(new QWidget, Navigator::homeRoute());
     ASSERT_FALSE(SectionHost().openSectionPreview);
@@ -57,5 +59,5 @@ TEST(SectionWiring, ThePreviewOpensOverTheNavigatorUntilClosed)
     fireAndForget(run(open, section, late));
     EXPECT_TRUE(waitUntil([&] { return late; }));
     EXPECT_EQ(nav->routeCount(), 1);
-    Navigator::resetForTest();
+    navigator.reset();
 }

@@ -107,6 +107,8 @@ protected:
     StubUi ui;
     int queueClears = 0;
     MemorySecureStorage *secrets = nullptr;
+    // The configuration start() makes, as the program's start-up does.
+    std::unique_ptr<GlobalConfig> ownedConfig;
 
     void SetUp() override
     {
@@ -121,7 +123,7 @@ protected:
         QCoreApplication::processEvents();
         resetAll();
     }
-    static void resetAll() { resetProgramStateForTests(); }
+    void resetAll() { resetProgramStateForTests(&ownedConfig); }
 
     SQLIteService &store() { return SQLIteService::getInstance(); }
     ApiService &api() { return ApiService::_getInstance(); }
@@ -130,7 +132,11 @@ protected:
     // with the window stub.
     GlobalConfig &start()
     {
-        GlobalConfig &config = GlobalConfig::initialGlobalInstance();
+        if (!ownedConfig) {
+            ownedConfig = std::make_unique<GlobalConfig>();
+            ownedConfig->start();
+        }
+        GlobalConfig &config = *ownedConfig;
         config.clearAllQueues = [this] { ++queueClears; };
         config.getGlobal().setUi(&ui);
         AccountLogic::of(config.getGlobal());

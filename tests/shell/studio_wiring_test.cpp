@@ -25,8 +25,8 @@ QCoro::Task<> openAndMark(std::function<QCoro::Task<>()> open, bool &done)
 
 TEST(StudioWiring, OpensTheQuestionBookPageOverTheNavigatorUntilClosed)
 {
-    Navigator::resetForTest();
-    Navigator *nav = Navigator::instance();
+    auto navigator = std::make_unique<Navigator>();
+    Navigator *nav = navigator.get();
     nav->resize(800, 600);
     nav->push(new QWidget, Navigator::homeRoute());
     auto scope = std::make_unique<StateScope>();
@@ -47,5 +47,5 @@ TEST(StudioWiring, OpensTheQuestionBookPageOverTheNavigatorUntilClosed)
     fireAndForget(openAndMark(ports.openQuestionBookPage, late));
     EXPECT_TRUE(waitUntil([&] { return late; }));
     EXPECT_EQ(nav->routeCount(), 1);
-    Navigator::resetForTest();
+    navigator.reset();
 }

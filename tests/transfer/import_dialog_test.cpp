@@ -61,11 +61,13 @@ protected:
     void SetUp() override
     {
         L10n::load(QLocale(QStringLiteral("en")));
-        Navigator::resetForTest();
-        Navigator::instance()->resize(800, 800);
-        Navigator::instance()->show();
+        navigator = std::make_unique<Navigator>();
+        navigator->resize(800, 800);
+        navigator->show();
     }
-    void TearDown() override { Navigator::resetForTest(); }
+    void TearDown() override { navigator.reset(); }
+
+    std::unique_ptr<Navigator> navigator;
 };
 
 TEST_F(ImportDialogTest, CountsSuccessesShowsFailuresAndScrollsWithTheRun)

@@ -14,14 +14,16 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <memory>
+
 namespace {
 
 TEST(SectionImportFlow, AnArchivePickedOnTheSectionPageBecomesAnUploadedSection)
 {
     SectionEnv env;
     L10n::load(QLocale(QStringLiteral("en")));
-    Navigator::resetForTest();
-    Navigator *nav = Navigator::instance();
+    auto navigator = std::make_unique<Navigator>();
+    Navigator *nav = navigator.get();
     nav->show();
     BookPtr source = env.bookWithSections(QStringLiteral("Source"), 1);
     env.storeLocal(source);
@@ -52,7 +54,7 @@ TEST(SectionImportFlow, AnArchivePickedOnTheSectionPageBecomesAnUploadedSection)
     ASSERT_EQ(stored->sections->size(), 3u);
     const Json onServer = env.repo.book(*target->id);
     EXPECT_EQ(onServer["sections"].size(), 3u);
-    Navigator::resetForTest();
+    navigator.reset();
 }
 
 } // namespace

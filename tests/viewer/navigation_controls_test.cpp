@@ -50,15 +50,13 @@ TEST(PdfNavigationControls, ActNoMoreOnceTheBoundPageIsGone)
 TEST(NavigationControls, BrowserButtonOpensOnlyWebAddressesAndUnboundButtonsDoNothing)
 {
     std::vector<QUrl> opened;
-    auto saved = NavigationControls::openExternal();
-    NavigationControls::openExternal() = [&](const QUrl &url) { opened.push_back(url); };
     for (const QString &address :
          {QStringLiteral("https://example.org/a?b=1"), QStringLiteral("file:///etc/passwd"), QStringLiteral("x")}) {
         NavigationControls controls(address);
+        controls.openExternal = [&](const QUrl &url) { opened.push_back(url); };
         for (auto *b : controls.findChildren<QToolButton *>())
             b->click(); // home, back, forward, reload: no view bound
     }
-    NavigationControls::openExternal() = saved;
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://example.org/a?b=1")));
 }

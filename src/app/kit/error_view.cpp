@@ -3,14 +3,6 @@
 #include "base/error_capture.h"
 #include "base/log.h"
 
-namespace {
-bool &installedFlag()
-{
-    static bool installed = false;
-    return installed;
-}
-} // namespace
-
 ErrorView::ErrorView(const QString &error, QWidget *parent) : QLabel(textFor(error), parent)
 {
     setObjectName(QStringLiteral("ErrorView"));
@@ -24,11 +16,7 @@ ErrorView::ErrorView(const QString &error, QWidget *parent) : QLabel(textFor(err
 
 QString ErrorView::textFor(const QString &error) { return QStringLiteral("Error! ") + error; }
 
-void ErrorView::install() { installedFlag() = true; }
-
-bool ErrorView::installed() { return installedFlag(); }
-
-void ErrorView::resetForTest() { installedFlag() = false; }
+bool ErrorView::installed() { return ErrorViewScope::live() != nullptr; }
 
 QWidget *ErrorView::build(const std::function<QWidget *()> &make, QWidget *parent)
 {

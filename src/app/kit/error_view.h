@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/live_instance.h"
+
 #include <QLabel>
 #include <QString>
 
@@ -9,9 +11,10 @@
 // and the error's text, in yellow, centred, written left to right. The rest
 // of the window goes on working.
 //
-// Start-up installs it once; from then on build() answers a part that throws
-// while it is made with an ErrorView. Before that (tests that never install
-// it) the error goes on to the caller as it came.
+// While an ErrorViewScope lives (start-up keeps one for the whole run),
+// build() answers a part that throws while it is made with an ErrorView.
+// Without one (tests that make none) the error goes on to the caller as it
+// came.
 class ErrorView : public QLabel {
     Q_OBJECT
 public:
@@ -20,12 +23,17 @@ public:
     // "Error! " followed by the error.
     static QString textFor(const QString &error);
 
-    static void install();
+    // Whether an ErrorViewScope lives.
     static bool installed();
-    // Forgets the installation (tests).
-    static void resetForTest();
 
     // Makes a screen part with `make`; once installed, a part that throws
     // is replaced by an ErrorView with `parent` (the error is also logged).
     static QWidget *build(const std::function<QWidget *()> &make, QWidget *parent = nullptr);
+};
+
+// Turns the error view on for as long as it lives; owned by whoever wants
+// failing screen parts replaced (the program's start-up, or a test).
+class ErrorViewScope : public LiveInstance<ErrorViewScope> {
+public:
+    ErrorViewScope() = default;
 };

@@ -106,19 +106,9 @@ private:
     Navigator::DialogOptions _options;
 };
 
-namespace {
-QPointer<Navigator> &theInstance()
-{
-    static QPointer<Navigator> navigator;
-    return navigator;
-}
-} // namespace
-
 Navigator::Navigator(QWidget *parent)
     : QWidget(parent)
 {
-    if (!theInstance())
-        theInstance() = this;
     connect(qApp, &QApplication::focusChanged, this, &Navigator::onFocusChanged);
 }
 
@@ -142,24 +132,6 @@ Navigator::~Navigator()
         dialog->deleteLater();
     }
     _routes.clear();
-}
-
-Navigator *Navigator::instance()
-{
-    if (!theInstance())
-        theInstance() = new Navigator();
-    return theInstance();
-}
-
-bool Navigator::hasInstance()
-{
-    return !theInstance().isNull();
-}
-
-void Navigator::resetForTest()
-{
-    delete theInstance().data();
-    theInstance() = nullptr;
 }
 
 void Navigator::registerRoute(const QString &name, PageFactory factory)

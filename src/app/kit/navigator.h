@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/live_instance.h"
+
 #include <QCoroTask>
 #include <QDialog>
 #include <QHash>
@@ -25,7 +27,7 @@ class RouteLayer;
 //   - Put the navigator in the window as the widget that holds everything the
 //     dialogs and the busy overlay must cover (normally the central widget),
 //     and install the overlay on it once:
-//         auto *nav = new Navigator(window);   // becomes Navigator::instance()
+//         auto *nav = new Navigator(window);   // Navigator::instance() while it lives
 //         window->setCentralWidget(nav);
 //         BusyOverlay::install(nav);            // app/widget/busy_overlay.h
 //         nav->registerRoute(Navigator::homeRoute(), [] { return new MainPage; });
@@ -50,7 +52,10 @@ class RouteLayer;
 //     leave it), and returns where it was when the layer closes.
 //   - Overlays (the busy overlay, the toasts) are added with addOverlay():
 //     they fill the host and always stay above every route.
-class Navigator : public QWidget {
+//   - The navigator is owned by whoever makes it (the main window, or a test
+//     that makes its own); while it lives it is Navigator::instance(), and
+//     once it goes there is none (nothing to reset between tests).
+class Navigator : public QWidget, public LiveInstance<Navigator> {
     Q_OBJECT
 public:
     // The result of a dialog closed without one of its own buttons.
@@ -92,13 +97,10 @@ public:
     explicit Navigator(QWidget *parent = nullptr);
     ~Navigator() override;
 
-    // The program's navigator: the first one created; one is made (without a
-    // parent) when none exists yet.
-    static Navigator *instance();
-    // True when a navigator exists (instance() would not create one).
-    static bool hasInstance();
-    // Deletes the navigator instance() returned (tests start clean).
-    static void resetForTest();
+    // The navigator that lives now (the one made last of those alive), or
+    // null while there is none. Nothing is made here.
+    static Navigator *instance() { return live(); }
+    static bool hasInstance() { return live() != nullptr; }
 
     // Named routes.
     void registerRoute(const QString &name, PageFactory factory);

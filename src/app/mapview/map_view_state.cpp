@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <stdexcept>
 
 MapViewConfigModel MapViewConfigModel::withConfig(BookPtr book, std::shared_ptr<MapViewConfig> config,
                                                   SectionOpener logic)
@@ -87,8 +88,9 @@ SectionsPtr MapViewConfigModel::sectionById(const QString &id) const
 
 // ---------------------------------------------------------------- state
 
-MapViewState::MapViewState()
-    : mapViewConfigModel([] { return MapViewConfigModel(); }, QStringLiteral("mapViewConfigModel"), this)
+MapViewState::MapViewState(QObject *parent)
+    : QObject(parent)
+    , mapViewConfigModel([] { return MapViewConfigModel(); }, QStringLiteral("mapViewConfigModel"), this)
     , previewImage([] { return PreviewImageModel(); }, QStringLiteral("previewImageModel"), this)
     , mapViewFrom([] { return MapViewFrom::Default; }, QStringLiteral("mapViewFrom"), this)
     , mapViewBookIdList([] { return QStringList(); }, QStringLiteral("mapViewBookIdList"), this)
@@ -101,27 +103,12 @@ MapViewState::MapViewState()
 {
 }
 
-namespace {
-MapViewState *&instanceSlot()
-{
-    static MapViewState *state = nullptr;
-    return state;
-}
-} // namespace
-
 MapViewState &MapViewState::get()
 {
-    MapViewState *&state = instanceSlot();
+    MapViewState *state = live();
     if (!state)
-        state = new MapViewState;
+        throw std::logic_error("MapViewState: none lives; the main window or a test makes it");
     return *state;
-}
-
-void MapViewState::resetForTest()
-{
-    MapViewState *&state = instanceSlot();
-    delete state;
-    state = nullptr;
 }
 
 void MapViewState::setModel(const MapViewConfigModel &model)

@@ -2,6 +2,7 @@
 
 #include "app/kit/debounce_clock.h"
 #include "app/session/state_holder.h"
+#include "base/live_instance.h"
 #include "books/book.h"
 #include "books/map_view_config_model.h"
 
@@ -68,15 +69,18 @@ struct PreviewImageModel {
     double imageHeight = 0;
 };
 
-// The named state of the map view screens. It lives for the whole program
-// run: tap counters, the colour tab, the editor's page state and the books
-// shown as a map carry over from one opening to the next.
-class MapViewState : public QObject {
+// The named state of the map view screens. The main window owns one for the
+// whole program run: tap counters, the colour tab, the editor's page state
+// and the books shown as a map carry over from one opening to the next. A
+// test makes its own; a new one starts from the defaults, with the event
+// loop's clock.
+class MapViewState : public QObject, public LiveInstance<MapViewState> {
     Q_OBJECT
 public:
+    explicit MapViewState(QObject *parent = nullptr);
+
+    // The state that lives now; throws std::logic_error while none does.
     static MapViewState &get();
-    // A fresh state (tests); the clock back to the event loop's.
-    static void resetForTest();
 
     StateHolder<MapViewConfigModel> mapViewConfigModel;
     StateHolder<PreviewImageModel> previewImage;
@@ -125,8 +129,6 @@ public:
     bool exitAreaRevealed() { return mapViewImageTapCounter.value() >= 3; }
 
 private:
-    MapViewState();
-
     struct Decoded {
         QString source;
         QImage picture;

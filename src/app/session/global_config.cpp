@@ -20,12 +20,6 @@
 #include <stdexcept>
 
 namespace {
-GlobalConfig *&instanceSlot()
-{
-    static GlobalConfig *instance = nullptr;
-    return instance;
-}
-
 const QString userIdKey = QStringLiteral("coordinatorUserIdKey");
 
 std::optional<QString> valueOf(const SQLIteService::ConfigMap &values, const QString &key)
@@ -61,49 +55,39 @@ const QStringList GlobalConfig::initConfigList = {
 GlobalConfig::GlobalConfig()
 {
     clearAllQueues = [] { QueueManager::instance().clearAllQueues(); };
+    installProviders();
 }
 
-bool GlobalConfig::exists() { return instanceSlot() != nullptr; }
-
-GlobalConfig &GlobalConfig::getInitilazedInstance()
+GlobalConfig::~GlobalConfig()
 {
-    if (!instanceSlot())
-        throw std::runtime_error("GlobalConfig instance not initialized");
-    return *instanceSlot();
-}
-
-GlobalConfig &GlobalConfig::initialGlobalInstance()
-{
-    if (instanceSlot())
-        return *instanceSlot();
-    auto *config = new GlobalConfig();
-    instanceSlot() = config;
-    config->installProviders();
-    // From the next turn of the event loop: start-up makes the global model
-    // in this turn, and the restore may open the sign-in dialog on it.
-    QTimer::singleShot(0, config, [config] {
-        fireAndForget([](GlobalConfig *self) -> QCoro::Task<> {
-            QPointer<GlobalConfig> guard(self);
-            const auto values = co_await SQLIteService::getInstance().getConfigs(initConfigList);
-            if (guard)
-                guard->applySettings(values);
-        }(config));
-        fireAndForget(config->checkUser());
-    });
-    return *config;
-}
-
-void GlobalConfig::resetForTests()
-{
-    GlobalConfig *config = instanceSlot();
-    instanceSlot() = nullptr;
+    // The providers read whichever configuration lives; with this one gone
+    // they are taken back with the rest of what it installed.
     CurrentUser::reset();
     RecordContext::reset();
     ApiService::setServerModelProvider(nullptr);
     ApiService::setUserRemovedHandler(nullptr);
     HttpService::setLoginRenewer(nullptr);
     ConfigDataManager::setBooksSink(nullptr);
-    delete config;
+}
+
+GlobalConfig &GlobalConfig::getInitilazedInstance()
+{
+    if (!live())
+        throw std::runtime_error("GlobalConfig instance not initialized");
+    return *live();
+}
+
+void GlobalConfig::start()
+{
+    QTimer::singleShot(0, this, [this] {
+        fireAndForget([](GlobalConfig *self) -> QCoro::Task<> {
+            QPointer<GlobalConfig> guard(self);
+            const auto values = co_await SQLIteService::getInstance().getConfigs(initConfigList);
+            if (guard)
+                guard->applySettings(values);
+        }(this));
+        fireAndForget(checkUser());
+    });
 }
 
 BookListPort &GlobalConfig::installedBookList() const
@@ -111,13 +95,6 @@ BookListPort &GlobalConfig::installedBookList() const
     if (!_bookList)
         throw std::logic_error("GlobalConfig: no book list installed");
     return *_bookList;
-}
-
-QuestionsHomePage *GlobalConfig::getQuestions(StateScope &scope, QWidget *parent)
-{
-    if (!questionsPageMaker)
-        throw std::logic_error("GlobalConfig: no question studio installed");
-    return questionsPageMaker(scope, _globalModel, parent);
 }
 
 BookModel &GlobalConfig::getBook() { return installedBookList().book(); }
@@ -133,36 +110,36 @@ void GlobalConfig::disposeBook()
 void GlobalConfig::installProviders()
 {
     CurrentUser::setProvider([]() -> std::optional<QString> {
-        if (!exists() || !instanceSlot()->_user)
+        if (!exists() || !live()->_user)
             return std::nullopt;
-        return instanceSlot()->_user->userId;
+        return live()->_user->userId;
     });
     RecordContext::setSignedInUserProvider([]() -> std::optional<UserBean> {
-        return exists() ? instanceSlot()->_user : std::nullopt;
+        return exists() ? live()->_user : std::nullopt;
     });
-    RecordContext::setPlatformInfoProvider([] { return exists() ? instanceSlot()->platformInfo() : QString(); });
+    RecordContext::setPlatformInfoProvider([] { return exists() ? live()->platformInfo() : QString(); });
     // Every request names this installation: the id loaded from books.db.
     RecordContext::setDeviceIdProvider([]() -> std::optional<QString> {
         const QString id = DeviceInfo::deviceId();
         return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
     });
     RecordContext::setLanguageCodeProvider([]() -> std::optional<QString> {
-        return exists() ? instanceSlot()->locale : std::nullopt;
+        return exists() ? live()->locale : std::nullopt;
     });
-    ApiService::setServerModelProvider([]() -> ServerModel * { return exists() ? &instanceSlot()->server : nullptr; });
+    ApiService::setServerModelProvider([]() -> ServerModel * { return exists() ? &live()->server : nullptr; });
     ApiService::setUserRemovedHandler([](const UserBean &refused, const QString &) {
         if (exists())
-            fireAndForget(instanceSlot()->userRemoved(refused));
+            fireAndForget(live()->userRemoved(refused));
     });
     HttpService::setLoginRenewer([]() -> QCoro::Task<bool> {
         if (!exists())
             co_return false;
-        const auto renewed = co_await refreshUser(instanceSlot()->_user);
+        const auto renewed = co_await refreshUser(live()->_user);
         co_return renewed.has_value();
     });
     ConfigDataManager::setBooksSink([](const std::vector<BookPtr> &loaded) {
         if (exists())
-            instanceSlot()->books = loaded;
+            live()->books = loaded;
     });
 }
 
@@ -241,7 +218,7 @@ void GlobalConfig::setUser(std::optional<UserBean> user)
 {
     if (!user || !exists())
         return;
-    instanceSlot()->assignUser(*user);
+    live()->assignUser(*user);
     fireAndForget(SQLIteService::getInstance().insertUser(*user));
 }
 
@@ -305,7 +282,7 @@ QCoro::Task<> GlobalConfig::checkUser()
                 const auto again = co_await ApiService::_getInstance().getUser();
                 if (!again || !exists())
                     co_return;
-                const auto &now = instanceSlot()->_user;
+                const auto &now = live()->_user;
                 if (!now || now->userId != renewed.userId || again->userId != renewed.userId)
                     co_return;
                 // The server's record names no server: keep the one in use.
@@ -371,14 +348,14 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
     // The renewal is the given account's only while it is still the signed-in
     // one, and only when the server signed that same account in; otherwise
     // its session is dropped and nothing here changes.
-    const bool stillSignedIn = !userId.isEmpty() && exists() && instanceSlot()->_user
-        && instanceSlot()->_user->userId == user->userId;
+    const bool stillSignedIn = !userId.isEmpty() && exists() && live()->_user
+        && live()->_user->userId == user->userId;
     if (!stillSignedIn)
         co_return std::nullopt;
     std::optional<UserBean> result = reply.user;
     if (result && result->userId && result->userId != user->userId)
         result.reset();
-    GlobalConfig &config = *instanceSlot();
+    GlobalConfig &config = *live();
     if (!result) {
         config.unreadMessageCount = 0;
         co_return std::nullopt;
@@ -389,9 +366,9 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
         fireAndForget([](QString id) -> QCoro::Task<> {
             if (!exists())
                 co_return;
-            const int count = co_await instanceSlot()->unreadMessageCounter(id);
-            if (exists() && instanceSlot()->_user && instanceSlot()->_user->userId == id)
-                instanceSlot()->unreadMessageCount = count;
+            const int count = co_await live()->unreadMessageCounter(id);
+            if (exists() && live()->_user && live()->_user->userId == id)
+                live()->unreadMessageCount = count;
         }(*result->userId));
     }
     co_return result;

@@ -8,6 +8,7 @@
 #include "net/records/server_model.h"
 #include "books/book.h"
 #include "base/app_info.h"
+#include "base/live_instance.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -23,25 +24,31 @@
 class BookModel;
 class GlobalModel;
 class QWidget;
-class QuestionsHomePage;
-class StateScope;
 
-// The process-wide configuration: the signed-in user, the display settings
+// The program's configuration: the signed-in user, the display settings
 // restored from the Config table, the server URL holder, the workgroup tabs,
 // the books loaded for navigation and the unread message count.
-class GlobalConfig : public QObject {
+//
+// The program's start-up makes and owns the one configuration (a test makes
+// its own). While it lives it is the one the screens read, and the provider
+// of the signed-in user, server URL, device id and platform text; when it
+// goes it takes those providers back, so nothing is left to reset.
+class GlobalConfig : public QObject, public LiveInstance<GlobalConfig> {
     Q_OBJECT
 public:
-    // Creates the one instance (once), starts reading the settings and
-    // restoring the stored user, and installs it as the provider of the
-    // signed-in user, server URL, device id and platform text.
-    static GlobalConfig &initialGlobalInstance();
-    // The instance; throws "GlobalConfig instance not initialized" before
-    // initialGlobalInstance.
+    // Installs the providers; reads nothing yet.
+    GlobalConfig();
+    ~GlobalConfig() override;
+
+    // From the next turn of the event loop: reads the stored settings and
+    // restores the stored user (start-up makes the global model in this turn,
+    // and the restore may open the sign-in dialog on it).
+    void start();
+
+    // The configuration that lives now; throws "GlobalConfig instance not
+    // initialized" while none does.
     static GlobalConfig &getInitilazedInstance();
-    static bool exists();
-    // Forgets the instance and the providers it installed (tests).
-    static void resetForTests();
+    static bool exists() { return live() != nullptr; }
 
     // The keys read at start, in order.
     static const QStringList initConfigList;
@@ -118,18 +125,11 @@ public:
     // next showing makes a new one.
     void disposeBook();
 
-    // ---- the question studio ----
-    // The studio page over the window's root scope of named state holders;
-    // its model observes the global model.
-    QuestionsHomePage *getQuestions(StateScope &scope, QWidget *parent = nullptr);
-
-    // The book list and the studio are features, which the session does not
-    // know: the shell installs what keeps the book list's model and what
-    // makes the studio page when it builds the main page. Before that no
-    // book list is held, and getBook and getQuestions throw.
+    // The book list is a feature, which the session does not know: the
+    // shell installs what keeps the book list's model when it builds the
+    // main page. Before that no book list is held, and getBook throws.
     BookListPort *bookList() const { return _bookList.get(); }
     void setBookList(std::unique_ptr<BookListPort> keeper) { _bookList = std::move(keeper); }
-    std::function<QuestionsHomePage *(StateScope &scope, GlobalModel *model, QWidget *parent)> questionsPageMaker;
 
     // ---- books loaded for navigation ----
     BookPtr book() const;
@@ -145,7 +145,6 @@ signals:
     void userChanged();
 
 private:
-    GlobalConfig();
     void installProviders();
     // The installed keeper of the book list's model; throws when none is.
     BookListPort &installedBookList() const;

@@ -5,13 +5,13 @@
 
 #include <QRegularExpression>
 
-ServerAddresses &ServerAddresses::current()
+const ServerAddresses &ServerAddresses::current()
 {
-    static ServerAddresses addresses;
-    return addresses;
+    if (const ServerAddresses *own = live())
+        return *own;
+    static const ServerAddresses defaults;
+    return defaults;
 }
-
-void ServerAddresses::resetForTests() { current() = ServerAddresses(); }
 
 QString ServerAddresses::publicUrl() const { return ApiService::defaultServerUrl(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/live_instance.h"
+
 #include <QString>
 
 #include <optional>
@@ -13,7 +15,10 @@
 // ApiService's default server URL (set from "--server" or FOLVANEX_SERVER at
 // start). Every request that falls back to the default and every screen that
 // names it read that one value, so the sign-in goes where the requests go.
-struct ServerAddresses {
+//
+// The program reads the defaults; a test that points an address elsewhere
+// makes its own ServerAddresses, which is current() while it lives.
+struct ServerAddresses : public LiveInstance<ServerAddresses> {
     QString serviceDomain = QStringLiteral("folvanex.example");
     QString publicLabel = QStringLiteral("app");
     QString developmentLabel = QStringLiteral("dev");
@@ -22,8 +27,10 @@ struct ServerAddresses {
     // Ends with "/".
     QString webSite = QStringLiteral("https://www.folvanex.example/");
 
-    static ServerAddresses &current();
-    static void resetForTests();
+    ServerAddresses() = default;
+
+    // The addresses that live now, else the defaults.
+    static const ServerAddresses &current();
 
     // The default server (ApiService::defaultServerUrl()).
     QString publicUrl() const;

@@ -60,7 +60,11 @@ AppStartup::AppStartup(QStringList arguments, QObject *parent) : QObject(parent)
     };
 }
 
-AppStartup::~AppStartup() = default;
+AppStartup::~AppStartup()
+{
+    // The window's pages read the configuration: the window goes first.
+    delete _window.data();
+}
 
 void AppStartup::prepareProcess()
 {
@@ -101,7 +105,7 @@ QCoro::Task<> AppStartup::body()
     SQLIteService::initializeDBFFI();
     // From here on a screen part that fails to build shows its error in
     // its place instead of leaving a hole (or no window at all).
-    ErrorView::install();
+    _errorViews = std::make_unique<ErrorViewScope>();
     SQLIteService::installDeviceIdLoader();
     co_await AppFolders::setAppDirectoryPath();
 
@@ -144,7 +148,9 @@ QCoro::Task<> AppStartup::body()
         });
     });
 
-    GlobalConfig &config = GlobalConfig::initialGlobalInstance();
+    _config = std::make_unique<GlobalConfig>();
+    GlobalConfig &config = *_config;
+    config.start();
     config.locale = L10n::resolve(QLocale::system());
     if (beforeWindow)
         beforeWindow();

@@ -10,6 +10,8 @@
 
 #include "app/shell/main_window.h"
 
+class ErrorViewScope;
+class GlobalConfig;
 class SingleInstance;
 
 // The program's start-up, in its fixed order: proxy settings, the web view
@@ -47,6 +49,9 @@ public:
     QCoro::Task<bool> run();
     int exitCode() const { return _exitCode; }
     MainWindow *window() const { return _window; }
+    // The program's configuration, made by the start-up and kept while it
+    // lives; null before that step.
+    GlobalConfig *config() const { return _config.get(); }
 
 signals:
     // The window exists (before it is shown).
@@ -57,6 +62,8 @@ private:
 
     QStringList _arguments;
     int _exitCode = 0;
+    std::unique_ptr<ErrorViewScope> _errorViews;
+    std::unique_ptr<GlobalConfig> _config;
     QPointer<MainWindow> _window;
     std::unique_ptr<SingleInstance> _instance;
 };

@@ -35,6 +35,7 @@
 #include "app/account/settings_dialog.h"
 #include "app/account/switch_account_dialog.h"
 #include "app/viewer/file_viewer.h"
+#include "app/shell/studio_wiring.h"
 #include "app/studio/home/questions_home_page.h"
 #include "app/session/state_scope.h"
 #include "base/async.h"
@@ -159,7 +160,8 @@ QWidget *MainPage::buildPage(const QString &page)
         widget = new BookPage(&books, _bookDialogs, this);
         _booksWanted = true;
     } else if (page == QLatin1String("Questions Studio") && GlobalConfig::exists()) {
-        QuestionsHomePage *studio = GlobalConfig::getInitilazedInstance().getQuestions(*_scope, this);
+        auto *studio = new QuestionsHomePage(*_scope, &GlobalConfig::getInitilazedInstance().getGlobal(),
+                                             StudioWiring::ports(*_scope), this);
         connect(studio, &QuestionsHomePage::menuRequested, this, &MainPage::openDrawer);
         widget = studio;
     } else {

@@ -2,6 +2,7 @@
 
 #include "app/kit/navigator.h"
 #include "app/kit/dialogs/busy_overlay.h"
+#include "app/mapview/map_view_state.h"
 #include "app/shell/main_page.h"
 
 #include <QEvent>
@@ -22,6 +23,9 @@ MainWindow::MainWindow(GlobalModel *model, QWidget *parent) : QMainWindow(parent
     connect(quit, &QShortcut::activated, this, &QWidget::close);
     _navigator = new Navigator(this);
     setCentralWidget(_navigator);
+    // Made after the navigator, so that it goes after the pages that read it
+    // (a window's children go in the order they were made).
+    _mapViewState = new MapViewState(this);
     BusyOverlay::install(_navigator);
     _navigator->registerRoute(Navigator::homeRoute(), [this, model] {
         _mainPage = new MainPage(model, _navigator);

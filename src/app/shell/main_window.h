@@ -5,6 +5,7 @@
 
 class GlobalModel;
 class MainPage;
+class MapViewState;
 class Navigator;
 
 // The program's window: "Folvane X", at least 850 by 1000 where the screen
@@ -18,6 +19,8 @@ public:
     explicit MainWindow(GlobalModel *model, QWidget *parent = nullptr);
 
     Navigator *navigator() const { return _navigator; }
+    // The map view screens' state for as long as the window lives.
+    MapViewState *mapViewState() const { return _mapViewState; }
     MainPage *mainPage() const;
 
     // The least (and first) size of the window on a screen whose available
@@ -37,6 +40,7 @@ private:
     void fitToScreen();
 
     Navigator *_navigator = nullptr;
+    MapViewState *_mapViewState = nullptr;
     QPointer<MainPage> _mainPage;
     bool _painted = false;
 };

@@ -36,7 +36,10 @@ void installMapViewHooks(SectionHost &sections)
     hooks.mapViewPlayer = [](BookPtr book, SectionPage::Dialogs::SectionOpener opener) {
         return openPlayer(std::move(book), std::move(opener));
     };
-    hooks.showsMapView = [](QString bookId) { return MapViewState::get().containsBookId(bookId); };
+    hooks.showsMapView = [](QString bookId) {
+        MapViewState *state = MapViewState::live();
+        return state && state->containsBookId(bookId);
+    };
     hooks.mapViewInPage = [](BookPtr book, SectionPage::Dialogs::SectionOpener opener, std::function<void()> showGrid,
                              QWidget *parent) -> QWidget * {
         MapViewPage::Hooks player;

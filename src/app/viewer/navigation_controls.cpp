@@ -41,7 +41,9 @@ QHBoxLayout *barRow(QWidget *w)
 
 } // namespace
 
-NavigationControls::NavigationControls(QString url, QWidget *parent) : QWidget(parent), _url(std::move(url))
+NavigationControls::NavigationControls(QString url, QWidget *parent)
+    : QWidget(parent), openExternal([](const QUrl &address) { QDesktopServices::openUrl(address); }),
+      _url(std::move(url))
 {
     auto *row = barRow(this);
     const auto add = [&](const char *name, const char *icon, const QString &tip, void (NavigationControls::*act)()) {
@@ -60,12 +62,6 @@ NavigationControls::NavigationControls(QString url, QWidget *parent) : QWidget(p
     add("reload", "icon_refresh_web", tr("Reload"), &NavigationControls::reload);
 }
 
-std::function<void(const QUrl &)> &NavigationControls::openExternal()
-{
-    static std::function<void(const QUrl &)> open = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    return open;
-}
-
 void NavigationControls::bind(QWebEngineView *view) { _controller = view; }
 
 QWebEngineView *NavigationControls::controller() const { return _controller; }
@@ -81,7 +77,8 @@ void NavigationControls::openInBrowser()
     // Only web addresses leave the program; anything else could start a
     // local program through the desktop's handlers.
     if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-        openExternal()(url);
+        if (openExternal)
+            openExternal(url);
 }
 
 void NavigationControls::home()

@@ -38,9 +38,9 @@ public:
     void forward();
     void reload();
 
-    // How an address leaves the program (the system's web browser); tests
-    // replace it.
-    static std::function<void(const QUrl &)> &openExternal();
+    // How an address leaves the program: the system's web browser unless
+    // replaced (tests watch it).
+    std::function<void(const QUrl &)> openExternal;
 
 private:
     QString _url;

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 namespace {
 using Kind = ItemListModel::Kind;
 
@@ -93,8 +95,8 @@ TEST(ItemPreview, MapViewOpensTheViewerOrThePreview)
     SectionsPtr withDeleted = sectionOf(env, book, "Deleted", "fx");
     env.host().ownBooks = {book};
     env.host().ownBookId = book->id;
-    Navigator::resetForTest();
-    Navigator *nav = Navigator::instance();
+    auto navigator = std::make_unique<Navigator>();
+    Navigator *nav = navigator.get();
     nav->resize(800, 600);
     nav->push(new QWidget, Navigator::homeRoute());
     // The preview as the shell's wiring opens it.
@@ -153,7 +155,7 @@ TEST(ItemPreview, MapViewOpensTheViewerOrThePreview)
     auto *page = qobject_cast<ItemPreviewPage *>(nav->currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title, "");
-    Navigator::resetForTest();
+    navigator.reset();
 }
 
 TEST(ItemPreview, LaysOutTheSectionAsItStandsWithDividersBeforeLaterHeadlines)

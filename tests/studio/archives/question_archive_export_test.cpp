@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 class QuestionArchiveExportTest : public StudioFixture {
@@ -163,8 +165,8 @@ TEST_F(QuestionArchiveExportTest, SaveWritesTheArchiveAndAFailureIsReportedWitho
 
 TEST_F(QuestionArchiveExportTest, TheDialogTicksByClickAndKeyAndClosesAfterSave)
 {
-    Navigator::resetForTest();
-    Navigator *nav = Navigator::instance();
+    auto navigator = std::make_unique<Navigator>();
+    Navigator *nav = navigator.get();
     nav->resize(900, 800);
     nav->show();
     bool closed = false;
@@ -192,7 +194,7 @@ TEST_F(QuestionArchiveExportTest, TheDialogTicksByClickAndKeyAndClosesAfterSave)
     ASSERT_TRUE(waitUntil([&] { return closed; }, 20000));
     EXPECT_TRUE(saved);
     EXPECT_EQ(archivesIn(), QStringList{QStringLiteral("FolvaneXQuestions.qbz")});
-    Navigator::resetForTest();
+    navigator.reset();
 }
 
 TEST_F(QuestionArchiveExportTest, TheBooksTabReportsAFailedExport)

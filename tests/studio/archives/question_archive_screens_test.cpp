@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -36,8 +37,8 @@ protected:
     {
         StudioFixture::SetUp();
         L10n::load(QLocale(QStringLiteral("en")));
-        Navigator::resetForTest();
-        nav = Navigator::instance();
+        navigator = std::make_unique<Navigator>();
+        nav = navigator.get();
         nav->resize(900, 800);
         nav->show();
         signInNamed(annId);
@@ -46,7 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        Navigator::resetForTest();
+        navigator.reset();
         StudioFixture::TearDown();
     }
 
@@ -148,6 +149,7 @@ protected:
         fireAndForget(run(QuestionImportLogic(hooks, nav), path, &finished));
     }
 
+    std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
     QString exportDir;
     Question exitQ;

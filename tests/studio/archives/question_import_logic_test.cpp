@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -28,8 +29,8 @@ protected:
     {
         L10n::load(QLocale(QStringLiteral("en")));
         LoadingManager::resetForTest();
-        Navigator::resetForTest();
-        nav = Navigator::instance();
+        navigator = std::make_unique<Navigator>();
+        nav = navigator.get();
         nav->show();
         FilePicker::install(picker);
         hooks.importOldArchive = [this](QString folder, QString name) -> QCoro::Task<int> {
@@ -48,7 +49,7 @@ protected:
     void TearDown() override
     {
         FilePicker::install(nullptr);
-        Navigator::resetForTest();
+        navigator.reset();
         LoadingManager::resetForTest();
     }
 
@@ -88,6 +89,7 @@ protected:
         fireAndForget(run(std::move(logic), &done));
     }
 
+    std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
     std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
     QuestionImportLogic::Hooks hooks;

@@ -307,7 +307,6 @@ TEST_F(QuestionBookDialogTest, AFailedSaveLeavesRowRecordAndFoldersAsTheyWere)
 
 TEST_F(QuestionBookDialogTest, TheDialogTicksFromMouseAndKeyboardAndCancelStoresNothing)
 {
-    Navigator::resetForTest();
     Navigator nav;
     nav.resize(800, 760);
     nav.show();

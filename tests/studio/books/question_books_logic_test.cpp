@@ -69,7 +69,6 @@ protected:
         tab.reset();
         home.reset();
         scope.reset();
-        Navigator::resetForTest();
         StudioFixture::TearDown();
     }
     QuestionBookList &books() { return scope->questionBookList(); }

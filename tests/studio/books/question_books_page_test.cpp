@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -43,6 +44,7 @@ class QuestionBooksPageTest : public StudioFixture {
 protected:
     StateHolderBase global;
     std::unique_ptr<StateScope> scope;
+    std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
     QuestionsHomePage *page = nullptr;
     int pagesOpened = 0;
@@ -51,8 +53,8 @@ protected:
     {
         StudioFixture::SetUp();
         scope = std::make_unique<StateScope>();
-        Navigator::resetForTest();
-        nav = Navigator::instance();
+        navigator = std::make_unique<Navigator>();
+        nav = navigator.get();
         nav->resize(850, 760);
     }
     void TearDown() override
@@ -61,7 +63,7 @@ protected:
             nav->topDialog()->reject();
             QApplication::processEvents();
         }
-        Navigator::resetForTest();
+        navigator.reset();
         scope.reset();
         StudioFixture::TearDown();
     }

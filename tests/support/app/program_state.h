@@ -17,13 +17,18 @@
 #include "sync/synchronization_service.h"
 #include "base/loading_manager.h"
 
-inline void resetProgramStateForTests()
+#include <memory>
+
+// `config` is the configuration the test made, if any: it goes once what
+// the program asked of secure storage has landed.
+inline void resetProgramStateForTests(std::unique_ptr<GlobalConfig> *config = nullptr)
 {
     // What the program asked of secure storage lands first (a slow keyring
     // may still be writing a sign-in's password): those operations go on to
     // the book store, which must still be there when they do.
     waitUntil([] { return KeyedTurns::allEnded(); }, 30000);
-    GlobalConfig::resetForTests();
+    if (config)
+        config->reset();
     ConfigDataManager::resetForTests();
     SynchronizationService::resetInstanceForTests();
     resetHttpForTests();

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <memory>
 
 using namespace viewer_test;
 
@@ -39,25 +40,21 @@ class AutoplayRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Navigator::resetForTest();
-        nav = Navigator::instance();
+        navigator = std::make_unique<Navigator>();
+        nav = navigator.get();
         nav->resize(800, 600);
         dialog = new QWidget;
         nav->push(new QWidget, Navigator::homeRoute());
         nav->push(dialog, QStringLiteral("dialog"));
         nav->show();
-        AutoPlayUtil::resetHostForTesting();
-        AutoPlayUtil::host().clock = clock;
-        AutoPlayUtil::host().setFullScreen = [this](bool on) -> QCoro::Task<> {
+        host = AutoPlayUtil::navigatorHost();
+        host.clock = clock;
+        host.setFullScreen = [this](bool on) -> QCoro::Task<> {
             fullScreenCalls.push_back(on);
             co_return;
         };
     }
-    void TearDown() override
-    {
-        AutoPlayUtil::resetHostForTesting();
-        Navigator::resetForTest();
-    }
+    void TearDown() override { navigator.reset(); }
 
     FileViewer *topViewer() const { return qobject_cast<FileViewer *>(nav->topRoute().widget); }
     // Runs queued steps.
@@ -66,6 +63,9 @@ protected:
     TempHome home;
     HeadlessPlayers players;
     std::shared_ptr<ManualDebounceClock> clock = std::make_shared<ManualDebounceClock>();
+    // The fixture's navigator, on the test's clock, watching full screen.
+    AutoPlayUtil::Host host;
+    std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
     QPointer<QWidget> dialog;
     std::vector<bool> fullScreenCalls;
@@ -77,7 +77,7 @@ TEST_F(AutoplayRunTest, PicturesAndAClipPlayOnceThenTheDialogShowsAgain)
     list->items = {entryOf(localItem("a.png", "Image", "A", png(64, 48)), 2),
                    entryOf(localItem("clip.wav", "Video", "Clip", DemoMedia::wav(0.3)), 5),
                    entryOf(localItem("b.png", "Image", "B", png(64, 48)), 1)};
-    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true));
+    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true, host));
     settle();
     EXPECT_EQ(fullScreenCalls, std::vector<bool>{true});
     QPointer<FileViewer> first = topViewer();
@@ -114,7 +114,7 @@ TEST_F(AutoplayRunTest, RepeatAndTheShortestWait)
     auto list = std::make_shared<AutoPlayList>();
     list->repeat = true;
     list->items = {entryOf(localItem("a.png", "Image", "A", png(64, 48)), 0)};
-    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true));
+    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true, host));
     settle();
     const int routes = nav->routeCount();
     for (int round = 0; round < 3; ++round) {
@@ -137,7 +137,7 @@ TEST_F(AutoplayRunTest, ClosingDuringAWaitEndsTheRun)
     list->repeat = true;
     list->items = {entryOf(localItem("a.png", "Image", "A", png(64, 48)), 3),
                    entryOf(localItem("b.png", "Image", "B", png(64, 48)), 3)};
-    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true));
+    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true, host));
     settle();
     QPointer<FileViewer> viewer = topViewer();
     ASSERT_TRUE(viewer);
@@ -156,7 +156,7 @@ TEST_F(AutoplayRunTest, FullScreenFollowsTheUser)
     auto list = std::make_shared<AutoPlayList>();
     list->items = {entryOf(localItem("a.png", "Image", "A", png(64, 48)), 1),
                    entryOf(localItem("b.png", "Image", "B", png(64, 48)), 1)};
-    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true));
+    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true, host));
     settle();
     QPointer<FileViewer> first = topViewer();
     ASSERT_TRUE(first && first->model()->isFullScreen());
@@ -174,7 +174,7 @@ TEST_F(AutoplayRunTest, AHugeDurationWaitsADayNotForeverOrNotAtAll)
     auto list = std::make_shared<AutoPlayList>();
     list->items = {entryOf(localItem("a.png", "Image", "A", png(64, 48)), 2147484),
                    entryOf(localItem("b.png", "Image", "B", png(64, 48)), 1)};
-    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true));
+    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true, host));
     settle();
     QPointer<FileViewer> first = topViewer();
     ASSERT_TRUE(first);
@@ -194,7 +194,7 @@ TEST_F(AutoplayRunTest, EscapeLeavesFullScreenForTheRestOfTheRun)
     list->items = {entryOf(localItem("a.png", "Image", "A", png(64, 48)), 1),
                    entryOf(localItem("b.png", "Image", "B", png(64, 48)), 1),
                    entryOf(localItem("c.png", "Image", "C", png(64, 48)), 1)};
-    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true));
+    fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, dialog, true, host));
     settle();
     QPointer<FileViewer> first = topViewer();
     ASSERT_TRUE(first && first->model()->isFullScreen());

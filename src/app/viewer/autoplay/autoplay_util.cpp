@@ -5,11 +5,15 @@
 #include "app/viewer/file_viewer.h"
 #include "base/async.h"
 
-namespace {
-AutoPlayUtil::Host defaultHost()
+AutoPlayUtil::Host AutoPlayUtil::navigatorHost()
 {
-    AutoPlayUtil::Host host;
-    host.open = [](QWidget *viewer) { Navigator::instance()->push(viewer); };
+    Host host;
+    host.open = [](QWidget *viewer) {
+        if (Navigator *nav = Navigator::instance())
+            nav->push(viewer);
+        else
+            viewer->deleteLater();
+    };
     host.close = [](QWidget *page) {
         if (!page || !Navigator::hasInstance())
             return;
@@ -27,12 +31,13 @@ AutoPlayUtil::Host defaultHost()
     host.clock = DebounceClock::system();
     return host;
 }
+
+namespace {
 // The viewer of one entry: it carries the run's list, reports when the
 // entry is done (the next step then replaces it) and ends the run when the
 // user closes it.
-void openViewer(const AutoPlayListPtr &list, const FileOrWebSection &item, bool first)
+void openViewer(const AutoPlayListPtr &list, const FileOrWebSection &item, bool first, const AutoPlayUtil::Host &h)
 {
-    AutoPlayUtil::Host &h = AutoPlayUtil::host();
     FileViewer::Options options;
     options.fullScreen = list->fullScreen;
     options.clock = h.clock;
@@ -46,39 +51,31 @@ void openViewer(const AutoPlayListPtr &list, const FileOrWebSection &item, bool 
     // signal.
     QObject::connect(
         viewer, &FileViewer::autoPlayEntryDone, viewer,
-        [list, guard] { fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, guard, false)); },
+        [list, guard, h] { fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, guard, false, h)); },
         Qt::QueuedConnection);
-    QObject::connect(viewer, &FileViewer::closeRequested, viewer, [guard] {
-        if (guard && AutoPlayUtil::host().close)
-            AutoPlayUtil::host().close(guard);
+    QObject::connect(viewer, &FileViewer::closeRequested, viewer, [guard, close = h.close] {
+        if (guard && close)
+            close(guard);
     });
     if (h.open)
         h.open(viewer);
 }
 } // namespace
 
-AutoPlayUtil::Host &AutoPlayUtil::host()
-{
-    static Host h = defaultHost();
-    return h;
-}
-
-void AutoPlayUtil::resetHostForTesting() { host() = defaultHost(); }
-
-QCoro::Task<> AutoPlayUtil::queuePlaylistForVideo(AutoPlayListPtr list, QPointer<QWidget> context, bool first)
+QCoro::Task<> AutoPlayUtil::queuePlaylistForVideo(AutoPlayListPtr list, QPointer<QWidget> context, bool first, Host host)
 {
     if (!list)
         co_return;
     // Each step advances its own copy: the caller's list stays as it is.
     const AutoPlayListPtr step = list->clone();
-    co_await handleNavigation(step, context, first);
+    co_await handleNavigation(step, context, first, std::move(host));
 }
 
-QCoro::Task<> AutoPlayUtil::handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first)
+QCoro::Task<> AutoPlayUtil::handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first, Host host)
 {
     if (list->items.empty())
         co_return;
-    Host &h = host();
+    const Host &h = host;
     if (list->index >= int(list->items.size())) {
         if (!list->repeat) {
             if (h.setFullScreen)
@@ -105,5 +102,5 @@ QCoro::Task<> AutoPlayUtil::handleNavigation(AutoPlayListPtr list, QPointer<QWid
         if (h.close)
             h.close(context);
     }
-    openViewer(list, item, first);
+    openViewer(list, item, first, h);
 }

@@ -18,7 +18,8 @@ class DebounceClock;
 // the next step then replaces that viewer with the next entry's.
 class AutoPlayUtil {
 public:
-    // How a run reaches the window; the program's navigator by default.
+    // How a run reaches the window. Each run keeps the host it started with
+    // through all its steps.
     struct Host {
         std::function<void(QWidget *viewer)> open;
         std::function<void(QWidget *page)> close;
@@ -26,11 +27,12 @@ public:
         // Where the pictures' waits come from.
         std::shared_ptr<DebounceClock> clock;
     };
-    static Host &host();
-    static void resetHostForTesting();
+    // The live navigator and its window, on the event loop's clock.
+    static Host navigatorHost();
 
     // One step on a clone of `list`. `context` is the dialog for the first
     // step, afterwards the viewer of the entry just done.
-    static QCoro::Task<> queuePlaylistForVideo(AutoPlayListPtr list, QPointer<QWidget> context, bool first);
-    static QCoro::Task<> handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first);
+    static QCoro::Task<> queuePlaylistForVideo(AutoPlayListPtr list, QPointer<QWidget> context, bool first,
+                                               Host host = navigatorHost());
+    static QCoro::Task<> handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first, Host host);
 };
