@@ -197,11 +197,6 @@ FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options
         QWidget *w = window();
         w->setWindowState(on ? (w->windowState() | Qt::WindowFullScreen) : (w->windowState() & ~Qt::WindowFullScreen));
     });
-    _subscription = EventBus::instance().on<ViewerScrollPhysicsChangeEvent>().listen(
-        [model = QPointer<FileViewerModel>(_model)](const ViewerScrollPhysicsChangeEvent &event) {
-            if (model)
-                model->scrollPhysicsChanged(event.path, event.flags);
-        });
     qApp->installEventFilter(this);
 
     // The stored scroll direction and page mode of PDF pages; pages built
@@ -460,7 +455,7 @@ void FileViewer::fillPage(ViewerPageSlot *slot, int index)
                 _viewerSettings[QStringLiteral("userMode")], index);
         break;
     case ViewerPageKind::Image:
-        slot->setContent(new ImageViewerPage(path));
+        slot->setContent(new ImageViewerPage(path, edgeReporter(path)));
         startPictureWait();
         break;
     case ViewerPageKind::Text:
@@ -486,6 +481,20 @@ void FileViewer::fillPage(ViewerPageSlot *slot, int index)
     }
 }
 
+std::function<void(int flags)> FileViewer::edgeReporter(const QString &path) const
+{
+    // In a later step, as the page's own drawing goes on: the model may
+    // change what is shown.
+    return [model = QPointer<FileViewerModel>(_model), path](int flags) {
+        if (!model)
+            return;
+        QTimer::singleShot(0, model.data(), [model, path, flags] {
+            if (model)
+                model->scrollPhysicsChanged(path, flags);
+        });
+    };
+}
+
 void FileViewer::showPdf(ViewerPageSlot *slot, const QString &path, const QString &direction, const QString &mode,
                          int index)
 {
@@ -509,7 +518,7 @@ void FileViewer::showPdf(ViewerPageSlot *slot, const QString &path, const QStrin
                                                 if (self)
                                                     self->invertFullScreen();
                                             },
-                                            initialPage}));
+                                            initialPage, edgeReporter(path)}));
     if (index == _model->currentPageIndex())
         registerZoomLater(index);
 }

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-// Sent by a page inside the file viewer; `path` is the file path (or the
-// address) of the page that sends it, so that a viewer ignores the events of
-// pages that are not its current one.
+// What a page inside the file viewer reports; `path` is the file path (or
+// the address) of the page it comes from, so that a viewer ignores the
+// reports of pages that are not its current one.
 class ViewerEvent : public AppEvent {
 public:
     explicit ViewerEvent(QString path) : path(std::move(path)) {}
@@ -14,9 +14,10 @@ public:
 };
 
 // An inner viewer that scrolls horizontally (a PDF scrolled sideways, a
-// zoomed picture) reports which of its edges are in view, so that the file
-// viewer knows when a horizontal swipe belongs to the inner viewer and when
-// it turns to the neighbouring item.
+// zoomed picture) reports which of its edges are in view, through the
+// function the file viewer hands it, so that the viewer knows when a
+// horizontal swipe belongs to the inner viewer and when it turns to the
+// neighbouring item.
 class ViewerScrollPhysicsChangeEvent : public ViewerEvent {
 public:
     // The inner viewer shows its start (first page, left edge).

@@ -34,19 +34,15 @@ struct ShownPdf {
                       const QString &mode = QStringLiteral("Multiple"), PdfNavigationControls *controls = nullptr,
                       std::function<void()> onFullScreen = {}, int initialPage = 0)
     {
-        subscription = EventBus::instance().on<ViewerScrollPhysicsChangeEvent>().listen(
-            [this](const ViewerScrollPhysicsChangeEvent &event) {
-                if (event.path == this->path)
-                    flags << event.flags;
-            });
         this->path = path;
-        page = std::make_unique<PdfViewerPage>(
-            PdfPageArgs{path, direction, mode, controls ? controls : &fallback, std::move(onFullScreen), initialPage});
+        page = std::make_unique<PdfViewerPage>(PdfPageArgs{path, direction, mode, controls ? controls : &fallback,
+                                                           std::move(onFullScreen), initialPage,
+                                                           [this](int reported) { flags << reported; }});
         page->resize(600, 500);
         page->show();
     }
     bool waitLoaded() { return waitUntil([this] { return page->view()->pageCount() > 0 || page->showsError(); }); }
-    // The last flags reported, once the bus has delivered them.
+    // The last flags reported, once the events waiting have run.
     int lastFlags()
     {
         QCoreApplication::processEvents();
@@ -65,7 +61,6 @@ struct ShownPdf {
     PdfNavigationControls fallback;
     std::unique_ptr<PdfViewerPage> page;
     QList<int> flags;
-    EventSubscription subscription;
 };
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <functional>
+#include <memory>
 
 using namespace viewer_test;
 
@@ -229,15 +231,13 @@ TEST(TextViewerPage, ALargeFileArrivesInPiecesWhileTheEventLoopRuns)
 
 namespace {
 
-// The edge flags the picture page fires, as the viewer would hear them.
+// The edge flags the picture page reports, as the viewer would hear them.
 struct FlagLog {
-    QStringList paths;
     std::vector<int> flags;
-    EventSubscription sub = EventBus::instance().on<ViewerScrollPhysicsChangeEvent>().listen(
-        [this](const ViewerScrollPhysicsChangeEvent &e) {
-            paths << e.path;
-            flags.push_back(e.flags);
-        });
+    std::function<void(int)> reporter()
+    {
+        return [this](int reported) { flags.push_back(reported); };
+    }
 };
 
 } // namespace
@@ -248,7 +248,7 @@ TEST(ImageViewerPage, ReportsItsEdgesAndZoomsWithinTheLimits)
     TempHome home;
     const QString path = writeFile(home, "a.png", png(300, 200));
     FlagLog log;
-    ImageViewerPage page(path);
+    ImageViewerPage page(path, log.reporter());
     page.resize(600, 400);
     page.show();
     QSignalSpy loaded(&page, &ImageViewerPage::loaded);
@@ -260,7 +260,6 @@ TEST(ImageViewerPage, ReportsItsEdgesAndZoomsWithinTheLimits)
     page.repaint();
     QTest::qWait(40);
     EXPECT_EQ(log.flags.size(), 1u);
-    EXPECT_EQ(log.paths, QStringList{path});
 
     // Zoomed to 4x (1200 wide), centred: neither edge; dragged to its left
     // edge: 1; to its right edge: 2.
@@ -311,7 +310,7 @@ TEST(ImageViewerPage, BrokenOrOversizedPicturesShowTheErrorAndDoNotZoom)
     };
     FlagLog log;
     for (const QString &path : paths) {
-        ImageViewerPage page(path);
+        ImageViewerPage page(path, log.reporter());
         page.resize(300, 300);
         page.show();
         ASSERT_TRUE(waitUntil([&] { return page.failed(); }, 10000));

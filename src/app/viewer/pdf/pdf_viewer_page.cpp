@@ -6,7 +6,6 @@
 #include "app/viewer/pdf/pdf_viewer_model.h"
 #include "app/viewer/viewer_error_view.h"
 #include "app/viewer/viewer_events.h"
-#include "base/event_bus.h"
 
 #include <QPointer>
 #include <QStackedLayout>
@@ -15,6 +14,7 @@
 PdfViewerPage::PdfViewerPage(const PdfPageArgs &args, QWidget *parent)
     : QWidget(parent),
       _path(args.path),
+      _reportEdges(args.reportEdges),
       _initialPage(args.initialPage),
       _model(new PdfViewerModel(args.userDirection, args.userMode, this)),
       _view(new PdfPageView(this)),
@@ -92,7 +92,8 @@ void PdfViewerPage::onFailed()
 
 void PdfViewerPage::report(int flags)
 {
-    EventBus::instance().fire<ViewerScrollPhysicsChangeEvent>(_path, flags);
+    if (_reportEdges)
+        _reportEdges(flags);
 }
 
 void PdfViewerPage::applyModel()

@@ -31,7 +31,8 @@ QImage decodePicture(const QString &path)
 
 } // namespace
 
-ImageViewerPage::ImageViewerPage(QString path, QWidget *parent) : QWidget(parent), _path(std::move(path))
+ImageViewerPage::ImageViewerPage(QString path, std::function<void(int flags)> reportEdges, QWidget *parent)
+    : QWidget(parent), _path(std::move(path)), _reportEdges(std::move(reportEdges))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     _sendTimer.setSingleShot(true);
@@ -189,7 +190,8 @@ void ImageViewerPage::sendFlags()
     if (flags == _lastSentFlags)
         return;
     _lastSentFlags = flags;
-    EventBus::instance().fire<ViewerScrollPhysicsChangeEvent>(_path, flags);
+    if (_reportEdges)
+        _reportEdges(flags);
 }
 
 void ImageViewerPage::wheelEvent(QWheelEvent *event)

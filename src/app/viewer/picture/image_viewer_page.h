@@ -9,12 +9,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 // One picture inside the file viewer: fitted to the page (never enlarged),
 // zoomed by the wheel and in steps, panned by dragging. After each drawing
-// it tells the viewer (on the event bus) whether the picture's left or right
-// edge is in view, so that a swipe pans the picture or turns the page.
+// it tells the viewer (through `reportEdges`) whether the picture's left or
+// right edge is in view, so that a swipe pans the picture or turns the page.
 //
 // The picture is decoded off the user-interface thread; one that cannot be
 // decoded, or whose header claims more pixels than a picture may have,
@@ -29,7 +30,9 @@ public:
     // exhaust memory.
     static constexpr qint64 maxPixels = 200'000'000;
 
-    explicit ImageViewerPage(QString path, QWidget *parent = nullptr);
+    // `reportEdges` hears the edge flags (ViewerScrollPhysicsChangeEvent's)
+    // whenever they change; empty: nobody listens.
+    explicit ImageViewerPage(QString path, std::function<void(int flags)> reportEdges = {}, QWidget *parent = nullptr);
 
     const QString &path() const { return _path; }
     bool isLoaded() const { return !_image.isNull(); }
@@ -69,6 +72,7 @@ private:
     void sendFlags();
 
     QString _path;
+    std::function<void(int flags)> _reportEdges;
     QImage _image;
     bool _failed = false;
     double _scale = 1.0;
