@@ -95,8 +95,16 @@ int main(int argc, char **argv)
     runTask(scope.questionList().reload(), 600000);
     const QString dbPath = QuestionDatabase(env.userId).databasePath();
 
-    EventLoopMeter overall;
-    overall.start();
+    // The longest block of every measured step, wall clock and this
+    // thread's CPU time.
+    qint64 overallWall = 0;
+    qint64 overallCpu = 0;
+    auto keep = [&](EventLoopMeter &meter) {
+        const qint64 wall = meter.stop();
+        overallWall = std::max(overallWall, wall);
+        overallCpu = std::max(overallCpu, meter.longestCpuGap());
+        return wall;
+    };
 
     // ---- a save plus the reload ----
     double best = 1e18;
@@ -114,7 +122,7 @@ int main(int argc, char **argv)
         runTask(QuestionEditorSave::save(draft, env.userId, QuestionRowStore::database(env.userId)), 600000);
         runTask(scope.questionList().reload(), 600000);
         best = std::min(best, ms(t));
-        saveBlock = std::max(saveBlock, meter.stop());
+        saveBlock = std::max(saveBlock, keep(meter));
         bareBest = std::min(bareBest, bareSelectAndList(dbPath, env.userId, userFolder));
     }
     std::printf("  editor save + list reload:                       %8.1f ms\n", best);
@@ -140,7 +148,7 @@ int main(int argc, char **argv)
         t.start();
         runTask(QuestionEditorSave::save(draft, env.userId, QuestionRowStore::database(env.userId)), 600000);
         picturesBest = std::min(picturesBest, ms(t));
-        picturesBlock = std::max(picturesBlock, meter.stop());
+        picturesBlock = std::max(picturesBlock, keep(meter));
 
         const QString copies = work.path() + QStringLiteral("/copies%1").arg(round);
         QDir().mkpath(copies);
@@ -181,15 +189,14 @@ int main(int argc, char **argv)
         t.start();
         const QuestionEditorDraft draft = runTask(QuestionEditorDraft::prepareAsync(QuestionType::Point, point), 600000);
         pointBest = std::min(pointBest, ms(t));
-        pointBlock = std::max(pointBlock, meter.stop());
+        pointBlock = std::max(pointBlock, keep(meter));
         if (draft.picture.size != QSize(6000, 4000))
             std::printf("  the picture read as %dx%d\n", draft.picture.size.width(), draft.picture.size.height());
     }
     std::printf("  Point editor on a 24-megapixel picture: ready in %.1f ms; longest block %.1f ms (goal 50 ms)\n",
                 pointBest, double(pointBlock) / 1e6);
 
-    const qint64 longest = overall.stop();
     std::printf("  longest event-loop block across all: %.1f ms (goal 50 ms; on this thread's CPU %.1f ms)\n",
-                double(longest) / 1e6, double(overall.longestCpuGap()) / 1e6);
+                double(overallWall) / 1e6, double(overallCpu) / 1e6);
     return 0;
 }

@@ -148,8 +148,10 @@ QCoro::Task<Question> QuestionEditorSave::save(const QuestionEditorDraft &draft,
                 if (QFileInfo(copy.source).isSymLink())
                     throw UnsafePathError(QStringLiteral("Refused: \"%1\" is a symbolic link").arg(copy.source));
                 made.push_back(copy);
-                FileUtil::saveFileSync(copy.target, copy.source);
-                if (!QFileInfo(copy.target).isFile())
+                // The target is a new name: QFile::copy lets the kernel copy
+                // the bytes (copy_file_range), which large pictures need.
+                QFile::remove(copy.target);
+                if (!QFile::copy(copy.source, copy.target))
                     throw AppError(QStringLiteral("The file \"%1\" cannot be copied.").arg(copy.source));
             }
         } catch (...) {
