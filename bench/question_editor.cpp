@@ -120,8 +120,17 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         runTask(QuestionEditorSave::save(draft, env.userId, QuestionRowStore::database(env.userId)), 600000);
+        const qint64 saved = meter.elapsedNs();
+        meter.countGapUpTo(saved);
+        const qint64 saveOnly = meter.stop();
+        meter.start();
         runTask(scope.questionList().reload(), 600000);
         best = std::min(best, ms(t));
+        const qint64 reloadOnly = meter.stop();
+        meter.start();
+        std::printf("    round %d: save block %.1f ms, reload block %.1f ms\n", round, double(saveOnly) / 1e6,
+                    double(reloadOnly) / 1e6);
+        saveBlock = std::max({saveBlock, saveOnly, reloadOnly});
         saveBlock = std::max(saveBlock, keep(meter));
         bareBest = std::min(bareBest, bareSelectAndList(dbPath, env.userId, userFolder));
     }
