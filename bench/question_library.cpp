@@ -32,39 +32,6 @@ namespace {
 
 using A = OldQuestionArchive::Answer;
 
-// Every question folder of the user listed, as the reload's tidying does.
-int listFolders(const QString &userFolder, const std::vector<QString> &questionIds)
-{
-    int files = 0;
-    for (const QString &id : questionIds)
-        files += int(QDir(userFolder + QLatin1Char('/') + id).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
-    return files;
-}
-
-double bareSelectAndList(const QString &dbPath, const QString &userId, const QString &userFolder)
-{
-    QElapsedTimer t;
-    t.start();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM QUESTION WHERE userId = ? ORDER BY id", -1, &st, nullptr);
-    const QByteArray user = userId.toUtf8();
-    sqlite3_bind_text(st, 1, user.constData(), int(user.size()), SQLITE_TRANSIENT);
-    std::vector<QString> ids;
-    const int columns = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        QStringList row;
-        for (int c = 0; c < columns; ++c)
-            row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
-        ids.push_back(row.at(1));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    listFolders(userFolder, ids);
-    return ms(t);
-}
-
 double unzipQuietly(const QString &archive, const QString &folder)
 {
     return runQuietly(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), folder});

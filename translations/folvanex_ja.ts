@@ -844,6 +844,21 @@ Then you can add various files you need.</source>
     </message>
 </context>
 <context>
+    <name>EditorMediaControl</name>
+    <message>
+        <source>Select a Movie or Image file.</source>
+        <translation>映像または画像ファイルを選択します</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Unsupport %1</source>
+        <translation>未対応 %1</translation>
+    </message>
+</context>
+<context>
     <name>ExitCodeDialog</name>
     <message>
         <source>Cancel</source>
@@ -980,6 +995,17 @@ Then you can add various files you need.</source>
     <message>
         <source>Back</source>
         <translation>戻る</translation>
+    </message>
+</context>
+<context>
+    <name>FillBlankEditor</name>
+    <message>
+        <source>Correct answer for question %1 is not set</source>
+        <translation>設問%1の正解が設定されていません</translation>
+    </message>
+    <message>
+        <source>%1 is not found in the question</source>
+        <translation>設問に%1が見つかりません</translation>
     </message>
 </context>
 <context>
@@ -1683,6 +1709,13 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>PointPictureView</name>
+    <message>
+        <source>Tap to choose a picture.</source>
+        <translation>タップして画像を選択してください</translation>
+    </message>
+</context>
+<context>
     <name>ProfileDialog</name>
     <message>
         <source>Cancel</source>
@@ -1970,6 +2003,168 @@ Please select the operation for each question.</source>
     <message>
         <source>The question books could not be published:</source>
         <translation>クエスチョンブックを公開できませんでした:</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionEditor</name>
+    <message>
+        <source>Detail is required.</source>
+        <translation>設問は必須です。</translation>
+    </message>
+    <message>
+        <source>There is following error.</source>
+        <translation>次のエラーがあります</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionEditorDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Add Question</source>
+        <translation>設問の追加</translation>
+    </message>
+    <message>
+        <source>Please select a question type.</source>
+        <translation>設問形式を選択してください</translation>
+    </message>
+    <message>
+        <source>EXAMINATION</source>
+        <translation>試験</translation>
+    </message>
+    <message>
+        <source>QUESTIONNAIRE</source>
+        <translation>アンケート</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionEditorLogic</name>
+    <message>
+        <source>Edit Question [ %1 ]</source>
+        <translation>設問編集 [ %1 ]</translation>
+    </message>
+    <message>
+        <source>Create Question [ %1 ]</source>
+        <translation>設問作成 [ %1 ]</translation>
+    </message>
+    <message>
+        <source>The question could not be saved.</source>
+        <translation>設問を保存できませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionEditorPage</name>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Please input question detail.</source>
+        <translation>ここに設問の文章をいれてください</translation>
+    </message>
+    <message>
+        <source>Require the answer</source>
+        <translation>回答を必須にする</translation>
+    </message>
+    <message>
+        <source>Answer</source>
+        <translation>回答</translation>
+    </message>
+    <message>
+        <source>Each line is a canddiate answer. Select the checkbox for the correct answer.</source>
+        <translation>１行１行が回答候補になります。正答には右側のチェックボックスを選択してください。</translation>
+    </message>
+    <message>
+        <source>Each line is a canddiate answer.</source>
+        <translation>１行１行が回答候補になります。</translation>
+    </message>
+    <message>
+        <source>Please set the answers in the correct order from the top.</source>
+        <translation>上から正しい順番になるように回答を設定してください</translation>
+    </message>
+    <message>
+        <source>You can create a fill-blank question by clicking Add blank and correct answer input fields button.
+The part where the number is enclosed in Half-width double brackets is the fill-blank answer column.</source>
+        <translation>回答欄と正解入力欄を追加をクリックすると穴埋め問題を作成できます。
+数字が半角２重括弧で囲まれた部分が穴埋め回答欄になります。</translation>
+    </message>
+    <message>
+        <source>Change picture</source>
+        <translation>画像を変更</translation>
+    </message>
+    <message>
+        <source>Please tap on the picture to add a pin. The correct answer is shown with a green pin.</source>
+        <translation>写真をタップしてピンを追加してください。 正解は緑色のピンで示されます。 </translation>
+    </message>
+    <message>
+        <source>Add blank and correct answer input fields</source>
+        <translation>回答欄と正解入力欄を追加</translation>
+    </message>
+    <message>
+        <source>Add candidate answer</source>
+        <translation>答の候補を追加</translation>
+    </message>
+    <message>
+        <source>Each line is a canddiate answer. You can set it as the initial value by selecting the check box.</source>
+        <translation>１行１行が回答候補になります。右側のチェックボックスを選択すると初期値として設定できます。</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>タイプ</translation>
+    </message>
+    <message>
+        <source>Radio Button</source>
+        <translation>ラジオボタン</translation>
+    </message>
+    <message>
+        <source>CheckBox</source>
+        <translation>チェックボックス</translation>
+    </message>
+    <message>
+        <source>Drop Down</source>
+        <translation>ドロップダウンリスト</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Please tap and enter text.</source>
+        <translation>タップしてテキストを入力してください</translation>
+    </message>
+    <message>
+        <source>Correct</source>
+        <translation>正解</translation>
+    </message>
+    <message>
+        <source>Correct paired answer</source>
+        <translation>正しい回答の組</translation>
+    </message>
+    <message>
+        <source>Input %1</source>
+        <translation>回答欄 %1</translation>
+    </message>
+    <message>
+        <source>Please input correct answer</source>
+        <translation>正解を入力してください</translation>
+    </message>
+    <message>
+        <source>Add value input field</source>
+        <translation>正答欄を追加</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>タイトル</translation>
+    </message>
+    <message>
+        <source>Correct Answer</source>
+        <translation>正解</translation>
     </message>
 </context>
 <context>

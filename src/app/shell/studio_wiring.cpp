@@ -1,8 +1,10 @@
 #include "app/shell/studio_wiring.h"
 
+#include "app/editors/question_editor_dialog.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
 #include "app/session/state_scope.h"
+#include "app/shell/media_widget_wiring.h"
 #include "app/studio/bookpage/question_book_page.h"
 
 #include <QPointer>
@@ -18,15 +20,41 @@ QCoro::Task<> openQuestionBookPage(QPointer<StateScope> scope, StudioPorts ports
     QPointer<QObject> shown(page);
     co_await untilDestroyed(shown);
 }
+QuestionEditorDialog::Options editorOptions()
+{
+    QuestionEditorDialog::Options options;
+    options.media = MediaWidgetWiring::port();
+    return options;
+}
+
+QCoro::Task<> showEditDialog(QPointer<StateScope> scope, QuestionType type, Question question)
+{
+    if (!scope)
+        co_return;
+    QuestionEditorDialog::Options options = editorOptions();
+    co_await QuestionEditorDialog::openStored(*scope, type, std::move(question), std::move(options));
+}
+
+QCoro::Task<> showNewQuestionDialog(QPointer<StateScope> scope)
+{
+    if (!scope)
+        co_return;
+    QuestionEditorDialog::Options options = editorOptions();
+    co_await QuestionEditorDialog::openNew(*scope, std::move(options));
+}
 } // namespace
 
 StudioPorts StudioWiring::ports(StateScope &scope)
 {
     StudioPorts ports;
+    QPointer<StateScope> guard(&scope);
+    ports.showEditDialog = [guard](QuestionType type, Question question) {
+        return showEditDialog(guard, type, std::move(question));
+    };
+    ports.showNewQuestionDialog = [guard] { return showNewQuestionDialog(guard); };
     // The book page opens no further book page: it gets the ports as they
     // are before that one is set.
     const StudioPorts pagePorts = ports;
-    QPointer<StateScope> guard(&scope);
     ports.openQuestionBookPage = [guard, pagePorts] { return openQuestionBookPage(guard, pagePorts); };
     return ports;
 }

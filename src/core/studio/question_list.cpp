@@ -117,33 +117,28 @@ QCoro::Task<> QuestionList::tidy(std::vector<Question> questions, QDateTime star
     const QString userId = RecordContext::signedInUserId();
     if (userId != _loginUser.userId.value_or(QStringLiteral("-1")))
         co_return;
-    std::vector<TidyJob> jobs;
-    for (const Question &question : questions) {
-        if (!question.contentFileName || !question.questionId)
-            continue;
-        TidyJob job;
-        try {
-            // Refuses an id that is no UUID or a user id that could climb:
-            // such a record names no folder of ours.
-            job.folder = QuestionDirs::questionDirPath(userId, *question.questionId);
-        } catch (const UnsafePathError &) {
-            continue;
-        }
-        job.keep << *question.contentFileName;
-        if (question.imageFileName)
-            job.keep << *question.imageFileName;
-        if (question.answers)
-            for (const Answer &answer : *question.answers)
-                if (answer.imageFileName)
-                    job.keep << *answer.imageFileName;
-        jobs.push_back(std::move(job));
-    }
-    if (jobs.empty())
-        co_return;
-    // Thousands of folders are listed off the event loop.
-    auto work = [jobs = std::move(jobs), started] {
-        for (const TidyJob &job : jobs)
+    // Thousands of folders are named and listed off the event loop.
+    auto work = [questions = std::move(questions), userId, started] {
+        for (const Question &question : questions) {
+            if (!question.contentFileName || !question.questionId)
+                continue;
+            TidyJob job;
+            try {
+                // Refuses an id that is no UUID or a user id that could
+                // climb: such a record names no folder of ours.
+                job.folder = QuestionDirs::questionDirPath(userId, *question.questionId);
+            } catch (const UnsafePathError &) {
+                continue;
+            }
+            job.keep << *question.contentFileName;
+            if (question.imageFileName)
+                job.keep << *question.imageFileName;
+            if (question.answers)
+                for (const Answer &answer : *question.answers)
+                    if (answer.imageFileName)
+                        job.keep << *answer.imageFileName;
             tidyFolder(job.folder, job.keep, started);
+        }
     };
     co_await onWorker<void>(std::move(work));
 }

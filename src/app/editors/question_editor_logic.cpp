@@ -1,0 +1,373 @@
+#include "app/editors/question_editor_logic.h"
+
+#include "app/kit/dialogs/alert_util.h"
+#include "app/session/state_scope.h"
+#include "base/async.h"
+#include "base/format_util.h"
+#include "base/log.h"
+#include "l10n/app_localizations.h"
+#include "platform/file_picking.h"
+#include "questions/question_dirs.h"
+
+#include <QPointer>
+
+namespace {
+
+QCoro::Task<> logicEmptyTempFolder()
+{
+    try {
+        if (QuestionDirs::isInitialised())
+            co_await QuestionDirs::questionTempDir().clear();
+    } catch (...) {
+        // Leftovers do no harm: the next editor empties the folder again.
+    }
+}
+
+QCoro::Task<> logicShowAlert(QString message)
+{
+    const QString title;
+    co_await AlertUtil::show(std::move(message), title);
+}
+
+QCoro::Task<std::optional<PickedFile>> logicPickOne(QString purpose)
+{
+    const QList<PickedFile> picked = co_await FilePicking::pickFile(purpose);
+    if (picked.isEmpty())
+        co_return std::nullopt;
+    co_return picked.first();
+}
+
+QString logicErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+QuestionEditorLogic::QuestionEditorLogic(StateScope &scope, QuestionEditorDraft draft, Hooks hooks, QObject *parent)
+    : QObject(parent), _scope(scope), _draft(std::move(draft)), _hooks(std::move(hooks))
+{
+    if (!_hooks.alert)
+        _hooks.alert = &logicShowAlert;
+    if (!_hooks.pickFile)
+        _hooks.pickFile = &logicPickOne;
+    if (!_hooks.store)
+        _hooks.store = &QuestionRowStore::database;
+}
+
+QCoro::Task<QuestionEditorDraft> QuestionEditorLogic::prepare(QuestionType type, std::optional<Question> question)
+{
+    QuestionEditorDraft draft = co_await QuestionEditorDraft::prepareAsync(type, std::move(question));
+    co_return draft;
+}
+
+QString QuestionEditorLogic::title() const
+{
+    const QString name = L10n::get().questionType(HandleEnum::enumToString(_draft.type));
+    return _draft.isEditing() ? tr("Edit Question [ %1 ]").arg(name) : tr("Create Question [ %1 ]").arg(name);
+}
+
+void QuestionEditorLogic::touch(bool rows)
+{
+    if (rows)
+        emit rowsChanged();
+    emit changed();
+}
+
+QCoro::Task<> QuestionEditorLogic::alert(QString message)
+{
+    auto show = _hooks.alert;
+    co_await show(std::move(message));
+}
+
+void QuestionEditorLogic::setDescription(const QString &text)
+{
+    if (_draft.description == text)
+        return;
+    _draft.description = text;
+    touch();
+}
+
+void QuestionEditorLogic::setAnswerRequired(bool value)
+{
+    _draft.answerRequired = value;
+    touch();
+}
+
+QCoro::Task<> QuestionEditorLogic::pickMedia()
+{
+    QPointer<QuestionEditorLogic> self(this);
+    auto pick = _hooks.pickFile;
+    const std::optional<PickedFile> picked = co_await pick(QStringLiteral("media"));
+    if (!picked || !self)
+        co_return;
+    std::exception_ptr failure;
+    ++self->_picking;
+    try {
+        const QString name = co_await QuestionEditorDraft::copyPicked(picked->path, picked->name,
+                                                                      UuidUtil::newV4UuidString());
+        if (self)
+            self->_draft.usePickedMedia(name, picked->name);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    --self->_picking;
+    if (failure) {
+        co_await self->alert(logicErrorText(failure));
+        co_return;
+    }
+    self->touch();
+}
+
+void QuestionEditorLogic::removeMedia()
+{
+    _draft.removeMedia();
+    touch();
+}
+
+void QuestionEditorLogic::addTextRow()
+{
+    if (!_draft.textRows.add().isEmpty())
+        touch(true);
+}
+
+void QuestionEditorLogic::editTextRow(const QString &id, const QString &text)
+{
+    _draft.textRows.edit(id, text);
+    touch();
+}
+
+void QuestionEditorLogic::pressTextRowMark(const QString &id)
+{
+    const TextAnswerRow *row = _draft.textRows.find(id);
+    if (!row)
+        return;
+    const bool value = !row->correct;
+    if (_draft.type == QuestionType::Selective)
+        _draft.textRows.toggle(value, _draft.subtype != QStringLiteral("CheckBox"), id);
+    else
+        _draft.textRows.setCorrect(id, value);
+    touch();
+}
+
+void QuestionEditorLogic::removeTextRow(const QString &id)
+{
+    _draft.textRows.remove(id);
+    touch(true);
+}
+
+void QuestionEditorLogic::reorderTextRow(int oldIndex, int newIndex)
+{
+    _draft.textRows.reorder(oldIndex, newIndex);
+    touch(true);
+}
+
+void QuestionEditorLogic::setSubtype(const QString &subtype)
+{
+    _draft.subtype = subtype;
+    _draft.textRows.reset(subtype != QStringLiteral("CheckBox"));
+    // The marks change shape.
+    touch(true);
+}
+
+void QuestionEditorLogic::addPair()
+{
+    if (!_draft.pairs.add().isEmpty())
+        touch(true);
+}
+
+void QuestionEditorLogic::editPair(const QString &id, const QString &left, const QString &right)
+{
+    _draft.pairs.edit(id, left, right);
+    touch();
+}
+
+void QuestionEditorLogic::removePair(const QString &id)
+{
+    _draft.pairs.remove(id);
+    touch(true);
+}
+
+QString QuestionEditorLogic::addBlank()
+{
+    const QString marker = _draft.blanks.add();
+    if (marker.isEmpty())
+        return marker;
+    _draft.description += marker;
+    touch(true);
+    return marker;
+}
+
+void QuestionEditorLogic::addBlankValue(const QString &blankId)
+{
+    _draft.blanks.addValue(blankId);
+    touch(true);
+}
+
+void QuestionEditorLogic::editBlankValue(const QString &blankId, const QString &valueId, const QString &text)
+{
+    _draft.blanks.updateValue(blankId, valueId, text);
+    touch();
+}
+
+QCoro::Task<> QuestionEditorLogic::addPicture()
+{
+    QPointer<QuestionEditorLogic> self(this);
+    if (!_draft.pictures.canAdd())
+        co_return;
+    auto pick = _hooks.pickFile;
+    const std::optional<PickedFile> picked = co_await pick(QStringLiteral("image"));
+    if (!picked || !self)
+        co_return;
+    std::exception_ptr failure;
+    ++self->_picking;
+    try {
+        const QString id = UuidUtil::newV4UuidString();
+        const QString name = co_await QuestionEditorDraft::copyPicked(picked->path, picked->name, id);
+        if (self)
+            self->_draft.pictures.add(id, name, picked->name);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    --self->_picking;
+    if (failure) {
+        co_await self->alert(logicErrorText(failure));
+        co_return;
+    }
+    self->touch(true);
+}
+
+void QuestionEditorLogic::editPicture(const QString &id, const QString &text)
+{
+    _draft.pictures.edit(id, text);
+    touch();
+}
+
+void QuestionEditorLogic::setPictureCorrect(const QString &id, bool correct)
+{
+    _draft.pictures.setCorrect(id, correct);
+    touch();
+}
+
+void QuestionEditorLogic::removePicture(const QString &id)
+{
+    _draft.pictures.remove(id);
+    touch(true);
+}
+
+QCoro::Task<> QuestionEditorLogic::pickPointPicture()
+{
+    QPointer<QuestionEditorLogic> self(this);
+    auto pick = _hooks.pickFile;
+    const std::optional<PickedFile> picked = co_await pick(QStringLiteral("image"));
+    if (!picked || !self)
+        co_return;
+    std::exception_ptr failure;
+    ++self->_picking;
+    try {
+        PointPicture read = co_await QuestionEditorDraft::readPickedPicture(picked->path, picked->name);
+        if (self)
+            self->_draft.picture = std::move(read);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    --self->_picking;
+    if (failure) {
+        co_await self->alert(logicErrorText(failure));
+        co_return;
+    }
+    self->touch();
+}
+
+void QuestionEditorLogic::tapPicture(double x, double y, double shownWidth, double shownHeight)
+{
+    if (!_draft.pins.tap(x, y, shownWidth, shownHeight).isEmpty())
+        touch(true);
+}
+
+void QuestionEditorLogic::editPin(const QString &id, std::optional<bool> correct, std::optional<QString> title)
+{
+    _draft.pins.edit(id, correct, std::move(title));
+    touch();
+}
+
+void QuestionEditorLogic::removePin(const QString &id)
+{
+    _draft.pins.remove(id);
+    touch(true);
+}
+
+QCoro::Task<bool> QuestionEditorLogic::save()
+{
+    if (_saving)
+        co_return false;
+    if (commitPending)
+        commitPending();
+    QPointer<QuestionEditorLogic> self(this);
+    QPointer<StateScope> scope(&_scope);
+    const QString refusal = _draft.refusal();
+    if (!refusal.isEmpty()) {
+        co_await alert(refusal);
+        co_return false;
+    }
+    _saving = true;
+    touch();
+    const QString userId = _scope.questionModel().userInfo().userId.value_or(QStringLiteral("-1"));
+    QuestionRowStore store = _hooks.store(userId);
+    // The draft is copied: the screen may go while the save runs.
+    const QuestionEditorDraft draft = _draft;
+    std::exception_ptr failure;
+    try {
+        co_await QuestionEditorSave::save(draft, userId, std::move(store));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Log::writeLogLine(QStringLiteral("The question was not saved: ") + logicErrorText(failure));
+        if (!self)
+            co_return false;
+        self->_saving = false;
+        self->touch();
+        co_await self->alert(tr("The question could not be saved.") + QLatin1Char('\n') + logicErrorText(failure));
+        co_return false;
+    }
+    // The list shows what is stored before the editor goes.
+    if (!scope)
+        co_return true;
+    std::exception_ptr reloadFailure;
+    try {
+        co_await scope->questionList().reload();
+    } catch (...) {
+        reloadFailure = std::current_exception();
+    }
+    if (reloadFailure)
+        Log::writeLogLine(QStringLiteral("The question list was not read again: ") + logicErrorText(reloadFailure));
+    if (!self)
+        co_return true;
+    self->_saving = false;
+    self->leavePage();
+    co_return true;
+}
+
+void QuestionEditorLogic::leavePage()
+{
+    leave(_scope);
+}
+
+void QuestionEditorLogic::leave(StateScope &scope)
+{
+    scope.questionsViewStateProvider.set(QuestionsViewState::view);
+    fireAndForget(logicEmptyTempFolder());
+}

@@ -1,0 +1,210 @@
+// The question dialog as the studio opens it: the type picker's tabs and
+// tiles, a stored question opened straight into its editor, the refusals and
+// failures that keep an editor open, and a save that ends with the dialog
+// closed and the studio's list read again. Real widgets, offscreen.
+
+#include "editors/editors_fixture.h"
+
+#include "app/editors/editor_media_control.h"
+#include "app/editors/point_picture_view.h"
+#include "app/editors/question_editor_dialog.h"
+#include "app/editors/question_editor_page.h"
+#include "base/async.h"
+#include "base/stack_trace.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+class EditorDialogTest : public EditorsFixture {
+protected:
+    QStringList alerts;
+    bool failStore = false;
+
+    void SetUp() override
+    {
+        EditorsFixture::SetUp();
+        showNavigator();
+    }
+    QuestionEditorDialog::Options options()
+    {
+        QuestionEditorDialog::Options o;
+        o.hooks.alert = [this](QString message) -> QCoro::Task<> {
+            alerts << message;
+            co_return;
+        };
+        o.hooks.store = [this](const QString &user) {
+            QuestionRowStore store = QuestionRowStore::database(user);
+            if (failStore)
+                store.update = [](Question) -> QCoro::Task<int> {
+                    throw AppError(QStringLiteral("database is locked"));
+                    co_return 0;
+                };
+            return store;
+        };
+        return o;
+    }
+    // Starts a task and tells when it has completed.
+    static std::shared_ptr<bool> started(QCoro::Task<> task)
+    {
+        auto done = std::make_shared<bool>(false);
+        auto run = [](QCoro::Task<> t, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            co_await std::move(t);
+            *flag = true;
+        };
+        fireAndForget(run(std::move(task), done));
+        return done;
+    }
+    QuestionEditorDialog *dialog() const { return qobject_cast<QuestionEditorDialog *>(nav->topDialog()); }
+    static QStringList tileTypes(QuestionEditorDialog *d)
+    {
+        QStringList names;
+        for (QPushButton *tile : d->tiles())
+            names << HandleEnum::enumToString(d->tileType(tile));
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(EditorDialogTest, ThePickerOpensOnTheExamTabWithItsTilesInOrder)
+{
+    auto done = started(QuestionEditorDialog::openNew(*scope, options(), nav));
+    ASSERT_TRUE(dialog());
+    QuestionEditorDialog *d = dialog();
+    EXPECT_EQ(d->tab(), QuestionsEditTabState::exam);
+    EXPECT_EQ(tileTypes(d), (QStringList{"FillBlank", "Order", "Point", "Connect", "SelPic", "Select"}));
+    QTest::mouseClick(d->tabButton(QuestionsEditTabState::questionnaire), Qt::LeftButton);
+    EXPECT_EQ(tileTypes(d), (QStringList{"Selective", "Scale", "FreeText"}));
+    // The active tab's button changes nothing.
+    QTest::mouseClick(d->tabButton(QuestionsEditTabState::questionnaire), Qt::LeftButton);
+    EXPECT_EQ(d->tab(), QuestionsEditTabState::questionnaire);
+    EXPECT_EQ(d->tiles().front()->text(), QStringLiteral("Selective"));
+    d->done(0);
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+
+    // The next add opens on the exam tab again.
+    auto again = started(QuestionEditorDialog::openNew(*scope, options(), nav));
+    EXPECT_EQ(dialog()->tab(), QuestionsEditTabState::exam);
+    dialog()->done(0);
+    ASSERT_TRUE(waitUntil([&] { return *again; }));
+}
+
+TEST_F(EditorDialogTest, AStoredScaleQuestionOpensStraightIntoItsEditor)
+{
+    Question q;
+    q.questionId = UuidUtil::newV4UuidString();
+    q.type = QStringLiteral("Scale");
+    q.description = QStringLiteral("Rate the course");
+    q.additionalValues = Json{{"answerRequied", true}};
+    const Question before = store(q);
+    auto done = started(QuestionEditorDialog::openStored(*scope, QuestionType::Scale, before, options(), nav));
+    ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->editorPage(); }));
+    QuestionEditorPage *page = dialog()->editorPage();
+    EXPECT_FALSE(dialog()->pickerPage()->isVisible());
+    EXPECT_EQ(page->titleLabel()->text(), QStringLiteral("Edit Question [ 10-Point Scale ]"));
+    EXPECT_EQ(page->detailField()->toPlainText(), QStringLiteral("Rate the course"));
+    ASSERT_TRUE(page->requiredBox());
+    EXPECT_TRUE(page->requiredBox()->isChecked());
+    // Toggled twice: saved as it was.
+    page->requiredBox()->click();
+    page->requiredBox()->click();
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    EXPECT_EQ(storedById(*before.questionId)->additionalValues.value("answerRequired", false), true);
+}
+
+TEST_F(EditorDialogTest, ANewQuestionIsRefusedUntilItHasADetailThenStoredAndListed)
+{
+    auto done = started(QuestionEditorDialog::openNew(*scope, options(), nav));
+    ASSERT_TRUE(dialog());
+    // Media left over from an editor that was never left properly.
+    write(tempDir() + QStringLiteral("/leftover.mp4"), "old");
+    runTask(dialog()->chooseType(QuestionType::Select));
+    EXPECT_TRUE(filesIn(tempDir()).isEmpty());
+    QuestionEditorPage *page = dialog()->editorPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->titleLabel()->text(), QStringLiteral("Create Question [ Multiple Choice ]"));
+    const QList<QLineEdit *> fields = page->rowsArea()->findChildren<QLineEdit *>(QStringLiteral("rowField"));
+    ASSERT_EQ(fields.size(), 4);
+    QTest::keyClicks(fields[1], QStringLiteral("Tokyo"));
+
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(alerts, QStringList{"Detail is required."});
+    EXPECT_EQ(dialog()->editorPage(), page);
+    EXPECT_FALSE(*done);
+
+    QTest::keyClicks(page->detailField(), QStringLiteral("Capital of Japan?"));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    // The list was read again before the dialog's task completed.
+    ASSERT_EQ(scope->questionList().state().size(), 1u);
+    const Question saved = scope->questionList().state().front();
+    EXPECT_EQ(saved.type, QStringLiteral("Select"));
+    ASSERT_EQ(saved.answers->size(), 1u);
+    EXPECT_EQ(saved.answers->front().value, QStringLiteral("Tokyo"));
+}
+
+TEST_F(EditorDialogTest, AFailedStoreShowsItsErrorAndKeepsTheEditorOpen)
+{
+    Question q;
+    q.questionId = UuidUtil::newV4UuidString();
+    q.type = QStringLiteral("Order");
+    q.description = QStringLiteral("Sort them");
+    const Question before = store(q);
+    failStore = true;
+    auto done = started(QuestionEditorDialog::openStored(*scope, QuestionType::Order, before, options(), nav));
+    ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->editorPage(); }));
+    QuestionEditorPage *page = dialog()->editorPage();
+    page->detailField()->setPlainText(QStringLiteral("Sort them now"));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+    EXPECT_TRUE(alerts.front().contains(QStringLiteral("database is locked")));
+    EXPECT_EQ(dialog()->editorPage(), page);
+    EXPECT_TRUE(page->saveButton()->isEnabled());
+    EXPECT_EQ(storedById(*before.questionId)->description, QStringLiteral("Sort them"));
+    QTest::mouseClick(page->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+}
+
+TEST_F(EditorDialogTest, TapsOnThePointPicturePlacePinsAndSaveKeepsATitleStillBeingTyped)
+{
+    QuestionEditorDialog::Options o = options();
+    o.hooks.pickFile = [this](QString) -> QCoro::Task<std::optional<PickedFile>> {
+        co_return PickedFile{QStringLiteral("map.png"), picture(home.path() + QStringLiteral("/picked/map.png"), QSize(200, 100))};
+    };
+    auto done = started(QuestionEditorDialog::openNew(*scope, o, nav));
+    runTask(dialog()->chooseType(QuestionType::Point));
+    QuestionEditorPage *page = dialog()->editorPage();
+    auto *view = page->findChild<PointPictureView *>();
+    ASSERT_TRUE(view);
+    runTask(page->logic().pickPointPicture());
+    ASSERT_TRUE(waitUntil([&] { return !view->pictureRect().isEmpty(); }));
+    const QRectF shown = view->pictureRect();
+    for (int i = 0; i < 7; ++i)
+        QTest::mouseClick(view, Qt::LeftButton, {},
+                          QPoint(int(shown.left() + shown.width() * 0.25), int(shown.top() + shown.height() * 0.5)));
+    const PointQuestionAnswerList &pins = page->logic().draft().pins;
+    ASSERT_EQ(pins.count(), 6);
+    EXPECT_NEAR(pins.pins[0].x, 0.25, 0.02);
+    EXPECT_NEAR(pins.pins[0].y, 0.5, 0.02);
+
+    QTest::keyClicks(page->detailField(), QStringLiteral("Where is the station?"));
+    QApplication::processEvents();
+    const QList<QLineEdit *> titles = page->rowsArea()->findChildren<QLineEdit *>(QStringLiteral("pinTitleField"));
+    ASSERT_EQ(titles.size(), 6);
+    titles[0]->setFocus();
+    QTest::keyClicks(titles[0], QStringLiteral("Station"));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    const std::vector<Question> all = stored();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].answers->at(0).title, QStringLiteral("Station"));
+    EXPECT_EQ(all[0].originalFileName, QStringLiteral("map.png"));
+}
