@@ -57,8 +57,8 @@ protected:
     }
     void TearDown() override
     {
-        if (nav)
-            Navigator::resetForTest();
+        navigator.reset();
+        nav = nullptr;
         L10n::load(QLocale(QStringLiteral("en")));
         QuestionDatabase::waitForReadsForTesting();
         QCoreApplication::processEvents();
@@ -70,12 +70,14 @@ protected:
         RecordContext::reset();
     }
 
+    std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
     // The window's navigator, shown, for the tests of the screens.
     void showNavigator()
     {
         L10n::load(QLocale(QStringLiteral("en")));
-        nav = Navigator::instance();
+        navigator = std::make_unique<Navigator>();
+        nav = navigator.get();
         nav->resize(900, 900);
         nav->push(new QWidget, Navigator::homeRoute());
         nav->show();

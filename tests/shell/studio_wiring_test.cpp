@@ -53,8 +53,8 @@ TEST(StudioWiring, OpensTheQuestionBookPageOverTheNavigatorUntilClosed)
 
 TEST(StudioWiring, OpensTheQuestionEditorsOverTheNavigatorUntilClosed)
 {
-    Navigator::resetForTest();
-    Navigator *nav = Navigator::instance();
+    auto navigator = std::make_unique<Navigator>();
+    Navigator *nav = navigator.get();
     nav->resize(800, 600);
     nav->push(new QWidget, Navigator::homeRoute());
     auto scope = std::make_unique<StateScope>();
@@ -91,5 +91,5 @@ TEST(StudioWiring, OpensTheQuestionEditorsOverTheNavigatorUntilClosed)
     fireAndForget(openAndMark(ports.showNewQuestionDialog, late));
     EXPECT_TRUE(waitUntil([&] { return late; }));
     EXPECT_EQ(nav->topDialog(), nullptr);
-    Navigator::resetForTest();
+    navigator.reset();
 }

@@ -185,6 +185,11 @@ QCoro::Task<> QuestionEditorDialog::openNew(StateScope &scope, Options options, 
 {
     auto *dialog = new QuestionEditorDialog(scope, std::move(options));
     Navigator *nav = navigator ? navigator : Navigator::instance();
+    if (!nav) {
+        // No window to show it in (the program is closing).
+        delete dialog;
+        co_return;
+    }
     Navigator::DialogOptions route = dialog->routeOptions();
     route.barrierDismissible = false;
     QPointer<StateScope> guard(&scope);
@@ -213,6 +218,11 @@ QCoro::Task<> QuestionEditorDialog::openStored(StateScope &scope, QuestionType t
         co_return;
     auto *dialog = new QuestionEditorDialog(*guard, std::move(*draft), std::move(options));
     Navigator *nav = navigator ? navigator : Navigator::instance();
+    if (!nav) {
+        // No window to show it in (the program is closing).
+        delete dialog;
+        co_return;
+    }
     Navigator::DialogOptions route = dialog->routeOptions();
     route.barrierDismissible = false;
     const int result = co_await nav->showDialog(dialog, route);
