@@ -124,9 +124,9 @@ std::vector<Row> rows()
         // ---- Connect: whole keys
         {"connect right", connect, links({cow, dog, cat}), true, true,
          expected("Connect", false, true, 6, "indexes", {1, 2, 0})},
-        {"connect crossed over ids that end alike", connect,
-         links({{"r_11", "l_1"}, {"r_111", "l_11"}, {"r_1", "l_111"}}), false, true,
-         expected("Connect", false, false, 6, "indexes", {2, 0, 1})},
+        // Every wrong key ends with the right id, and one pair is right.
+        {"connect crossed over ids that end alike", connect, links({cow, {"r_1", "l_11"}, {"r_11", "l_1"}}), false,
+         true, expected("Connect", false, false, 6, "indexes", {1, 2, 0})},
         {"connect with a link missing", connect, links({dog, cat}), false, false,
          expected("Connect", false, false, 6, "indexes", {0, 1})},
         // ---- FillBlank: exact texts, any accepted one
