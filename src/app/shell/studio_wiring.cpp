@@ -3,6 +3,7 @@
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
 #include "app/session/state_scope.h"
+#include "app/shell/question_book_wiring.h"
 #include "app/studio/bookpage/question_book_page.h"
 
 #include <QPointer>
@@ -23,10 +24,15 @@ QCoro::Task<> openQuestionBookPage(QPointer<StateScope> scope, StudioPorts ports
 StudioPorts StudioWiring::ports(StateScope &scope)
 {
     StudioPorts ports;
-    // The book page opens no further book page: it gets the ports as they
-    // are before that one is set.
-    const StudioPorts pagePorts = ports;
     QPointer<StateScope> guard(&scope);
+    ports.startQuestionBookPreview = [guard]() -> QCoro::Task<> {
+        if (!guard)
+            return RunnerWiring::openPreviewStartPage(RunnerContext());
+        return RunnerWiring::openPreviewStartPage(RunnerWiring::context(*guard, Navigator::instance()));
+    };
+    // The book page opens no further book page: it gets the ports as they
+    // are before that one is set (its preview run included).
+    const StudioPorts pagePorts = ports;
     ports.openQuestionBookPage = [guard, pagePorts] { return openQuestionBookPage(guard, pagePorts); };
     return ports;
 }

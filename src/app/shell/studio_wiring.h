@@ -7,9 +7,9 @@ class StateScope;
 namespace StudioWiring {
 
 // What the studio's pages over the window's root scope reach outside the
-// studio: the question book page, pushed on the window's navigator. The
-// question editor and question execution are not part of the program yet:
-// their ports keep saying so.
+// studio: the question book page and the preview run's start page, pushed on
+// the window's navigator. The question editor is not part of the program
+// yet: its ports keep saying so.
 StudioPorts ports(StateScope &scope);
 
 } // namespace StudioWiring
