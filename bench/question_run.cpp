@@ -1,8 +1,9 @@
 // Running a question book. Prints, each beside its baseline and goal:
 // - one Next (answer stored, run advanced, next answer page built) in a book
 //   of 1,000 questions beside one in a book of 10 (goal: within 1.5x);
-// - the result record of 500 answers with its JSON text and Base64 beside a
-//   bare nlohmann::ordered_json dump of the same content (goal: within 3x);
+// - the result record of 500 answers (built from the answer states) with its
+//   JSON text and Base64 beside a bare nlohmann::ordered_json of the same
+//   content built and dumped (goal: within 3x);
 // - storing the pause record of a 1,000-answer run beside writing the same
 //   text with QSettings directly (goal: within 2x);
 // - preparing a run of 30 Point questions with 24-megapixel pictures beside
@@ -177,10 +178,11 @@ int main(int argc, char **argv)
             const QuestionBookResult &record = model.getQuestionBookResult(userId, UserEnvironment::current("1", "2"));
             const Json request = ResultSender::createRequest(model, record);
             recordMs += msOf(clock);
-            const Json same = record.toJson();
+            // The same content built as an ordered_json from its plain values
+            // and dumped.
             QElapsedTimer bare;
             bare.start();
-            const std::string text = same.dump();
+            const std::string text = record.toJson().dump();
             bareMs += msOf(bare);
             if (request.empty() || text.empty())
                 return 1;
@@ -311,13 +313,19 @@ int main(int argc, char **argv)
         nav->push(start);
         nav->show();
         waitUntil([&] { return start->startButton() && start->startButton()->isEnabled(); }, 10000);
-        EventLoopMeter meter;
-        meter.start();
+        // The longest block of each phase: Start, the Nexts, the finish.
         QElapsedTimer clock;
         clock.start();
+        EventLoopMeter startMeter;
+        startMeter.start();
         start->startButton()->click();
         ExecQuestionsPage *run = nullptr;
         waitUntil([&] { return (run = qobject_cast<ExecQuestionsPage *>(nav->currentPage())) != nullptr; }, 10000);
+        waitUntil([] { return false; }, 20);
+        startMeter.countGapUpTo(startMeter.elapsedNs());
+        const qint64 startBlock = startMeter.stop();
+        EventLoopMeter nextMeter;
+        nextMeter.start();
         int steps = 0;
         while (run && !run->resultScreen()) {
             auto *select = qobject_cast<ExecSelectQuestionsPage *>(run->answerPage());
@@ -328,14 +336,20 @@ int main(int argc, char **argv)
             waitUntil([&] { return run->answerPage() != select || run->resultScreen(); }, 5000);
             ++steps;
         }
+        waitUntil([] { return false; }, 20);
+        nextMeter.countGapUpTo(nextMeter.elapsedNs());
+        const qint64 nextBlock = nextMeter.stop();
+        EventLoopMeter finishMeter;
+        finishMeter.start();
         if (run && run->doneButton())
             run->doneButton()->click();
         waitUntil([&] { return nav->currentPage() == start; }, 20000);
-        meter.countGapUpTo(meter.elapsedNs());
-        const qint64 blocked = meter.stop();
-        std::printf("a published run of %d questions from Start to the sent result: %lld ms, longest event-loop block "
-                    "%.1f ms (goal: 50 ms); results on the server: %d\n",
-                    steps, (long long)clock.elapsed(), blocked / 1e6,
+        finishMeter.countGapUpTo(finishMeter.elapsedNs());
+        const qint64 finishBlock = finishMeter.stop();
+        std::printf("a published run of %d questions from Start to the sent result: %lld ms; longest event-loop block "
+                    "%.1f ms at Start, %.1f ms over the Nexts, %.1f ms at the finish (goal: 50 ms); results on the "
+                    "server: %d\n",
+                    steps, (long long)clock.elapsed(), startBlock / 1e6, nextBlock / 1e6, finishBlock / 1e6,
                     serverThread.server().requestCount(QStringLiteral("/api/saveQAEXResult")));
     }
     Navigator::resetForTest();

@@ -253,3 +253,33 @@ TEST(RunScreens, APreviewSendsNothing)
     EXPECT_EQ(env.server.requestCount(QStringLiteral("/api/saveQAEXResult")), 0);
     EXPECT_TRUE(env.resultFiles().isEmpty());
 }
+
+TEST(RunScreens, AScaleStartsFromItsOwnAnswerInEveryRun)
+{
+    ExecScreensEnv env;
+    auto book = std::make_shared<QuestionBook>(QStringLiteral("Draft"), QStringLiteral("Ques"), 5, std::nullopt,
+                                               std::vector<Question>{question("Scale", {}), question("Scale", {})});
+    env.scope.currentQuestionBookProvider.set(book);
+    auto *start = new QuestionBookStartPage(env.context(), true);
+    env.nav->push(start);
+    // The first run is left while its slider stands at 7.
+    env.startRun(start);
+    auto *scale = env.shown<ExecScaleQuestionsPage>();
+    ASSERT_TRUE(scale);
+    scale->slider()->setValue(7);
+    scale->abortButton()->click();
+    env.choose(ExecDialogs::choseAbort);
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start; }));
+    // The next run starts at 1, and so does its second Scale question.
+    env.startRun(start);
+    scale = env.shown<ExecScaleQuestionsPage>();
+    ASSERT_TRUE(scale);
+    EXPECT_EQ(scale->slider()->value(), 1);
+    scale->slider()->setValue(4);
+    scale->nextButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto *shown = env.shown<ExecScaleQuestionsPage>();
+        return shown && shown->headerLabel()->text().contains(QStringLiteral("2/2"));
+    }));
+    EXPECT_EQ(env.shown<ExecScaleQuestionsPage>()->slider()->value(), 1);
+}

@@ -1,8 +1,8 @@
 #include "runner/exec_question_model.h"
 
 #include "questions/question_type.h"
+#include "base/path_safety.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 
 // ---------------------------------------------------------------- results
@@ -114,18 +114,20 @@ void ExecQuestionModel::initQuestionsNow()
         results->put(question.questionId.value_or(QString()), state);
         if (state->kind() != QuestionType::Point || folder.isEmpty())
             continue;
-        const std::optional<QString> picture = question.imageFilePath(folder + QLatin1Char('/')
-                                                                      + question.questionId.value_or(QString()));
-        if (!picture || !QFileInfo(*picture).isFile())
+        // Only names that stay inside the question's folder: a single safe
+        // component each (reading a header needs no more than that).
+        const QString id = question.questionId.value_or(QString());
+        const QString name = question.imageFileName.value_or(QString());
+        if (!PathSafety::isSafeName(id) || !PathSafety::isSafeName(name))
             continue;
-        // The header holds the size; the picture itself is never decoded.
+        const std::optional<QString> picture = folder + QLatin1Char('/') + id + QLatin1Char('/') + name;
+        // The header holds the size (as stored, like every picture size of
+        // the program); the picture itself is never decoded. A missing file
+        // has none.
         QImageReader reader(*picture);
-        reader.setAutoTransform(true);
-        QSize size = reader.size();
+        const QSize size = reader.size();
         if (!size.isValid())
             continue;
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-            size.transpose();
         pinQuestionImageSizeMap->insert(*question.questionId, QSizeF(size));
     }
 }

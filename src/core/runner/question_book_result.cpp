@@ -77,9 +77,11 @@ Json QuestionBookResult::toJson() const
     return json;
 }
 
-QString QuestionBookResult::toJsonString() const
+QString QuestionBookResult::toJsonString() const { return QString::fromUtf8(toJsonBytes()); }
+
+QByteArray QuestionBookResult::toJsonBytes() const
 {
-    return fromStd(toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
+    return QByteArray::fromStdString(toJson().dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 QString QuestionBookResult::timeText(const QDateTime &time)

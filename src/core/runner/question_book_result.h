@@ -67,6 +67,8 @@ public:
     Json toJson() const;
     // Compact JSON, non-ASCII characters written as themselves.
     QString toJsonString() const;
+    // The same text as UTF-8 bytes.
+    QByteArray toJsonBytes() const;
 
     // The time in UTC as 2025-03-04T05:06:07.123Z (the microseconds, never
     // kept by QDateTime, are not written).

@@ -59,7 +59,7 @@ std::shared_ptr<QuestionResult> QuestionResult::create(const Question &question,
     const std::optional<QuestionType> type = HandleEnum::tryFromStringEnum(question.type.value_or(QString()));
     if (!type)
         return nullptr;
-    const std::vector<Answer> answers = question.answers.value_or(std::vector<Answer>{});
+    const std::vector<Answer> &answers = question.answers ? *question.answers : answer_states::noAnswers;
     auto selection = [&](auto state, bool fromCorrect) {
         for (const Answer &answer : answers)
             state->resluts.insert(answer.id, fromCorrect && answer.correct.value_or(false));

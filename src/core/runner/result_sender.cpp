@@ -18,8 +18,7 @@ Json ResultSender::createRequest(const ExecQuestionModel &model, const QuestionB
     request["date"] = toStd(record.endTime);
     request["overwritable"] = !model.limitToOneResponse();
     request["resultId"] = toStd(record.id);
-    const QByteArray text = record.toJsonString().toUtf8();
-    request["result"] = text.toBase64().toStdString();
+    request["result"] = record.toJsonBytes().toBase64().toStdString();
     return request;
 }
 
