@@ -347,9 +347,12 @@ int main(int argc, char **argv)
         finishMeter.countGapUpTo(finishMeter.elapsedNs());
         const qint64 finishBlock = finishMeter.stop();
         std::printf("a published run of %d questions from Start to the sent result: %lld ms; longest event-loop block "
-                    "%.1f ms at Start, %.1f ms over the Nexts, %.1f ms at the finish (goal: 50 ms); results on the "
-                    "server: %d\n",
+                    "%.1f ms at Start, %.1f ms over the Nexts, %.1f ms at the finish (goal: 50 ms); in this thread's "
+                    "own CPU time %.1f, %.1f and %.1f ms (a loaded machine adds waiting for a core to the former); "
+                    "results on the server: %d\n",
                     steps, (long long)clock.elapsed(), startBlock / 1e6, nextBlock / 1e6, finishBlock / 1e6,
+                    startMeter.longestCpuGap() / 1e6, nextMeter.longestCpuGap() / 1e6,
+                    finishMeter.longestCpuGap() / 1e6,
                     serverThread.server().requestCount(QStringLiteral("/api/saveQAEXResult")));
     }
     Navigator::resetForTest();
