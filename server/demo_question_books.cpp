@@ -136,8 +136,14 @@ void DemoQuestionBooks::fill(FolvanexServer &server, const FolvanexServer::User 
                    DemoMedia::picture(600, 800, QColor(0xb7, 0x1c, 0x1c), QStringLiteral("Safety Check")));
     store(server, owner, exam, time);
 
+    Json session = question("Selective", QStringLiteral("Which session did you attend?"),
+                            Json::array({choice(QStringLiteral("Morning"), false), choice(QStringLiteral("Afternoon"), false),
+                                         choice(QStringLiteral("Evening"), false)}),
+                            0);
+    session["subtype"] = "Radio";
+    session["answerRequired"] = true;
     Json feedbackQuestions = Json::array(
-        {question("Scale", QStringLiteral("How useful was the training?"), Json::array(), 0),
+        {question("Scale", QStringLiteral("How useful was the training?"), Json::array(), 0), session,
          question("FreeText", QStringLiteral("What would you change?"), Json::array(), 0)});
     Published feedback =
         publish(owner, QStringLiteral("Training Feedback"), "Ques", feedbackQuestions, time);

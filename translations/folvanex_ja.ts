@@ -45,6 +45,33 @@
     </message>
 </context>
 <context>
+    <name>AbstractExecQuestionPage</name>
+    <message>
+        <source>Exit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>Score</source>
+        <translation>スコア</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>スキップ</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>中断</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>中止</translation>
+    </message>
+</context>
+<context>
     <name>AccountLogic</name>
     <message>
         <source>The saved sign-in could not be deleted from the system&apos;s secure storage.</source>
@@ -859,6 +886,167 @@ Then you can add various files you need.</source>
     </message>
 </context>
 <context>
+    <name>ExecDialogs</name>
+    <message>
+        <source>EXAMINATION</source>
+        <translation>試験</translation>
+    </message>
+    <message>
+        <source>QUESTIONNAIRE</source>
+        <translation>アンケート</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>スキップ</translation>
+    </message>
+    <message>
+        <source>Alert</source>
+        <translation>アラート</translation>
+    </message>
+    <message>
+        <source>No answer specified.</source>
+        <translation>答えが指定されていません</translation>
+    </message>
+    <message>
+        <source>Please answer.</source>
+        <translation>回答をお願いします</translation>
+    </message>
+    <message>
+        <source>Do you want to skip this question? 
+The skipped question will be incorrect.</source>
+        <translation>この設問をスキップしますか？ 
+スキップした設問は不正解となります。</translation>
+    </message>
+    <message>
+        <source>Do you want to pause the %1?</source>
+        <translation>%1を中断しますか?</translation>
+    </message>
+    <message>
+        <source>Your answers up to this point will be saved
+and you can resume later</source>
+        <translation>ここまでの回答内容は保存され
+あとで再開できます</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>続ける</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>中断</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>中止</translation>
+    </message>
+    <message>
+        <source>Do you want to abort the %1?</source>
+        <translation>%1を中止しますか?</translation>
+    </message>
+    <message>
+        <source>Your answers up to this point will be lost</source>
+        <translation>ここまでの回答内容は失われます</translation>
+    </message>
+    <message>
+        <source>Do you want to exit the %1?</source>
+        <translation>%1を終了しますか？?</translation>
+    </message>
+    <message>
+        <source>&apos;Pause&apos; will save your answer content. You can
+resume later.
+If you &apos;Abort&apos;, your answer content will be lost.</source>
+        <translation>&apos;中断&apos;は回答内容を保存します。あとで
+再開できます。
+&apos;中止&apos;すると回答内容は失われます。</translation>
+    </message>
+    <message>
+        <source>The answer result could not be sent to the server. 
+It will be sent at the next time of synchronization with the server.</source>
+        <translation>回答結果をサーバーに送信できませんでした。
+今回の回答結果は次回サーバー同期時に送信されます。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>The answer result could not be sent to the server, and it could not be kept for a later sending:
+%1</source>
+        <translation>回答結果をサーバーに送信できず、後で送信するための保存もできませんでした:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>ExecFreeTextQuestionsPage</name>
+    <message>
+        <source>Enter your answer</source>
+        <translation>回答を入力してください</translation>
+    </message>
+</context>
+<context>
+    <name>ExecQuestionContentFileWidget</name>
+    <message>
+        <source>Enlarge</source>
+        <translation>拡大</translation>
+    </message>
+</context>
+<context>
+    <name>ExecQuestionsPage</name>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Thank you for your Participation!</source>
+        <translation>回答ありがとうございます。</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>%1 Min</source>
+        <translation>%1 分</translation>
+    </message>
+    <message>
+        <source>Total Points</source>
+        <translation>合計点</translation>
+    </message>
+    <message>
+        <source>%1 Pt</source>
+        <translation>%1 Pt</translation>
+    </message>
+    <message>
+        <source> Pt</source>
+        <translation> Pt</translation>
+    </message>
+</context>
+<context>
+    <name>ExecScaleQuestionsPage</name>
+    <message>
+        <source>1 is the lowest and 10 is the highest.</source>
+        <translation>1が最低評価で、10が最高評価です。</translation>
+    </message>
+</context>
+<context>
+    <name>ExecSelectiveQuestionsPage</name>
+    <message>
+        <source>Please select</source>
+        <translation>選択してください</translation>
+    </message>
+</context>
+<context>
+    <name>ExecUnavailableQuestionsPage</name>
+    <message>
+        <source>This kind of question cannot be answered in this version. Press Next to go on; the question counts as skipped.</source>
+        <translation>この種類の設問はこのバージョンでは回答できません。「次へ」で先に進みます。この設問はスキップ扱いになります。</translation>
+    </message>
+</context>
+<context>
     <name>ExitCodeDialog</name>
     <message>
         <source>Cancel</source>
@@ -878,6 +1066,13 @@ Then you can add various files you need.</source>
     <message>
         <source>Exit Code</source>
         <translation>解除コード</translation>
+    </message>
+</context>
+<context>
+    <name>ExpandExecQuestionContentFileWidget</name>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
     </message>
 </context>
 <context>
@@ -1928,6 +2123,61 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>QuestionBookStartPage</name>
+    <message>
+        <source>EXAMINATION</source>
+        <translation>試験</translation>
+    </message>
+    <message>
+        <source>QUESTIONNAIRE</source>
+        <translation>アンケート</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>%1 Min</source>
+        <translation>%1 分</translation>
+    </message>
+    <message>
+        <source>Number of %1</source>
+        <translation>%1の数</translation>
+    </message>
+    <message>
+        <source>Total Points</source>
+        <translation>合計点</translation>
+    </message>
+    <message>
+        <source>Execution is permitted only once</source>
+        <translation>実行は1回のみ許可されています</translation>
+    </message>
+    <message>
+        <source>Already answered(sending is pending).</source>
+        <translation>すでに回答済み(送信保留中)です</translation>
+    </message>
+    <message>
+        <source>Already answered.</source>
+        <translation>すでに回答済みです</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>開始</translation>
+    </message>
+    <message>
+        <source>Resume with saved data</source>
+        <translation>保存したデータで再開</translation>
+    </message>
+    <message>
+        <source>File has not been downloaded yet</source>
+        <translation>ファイルはまだダウンロードされていません</translation>
+    </message>
+</context>
+<context>
     <name>QuestionBooksTab</name>
     <message>
         <source>Question Books</source>
@@ -2165,6 +2415,13 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>Correct Answer</source>
         <translation>正解</translation>
+    </message>
+</context>
+<context>
+    <name>QuestionContentView</name>
+    <message>
+        <source>Unsupport </source>
+        <translation>未対応 </translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,8 @@
 #include "app/shell/app_startup.h"
 #include "app/kit/error_view.h"
 #include "app/shell/burger_menu.h"
+#include "app/runner/question_book_start_page.h"
+#include "base/async.h"
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
 #include "app/session/connectivity.h"
@@ -188,8 +190,8 @@ TEST_F(MainWindowTest, BooksAreListedAtStartAndAfterASignInWithoutARefresh)
 
 // Every screen that does not exist yet says exactly "This function is not
 // available yet." and nothing else: the pages of the menu, and (as a toast,
-// with nothing opened) the access-code entry, a tapped file and a question
-// book.
+// with nothing opened) the access-code entry; a question book, which exists,
+// opens its start page instead.
 TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
 {
     const QString notAvailable = QStringLiteral("This function is not available yet.");
@@ -214,9 +216,24 @@ TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
                      [&toasts](const QString &text) { toasts << text; });
     const int routes = nav->routeCount();
     emit page.menu()->dialogRequested(QStringLiteral("accessCode"));
-    runTask(page.openQuestionBook(nullptr));
     QApplication::processEvents();
-    EXPECT_EQ(toasts, (QStringList{notAvailable, notAvailable}));
+    EXPECT_EQ(toasts, (QStringList{notAvailable}));
+    EXPECT_EQ(nav->routeCount(), routes);
+
+    // A question book opens its start page over the book list, until closed.
+    auto book = std::make_shared<PublishedQuestionBook>();
+    book->id = QStringLiteral("0a0a0a0a-1111-4222-8333-444455556666");
+    book->setTitle(QStringLiteral("Quiz"));
+    bool closed = false;
+    auto open = [](MainPage &p, PublishedQuestionBookPtr b, bool &done) -> QCoro::Task<> {
+        co_await p.openQuestionBook(std::move(b));
+        done = true;
+    };
+    fireAndForget(open(page, book, closed));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionBookStartPage *>(nav->currentPage()) != nullptr; }));
+    EXPECT_EQ(toasts, (QStringList{notAvailable}));
+    nav->pop();
+    EXPECT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(nav->routeCount(), routes);
 }
 

@@ -9,6 +9,7 @@
 #include "studio/question_state_access.h"
 #include "questions/question_type.h"
 #include "studio/questionnaire_result_list.h"
+#include "runner/exec_question_model.h"
 #include "app/session/state_holder.h"
 
 #include <QObject>
@@ -32,6 +33,7 @@ public:
         , questionModelStateProvider([this] { return new QuestionModel(this); }, QString(), this)
         , questionsViewStateProvider([] { return QuestionsViewState::view; }, QString(), this)
         , currentQuestionBookProvider([] { return QuestionBookPtr(); }, QStringLiteral("QuestionBook"), this)
+        , currentExecQuestionModel([] { return ExecQuestionModelPtr(); }, QStringLiteral("exec_question_model"), this)
         , _questionListFilter([] { return QString(); }, QString(), this)
         , _questionBooksListFilter([] { return QString(); }, QString(), this)
     {
@@ -55,6 +57,9 @@ public:
     StateHolder<QuestionsViewState> questionsViewStateProvider;
     // The question book being worked on in the studio; none at start.
     StateHolder<QuestionBookPtr> currentQuestionBookProvider;
+    // The run of a question book in progress, replaced by a copy after every
+    // step; none before the first run.
+    StateHolder<ExecQuestionModelPtr> currentExecQuestionModel;
     // The studio's search texts (questions, books).
     StateHolder<QString> _questionListFilter;
     StateHolder<QString> _questionBooksListFilter;

@@ -343,11 +343,14 @@ void MainPage::showMenuDialog(const QString &name)
 
 bool MainPage::bookListShown() { return _shown == bookList; }
 
-QCoro::Task<> MainPage::openQuestionBook(PublishedQuestionBookPtr)
+QCoro::Task<> MainPage::openQuestionBook(PublishedQuestionBookPtr book)
 {
-    // The question runner does not exist yet.
-    LoadingManager::notAvailable();
-    co_return;
+    if (!_scope || !_navigator)
+        co_return;
+    if (book && _scope->currentPublishedQuestionBookProvider.value() != book)
+        _scope->currentPublishedQuestionBookProvider.set(book);
+    RunnerContext context = RunnerWiring::context(*_scope, _navigator);
+    co_await RunnerWiring::openPublishedStartPage(std::move(context));
 }
 
 QCoro::Task<> MainPage::openBook(BookPtr book)

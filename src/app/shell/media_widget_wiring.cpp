@@ -9,6 +9,8 @@ MediaWidgetPort MediaWidgetWiring::port()
     MediaWidgetPort port;
     port.make = [](const QString &path, bool thumbnailMode, QWidget *parent) -> QWidget * {
         const ViewerPageKinds kinds = ViewerPageKinds::defaults();
+        if (!kinds.media)
+            return nullptr;
         MediaPageArgs args;
         args.path = path;
         args.thumbnailMode = thumbnailMode;

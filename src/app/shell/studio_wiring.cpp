@@ -5,6 +5,7 @@
 #include "app/kit/page_close_watch.h"
 #include "app/session/state_scope.h"
 #include "app/shell/media_widget_wiring.h"
+#include "app/shell/question_book_wiring.h"
 #include "app/studio/bookpage/question_book_page.h"
 
 #include <QPointer>
@@ -52,8 +53,13 @@ StudioPorts StudioWiring::ports(StateScope &scope)
         return showEditDialog(guard, type, std::move(question));
     };
     ports.showNewQuestionDialog = [guard] { return showNewQuestionDialog(guard); };
+    ports.startQuestionBookPreview = [guard]() -> QCoro::Task<> {
+        if (!guard)
+            return RunnerWiring::openPreviewStartPage(RunnerContext());
+        return RunnerWiring::openPreviewStartPage(RunnerWiring::context(*guard, Navigator::instance()));
+    };
     // The book page opens no further book page: it gets the ports as they
-    // are before that one is set.
+    // are before that one is set (its preview run included).
     const StudioPorts pagePorts = ports;
     ports.openQuestionBookPage = [guard, pagePorts] { return openQuestionBookPage(guard, pagePorts); };
     return ports;

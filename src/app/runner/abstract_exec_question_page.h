@@ -1,0 +1,84 @@
+#pragma once
+
+#include "runner/exec_question_model.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+class RunLogic;
+
+// The common frame of the answer pages: the app bar with the book's title
+// and the exit button, the header line (kind, position, points), the
+// question's media and description above the page's own answer area, and the
+// exam or questionnaire bar (Skip, Next, Pause, Abort).
+//
+// A page writes its answer into the question's answer state (at the latest
+// in writeAnswer()), then Next decides: an exam question not answered asks
+// for an answer or a skip; a required questionnaire question not answered
+// asks for an answer only.
+class AbstractExecQuestionPage : public QWidget {
+    Q_OBJECT
+public:
+    AbstractExecQuestionPage(RunLogic &logic, const ExecQuestionModel &model, QWidget *parent = nullptr);
+
+    const Question &question() const { return _question; }
+    QuestionResultPtr state() const { return _state; }
+
+    // The Next button's action.
+    QCoro::Task<> next();
+    // The Skip button's action.
+    QCoro::Task<> skip();
+    QCoro::Task<> pause();
+    QCoro::Task<> abort();
+    // The app bar's exit button: Pause, Abort or Continue.
+    QCoro::Task<> exit();
+
+    // ---- parts (tests and the gallery) ----
+    QToolButton *skipButton() const { return _skip; }
+    QToolButton *nextButton() const { return _next; }
+    QToolButton *pauseButton() const { return _pause; }
+    QToolButton *abortButton() const { return _abort; }
+    QToolButton *exitButton() const { return _exit; }
+    QLabel *headerLabel() const { return _header; }
+    QWidget *mediaWidget() const { return _media; }
+
+    static bool isExamType(const QString &type);
+
+protected:
+    // Puts the page's own answer area under the description.
+    void setAnswerArea(QWidget *area);
+    // Writes what the page still holds into the answer state.
+    virtual void writeAnswer() {}
+    // Whether the answer counts as given for Next (the state's own rule).
+    virtual bool filledIn() const;
+    // Order questions go on without asking.
+    virtual bool asksForAnswer() const { return true; }
+    // A page that cannot take an answer: Next goes on with the question
+    // skipped.
+    virtual bool answerable() const { return true; }
+    void leave(bool skip);
+
+    RunLogic &_logic;
+
+private:
+    void openMedia();
+
+    Question _question;
+    QuestionResultPtr _state;
+    bool _exam = false;
+    bool _published = false;
+    bool _bookIsExam = false;
+    QString _mediaPath;
+    QVBoxLayout *_content = nullptr;
+    QLabel *_header = nullptr;
+    QWidget *_media = nullptr;
+    QToolButton *_skip = nullptr;
+    QToolButton *_next = nullptr;
+    QToolButton *_pause = nullptr;
+    QToolButton *_abort = nullptr;
+    QToolButton *_exit = nullptr;
+    bool _busy = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/runner/runner_context.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class AbstractExecQuestionPage;
+class QToolButton;
+class QVBoxLayout;
+class RunLogic;
+
+// The page a question book runs on: the answer page of the current question,
+// made anew after every step, and after the last question the result screen,
+// whose done button sends (or keeps) the result of a published book and
+// closes the page.
+class ExecQuestionsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExecQuestionsPage(RunnerContext context, QWidget *parent = nullptr);
+
+    RunLogic &logic() { return *_logic; }
+    // The answer page shown; null on the result screen.
+    AbstractExecQuestionPage *answerPage() const;
+    QWidget *resultScreen() const { return _result; }
+    QToolButton *doneButton() const { return _done; }
+
+    // The done button's action.
+    QCoro::Task<> done();
+
+    // The answer page for the current question of the run.
+    static AbstractExecQuestionPage *pageFor(RunLogic &logic, const ExecQuestionModel &model);
+
+signals:
+    // The page asks to be closed (pause, abort, done).
+    void closeRequested();
+
+private:
+    void rebuild();
+    QWidget *buildResultScreen(ExecQuestionModel &model);
+
+    RunLogic *_logic;
+    QVBoxLayout *_layout;
+    QPointer<QWidget> _shown;
+    QWidget *_result = nullptr;
+    QToolButton *_done = nullptr;
+    bool _sending = false;
+};

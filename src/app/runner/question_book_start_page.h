@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/runner/runner_context.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class StartLogic;
+
+// The page before a run: the book's cover with its kind, title, time,
+// number of questions and (exam) total points, the once-only and
+// already-answered messages, the start button and, when a paused run is
+// kept, the resume box. A published book comes from the scope's
+// currentPublishedQuestionBookProvider; a preview (no pause, no sending) from
+// currentQuestionBookProvider.
+class QuestionBookStartPage : public QWidget {
+    Q_OBJECT
+public:
+    QuestionBookStartPage(RunnerContext context, bool preview, QWidget *parent = nullptr);
+
+    StartLogic &logic() { return *_logic; }
+    // Reads the pause record and draws the page anew.
+    QCoro::Task<> reload();
+    // The start button's action: starts the run and waits until its page
+    // closes, then shows the book's present state.
+    QCoro::Task<> start();
+
+    // ---- parts (tests and the gallery) ----
+    QPushButton *startButton() const { return _start; }
+    QCheckBox *resumeBox() const { return _resume; }
+    QToolButton *backButton() const { return _back; }
+    QLabel *onceOnlyLabel() const { return _onceOnly; }
+    QLabel *answeredLabel() const { return _answered; }
+    QWidget *infoRow() const { return _info; }
+
+    // "EXAMINATION" / "QUESTIONNAIRE".
+    static QString kindWord(bool exam);
+
+signals:
+    void closeRequested();
+
+private:
+    void rebuild();
+
+    StartLogic *_logic;
+    QLabel *_title = nullptr;
+    QVBoxLayout *_column = nullptr;
+    QWidget *_content = nullptr;
+    QToolButton *_back = nullptr;
+    QPushButton *_start = nullptr;
+    QCheckBox *_resume = nullptr;
+    QLabel *_onceOnly = nullptr;
+    QLabel *_answered = nullptr;
+    QWidget *_info = nullptr;
+    bool _running = false;
+};

@@ -1,0 +1,141 @@
+#include "app/runner/question_content_file.h"
+
+#include "questions/question.h"
+#include "runner/exec_question_model.h"
+#include "base/file_util.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+CoverPicture::CoverPicture(QPixmap picture, QWidget *parent) : QWidget(parent), _picture(std::move(picture))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void CoverPicture::paintEvent(QPaintEvent *)
+{
+    if (_picture.isNull() || width() <= 0 || height() <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF scaled = QSizeF(_picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
+                        scaled.height());
+    painter.setClipRect(rect());
+    painter.drawPixmap(target, _picture, QRectF(_picture.rect()));
+}
+
+QWidget *QuestionContentView::getQuestionContentFile(const QString &path, bool thumbnail,
+                                                           const MediaWidgetPort &media, QWidget *parent)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return nullptr;
+    const QString kind = FileUtil::getAttachmentType(QFileInfo(path).fileName()).value_or(QString());
+    if (kind == QLatin1String("Image")) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        // Big pictures are read at a size a screen can use.
+        const QSize full = reader.size();
+        if (full.isValid() && (full.width() > 2048 || full.height() > 2048))
+            reader.setScaledSize(full.scaled(2048, 2048, Qt::KeepAspectRatio));
+        const QImage image = reader.read();
+        if (image.isNull())
+            return nullptr;
+        return new CoverPicture(QPixmap::fromImage(image), parent);
+    }
+    if (kind == QLatin1String("Audio") || kind == QLatin1String("Video")) {
+        if (media.make) {
+            QWidget *page = media.make(path, thumbnail, parent);
+            if (page)
+                return page;
+        }
+        auto *name = new QLabel(QFileInfo(path).fileName(), parent);
+        name->setAlignment(Qt::AlignCenter);
+        return name;
+    }
+    auto *unsupported = new QLabel(tr("Unsupport ") + path, parent);
+    unsupported->setWordWrap(true);
+    unsupported->setAlignment(Qt::AlignCenter);
+    return unsupported;
+}
+
+QString QuestionContentView::contentPath(const ExecQuestionModel &model, const Question &question)
+{
+    if (!question.contentFileName || question.contentFileName->isEmpty() || !question.questionId)
+        return QString();
+    const QString folder = model.baseDirPath();
+    if (folder.isEmpty())
+        return QString();
+    return question.contentFilePath(folder + QLatin1Char('/') + *question.questionId).value_or(QString());
+}
+
+ExecQuestionContentFileWidget::ExecQuestionContentFileWidget(const QString &path, const MediaWidgetPort &media,
+                                                             QWidget *parent)
+    : QWidget(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 5, 5, 0);
+    _view = QuestionContentView::getQuestionContentFile(path, false, media);
+    if (!_view) {
+        setFixedHeight(0);
+        return;
+    }
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("mediaBox"));
+    box->setStyleSheet(QStringLiteral("#mediaBox{background:white;border:1px solid rgb(216,216,216);border-radius:6px;}"));
+    box->setFixedHeight(200);
+    auto *inner = new QVBoxLayout(box);
+    inner->setContentsMargins(1, 1, 1, 1);
+    inner->addWidget(_view);
+    outer->addWidget(box);
+    auto *enlarge = new QToolButton(this);
+    enlarge->setObjectName(QStringLiteral("enlargeMedia"));
+    enlarge->setIcon(QIcon(QStringLiteral(":/images/questions/icon_enlarge.svg")));
+    enlarge->setIconSize(QSize(19, 19));
+    enlarge->setAutoRaise(true);
+    enlarge->setToolTip(tr("Enlarge"));
+    connect(enlarge, &QToolButton::clicked, this, &ExecQuestionContentFileWidget::enlargeRequested);
+    _enlarge = enlarge;
+    enlarge->raise();
+}
+
+void ExecQuestionContentFileWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // On the box's top right corner, 5 outside it.
+    if (_enlarge)
+        _enlarge->setGeometry(width() - 24, 0, 24, 24);
+}
+
+ExpandExecQuestionContentFileWidget::ExpandExecQuestionContentFileWidget(const QString &path,
+                                                                         const MediaWidgetPort &media, QWidget *parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (QWidget *view = QuestionContentView::getQuestionContentFile(path, false, media))
+        layout->addWidget(view);
+    auto *back = new QToolButton(this);
+    back->setObjectName(QStringLiteral("closeMedia"));
+    back->setIcon(QIcon(QStringLiteral(":/icons/back.svg")));
+    back->setStyleSheet(QStringLiteral("QToolButton{background:rgba(255,255,255,200);border-radius:14px;}"));
+    back->setIconSize(QSize(24, 24));
+    back->setGeometry(5, 5, 32, 32);
+    back->setToolTip(tr("Back"));
+    back->raise();
+    connect(back, &QToolButton::clicked, this, &ExpandExecQuestionContentFileWidget::closeRequested);
+}
+
+void ExpandExecQuestionContentFileWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    emit closeRequested();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/session/media_widget_port.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+class ExecQuestionModel;
+class Question;
+
+// A picture scaled to cover its box: it fills the box and is cropped where
+// the proportions differ.
+class CoverPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit CoverPicture(QPixmap picture, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap _picture;
+};
+
+// How a question's media file is shown.
+class QuestionContentView : public QObject {
+    Q_OBJECT
+public:
+    // A view of the file: a picture, the media page (through the port) for
+    // audio and video, "Unsupport <path>" for any other kind; null when no
+    // file is there or it cannot be read.
+    static QWidget *getQuestionContentFile(const QString &path, bool thumbnail, const MediaWidgetPort &media,
+                                           QWidget *parent = nullptr);
+    // The media file of a question in the run's book folder; empty when the
+    // question names none or the name is unsafe.
+    static QString contentPath(const ExecQuestionModel &model, const Question &question);
+};
+
+// The current question's media inside an answer page: a framed box 200
+// high with an enlarge button that opens the full-page view. Nothing (an
+// empty box of no height) when the question has no media or it cannot be
+// shown.
+class ExecQuestionContentFileWidget : public QWidget {
+    Q_OBJECT
+public:
+    ExecQuestionContentFileWidget(const QString &path, const MediaWidgetPort &media, QWidget *parent = nullptr);
+    bool showsMedia() const { return _view != nullptr; }
+    QWidget *view() const { return _view; }
+
+signals:
+    void enlargeRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *_view = nullptr;
+    QWidget *_enlarge = nullptr;
+};
+
+// The same media on the whole page, with a back arrow; a tap anywhere
+// closes it.
+class ExpandExecQuestionContentFileWidget : public QWidget {
+    Q_OBJECT
+public:
+    ExpandExecQuestionContentFileWidget(const QString &path, const MediaWidgetPort &media, QWidget *parent = nullptr);
+
+signals:
+    void closeRequested();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};

@@ -1,0 +1,72 @@
+#include "app/runner/run_logic.h"
+
+#include "app/session/state_scope.h"
+#include "runner/result_data_handler.h"
+
+RunLogic::RunLogic(RunnerContext context, QObject *parent) : QObject(parent), _context(std::move(context)) {}
+
+ExecQuestionModelPtr RunLogic::model() const
+{
+    return _context.scope ? _context.scope->currentExecQuestionModel.value() : nullptr;
+}
+
+void RunLogic::publish(const ExecQuestionModel &model)
+{
+    if (_context.scope)
+        _context.scope->currentExecQuestionModel.set(std::make_shared<ExecQuestionModel>(model.copy()));
+}
+
+void RunLogic::setNextQuestionParams(bool skip)
+{
+    const ExecQuestionModelPtr current = model();
+    if (!current || !current->currentQuestion())
+        return;
+    ExecQuestionModel next = current->copy();
+    const Question &question = *next.currentQuestion();
+    if (QuestionResultPtr state = next.resultFor(question)) {
+        state->question = question;
+        state->skip = skip;
+    }
+    next.advance();
+    publish(next);
+}
+
+QCoro::Task<> RunLogic::pause()
+{
+    const ExecQuestionModelPtr current = model();
+    if (!current || !current->isPublished || !_context.pauses)
+        co_return;
+    const ResultData record = current->pauseRecord();
+    co_await _context.pauses->addData(record);
+    current->results->clear();
+}
+
+void RunLogic::abort()
+{
+    if (const ExecQuestionModelPtr current = model())
+        current->results->clear();
+}
+
+QCoro::Task<RunLogic::Finish> RunLogic::finish()
+{
+    Finish finish;
+    const ExecQuestionModelPtr current = model();
+    if (!current)
+        co_return finish;
+    const QString userId = _context.userId ? _context.userId() : QStringLiteral("-1");
+    const UserEnvironment environment = _context.environment ? _context.environment() : UserEnvironment();
+    const QuestionBookResult record = current->getQuestionBookResult(userId, environment);
+    if (!current->isPublished || !_context.sendResult)
+        co_return finish;
+    const Json request = ResultSender::createRequest(*current, record);
+    QPointer<StateScope> scope = _context.scope;
+    const ResultSender::Report report = co_await _context.sendResult(request, current->publishedQuestionBook,
+                                                                     record.userId);
+    finish.sent = report.outcome == ResultSender::Outcome::sent;
+    finish.kept = report.outcome == ResultSender::Outcome::kept;
+    if (report.outcome == ResultSender::Outcome::notKept)
+        finish.notKept = report.error;
+    if (scope && report.book)
+        scope->currentPublishedQuestionBookProvider.set(report.book);
+    co_return finish;
+}

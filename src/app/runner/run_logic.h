@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/runner/runner_context.h"
+#include "runner/exec_question_model.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+// The steps of a run that the run page and its answer pages take, over the
+// run held by the scope's currentExecQuestionModel: leaving a question,
+// pausing, aborting and finishing with the result.
+class RunLogic : public QObject {
+    Q_OBJECT
+public:
+    explicit RunLogic(RunnerContext context, QObject *parent = nullptr);
+
+    const RunnerContext &context() const { return _context; }
+    // The run in progress; null when there is none.
+    ExecQuestionModelPtr model() const;
+
+    // Marks the current question answered (or skipped), moves to the next
+    // one or to the end, and publishes a copy of the run.
+    void setNextQuestionParams(bool skip);
+
+    // Stores the pause record, then empties the answers. Throws what the
+    // store throws (the run stays as it was).
+    QCoro::Task<> pause();
+    // Drops the answers.
+    void abort();
+
+    // What happened to the result of the finished run.
+    struct Finish {
+        bool sent = false;
+        // The result was not sent and is kept as a file for the next
+        // synchronisation (tell the user).
+        bool kept = false;
+        // The result was not sent and could not be kept (tell the user why).
+        std::optional<QString> notKept;
+    };
+    // Builds the result record once and, for a published book, sends it or
+    // keeps it, and puts the book as now stored into the scope.
+    QCoro::Task<Finish> finish();
+
+signals:
+    // The run page should close (after pause, abort or finish).
+    void closeRequested();
+
+private:
+    void publish(const ExecQuestionModel &model);
+    RunnerContext _context;
+};

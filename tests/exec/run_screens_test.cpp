@@ -1,0 +1,285 @@
+#include "exec_fixture.h"
+
+#include "app/runner/choice_row.h"
+#include "app/runner/exec_answer_pages.h"
+#include "app/runner/run_logic.h"
+#include "app/runner/start_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QToolButton>
+
+using namespace runner_fixture;
+
+namespace {
+
+std::vector<Question> fourPages()
+{
+    Question selective = question("Selective", {choice("s1", "Morning"), choice("s2", "Evening")}, {}, true);
+    selective.setSubtype(QStringLiteral("Radio"));
+    return {question("Select", {choice("A", "Helmet", true), choice("B", "Tie")}, {}, false, 4),
+            question("Scale", {}), selective, question("FreeText", {}, {}, true)};
+}
+
+} // namespace
+
+TEST(RunScreens, APublishedBookRunsWithAPauseAndIsSent)
+{
+    ExecScreensEnv env;
+    const std::vector<Question> questions = fourPages();
+    PublishedQuestionBookPtr book = env.publish(questions, {{*questions[0].questionId, 4}}, false);
+    QuestionBookStartPage *start = env.openStart(book);
+    EXPECT_FALSE(start->resumeBox());
+
+    // Select: nothing picked asks for an answer; Cancel stays.
+    env.startRun(start);
+    auto *select = env.shown<ExecSelectQuestionsPage>();
+    ASSERT_TRUE(select);
+    ASSERT_EQ(select->rows().size(), 2u);
+    select->nextButton()->click();
+    ASSERT_TRUE(env.dialog());
+    EXPECT_TRUE(env.dialog()->button(ExecDialogs::choseSkip)) << "an exam question may be skipped";
+    env.choose(ExecDialogs::choseCancel);
+    EXPECT_EQ(env.shown<ExecSelectQuestionsPage>(), select);
+    emit select->rows()[0]->clicked();
+    select->nextButton()->click();
+
+    // Scale: moved to 7, then the run is paused.
+    auto *scale = env.shown<ExecScaleQuestionsPage>();
+    ASSERT_TRUE(scale);
+    EXPECT_EQ(scale->slider()->value(), 1);
+    scale->slider()->setValue(7);
+    scale->pauseButton()->click();
+    env.choose(ExecDialogs::chosePause);
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start && start->resumeBox(); }));
+    EXPECT_TRUE(start->resumeBox()->isChecked());
+
+    // Resumed at the Scale question, showing the value it had.
+    env.startRun(start);
+    scale = env.shown<ExecScaleQuestionsPage>();
+    ASSERT_TRUE(scale);
+    EXPECT_EQ(scale->slider()->value(), 7);
+    EXPECT_TRUE(runTask(env.pauses->getData(env.bookId)) == std::nullopt) << "a started run removes the record";
+    scale->nextButton()->click();
+
+    // Selective, required: no Skip, and no pick keeps the user there.
+    auto *selective = env.shown<ExecSelectiveQuestionsPage>();
+    ASSERT_TRUE(selective);
+    EXPECT_EQ(selective->skipButton(), nullptr);
+    selective->nextButton()->click();
+    ASSERT_TRUE(env.dialog());
+    EXPECT_FALSE(env.dialog()->button(ExecDialogs::choseSkip));
+    env.choose(ExecDialogs::choseCancel);
+    emit selective->rows()[1]->clicked();
+    emit selective->rows()[0]->clicked(); // radio: the second is cleared
+    selective->nextButton()->click();
+
+    // Free text: an emptied field is an empty answer.
+    auto *text = env.shown<ExecFreeTextQuestionsPage>();
+    ASSERT_TRUE(text);
+    text->field()->setPlainText(QStringLiteral("written"));
+    text->field()->clear();
+    text->nextButton()->click();
+    env.choose(ExecDialogs::choseCancel);
+    text->field()->setPlainText(QStringLiteral("More practice\nplease"));
+    text->nextButton()->click();
+
+    // The result screen; done sends and closes.
+    auto *run = qobject_cast<ExecQuestionsPage *>(env.nav->currentPage());
+    ASSERT_TRUE(waitUntil([&] { return run->resultScreen() != nullptr; }));
+    run->doneButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start; }, 10000));
+    EXPECT_EQ(env.server.requestCount(QStringLiteral("/api/saveQAEXResult")), 1);
+    EXPECT_EQ(env.localBook()->alreadySendResult(), 2);
+    EXPECT_TRUE(env.resultFiles().isEmpty());
+    const ExecQuestionModelPtr finished = env.scope.currentExecQuestionModel.value();
+    const QuestionBookResult &record = finished->getQuestionBookResult(env.userId, UserEnvironment());
+    ASSERT_EQ(record.answers.size(), 4u);
+    EXPECT_EQ(record.answers[0].indexes, (QList<qint64>{0}));
+    EXPECT_EQ(record.answers[1].indexes, (QList<qint64>{7}));
+    EXPECT_EQ(record.answers[2].indexes, (QList<qint64>{0}));
+    EXPECT_EQ(record.answers[3].values, (QStringList{QStringLiteral("More practice\nplease")}));
+}
+
+TEST(RunScreens, AFailedSendingIsKeptBeforeTheUserIsTold)
+{
+    ExecScreensEnv env;
+    const Question q = question("Select", {choice("A", "Yes", true)}, {}, false, 1);
+    PublishedQuestionBookPtr book = env.publish({q}, {{*q.questionId, 1}}, true, true);
+    FolvanexServer::Fault drop;
+    drop.drop = true;
+    drop.times = 10; // every attempt of the client's retries
+    env.server.addFault(QStringLiteral("/api/saveQAEXResult"), drop);
+    QuestionBookStartPage *start = env.openStart(book);
+    env.startRun(start);
+    auto *select = env.shown<ExecSelectQuestionsPage>();
+    ASSERT_TRUE(select);
+    emit select->rows()[0]->clicked();
+    select->nextButton()->click();
+    auto *run = qobject_cast<ExecQuestionsPage *>(env.nav->currentPage());
+    ASSERT_TRUE(waitUntil([&] { return run->resultScreen() != nullptr; }));
+    run->doneButton()->click();
+    // While the failure dialog shows, the file is there and the book marked.
+    ASSERT_TRUE(env.dialog());
+    EXPECT_EQ(env.resultFiles().size(), 1);
+    EXPECT_EQ(env.localBook()->alreadySendResult(), 1);
+    env.choose(ExecDialogs::choseClose);
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start && start->answeredLabel(); }));
+    EXPECT_EQ(start->answeredLabel()->text(), QStringLiteral("Already answered(sending is pending)."));
+    EXPECT_FALSE(start->startButton());
+}
+
+TEST(RunScreens, StartPageFollowsTheBooksState)
+{
+    ExecScreensEnv env;
+    const Question q = question("Select", {choice("A", "Yes", true)});
+    struct Case {
+        const char *name;
+        bool onceOnly;
+        qint64 sent;
+        bool questions;
+        const char *answered; // none: the start button shows
+        bool startEnabled;
+    };
+    for (const Case &c : {Case{"once-only, sent", true, 2, true, "Already answered.", false},
+                          Case{"once-only, pending", true, 1, true, "Already answered(sending is pending).", false},
+                          Case{"once-only, never answered", true, 0, true, nullptr, true},
+                          Case{"answered, may answer again", false, 2, true, nullptr, true},
+                          Case{"no questions", false, 0, false, nullptr, false}}) {
+        SCOPED_TRACE(c.name);
+        PublishedQuestionBookPtr book = env.publish(c.questions ? std::vector<Question>{q} : std::vector<Question>{},
+                                                    {}, true, c.onceOnly);
+        book->setAlreadySendResult(c.sent);
+        env.scope.currentPublishedQuestionBookProvider.set(book);
+        QuestionBookStartPage page(env.context(), false);
+        EXPECT_EQ(page.onceOnlyLabel() != nullptr, c.onceOnly);
+        if (c.answered) {
+            ASSERT_TRUE(page.answeredLabel());
+            EXPECT_EQ(page.answeredLabel()->text(), QString::fromLatin1(c.answered));
+            EXPECT_FALSE(page.startButton());
+        } else {
+            ASSERT_TRUE(page.startButton());
+            EXPECT_EQ(page.startButton()->isEnabled(), c.startEnabled);
+        }
+    }
+}
+
+TEST(RunScreens, AStaleOrHostilePauseRecordStartsAfresh)
+{
+    ExecScreensEnv env;
+    const std::vector<Question> questions = fourPages();
+    PublishedQuestionBookPtr book = env.publish(questions, {}, false);
+    ExecQuestionModel paused(book, identity());
+    paused.initQuestionsNow();
+    paused.currentIndex = 2;
+    for (const auto &[name, spoil] : std::vector<std::pair<const char *, std::function<void(Json &)>>>{
+             {"an older revision", [](Json &j) { j["version"] = 0; }},
+             {"an index past the end", [](Json &j) { j["index"] = 99; }},
+             {"a scale of 1e300", [&](Json &j) { j["results"][toStd(*questions[1].questionId)] = 1e300; }}}) {
+        SCOPED_TRACE(name);
+        Json record = paused.pauseRecord().toJson();
+        spoil(record);
+        SPUtil *sp = runTask(SPUtil::getInstance());
+        ASSERT_TRUE(runTask(sp->setObject(env.bookId, record)));
+        QuestionBookStartPage *start = env.openStart(book);
+        // The box shows whenever a readable record is kept.
+        waitUntil([&] { return start->resumeBox() != nullptr; }, 1000);
+        env.startRun(start);
+        auto *first = env.shown<ExecSelectQuestionsPage>();
+        ASSERT_TRUE(first) << "the run starts at the first question";
+        EXPECT_FALSE(runTask(env.pauses->getData(env.bookId)));
+        first->abortButton()->click();
+        env.choose(ExecDialogs::choseAbort);
+        ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start; }));
+        env.nav->pop();
+        QApplication::processEvents();
+    }
+}
+
+TEST(RunScreens, SelectiveFormsShowWhatIsPicked)
+{
+    ExecScreensEnv env;
+    Question drop = question("Selective", {choice("x", "Room 101"), choice("y", "Hall B")});
+    drop.setSubtype(QStringLiteral("DropDown"));
+    Question bare = question("Selective", {choice("p", "Yes"), choice("q", "No")}, {}, true);
+    auto book = std::make_shared<QuestionBook>(QStringLiteral("Survey"), QStringLiteral("Ques"), 5, std::nullopt,
+                                               std::vector<Question>{drop, bare});
+    ExecQuestionModel model = ExecQuestionModel::preview(book, identity());
+    model.initQuestionsNow();
+    RunLogic logic(env.context());
+
+    ExecSelectiveQuestionsPage dropDown(logic, model);
+    EXPECT_EQ(dropDown.form(), QStringLiteral("DropDown"));
+    ASSERT_TRUE(dropDown.dropDown());
+    EXPECT_EQ(dropDown.dropDown()->currentIndex(), -1) << "nothing picked shows no candidate";
+    EXPECT_EQ(dropDown.dropDown()->currentText(), QString());
+    EXPECT_EQ(ExecSelectiveQuestionsPage::dropDownWidth(drop), 25 * 8 + 54);
+    emit dropDown.dropDown()->activated(1);
+    auto state = std::dynamic_pointer_cast<SelectionResult>(model.resultFor(drop));
+    EXPECT_EQ(state->resluts.value("y"), true);
+    EXPECT_EQ(state->resluts.value("x"), false);
+    EXPECT_EQ(dropDown.dropDown()->currentIndex(), 1);
+
+    // A required question without a subtype still offers its candidates.
+    model.advance();
+    ExecSelectiveQuestionsPage radio(logic, model);
+    EXPECT_EQ(radio.form(), QStringLiteral("Radio"));
+    EXPECT_EQ(radio.rows().size(), 2u);
+    EXPECT_EQ(radio.skipButton(), nullptr);
+    EXPECT_FALSE(radio.pauseButton()->isEnabled()) << "a preview cannot be paused";
+}
+
+TEST(RunScreens, APreviewSendsNothing)
+{
+    ExecScreensEnv env;
+    auto book = std::make_shared<QuestionBook>(QStringLiteral("Draft"), QStringLiteral("Ques"), 5, std::nullopt,
+                                               std::vector<Question>{question("FreeText", {})});
+    env.scope.currentQuestionBookProvider.set(book);
+    auto *start = new QuestionBookStartPage(env.context(), true);
+    env.nav->push(start);
+    env.startRun(start);
+    auto *text = env.shown<ExecFreeTextQuestionsPage>();
+    ASSERT_TRUE(text);
+    text->nextButton()->click(); // not required: an empty answer goes on
+    auto *run = qobject_cast<ExecQuestionsPage *>(env.nav->currentPage());
+    ASSERT_TRUE(waitUntil([&] { return run->resultScreen() != nullptr; }));
+    run->doneButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start; }));
+    EXPECT_EQ(env.server.requestCount(QStringLiteral("/api/saveQAEXResult")), 0);
+    EXPECT_TRUE(env.resultFiles().isEmpty());
+}
+
+TEST(RunScreens, AScaleStartsFromItsOwnAnswerInEveryRun)
+{
+    ExecScreensEnv env;
+    auto book = std::make_shared<QuestionBook>(QStringLiteral("Draft"), QStringLiteral("Ques"), 5, std::nullopt,
+                                               std::vector<Question>{question("Scale", {}), question("Scale", {})});
+    env.scope.currentQuestionBookProvider.set(book);
+    auto *start = new QuestionBookStartPage(env.context(), true);
+    env.nav->push(start);
+    // The first run is left while its slider stands at 7.
+    env.startRun(start);
+    auto *scale = env.shown<ExecScaleQuestionsPage>();
+    ASSERT_TRUE(scale);
+    scale->slider()->setValue(7);
+    scale->abortButton()->click();
+    env.choose(ExecDialogs::choseAbort);
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start; }));
+    // The next run starts at 1, and so does its second Scale question.
+    env.startRun(start);
+    scale = env.shown<ExecScaleQuestionsPage>();
+    ASSERT_TRUE(scale);
+    EXPECT_EQ(scale->slider()->value(), 1);
+    scale->slider()->setValue(4);
+    scale->nextButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto *shown = env.shown<ExecScaleQuestionsPage>();
+        return shown && shown->headerLabel()->text().contains(QStringLiteral("2/2"));
+    }));
+    EXPECT_EQ(env.shown<ExecScaleQuestionsPage>()->slider()->value(), 1);
+}

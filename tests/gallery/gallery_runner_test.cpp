@@ -1,0 +1,244 @@
+// The run screens in the screen gallery: the published and preview start
+// pages, the Select, Scale, Selective (radio and drop-down) and free-text
+// answer pages on their frame, the result screen and the run's dialogs; in
+// both languages, at a narrow and a wide window.
+
+#include "gallery_fixture.h"
+
+#include "app/runner/abstract_exec_question_page.h"
+#include "app/runner/exec_dialogs.h"
+#include "app/runner/exec_questions_page.h"
+#include "app/runner/question_book_start_page.h"
+#include "app/runner/run_logic.h"
+#include "app/runner/start_logic.h"
+#include "app/session/state_scope.h"
+#include "runner/exec_question_model.h"
+#include "runner/result_data_handler.h"
+#include "base/sp_util.h"
+#include "support/run_task.h"
+
+#include <QCheckBox>
+#include <QSlider>
+
+namespace {
+
+const int runnerWidths[] = {414, 850};
+constexpr int runnerHeight = 760;
+
+Answer galleryChoice(const QString &id, const QString &value, bool correct = false)
+{
+    Answer a;
+    a.id = id;
+    a.value = value;
+    a.correct = correct;
+    return a;
+}
+
+Question galleryQuestion(const char *type, const QString &description, std::vector<Answer> answers,
+                         const QString &subtype = {}, bool required = false)
+{
+    Question q;
+    q.questionId = UuidUtil::newV4UuidString();
+    q.type = QString::fromLatin1(type);
+    q.description = description;
+    q.answers = std::move(answers);
+    if (!subtype.isEmpty())
+        q.setSubtype(subtype);
+    q.setAnswerRequired(required);
+    return q;
+}
+
+// A published book of one kind with the questions given.
+PublishedQuestionBookPtr galleryBook(bool exam, const std::vector<Question> &questions, bool onceOnly = false,
+                                     qint64 sent = 0)
+{
+    auto book = std::make_shared<PublishedQuestionBook>();
+    book->id = QStringLiteral("0a0a0a0a-1111-4222-8333-444455556666");
+    book->type = exam ? QStringLiteral("Exam") : QStringLiteral("Ques");
+    book->setTitle(exam ? sampleText("Workshop safety check", "作業場の安全確認")
+                        : sampleText("Course feedback", "研修アンケート"));
+    book->time = 20;
+    book->defaultCover = QStringLiteral("DefaultCover3");
+    for (const Question &q : questions)
+        book->scores.insert(*q.questionId, exam ? 10 : 0);
+    book->setQuestionRecords(questions);
+    book->additionalValues["showResult"] = true;
+    if (onceOnly)
+        book->additionalValues["limitToOneResponse"] = true;
+    if (sent)
+        book->setAlreadySendResult(sent);
+    return book;
+}
+
+std::vector<Question> examQuestions()
+{
+    return {galleryQuestion("Select",
+                            sampleText("Which of these must be worn in the workshop at all times? More than one may be "
+                                       "right.",
+                                       "作業場で常に着用しなければならないものはどれですか？複数選択できます。"),
+                            {galleryChoice("a", sampleText("Safety glasses", "保護メガネ"), true),
+                             galleryChoice("b", sampleText("Hearing protection near the presses and the saw, where the "
+                                                           "noise is above 85 dB",
+                                                           "プレス機とのこぎりの近くでは耳栓（騒音が85dBを超える場所）"),
+                                           true),
+                             galleryChoice("c", sampleText("A tie", "ネクタイ"))})};
+}
+
+std::vector<Question> surveyQuestions()
+{
+    return {
+        galleryQuestion("Scale", sampleText("How likely are you to recommend the course to a colleague?",
+                                            "このコースを同僚に勧める可能性はどのくらいですか？"),
+                        {}),
+        galleryQuestion("Selective", sampleText("Which session did you attend?", "どのセッションに参加しましたか？"),
+                        {galleryChoice("m", sampleText("Morning", "午前"), true),
+                         galleryChoice("a", sampleText("Afternoon", "午後")),
+                         galleryChoice("e", sampleText("Evening", "夕方"))},
+                        QStringLiteral("Radio"), true),
+        galleryQuestion("Selective", sampleText("Which room was it in?", "どの部屋でしたか？"),
+                        {galleryChoice("r1", sampleText("Room 101", "101号室")),
+                         galleryChoice("r2", sampleText("Hall B", "Bホール"))},
+                        QStringLiteral("DropDown")),
+        galleryQuestion("FreeText", sampleText("What would make the training more useful for you?",
+                                               "研修をより役立つものにするには何が必要ですか？"),
+                        {}, {}, true),
+    };
+}
+
+class RunnerGallery : public GalleryTest {
+protected:
+    TempHome home;
+
+    RunnerContext contextFor(StateScope &scope, Navigator *nav)
+    {
+        RunnerContext context;
+        context.scope = &scope;
+        context.navigator = nav;
+        context.pauses = std::make_shared<ResultDataHandler>();
+        context.newRandom = [] { return RandomPick([](int upper) { return upper; }); };
+        return context;
+    }
+
+    // A run of the book standing at `index` (-1: finished), its page shot.
+    void shootRun(const QString &name, bool exam, int index, const std::function<void(ExecQuestionModel &)> &answer = {})
+    {
+        Gallery::inEachLanguage([&] {
+            for (int width : runnerWidths) {
+                Navigator navigator;
+                Navigator *nav = &navigator;
+                StateScope scope;
+                auto model = std::make_shared<ExecQuestionModel>(
+                    galleryBook(exam, exam ? examQuestions() : surveyQuestions()), RandomPick([](int u) { return u; }));
+                model->initQuestionsNow();
+                if (answer)
+                    answer(*model);
+                model->startTime = QDateTime::currentDateTime().addSecs(-7 * 60 - 5);
+                if (index < 0)
+                    while (model->currentIndex >= 0)
+                        model->advance();
+                else
+                    model->currentIndex = index;
+                scope.currentExecQuestionModel.set(model);
+                ExecQuestionsPage page(contextFor(scope, nav));
+                Gallery::shoot(page, name, width, runnerHeight);
+            }
+        });
+    }
+};
+
+TEST_F(RunnerGallery, PublishedStartPage)
+{
+    SPUtil::resetForTesting();
+    for (const auto &[name, exam, onceOnly, sent, paused] :
+         {std::tuple{"run-start-exam", true, false, 0, false}, std::tuple{"run-start-once-only-sent", true, true, 2, false},
+          std::tuple{"run-start-questionnaire-paused", false, true, 0, true}}) {
+        Gallery::inEachLanguage([&] {
+            for (int width : runnerWidths) {
+                Navigator navigator;
+                StateScope scope;
+                const PublishedQuestionBookPtr book =
+                    galleryBook(exam, exam ? examQuestions() : surveyQuestions(), onceOnly, sent);
+                scope.currentPublishedQuestionBookProvider.set(book);
+                RunnerContext context = contextFor(scope, &navigator);
+                if (paused) {
+                    ExecQuestionModel model(book, RandomPick([](int u) { return u; }));
+                    model.initQuestionsNow();
+                    runTask(context.pauses->addData(model.pauseRecord()));
+                } else {
+                    runTask(context.pauses->deleteData(*book->id));
+                }
+                QuestionBookStartPage page(context, false);
+                waitUntil([&] { return !paused || page.resumeBox(); }, 2000);
+                Gallery::shoot(page, QString::fromLatin1(name), width, runnerHeight);
+            }
+        });
+    }
+    SPUtil::resetForTesting();
+}
+
+TEST_F(RunnerGallery, PreviewStartPage)
+{
+    Gallery::inEachLanguage([&] {
+        for (int width : runnerWidths) {
+            Navigator navigator;
+            StateScope scope;
+            auto book = std::make_shared<QuestionBook>(sampleText("Course feedback (draft)", "研修アンケート（下書き）"),
+                                                       QStringLiteral("Ques"), 15, QStringLiteral("DefaultCover5"),
+                                                       surveyQuestions());
+            scope.currentQuestionBookProvider.set(book);
+            QuestionBookStartPage page(contextFor(scope, &navigator), true);
+            Gallery::shoot(page, QStringLiteral("run-start-preview"), width, runnerHeight);
+        }
+    });
+}
+
+TEST_F(RunnerGallery, SelectPage)
+{
+    shootRun(QStringLiteral("run-select"), true, 0, [](ExecQuestionModel &model) {
+        std::dynamic_pointer_cast<SelectionResult>(model.currentResult())->resluts[QStringLiteral("a")] = true;
+    });
+}
+
+TEST_F(RunnerGallery, ScalePage)
+{
+    shootRun(QStringLiteral("run-scale"), false, 0, [](ExecQuestionModel &model) {
+        std::dynamic_pointer_cast<ScaleQuestionExecResult>(model.currentResult())->value = 7;
+    });
+}
+
+TEST_F(RunnerGallery, SelectiveRadioPage) { shootRun(QStringLiteral("run-selective-radio"), false, 1); }
+
+TEST_F(RunnerGallery, SelectiveDropDownPage) { shootRun(QStringLiteral("run-selective-dropdown"), false, 2); }
+
+TEST_F(RunnerGallery, FreeTextPage)
+{
+    shootRun(QStringLiteral("run-free-text"), false, 3, [](ExecQuestionModel &model) {
+        const Question &q = model.questions->at(3);
+        std::dynamic_pointer_cast<FreeTextQuestionExecResult>(model.resultFor(q))->text =
+            sampleText("More practice with the real machines,\nand a shorter lunch break.",
+                       "実機での練習をもっと増やし、\n昼休みを短くしてほしいです。");
+    });
+}
+
+TEST_F(RunnerGallery, ResultScreen)
+{
+    shootRun(QStringLiteral("run-result"), true, -1, [](ExecQuestionModel &model) {
+        auto state = std::dynamic_pointer_cast<SelectionResult>(model.currentResult());
+        state->resluts[QStringLiteral("a")] = true;
+    });
+}
+
+TEST_F(RunnerGallery, Dialogs)
+{
+    const std::vector<std::pair<const char *, std::function<ExecChoiceDialog *()>>> dialogs{
+        {"run-dialog-skip", [] { return ExecDialogs::makeSkip(); }},
+        {"run-dialog-answer-required", [] { return ExecDialogs::makeAnswerRequired(true); }},
+        {"run-dialog-pause", [] { return ExecDialogs::makePause(true); }},
+        {"run-dialog-exit", [] { return ExecDialogs::makeExit(false, true); }},
+        {"run-dialog-send-failed", [] { return ExecDialogs::makeSendFailed(); }},
+    };
+    for (const auto &[name, make] : dialogs)
+        shootHost(QString::fromLatin1(name), [make](Navigator *nav) { nav->openDialog(make()); });
+}
+
+} // namespace
