@@ -18,6 +18,7 @@
 // never blocked more than 50 ms; every rebuild, the resize, the tab and the
 // duplicate under 50 ms on the loop.
 
+#include "bench_core.h"
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_page.h"
 #include "app/booklist/book_model.h"
@@ -138,6 +139,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
+    BenchCore core;
     AppFolders::setAppDirectoryPathSync();
     // The settings the page reads (sort key, size step) live here.
     GlobalConfig &config = GlobalConfig::initialGlobalInstance();

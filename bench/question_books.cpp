@@ -8,6 +8,7 @@
 // - publishing one book of 50 pictures beside `cp -r` of its folder (goal:
 //   within twice the copy).
 
+#include "bench_core.h"
 #include "event_loop_meter.h"
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
@@ -73,6 +74,7 @@ Json questionJson(const QString &id, const QString &time)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    BenchCore core;
     if (QFileInfo(QStringLiteral("/dev/shm")).isWritable() && !app.arguments().contains(QStringLiteral("--disk")))
         qputenv("TMPDIR", "/dev/shm");
     TempHome home;

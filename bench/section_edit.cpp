@@ -19,6 +19,7 @@
 // under 2 s of UI-thread time in all; the copy never blocking the loop more
 // than 50 ms; each resize under 50 ms.
 
+#include "bench_core.h"
 #include "loop_watch.h"
 #include "support/local_books.h"
 #include "support/run_task.h"
@@ -111,6 +112,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    BenchCore core;
     TempHome home;
     SyncRepository repo;
     ServerThread serverThread;

@@ -18,6 +18,7 @@
 // temporary folder, where the database's write-ahead-log checkpoints (an
 // fsync on the event loop at a commit) show in the longest blocks.
 
+#include "bench_core.h"
 #include "loop_watch.h"
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
@@ -124,6 +125,7 @@ Json makeBook(const QString &owner, int index, const QString &time, bool createF
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    BenchCore core;
     Steps steps;
     const bool shared = app.arguments().contains(QStringLiteral("--shared"));
     const bool disk = app.arguments().contains(QStringLiteral("--disk"));
@@ -149,7 +151,7 @@ int main(int argc, char **argv)
     creator.userId = otherId;
     creator.firstName = QStringLiteral("Bob");
     creator.lastName = QStringLiteral("Ray");
-    RecordContext::setSignedInUserProvider([creator] { return std::optional<UserBean>(creator); });
+    core.user = creator;
     const QString time = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc().addDays(-1));
     std::vector<Json> books;
     const QString owner = shared ? otherId : userId;

@@ -116,7 +116,6 @@ TEST(DeviceInfo, TheDeviceIdComesFromTheBookStoreAndStaysTheSame)
     TempHome home;
     DeviceInfo::resetForTesting();
     SQLIteService::resetInstanceForTests();
-    SQLIteService::installDeviceIdLoader();
     runTask(DeviceInfo::loadDeviceId());
     const QString id = DeviceInfo::deviceId();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))

@@ -143,7 +143,6 @@ public:
         QApplication::processEvents();
         resetProgramStateForTests();
         Navigator::resetForTest();
-        SecureStorage::setUnavailableHandler(nullptr);
     }
     bool started() const { return _started; }
     MainWindow &window() const { return *_startup->window(); }

@@ -97,10 +97,6 @@ void GlobalConfig::resetForTests()
 {
     GlobalConfig *config = instanceSlot();
     instanceSlot() = nullptr;
-    CurrentUser::reset();
-    RecordContext::reset();
-    ApiService::setServerModelProvider(nullptr);
-    ApiService::setUserRemovedHandler(nullptr);
     HttpService::setLoginRenewer(nullptr);
     ConfigDataManager::setBooksSink(nullptr);
     delete config;
@@ -132,28 +128,6 @@ void GlobalConfig::disposeBook()
 
 void GlobalConfig::installProviders()
 {
-    CurrentUser::setProvider([]() -> std::optional<QString> {
-        if (!exists() || !instanceSlot()->_user)
-            return std::nullopt;
-        return instanceSlot()->_user->userId;
-    });
-    RecordContext::setSignedInUserProvider([]() -> std::optional<UserBean> {
-        return exists() ? instanceSlot()->_user : std::nullopt;
-    });
-    RecordContext::setPlatformInfoProvider([] { return exists() ? instanceSlot()->platformInfo() : QString(); });
-    // Every request names this installation: the id loaded from books.db.
-    RecordContext::setDeviceIdProvider([]() -> std::optional<QString> {
-        const QString id = DeviceInfo::deviceId();
-        return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
-    });
-    RecordContext::setLanguageCodeProvider([]() -> std::optional<QString> {
-        return exists() ? instanceSlot()->locale : std::nullopt;
-    });
-    ApiService::setServerModelProvider([]() -> ServerModel * { return exists() ? &instanceSlot()->server : nullptr; });
-    ApiService::setUserRemovedHandler([](const UserBean &refused, const QString &) {
-        if (exists())
-            fireAndForget(instanceSlot()->userRemoved(refused));
-    });
     HttpService::setLoginRenewer([]() -> QCoro::Task<bool> {
         if (!exists())
             co_return false;

@@ -11,9 +11,7 @@
 
 #include "app/session/global_config.h"
 #include "questions/config_data_manager.h"
-#include "account/current_user.h"
 #include "books/store/sqlite_service.h"
-#include "account/record_context.h"
 #include "sync/synchronization_service.h"
 #include "base/loading_manager.h"
 
@@ -29,6 +27,4 @@ inline void resetProgramStateForTests()
     resetHttpForTests();
     SQLIteService::resetInstanceForTests();
     LoadingManager::resetForTest();
-    CurrentUser::reset();
-    RecordContext::reset();
 }
