@@ -25,7 +25,6 @@ protected:
     void SetUp() override
     {
         env = std::make_unique<SyncEnv>();
-        LoadingManager::resetForTest();
         GlobalConfig &global = GlobalConfig::initialGlobalInstance();
         global.clearAllQueues = [] {};
         global.getGlobal().setUi(&ui);
@@ -46,7 +45,6 @@ protected:
         QCoreApplication::processEvents();
         GlobalConfig::resetForTests();
         env.reset();
-        LoadingManager::resetForTest();
     }
 
     GlobalConfig &global() { return GlobalConfig::getInitilazedInstance(); }

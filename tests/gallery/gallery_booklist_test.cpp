@@ -217,6 +217,7 @@ namespace {
 class BookPageGallery : public ::testing::Test {
 protected:
     TempHome home;
+    LoadingManager loading;
 
     void SetUp() override
     {
@@ -227,7 +228,6 @@ protected:
     {
         Navigator::resetForTest();
         GlobalConfig::resetForTests();
-        LoadingManager::resetForTest();
         SQLIteService::resetInstanceForTests();
     }
 

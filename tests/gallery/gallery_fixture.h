@@ -66,7 +66,8 @@ inline void shootNavigator(const QString &name, const std::function<void(Navigat
 {
     Gallery::inEachLanguage([&] {
         for (int width : galleryWidths) {
-            LoadingManager::resetForTest();
+            // Each shot's own overlay count: what one left up goes with it.
+            const LoadingManager loading;
             Navigator::resetForTest();
             Navigator *nav = Navigator::instance();
             nav->resize(width, galleryHeight);
@@ -86,16 +87,16 @@ inline void shootNavigator(const QString &name, const std::function<void(Navigat
             open(nav);
             settle();
             Gallery::shoot(*nav, name, width, galleryHeight);
-            LoadingManager::reset();
         }
     });
 }
 
 class GalleryTest : public ::testing::Test {
 protected:
+    // A busy overlay count of this test's own.
+    LoadingManager loading;
     void TearDown() override
     {
-        LoadingManager::resetForTest();
         Navigator::resetForTest();
     }
 

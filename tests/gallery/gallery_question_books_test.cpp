@@ -79,7 +79,6 @@ protected:
     void TearDown() override
     {
         QApplication::processEvents();
-        LoadingManager::resetForTest();
         Navigator::resetForTest();
         DatabaseProvider::closeAllForTesting();
     }

@@ -113,7 +113,7 @@ void shootItems(GalleryTest &test, const QString &name, bool edit)
     TempHome home;
     Gallery::inEachLanguage([&] {
         for (int width : galleryWidths) {
-            LoadingManager::resetForTest();
+            const LoadingManager loading;
             Navigator::resetForTest();
             const auto host = std::make_shared<SectionHost>();
             BookPtr book = galleryBook();

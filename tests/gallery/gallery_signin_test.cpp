@@ -81,7 +81,6 @@ protected:
     }
     void TearDown() override
     {
-        LoadingManager::resetForTest();
         Navigator::resetForTest();
         SignInTest::TearDown();
     }

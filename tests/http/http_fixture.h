@@ -38,7 +38,6 @@ protected:
     void SetUp() override
     {
         resetHttpForTests();
-        LoadingManager::resetForTest();
         ASSERT_TRUE(server.start());
         ApiService::serverModel()->setUrl(server.baseUrl());
     }
@@ -48,7 +47,6 @@ protected:
         // Every request pairs its overlay show with a dismiss.
         EXPECT_EQ(LoadingManager::count(), 0);
         HttpService::resetForTest();
-        LoadingManager::resetForTest();
     }
 
     QString logText() const

@@ -127,7 +127,6 @@ TEST(Certificates, SelfSignedServerIsRefusedForRequestsDownloadsAndUploads)
     TempHome home;
     TestCore core;
     HttpService::resetForTest();
-    LoadingManager::resetForTest();
     SystemProxy::set(false, QString());
     QSslCertificate certificate;
     QSslKey key;

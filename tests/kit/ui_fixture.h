@@ -22,10 +22,11 @@
 // the busy overlay and toasts installed, in English.
 class UiTest : public ::testing::Test {
 protected:
+    // A busy overlay count of this test's own.
+    LoadingManager loading;
     void SetUp() override
     {
         L10n::load(QLocale(QStringLiteral("en")));
-        LoadingManager::resetForTest();
         nav = Navigator::instance();
         nav->resize(900, 700);
         home = new QWidget;
@@ -41,7 +42,6 @@ protected:
     }
     void TearDown() override
     {
-        LoadingManager::resetForTest();
         Navigator::resetForTest();
         L10n::load(QLocale(QStringLiteral("en")));
     }

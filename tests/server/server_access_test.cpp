@@ -55,7 +55,6 @@ protected:
     void SetUp() override
     {
         resetHttpForTests();
-        LoadingManager::resetForTest();
         ASSERT_TRUE(server.openStore(state.path()));
         server.setClock([this] { return now; });
         server.setMailer([this](const QString &to, const QString &text) { mails << to + QStringLiteral(": ") + text; });
@@ -66,7 +65,6 @@ protected:
     void TearDown() override
     {
         HttpService::resetForTest();
-        LoadingManager::resetForTest();
     }
 
     // A session of its own over the wire: the cookie ("name=value"), empty

@@ -116,7 +116,6 @@ public:
     {
         settle();
         reset();
-        LoadingManager::resetForTest();
     }
 
     static void reset()

@@ -49,7 +49,6 @@ protected:
         ApiService::serverModel()->setUrl(server.baseUrl());
         DatabaseProvider::closeAllForTesting();
         runTask(QuestionDirs::init());
-        LoadingManager::resetForTest();
         signIn(annId);
     }
     void TearDown() override
@@ -60,7 +59,6 @@ protected:
         QCoreApplication::processEvents();
         waitUntil([] { return LoadingManager::count() == 0; }, 10000);
         DatabaseProvider::closeAllForTesting();
-        LoadingManager::resetForTest();
         HttpService::resetForTest();
     }
 

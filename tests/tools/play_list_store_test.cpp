@@ -41,13 +41,11 @@ protected:
         ASSERT_TRUE(server.start());
         resetHttpForTests();
         SQLIteService::resetInstanceForTests();
-        SPUtil::resetForTesting();
         userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"), QStringLiteral("Ann"), QStringLiteral("Lee"));
         signInClient(core, userId, server.issueCookie(userId), server.baseUrl());
     }
     void TearDown() override
     {
-        SPUtil::resetForTesting();
         SQLIteService::resetInstanceForTests();
         resetHttpForTests();
     }

@@ -1,6 +1,9 @@
 #include "services/core_services.h"
 
+#include "base/loading_manager.h"
+#include "base/sp_util.h"
 #include "books/store/sqlite_service.h"
+#include "net/http_certificate_overrides.h"
 #include "net/server_address.h"
 #include "questions/question_dirs.h"
 
@@ -19,6 +22,9 @@ CorePorts withCoreDefaults(CorePorts ports)
 
 CoreServices::CoreServices(CorePorts ports)
     : m_host(withCoreDefaults(std::move(ports)))
+    , m_loading(std::make_unique<LoadingManager>())
+    , m_httpRules(std::make_unique<HttpCertificateOverrides>())
+    , m_preferences(std::make_unique<SPUtil>())
     , m_questionDirs(std::make_unique<QuestionDirs>())
     , m_serverAddress(std::make_unique<ServerAddress>())
 {

@@ -24,10 +24,11 @@ namespace {
 
 class QuestionImportLogicTest : public ::testing::Test {
 protected:
+    // A busy overlay count of this test's own.
+    LoadingManager loading;
     void SetUp() override
     {
         L10n::load(QLocale(QStringLiteral("en")));
-        LoadingManager::resetForTest();
         Navigator::resetForTest();
         nav = Navigator::instance();
         nav->show();
@@ -49,7 +50,6 @@ protected:
     {
         FilePicker::install(nullptr);
         Navigator::resetForTest();
-        LoadingManager::resetForTest();
     }
 
     QString alertText() const

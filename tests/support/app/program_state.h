@@ -26,5 +26,4 @@ inline void resetProgramStateForTests()
     SynchronizationService::resetInstanceForTests();
     resetHttpForTests();
     SQLIteService::resetInstanceForTests();
-    LoadingManager::resetForTest();
 }
