@@ -81,7 +81,7 @@ CorePorts AppStartup::corePorts()
     ports.keyringUnavailable = [self = QPointer<AppStartup>(this)] {
         QTimer::singleShot(0, qApp, [self] {
             const QString text = unrememberedSignInText();
-            MainWindow *window = self ? qobject_cast<MainWindow *>(self->_window.data()) : nullptr;
+            MainWindow *window = self ? self->_window.data() : nullptr;
             if (!window || !window->navigator()) {
                 std::fprintf(stderr, "Folvane X: %s\n", qPrintable(text));
                 return;

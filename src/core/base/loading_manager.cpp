@@ -11,7 +11,8 @@ LoadingManager::LoadingManager()
     connect(&_safetyTimer, &QTimer::timeout, this, [this] { _clear(); });
 }
 
-LoadingManager::~LoadingManager() = default;
+// The overlay this manager showed goes with it.
+LoadingManager::~LoadingManager() { _hide(); }
 
 LoadingManager *LoadingManager::instance()
 {
