@@ -18,7 +18,6 @@
 // never blocked more than 50 ms; every rebuild, the resize, the tab and the
 // duplicate under 50 ms on the loop.
 
-#include "bench_core.h"
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_page.h"
 #include "app/booklist/book_model.h"
@@ -139,7 +138,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
-    BenchCore core;
+    TestCore core;
     AppFolders::setAppDirectoryPathSync();
     // The settings the page reads (sort key, size step) live here.
     GlobalConfig &config = GlobalConfig::initialGlobalInstance();
@@ -331,7 +330,7 @@ int main(int argc, char **argv)
                 cookie = server.issueCookie(userId);
                 server.setRecordBodies(false);
             })) {
-            signInClient(userId, cookie, serverThread.server().baseUrl());
+            signInClient(core, userId, cookie, serverThread.server().baseUrl());
             Book::Args bookArgs;
             bookArgs.title = QStringLiteral("Videos");
             bookArgs.userId = userId;

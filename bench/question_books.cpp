@@ -8,7 +8,6 @@
 // - publishing one book of 50 pictures beside `cp -r` of its folder (goal:
 //   within twice the copy).
 
-#include "bench_core.h"
 #include "event_loop_meter.h"
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
@@ -74,7 +73,7 @@ Json questionJson(const QString &id, const QString &time)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    BenchCore core;
+    TestCore core;
     if (QFileInfo(QStringLiteral("/dev/shm")).isWritable() && !app.arguments().contains(QStringLiteral("--disk")))
         qputenv("TMPDIR", "/dev/shm");
     TempHome home;
@@ -92,7 +91,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "test server did not start\n");
         return 1;
     }
-    signInClient(userId, cookie, serverThread.server().baseUrl(), 600000);
+    signInClient(core, userId, cookie, serverThread.server().baseUrl(), 600000);
     QuestionBookSync::install(SynchronizationService::getInstance());
 
     // ---- 200 books, published and in step with the server ----

@@ -19,7 +19,6 @@
 // under 2 s of UI-thread time in all; the copy never blocking the loop more
 // than 50 ms; each resize under 50 ms.
 
-#include "bench_core.h"
 #include "loop_watch.h"
 #include "support/local_books.h"
 #include "support/run_task.h"
@@ -112,7 +111,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    BenchCore core;
+    TestCore core;
     TempHome home;
     SyncRepository repo;
     ServerThread serverThread;
@@ -127,7 +126,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "test server did not start\n");
         return 1;
     }
-    signInClient(userId, cookie, serverThread.server().baseUrl());
+    signInClient(core, userId, cookie, serverThread.server().baseUrl());
     const auto host = std::make_shared<SectionHost>();
 
     const QString time = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc().addDays(-1));

@@ -18,7 +18,6 @@
 // temporary folder, where the database's write-ahead-log checkpoints (an
 // fsync on the event loop at a commit) show in the longest blocks.
 
-#include "bench_core.h"
 #include "loop_watch.h"
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
@@ -125,7 +124,7 @@ Json makeBook(const QString &owner, int index, const QString &time, bool createF
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    BenchCore core;
+    TestCore core;
     Steps steps;
     const bool shared = app.arguments().contains(QStringLiteral("--shared"));
     const bool disk = app.arguments().contains(QStringLiteral("--disk"));
@@ -169,7 +168,7 @@ int main(int argc, char **argv)
     books.clear();
     steps.done("books stored on the server");
 
-    signInClient(userId, cookie, serverThread.server().baseUrl(), 600000);
+    signInClient(core, userId, cookie, serverThread.server().baseUrl(), 600000);
     steps.done("local user stored");
 
     auto &sync = SynchronizationService::getInstance();
