@@ -16,6 +16,7 @@
 // named entities and a picture: its XML and HTML are parsed on a worker, so
 // the goal is again an event loop never blocked more than 50 ms.
 
+#include "bench_core.h"
 #include "bare_baselines.h"
 #include "loop_watch.h"
 #include "support/local_books.h"
@@ -114,6 +115,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    BenchCore core;
     TempHome home;
     const qint64 megabytes = qEnvironmentVariableIsSet("FOLVANEX_BENCH_ARCHIVE_MB")
         ? qEnvironmentVariableIntValue("FOLVANEX_BENCH_ARCHIVE_MB")
@@ -124,12 +126,11 @@ int main(int argc, char **argv)
     const qint64 perFile = megabytes * 1024 * 1024 / fileCount;
 
     const QString userId = QStringLiteral("bench-user");
-    CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
     UserBean user;
     user.userId = userId;
     user.firstName = QStringLiteral("Bench");
     user.lastName = QStringLiteral("User");
-    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+    core.user = user;
 
     // The book: 20 sections of 100 files, every other file random bytes.
     std::printf("Writing a book of %lld MiB in %d files...\n", megabytes, fileCount);

@@ -4,8 +4,8 @@
 // signed-in user, and one book of that user whose items are written in one
 // batch.
 
+#include "bench_core.h"
 #include "books/book_folder_tree.h"
-#include "account/current_user.h"
 #include "sqlite/db_batch.h"
 #include "books/store/sqlite_service.h"
 #include "books/attachments.h"
@@ -29,19 +29,23 @@
 
 inline QString benchId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-// FOLVANEX_HOME in a temporary folder for the life of the bench.
+// FOLVANEX_HOME in a temporary folder for the life of the bench, and the
+// bench's core with "bench" signed in.
 class BenchHome {
 public:
     BenchHome()
     {
         qputenv("FOLVANEX_HOME", _dir.path().toUtf8());
         AppFolders::setAppDirectoryPathSync();
-        CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("bench")); });
+        core.userId = QStringLiteral("bench");
     }
     QString path() const { return _dir.path(); }
 
 private:
     QTemporaryDir _dir;
+
+public:
+    BenchCore core;
 };
 
 // One book with one section; items and further sections go into the same

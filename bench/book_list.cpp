@@ -138,6 +138,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
+    TestCore core;
     AppFolders::setAppDirectoryPathSync();
     // The settings the page reads (sort key, size step) live here.
     GlobalConfig config;
@@ -330,7 +331,7 @@ int main(int argc, char **argv)
                 cookie = server.issueCookie(userId);
                 server.setRecordBodies(false);
             })) {
-            signInClient(userId, cookie, serverThread.server().baseUrl());
+            signInClient(core, userId, cookie, serverThread.server().baseUrl());
             Book::Args bookArgs;
             bookArgs.title = QStringLiteral("Videos");
             bookArgs.userId = userId;

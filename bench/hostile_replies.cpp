@@ -9,6 +9,7 @@
 // longest stretch the event loop was blocked while it was decoded.
 // and compare with /usr/bin/time -v ("Maximum resident set size").
 
+#include "bench_core.h"
 #include "peak_memory.h"
 #include "event_loop_meter.h"
 #include "net/content_decoding.h"
@@ -89,6 +90,7 @@ QByteArray brotliOfZeros(qint64 size, int quality)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    BenchCore core;
     QLoggingCategory::setFilterRules(QStringLiteral("folvanex.*=false"));
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("gzip");
     QTemporaryDir home;

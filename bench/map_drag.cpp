@@ -3,6 +3,7 @@
 // area's section looked up again), lets the page follow and repaints the
 // picture box. Prints the time per movement; the goal is under 16 ms.
 
+#include "bench_core.h"
 #include "support/temp_home.h"
 
 #include "app/kit/navigator.h"
@@ -70,6 +71,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    BenchCore core;
     TempHome home;
     BookPtr book = benchBook(200);
     MapViewState mapState;

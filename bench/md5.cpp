@@ -1,5 +1,6 @@
 // Throughput of the MD5 queue against md5sum on one 256 MiB file, and a
 // check that no more than two digests are ever computed at once.
+#include "bench_core.h"
 #include "base/workers/md5_queue_manager.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,7 @@ double secondsMd5sum(const QString &path, QString &digest)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    BenchCore core;
     QTemporaryDir dir;
     const qint64 size = 256 * MiB;
     const QString big = dir.filePath(QStringLiteral("big.bin"));

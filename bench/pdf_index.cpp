@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     SearchUtil::instance().setEnable(false);
 
     // ---- 20,000 PDFs whose caches are current, 8 too large to index ----
-    CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("cached")); });
+    home.core.userId = QStringLiteral("cached");
     BenchBook cached(QStringLiteral("cached"));
     addIndexedPdfs(cached, kCached);
     std::vector<FilePtr> large;

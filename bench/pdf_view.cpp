@@ -8,6 +8,7 @@
 // scrolled from end to end. pdftoppm
 // comes from bench/setup-pdf-view; without it only our own figures are
 // printed.
+#include "bench_core.h"
 #include "peak_memory.h"
 #include "event_loop_meter.h"
 #include "support/many_page_pdf.h"
@@ -208,6 +209,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    BenchCore core;
     if (argc == 4 && QByteArray(argv[1]) == "--peak")
         return peakRun(PeakMode(QByteArray(argv[2]).toInt()), QByteArray(argv[3]).toInt());
     QTemporaryDir dir;

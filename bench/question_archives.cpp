@@ -16,6 +16,7 @@
 //
 // FOLVANEX_BENCH_QUESTIONS and FOLVANEX_BENCH_BOOKS change the two sizes.
 
+#include "bench_core.h"
 #include "bare_baselines.h"
 #include "loop_watch.h"
 #include "tools/question_archive_env.h"
@@ -83,6 +84,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    BenchCore core;
     const int count = qEnvironmentVariableIsSet("FOLVANEX_BENCH_QUESTIONS")
         ? qEnvironmentVariableIntValue("FOLVANEX_BENCH_QUESTIONS")
         : 10000;

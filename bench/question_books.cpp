@@ -73,6 +73,7 @@ Json questionJson(const QString &id, const QString &time)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    TestCore core;
     if (QFileInfo(QStringLiteral("/dev/shm")).isWritable() && !app.arguments().contains(QStringLiteral("--disk")))
         qputenv("TMPDIR", "/dev/shm");
     TempHome home;
@@ -90,7 +91,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "test server did not start\n");
         return 1;
     }
-    signInClient(userId, cookie, serverThread.server().baseUrl(), 600000);
+    signInClient(core, userId, cookie, serverThread.server().baseUrl(), 600000);
     QuestionBookSync::install(SynchronizationService::getInstance());
 
     // ---- 200 books, published and in step with the server ----

@@ -11,6 +11,7 @@
 //
 // FOLVANEX_BENCH_QUESTIONS and FOLVANEX_BENCH_IMPORT change the two sizes.
 
+#include "bench_core.h"
 #include "bare_baselines.h"
 #include "loop_watch.h"
 #include "support/old_archive_env.h"
@@ -124,6 +125,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    BenchCore core;
     const int libraryCount = qEnvironmentVariableIsSet("FOLVANEX_BENCH_QUESTIONS")
         ? qEnvironmentVariableIntValue("FOLVANEX_BENCH_QUESTIONS")
         : 5000;

@@ -17,6 +17,7 @@
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
 #include "support/temp_home.h"
+#include "support/test_core.h"
 #include "server/folvanex_server.h"
 #include "server/sync_repository.h"
 
@@ -133,6 +134,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TempHome home;
+    TestCore core;
     runTask(QuestionDirs::init());
     SyncRepository repo;
     ServerThread serverThread;
@@ -147,7 +149,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "test server did not start\n");
         return 1;
     }
-    signInClient(userId, cookie, serverThread.server().baseUrl(), 600000);
+    signInClient(core, userId, cookie, serverThread.server().baseUrl(), 600000);
     auto navigator = std::make_unique<Navigator>();
     Navigator *nav = navigator.get();
     nav->resize(800, 700);

@@ -10,6 +10,7 @@
 // json.loads does the same parse of the same bytes beside it, when python3
 // is there. Goal: the parse within 1.5 times Python's.
 
+#include "bench_core.h"
 #include "event_loop_meter.h"
 #include "net/api_service.h"
 #include "account/record_context.h"
@@ -110,6 +111,7 @@ double pythonMs(const QString &bodyFile)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    BenchCore core;
     QLoggingCategory::setFilterRules(QStringLiteral("folvanex.*=false"));
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
@@ -136,13 +138,11 @@ int main(int argc, char **argv)
     }
     const QString base = serverThread.server().baseUrl();
     ApiService::serverModel()->setUrl(base);
-    RecordContext::setSignedInUserProvider([userId] {
-        UserBean::Args args;
-        args.userId = userId;
-        args.firstName = QStringLiteral("Bench");
-        args.lastName = QStringLiteral("User");
-        return std::optional<UserBean>(UserBean(args));
-    });
+    UserBean::Args args;
+    args.userId = userId;
+    args.firstName = QStringLiteral("Bench");
+    args.lastName = QStringLiteral("User");
+    core.user = UserBean(args);
     HttpPostOptions login;
     login.isLogin = true;
     login.loading = false;

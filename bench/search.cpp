@@ -157,7 +157,7 @@ int main(int argc, char **argv)
 
     // ---- one large text file, checked four times at once ----
     {
-        CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("big")); });
+        home.core.userId = QStringLiteral("big");
         BenchBook big(QStringLiteral("big"));
         const QString first = big.addFile(QStringLiteral("big0.txt"), QStringLiteral("Text"));
         {
@@ -187,7 +187,7 @@ int main(int argc, char **argv)
 
     // ---- 20,000 PDFs with current caches, the page open ----
     {
-        CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("pdfs")); });
+        home.core.userId = QStringLiteral("pdfs");
         BenchBook pdfs(QStringLiteral("pdfs"));
         addIndexedPdfs(pdfs, kPdfs);
         pdfs.commit();

@@ -111,6 +111,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    TestCore core;
     TempHome home;
     SyncRepository repo;
     ServerThread serverThread;
@@ -125,7 +126,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "test server did not start\n");
         return 1;
     }
-    signInClient(userId, cookie, serverThread.server().baseUrl());
+    signInClient(core, userId, cookie, serverThread.server().baseUrl());
     const auto host = std::make_shared<SectionHost>();
 
     const QString time = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc().addDays(-1));

@@ -5,6 +5,7 @@
 //
 // Goals: under 1 s, and under 3x the minimal program.
 
+#include "bench_core.h"
 #include "account/current_user.h"
 #include "sqlite/db_batch.h"
 #include "books/store/sqlite_service.h"
@@ -56,7 +57,8 @@ void seedStore(const QString &home)
     AppFolders::setAppDirectoryPathSync();
     SQLIteService::initializeDBFFI();
     SQLIteService &store = SQLIteService::getInstance();
-    CurrentUser::setProvider([] { return std::optional<QString>(kUser); });
+    BenchCore core;
+    core.userId = kUser;
     DbBatch batch = runTask(store.getBatch());
     for (int i = 0; i < kBooks; ++i) {
         Book::Args args;
@@ -79,7 +81,6 @@ void seedStore(const QString &home)
     // A closed loopback port: the sign-in check fails at once, offline.
     runTask(store.setCoordinatorUrl(QStringLiteral("http://127.0.0.1:9")));
     SQLIteService::resetInstanceForTests();
-    CurrentUser::reset();
 }
 
 // Median milliseconds from starting the program to its "painted" line.
@@ -121,6 +122,7 @@ int main(int argc, char **argv)
     if (argc > 1 && QByteArray(argv[1]) == "--minimal")
         return minimal(argc, argv);
     QCoreApplication app(argc, argv);
+    BenchCore core;
     QTemporaryDir home;
     seedStore(home.path());
     // FOLVANEX_BENCH_PROGRAM names another build of the program to time

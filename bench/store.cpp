@@ -6,6 +6,7 @@
 // Goals: the store at least 0.9 times as fast as the bare loop; reading
 // every tree back in under a second.
 
+#include "bench_core.h"
 #include "books/book_folder_tree.h"
 #include "books/store/books_schema.h"
 #include "account/current_user.h"
@@ -261,9 +262,10 @@ Timing bareLoop(const Library &lib, const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    BenchCore core;
     QTemporaryDir home;
     const QString userId = FormatUtil::getUUID();
-    CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
+    core.userId = userId;
 
     std::printf("library: %d books, %d sections, %d items with their files\n", kBooks, kBooks * kSectionsPerBook,
                 kBooks * kSectionsPerBook * kItemsPerSection);

@@ -5,6 +5,7 @@
 // Goal: frames under 16 ms at the 95th percentile, the event loop never
 // blocked more than 50 ms.
 
+#include "bench_core.h"
 #include "loop_watch.h"
 
 #include "app/session/state_scope.h"
@@ -83,12 +84,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    BenchCore core;
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
     finishVoid(QuestionDirs::init());
     UserBean user;
     user.userId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
-    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+    core.user = user;
 
     const QStringList types{"FillBlank", "Order", "Point", "Connect", "SelPic", "Select", "FreeText", "Scale", "Selective"};
     std::vector<Question> questions;

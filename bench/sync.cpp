@@ -124,6 +124,7 @@ Json makeBook(const QString &owner, int index, const QString &time, bool createF
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    TestCore core;
     Steps steps;
     const bool shared = app.arguments().contains(QStringLiteral("--shared"));
     const bool disk = app.arguments().contains(QStringLiteral("--disk"));
@@ -149,7 +150,7 @@ int main(int argc, char **argv)
     creator.userId = otherId;
     creator.firstName = QStringLiteral("Bob");
     creator.lastName = QStringLiteral("Ray");
-    RecordContext::setSignedInUserProvider([creator] { return std::optional<UserBean>(creator); });
+    core.user = creator;
     const QString time = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc().addDays(-1));
     std::vector<Json> books;
     const QString owner = shared ? otherId : userId;
@@ -167,7 +168,7 @@ int main(int argc, char **argv)
     books.clear();
     steps.done("books stored on the server");
 
-    signInClient(userId, cookie, serverThread.server().baseUrl(), 600000);
+    signInClient(core, userId, cookie, serverThread.server().baseUrl(), 600000);
     steps.done("local user stored");
 
     auto &sync = SynchronizationService::getInstance();

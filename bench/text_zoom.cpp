@@ -1,6 +1,7 @@
 // The text page of the file viewer over a 50 MB text file: the longest the
 // event loop is blocked while the text is zoomed in and out in steps (each
 // step animated over 120 ms), beside the goal of 50 ms.
+#include "bench_core.h"
 #include "event_loop_meter.h"
 
 #include "app/viewer/picture/text_viewer_page.h"
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    BenchCore core;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.txt"));
     {

@@ -3,6 +3,7 @@
 // and ImageMagick's `convert -thumbnail`, and the longest the event loop was
 // blocked while ThumbnailUtil worked. The outside tools come from
 // bench/setup-thumbnails; without them only our own figures are printed.
+#include "bench_core.h"
 #include "platform/app_folders.h"
 #include "media/thumbnail_util.h"
 
@@ -162,6 +163,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    BenchCore core;
     QTemporaryDir home;
     qputenv("FOLVANEX_HOME", home.path().toUtf8());
     AppFolders::setAppDirectoryPathSync();

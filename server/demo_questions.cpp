@@ -228,6 +228,8 @@ int DemoQuestions::fill(const QString &clientHome, const QString &userId)
     qputenv("FOLVANEX_HOME", QDir(clientHome).absolutePath().toUtf8());
     int written = 0;
     std::exception_ptr error;
+    // The question folders of the demo program's home, for this step only.
+    const QuestionDirs dirs;
     try {
         finish(QuestionDirs::init());
         QuestionDatabase database(userId);
@@ -238,7 +240,6 @@ int DemoQuestions::fill(const QString &clientHome, const QString &userId)
         error = std::current_exception();
     }
     DatabaseProvider::closeAllForTesting();
-    QuestionDirs::resetForTesting();
     qputenv("FOLVANEX_HOME", previous);
     if (error)
         std::rethrow_exception(error);

@@ -3,6 +3,7 @@
 // guarded as the program's own is: an exception escaping an event handler
 // goes to the error capture and the next event runs.
 #include "base/guarded_events.h"
+#include "services/core_services.h"
 
 #include <gtest/gtest.h>
 
@@ -14,5 +15,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     GuardedEvents<QGuiApplication> app(argc, argv);
+    // The test program's core, as the program's start-up owns one; a test
+    // that needs a core of its own makes one, which is current while it lives.
+    CoreServices core;
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,8 @@
 // sets them.
 #include "app/kit/guarded_application.h"
 #include "platform/web_engine_start.h"
+#include "app/session/session_core_ports.h"
+#include "services/core_services.h"
 
 #include <gtest/gtest.h>
 
@@ -33,5 +35,9 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     GuardedApplication app(argc, argv);
+    // The test program's core, as the program's start-up owns one, answered
+    // from the global configuration while a test runs one; a test that needs
+    // a core of its own makes one, which is current while it lives.
+    CoreServices core(SessionCorePorts::make());
     return RUN_ALL_TESTS();
 }

@@ -11,6 +11,7 @@
 #include "account/record_context.h"
 #include "base/format_util.h"
 #include "books/book_folder_tree.h"
+#include "app/session/session_core_ports.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,7 +149,9 @@ TEST_F(BookListTest, TileCoverRulesAndTitles)
 TEST_F(BookListTest, QuestionBookCoverNameFromTheServerStaysInItsFolder)
 {
     QTemporaryDir root;
-    RecordContext::setPublishedRootProvider([path = root.path()] { return path; });
+    CorePorts ports = SessionCorePorts::make();
+    ports.publishedRoot = [path = root.path()] { return path; };
+    const CoreHost host(std::move(ports));
     auto book = std::make_shared<PublishedQuestionBook>();
     book->id = FormatUtil::getUUID();
     book->coverUpdateTime = SyncEnv::t(3);
@@ -168,7 +171,6 @@ TEST_F(BookListTest, QuestionBookCoverNameFromTheServerStaysInItsFolder)
         EXPECT_EQ(QDir::cleanPath(path).startsWith(folder + QLatin1Char('/')), c.shown) << c.name << " -> " << path.toStdString();
         EXPECT_EQ(InfoData::setData(book).imagePath, path) << c.name;
     }
-    RecordContext::setPublishedRootProvider({});
 }
 
 TEST_F(BookListTest, TileProgressMarksAndCreator)

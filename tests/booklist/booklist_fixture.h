@@ -27,7 +27,6 @@ protected:
     void SetUp() override
     {
         env = std::make_unique<SyncEnv>();
-        LoadingManager::resetForTest();
         ownedConfig = std::make_unique<GlobalConfig>();
         ownedConfig->start();
         GlobalConfig &global = *ownedConfig;
@@ -50,7 +49,6 @@ protected:
         QCoreApplication::processEvents();
         ownedConfig.reset();
         env.reset();
-        LoadingManager::resetForTest();
     }
 
     GlobalConfig &global() { return GlobalConfig::getInitilazedInstance(); }

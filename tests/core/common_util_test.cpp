@@ -6,6 +6,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "media/common_util.h"
+#include "base/core_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ QString failureOf(QCoro::Task<GeoPosition> task)
 TEST(CommonUtil, ThePlaceFallsBackToTokyoAndTheOverlayIsAlwaysDismissed)
 {
     int shown = 0, dismissed = 0;
-    CommonUtil::setBusyOverlay([&] { ++shown; }, [&] { ++dismissed; });
+    const CoreHost host({.showBusy = [&] { ++shown; }, .dismissBusy = [&] { ++dismissed; }});
 
     LocationService::install(nullptr); // this platform's default: no location service
     const Place fallback = runTask(CommonUtil::getCity());
@@ -179,7 +180,6 @@ TEST(CommonUtil, ThePlaceFallsBackToTokyoAndTheOverlayIsAlwaysDismissed)
     EXPECT_EQ(shown, 4);
     EXPECT_EQ(dismissed, 4);
     LocationService::install(nullptr);
-    CommonUtil::setBusyOverlay({}, {});
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "account/user_cache.h"
 #include "platform/file_picking.h"
 #include "archives/zip_util.h"
+#include "base/core_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -628,11 +629,11 @@ TEST(FileUtil, ImageSizes)
 TEST(FileUtil, CacheFollowsTheSignedInUser)
 {
     TempHome home;
-    QString user = QStringLiteral("42");
-    CurrentUser::setProvider([&] { return std::optional<QString>(user); });
+    std::optional<QString> user = QStringLiteral("42");
+    const CoreHost host({.signedInId = [&] { return user; }});
     EXPECT_EQ(UserCache::cacheFiles(), FileUtil::filesPath + QStringLiteral("/42"));
     user = QStringLiteral("../../etc");
     EXPECT_FALSE(UserCache::cacheFiles().has_value());
-    CurrentUser::reset();
+    user.reset();
     EXPECT_EQ(UserCache::cacheFiles(), FileUtil::filesPath + QStringLiteral("/null"));
 }

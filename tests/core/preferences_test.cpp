@@ -14,7 +14,7 @@
 TEST(SPUtil, ObjectsRoundTripAndSurviveAReopen)
 {
     TempHome home;
-    SPUtil::resetForTesting();
+    std::optional<SPUtil> prefs(std::in_place);
     SPUtil *sp = runTask(SPUtil::getInstance());
     ASSERT_NE(sp, nullptr);
     EXPECT_FALSE(sp->getObject(QStringLiteral("never-set")).has_value());
@@ -24,7 +24,7 @@ TEST(SPUtil, ObjectsRoundTripAndSurviveAReopen)
     EXPECT_TRUE(runTask(sp->setObject(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"), paused)));
     EXPECT_EQ(sp->getObject(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")), paused);
 
-    SPUtil::resetForTesting();
+    prefs.emplace(); // the program starts again over the same file
     sp = runTask(SPUtil::getInstance());
     const auto reread = sp->getObject(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
     ASSERT_TRUE(reread.has_value());
@@ -32,25 +32,22 @@ TEST(SPUtil, ObjectsRoundTripAndSurviveAReopen)
 
     sp->delete_(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
     EXPECT_FALSE(sp->getObject(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")).has_value());
-    SPUtil::resetForTesting();
 }
 
 TEST(SPUtil, ConcurrentFirstCallsShareOneInstance)
 {
     TempHome home;
-    SPUtil::resetForTesting();
+    const SPUtil prefs;
     auto first = SPUtil::getInstance();
     auto second = SPUtil::getInstance();
     SPUtil *a = runTask(std::move(first));
     SPUtil *b = runTask(std::move(second));
     EXPECT_EQ(a, b);
-    SPUtil::resetForTesting();
 }
 
 TEST(SPUtil, UseBeforeOpeningIsAStateError)
 {
     TempHome home;
-    SPUtil::resetForTesting();
     SPUtil handle;
     try {
         runTask(handle.setObject(QStringLiteral("k"), Json::object()));
@@ -65,11 +62,10 @@ TEST(SPUtil, UseBeforeOpeningIsAStateError)
 TEST(SPUtil, AValueThatIsNoJsonObjectIsAClearError)
 {
     TempHome home;
-    SPUtil::resetForTesting();
+    const SPUtil prefs;
     SPUtil *sp = runTask(SPUtil::getInstance());
     runTask(sp->setObject(QStringLiteral("list"), Json::array({1, 2})));
     EXPECT_THROW(sp->getObject(QStringLiteral("list")), AppError);
-    SPUtil::resetForTesting();
 }
 
 namespace {
@@ -116,7 +112,6 @@ TEST(DeviceInfo, TheDeviceIdComesFromTheBookStoreAndStaysTheSame)
     TempHome home;
     DeviceInfo::resetForTesting();
     SQLIteService::resetInstanceForTests();
-    SQLIteService::installDeviceIdLoader();
     runTask(DeviceInfo::loadDeviceId());
     const QString id = DeviceInfo::deviceId();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))

@@ -25,7 +25,7 @@ QStringList foldersBelow(const QString &root)
 TEST(QuestionDirs, FirstRunCreatesTheTreeAndASecondChangesNothing)
 {
     TempHome home;
-    QuestionDirs::resetForTesting();
+    const QuestionDirs dirs;
     EXPECT_THROW(QuestionDirs::questionImportDir(), AppError);
     runTask(QuestionDirs::init());
     const QString roaming = home.path() + QStringLiteral("/roaming");
@@ -45,12 +45,12 @@ TEST(QuestionDirs, FirstRunCreatesTheTreeAndASecondChangesNothing)
     runTask(QuestionDirs::init());
     EXPECT_EQ(fixtures::readFile(kept), "db");
     EXPECT_TRUE(QFileInfo(QuestionDirs::questionTempDir().path()).isDir());
-    QuestionDirs::resetForTesting();
 }
 
 TEST(QuestionDirs, ClearEmptiesAFolderButKeepsIt)
 {
     TempHome home;
+    const QuestionDirs dirs;
     runTask(QuestionDirs::init());
     const AppData &temp = QuestionDirs::questionTempDir();
     EXPECT_TRUE(runTask(temp.clear()));
@@ -60,7 +60,6 @@ TEST(QuestionDirs, ClearEmptiesAFolderButKeepsIt)
     EXPECT_TRUE(runTask(temp.clear()));
     EXPECT_TRUE(QFileInfo(temp.path()).isDir());
     EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-    QuestionDirs::resetForTesting();
 }
 
 TEST(QuestionDirs, ALookupFailureNamesThePath)
@@ -76,7 +75,7 @@ TEST(QuestionDirs, ALookupFailureNamesThePath)
         EXPECT_EQ(e.toString(), QStringLiteral("LocatorException: The user application path for this platform (\"%1\") does not exist on this system").arg(path));
         EXPECT_EQ(QString::fromUtf8(e.what()), e.toString());
     }
-    QuestionDirs::resetForTesting();
+    const QuestionDirs dirs;
     EXPECT_THROW(runTask(QuestionDirs::init()), LocatorException);
     EXPECT_THROW(QuestionDirs::rootDir(), AppError);
 }

@@ -8,6 +8,7 @@
 #include "support/question_fixtures.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -23,23 +24,9 @@ namespace {
 // A fresh question tree with the given user signed in ("-1": nobody).
 class QuestionTree : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QuestionDirs::resetForTesting();
-        RecordContext::reset();
-        runTask(QuestionDirs::init());
-    }
-    void TearDown() override
-    {
-        RecordContext::reset();
-        QuestionDirs::resetForTesting();
-    }
-    static void signIn(const QString &userId)
-    {
-        UserBean user;
-        user.userId = userId;
-        RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
-    }
+    TestCore core;
+    void SetUp() override { runTask(QuestionDirs::init()); }
+    void signIn(const QString &userId) { core.signIn(userId); }
     QString root() const { return QuestionDirs::questionsDir().path(); }
     static QStringList filesBelow(const QString &folder)
     {

@@ -2,6 +2,7 @@
 #include "support/run_task.h"
 #include "support/slow_keyring.h"
 #include "base/async.h"
+#include "base/core_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(SecureStorage, ChildWithoutKeyring)
         GTEST_SKIP() << "runs only as the child of WithoutAKeyringNothingIsStoredAnywhere";
     SecureStorage::setStorageForTesting(nullptr);
     int told = 0;
-    SecureStorage::setUnavailableHandler([&told] { ++told; });
+    const CoreHost host({.keyringUnavailable = [&told] { ++told; }});
     EXPECT_FALSE(KeychainStorage::serviceReachable());
     // The run goes on in memory: the session works, and the user is told
     // once that it will not be remembered.
@@ -73,7 +74,6 @@ TEST(SecureStorage, ChildWithoutKeyring)
     EXPECT_FALSE(runTask(SecureStorage::getValue(QStringLiteral("k"))).has_value());
     runTask(SecureStorage::setValue(QStringLiteral("k"), QStringLiteral("cleartext-secret-4711")));
     EXPECT_EQ(told, 1);
-    SecureStorage::setUnavailableHandler(nullptr);
 }
 
 TEST(SecureStorage, WithoutAKeyringNothingIsStoredAnywhere)

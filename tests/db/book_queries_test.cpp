@@ -13,12 +13,6 @@ namespace {
 
 class BookQueriesTest : public StoreTest {
 protected:
-    void TearDown() override
-    {
-        RecordContext::reset();
-        StoreTest::TearDown();
-    }
-
     BookPtr book(const QString &id, const std::optional<QString> &user, const QString &title = "Book")
     {
         BookPtr b = Book::create({.id = id, .title = title, .userId = user});
@@ -442,7 +436,7 @@ TEST_F(BookQueriesTest, WithoutAProviderTheRecordsSignedInUserCounts)
     storeBook(book(uid(1), uid(100)));
     UserBean user;
     user.userId = uid(100);
-    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+    core.user = user;
     EXPECT_EQ(store()._getUserId(), uid(100));
     EXPECT_EQ(ids(runTask(store().getBookBeans())), QStringList({uid(1)}));
     signIn(uid(200)); // a provider of the store's own wins

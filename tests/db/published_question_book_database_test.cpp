@@ -8,6 +8,7 @@
 #include "questions/question_dirs.h"
 #include "questions/published_question_book_database.h"
 #include "base/format_util.h"
+#include "support/test_core.h"
 
 #include <QFileInfo>
 
@@ -20,19 +21,15 @@ const QString bookId = QStringLiteral("0a0a0a0a-1111-4222-8333-444455556666");
 class PublishedDatabase : public ::testing::Test {
 protected:
     TempHome home;
+    TestCore core;
     PublishedQuestionBookDatabase db;
 
     void SetUp() override
     {
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
         runTask(QuestionDirs::init());
     }
-    void TearDown() override
-    {
-        DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-    }
+    void TearDown() override { DatabaseProvider::closeAllForTesting(); }
 
     static PublishedQuestionBook book(const QString &user, const QString &title = QStringLiteral("T"))
     {

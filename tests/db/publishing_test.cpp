@@ -13,6 +13,7 @@
 #include "base/file_copy_job.h"
 #include "base/stack_trace.h"
 #include "sqlite/sqlite_database.h"
+#include "support/test_core.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -29,17 +30,15 @@ const QString user = QStringLiteral("u1");
 class Publishing : public ::testing::Test {
 protected:
     TempHome home;
+    TestCore core;
     QuestionBook book{QStringLiteral("Fire drill"), QStringLiteral("Exam"), 10, std::nullopt};
     const QString questionId = QStringLiteral("1b1b1b1b-1111-4222-8333-444455556666");
 
     void SetUp() override
     {
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
         runTask(QuestionDirs::init());
-        UserBean signedIn;
-        signedIn.userId = user;
-        RecordContext::setSignedInUserProvider([signedIn] { return std::optional<UserBean>(signedIn); });
+        core.signIn(user);
         book.userId = user;
         book.owner = user;
         book.additionalValues["coverFileName"] = "cover.png";
@@ -51,8 +50,6 @@ protected:
     {
         FileCopyJob::setFaultForTest({});
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-        RecordContext::reset();
     }
 
     void write(const QString &relative, const QByteArray &bytes)
@@ -138,13 +135,9 @@ TEST_F(Publishing, NobodySignedInOrNothingSelectedPublishesNothing)
     QuestionBookList list({}, nullptr, false);
     runTask(list.publishSelected(true)); // nothing selected
     EXPECT_TRUE(published().empty());
-    RecordContext::setSignedInUserProvider([] { return std::optional<UserBean>(); });
+    core.signOut();
     runTask(publishSelected(true));
-    RecordContext::setSignedInUserProvider([] {
-        UserBean u;
-        u.userId = user;
-        return std::optional<UserBean>(u);
-    });
+    core.signIn(user);
     EXPECT_TRUE(published().empty());
     EXPECT_FALSE(stored().published);
 }

@@ -7,6 +7,7 @@
 #include "support/question_fixtures.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -24,19 +25,13 @@ const QString userB = QStringLiteral("userB");
 
 class QuestionDbTest : public ::testing::Test {
 protected:
+    TestCore core;
     void SetUp() override
     {
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-        RecordContext::reset();
         runTask(QuestionDirs::init());
     }
-    void TearDown() override
-    {
-        DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-        RecordContext::reset();
-    }
+    void TearDown() override { DatabaseProvider::closeAllForTesting(); }
     static QStringList questionIds(const std::vector<Question> &list)
     {
         QStringList out;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "account/current_user.h"
 #include "books/store/sqlite_service.h"
-#include "account/record_context.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +13,18 @@
 // store that opens books.db there afresh, and nobody signed in.
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SQLIteService::resetInstanceForTests();
-        CurrentUser::reset();
-        RecordContext::reset();
-    }
-    void TearDown() override
-    {
-        SQLIteService::resetInstanceForTests();
-        CurrentUser::reset();
-        RecordContext::reset();
-    }
+    void SetUp() override { SQLIteService::resetInstanceForTests(); }
+    void TearDown() override { SQLIteService::resetInstanceForTests(); }
 
     SQLIteService &store() { return SQLIteService::getInstance(); }
     SqliteDatabase &db() { return *runTask(store().database()); }
     QString dbPath() const { return QDir(FileUtil::appSupportPath).filePath(QStringLiteral("books.db")); }
 
-    void signIn(const QString &userId)
-    {
-        CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
-    }
-    void signOut() { CurrentUser::reset(); }
+    void signIn(const QString &userId) { core.userId = userId; }
+    void signOut() { core.signOut(); }
 
     TempHome home;
+    TestCore core;
 };
 
 // Fixed upper-case ids for readable tests.

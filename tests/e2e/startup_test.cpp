@@ -142,7 +142,6 @@ public:
         _startup.reset();
         QApplication::processEvents();
         resetProgramStateForTests();
-        SecureStorage::setUnavailableHandler(nullptr);
     }
     bool started() const { return _started; }
     MainWindow &window() const { return *_startup->window(); }

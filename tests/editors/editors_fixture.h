@@ -6,6 +6,7 @@
 
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "support/test_core.h"
 
 #include "account/record_context.h"
 #include "app/kit/navigator.h"
@@ -36,20 +37,17 @@ protected:
     inline static const QString userId = QStringLiteral("0a1b2c3d-0000-4000-8000-0000000000e1");
 
     TempHome home;
+    TestCore core;
     std::unique_ptr<StateScope> scope;
 
     void SetUp() override
     {
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
         runTask(QuestionDirs::init());
-        LoadingManager::resetForTest();
-        RecordContext::setSignedInUserProvider([] {
-            UserBean user;
-            user.userId = userId;
-            user.userName = QStringLiteral("editor@example.com");
-            return std::optional<UserBean>(user);
-        });
+        UserBean signedIn;
+        signedIn.userId = userId;
+        signedIn.userName = QStringLiteral("editor@example.com");
+        core.user = signedIn;
         scope = std::make_unique<StateScope>();
         UserBean user;
         user.userId = userId;
@@ -65,9 +63,6 @@ protected:
         scope.reset();
         QuestionDatabase::waitForReadsForTesting();
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-        LoadingManager::resetForTest();
-        RecordContext::reset();
     }
 
     std::unique_ptr<Navigator> navigator;

@@ -27,13 +27,14 @@
 
 class ExecScreensEnv : public RunnerServerEnv {
 public:
+    // The pause records of this test's own.
+    SPUtil prefs;
     StateScope scope;
     std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
 
     ExecScreensEnv()
     {
-        SPUtil::resetForTesting();
         navigator = std::make_unique<Navigator>();
         nav = navigator.get();
         nav->resize(800, 700);
@@ -45,7 +46,6 @@ public:
         QApplication::processEvents();
         navigator.reset();
         nav = nullptr;
-        SPUtil::resetForTesting();
     }
 
     RunnerContext context()

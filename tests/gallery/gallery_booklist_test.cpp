@@ -218,6 +218,7 @@ namespace {
 class BookPageGallery : public ::testing::Test {
 protected:
     TempHome home;
+    LoadingManager loading;
 
     std::unique_ptr<GlobalConfig> ownedConfig;
 
@@ -225,7 +226,6 @@ protected:
     void TearDown() override
     {
         ownedConfig.reset();
-        LoadingManager::resetForTest();
         SQLIteService::resetInstanceForTests();
     }
 

@@ -17,6 +17,8 @@
 #include "questions/database_provider.h"
 #include "questions/question_dirs.h"
 
+#include "support/test_core.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -42,24 +44,20 @@ class EditorsGallery : public ::testing::Test {
 protected:
     TempHome home;
     inline static std::optional<UserBean> signedIn;
+    TestCore core{{.signedInUser = [] { return signedIn; }}};
 
     void SetUp() override
     {
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
         runTask(QuestionDirs::init());
         UserBean user;
         user.userId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
         signedIn = user;
-        RecordContext::setSignedInUserProvider([] { return signedIn; });
     }
     void TearDown() override
     {
         QApplication::processEvents();
-        Navigator::resetForTest();
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-        RecordContext::reset();
     }
 
     // A floor plan drawn by code, in the question's folder.
@@ -168,9 +166,9 @@ protected:
     {
         Gallery::inEachLanguage([&] {
             for (int width : widths) {
+                Navigator navigator;
+                Navigator *nav = &navigator;
                 StateScope scope;
-                Navigator::resetForTest();
-                Navigator *nav = Navigator::instance();
                 nav->resize(width, height);
                 QuestionEditorDialog *dialog = open(scope);
                 ASSERT_TRUE(dialog);

@@ -67,9 +67,10 @@ inline void shootNavigator(const QString &name, const std::function<void(Navigat
 {
     Gallery::inEachLanguage([&] {
         for (int width : galleryWidths) {
-            LoadingManager::resetForTest();
             const auto navigator = std::make_unique<Navigator>();
             Navigator *nav = navigator.get();
+            // Each shot's own overlay count: what one left up goes with it.
+            const LoadingManager loading;
             nav->resize(width, galleryHeight);
             nav->push(galleryPage(), Navigator::homeRoute());
             BusyOverlay::install(nav);
@@ -87,14 +88,14 @@ inline void shootNavigator(const QString &name, const std::function<void(Navigat
             open(nav);
             settle();
             Gallery::shoot(*nav, name, width, galleryHeight);
-            LoadingManager::reset();
         }
     });
 }
 
 class GalleryTest : public ::testing::Test {
 protected:
-    void TearDown() override { LoadingManager::resetForTest(); }
+    // A busy overlay count of this test's own.
+    LoadingManager loading;
 
     void shootHost(const QString &name, const std::function<void(Navigator *)> &open)
     {

@@ -25,6 +25,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "base/format_util.h"
+#include "support/test_core.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,25 +101,23 @@ PublishedQuestionBookPtr galleryQuestionBook()
 class GalleryInfoDialogs : public GalleryTest {
 protected:
     TempHome home;
+    TestCore core;
     void SetUp() override
     {
         SQLIteService::resetInstanceForTests();
-        CurrentUser::setProvider([] { return std::optional<QString>(kUser); });
         UserBean user;
         user.userId = kUser;
         user.firstName = QStringLiteral("Ann");
         user.lastName = QStringLiteral("Lee");
-        RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+        core.user = user;
+        core.userId = kUser;
         runTask(SQLIteService::getInstance().insertUser(user));
         ApiService::serverModel()->setUrl(QStringLiteral("https://folvane.example"));
     }
     void TearDown() override
     {
         GalleryTest::TearDown();
-        ApiService::resetForTest();
         SQLIteService::resetInstanceForTests();
-        CurrentUser::reset();
-        RecordContext::reset();
     }
 };
 } // namespace

@@ -23,6 +23,7 @@
 #include "questions/question_database.h"
 #include "base/async.h"
 #include "base/format_util.h"
+#include "support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -63,23 +64,20 @@ class QuestionBookGallery : public ::testing::Test {
 protected:
     TempHome home;
     inline static std::optional<UserBean> signedIn;
+    TestCore core{{.signedInUser = [] { return signedIn; }}};
 
     void SetUp() override
     {
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
         runTask(QuestionDirs::init());
         UserBean user;
         user.userId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
         signedIn = user;
-        RecordContext::setSignedInUserProvider([] { return signedIn; });
     }
     void TearDown() override
     {
         QApplication::processEvents();
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-        RecordContext::reset();
     }
 
     template <size_t N>

@@ -64,26 +64,22 @@ class QuestionBooksGallery : public ::testing::Test {
 protected:
     TempHome home;
     inline static std::optional<UserBean> signedIn;
+    TestCore core{{.signedInUser = [] { return signedIn; }}};
 
     void SetUp() override
     {
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
         runTask(QuestionDirs::init());
         UserBean user;
         user.userId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
         user.firstName = QStringLiteral("Ann");
         user.lastName = QStringLiteral("Lee");
         signedIn = user;
-        RecordContext::setSignedInUserProvider([] { return signedIn; });
     }
     void TearDown() override
     {
         QApplication::processEvents();
-        LoadingManager::resetForTest();
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-        RecordContext::reset();
     }
 
     // A picture cover drawn here: a sky with a low sun.
@@ -229,7 +225,6 @@ TEST_F(QuestionBooksGallery, Results)
         }
     });
     HttpService::resetForTest();
-    ApiService::resetForTest();
 }
 
 TEST_F(QuestionBooksGallery, HeaderDialog)

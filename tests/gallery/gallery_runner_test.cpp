@@ -148,7 +148,7 @@ protected:
 
 TEST_F(RunnerGallery, PublishedStartPage)
 {
-    SPUtil::resetForTesting();
+    const SPUtil prefs;
     for (const auto &[name, exam, onceOnly, sent, paused] :
          {std::tuple{"run-start-exam", true, false, 0, false}, std::tuple{"run-start-once-only-sent", true, true, 2, false},
           std::tuple{"run-start-questionnaire-paused", false, true, 0, true}}) {
@@ -173,7 +173,6 @@ TEST_F(RunnerGallery, PublishedStartPage)
             }
         });
     }
-    SPUtil::resetForTesting();
 }
 
 TEST_F(RunnerGallery, PreviewStartPage)

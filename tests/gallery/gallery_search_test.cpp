@@ -20,6 +20,7 @@
 #include "account/record_context.h"
 #include "search/pdf_util.h"
 #include "search/search_util.h"
+#include "support/test_core.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -61,7 +62,7 @@ protected:
     void SetUp() override
     {
         SQLIteService::resetInstanceForTests();
-        CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("user-1")); });
+        core.userId = QStringLiteral("user-1");
     }
     void TearDown() override
     {
@@ -69,10 +70,9 @@ protected:
         SearchUtil::instance().resetForTesting();
         PdfUtil::instance().dispose();
         SQLIteService::resetInstanceForTests();
-        CurrentUser::reset();
-        RecordContext::reset();
     }
     TempHome home;
+    TestCore core;
 };
 } // namespace
 

@@ -114,7 +114,7 @@ void shootItems(GalleryTest &test, const QString &name, bool edit)
     TempHome home;
     Gallery::inEachLanguage([&] {
         for (int width : galleryWidths) {
-            LoadingManager::resetForTest();
+            const LoadingManager loading;
             const auto host = std::make_shared<SectionHost>();
             BookPtr book = galleryBook();
             SectionsPtr s = (*book->sections)[0];

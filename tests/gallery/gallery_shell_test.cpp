@@ -23,6 +23,7 @@ namespace {
 class ShellGallery : public ::testing::Test {
 protected:
     TempHome home;
+    LoadingManager loading;
     std::shared_ptr<FixedConnectivity> network = std::make_shared<FixedConnectivity>(true);
 
     void SetUp() override
@@ -33,7 +34,6 @@ protected:
     void TearDown() override
     {
         Connectivity::install(nullptr);
-        LoadingManager::resetForTest();
         SQLIteService::resetInstanceForTests();
     }
 

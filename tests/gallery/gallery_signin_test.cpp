@@ -81,7 +81,6 @@ protected:
     }
     void TearDown() override
     {
-        LoadingManager::resetForTest();
         SignInTest::TearDown();
     }
     void shoot(const QString &name, const std::function<void(Navigator *)> &open)

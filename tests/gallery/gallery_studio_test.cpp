@@ -21,6 +21,7 @@
 #include "questions/question_dirs.h"
 #include "questions/question_database.h"
 #include "base/format_util.h"
+#include "support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -60,16 +61,15 @@ class StudioGallery : public ::testing::Test {
 protected:
     TempHome home;
     inline static std::optional<UserBean> signedIn;
+    TestCore core{{.signedInUser = [] { return signedIn; }}};
 
     void SetUp() override
     {
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
         runTask(QuestionDirs::init());
         UserBean user;
         user.userId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
         signedIn = user;
-        RecordContext::setSignedInUserProvider([] { return signedIn; });
     }
     void TearDown() override
     {
@@ -77,8 +77,6 @@ protected:
         QuestionDatabase::waitForReadsForTesting();
         QApplication::processEvents();
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-        RecordContext::reset();
     }
 
     // The library in the active language, replacing what was there.

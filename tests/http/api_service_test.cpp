@@ -6,6 +6,7 @@
 #include "db/memory_secure_storage.h"
 #include "books/store/sqlite_service.h"
 #include "support/fixtures.h"
+#include "base/core_ports.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,10 +37,11 @@ TEST_F(HttpFixture, ServerUrlComesFromTheHolderTheStoredRowOrTheDefault)
     EXPECT_EQ(ApiService::serverModel()->url(), QStringLiteral("https://default.example"));
 
     ApiService::serverModel()->setUrl(QString());
-    ApiService::setStoredServerUrlReader([this]() -> QCoro::Task<QString> { co_return server.baseUrl(); });
+    std::optional<CoreHost> host;
+    host.emplace(CorePorts{.storedServerUrl = [this]() -> QCoro::Task<QString> { co_return server.baseUrl(); }});
     EXPECT_EQ(runTask(ApiService::getServerUrl()), server.baseUrl());
     // Once in the holder, a change of the stored row is not seen.
-    ApiService::setStoredServerUrlReader([]() -> QCoro::Task<QString> { co_return QStringLiteral("https://other.example"); });
+    host.emplace(CorePorts{.storedServerUrl = []() -> QCoro::Task<QString> { co_return QStringLiteral("https://other.example"); }});
     EXPECT_EQ(runTask(ApiService::getServerUrl()), server.baseUrl());
 }
 
@@ -67,10 +69,10 @@ TEST_F(HttpFixture, RefusedLoginToastsOrRemovesTheDeletedUser)
     QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::errorToast);
     int removed = 0;
     QString refusedName;
-    ApiService::setUserRemovedHandler([&](const UserBean &refused, const QString &) {
+    const CoreHost host({.userRemoved = [&](const UserBean &refused, const QString &) {
         ++removed;
         refusedName = refused.userName.value_or(QString());
-    });
+    }});
 
     EXPECT_FALSE(runTask(api().login(server.baseUrl(), credentials(QStringLiteral("eve@example.com"), QStringLiteral("no")))));
     ASSERT_EQ(toasts.count(), 1);
@@ -92,13 +94,11 @@ protected:
     {
         HttpFixture::SetUp();
         userId = signIn();
-        RecordContext::setSignedInUserProvider([this]() -> std::optional<UserBean> {
-            UserBean::Args args;
-            args.userId = userId;
-            args.firstName = QStringLiteral("Ann");
-            args.lastName = QStringLiteral("Example");
-            return UserBean(args);
-        });
+        UserBean::Args args;
+        args.userId = userId;
+        args.firstName = QStringLiteral("Ann");
+        args.lastName = QStringLiteral("Example");
+        core.user = UserBean(args);
     }
 
     // `count` readable items, plus one the user may not see and one deleted.
@@ -307,11 +307,9 @@ TEST_F(HttpFixture, FeatureRequestsHaveTheirFixedForms)
 
     QMap<QString, Json> playlists;
     playlists.insert(QStringLiteral("BOOK1"), Json::array({"a", "b"}));
-    RecordContext::setSignedInUserProvider([] {
-        UserBean::Args args;
-        args.userName = QStringLiteral("ann@example.com");
-        return std::optional<UserBean>(UserBean(args));
-    });
+    UserBean::Args ann;
+    ann.userName = QStringLiteral("ann@example.com");
+    core.user = UserBean(ann);
     EXPECT_TRUE(runTask(api().modifyProperty(playlists)));
     const Json property = server.lastRequest("/api/modifyProperty")->json();
     EXPECT_EQ(property["userName"], "ann@example.com");
@@ -330,7 +328,7 @@ TEST_F(HttpFixture, FeatureRequestsHaveTheirFixedForms)
     ASSERT_TRUE(groups);
     EXPECT_TRUE(groups->empty());
 
-    RecordContext::setLanguageCodeProvider([] { return std::optional<QString>(QStringLiteral("iw")); });
+    const CoreHost hebrew({.languageCode = [] { return std::optional<QString>(QStringLiteral("iw")); }});
     runTask(api().forgotPassword(server.baseUrl(), QStringLiteral("ann@example.com")));
     EXPECT_EQ(server.lastRequest("/api/resetPassword")->json()["language"], "he");
 }
@@ -418,6 +416,10 @@ TEST_F(HttpFixture, WithTheBookStoreTheCookieLivesInSecureStorageAndTheServerUrl
     MemorySecureStorage *storage = MemorySecureStorage::install();
     SQLIteService::resetInstanceForTests();
     HttpService::useBookStore();
+    // The program reads the stored server URL from the store's row.
+    const CoreHost host({.storedServerUrl = []() -> QCoro::Task<QString> {
+        co_return co_await SQLIteService::getInstance().getCoordinatorUrl();
+    }});
     runTask(SQLIteService::getInstance().setCoordinatorUrl(server.baseUrl()));
     ApiService::serverModel()->setUrl(QString());
     EXPECT_EQ(runTask(ApiService::getServerUrl()), server.baseUrl());

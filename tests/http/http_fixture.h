@@ -2,7 +2,7 @@
 
 #include "net/api_service.h"
 #include "net/http_service.h"
-#include "account/record_context.h"
+#include "support/test_core.h"
 #include "platform/system_proxy.h"
 #include "support/http_test_env.h"
 #include "support/run_task.h"
@@ -38,8 +38,6 @@ protected:
     void SetUp() override
     {
         resetHttpForTests();
-        RecordContext::reset();
-        LoadingManager::resetForTest();
         ASSERT_TRUE(server.start());
         ApiService::serverModel()->setUrl(server.baseUrl());
     }
@@ -49,9 +47,6 @@ protected:
         // Every request pairs its overlay show with a dismiss.
         EXPECT_EQ(LoadingManager::count(), 0);
         HttpService::resetForTest();
-        ApiService::resetForTest();
-        RecordContext::reset();
-        LoadingManager::resetForTest();
     }
 
     QString logText() const
@@ -77,5 +72,9 @@ protected:
     }
 
     TempHome home;
+    // The test's own core: its server address and, nobody signed in, its
+    // ports (a test that wants more of the program puts a CoreHost of its
+    // own over them).
+    TestCore core;
     FolvanexServer server;
 };

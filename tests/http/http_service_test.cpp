@@ -7,6 +7,7 @@
 #include "net/http_errors.h"
 #include "base/log_masking.h"
 #include "net/records/response_bean.h"
+#include "base/core_ports.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,7 +125,6 @@ protected:
     {
         HttpFixture::SetUp();
         signIn(QStringLiteral("bob@example.com"), QStringLiteral("pw"));
-        CurrentUser::setProvider([this]() -> std::optional<QString> { return signedIn; });
         HttpService::setLoginRenewer([this]() -> QCoro::Task<bool> {
             ++renewals;
             if (!renewalWorks)
@@ -137,14 +137,10 @@ protected:
             co_return codeOf(reply) == 200;
         });
     }
-    void TearDown() override
-    {
-        CurrentUser::reset();
-        HttpFixture::TearDown();
-    }
     int renewals = 0;
     bool renewalWorks = true;
     std::optional<QString> signedIn = QStringLiteral("bob");
+    const CoreHost host{{.signedInId = [this] { return signedIn; }}};
 };
 
 // Requests that find the session expired together share one sign-in: a

@@ -76,11 +76,7 @@ TEST_F(HttpFixture, DeeplyNestedGzipRepliesAreRefusedWithAClearError)
 TEST_F(HttpFixture, DeepNestingInAListingFailsItOrLeavesOutItsItemOnBothParsePaths)
 {
     const QString userId = signIn();
-    RecordContext::setSignedInUserProvider([userId]() -> std::optional<UserBean> {
-        UserBean::Args args;
-        args.userId = userId;
-        return UserBean(args);
-    });
+    core.signIn(userId);
     auto items = [&](int count) {
         Json list = Json::array();
         for (int i = 0; i < count; ++i)

@@ -9,8 +9,8 @@
 
 class LoadingManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { LoadingManager::resetForTest(); }
-    void TearDown() override { LoadingManager::resetForTest(); }
+    // A busy overlay count of this test's own.
+    LoadingManager loading;
 };
 
 TEST_F(LoadingManagerTest, ShowsWithTheFirstAndHidesWithTheLast)

@@ -3,6 +3,7 @@
 #include "net/download_layer.h"
 
 #include "net/http_certificate_overrides.h"
+#include "support/test_core.h"
 
 #include <QNetworkProxy>
 #include <QTemporaryDir>
@@ -124,9 +125,8 @@ TEST_F(HttpFixture, SystemProxyCarriesEveryRequestAndAnEmptyRuleFails)
 TEST(Certificates, SelfSignedServerIsRefusedForRequestsDownloadsAndUploads)
 {
     TempHome home;
+    TestCore core;
     HttpService::resetForTest();
-    ApiService::resetForTest();
-    LoadingManager::resetForTest();
     SystemProxy::set(false, QString());
     QSslCertificate certificate;
     QSslKey key;
@@ -172,5 +172,4 @@ TEST(Certificates, SelfSignedServerIsRefusedForRequestsDownloadsAndUploads)
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(LoadingManager::count(), 0);
     HttpService::resetForTest();
-    ApiService::resetForTest();
 }

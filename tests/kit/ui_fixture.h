@@ -22,10 +22,11 @@
 // the busy overlay and toasts installed, in English.
 class UiTest : public ::testing::Test {
 protected:
+    // A busy overlay count of this test's own.
+    LoadingManager loading;
     void SetUp() override
     {
         L10n::load(QLocale(QStringLiteral("en")));
-        LoadingManager::resetForTest();
         navigator = std::make_unique<Navigator>();
         nav = navigator.get();
         nav->resize(900, 700);
@@ -42,7 +43,6 @@ protected:
     }
     void TearDown() override
     {
-        LoadingManager::resetForTest();
         navigator.reset();
         L10n::load(QLocale(QStringLiteral("en")));
     }

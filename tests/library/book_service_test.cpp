@@ -154,11 +154,11 @@ TEST(BookService, DuplicateStoresOnlyAWholeCopyOfTheAccountItBeganFor)
     QCoro::Task<BookService::Duplicate> running = BookService::duplicate(*atlas->id, {});
     ASSERT_TRUE(waitUntil([&] { return copying.load(); }));
     const std::optional<QString> previous = CurrentUser::signedInId();
-    CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("someone-else")); });
+    env.core.userId = QStringLiteral("someone-else");
     switched = true;
     const BookService::Duplicate otherAccount = runTask(std::move(running));
     FileCopyJob::setFaultForTest({});
-    CurrentUser::setProvider([previous] { return previous; });
+    env.core.userId = previous;
     EXPECT_FALSE(otherAccount.copy);
     EXPECT_TRUE(otherAccount.error.isEmpty());
     EXPECT_EQ(env.localBooks().size(), 1u);

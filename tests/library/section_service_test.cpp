@@ -168,10 +168,10 @@ TEST(SectionService, CopyIsWholeOrNothing)
     const std::optional<QString> previous = CurrentUser::signedInId();
     SectionService::CopyRequest switching = request();
     switching.progress = [&](qint64, qint64) {
-        CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("someone-else")); });
+        env.core.userId = QStringLiteral("someone-else");
     };
     const SectionService::CopyResult otherAccount = runTask(SectionService::copy(std::move(switching)));
-    CurrentUser::setProvider([previous] { return previous; });
+    env.core.userId = previous;
     EXPECT_FALSE(otherAccount.intoCurrent);
     EXPECT_TRUE(otherAccount.otherBooks.isEmpty());
     unchanged("another account");

@@ -4,6 +4,7 @@
 #include "base/records/record_times.h"
 #include "support/temp_home.h"
 #include "base/path_safety.h"
+#include "base/core_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -353,7 +354,7 @@ TEST(BookConstructors, NewRecordsTakeTheSignedInUser)
     user.userId = "u1";
     user.firstName = "Ann";
     user.lastName = "Lee";
-    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+    const CoreHost host({.signedInUser = [user] { return std::optional<UserBean>(user); }});
 
     const BookPtr book = Book::create(Book::Args{.subtitle = QStringLiteral("sub"), .title = QStringLiteral("t"),
                                                  .userId = QStringLiteral("u1")});
@@ -379,7 +380,6 @@ TEST(BookConstructors, NewRecordsTakeTheSignedInUser)
     EXPECT_EQ(Attachments::create()->creatorFirstName, QStringLiteral("Ann"));
     EXPECT_EQ(File::create(File::Args{.id = QStringLiteral("F")})->id, QStringLiteral("F"));
     EXPECT_TRUE(Headline::create()->id);
-    RecordContext::reset();
 }
 
 } // namespace

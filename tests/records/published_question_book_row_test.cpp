@@ -7,6 +7,7 @@
 #include "account/record_context.h"
 #include "base/records/record_json.h"
 #include "base/stack_trace.h"
+#include "base/core_ports.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,15 +96,15 @@ TEST(PublishedQuestionBookRow, DefaultsAndRefusals)
 class PublishedBookFiles : public ::testing::Test {
 protected:
     QTemporaryDir root;
-    void SetUp() override
-    {
-        const QString path = root.path();
-        RecordContext::setPublishedRootProvider([path] { return path; });
-        UserBean user;
-        user.userId = QStringLiteral("u1");
-        RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
-    }
-    void TearDown() override { RecordContext::reset(); }
+    const CoreHost host{{
+        .signedInUser =
+            [] {
+                UserBean user;
+                user.userId = QStringLiteral("u1");
+                return std::optional<UserBean>(user);
+            },
+        .publishedRoot = [path = root.path()] { return path; },
+    }};
     void write(const QString &relative)
     {
         const QString path = root.path() + QStringLiteral("/u1/") + bookId + QLatin1Char('/') + relative;

@@ -1,6 +1,7 @@
 #include "account/user_bean.h"
 #include "questions/published_question_book.h"
 #include "account/record_context.h"
+#include "base/core_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +75,17 @@ TEST(PublishedQuestionBookForm, AdditionalValuesAndFolder)
     EXPECT_EQ(b.fileExtention, QStringLiteral(".jpg"));
 
     b.id = "0a0a0a0a-1111-4222-8333-444455556666";
+    std::optional<CoreHost> host(std::in_place);
     EXPECT_EQ(b.baseDirPath(), QString()); // no published root yet
-    RecordContext::setPublishedRootProvider([] { return QStringLiteral("/root/published"); });
+    const auto root = [] { return QStringLiteral("/root/published"); };
+    host.emplace(CorePorts{.publishedRoot = root});
     EXPECT_EQ(b.baseDirPath(), QStringLiteral("/root/published/-1/0a0a0a0a-1111-4222-8333-444455556666"));
     UserBean user;
     user.userId = "u7";
-    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+    host.emplace(CorePorts{.signedInUser = [user] { return std::optional<UserBean>(user); }, .publishedRoot = root});
     EXPECT_EQ(b.baseDirPath(), QStringLiteral("/root/published/u7/0a0a0a0a-1111-4222-8333-444455556666"));
     b.id = "../x";
     EXPECT_EQ(b.baseDirPath(), QString());
-    RecordContext::reset();
 }
 
 } // namespace

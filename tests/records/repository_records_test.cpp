@@ -9,6 +9,7 @@
 #include "account/record_context.h"
 #include "base/records/record_json.h"
 #include "support/temp_home.h"
+#include "base/core_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -141,11 +142,7 @@ TEST(ResponseBookDBBeanForm, JsonAndRowForms)
 
 class UploadRequests : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        RecordContext::setDeviceIdProvider([] { return std::optional<QString>(QStringLiteral("dev")); });
-    }
-    void TearDown() override { RecordContext::reset(); }
+    const CoreHost host{{.deviceId = [] { return std::optional<QString>(QStringLiteral("dev")); }}};
     TempHome home;
 };
 

@@ -6,6 +6,7 @@
 #include "account/user_bean.h"
 #include "account/record_context.h"
 #include "support/temp_home.h"
+#include "base/core_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,11 @@ std::vector<std::string> keysOf(const Json &j)
 
 class UserRecords : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        RecordContext::setPlatformInfoProvider([] { return QStringLiteral("windows/10/1.2.3 (45)"); });
-        RecordContext::setLanguageCodeProvider([] { return std::optional<QString>(QStringLiteral("ja")); });
-        RecordContext::setDeviceIdProvider([] { return std::optional<QString>(QStringLiteral("dev-1")); });
-    }
-    void TearDown() override { RecordContext::reset(); }
+    const CoreHost host{{
+        .platformInfo = [] { return QStringLiteral("windows/10/1.2.3 (45)"); },
+        .languageCode = [] { return std::optional<QString>(QStringLiteral("ja")); },
+        .deviceId = [] { return std::optional<QString>(QStringLiteral("dev-1")); },
+    }};
 };
 
 TEST_F(UserRecords, FromJsonReadsServerUserWithDefaults)
@@ -167,7 +166,7 @@ TEST_F(UserRecords, ToJsonWritesEverySetFieldInOrder)
 
 TEST_F(UserRecords, ToJsonWithoutLocaleOrDeviceIdWritesNulls)
 {
-    RecordContext::reset();
+    const CoreHost none;
     const Json j = UserBean().toJson();
     EXPECT_EQ(keysOf(j), (std::vector<std::string>{"platform", "language", "deviceId"}));
     EXPECT_TRUE(j["language"].is_null());

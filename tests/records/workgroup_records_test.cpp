@@ -1,5 +1,6 @@
 #include "account/managed_user_group.h"
 #include "account/record_context.h"
+#include "base/core_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ std::vector<std::string> keysOf(const Json &j)
 
 TEST(WorkgroupRecords, MemberForms)
 {
-    RecordContext::setLanguageCodeProvider([] { return std::optional<QString>(QStringLiteral("en")); });
+    const CoreHost host({.languageCode = [] { return std::optional<QString>(QStringLiteral("en")); }});
     ManagedUser only;
     only.userName = "a@b.c";
     only.ownerName = "never sent";
@@ -30,7 +31,6 @@ TEST(WorkgroupRecords, MemberForms)
     EXPECT_EQ(keysOf(m->toJson()), (std::vector<std::string>{"userName", "firstName", "lastName", "role", "state",
                                                              "profileImage", "language"}));
     EXPECT_FALSE(ManagedUser::fromJson(Json::parse(R"({"role": 1})")));
-    RecordContext::reset();
 }
 
 TEST(WorkgroupRecords, GroupFromServer)

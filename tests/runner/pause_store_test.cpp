@@ -76,7 +76,7 @@ std::string kept(const ExecQuestionModel &model)
 TEST(PauseStore, EveryKindComesBackThroughTheStore)
 {
     TempHome home;
-    SPUtil::resetForTesting();
+    const SPUtil prefs;
     const PausedRun run;
     const ExecQuestionModel paused = run.answered();
     const ResultData record = paused.pauseRecord();
@@ -106,7 +106,6 @@ TEST(PauseStore, EveryKindComesBackThroughTheStore)
     runTask(later.deleteData(run.book->id.value()));
     EXPECT_FALSE(runTask(store.getData(run.book->id.value())));
     runTask(later.deleteData(QStringLiteral("never-paused")));
-    SPUtil::resetForTesting();
 }
 
 TEST(PauseStore, APauseAtTheStartKeepsTheInitialStates)
@@ -190,7 +189,7 @@ TEST(PauseStore, HostileRecordsGiveAFreshStart)
 TEST(PauseStore, UnreadableStoredRecordIsAnErrorNotACrash)
 {
     TempHome home;
-    SPUtil::resetForTesting();
+    const SPUtil prefs;
     SPUtil *sp = runTask(SPUtil::getInstance());
     runTask(sp->setObject(QStringLiteral("book-1"), Json{{"id", "book-1"}, {"duration", "long"}}));
     runTask(sp->setObject(QStringLiteral("book-2"), Json{{"id", "book-1"}, {"duration", 1}, {"version", 1},
@@ -200,5 +199,4 @@ TEST(PauseStore, UnreadableStoredRecordIsAnErrorNotACrash)
     EXPECT_THROW(runTask(store.getData(QStringLiteral("book-1"))), PauseRecordError);
     // A record kept under one book is never offered for another.
     EXPECT_THROW(runTask(store.getData(QStringLiteral("book-2"))), PauseRecordError);
-    SPUtil::resetForTesting();
 }

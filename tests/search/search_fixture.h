@@ -15,6 +15,7 @@
 
 #include "books/headline.h"
 #include "base/async.h"
+#include "support/test_core.h"
 
 #include <QDir>
 #include <QTest>
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         SQLIteService::resetInstanceForTests();
-        CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("user-1")); });
+        core.userId = QStringLiteral("user-1");
         SearchUtil::instance().resetForTesting();
     }
     void TearDown() override
@@ -40,8 +41,6 @@ protected:
         waitUntil([] { return !SearchUtil::instance().running(); }, 20000);
         PdfUtil::instance().dispose();
         SQLIteService::resetInstanceForTests();
-        CurrentUser::reset();
-        RecordContext::reset();
     }
 
     static QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
@@ -120,5 +119,6 @@ protected:
     }
 
     TempHome home;
+    TestCore core;
     std::vector<BookPtr> books;
 };

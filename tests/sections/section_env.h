@@ -39,7 +39,6 @@ public:
 
     SectionEnv()
     {
-        LoadingManager::resetForTest();
         QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast, &context,
                          [this](const QString &message, int) { errorToasts << message; });
         QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &context,
@@ -49,7 +48,6 @@ public:
     {
         settle();
         QTest::qWait(20);
-        LoadingManager::resetForTest();
     }
 
     SectionHost &host() { return *sections; }

@@ -624,7 +624,7 @@ TEST(SectionOps, ALargeCopyQueuesItsUploadsInTurnsAndStopsForAnotherUser)
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (otherUser && afterSwitch < 0 && queued() > 0) {
-                CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("someone-else")); });
+                env.core.userId = QStringLiteral("someone-else");
                 QueueManager::instance().clearAllQueues();
                 afterSwitch = queued();
             }
@@ -636,7 +636,7 @@ TEST(SectionOps, ALargeCopyQueuesItsUploadsInTurnsAndStopsForAnotherUser)
             // Nothing of the previous account was queued after the switch.
             EXPECT_EQ(afterSwitch, 0);
             EXPECT_EQ(queued(), 0);
-            CurrentUser::setProvider([previous] { return previous; });
+            env.core.userId = previous;
         } else {
             // Every copied file reaches the server.
             env.settle();
@@ -709,14 +709,14 @@ TEST(SectionOps, ACopyWrittenOffTheLoopFailsWholeAndSendsNothingForAnotherUser)
             EXPECT_ANY_THROW(runTask(std::move(running)));
         } else {
             ASSERT_TRUE(waitUntil([&] { return entered.available() > 0; }));
-            CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("someone-else")); });
+            env.core.userId = QStringLiteral("someone-else");
             QueueManager::instance().clearAllQueues();
             proceed.release();
             runTask(std::move(running));
             EXPECT_EQ(queued(), 0);
             QTest::qWait(50);
             EXPECT_EQ(queued(), 0);
-            CurrentUser::setProvider([previous] { return previous; });
+            env.core.userId = previous;
         }
         DbBatch::setCommitHookForTests({});
         EXPECT_TRUE(offLoop);
@@ -757,14 +757,14 @@ TEST(SectionOps, AnotherAccountSigningInWhileTheFilesAreCopiedStoresNothing)
     QCoro::Task<> running = model->logic().copy({book});
     ASSERT_TRUE(waitUntil([&] { return copying.load(); }));
     const std::optional<QString> previous = CurrentUser::signedInId();
-    CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("someone-else")); });
+    env.core.userId = QStringLiteral("someone-else");
     QueueManager::instance().clearAllQueues();
     switched = true;
     runTask(std::move(running));
     FileCopyJob::setFaultForTest({});
     QTest::qWait(50);
     EXPECT_EQ(queue->waitingUploads.size() + queue->runningUploads.size(), 0);
-    CurrentUser::setProvider([previous] { return previous; });
+    env.core.userId = previous;
     env.settle();
 
     EXPECT_EQ(env.local(*book->id)->sections->size(), 1u);

@@ -15,6 +15,7 @@
 #include "net/http_service.h"
 #include "account/record_context.h"
 #include "base/loading_manager.h"
+#include "support/test_core.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -54,8 +55,6 @@ protected:
     void SetUp() override
     {
         resetHttpForTests();
-        RecordContext::reset();
-        LoadingManager::resetForTest();
         ASSERT_TRUE(server.openStore(state.path()));
         server.setClock([this] { return now; });
         server.setMailer([this](const QString &to, const QString &text) { mails << to + QStringLiteral(": ") + text; });
@@ -65,11 +64,7 @@ protected:
 
     void TearDown() override
     {
-        ApiService::setUserRemovedHandler({});
         HttpService::resetForTest();
-        ApiService::resetForTest();
-        RecordContext::reset();
-        LoadingManager::resetForTest();
     }
 
     // A session of its own over the wire: the cookie ("name=value"), empty
@@ -104,6 +99,7 @@ protected:
     void pass(std::chrono::seconds time) { now = now.addSecs(time.count()); }
 
     TempHome home;
+    TestCore core;
     QTemporaryDir state;
     FolvanexServer server;
     QDateTime now = QDateTime(QDate(2030, 1, 7), QTime(9, 0), Qt::UTC);
@@ -521,7 +517,7 @@ TEST_F(ServerAccess, ADeletedAccountKeepsNoSessionAndIsNamedOnlyToItsPassword)
 
     QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::errorToast);
     int removed = 0;
-    ApiService::setUserRemovedHandler([&](const UserBean &, const QString &) { ++removed; });
+    const CoreHost host({.userRemoved = [&](const UserBean &, const QString &) { ++removed; }});
     EXPECT_FALSE(runTask(api().login(server.baseUrl(), credentials(kAnn, QStringLiteral("guessing1")))));
     ASSERT_EQ(toasts.count(), 1);
     EXPECT_EQ(toasts[0][0].toString(), QStringLiteral("Incorrect user name or password"));

@@ -30,6 +30,7 @@
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 #include "base/workers/md5_queue_manager.h"
+#include "support/test_core.h"
 
 #include <QCryptographicHash>
 #include <QImage>
@@ -115,9 +116,6 @@ public:
     {
         settle();
         reset();
-        CurrentUser::reset();
-        RecordContext::reset();
-        LoadingManager::resetForTest();
     }
 
     static void reset()
@@ -139,10 +137,8 @@ public:
         if (!user || !user->userId)
             return false;
         _user = *user;
-        const QString id = *user->userId;
-        CurrentUser::setProvider([id] { return std::optional<QString>(id); });
-        const UserBean signedIn = *user;
-        RecordContext::setSignedInUserProvider([signedIn] { return std::optional<UserBean>(signedIn); });
+        _core.user = *user;
+        _core.userId = *user->userId;
         runTask(SQLIteService::getInstance().insertUser(*user));
         sync().chunkPause = std::chrono::milliseconds(0);
         sync().officeRetryDelay = std::chrono::milliseconds(20);
@@ -223,6 +219,7 @@ public:
     }
 
 private:
+    TestCore _core;
     UserBean _user;
 };
 

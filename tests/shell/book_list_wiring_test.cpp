@@ -137,10 +137,12 @@ TEST_F(BookListTest, OpeningABookFromItsTileClearsItsMarkLogsItAndFollowsItBack)
 
 // The section pages reach the book list through the hooks the shell
 // installs: a rebuild from the database after books changed there, a tile
-// redraw, and finished uploads marked in the books the list draws, so the
-// upload ring fills without waiting for the next edit.
+// redraw, and finished uploads marked in the books the list draws (the
+// core's loadedBooks port, as the program hands it), so the upload ring
+// fills without waiting for the next edit.
 TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
 {
+    const CoreHost screens(env->core.withSignIn({.loadedBooks = [] { return loadedBooksOfScreens(); }}));
     BookPtr book = storedBook(QStringLiteral("Up"), 1, 2);
     QObject owner;
     const std::shared_ptr<SectionHost> host = makeSectionHost(&owner, nullptr);

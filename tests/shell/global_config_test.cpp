@@ -3,6 +3,7 @@
 #include "app/booklist/book_model.h"
 #include "app/shell/feature_pages_wiring.h"
 #include "platform/device_info.h"
+#include "base/core_ports.h"
 
 namespace {
 
@@ -57,7 +58,6 @@ TEST_F(GlobalConfigTest, EachKeyParsedOnItsOwn)
 
 TEST_F(GlobalConfigTest, StartUpInstallsDeviceIdAndPlatform)
 {
-    SQLIteService::installDeviceIdLoader();
     runTask(DeviceInfo::loadDeviceId());
     const QString deviceId = DeviceInfo::deviceId();
     ASSERT_FALSE(deviceId.isEmpty());
@@ -67,9 +67,9 @@ TEST_F(GlobalConfigTest, StartUpInstallsDeviceIdAndPlatform)
     EXPECT_TRUE(fromStd(json["platform"].get<std::string>()).startsWith("Folvane X windows/"));
     EXPECT_EQ(c.platformInfo(), RecordContext::platformInfo());
 
-    // Without the configuration's provider the records still name the
-    // device by the id start-up loaded.
-    RecordContext::reset();
+    // Without the configuration's ports the records still name the device
+    // by the id start-up loaded.
+    const CoreHost withoutConfiguration;
     EXPECT_EQ(fromStd(UserBean().toJson()["deviceId"].get<std::string>()), deviceId);
     DeviceInfo::resetForTesting();
 }

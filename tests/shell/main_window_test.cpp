@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, ClosedDrawerIsBuiltWhenItOpensNotOnEveryChange)
 TEST_F(MainWindowTest, HttpRulesWaitForTheFirstFrameUnlessAClientComesFirst)
 {
     for (const bool clientFirst : {false, true}) {
-        HttpCertificateOverrides::resetForTests();
+        // Each start-up's core has the rules not yet in place.
         AppStartup startup({});
         startup.initMediaPlayback = [] {};
         std::optional<bool> atWindow;

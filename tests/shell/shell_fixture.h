@@ -21,7 +21,9 @@
 #include "net/http_service.h"
 #include "app/session/global_logic.h"
 #include "app/session/global_model.h"
+#include "app/session/session_core_ports.h"
 #include "app/session/shell_ui.h"
+#include "services/core_services.h"
 #include "account/record_context.h"
 #include "sync/synchronization_service.h"
 #include "base/loading_manager.h"
@@ -103,6 +105,9 @@ public:
 class ShellTest : public ::testing::Test {
 protected:
     TempHome home;
+    // The test's own core, answered from the global configuration as the
+    // program's is.
+    CoreServices core{SessionCorePorts::make()};
     FolvanexServer server;
     StubUi ui;
     int queueClears = 0;

@@ -18,6 +18,7 @@
 #include "questions/question_database.h"
 #include "base/format_util.h"
 #include "base/loading_manager.h"
+#include "support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ inline const QString bobId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000
 class StudioFixture : public ::testing::Test {
 protected:
     TempHome home;
+    // The test's own core; the records see the account signed in below.
+    TestCore core{{.signedInUser = [] { return current(); }}};
     // The studio asks the server for the latest results when it opens: a
     // real one on 127.0.0.1, where the test's account is not signed in, so
     // the result lists come back empty.
@@ -45,9 +48,7 @@ protected:
         ASSERT_TRUE(server.start());
         ApiService::serverModel()->setUrl(server.baseUrl());
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
         runTask(QuestionDirs::init());
-        LoadingManager::resetForTest();
         signIn(annId);
     }
     void TearDown() override
@@ -58,11 +59,7 @@ protected:
         QCoreApplication::processEvents();
         waitUntil([] { return LoadingManager::count() == 0; }, 10000);
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-        LoadingManager::resetForTest();
-        RecordContext::reset();
         HttpService::resetForTest();
-        ApiService::resetForTest();
     }
 
     // Who is signed in now (none: nobody).
@@ -81,7 +78,6 @@ protected:
         } else {
             current().reset();
         }
-        RecordContext::setSignedInUserProvider([] { return current(); });
     }
     static UserBean user(const QString &id)
     {

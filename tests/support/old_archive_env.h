@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "support/test_core.h"
 
 #include "account/user_bean.h"
 #include "questions/question.h"
@@ -31,13 +32,9 @@ public:
     const QString userId = QStringLiteral("user-1");
     QString out;
 
-    OldArchiveEnv() : _user(std::make_shared<std::optional<QString>>(userId))
-    {
-        QuestionDirs::resetForTesting();
-        DatabaseProvider::closeAllForTesting();
-        runTask(QuestionDirs::init());
-        auto user = _user;
-        RecordContext::setSignedInUserProvider([user]() -> std::optional<UserBean> {
+    OldArchiveEnv()
+        : _user(std::make_shared<std::optional<QString>>(userId))
+        , _core(CorePorts{.signedInUser = [user = _user]() -> std::optional<UserBean> {
             if (!*user)
                 return std::nullopt;
             UserBean bean;
@@ -45,18 +42,16 @@ public:
             bean.firstName = QStringLiteral("First ") + **user;
             bean.lastName = QStringLiteral("Last");
             return bean;
-        });
+        }})
+    {
+        DatabaseProvider::closeAllForTesting();
+        runTask(QuestionDirs::init());
         out = home.path() + QStringLiteral("/archives");
         QDir().mkpath(out);
         QDir().mkpath(FileUtil::tempPath);
         _tempBaseline = entries(FileUtil::tempPath);
     }
-    ~OldArchiveEnv()
-    {
-        DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
-        RecordContext::reset();
-    }
+    ~OldArchiveEnv() { DatabaseProvider::closeAllForTesting(); }
 
     // Signs another user in (none: signs out); the import reads it at each
     // step.
@@ -109,5 +104,6 @@ public:
 
 private:
     std::shared_ptr<std::optional<QString>> _user;
+    TestCore _core;
     QStringList _tempBaseline;
 };

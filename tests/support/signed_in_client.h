@@ -2,17 +2,17 @@
 
 // Signs this client in to the loopback test server as the user the server
 // was given as "ann@example.com" (Ann Lee): new records are made by that
-// user, every request carries the session cookie, the server is the default
-// one, and the user has its row in books.db.
+// user (the test's core's signed-in user), every request carries the session
+// cookie, the server is the default one, and the user has its row in
+// books.db.
 
 #include "support/run_task.h"
+#include "support/test_core.h"
 
 #include "account/user_bean.h"
-#include "account/current_user.h"
 #include "books/store/sqlite_service.h"
 #include "net/api_service.h"
 #include "net/http_service.h"
-#include "account/record_context.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,17 +29,17 @@ inline void connectClient(const QByteArray &cookie, const QString &serverUrl)
     ApiService::setDefaultServerUrl(serverUrl);
 }
 
-inline UserBean signInClient(const QString &userId, const QByteArray &cookie, const QString &serverUrl,
-                             int timeoutMs = 30000)
+inline UserBean signInClient(TestCore &core, const QString &userId, const QByteArray &cookie,
+                             const QString &serverUrl, int timeoutMs = 30000)
 {
     connectClient(cookie, serverUrl);
-    CurrentUser::setProvider([userId] { return std::optional<QString>(userId); });
     UserBean user;
     user.userId = userId;
     user.userName = QStringLiteral("ann@example.com");
     user.firstName = QStringLiteral("Ann");
     user.lastName = QStringLiteral("Lee");
-    RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+    core.user = user;
+    core.userId = userId;
     runTask(SQLIteService::getInstance().insertUser(user), timeoutMs);
     return user;
 }

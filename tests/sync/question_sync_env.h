@@ -20,7 +20,6 @@ public:
     QuestionSyncEnv()
     {
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
         runTask(QuestionDirs::init());
         QuestionBookSync::install(sync());
     }
@@ -28,7 +27,6 @@ public:
     {
         settleQuestions();
         DatabaseProvider::closeAllForTesting();
-        QuestionDirs::resetForTesting();
     }
 
     // A published book with one question holding a picture and an answer

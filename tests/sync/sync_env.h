@@ -46,6 +46,8 @@
 class SyncEnv {
 public:
     TempHome home;
+    // The test's own core; who is signed in is set on it.
+    TestCore core;
     FolvanexServer server;
     SyncRepository repo;
     QString userId;
@@ -63,7 +65,7 @@ public:
                                  QStringLiteral("Ray"));
         cookie = server.issueCookie(userId);
         resetSingletons();
-        signInClient(userId, cookie, server.baseUrl());
+        signInClient(core, userId, cookie, server.baseUrl());
         sync().chunkPause = std::chrono::milliseconds(0);
         sync().officeRetryDelay = std::chrono::milliseconds(20);
     }
@@ -73,8 +75,6 @@ public:
         settle();
         DbBatch::setCommitHookForTests({});
         resetSingletons();
-        CurrentUser::reset();
-        RecordContext::reset();
     }
 
     static void resetSingletons()
@@ -83,7 +83,6 @@ public:
         TransferQueue::resetForTests();
         DownloadLayer::resetForTests();
         MD5QueueManager::resetInstanceForTesting();
-        ApiService::resetForTest();
         HttpService::resetForTest();
         SQLIteService::resetInstanceForTests();
     }
@@ -203,11 +202,11 @@ public:
         const QString cookieText = QString::fromLatin1(server.issueCookie(id));
         HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; },
                                     [](const QString &) {});
-        CurrentUser::setProvider([id] { return std::optional<QString>(id); });
         UserBean user;
         user.userId = id;
         user.userName = server.user(id)->userName;
-        RecordContext::setSignedInUserProvider([user] { return std::optional<UserBean>(user); });
+        core.user = user;
+        core.userId = id;
     }
 
     // Today's daily log, once every queued line is written.

@@ -1,5 +1,6 @@
 #include "tools/archive_env.h"
 #include "tools/hostile_zips.h"
+#include "base/core_ports.h"
 
 #include <functional>
 
@@ -204,11 +205,11 @@ TEST_F(HostileArchiveTest, AFailureAfterTheFilesAreInPlaceRemovesTheNewBook)
     const auto before = env.snapshot();
     // The published question books move only once the book is stored.
     QStringList booksWhenShifted;
-    ImportUtil::shiftPublishedQuestionBooks() = [&](QString user) -> QCoro::Task<> {
+    const CoreHost host(env.core.withSignIn({.shiftPublishedQuestionBooks = [&](QString user) -> QCoro::Task<> {
         for (const BookPtr &b : runTask(SQLIteService::getInstance().getBooks(user)))
             booksWhenShifted << b->title();
         co_return;
-    };
+    }}));
     // The database refuses the batch: the copied files go again.
     DbBatch::setCommitHookForTests([] { throw std::runtime_error("disk I/O error"); });
     const ImportResultPtr result = runTask(ImportUtil::importFVXBook(path, QStringLiteral("late.fvx")));
@@ -221,7 +222,6 @@ TEST_F(HostileArchiveTest, AFailureAfterTheFilesAreInPlaceRemovesTheNewBook)
 
     EXPECT_TRUE(runTask(ImportUtil::importFVXBook(path, QStringLiteral("late.fvx")))->isSuccess());
     EXPECT_EQ(booksWhenShifted, QStringList{QStringLiteral("Hostile")});
-    ImportUtil::shiftPublishedQuestionBooks() = {};
 }
 
 } // namespace

@@ -41,20 +41,17 @@ protected:
         ASSERT_TRUE(server.start());
         resetHttpForTests();
         SQLIteService::resetInstanceForTests();
-        SPUtil::resetForTesting();
         userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"), QStringLiteral("Ann"), QStringLiteral("Lee"));
-        signInClient(userId, server.issueCookie(userId), server.baseUrl());
+        signInClient(core, userId, server.issueCookie(userId), server.baseUrl());
     }
     void TearDown() override
     {
-        SPUtil::resetForTesting();
         SQLIteService::resetInstanceForTests();
         resetHttpForTests();
-        CurrentUser::reset();
-        RecordContext::reset();
     }
 
     TempHome home;
+    TestCore core;
     FolvanexServer server;
     QString userId;
 };

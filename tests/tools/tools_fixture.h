@@ -20,6 +20,7 @@
 #include "search/pdf_util.h"
 #include "search/search_util.h"
 #include "books/text_cache.h"
+#include "support/test_core.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -61,7 +62,7 @@ protected:
     void SetUp() override
     {
         SQLIteService::resetInstanceForTests();
-        CurrentUser::setProvider([] { return std::optional<QString>(QStringLiteral("user-1")); });
+        core.userId = QStringLiteral("user-1");
         SearchUtil::instance().resetForTesting();
         PdfUtil::instance().dispose();
         Book::Args bookArgs;
@@ -82,8 +83,6 @@ protected:
         waitUntil([] { return !SearchUtil::instance().running(); }, 20000);
         PdfUtil::instance().dispose();
         SQLIteService::resetInstanceForTests();
-        CurrentUser::reset();
-        RecordContext::reset();
     }
 
     // A file item of the book's section with these bytes (none: not on the
@@ -126,6 +125,7 @@ protected:
     }
 
     TempHome home;
+    TestCore core;
     BookPtr book;
     SectionsPtr section;
 };

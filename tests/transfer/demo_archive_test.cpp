@@ -11,6 +11,7 @@ namespace {
 TEST(DemoArchive, TheDemoUserExportsEveryOwnBookAndImportsItBack)
 {
     TempHome home;
+    TestCore core;
     FolvanexServer server;
     ASSERT_TRUE(server.start());
     DemoSeed::fill(server, server.baseUrl(), home.path() + QStringLiteral("/demo-credentials.txt"));
@@ -20,7 +21,7 @@ TEST(DemoArchive, TheDemoUserExportsEveryOwnBookAndImportsItBack)
             demoId = user.userId;
     ASSERT_FALSE(demoId.isEmpty());
     SyncEnv::resetSingletons();
-    signInClient(demoId, server.issueCookie(demoId), server.baseUrl());
+    signInClient(core, demoId, server.issueCookie(demoId), server.baseUrl());
     runTask(SynchronizationService::getInstance().synchronizeWithServer());
     settleTransfers(20000, 30);
 
@@ -61,8 +62,6 @@ TEST(DemoArchive, TheDemoUserExportsEveryOwnBookAndImportsItBack)
     EXPECT_GE(own, 1);
     settleTransfers(20000, 30);
     SyncEnv::resetSingletons();
-    CurrentUser::reset();
-    RecordContext::reset();
 }
 
 } // namespace

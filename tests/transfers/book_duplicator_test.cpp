@@ -15,6 +15,7 @@
 #include "base/file_copy_job.h"
 #include "base/file_util.h"
 #include "base/format_util.h"
+#include "support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,8 @@ class BookDuplicatorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UserBean me(UserBean::Args{.firstName = QStringLiteral("Mia"), .lastName = QStringLiteral("Copy"),
-                                   .userId = QStringLiteral("me-1")});
-        RecordContext::setSignedInUserProvider([me]() -> std::optional<UserBean> { return me; });
+        core.user = UserBean(UserBean::Args{.firstName = QStringLiteral("Mia"), .lastName = QStringLiteral("Copy"),
+                                            .userId = QStringLiteral("me-1")});
 
         Book::Args args;
         args.title = QStringLiteral("Original");
@@ -94,7 +94,7 @@ protected:
         kept->attachments.push_back(headlineItem);
     }
 
-    void TearDown() override { RecordContext::reset(); }
+    TestCore core;
 
     SectionsPtr addSection(const QString &title, int status)
     {

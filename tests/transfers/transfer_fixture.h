@@ -14,6 +14,7 @@
 #include "base/file_util.h"
 #include "base/log.h"
 #include "base/format_util.h"
+#include "support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,6 @@ protected:
         DownloadLayer::resetForTests();
         TransferQueue::resetForTests();
         SQLIteService::resetInstanceForTests();
-        CurrentUser::reset();
         ASSERT_TRUE(server.start());
         ApiService::serverModel()->setUrl(server.baseUrl());
         userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
@@ -65,9 +65,7 @@ protected:
         DownloadLayer::resetForTests();
         TransferQueue::resetForTests();
         SQLIteService::resetInstanceForTests();
-        CurrentUser::reset();
         HttpService::resetForTest();
-        ApiService::resetForTest();
     }
 
     // Stores content on the server and gives a pre-signed GET URL for it.
@@ -111,6 +109,7 @@ protected:
     }
 
     TempHome home;
+    TestCore core;
     FolvanexServer server;
     QString userId;
 };

@@ -23,7 +23,7 @@ TEST(DemoBooks, EveryPictureAndTextOpensInTheViewer)
     QString annId;
     env.server.editUser(QStringLiteral("ann@demo.folvanex.test"), [&](FolvanexServer::User &user) { annId = user.userId; });
     ASSERT_FALSE(annId.isEmpty());
-    signInClient(annId, env.server.issueCookie(annId), env.server.baseUrl());
+    signInClient(env.core, annId, env.server.issueCookie(annId), env.server.baseUrl());
     env.runSync();
 
     std::vector<FileOrWebSection> items;

@@ -60,12 +60,8 @@ GlobalConfig::GlobalConfig()
 
 GlobalConfig::~GlobalConfig()
 {
-    // The providers read whichever configuration lives; with this one gone
-    // they are taken back with the rest of what it installed.
-    CurrentUser::reset();
-    RecordContext::reset();
-    ApiService::setServerModelProvider(nullptr);
-    ApiService::setUserRemovedHandler(nullptr);
+    // What it installed for the session's renewals and book updates goes
+    // with it.
     HttpService::setLoginRenewer(nullptr);
     ConfigDataManager::setBooksSink(nullptr);
 }
@@ -109,28 +105,6 @@ void GlobalConfig::disposeBook()
 
 void GlobalConfig::installProviders()
 {
-    CurrentUser::setProvider([]() -> std::optional<QString> {
-        if (!exists() || !live()->_user)
-            return std::nullopt;
-        return live()->_user->userId;
-    });
-    RecordContext::setSignedInUserProvider([]() -> std::optional<UserBean> {
-        return exists() ? live()->_user : std::nullopt;
-    });
-    RecordContext::setPlatformInfoProvider([] { return exists() ? live()->platformInfo() : QString(); });
-    // Every request names this installation: the id loaded from books.db.
-    RecordContext::setDeviceIdProvider([]() -> std::optional<QString> {
-        const QString id = DeviceInfo::deviceId();
-        return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
-    });
-    RecordContext::setLanguageCodeProvider([]() -> std::optional<QString> {
-        return exists() ? live()->locale : std::nullopt;
-    });
-    ApiService::setServerModelProvider([]() -> ServerModel * { return exists() ? &live()->server : nullptr; });
-    ApiService::setUserRemovedHandler([](const UserBean &refused, const QString &) {
-        if (exists())
-            fireAndForget(live()->userRemoved(refused));
-    });
     HttpService::setLoginRenewer([]() -> QCoro::Task<bool> {
         if (!exists())
             co_return false;

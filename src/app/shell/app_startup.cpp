@@ -16,6 +16,10 @@
 #include "app/session/global_model.h"
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
+#include "app/shell/section_wiring.h"
+#include "app/session/session_core_ports.h"
+#include "search/search_util.h"
+#include "services/core_services.h"
 #include "app/session/connectivity.h"
 #include "platform/device_info.h"
 #include "app/shell/dialog_pickers.h"
@@ -44,7 +48,8 @@ QString AppStartup::unrememberedSignInText()
                "Folvane X closes. You will have to sign in again next time.");
 }
 
-AppStartup::AppStartup(QStringList arguments, QObject *parent) : QObject(parent), _arguments(std::move(arguments))
+AppStartup::AppStartup(QStringList arguments, QObject *parent)
+    : QObject(parent), _core(std::make_unique<CoreServices>(corePorts())), _arguments(std::move(arguments))
 {
     // A failure to start libVLC, like the web view's, leaves only the
     // features that need it unavailable.
@@ -64,6 +69,31 @@ AppStartup::~AppStartup()
 {
     // The window's pages read the configuration: the window goes first.
     delete _window.data();
+}
+
+CorePorts AppStartup::corePorts()
+{
+    CorePorts ports = SessionCorePorts::make();
+    ports.storedServerUrl = []() -> QCoro::Task<QString> {
+        co_return co_await SQLIteService::getInstance().getCoordinatorUrl();
+    };
+    // A finished upload marks its file in the books the screens hold.
+    ports.loadedBooks = [] { return loadedBooksOfScreens(); };
+    ports.startSearchIndexForPdfs = [] { fireAndForget(SearchUtil::instance().startSearchIndexForPdfs()); };
+    // Without any secure storage the program keeps the sign-in in memory for
+    // this run; the user is told so once, in plain words.
+    ports.keyringUnavailable = [self = QPointer<AppStartup>(this)] {
+        QTimer::singleShot(0, qApp, [self] {
+            const QString text = unrememberedSignInText();
+            MainWindow *window = self ? self->_window.data() : nullptr;
+            if (!window || !window->navigator()) {
+                std::fprintf(stderr, "Folvane X: %s\n", qPrintable(text));
+                return;
+            }
+            fireAndForget(AlertUtil::show(text, tr("Sign-in will not be remembered"), window->navigator()));
+        });
+    };
+    return ports;
 }
 
 void AppStartup::prepareProcess()
@@ -106,7 +136,6 @@ QCoro::Task<> AppStartup::body()
     // From here on a screen part that fails to build shows its error in
     // its place instead of leaving a hole (or no window at all).
     _errorViews = std::make_unique<ErrorViewScope>();
-    SQLIteService::installDeviceIdLoader();
     co_await AppFolders::setAppDirectoryPath();
 
     // One program per application-support folder: a later start hands its
@@ -132,21 +161,6 @@ QCoro::Task<> AppStartup::body()
     };
     FilePicker::install(std::make_shared<DialogFilePicker>(windowOf));
     PicturePicker::install(std::make_shared<DialogPicturePicker>(windowOf));
-
-    // Without any secure storage the program keeps the sign-in in memory for
-    // this run; the user is told so once, in plain words.
-    SecureStorage::setUnavailableHandler([windowOf] {
-        QTimer::singleShot(0, qApp, [windowOf] {
-            const QString text = unrememberedSignInText();
-            MainWindow *window = qobject_cast<MainWindow *>(windowOf());
-            if (!window || !window->navigator()) {
-                std::fprintf(stderr, "Folvane X: %s\n", qPrintable(text));
-                return;
-            }
-            fireAndForget(AlertUtil::show(text, tr("Sign-in will not be remembered"),
-                                          window->navigator()));
-        });
-    });
 
     _config = std::make_unique<GlobalConfig>();
     GlobalConfig &config = *_config;

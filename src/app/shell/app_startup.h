@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "app/shell/main_window.h"
+#include "base/core_ports.h"
 
+class CoreServices;
 class ErrorViewScope;
 class GlobalConfig;
 class SingleInstance;
@@ -21,11 +23,18 @@ class SingleInstance;
 // the window's first frame (every HTTP client installs the rules before it
 // exists, so no request goes out without them). Any other failure shows an error dialog and ends the program
 // with a non-zero code instead of leaving a process without a window.
+//
+// It owns the program's CoreServices, made with it and handed the ports
+// through which the core reaches the program (the global configuration, the
+// window, the book store): they live as long as it does.
 class AppStartup : public QObject {
     Q_OBJECT
 public:
-    explicit AppStartup(QStringList arguments, QObject *parent = nullptr);
+    explicit AppStartup(QStringList arguments = {}, QObject *parent = nullptr);
     ~AppStartup() override;
+
+    // The links and options the start-up acts on (the program's name first).
+    void setArguments(QStringList arguments) { _arguments = std::move(arguments); }
 
     // Before the application object exists: the web view's settings.
     static void prepareProcess();
@@ -59,7 +68,10 @@ signals:
 
 private:
     QCoro::Task<> body();
+    CorePorts corePorts();
 
+    // First made, last gone: everything below may use the core.
+    std::unique_ptr<CoreServices> _core;
     QStringList _arguments;
     int _exitCode = 0;
     std::unique_ptr<ErrorViewScope> _errorViews;

@@ -56,7 +56,9 @@ QStringList Program::applyDefaultServer(const QStringList &arguments)
 
 std::unique_ptr<AppStartup> Program::start(const QStringList &arguments)
 {
-    auto startup = std::make_unique<AppStartup>(applyDefaultServer(arguments));
+    // The start-up owns the core, whose settings the arguments may set.
+    auto startup = std::make_unique<AppStartup>();
+    startup->setArguments(applyDefaultServer(arguments));
     QTimer::singleShot(0, startup.get(), [guard = QPointer<AppStartup>(startup.get())] {
         if (guard)
             fireAndForget(run(guard));

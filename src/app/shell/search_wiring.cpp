@@ -12,8 +12,6 @@
 #include "app/sections/section_page.h"
 #include "app/shell/navigation_logic.h"
 #include "app/viewer/autoplay/autoplay_dialog.h"
-#include "sync/synchronization_service.h"
-#include "search/search_util.h"
 #include "base/async.h"
 
 #include <QPointer>
@@ -56,9 +54,6 @@ QCoro::Task<> openViewer(QPointer<QObject> guard, PageOpener *opener, std::vecto
 void installSearchWiring(QObject *owner, PageOpener *opener, SectionHost &sections, BookPageDialogs &books)
 {
     sections.sectionDialogs.autoplay = [](BookPtr book) { return AutoplayDialog::open(std::move(book)); };
-    SynchronizationService::getInstance().startSearchIndexForPdfs = [] {
-        fireAndForget(SearchUtil::instance().startSearchIndexForPdfs());
-    };
 
     SearchLogic::Hooks hooks;
     hooks.confirm = [](QString message) { return AlertUtil::show(std::move(message)); };

@@ -13,7 +13,6 @@
 #include "app/sections/section_page.h"
 #include "app/session/global_config.h"
 #include "app/shell/navigation_logic.h"
-#include "sync/synchronization_service.h"
 #include "base/async.h"
 
 #include <algorithm>
@@ -86,22 +85,6 @@ std::shared_ptr<SectionHost> makeSectionHost(QObject *owner, NavigationLogic *na
         if (config.hasBook())
             fireAndForget(config.getBook().logic().getBookListWithoutSync());
     };
-    // A finished upload marks the file in the books the screens hold, so
-    // the book list's upload ring and the section tiles show it at once.
-    // The list may still hold the objects of an earlier load than the
-    // loaded books: both are marked.
-    SynchronizationService::getInstance().loadedBooks = [] {
-        if (!GlobalConfig::exists())
-            return std::vector<BookPtr>{};
-        GlobalConfig &config = GlobalConfig::getInitilazedInstance();
-        std::vector<BookPtr> books = config.books;
-        if (config.hasBook())
-            for (const BookWrapperPtr &entry : config.getBook().allBooks)
-                if (auto *normal = dynamic_cast<NormalBookWrapper *>(entry.get()); normal && normal->book
-                    && std::find(books.begin(), books.end(), normal->book) == books.end())
-                    books.push_back(normal->book);
-        return books;
-    };
     host.redrawBookTile = [](QString id) {
         if (!GlobalConfig::exists())
             return;
@@ -137,4 +120,21 @@ void installBookmarkList(QObject *owner, NavigationLogic *navigation, BookPageDi
         return openById(guard, navigation, std::move(bookId), std::move(sectionId));
     };
     books.bookmarkList = [opener]() { return BookmarkListDialog::open(opener); };
+}
+
+// The book list's upload ring and the section tiles show a finished upload
+// at once. The list may still hold the objects of an earlier load than the
+// loaded books: both are marked.
+std::vector<BookPtr> loadedBooksOfScreens()
+{
+    if (!GlobalConfig::exists())
+        return std::vector<BookPtr>{};
+    GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+    std::vector<BookPtr> books = config.books;
+    if (config.hasBook())
+        for (const BookWrapperPtr &entry : config.getBook().allBooks)
+            if (auto *normal = dynamic_cast<NormalBookWrapper *>(entry.get()); normal && normal->book
+                && std::find(books.begin(), books.end(), normal->book) == books.end())
+                books.push_back(normal->book);
+    return books;
 }

@@ -1,27 +1,16 @@
 #include "account/current_user.h"
 
-#include "account/user_bean.h"
 #include "account/record_context.h"
-
-namespace {
-CurrentUser::Provider &provider()
-{
-    static CurrentUser::Provider p;
-    return p;
-}
-} // namespace
-
-void CurrentUser::setProvider(Provider p) { provider() = std::move(p); }
-
-void CurrentUser::reset() { provider() = nullptr; }
+#include "account/user_bean.h"
+#include "base/core_ports.h"
 
 std::optional<QString> CurrentUser::signedInId()
 {
     std::optional<QString> id;
-    if (provider()) {
-        id = provider()();
+    if (const auto &f = CoreHost::ports().signedInId) {
+        id = f();
     } else if (const std::optional<UserBean> user = RecordContext::signedInUser()) {
-        // Without a provider of its own, the signed-in user that the records
+        // Without a port of its own, the signed-in user that the records
         // see is the one the store acts for.
         id = user->userId;
     }

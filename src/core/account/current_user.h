@@ -2,22 +2,14 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // The id of the signed-in user, read at the time of each call by the book
-// store's operations that act for the current user. The application shell
-// installs the provider (the signed-in user of its global configuration);
-// without one, the signed-in user of RecordContext counts. Whenever neither
-// gives an id, nobody is signed in.
+// store's operations that act for the current user: the live CoreHost's
+// signedInId port; without one, the signed-in user of RecordContext counts.
+// Whenever neither gives an id, nobody is signed in.
 class CurrentUser {
 public:
-    using Provider = std::function<std::optional<QString>()>;
-
-    static void setProvider(Provider provider);
-    // Back to "nobody signed in" (tests).
-    static void reset();
-
     // The signed-in user's id, none while nobody is signed in.
     static std::optional<QString> signedInId();
     // The id the queries compare with: the text "null" while nobody is

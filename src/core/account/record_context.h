@@ -2,17 +2,17 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class UserBean;
 
-// The few process-wide values that record constructors and conversions read
-// but that the application layer owns: the platform text, the language code
-// of the active locale, this installation's device id and the signed-in
-// user. The application installs its providers at start-up; until then the
-// defaults below apply (a platform text with "Unknown" version, no locale, no
-// device id, nobody signed in).
+// The few values that record constructors and conversions read but that the
+// program around the core owns: the platform text, the language code of the
+// active locale, this installation's device id, the signed-in user and the
+// published root. Each is asked of the live CoreHost's ports at the time of
+// the call; without a host, or where a port is empty, the defaults below
+// apply (a platform text with "Unknown" version, no locale, the device id
+// start-up loaded, nobody signed in, no published root).
 //
 // Readers of server data (fromJson) never consult this: what they need is
 // passed in, so they may run on a background worker.
@@ -29,26 +29,6 @@ public:
     // The signed-in user's id, "-1" (the guest) while nobody is signed in.
     static QString signedInUserId();
     // The root of the published question books' folders ("published" in the
-    // question folder tree); the empty text until that tree is set up. Without
-    // a provider, what the fallback gives (the question folder tree hands it
-    // down when it is set up).
+    // question folder tree); the empty text until that tree is set up.
     static QString publishedRoot();
-
-    static void setPlatformInfoProvider(std::function<QString()> provider);
-    static void setLanguageCodeProvider(std::function<std::optional<QString>()> provider);
-    static void setDeviceIdProvider(std::function<std::optional<QString>()> provider);
-    static void setSignedInUserProvider(std::function<std::optional<UserBean>()> provider);
-    static void setPublishedRootProvider(std::function<QString()> provider);
-    // The published root without a provider of the application's own: set by
-    // the question folder tree when it is initialised (the layers below it
-    // do not know that tree). reset() keeps it, as it keeps the tree.
-    static void setPublishedRootFallback(std::function<QString()> fallback);
-    // Back to the defaults (tests).
-    static void reset();
-
-private:
-    // The signed-in user's part lives in record_context_user.cpp, the one
-    // part that needs the complete UserBean (whose records read the values
-    // above).
-    static void resetSignedInUser();
 };

@@ -3,32 +3,11 @@
 #include "account/record_context.h"
 
 #include "account/user_bean.h"
-
-#include <QMutex>
-
-namespace {
-QMutex &mutex()
-{
-    static QMutex m;
-    return m;
-}
-
-std::function<std::optional<UserBean>()> &userProvider()
-{
-    static std::function<std::optional<UserBean>()> p;
-    return p;
-}
-
-std::function<std::optional<UserBean>()> current()
-{
-    QMutexLocker lock(&mutex());
-    return userProvider();
-}
-} // namespace
+#include "base/core_ports.h"
 
 std::optional<UserBean> RecordContext::signedInUser()
 {
-    if (auto f = current())
+    if (const auto &f = CoreHost::ports().signedInUser)
         return f();
     return std::nullopt;
 }
@@ -39,16 +18,4 @@ QString RecordContext::signedInUserId()
     if (user && user->userId)
         return *user->userId;
     return QStringLiteral("-1");
-}
-
-void RecordContext::setSignedInUserProvider(std::function<std::optional<UserBean>()> provider)
-{
-    QMutexLocker lock(&mutex());
-    userProvider() = std::move(provider);
-}
-
-void RecordContext::resetSignedInUser()
-{
-    QMutexLocker lock(&mutex());
-    userProvider() = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "archives/xml_node.h"
 
 #include "account/user_bean.h"
+#include "base/core_ports.h"
 #include "sqlite/db_batch.h"
 #include "books/attachments.h"
 #include "books/book.h"
@@ -300,15 +301,9 @@ void addBookRows(DbBatch &batch, Book &book)
         addSectionRows(batch, *section, index++);
 }
 
-std::function<QCoro::Task<>(QString)> &shiftPublishedQuestionBooks()
-{
-    static std::function<QCoro::Task<>(QString)> hook;
-    return hook;
-}
-
 QCoro::Task<> shiftQuestionBooks(QString userId, int times)
 {
-    const auto shift = shiftPublishedQuestionBooks();
+    const auto shift = CoreHost::ports().shiftPublishedQuestionBooks;
     for (int i = 0; shift && i < times; ++i) {
         try {
             co_await shift(userId);

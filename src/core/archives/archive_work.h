@@ -123,10 +123,8 @@ void addBookRows(DbBatch &batch, Book &book);
 void addBookRow(DbBatch &batch, Book &book);
 void addSectionRows(DbBatch &batch, Sections &section, int index);
 
-// ImportUtil::shiftPublishedQuestionBooks: the hook that moves every
-// published question book of the user one place down.
-std::function<QCoro::Task<>(QString userId)> &shiftPublishedQuestionBooks();
-// Moves the user's published question books down by `times` places after
+// Moves the user's published question books down by `times` places (the
+// core's shiftPublishedQuestionBooks port, once per place) after
 // the import's rows are stored; a failure is logged, the import stands.
 QCoro::Task<> shiftQuestionBooks(QString userId, int times);
 

@@ -143,11 +143,6 @@ QCoro::Task<> copyFiles(FileCopies copies, const ImportUtil::Progress &progress,
 
 // ---------------------------------------------------------------- names
 
-std::function<QCoro::Task<>(QString)> &ImportUtil::shiftPublishedQuestionBooks()
-{
-    return archive_work::shiftPublishedQuestionBooks();
-}
-
 QString ImportUtil::archivePath(const QString &folder, const QString &title, const QString &extension)
 {
     return archive_work::archivePath(folder, title, extension);

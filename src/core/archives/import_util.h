@@ -75,9 +75,6 @@ public:
     // leading dots removed, cut to fit, "Untitled" when nothing is left,
     // and " (n)" when the name is taken.
     static QString archivePath(const QString &folder, const QString &title, const QString &extension);
-    // Moves every published question book of the user one place down after
-    // an import; set by the question studio. Empty: there are none.
-    static std::function<QCoro::Task<>(QString userId)> &shiftPublishedQuestionBooks();
     // The largest picture a cover may claim to be; larger ones are skipped.
     static constexpr qint64 maxCoverPixels = ArchiveBasics::maxCoverPixels;
 };

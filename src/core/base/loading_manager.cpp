@@ -8,12 +8,17 @@ LoadingManager::LoadingManager()
 {
     _safetyTimer.setSingleShot(true);
     _safetyTimer.setTimerType(Qt::PreciseTimer);
-    connect(&_safetyTimer, &QTimer::timeout, this, [] { reset(); });
+    connect(&_safetyTimer, &QTimer::timeout, this, [this] { _clear(); });
 }
+
+// The overlay this manager showed goes with it.
+LoadingManager::~LoadingManager() { _hide(); }
 
 LoadingManager *LoadingManager::instance()
 {
-    static LoadingManager *manager = new LoadingManager();
+    LoadingManager *manager = live();
+    if (!manager)
+        qFatal("LoadingManager: none lives (the program's CoreServices, or a test's, holds it)");
     return manager;
 }
 
@@ -46,11 +51,10 @@ void LoadingManager::dismiss()
     }
 }
 
-void LoadingManager::reset()
+void LoadingManager::_clear()
 {
-    auto *self = instance();
-    self->_count = 0;
-    self->_hide();
+    _count = 0;
+    _hide();
 }
 
 void LoadingManager::_hide()
@@ -118,12 +122,3 @@ void LoadingManager::setSafetyTimeout(std::chrono::milliseconds timeout)
     instance()->_timeout = timeout;
 }
 
-void LoadingManager::resetForTest()
-{
-    auto *self = instance();
-    self->_safetyTimer.stop();
-    self->_count = 0;
-    self->_shown = false;
-    self->_mark.reset();
-    self->_timeout = std::chrono::milliseconds(90000);
-}

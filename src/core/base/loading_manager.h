@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/live_instance.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -11,10 +13,15 @@
 // Counts the operations that need the busy overlay. The overlay comes up with
 // the first and goes with the last; a safety timer clears it when an
 // operation never reports its end. The widget side listens to the signals of
-// instance(); core code only calls the static functions.
-class LoadingManager : public QObject {
+// instance(); core code only calls the static functions. The one live
+// LoadingManager (CoreServices owns it) is the instance.
+class LoadingManager : public QObject, public LiveInstance<LoadingManager> {
     Q_OBJECT
 public:
+    LoadingManager();
+    ~LoadingManager() override;
+
+    // The live manager; a program without one is not set up (fatal).
     static LoadingManager *instance();
 
     // One more operation needs the overlay. Only the step from 0 to 1 shows
@@ -25,8 +32,6 @@ public:
     static void setStatus(const QString &status);
     // One operation no longer needs it; the step to 0 hides it.
     static void dismiss();
-    // Count to 0, overlay hidden.
-    static void reset();
     // Restarts the safety timer: it runs from the latest show.
     static void _resetTimer();
 
@@ -52,8 +57,6 @@ public:
 
     // The safety timeout is 90 seconds; tests shorten it.
     static void setSafetyTimeout(std::chrono::milliseconds timeout);
-    // Back to the state at start (tests).
-    static void resetForTest();
 
 signals:
     // status is empty when the indicator is shown alone.
@@ -63,7 +66,8 @@ signals:
     void plainToast(const QString &text);
 
 private:
-    LoadingManager();
+    // Count to 0, overlay hidden: what the safety timer does.
+    void _clear();
     void _hide();
 
     int _count = 0;

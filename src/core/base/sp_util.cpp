@@ -7,26 +7,17 @@
 #include <QDir>
 #include <QSettings>
 
-namespace {
-struct Store {
-    std::unique_ptr<SPUtil> instance;
-    std::unique_ptr<QSettings> settings;
-    bool initialized = false;
-};
-
-Store &store()
-{
-    static Store s;
-    return s;
-}
-} // namespace
+SPUtil::SPUtil() = default;
+SPUtil::~SPUtil() = default;
 
 QString SPUtil::storePath() { return FileUtil::appSupportPath + QStringLiteral("/preferences.ini"); }
 
 QCoro::Task<SPUtil *> SPUtil::getInstance()
 {
-    Store &s = store();
-    if (!s.initialized) {
+    SPUtil *self = live();
+    if (!self)
+        qFatal("SPUtil: none lives (the program's CoreServices, or a test's, holds it)");
+    if (!self->_settings) {
         if (FileUtil::appSupportPath.isEmpty())
             throw AppError(QStringLiteral("SPUtil: the application folders are not set up yet"));
         const QString path = storePath();
@@ -35,32 +26,21 @@ QCoro::Task<SPUtil *> SPUtil::getInstance()
         auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
         if (settings->status() != QSettings::NoError)
             throw AppError(QStringLiteral("SPUtil: cannot read the preferences file ") + path);
-        if (!s.instance)
-            s.instance.reset(new SPUtil);
-        s.settings = std::move(settings);
-        s.initialized = true;
+        self->_settings = std::move(settings);
     }
-    co_return s.instance.get();
-}
-
-void SPUtil::resetForTesting()
-{
-    Store &s = store();
-    s.settings.reset();
-    s.instance.reset();
-    s.initialized = false;
+    co_return self;
 }
 
 void SPUtil::_checkInitialized() const
 {
-    if (!store().initialized)
+    if (!_settings)
         throw AppError(QString::fromUtf8(notInitializedMessage));
 }
 
 QCoro::Task<bool> SPUtil::setObject(QString key, Json value)
 {
     _checkInitialized();
-    QSettings &settings = *store().settings;
+    QSettings &settings = *_settings;
     settings.setValue(key, QString::fromStdString(value.dump()));
     settings.sync();
     co_return settings.status() == QSettings::NoError;
@@ -69,7 +49,7 @@ QCoro::Task<bool> SPUtil::setObject(QString key, Json value)
 std::optional<Json> SPUtil::getObject(const QString &key)
 {
     _checkInitialized();
-    QSettings &settings = *store().settings;
+    QSettings &settings = *_settings;
     if (!settings.contains(key))
         return std::nullopt;
     const QString text = settings.value(key).toString();
@@ -82,5 +62,5 @@ std::optional<Json> SPUtil::getObject(const QString &key)
 void SPUtil::delete_(const QString &key)
 {
     _checkInitialized();
-    store().settings->remove(key);
+    _settings->remove(key);
 }

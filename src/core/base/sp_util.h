@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json.h"
+#include "base/live_instance.h"
 
 #include <QString>
 
@@ -12,14 +13,17 @@
 class QSettings;
 
 // The preferences store: JSON objects by key, kept in an INI file in the
-// application-support folder. Its state is process-wide; an SPUtil object is
-// only a handle onto it, usable once getInstance has completed.
-class SPUtil {
+// application-support folder. The live SPUtil (CoreServices owns it) is the
+// program's store, usable once getInstance has opened it.
+class SPUtil : public LiveInstance<SPUtil> {
 public:
+    SPUtil();
+    ~SPUtil();
+
     static constexpr const char *notInitializedMessage = "SPUtil 尚未初始化，请先调用 getInstance()";
 
-    // Opens the store once (the application folders must be known by then)
-    // and returns the one instance. A failure to open reaches the caller and
+    // Opens the live store once (the application folders must be known by
+    // then) and returns it. A failure to open reaches the caller and
     // leaves the store closed, so a later call tries again.
     static QCoro::Task<SPUtil *> getInstance();
 
@@ -33,9 +37,9 @@ public:
 
     // The INI file behind the store.
     static QString storePath();
-    // Closes the store and forgets the instance (tests).
-    static void resetForTesting();
 
 private:
     void _checkInitialized() const;
+
+    std::unique_ptr<QSettings> _settings;
 };

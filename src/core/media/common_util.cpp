@@ -1,5 +1,6 @@
 #include "media/common_util.h"
 
+#include "base/core_ports.h"
 #include "books/store/sqlite_service.h"
 #include "platform/device_info.h"
 #include "platform/picture_picker.h"
@@ -28,24 +29,6 @@ const std::map<std::optional<QString>, QColor> CommonUtil::colorMap = {
     {QStringLiteral("purple"), QColor(0xAF, 0x52, 0xDE)}, {QStringLiteral("indigo"), QColor(0x58, 0x56, 0xD6)},
     {std::nullopt, QColor(0x00, 0x00, 0x00)},
 };
-
-namespace {
-struct BusyHooks {
-    std::function<void()> show;
-    std::function<void()> dismiss;
-};
-
-BusyHooks &busyHooks()
-{
-    static BusyHooks hooks;
-    return hooks;
-}
-} // namespace
-
-void CommonUtil::setBusyOverlay(std::function<void()> show, std::function<void()> dismiss)
-{
-    busyHooks() = {std::move(show), std::move(dismiss)};
-}
 
 // ---------------------------------------------------------------- checks
 
@@ -187,8 +170,11 @@ QCoro::Task<GeoPosition> CommonUtil::_determinePosition()
 
 QCoro::Task<Place> CommonUtil::getCity()
 {
-    if (busyHooks().show)
-        busyHooks().show();
+    // The overlay the look-up started with is the one it dismisses.
+    const std::function<void()> showBusy = CoreHost::ports().showBusy;
+    const std::function<void()> dismissBusy = CoreHost::ports().dismissBusy;
+    if (showBusy)
+        showBusy();
     Place place = fallbackPlace();
     try {
         const GeoPosition position = co_await _determinePosition();
@@ -200,8 +186,8 @@ QCoro::Task<Place> CommonUtil::getCity()
     } catch (const std::exception &) {
         place = fallbackPlace();
     }
-    if (busyHooks().dismiss)
-        busyHooks().dismiss();
+    if (dismissBusy)
+        dismissBusy();
     co_return place;
 }
 

@@ -83,8 +83,4 @@ public:
     static int photoQuality(const std::optional<QString> &setting);
     // The Google sign-in tokens (ID token, access token): none in this system.
     static QCoro::Task<std::array<std::optional<QString>, 2>> googleLogin();
-
-    // The busy overlay shown while the place is looked up; the overlay
-    // installs these at start-up.
-    static void setBusyOverlay(std::function<void()> show, std::function<void()> dismiss);
 };

@@ -6,6 +6,7 @@
 #include "base/log_masking.h"
 #include "net/transfer_support.h"
 #include "account/record_context.h"
+#include "base/core_ports.h"
 #include "base/records/record_json.h"
 #include "base/async.h"
 #include "base/file_util.h"
@@ -35,13 +36,6 @@ Q_LOGGING_CATEGORY(lcApi, "folvanex.api")
 namespace {
 
 using TransferSupport::joinPath;
-
-// Example default of the feedback address setting; start-up sets the real
-// one. The server address's lives with it (ServerAddress).
-const QString exampleFeedbackUrl = QStringLiteral("https://feedback.folvanex.example/tapi/feedback");
-
-ApiService::UserRemovedHandler userRemovedHandler;
-QString feedbackEndpoint = exampleFeedbackUrl;
 
 
 QString dump(const Json &json) { return fromStd(json.dump()); }
@@ -197,30 +191,11 @@ ApiService &ApiService::_getInstance()
     return *instance;
 }
 
-void ApiService::setServerModelProvider(std::function<ServerModel *()> provider)
-{
-    ServerAddress::setServerModelProvider(std::move(provider));
-}
-
 ServerModel *ApiService::serverModel() { return ServerAddress::serverModel(); }
-
-void ApiService::setStoredServerUrlReader(std::function<QCoro::Task<QString>()> reader)
-{
-    ServerAddress::setStoredServerUrlReader(std::move(reader));
-}
-
-void ApiService::setUserRemovedHandler(UserRemovedHandler handler) { userRemovedHandler = std::move(handler); }
 void ApiService::setDefaultServerUrl(const QString &url) { ServerAddress::setDefaultServerUrl(url); }
 QString ApiService::defaultServerUrl() { return ServerAddress::defaultServerUrl(); }
-void ApiService::setFeedbackUrl(const QString &url) { feedbackEndpoint = url; }
-QString ApiService::feedbackUrl() { return feedbackEndpoint; }
-
-void ApiService::resetForTest()
-{
-    ServerAddress::resetForTest();
-    userRemovedHandler = nullptr;
-    feedbackEndpoint = exampleFeedbackUrl;
-}
+void ApiService::setFeedbackUrl(const QString &url) { ServerAddress::setFeedbackUrl(url); }
+QString ApiService::feedbackUrl() { return ServerAddress::feedbackUrl(); }
 
 QCoro::Task<QString> ApiService::getServerUrl() { return ServerAddress::get(); }
 
@@ -275,8 +250,8 @@ QCoro::Task<ApiService::SignInReply> ApiService::loginHeld(QString baseUrl, User
                             + QStringLiteral("ms"));
     } else if (!reply.ok()) {
         if (reply.message == QStringLiteral("may be deleted")) {
-            if (userRemovedHandler)
-                userRemovedHandler(user, baseUrl);
+            if (const auto &removed = CoreHost::ports().userRemoved)
+                removed(user, baseUrl);
         } else {
             errorToast(reply);
         }
@@ -454,7 +429,7 @@ QCoro::Task<bool> ApiService::sendFeedBack(QString text, QString userAgent)
     Json json = Json::object();
     json["requestContext"] = Json{{"identity", Json{{"userAgent", toStd(userAgent)}}}};
     json["body"] = toStd(text);
-    const QString url = feedbackEndpoint;
+    const QString url = feedbackUrl();
     const QString body = dump(json);
     const Json reply = co_await HttpService::httpPost(url, body, quiet());
     const auto status = reply.find("statusCode");

@@ -190,25 +190,18 @@ public:
     // loop's thread (tests and benchmarks).
     static bool lastListingParsedOffThread();
 
-    // ---- seams filled by the shell (defaults serve tests and tools). The
-    // signed-in user and the locale's language come from RecordContext. ----
-    // The process-wide server URL holder (the global configuration's).
-    static void setServerModelProvider(std::function<ServerModel *()> provider);
+    // ---- settings (the shell's). The signed-in user and the locale's
+    // language come from RecordContext, the server URL holder, the stored
+    // server URL and what happens when the server removed a user from the
+    // core's ports (CorePorts). ----
+    // The program's server URL holder (the global configuration's), else the
+    // core's own.
     static ServerModel *serverModel();
-    // The stored server URL row ("" when none).
-    static void setStoredServerUrlReader(std::function<QCoro::Task<QString>()> reader);
-    // The server refused a sign-in with "may be deleted": the handler gets
-    // the account that was refused (which need not be the signed-in one) and
-    // the server it was tried against.
-    using UserRemovedHandler = std::function<void(const UserBean &refused, const QString &baseUrl)>;
-    static void setUserRemovedHandler(UserRemovedHandler handler);
     // Settings: the public service's base URL and the feedback endpoint.
     static void setDefaultServerUrl(const QString &url);
     static QString defaultServerUrl();
     static void setFeedbackUrl(const QString &url);
     static QString feedbackUrl();
-    // Back to the defaults (tests).
-    static void resetForTest();
 
 private:
     ApiService() = default;

@@ -19,7 +19,6 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
 
-bool installedFlag = false;
 
 QString envValue(const HttpCertificateOverrides::EnvironmentReader &env, const char *name)
 {
@@ -75,21 +74,22 @@ QString proxyAddressFromVariable(const QString &value)
 
 void HttpCertificateOverrides::install()
 {
-    if (installedFlag)
+    HttpCertificateOverrides *rules = live();
+    if (!rules)
+        qFatal("HttpCertificateOverrides: none lives (the program's CoreServices, or a test's, holds it)");
+    if (rules->m_installed)
         return;
-    installedFlag = true;
+    rules->m_installed = true;
     QNetworkProxyFactory::setApplicationProxyFactory(new ProxyRuleFactory());
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     QSslConfiguration::setDefaultConfiguration(tls);
 }
 
-bool HttpCertificateOverrides::installed() { return installedFlag; }
-
-void HttpCertificateOverrides::resetForTests()
+bool HttpCertificateOverrides::installed()
 {
-    installedFlag = false;
-    QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
+    const HttpCertificateOverrides *rules = live();
+    return rules && rules->m_installed;
 }
 
 QNetworkAccessManager *HttpCertificateOverrides::createHttpClient(QObject *parent)

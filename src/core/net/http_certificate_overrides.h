@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/live_instance.h"
+
 #include <QList>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -14,16 +16,18 @@ class QSslCertificate;
 
 // The two rules every HTTP connection of the program follows: it goes through
 // the proxy the system settings name (or the environment's), and it accepts
-// only server certificates that pass normal verification.
-class HttpCertificateOverrides {
+// only server certificates that pass normal verification. Whether the rules
+// are in place is the live HttpCertificateOverrides' (CoreServices owns it).
+class HttpCertificateOverrides : public LiveInstance<HttpCertificateOverrides> {
 public:
+    HttpCertificateOverrides() = default;
+
     // Installs the proxy finder as the process-wide proxy factory and makes
-    // sure the default TLS configuration verifies the peer. Done once at
-    // start; later calls do nothing.
+    // sure the default TLS configuration verifies the peer. Done once by the
+    // live object; later calls do nothing.
     static void install();
-    // Whether install() has run (tests, with a reset).
+    // Whether install() has run for the live object.
     static bool installed();
-    static void resetForTests();
 
     // A new HTTP client: normal certificate verification, the proxy rule as
     // its per-request proxy finder, and a cookie jar that never keeps nor
@@ -48,6 +52,9 @@ public:
     // The proxies a rule text names, in order. A rule that names no route
     // gives a proxy that cannot be reached, so the connection fails.
     static QList<QNetworkProxy> proxiesForRule(const QString &rule);
+
+private:
+    bool m_installed = false;
 };
 
 // The per-request proxy finder installed by HttpCertificateOverrides.

@@ -134,8 +134,9 @@ public:
     static void setLoginRenewer(LoginRenewer renewer);
     static void setMd5Provider(Md5Provider provider);
     // Fills the seams from the book store: the login cookie in secure
-    // storage, the last-API-call row, the stored server URL, and digests
-    // through the MD5 queue. Called once at start-up.
+    // storage, the last-API-call row and digests through the MD5 queue (the
+    // stored server URL is the program's storedServerUrl port). Called once
+    // at start-up.
     static void useBookStore();
     // Back to the defaults (reply limit and receive timeout included), with
     // the in-memory cookie cleared (tests).

@@ -1,4 +1,3 @@
-#include "net/api_service.h"
 #include "net/http_service.h"
 
 #include "books/store/sqlite_service.h"
@@ -14,8 +13,6 @@ void HttpService::useBookStore()
         // Not awaited: the stores run in the background in the order issued.
         [](const QString &cookie) { fireAndForget(SQLIteService::getInstance().setCoordinatorAccessToken(cookie)); });
     setLastApiCallWriter([](qint64 ms) { fireAndForget(SQLIteService::getInstance().setCoordinatorLastAPICall(ms)); });
-    ApiService::setStoredServerUrlReader(
-        []() -> QCoro::Task<QString> { co_return co_await SQLIteService::getInstance().getCoordinatorUrl(); });
     setMd5Provider([](QString path) -> QCoro::Task<QString> {
         QFuture<QString> digest = MD5QueueManager::instance().addTask(path);
         co_return co_await digest;

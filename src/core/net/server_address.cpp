@@ -1,58 +1,41 @@
 #include "net/server_address.h"
 
-#include "net/records/server_model.h"
+#include "base/core_ports.h"
 
-#include <QPointer>
+#include <QtGlobal>
 
 namespace {
-
-// Example default of the address setting; start-up sets the real one. The
+// Example defaults of the address settings; start-up sets the real ones. The
 // default server is the public server: its host is the public label ("app")
 // under the example service domain.
 const QString exampleServerUrl = QStringLiteral("https://app.folvanex.example");
-
-std::function<ServerModel *()> serverModelProvider;
-std::function<QCoro::Task<QString>()> storedServerUrlReader;
-QString defaultServer = exampleServerUrl;
-
-ServerModel *fallbackServerModel()
-{
-    static QPointer<ServerModel> model;
-    if (!model)
-        model = new ServerModel();
-    return model;
-}
-
+const QString exampleFeedbackUrl = QStringLiteral("https://feedback.folvanex.example/tapi/feedback");
 } // namespace
 
-void ServerAddress::setServerModelProvider(std::function<ServerModel *()> provider)
+ServerAddress::ServerAddress() : m_defaultServer(exampleServerUrl), m_feedbackUrl(exampleFeedbackUrl) {}
+
+ServerAddress::~ServerAddress() = default;
+
+ServerAddress &ServerAddress::current()
 {
-    serverModelProvider = std::move(provider);
+    ServerAddress *address = live();
+    if (!address)
+        qFatal("ServerAddress: none lives (the program's CoreServices, or a test's, holds it)");
+    return *address;
 }
 
 ServerModel *ServerAddress::serverModel()
 {
-    if (serverModelProvider)
-        if (ServerModel *model = serverModelProvider())
+    if (const auto &provided = CoreHost::ports().serverModel)
+        if (ServerModel *model = provided())
             return model;
-    return fallbackServerModel();
+    return &current().m_model;
 }
 
-void ServerAddress::setStoredServerUrlReader(std::function<QCoro::Task<QString>()> reader)
-{
-    storedServerUrlReader = std::move(reader);
-}
-
-void ServerAddress::setDefaultServerUrl(const QString &url) { defaultServer = url; }
-QString ServerAddress::defaultServerUrl() { return defaultServer; }
-
-void ServerAddress::resetForTest()
-{
-    serverModelProvider = nullptr;
-    storedServerUrlReader = nullptr;
-    defaultServer = exampleServerUrl;
-    fallbackServerModel()->setUrl(QString());
-}
+void ServerAddress::setDefaultServerUrl(const QString &url) { current().m_defaultServer = url; }
+QString ServerAddress::defaultServerUrl() { return current().m_defaultServer; }
+void ServerAddress::setFeedbackUrl(const QString &url) { current().m_feedbackUrl = url; }
+QString ServerAddress::feedbackUrl() { return current().m_feedbackUrl; }
 
 QCoro::Task<QString> ServerAddress::get()
 {
@@ -60,10 +43,10 @@ QCoro::Task<QString> ServerAddress::get()
     if (!holder->url().isEmpty())
         co_return holder->url();
     QString stored;
-    if (storedServerUrlReader)
-        stored = co_await storedServerUrlReader();
+    if (const auto reader = CoreHost::ports().storedServerUrl)
+        stored = co_await reader();
     holder = serverModel();
     if (holder->url().isEmpty())
-        holder->setUrl(stored.isEmpty() ? defaultServer : stored);
+        holder->setUrl(stored.isEmpty() ? defaultServerUrl() : stored);
     co_return holder->url();
 }

@@ -1,31 +1,42 @@
 #pragma once
 
+#include "base/live_instance.h"
+#include "net/records/server_model.h"
+
 #include <QCoroTask>
 #include <QString>
 
-#include <functional>
-
-class ServerModel;
-
 // The program's server base URL: every API path is appended to it, and only
 // its origin is sent the stored login cookie. The URL held in the server
-// model when it is not empty, else the stored coordinator URL, else the
-// default server (a setting), which is then kept in the model. ApiService
-// (getServerUrl and the seams it offers the shell) and HttpService both read
-// it here.
-class ServerAddress {
+// model when it is not empty, else the stored server URL, else the default
+// server (a setting), which is then kept in the model. ApiService
+// (getServerUrl and the settings it offers the shell) and HttpService both
+// read it here.
+//
+// The one live ServerAddress (CoreServices owns it) holds the settings and a
+// server URL holder of its own for a program that gives none through the
+// core's ports (CorePorts::serverModel, CorePorts::storedServerUrl).
+class ServerAddress : public LiveInstance<ServerAddress> {
 public:
+    ServerAddress();
+    ~ServerAddress();
+
     static QCoro::Task<QString> get();
 
-    // The process-wide server URL holder; a fallback holder of this file's
-    // own while none is provided (or the provider gives none).
-    static void setServerModelProvider(std::function<ServerModel *()> provider);
+    // The program's server URL holder, else the live ServerAddress's own.
     static ServerModel *serverModel();
-    // The stored server URL row ("" when none).
-    static void setStoredServerUrlReader(std::function<QCoro::Task<QString>()> reader);
     // The public service's base URL (a setting).
     static void setDefaultServerUrl(const QString &url);
     static QString defaultServerUrl();
-    // Back to the defaults (tests).
-    static void resetForTest();
+    // Where feedback is sent (a setting).
+    static void setFeedbackUrl(const QString &url);
+    static QString feedbackUrl();
+
+private:
+    // The live ServerAddress; a program that has none is not set up.
+    static ServerAddress &current();
+
+    ServerModel m_model;
+    QString m_defaultServer;
+    QString m_feedbackUrl;
 };

@@ -1,6 +1,7 @@
 #include "platform/device_info.h"
 
 #include "base/async.h"
+#include "base/core_ports.h"
 #include "base/stack_trace.h"
 
 #include <QSysInfo>
@@ -13,7 +14,6 @@ struct State {
     std::unique_ptr<DeviceInfo> instance;
     std::unique_ptr<DeviceInfoPlugin> plugin;
     QString deviceId;
-    DeviceInfo::DeviceIdLoader deviceIdLoader;
     int generation = 0;
 };
 
@@ -68,7 +68,6 @@ void DeviceInfo::resetForTesting()
     s.instance.reset();
     s.plugin.reset();
     s.deviceId.clear();
-    s.deviceIdLoader = nullptr;
 }
 
 QCoro::Task<> DeviceInfo::_init()
@@ -88,13 +87,11 @@ QCoro::Task<> DeviceInfo::_init()
         _values = values;
 }
 
-void DeviceInfo::setDeviceIdLoader(DeviceIdLoader loader) { state().deviceIdLoader = std::move(loader); }
-
 QCoro::Task<> DeviceInfo::loadDeviceId()
 {
-    const DeviceIdLoader loader = state().deviceIdLoader;
+    const auto loader = CoreHost::ports().loadDeviceId;
     if (!loader)
-        throw AppError(QStringLiteral("DeviceInfo has no device id loader: the book store installs it at start-up"));
+        throw AppError(QStringLiteral("DeviceInfo has no device id loader: the core's ports name none"));
     state().deviceId = co_await loader();
 }
 

@@ -30,22 +30,18 @@ public:
 };
 
 // The device information collected at start and the device id of this
-// installation (kept in books.db, which the book store reads: the store
-// installs the loader, since it lies above this layer).
+// installation (kept in books.db, which the book store reads: the core's
+// loadDeviceId port reaches it, since the store lies above this layer).
 class DeviceInfo {
 public:
-    // Reads the device id where it is kept, creating it when missing.
-    using DeviceIdLoader = std::function<QCoro::Task<QString>()>;
-
     // Creates the one instance with an empty map and starts reading the
     // device information without waiting.
     static void init();
     // The instance, or null before init.
     static DeviceInfo *instance();
     // Sets the device id from the book store (which creates it when missing),
-    // through the installed loader; throws AppError when none is installed.
+    // through the core's loadDeviceId port; throws AppError when it is empty.
     static QCoro::Task<> loadDeviceId();
-    static void setDeviceIdLoader(DeviceIdLoader loader);
     // The device id loaded at start ("" before).
     static QString deviceId();
     // The platform interface, created on first use.

@@ -1,6 +1,7 @@
 #include "platform/secure_storage.h"
 
 #include "base/completion.h"
+#include "base/core_ports.h"
 #include "base/keyed_turns.h"
 
 #include <QDBusConnection>
@@ -39,12 +40,6 @@ KeyedTurns &turns()
     return line;
 }
 
-std::function<void()> &unavailableHandler()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
 // This process's memory, for a run without secure storage: gone when the
 // program ends, never written to a file.
 class SessionMemoryStorage : public SecureStorageBackend {
@@ -80,8 +75,8 @@ void turnMemoryOnly()
         return;
     memoryMode() = true;
     handle() = std::make_unique<SessionMemoryStorage>();
-    if (unavailableHandler())
-        unavailableHandler()();
+    if (const auto &told = CoreHost::ports().keyringUnavailable)
+        told();
 }
 
 // What a keychain job answered.
@@ -191,8 +186,6 @@ void SecureStorage::setStorageForTesting(std::unique_ptr<SecureStorageBackend> s
 }
 
 bool SecureStorage::memoryOnly() { return memoryMode(); }
-
-void SecureStorage::setUnavailableHandler(std::function<void()> handler) { unavailableHandler() = std::move(handler); }
 
 // Each operation runs on the secure storage; when that finds there is none,
 // the run turns memory-only and the operation runs again there. (No co_await

@@ -72,8 +72,7 @@ public:
     // Replaces the handle (null: the default is created again on next use);
     // the run is no longer memory-only.
     static void setStorageForTesting(std::unique_ptr<SecureStorageBackend> storage);
-    // Secrets are kept in memory for this run (no secure storage found).
+    // Secrets are kept in memory for this run (no secure storage found); the
+    // core's keyringUnavailable port is told once when the run turns so.
     static bool memoryOnly();
-    // Called once when the run turns memory-only.
-    static void setUnavailableHandler(std::function<void()> handler);
 };

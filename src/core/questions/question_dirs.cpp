@@ -2,31 +2,29 @@
 
 #include "questions/question_errors.h"
 #include "questions/question_files.h"
-#include "account/record_context.h"
 #include "base/path_safety.h"
 #include "base/stack_trace.h"
 
 #include <optional>
 
-namespace {
-struct Handles {
+struct QuestionDirs::Handles {
     std::optional<AppData> root, questions, published, publishedDb, publishedResult, questionDb, questionTemp,
         questionImport, questionExport;
 };
 
-Handles &handles()
-{
-    static Handles h;
-    return h;
-}
+QuestionDirs::QuestionDirs() : m_handles(std::make_unique<Handles>()) {}
+QuestionDirs::~QuestionDirs() = default;
 
-const AppData &read(const std::optional<AppData> &handle)
+const AppData &QuestionDirs::read(std::optional<AppData> Handles::*member)
 {
+    const QuestionDirs *dirs = live();
+    if (!dirs)
+        throw AppError(QStringLiteral("QuestionDirs is not initialised: no program holds the question folders"));
+    const std::optional<AppData> &handle = (*dirs->m_handles).*member;
     if (!handle)
         throw AppError(QStringLiteral("QuestionDirs is not initialised: call QuestionDirs.init first"));
     return *handle;
 }
-} // namespace
 
 QCoro::Task<> QuestionDirs::init()
 {
@@ -40,26 +38,29 @@ QCoro::Task<> QuestionDirs::init()
     h.questionTemp = co_await h.questions->child(QStringLiteral("temp"));
     h.questionImport = co_await h.questions->child(QStringLiteral("import"));
     h.questionExport = co_await h.questions->child(QStringLiteral("export"));
-    handles() = std::move(h);
-    // Records name the published folder through RecordContext, which lies
-    // below this tree: hand it down. Until this tree is initialised again
-    // after a reset the root is the empty text.
-    RecordContext::setPublishedRootFallback([] { return isInitialised() ? publishedDir().path() : QString(); });
+    QuestionDirs *dirs = live();
+    if (!dirs)
+        qFatal("QuestionDirs::init: no QuestionDirs lives (the program's CoreServices, or a test's, holds it)");
+    *dirs->m_handles = std::move(h);
 }
 
-const AppData &QuestionDirs::rootDir() { return read(handles().root); }
-const AppData &QuestionDirs::questionsDir() { return read(handles().questions); }
-const AppData &QuestionDirs::publishedDir() { return read(handles().published); }
-const AppData &QuestionDirs::publishedDbDir() { return read(handles().publishedDb); }
-const AppData &QuestionDirs::publishedResultDir() { return read(handles().publishedResult); }
-const AppData &QuestionDirs::questionDbDir() { return read(handles().questionDb); }
-const AppData &QuestionDirs::questionTempDir() { return read(handles().questionTemp); }
-const AppData &QuestionDirs::questionImportDir() { return read(handles().questionImport); }
-const AppData &QuestionDirs::questionExportDir() { return read(handles().questionExport); }
+const AppData &QuestionDirs::rootDir() { return read(&Handles::root); }
+const AppData &QuestionDirs::questionsDir() { return read(&Handles::questions); }
+const AppData &QuestionDirs::publishedDir() { return read(&Handles::published); }
+const AppData &QuestionDirs::publishedDbDir() { return read(&Handles::publishedDb); }
+const AppData &QuestionDirs::publishedResultDir() { return read(&Handles::publishedResult); }
+const AppData &QuestionDirs::questionDbDir() { return read(&Handles::questionDb); }
+const AppData &QuestionDirs::questionTempDir() { return read(&Handles::questionTemp); }
+const AppData &QuestionDirs::questionImportDir() { return read(&Handles::questionImport); }
+const AppData &QuestionDirs::questionExportDir() { return read(&Handles::questionExport); }
 
-void QuestionDirs::resetForTesting() { handles() = Handles{}; }
+bool QuestionDirs::isInitialised()
+{
+    const QuestionDirs *dirs = live();
+    return dirs && dirs->m_handles->questionExport.has_value();
+}
 
-bool QuestionDirs::isInitialised() { return handles().questionExport.has_value(); }
+QString QuestionDirs::publishedRoot() { return isInitialised() ? publishedDir().path() : QString(); }
 
 namespace {
 

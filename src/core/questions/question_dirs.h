@@ -1,15 +1,24 @@
 #pragma once
 
+#include "base/live_instance.h"
 #include "platform/app_data.h"
 
 #include <QCoroTask>
 
+#include <memory>
+#include <optional>
+
 // The roots of the question folder tree ("Folvane" in the roaming
-// application-data folder). Unset until init has run; reading a handle
-// before that throws.
-class QuestionDirs {
+// application-data folder), held by the one live QuestionDirs (CoreServices
+// owns it). Unset until init has run on it; reading a handle before that, or
+// while none lives, throws.
+class QuestionDirs : public LiveInstance<QuestionDirs> {
 public:
-    // Finds or creates the nine folders, each awaited before the next.
+    QuestionDirs();
+    ~QuestionDirs();
+
+    // Finds or creates the nine folders, each awaited before the next, and
+    // hands them to the live QuestionDirs.
     static QCoro::Task<> init();
 
     static const AppData &rootDir();            // <roaming>/Folvane
@@ -22,8 +31,10 @@ public:
     static const AppData &questionImportDir();  // <root>/questions/import
     static const AppData &questionExportDir();  // <root>/questions/export
 
-    // Whether init has run.
+    // Whether init has run on the live QuestionDirs.
     static bool isInitialised();
+    // The published folder's path once init has run, else the empty text.
+    static QString publishedRoot();
 
     // The layout below the handles. Every path is built from
     // checked parts: a user id must be one safe path component, a question
@@ -54,6 +65,8 @@ public:
     // inside the folder; otherwise UnsafePathError naming `what`.
     static QString fileInside(const QString &folder, const QString &name, const char *what);
 
-    // Forgets the handles (tests).
-    static void resetForTesting();
+private:
+    struct Handles;
+    static const AppData &read(std::optional<AppData> Handles::*member);
+    std::unique_ptr<Handles> m_handles;
 };

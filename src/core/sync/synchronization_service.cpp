@@ -2,6 +2,7 @@
 
 #include "books/book_folder_tree.h"
 #include "account/current_user.h"
+#include "base/core_ports.h"
 #include "sqlite/db_batch.h"
 #include "sqlite/sqlite_database.h"
 #include "books/store/sqlite_service.h"
@@ -173,8 +174,8 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         co_return;
     }
     fireAndForget(uploadBooks(std::move(requests)));
-    if (startSearchIndexForPdfs)
-        startSearchIndexForPdfs();
+    if (const auto &startIndex = CoreHost::ports().startSearchIndexForPdfs)
+        startIndex();
 }
 
 bool SynchronizationService::isNewer(const std::optional<QString> &local, const std::optional<QString> &server)

@@ -79,21 +79,17 @@ public:
     // Where the chunk of books starting at `start` ends (one past its last).
     static size_t chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt);
 
-    // ---- hooks the rest of the program fills (question books, the PDF
-    // text index, settings, the books loaded for navigation) ----
+    // ---- hooks the question books' side and the settings fill (the PDF
+    // text index and the books loaded for navigation are the core's ports:
+    // CorePorts) ----
     // Question-book side of a run: removal of deleted question books, and the
     // synchronisation of published question books (which ends by resending
     // stored results). Unset: nothing is done.
     std::function<QCoro::Task<>(QStringList)> deleteLocalQuestionBooks;
     std::function<QCoro::Task<>(std::vector<ResponseBookBean>, std::optional<QString>)>
         syncQuestionBooks;
-    // Starts the background PDF text index; not awaited.
-    std::function<void()> startSearchIndexForPdfs;
     // The "automatic download" setting for books shared with the user.
     std::function<bool()> autoDownload = [] { return false; };
-    // The books loaded for navigation, whose files are marked uploaded in
-    // place after an upload.
-    std::function<std::vector<BookPtr>()> loadedBooks;
     // Told the name of each step of synchronizeWithServer as it ends
     // ("listing", "deletions", "server books", "merge"), for benches that
     // time the steps. Unset: nothing.

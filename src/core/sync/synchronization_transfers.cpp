@@ -2,6 +2,7 @@
 
 #include "books/book_folder_tree.h"
 #include "account/current_user.h"
+#include "base/core_ports.h"
 #include "sqlite/db_batch.h"
 #include "sqlite/sqlite_database.h"
 #include "books/store/sqlite_service.h"
@@ -280,8 +281,8 @@ void SynchronizationService::uploadFile(AttachmentsPtr attachment)
             return;
         // The upload queue has already marked the record and its File row.
         file->isUploaded = true;
-        if (self->loadedBooks) {
-            for (const BookPtr &book : self->loadedBooks()) {
+        if (const auto &loadedBooks = CoreHost::ports().loadedBooks) {
+            for (const BookPtr &book : loadedBooks()) {
                 if (book->id != file->bookId || !book->sections)
                     continue;
                 for (const auto &section : *book->sections) {

@@ -13,6 +13,7 @@
 #include "base/file_util.h"
 #include "base/workers/md5_queue_manager.h"
 #include "media/thumbnail_util.h"
+#include "base/core_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -247,8 +248,7 @@ TEST_F(FilePreviews, EachTypeGetsItsPreview)
 TEST_F(FilePreviews, AMissingDigestIsComputedAndStored)
 {
     SQLIteService::resetInstanceForTests();
-    CurrentUser::reset();
-    RecordContext::reset();
+    const CoreHost nobodySignedIn;
     const FilePtr pdf = record("a.pdf", "PDF", jpegBytes({10, 10}));
     pdf->md5.reset();
     runTask(SQLIteService::getInstance().insertFile(pdf));

@@ -17,13 +17,13 @@
 namespace {
 struct LinkEnv {
     TempHome home;
+    LoadingManager loading;
     FolvanexServer server;
     LinkEnv()
     {
         resetHttpForTests();
         WebLinkCheck::resetForTests();
         Connectivity::install(std::make_shared<FixedConnectivity>(true));
-        LoadingManager::resetForTest();
         if (!server.start())
             throw std::runtime_error("test server did not start");
     }

@@ -60,7 +60,6 @@ protected:
         user.firstName = QStringLiteral("Ann");
         user.lastName = QStringLiteral("Lee");
         current() = user;
-        RecordContext::setSignedInUserProvider([] { return current(); });
     }
 
     static QString importRoot() { return QuestionDirs::questionImportDir().path(); }

@@ -25,10 +25,11 @@ namespace {
 
 class QuestionImportLogicTest : public ::testing::Test {
 protected:
+    // A busy overlay count of this test's own.
+    LoadingManager loading;
     void SetUp() override
     {
         L10n::load(QLocale(QStringLiteral("en")));
-        LoadingManager::resetForTest();
         navigator = std::make_unique<Navigator>();
         nav = navigator.get();
         nav->show();
@@ -50,7 +51,6 @@ protected:
     {
         FilePicker::install(nullptr);
         navigator.reset();
-        LoadingManager::resetForTest();
     }
 
     QString alertText() const

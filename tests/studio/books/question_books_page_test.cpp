@@ -273,7 +273,6 @@ protected:
     {
         QuestionBooksPageTest::TearDown();
         HttpService::resetForTest();
-        ApiService::resetForTest();
     }
     static Json exam(const char *id, const char *name, int examinees, const char *average, const char *cover = "",
                      Json defaultCover = nullptr)

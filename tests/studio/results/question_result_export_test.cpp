@@ -140,7 +140,6 @@ TEST_F(QuestionResultExportTest, TheDialogSavesThroughTheServerAndClosesOnlyWhen
     EXPECT_EQ(again.logic().lastMessage(), QStringLiteral("Permission denied"));
     EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("Drill day1.csv")});
     HttpService::resetForTest();
-    ApiService::resetForTest();
 }
 
 } // namespace

@@ -11,9 +11,7 @@
 
 #include "app/session/global_config.h"
 #include "questions/config_data_manager.h"
-#include "account/current_user.h"
 #include "books/store/sqlite_service.h"
-#include "account/record_context.h"
 #include "sync/synchronization_service.h"
 #include "base/loading_manager.h"
 
@@ -33,7 +31,4 @@ inline void resetProgramStateForTests(std::unique_ptr<GlobalConfig> *config = nu
     SynchronizationService::resetInstanceForTests();
     resetHttpForTests();
     SQLIteService::resetInstanceForTests();
-    LoadingManager::resetForTest();
-    CurrentUser::reset();
-    RecordContext::reset();
 }

@@ -65,9 +65,6 @@ public:
     // Sets up the SQLite library; called once at start-up before any
     // database is opened.
     static void initializeDBFFI();
-    // Makes getDeviceId of the instance the loader that
-    // DeviceInfo::loadDeviceId reads the device id with; called at start-up.
-    static void installDeviceIdLoader();
     // The one instance; the first call starts opening books.db in the
     // application-support folder (which must be known by then).
     static SQLIteService &getInstance();

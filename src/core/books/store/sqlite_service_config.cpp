@@ -193,12 +193,6 @@ QCoro::Task<QStringList> SQLIteService::getSearchHistory()
     co_return SearchText::decodeHistory(*entry->value);
 }
 
-void SQLIteService::installDeviceIdLoader()
-{
-    DeviceInfo::setDeviceIdLoader(
-        []() -> QCoro::Task<QString> { co_return co_await SQLIteService::getInstance().getDeviceId(); });
-}
-
 QCoro::Task<QString> SQLIteService::getDeviceId()
 {
     try {

@@ -5,8 +5,8 @@
 
 // Holds the server base URL (scheme and host, possibly a port) that every
 // API path is appended to. Empty until a sign-in or the stored setting sets
-// it. The process-wide holder lives in the global configuration; the API
-// client reaches it through ApiService::setServerModelProvider.
+// it. The program's holder lives in the global configuration; the API
+// client reaches it through the core's ports (CorePorts::serverModel).
 class ServerModel : public QObject {
     Q_OBJECT
 public:
