@@ -9,6 +9,21 @@
 
 #include <QGuiApplication>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FOLVANEX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FOLVANEX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(FOLVANEX_ADDRESS_SANITIZER)
+// Under AddressSanitizer the core and server tests check leaks too: with no
+// widgets and no web engine, what is left unreachable at their end is ours
+// (or a library's, named in cmake/sanitizers/lsan.supp).
+extern "C" const char *__asan_default_options() { return "detect_leaks=1"; }
+#endif
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -69,6 +69,10 @@ TEST(GalleryControls, AppBarsInTheirThreeModes)
 {
     Gallery::inEachLanguage([] {
         for (int width : {600, 1024}) {
+            // The models outlive the bars, which clear their model's state
+            // when they go with the window.
+            CommonAppBarModel normal, edit, reorder, subtitled, all;
+            TabController controller(3, 1);
             QWidget window;
             fill(window, QColor(QStringLiteral("#dde1e6")));
             window.setObjectName(QStringLiteral("window"));
@@ -76,8 +80,6 @@ TEST(GalleryControls, AppBarsInTheirThreeModes)
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(6);
 
-            CommonAppBarModel normal, edit, reorder, subtitled;
-            TabController controller(3, 1);
             CommonAppBar::Options withTabs;
             withTabs.preferredHeight = 104;
             withTabs.actions = {iconButton("Button_Info.svg"), iconButton("Button_Share.svg")};
@@ -99,7 +101,6 @@ TEST(GalleryControls, AppBarsInTheirThreeModes)
 
             CommonAppBar::Options items;
             items.editTitle = TitleState::item;
-            CommonAppBarModel all;
             all.logic.setEdit();
             all.logic.setSelect(4, 4);
             column->addWidget(new CommonAppBar(&all, nullptr, QString(), items));

@@ -191,6 +191,9 @@ TEST_F(HostileReplies, NoReplyFloodsTheDailyLog)
 {
     signIn();
     HttpService::setMaxReplySize(ContentDecoding::defaultMaxDecodedSize);
+    // A reply that does come, however slowly the loaded machine serves its
+    // megabytes: the short wait of the silent-server cases is not this test's.
+    HttpService::setReceiveTimeout(HttpService::defaultReceiveTimeout);
     const std::string big(3 << 20, 'x');
     server.setReply("/api/big", Json{{"code", 200}, {"response", Json::array({big})}});
     const Json reply = runTask(HttpService::httpPost(server.url("/api/big"), QStringLiteral("{}")));

@@ -7,11 +7,11 @@
 #include "app/kit/controls/input_ahead_search.h"
 #include "app/kit/controls/tab_list_logic.h"
 #include "l10n/app_localizations.h"
+#include "support/gate.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QSignalSpy>
 
 #include <map>
@@ -218,11 +218,11 @@ TEST(DebounceClockManual, RunsDueCallsInOrderAndForgetsCancelled)
 
 namespace {
 // Suggestions whose completion the test decides: each search waits until its
-// gate is opened (a plain QObject's name change is the signal).
+// gate is opened.
 struct ControlledSuggestions {
     struct Call {
         QString text;
-        std::shared_ptr<QObject> gate;
+        std::shared_ptr<Gate> gate;
         std::vector<QString> result;
     };
     std::vector<std::shared_ptr<Call>> calls;
@@ -232,9 +232,9 @@ struct ControlledSuggestions {
         return [this](QString text) -> QCoro::Task<std::vector<QString>> {
             auto call = std::make_shared<Call>();
             call->text = text;
-            call->gate = std::make_shared<QObject>();
+            call->gate = std::make_shared<Gate>();
             calls.push_back(call);
-            co_await qCoro(call->gate.get(), &QObject::objectNameChanged);
+            co_await call->gate->wait();
             co_return call->result;
         };
     }
@@ -242,7 +242,7 @@ struct ControlledSuggestions {
     void complete(size_t i, std::vector<QString> result)
     {
         calls.at(i)->result = std::move(result);
-        calls.at(i)->gate->setObjectName(QStringLiteral("done"));
+        calls.at(i)->gate->open();
         QCoreApplication::processEvents();
     }
 };

@@ -3,16 +3,20 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QSizeF>
 #include <QString>
+
+#include <functional>
 
 // A small PDF of very many pages, written by hand: every page shares one
 // content stream (a grey box on an A5-sized page), the page tree is
 // balanced with at most 100 kids per node, and the cross-reference table is
 // exact. 100,000 pages come to a few megabytes and take well under a second
-// to write; a PDF library opens them as it would any long document.
+// to write; a PDF library opens them as it would any long document. Each
+// page is 420 x 595 points unless pageSize says otherwise.
 namespace ManyPagePdf {
 
-inline bool write(const QString &path, int pages)
+inline bool write(const QString &path, int pages, const std::function<QSizeF(int page)> &pageSize = {})
 {
     QByteArray out("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     QList<qint64> offsets{0}; // object 0 is the free head of the table
@@ -58,9 +62,13 @@ inline bool write(const QString &path, int pages)
     } while (level.size() > 1);
     const int root = level.first();
     object(1, "<< /Type /Catalog /Pages " + QByteArray::number(root) + " 0 R >>");
-    for (int page = 0; page < pages; ++page)
+    for (int page = 0; page < pages; ++page) {
+        const QSizeF size = pageSize ? pageSize(page) : QSizeF(420, 595);
         object(firstLeaf + page, "<< /Type /Page /Parent " + QByteArray::number(parentOf[firstLeaf + page])
-                                     + " 0 R /MediaBox [0 0 420 595] /Contents 2 0 R /Resources << >> >>");
+                                     + " 0 R /MediaBox [0 0 " + QByteArray::number(size.width()) + ' '
+                                     + QByteArray::number(size.height())
+                                     + "] /Contents 2 0 R /Resources << >> >>");
+    }
     for (const auto &[node, kids] : nodes) {
         QByteArray body = "<< /Type /Pages /Kids [";
         for (int kid : kids)

@@ -27,6 +27,11 @@ MissingFileDownload::MissingFileDownload(FilePtr file, QObject *parent) : QObjec
 
 MissingFileDownload::~MissingFileDownload()
 {
+    // Cancelling reports progress at once; whoever listens may be going
+    // too (the progress view that owns this download is half gone when its
+    // children go), so nothing is told from here on.
+    disconnect(this, &MissingFileDownload::changed, nullptr, nullptr);
+    disconnect(this, &MissingFileDownload::completed, nullptr, nullptr);
     if (_token) {
         _token->cancel(CancelToken::viewerCloseReason);
         // The token outlives this object until its download has ended.

@@ -151,7 +151,12 @@ Json readJsonFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemException(QStringLiteral("Cannot open file"), info.fileName());
-    const QByteArray bytes = file.read(maxModelBytes + 1);
+    // What the size promised and a byte more, never a buffer as large as the
+    // limit: read(n) reserves n bytes at once, for every small file. A file
+    // that grew since its size was read is not the one that was checked.
+    const QByteArray bytes = file.read(info.size() + 1);
+    if (bytes.size() > info.size())
+        throw FileSystemException(QStringLiteral("File changed while read"), info.fileName());
     QString error;
     std::optional<Json> json = JsonText::tryParse(bytes, &error);
     if (!json)

@@ -1,11 +1,11 @@
 // The type-ahead field in a window, offscreen: the wait on a hand-moved
 // clock, the floating list, mouse and keyboard choice, the height limit.
 #include "app/kit/controls/input_ahead_widget.h"
+#include "support/gate.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -172,14 +172,14 @@ TEST_F(TypeAhead, LongListIsCutToTheRoomBelowAndFollowsTheWindowSize)
 TEST_F(TypeAhead, ResultsArrivingOutOfOrderKeepTheNewestList)
 {
     // The server answers the older "s" only after the newer "sat".
-    QObject gateOld;
+    Gate gateOld;
     int calls = 0;
     auto *slow = new InputAheadWidget<QString>(
         [](const QString &s) { return new QLabel(s); }, {},
         [&](QString text) -> QCoro::Task<std::vector<QString>> {
             const bool first = calls++ == 0;
             if (first)
-                co_await qCoro(&gateOld, &QObject::objectNameChanged);
+                co_await gateOld.wait();
             co_return std::vector<QString>{text + "-result"};
         },
         {}, 500, QPointF(0, 10), {}, clock);
@@ -193,7 +193,7 @@ TEST_F(TypeAhead, ResultsArrivingOutOfOrderKeepTheNewestList)
     clock->advance(500);
     QApplication::processEvents();
     ASSERT_EQ(slow->list(), std::vector<QString>{"sat-result"});
-    gateOld.setObjectName(QStringLiteral("go"));
+    gateOld.open();
     QApplication::processEvents();
     EXPECT_EQ(slow->list(), std::vector<QString>{"sat-result"});
     EXPECT_EQ(slow->suggestionBox()->rowCount(), 1);

@@ -16,8 +16,6 @@
 
 #include <QFile>
 #include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -374,20 +372,11 @@ TEST(PdfViewerPage, TheSizesOfALongDocumentsLaterPagesAreReadAsTheyComeNear)
     const QString path = dir.filePath(QStringLiteral("mixed.pdf"));
     const int pages = PdfPageView::sizesAtOpen + 300;
     const int wide = PdfPageView::sizesAtOpen + 250;
-    {
-        QPdfWriter writer(path);
-        writer.setResolution(72);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setPageSize(QPageSize(QSizeF(300, 400), QPageSize::Point));
-        QPainter painter(&writer);
-        for (int page = 0; page < pages; ++page) {
-            if (page > 0) {
-                writer.setPageSize(QPageSize(page == wide ? QSizeF(600, 200) : QSizeF(300, 400), QPageSize::Point));
-                writer.newPage();
-            }
-            painter.fillRect(QRectF(10, 10, 100, 100), PdfFixture::pageColour(page));
-        }
-    }
+    // Written by hand: Qt's PDF writer takes minutes for these many pages
+    // under the sanitizers.
+    ASSERT_TRUE(ManyPagePdf::write(path, pages, [wide](int page) {
+        return page == wide ? QSizeF(600, 200) : QSizeF(300, 400);
+    }));
     ShownPdf shown(path, QStringLiteral("Vertical"));
     ASSERT_TRUE(shown.waitLoaded());
     PdfPageView *view = shown.page->view();
