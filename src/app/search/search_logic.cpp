@@ -99,8 +99,8 @@ QCoro::Task<> SearchLogic::runSectionSearch(QPointer<SearchPageModel> model, qui
     model->notify();
     const QString text = model->searchText;
     // Each section with its items and their files, for the tile's preview.
-    std::vector<SectionsPtr> sections =
-        co_await SectionService::search(text, [model, generation] { return current(model, generation); });
+    SectionService::Wanted wanted = [model, generation] { return current(model, generation); };
+    std::vector<SectionsPtr> sections = co_await SectionService::search(text, std::move(wanted));
     if (!current(model, generation))
         co_return;
     model->sections = std::move(sections);

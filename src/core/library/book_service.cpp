@@ -97,7 +97,11 @@ QCoro::Task<std::vector<BookPtr>> BookService::storedBooks(QStringList ids)
 
 QCoro::Task<BookPtr> BookService::storedBook(QString id, bool offLoop)
 {
-    BookPtr book = offLoop ? co_await db().getBookBeanOffLoop(std::move(id)) : co_await db().getBookBean(std::move(id));
+    if (offLoop) {
+        BookPtr book = co_await db().getBookBeanOffLoop(std::move(id));
+        co_return book;
+    }
+    BookPtr book = co_await db().getBookBean(std::move(id));
     co_return book;
 }
 
@@ -351,8 +355,6 @@ QCoro::Task<> BookService::removeAccountBooks(QString userId)
     DbBatch batch = co_await store.getBatch();
     batch.execute(QStringLiteral("DELETE FROM Book WHERE id IN (%1)").arg(list.sql), list.params);
     batch.execute(QStringLiteral("DELETE FROM Item WHERE uuid IN (%1)").arg(list.sql), list.params);
-    // Each book's every row goes: the writer's worker takes it off the loop.
-    batch.preferWriter();
     co_await batch.commit();
     // Only once no row names them. Through the folder tree: an id that is
     // not a plain id never names a folder to delete.
