@@ -7,23 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
-#include <QMutex>
 #include <QSet>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 // A computation that holds each path until the test releases it, and
-// records which paths started and how many ran at once.
+// records which paths started and how many ran at once. (Standard locks:
+// the thread sanitizer follows them, not QWaitCondition's, which unlocks
+// inside Qt.)
 class Gate {
 public:
     QString compute(const QString &path)
     {
-        QMutexLocker lock(&_mutex);
+        std::unique_lock lock(_mutex);
         _started << path;
         ++_running;
         _maxRunning = std::max(_maxRunning, _running);
-        while (!_open.contains(path))
-            _released.wait(&_mutex);
+        _released.wait(lock, [&] { return _open.contains(path); });
         --_running;
         if (path.endsWith(QStringLiteral("bad")))
             throw AppError(QStringLiteral("unreadable"));
@@ -31,24 +33,24 @@ public:
     }
     void release(const QString &path)
     {
-        QMutexLocker lock(&_mutex);
+        const std::lock_guard lock(_mutex);
         _open.insert(path);
-        _released.wakeAll();
+        _released.notify_all();
     }
     QStringList started()
     {
-        QMutexLocker lock(&_mutex);
+        const std::lock_guard lock(_mutex);
         return _started;
     }
     int maxRunning()
     {
-        QMutexLocker lock(&_mutex);
+        const std::lock_guard lock(_mutex);
         return _maxRunning;
     }
 
 private:
-    QMutex _mutex;
-    QWaitCondition _released;
+    std::mutex _mutex;
+    std::condition_variable _released;
     QSet<QString> _open;
     QStringList _started;
     int _running = 0;

@@ -122,7 +122,9 @@ TEST(OnWorker, ResumesOnTheCallersThreadAndRethrowsTheWorkersOwnException)
 namespace {
 QCoro::Task<int> afterFinishedWork()
 {
-    co_await detail::AfterWorker(QtFuture::makeReadyFuture());
+    auto done = std::make_shared<detail::WorkerDone>();
+    done->finished();
+    co_await detail::AfterWorker(done);
     co_return 7;
 }
 } // namespace
@@ -157,6 +159,41 @@ TEST(RunOnWorker, WhatItThrowsReachesTheErrorCaptureOnTheApplicationsThread)
     ASSERT_TRUE(reported);
     EXPECT_EQ(error, QStringLiteral("cache unreadable"));
     EXPECT_EQ(reportedOn, QThread::currentThreadId());
+}
+
+// A split job runs every part once and hands what the parts wrote to the
+// caller; a caller on a worker of a full pool takes every part itself rather
+// than waiting for a free thread; a part's failure reaches the caller.
+TEST(WorkerPools, ForEachRunsEveryPartOnceAlsoWhenThePoolIsFull)
+{
+    QThreadPool &shared = WorkerPools::pool(WorkerPool::Shared);
+    std::atomic<bool> release = false;
+    std::atomic<int> blocked = 0;
+    const int busy = shared.maxThreadCount() - 1;
+    for (int i = 0; i < busy; ++i)
+        runOnWorker([&] {
+            ++blocked;
+            while (!release)
+                QThread::msleep(1);
+        });
+    ASSERT_TRUE(waitUntil([&] { return blocked.load() == busy; }));
+    std::vector<int> calls(200);
+    auto split = [&calls] { WorkerPools::forEach(calls.size(), [&calls](std::size_t i) { calls[i] += int(i); }); };
+    testing_support::runTask(onWorker<void>(std::move(split)));
+    release = true;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        ASSERT_EQ(calls[i], int(i)) << i;
+
+    std::fill(calls.begin(), calls.end(), 0);
+    WorkerPools::forEach(calls.size(), [&calls](std::size_t i) { calls[i] += 1; });
+    EXPECT_EQ(calls, std::vector<int>(200, 1));
+    EXPECT_THROW(WorkerPools::forEach(3,
+                                      [](std::size_t i) {
+                                          if (i == 1)
+                                              throw Refused("part failed");
+                                      }),
+                 Refused);
+    shared.waitForDone();
 }
 
 // An owner that goes waits for its work under way (which may use what it

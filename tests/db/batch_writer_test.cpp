@@ -3,6 +3,7 @@
 // for the batch and land after it, a failure there rolls everything back and
 // reaches the caller, and the connection goes with the store.
 
+#include "support/test_semaphore.h"
 #include "store_fixture.h"
 
 #include "sqlite/db_batch.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSemaphore>
 #include <QThread>
 
 #include <atomic>
@@ -60,7 +60,7 @@ protected:
 TEST_F(BatchWriterTest, AWriteIssuedDuringTheCommitWaitsAndLandsAfterIt)
 {
     DbBatch batch = largeBatch(QStringLiteral("big"));
-    QSemaphore entered, proceed;
+    TestSemaphore entered, proceed;
     std::atomic<bool> offLoop = false;
     DbBatch::setCommitHookForTests([&] {
         offLoop = QThread::currentThread() != qApp->thread();
@@ -136,7 +136,7 @@ TEST_F(BatchWriterTest, ABatchInsideATransactionOfTheMainConnectionStaysPartOfIt
 TEST_F(BatchWriterTest, TheWriterClosesWithTheStoreEvenDuringACommit)
 {
     DbBatch batch = largeBatch(QStringLiteral("closing"));
-    QSemaphore entered, proceed;
+    TestSemaphore entered, proceed;
     DbBatch::setCommitHookForTests([&] {
         entered.release();
         proceed.acquire();

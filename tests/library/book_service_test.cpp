@@ -5,6 +5,7 @@
 #include "support/book_files.h"
 
 #include "library/book_service.h"
+#include "sqlite/db_batch.h"
 
 #include "base/file_copy_job.h"
 #include "base/path_safety.h"
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <stdexcept>
 #include <QTemporaryDir>
 
 namespace {
@@ -279,4 +281,47 @@ TEST(BookService, ExportFileNamesStayInsideTheFolder)
         EXPECT_EQ(name, stem + QStringLiteral(".fvx"));
         EXPECT_LE((stem + QStringLiteral("(1000).fvx")).toUtf8().size(), 255);
     }
+}
+
+// An account that goes takes its books off this machine whole: every row
+// under them, their index rows and their folders, while another account's
+// books stay as they were. A commit that fails leaves each book's rows and
+// folder together.
+TEST(BookService, RemovingAnAccountsBooksLeavesTheOtherAccountsWhole)
+{
+    SyncEnv env;
+    BookPtr mine = bookWithFiles(env, QStringLiteral("Mine"), 2);
+    BookPtr theirs = env.makeBook(QStringLiteral("Theirs"), 1);
+    theirs->userId = env.otherId;
+    env.addFile(theirs, env.addSection(theirs, QStringLiteral("S"), 1), QStringLiteral("t.txt"), "theirs", 1);
+    env.storeLocal(theirs);
+    for (const BookPtr &book : {mine, theirs})
+        env.execLocal(QStringLiteral("INSERT INTO Item (uuid, userId, deleted, baseRevision) VALUES (?, ?, 0, 1)"),
+                      {*book->id, *book->userId});
+    auto rows = [&](const QString &table, const BookPtr &book) {
+        const QString column = table == QLatin1String("Book") ? QStringLiteral("id")
+                               : table == QLatin1String("Item") ? QStringLiteral("uuid")
+                                                                : QStringLiteral("bookId");
+        return env.queryLocal(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, column), {*book->id})
+            .toInt();
+    };
+    const QStringList tables = {QStringLiteral("Book"), QStringLiteral("Section"), QStringLiteral("Attachment"),
+                                QStringLiteral("File"), QStringLiteral("Item")};
+    auto folder = [](const BookPtr &book) { return QDir(*BookFolderTree::bookFolder(*book->id)); };
+
+    DbBatch::setCommitHookForTests([] { throw std::runtime_error("injected commit failure"); });
+    EXPECT_ANY_THROW(runTask(BookService::removeAccountBooks(env.userId)));
+    DbBatch::setCommitHookForTests({});
+    EXPECT_EQ(rows(QStringLiteral("File"), mine), 2);
+    EXPECT_EQ(rows(QStringLiteral("Item"), mine), 1);
+    EXPECT_TRUE(folder(mine).exists());
+
+    runTask(BookService::removeAccountBooks(env.userId));
+    for (const QString &table : tables) {
+        EXPECT_EQ(rows(table, mine), 0) << table.toStdString();
+        EXPECT_GT(rows(table, theirs), 0) << table.toStdString();
+    }
+    EXPECT_FALSE(folder(mine).exists());
+    EXPECT_TRUE(folder(theirs).exists());
+    EXPECT_EQ(env.local(*theirs->id)->sections->front()->attachments.size(), 1u);
 }

@@ -243,3 +243,31 @@ TEST(BookService, RefreshTellsWhatTheServerHolds)
     env.repo.item(*book->id)->deleted = true;
     EXPECT_EQ(runTask(BookService::refresh(local)).outcome, BookService::Refresh::Outcome::gone);
 }
+
+// A search finds the sections not deleted here, each with the items a tile
+// previews: those not deleted here, a file item with its file. One that is
+// no longer wanted on the way answers nothing.
+TEST(SectionService, SearchGivesTheLiveItemsWithTheirFiles)
+{
+    SyncEnv env;
+    BookPtr book = env.makeBook(QStringLiteral("Atlas"), 1);
+    SectionsPtr found = env.addSection(book, QStringLiteral("Harbour walk"), 1);
+    const AttachmentsPtr live = env.addFile(book, found, QStringLiteral("map.txt"), "map", 1);
+    env.addFile(book, found, QStringLiteral("old.txt"), "old", 1, -1);
+    const AttachmentsPtr note = env.addHeadline(book, found, QStringLiteral("Pier"), 1);
+    env.addSection(book, QStringLiteral("Harbour gone"), 1, -1);
+    env.addSection(book, QStringLiteral("Market"), 1);
+    env.storeLocal(book);
+
+    const std::vector<SectionsPtr> sections = runTask(SectionService::search(QStringLiteral("harbour")));
+    ASSERT_EQ(titles(sections), QStringList{QStringLiteral("Harbour walk")});
+    QStringList items;
+    for (const AttachmentsPtr &item : sections.front()->attachments)
+        items << *item->id;
+    EXPECT_EQ(items, (QStringList{*live->id, *note->id}));
+    const FilePtr file = sections.front()->attachments.front()->file;
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->originalFileName, QStringLiteral("map.txt"));
+
+    EXPECT_TRUE(runTask(SectionService::search(QStringLiteral("harbour"), [] { return false; })).empty());
+}

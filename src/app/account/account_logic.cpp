@@ -1,8 +1,8 @@
 #include "app/account/account_logic.h"
 
 #include "app/session/global_config.h"
-#include "books/book_folder_tree.h"
 #include "books/store/sqlite_service.h"
+#include "library/book_service.h"
 #include "net/api_service.h"
 #include "net/http_service.h"
 #include "l10n/app_localizations.h"
@@ -10,6 +10,7 @@
 #include "app/session/global_model.h"
 #include "base/log.h"
 #include "base/async.h"
+#include "base/error_capture.h"
 #include "base/file_util.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
@@ -405,15 +406,11 @@ QCoro::Task<bool> AccountLogic::removeLocalAccount(UserBean user)
         passwordGone = false;
     }
     co_await store().dropTab(userId);
-    const std::vector<BookPtr> books = co_await store().getBooks(userId);
-    for (const BookPtr &book : books) {
-        if (!book || !book->id)
-            continue;
-        // Through the folder tree: a book id that is not a plain id never
-        // names a folder to delete.
-        BookFolderTree::removeBookFolder(*book->id);
-        fireAndForget(store().deleteBook(book));
-        fireAndForget(store().deleteItemsById(QStringList{*book->id}));
+    try {
+        co_await BookService::removeAccountBooks(userId);
+    } catch (...) {
+        // Rows and folders stay together; the rest of the removal goes on.
+        ErrorCapture::report(std::current_exception());
     }
     co_return passwordGone;
 }

@@ -3,6 +3,7 @@
 #include "app/session/global_config.h"
 #include "questions/config_data_manager.h"
 #include "books/store/sqlite_service.h"
+#include "library/library_settings.h"
 #include "l10n/app_localizations.h"
 #include "base/file_util.h"
 #include "account/user_cache.h"
@@ -88,19 +89,15 @@ QCoro::Task<> SettingsModel::clearCache()
 QCoro::Task<> SettingsModel::save()
 {
     QPointer<SettingsModel> self(this);
-    ConfigDataManager::instance().resetSettings();
-    SQLIteService &store = SQLIteService::getInstance();
-    auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-    const std::vector<std::pair<QString, QString>> rows = {
-        {QStringLiteral("userDirection"), userDirection}, {QStringLiteral("userMode"), userMode},
-        {QStringLiteral("creatorName"), flag(creatorName)}, {QStringLiteral("compress"), flag(compress)},
-        {QStringLiteral("quality"), quality},             {QStringLiteral("autoDownload"), flag(autoDownload)},
-        {QStringLiteral("defaultTitle"), defaultTitle},
-    };
-    for (const auto &[key, value] : rows) {
-        const DBConfigEntry entry(key, value);
-        co_await store.updateConfig(entry);
-    }
+    LibrarySettings::Preferences chosen;
+    chosen.direction = userDirection;
+    chosen.mode = userMode;
+    chosen.creatorName = creatorName;
+    chosen.compress = compress;
+    chosen.quality = quality;
+    chosen.autoDownload = autoDownload;
+    chosen.defaultTitle = defaultTitle;
+    co_await LibrarySettings::storePreferences(std::move(chosen));
     if (!self || !GlobalConfig::exists())
         co_return;
     GlobalConfig &config = GlobalConfig::getInitilazedInstance();

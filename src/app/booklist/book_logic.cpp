@@ -4,7 +4,7 @@
 #include "app/session/global_config.h"
 #include "library/book_permissions.h"
 #include "library/book_service.h"
-#include "books/store/sqlite_service.h"
+#include "library/library_settings.h"
 #include "l10n/app_localizations.h"
 #include "sync/synchronization_service.h"
 #include "base/async.h"
@@ -20,7 +20,6 @@
 
 namespace {
 GlobalConfig &config() { return GlobalConfig::getInitilazedInstance(); }
-SQLIteService &store() { return SQLIteService::getInstance(); }
 
 const NormalBookWrapper *asNormal(const BookWrapperPtr &entry)
 {
@@ -282,7 +281,7 @@ void BookLogic::tabReorderDone()
         for (const BookWrapperPtr &entry : model.books)
             ids << entryIdOf(*entry);
         tab.sharedBooks = ids;
-        fireAndForget(store().updateTab(tab));
+        fireAndForget(LibrarySettings::storeTabOrder(tab));
         break;
     }
     model.refresh();
@@ -598,5 +597,5 @@ QCoro::Task<bool> BookLogic::updateSharingBook(Json sharing)
 
 QCoro::Task<QStringList> BookLogic::searchHistory()
 {
-    co_return co_await store().getSearchHistory();
+    co_return co_await LibrarySettings::searchHistory();
 }

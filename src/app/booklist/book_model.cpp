@@ -1,7 +1,7 @@
 #include "app/booklist/book_model.h"
 
 #include "app/session/global_config.h"
-#include "books/store/sqlite_service.h"
+#include "library/library_settings.h"
 #include "app/session/global_model.h"
 #include "app/session/shell_ui.h"
 #include "sync/synchronization_service.h"
@@ -128,21 +128,19 @@ void BookModel::showDrawer()
 void BookModel::setCurrentState(int step)
 {
     GlobalConfig::getInitilazedInstance().bookSize = step;
-    fireAndForget(SQLIteService::getInstance().insertConfig(DBConfigEntry(QStringLiteral("bookSize"),
-                                                                          QString::number(step))));
+    fireAndForget(LibrarySettings::storeBookSize(step));
 }
 
 void BookModel::setSort(const QString &key)
 {
     GlobalConfig::getInitilazedInstance().sort = key;
-    fireAndForget(SQLIteService::getInstance().insertConfig(DBConfigEntry(QStringLiteral("sort"), key)));
+    fireAndForget(LibrarySettings::storeSort(key));
 }
 
 void BookModel::setAsc(bool asc)
 {
     GlobalConfig::getInitilazedInstance().asc = asc;
-    fireAndForget(SQLIteService::getInstance().insertConfig(
-        DBConfigEntry(QStringLiteral("asc"), asc ? QStringLiteral("true") : QStringLiteral("false"))));
+    fireAndForget(LibrarySettings::storeAscending(asc));
 }
 
 void BookModel::dispose()

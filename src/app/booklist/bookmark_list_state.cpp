@@ -3,8 +3,8 @@
 #include "app/session/global_config.h"
 #include "app/session/global_logic.h"
 #include "app/session/global_model.h"
-#include "books/store/sqlite_service.h"
 #include "library/book_service.h"
+#include "library/section_service.h"
 #include "books/book.h"
 #include "books/sections.h"
 #include "base/async.h"
@@ -35,7 +35,7 @@ void BookmarkListState::load()
 QCoro::Task<> BookmarkListState::loadSections()
 {
     QPointer<BookmarkListState> self(this);
-    std::vector<SectionsPtr> sections = co_await SQLIteService::getInstance().getBookmarkSections();
+    std::vector<SectionsPtr> sections = co_await SectionService::bookmarked();
     if (!self)
         co_return;
     bookmarkSections.insert(bookmarkSections.end(), sections.begin(), sections.end());
@@ -45,7 +45,7 @@ QCoro::Task<> BookmarkListState::loadSections()
 QCoro::Task<> BookmarkListState::loadPermissions()
 {
     QPointer<BookmarkListState> self(this);
-    QMap<QString, int> permissions = co_await SQLIteService::getInstance().getBookPermission();
+    QMap<QString, int> permissions = co_await BookService::permissions();
     if (!self)
         co_return;
     bookPermissions = std::move(permissions);

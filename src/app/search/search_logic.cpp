@@ -1,6 +1,8 @@
 #include "app/search/search_logic.h"
 
-#include "books/store/sqlite_service.h"
+#include "library/book_service.h"
+#include "library/library_settings.h"
+#include "library/section_service.h"
 #include "l10n/app_localizations.h"
 #include "search/file_content_matching.h"
 #include "search/pdf_util.h"
@@ -82,8 +84,8 @@ QCoro::Task<> SearchLogic::runBookSearch(QPointer<SearchPageModel> model, quint6
     model->notify();
     const QStringList history = model->history;
     const QString text = model->searchText;
-    co_await SQLIteService::getInstance().setSearchHistory(history);
-    std::vector<BookPtr> books = co_await SQLIteService::getInstance().getBooksBySearch(text);
+    co_await LibrarySettings::storeSearchHistory(history);
+    std::vector<BookPtr> books = co_await BookService::search(text);
     if (!current(model, generation))
         co_return;
     model->books = std::move(books);
@@ -96,25 +98,9 @@ QCoro::Task<> SearchLogic::runSectionSearch(QPointer<SearchPageModel> model, qui
     model->searchingSections = true;
     model->notify();
     const QString text = model->searchText;
-    SQLIteService &db = SQLIteService::getInstance();
-    std::vector<SectionsPtr> sections = co_await db.getSectionsBySearch(text);
-    // getSectionList: each section with its items and their files, for the
-    // tile's preview.
-    for (const SectionsPtr &section : sections) {
-        const QString sectionId = section->id.value_or(QString());
-        std::vector<AttachmentsPtr> items = co_await db.getAttachmentsFromSectionId(sectionId);
-        // Items deleted here (not yet uploaded) give the tile no preview.
-        std::erase_if(items, [](const AttachmentsPtr &item) { return !item || item->status == -1; });
-        section->attachments = std::move(items);
-        for (const AttachmentsPtr &item : section->attachments) {
-            const QString itemId = item->id.value_or(QString());
-            FilePtr file = co_await db.getFileFromId(itemId);
-            if (file)
-                item->file = file;
-        }
-        if (!current(model, generation))
-            co_return;
-    }
+    // Each section with its items and their files, for the tile's preview.
+    SectionService::Wanted wanted = [model, generation] { return current(model, generation); };
+    std::vector<SectionsPtr> sections = co_await SectionService::search(text, std::move(wanted));
     if (!current(model, generation))
         co_return;
     model->sections = std::move(sections);
@@ -160,7 +146,7 @@ constexpr std::size_t waitingPerTurn = 64;
 
 QCoro::Task<> SearchLogic::startFileSearch(QPointer<SearchPageModel> model, QString text, quint64 generation)
 {
-    std::vector<FilePtr> all = co_await SQLIteService::getInstance().getLiveFilesForUser();
+    std::vector<FilePtr> all = co_await BookService::searchableFiles();
     if (!current(model, generation))
         co_return;
     model->pendingScans = 1;
@@ -287,7 +273,7 @@ QCoro::Task<> SearchLogic::clearHistory()
     _model->notify();
     // (nothing of this object is used after the await)
     // Cleared means gone, also the next time the page opens.
-    co_await SQLIteService::getInstance().setSearchHistory(QStringList());
+    co_await LibrarySettings::storeSearchHistory(QStringList());
 }
 
 QCoro::Task<> SearchLogic::setBackgroundIndex(bool on)
@@ -317,7 +303,7 @@ QCoro::Task<> SearchLogic::openSection(SectionsPtr section)
         co_return;
     QStringList ids;
     ids << *section->bookId;
-    const std::vector<BookPtr> books = co_await SQLIteService::getInstance().getBookBeanByIds(ids);
+    const std::vector<BookPtr> books = co_await BookService::storedBooks(ids);
     if (books.empty() || !books.front()->sections)
         co_return;
     const BookPtr book = books.front();

@@ -1,6 +1,6 @@
 #include "app/sections/section_host.h"
 
-#include "books/store/sqlite_service.h"
+#include "library/book_service.h"
 #include "books/book.h"
 #include "books/sections.h"
 #include "base/async.h"
@@ -84,14 +84,7 @@ QCoro::Task<> SectionHost::reloadBook(QString id)
         for (const SectionsPtr &section : *book->sections)
             items += section ? section->attachments.size() : 0;
     }
-    BookPtr fresh;
-    if (items >= offLoopItems) {
-        BookPtr read = co_await SQLIteService::getInstance().getBookBeanOffLoop(id);
-        fresh = std::move(read);
-    } else {
-        BookPtr read = co_await SQLIteService::getInstance().getBookBean(id);
-        fresh = std::move(read);
-    }
+    BookPtr fresh = co_await BookService::storedBook(id, items >= offLoopItems);
     if (_reloads.value(id) != reload)
         co_return;
     if (waitsForHold(id))

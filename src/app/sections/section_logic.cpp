@@ -6,8 +6,7 @@
 #include "library/book_service.h"
 #include "library/section_service.h"
 #include "books/book_folder_tree.h"
-#include "books/store/db_config_entry.h"
-#include "books/store/sqlite_service.h"
+#include "library/library_settings.h"
 #include "app/kit/dialogs/export_result.h"
 #include "l10n/app_localizations.h"
 #include "books/attachments.h"
@@ -276,8 +275,7 @@ void SectionLogic::save()
     auto settings = model.host().settings();
     if (model.sectionSize != settings.sectionSize) {
         settings.sectionSize = model.sectionSize;
-        fireAndForget(SQLIteService::getInstance().insertConfig(
-            DBConfigEntry(QStringLiteral("sectionSize"), QString::number(model.sectionSize))));
+        fireAndForget(LibrarySettings::storeSectionSize(model.sectionSize));
     }
     model.appBarModel.logic.setNormal();
     model.selection.clear();

@@ -17,7 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrent>
+#include "base/workers/worker_pools.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -395,7 +395,8 @@ PreparedImport ImportPlan::prepare(const QString &now)
         result.out = std::move(job.out);
         return result;
     };
-    QList<UnitResult> results = QtConcurrent::blockingMapped<QList<UnitResult>>(units, run);
+    std::vector<UnitResult> results(size_t(units.size()));
+    WorkerPools::forEach(results.size(), [&](std::size_t i) { results[i] = run(units[qsizetype(i)]); });
     Prepared all;
     all.made = made;
     std::exception_ptr error;

@@ -14,7 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrent>
+#include "base/workers/worker_pools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -421,7 +421,8 @@ PreparedQuestions prepareImport(const QString &work, const QString &fileName, co
         }
         return converted;
     };
-    const QList<ConvertedQuestion> results = QtConcurrent::blockingMapped<QList<ConvertedQuestion>>(paths, convert);
+    std::vector<ConvertedQuestion> results(size_t(paths.size()));
+    WorkerPools::forEach(results.size(), [&](std::size_t i) { results[i] = convert(paths[qsizetype(i)]); });
     std::exception_ptr error;
     prepared.questions.reserve(size_t(results.size()));
     for (const ConvertedQuestion &converted : results) {

@@ -43,17 +43,14 @@ void fireAndForget(QCoro::Task<T> &&task)
 template <typename Work>
 void runOnWorker(Work work, WorkerPool pool = WorkerPool::Shared)
 {
-    // Held through a pointer: the pool takes only work it can copy. The
-    // worker holds the only reference, so what the work captured is freed
-    // there.
-    auto held = std::make_shared<Work>(std::move(work));
-    WorkerPools::pool(pool).start([held = std::move(held)] {
+    // Freed on the worker, after it ran.
+    WorkerPools::start(pool, [work = std::move(work)]() mutable {
         try {
-            (*held)();
+            work();
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             if (QCoreApplication *app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [error] { ErrorCapture::report(error); }, Qt::QueuedConnection);
+                WorkerPools::postTo(app, [error] { ErrorCapture::report(error); });
             else
                 ErrorCapture::report(error);
         }

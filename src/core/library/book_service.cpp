@@ -21,6 +21,7 @@
 #include "net/map_view_files.h"
 #include "net/records/book_request_bean.h"
 #include "sqlite/db_batch.h"
+#include "sqlite/sqlite_database.h"
 #include "net/api_service.h"
 #include "net/records/book_upload_request.h"
 #include "net/transfer_queue.h"
@@ -86,6 +87,40 @@ QCoro::Task<std::vector<BookPtr>> BookService::storedBooks()
     const std::optional<QString> signedIn;
     std::vector<BookPtr> books = co_await db().getBookBeans(signedIn);
     co_return books;
+}
+
+QCoro::Task<std::vector<BookPtr>> BookService::storedBooks(QStringList ids)
+{
+    std::vector<BookPtr> books = co_await db().getBookBeanByIds(std::move(ids));
+    co_return books;
+}
+
+QCoro::Task<BookPtr> BookService::storedBook(QString id, bool offLoop)
+{
+    if (offLoop) {
+        BookPtr book = co_await db().getBookBeanOffLoop(std::move(id));
+        co_return book;
+    }
+    BookPtr book = co_await db().getBookBean(std::move(id));
+    co_return book;
+}
+
+QCoro::Task<std::vector<BookPtr>> BookService::search(QString text)
+{
+    std::vector<BookPtr> books = co_await db().getBooksBySearch(std::move(text));
+    co_return books;
+}
+
+QCoro::Task<std::vector<FilePtr>> BookService::searchableFiles()
+{
+    std::vector<FilePtr> files = co_await db().getLiveFilesForUser();
+    co_return files;
+}
+
+QCoro::Task<QMap<QString, int>> BookService::permissions()
+{
+    QMap<QString, int> bits = co_await db().getBookPermission();
+    co_return bits;
 }
 
 QCoro::Task<> BookService::markOpened(BookPtr book)
@@ -300,6 +335,31 @@ QCoro::Task<> BookService::remove(BookPtr book)
     args.baseRevision = revision;
     BookUploadRequest request(true, QString::fromStdString(book->toJson().dump()), book->updateTime, id, args);
     co_await ApiService::_getInstance().uploadBook(request);
+}
+
+QCoro::Task<> BookService::removeAccountBooks(QString userId)
+{
+    if (userId.isEmpty())
+        co_return;
+    SQLIteService &store = db();
+    QStringList ids;
+    const std::vector<BookPtr> books = co_await store.getBooks(userId);
+    for (const BookPtr &book : books)
+        if (book && book->id)
+            ids << *book->id;
+    if (ids.isEmpty())
+        co_return;
+    // By id, not by account: a book stored for the account after the list
+    // was read keeps its rows together with its folder.
+    const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
+    DbBatch batch = co_await store.getBatch();
+    batch.execute(QStringLiteral("DELETE FROM Book WHERE id IN (%1)").arg(list.sql), list.params);
+    batch.execute(QStringLiteral("DELETE FROM Item WHERE uuid IN (%1)").arg(list.sql), list.params);
+    co_await batch.commit();
+    // Only once no row names them. Through the folder tree: an id that is
+    // not a plain id never names a folder to delete.
+    for (const QString &id : std::as_const(ids))
+        BookFolderTree::removeBookFolder(id);
 }
 
 QString BookService::copyTitle(const QString &title)

@@ -4,6 +4,7 @@
 #include "sync/error_state.h"
 
 #include <QCoroTask>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,21 @@ public:
 
     // The stored books of the signed-in account.
     static QCoro::Task<std::vector<BookPtr>> storedBooks();
+    // The stored books of these ids, whole (sections, items with their file
+    // or headline, map view), ordered by id; ids not stored are left out.
+    static QCoro::Task<std::vector<BookPtr>> storedBooks(QStringList ids);
+    // One stored book, whole; none when it is not stored. `offLoop` reads it
+    // through a worker's own connection while the event loop runs on (a book
+    // of thousands of items takes tens of ms): it sees what is committed.
+    static QCoro::Task<BookPtr> storedBook(QString id, bool offLoop = false);
+    // The signed-in account's books whose title or description holds the
+    // text, compared as every search compares.
+    static QCoro::Task<std::vector<BookPtr>> search(QString text);
+    // The files of the signed-in account's items that are not deleted here
+    // (what a file search may show), read off the event loop.
+    static QCoro::Task<std::vector<FilePtr>> searchableFiles();
+    // The server's permission bits of the signed-in account's books, by id.
+    static QCoro::Task<QMap<QString, int>> permissions();
     // Stores a book opened from the list: it is no longer new.
     static QCoro::Task<> markOpened(BookPtr book);
     // Stores a book's change time (its map view changed).
@@ -87,6 +103,12 @@ public:
     // a conflict). A deletion the server does not take is sent again by the
     // next synchronisation, which finds the item marked deleted.
     static QCoro::Task<> remove(BookPtr book);
+    // Removes an account's books from this machine, as when the account
+    // itself goes: their rows (sections, items, files and headlines with
+    // them) and their server index rows in one batch, then their folders.
+    // Nothing is sent. A failed commit throws and leaves every row and
+    // file in place; other accounts' books are never touched.
+    static QCoro::Task<> removeAccountBooks(QString userId);
 
     // The outcome of a duplicate: the stored copy, or none with the reason
     // (empty when there was nothing to copy or the account changed).

@@ -178,6 +178,32 @@ QCoro::Task<bool> SectionService::remove(BookPtr book, std::vector<SectionsPtr> 
     co_return true;
 }
 
+QCoro::Task<std::vector<SectionsPtr>> SectionService::search(QString text, Wanted wanted)
+{
+    SQLIteService &store = SQLIteService::getInstance();
+    std::vector<SectionsPtr> sections = co_await store.getSectionsBySearch(std::move(text));
+    for (const SectionsPtr &section : sections) {
+        std::vector<AttachmentsPtr> items = co_await store.getAttachmentsFromSectionId(section->id.value_or(QString()));
+        // Items deleted here (not yet uploaded) give the tile no preview.
+        std::erase_if(items, [](const AttachmentsPtr &item) { return !item || item->status == -1; });
+        for (const AttachmentsPtr &item : items) {
+            FilePtr file = co_await store.getFileFromId(item->id.value_or(QString()));
+            if (file)
+                item->file = std::move(file);
+        }
+        section->attachments = std::move(items);
+        if (!stillWanted(wanted))
+            co_return std::vector<SectionsPtr>();
+    }
+    co_return sections;
+}
+
+QCoro::Task<std::vector<SectionsPtr>> SectionService::bookmarked()
+{
+    std::vector<SectionsPtr> sections = co_await SQLIteService::getInstance().getBookmarkSections();
+    co_return sections;
+}
+
 QCoro::Task<> SectionService::storeOrder(BookPtr book)
 {
     if (!book->sections)

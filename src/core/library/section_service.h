@@ -40,6 +40,14 @@ public:
     // Writes the book's list order as the sections' manual orders.
     static QCoro::Task<> storeOrder(BookPtr book);
 
+    // The signed-in account's sections whose texts, items' titles or
+    // headlines hold the text (none deleted here), each with its items not
+    // deleted here and their files: what a search tile previews. Empty when
+    // `wanted` turns false on the way.
+    static QCoro::Task<std::vector<SectionsPtr>> search(QString text, Wanted wanted = {});
+    // The signed-in account's bookmarked sections with their items.
+    static QCoro::Task<std::vector<SectionsPtr>> bookmarked();
+
     // What copying sections into books asks for.
     struct CopyRequest {
         // The book the sections are in; its list is renumbered by manual

@@ -447,6 +447,9 @@ DbBatchWriter::~DbBatchWriter()
     writers().remove(&_main);
     // The commit under way uses this writer's connection.
     WorkerPools::pool(WorkerPool::DbBatch).waitForDone();
+    // The pool's wait is made inside Qt; what that commit did to the
+    // connection becomes this thread's through its own last write.
+    [[maybe_unused]] const bool busy = _busy.load(std::memory_order_acquire);
     _db.reset();
 }
 

@@ -1,11 +1,19 @@
 #include "base/workers/worker_pools.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -64,11 +72,141 @@ QThreadPool *made(WorkerPool which)
     return pool;
 }
 
+constexpr int poolCount = int(WorkerPool::Log) + 1;
+
+// The jobs handed to one pool, in the order they were started.
+struct Waiting {
+    std::mutex mutex;
+    std::deque<std::unique_ptr<WorkerPools::Job>> jobs;
+};
+
+Waiting &waitingOf(WorkerPool which)
+{
+    // Never freed, as the pools: a worker may still take a job while the
+    // statics go at exit.
+    static auto *all = new std::array<Waiting, poolCount>;
+    return (*all)[std::size_t(which)];
+}
+
+// Held while a call is posted to another thread's loop, and taken by the
+// call before it reads anything it carries.
+std::mutex postedCalls;
+
+// What a pool runs for each job: the first job waiting for that pool. It
+// holds no data (the pool's code reads nothing of ours), so one of each
+// serves every start, and none is ever freed.
+template <int Pool>
+class TakeNext final : public QRunnable {
+public:
+    TakeNext() { setAutoDelete(false); }
+    void run() override
+    {
+        Waiting &waiting = waitingOf(WorkerPool(Pool));
+        std::unique_ptr<WorkerPools::Job> job;
+        {
+            const std::lock_guard lock(waiting.mutex);
+            job = std::move(waiting.jobs.front());
+            waiting.jobs.pop_front();
+        }
+        job->run();
+    }
+};
+
+template <std::size_t... Pool>
+std::array<QRunnable *, poolCount> makeRunners(std::index_sequence<Pool...>)
+{
+    return {new TakeNext<int(Pool)>()...};
+}
+
+QRunnable &runnerOf(WorkerPool which)
+{
+    static const std::array<QRunnable *, poolCount> runners = makeRunners(std::make_index_sequence<poolCount>());
+    return *runners[std::size_t(which)];
+}
+
 } // namespace
+
+void WorkerPools::start(WorkerPool which, std::unique_ptr<Job> job)
+{
+    QRunnable &runner = runnerOf(which);
+    QThreadPool &threads = pool(which);
+    Waiting &waiting = waitingOf(which);
+    {
+        const std::lock_guard lock(waiting.mutex);
+        waiting.jobs.push_back(std::move(job));
+    }
+    threads.start(&runner);
+}
+
+void WorkerPools::postTo(QObject *context, std::function<void()> call)
+{
+    const std::lock_guard lock(postedCalls);
+    QMetaObject::invokeMethod(
+        context,
+        [call = std::move(call)] {
+            { const std::lock_guard seen(postedCalls); }
+            call();
+        },
+        Qt::QueuedConnection);
+}
+
+void WorkerPools::forEach(std::size_t count, const std::function<void(std::size_t)> &each)
+{
+    if (count == 0)
+        return;
+    // Shared by the caller and the helpers; a helper that starts after the
+    // last part was taken finds nothing to do and lets go of it.
+    struct Parts {
+        std::function<void(std::size_t)> each;
+        std::size_t count = 0;
+        std::mutex mutex;
+        std::condition_variable allDone;
+        std::size_t next = 0;
+        std::size_t done = 0;
+        std::exception_ptr error;
+
+        // Takes parts until none is left.
+        void work()
+        {
+            for (;;) {
+                std::size_t part = 0;
+                {
+                    const std::lock_guard lock(mutex);
+                    if (next == count)
+                        return;
+                    part = next++;
+                }
+                std::exception_ptr failed;
+                try {
+                    each(part);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+                const std::lock_guard lock(mutex);
+                if (failed && !error)
+                    error = failed;
+                if (++done == count)
+                    allDone.notify_all();
+            }
+        }
+    };
+    auto parts = std::make_shared<Parts>();
+    parts->each = each;
+    parts->count = count;
+    const std::size_t helpers =
+        std::min(count - 1, std::size_t(std::max(0, QThreadPool::globalInstance()->maxThreadCount() - 1)));
+    for (std::size_t i = 0; i < helpers; ++i)
+        start(WorkerPool::Shared, [parts] { parts->work(); });
+    parts->work();
+    std::unique_lock lock(parts->mutex);
+    parts->allDone.wait(lock, [&] { return parts->done == count; });
+    if (parts->error)
+        std::rethrow_exception(parts->error);
+}
 
 QThreadPool &WorkerPools::pool(WorkerPool which)
 {
-    constexpr int count = int(WorkerPool::Log) + 1;
+    constexpr int count = poolCount;
     // Made together on first use (a pool starts no thread until it is
     // given work) and never freed: work may still be queued while the
     // statics of other files go, and a pool waits for its threads when it

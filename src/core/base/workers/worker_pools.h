@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QObject;
 class QThreadPool;
 
 // Work leaves the event loop one way: `co_await onWorker<T>(work, pool)`
@@ -47,6 +53,43 @@ namespace WorkerPools {
 // The pool of that name, made on first use with its limit; it lives as long
 // as the process.
 QThreadPool &pool(WorkerPool which);
+
+// A piece of work for start().
+class Job {
+public:
+    virtual ~Job() = default;
+    virtual void run() = 0;
+};
+// Runs `job` on a worker of `which` and frees it there. What the calling
+// thread did before the call is there for the job: the job itself goes to
+// the worker through a queue under a lock of ours, while the pool's queue
+// carries only a runnable without data. The pool's own locks are inside Qt,
+// so a hand-over through them alone is one that no code of ours states (and
+// one the race checker, which sees only the code built with it, cannot
+// follow).
+void start(WorkerPool which, std::unique_ptr<Job> job);
+// The same for any callable, which may be move-only.
+template <typename Work>
+void start(WorkerPool which, Work work)
+{
+    struct Held final : Job {
+        explicit Held(Work w) : work(std::move(w)) {}
+        void run() override { work(); }
+        Work work;
+    };
+    start(which, std::unique_ptr<Job>(new Held(std::move(work))));
+}
+// Calls `call` on `context`'s thread in a later turn of its event loop;
+// nothing when `context` is gone by then. What the calling thread did before
+// is there for the call: it is handed over under a lock of ours, not only
+// through Qt's event queue.
+void postTo(QObject *context, std::function<void()> call);
+// Calls `each(i)` for every i below `count` on the workers of the shared
+// pool and on the calling thread, and returns once every call has; the
+// calls' writes are the caller's then. For work already on a worker that
+// splits into independent parts: the caller takes parts too, so it never
+// waits for a pool that is full.
+void forEach(std::size_t count, const std::function<void(std::size_t)> &each);
 // Whether the calling thread is a worker's rather than the application's
 // (the event loop's).
 bool onWorkerThread();

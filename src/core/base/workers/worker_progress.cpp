@@ -1,5 +1,7 @@
 #include "base/workers/worker_progress.h"
 
+#include "base/workers/worker_pools.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -15,13 +17,8 @@ WorkerProgress::Report WorkerProgress::reporter() const
     QPointer<QObject> target(_receiver.get());
     Report progress = _progress;
     return [target, progress](qint64 done, qint64 total) {
-        QMetaObject::invokeMethod(
-            target.data(),
-            [target, progress, done, total] {
-                if (target)
-                    progress(done, total);
-            },
-            Qt::QueuedConnection);
+        if (QObject *receiver = target.data())
+            WorkerPools::postTo(receiver, [progress, done, total] { progress(done, total); });
     };
 }
 

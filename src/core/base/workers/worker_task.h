@@ -2,10 +2,10 @@
 
 #include "base/workers/worker_pools.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
-#include <QFutureWatcher>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrent>
+#include <QEvent>
+#include <QObject>
 
 #include <condition_variable>
 #include <coroutine>
@@ -17,42 +17,101 @@
 #include <utility>
 
 namespace detail {
-// Resumes the awaiting coroutine from its own thread's event loop once the
-// worker is done, also when it finished before the await: the caller goes on
-// in a later turn of the loop, never inside the call that started the work
-// (a widget's constructor, a paint), so what it does with the result cannot
-// run before that call has returned.
+// Wakes a coroutine that waits for a worker: on the coroutine's own thread,
+// in a later turn of its event loop, once the work is done, also when it
+// finished before the await. The caller goes on in a later turn of the loop,
+// never inside the call that started the work (a widget's constructor, a
+// paint), so what it does with the result cannot run before that call has
+// returned.
+//
+// The worker's side and the waiting side meet under `_mutex` alone: the
+// worker marks itself done and posts the wake-up while holding it, and the
+// waiting thread takes it before it resumes, so everything the work wrote is
+// the waiting side's by a lock of ours, whatever Qt's event queue does
+// inside.
+class WorkerDone : public std::enable_shared_from_this<WorkerDone> {
+public:
+    // On the worker, once the work and its outcome are written.
+    void finished()
+    {
+        const std::lock_guard lock(_mutex);
+        _finished = true;
+        if (_waker)
+            post(_waker);
+    }
+
+    // On the waiting thread.
+    void await(std::coroutine_handle<> awaiting)
+    {
+        auto *waker = new Waker(shared_from_this());
+        const std::lock_guard lock(_mutex);
+        _awaiting = awaiting;
+        if (_finished)
+            post(waker);
+        else
+            _waker = waker;
+    }
+
+private:
+    // Lives on the waiting thread; its one event resumes the coroutine.
+    class Waker final : public QObject {
+    public:
+        explicit Waker(std::shared_ptr<WorkerDone> done) : _done(std::move(done)) {}
+        bool event(QEvent *e) override
+        {
+            std::coroutine_handle<> awaiting;
+            {
+                // Before the event is read: the worker made it under the
+                // lock.
+                const std::lock_guard lock(_done->_mutex);
+                awaiting = _done->_awaiting;
+            }
+            // Not under the lock: the event that deletes this waker lets go
+            // of the lock's owner.
+            if (e->type() != wakeType())
+                return QObject::event(e);
+            deleteLater();
+            awaiting.resume();
+            return true;
+        }
+
+    private:
+        std::shared_ptr<WorkerDone> _done;
+    };
+
+    static QEvent::Type wakeType()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    static void post(QObject *waker) { QCoreApplication::postEvent(waker, new QEvent(wakeType())); }
+
+    std::mutex _mutex;
+    bool _finished = false;
+    QObject *_waker = nullptr;
+    std::coroutine_handle<> _awaiting;
+};
+
 class AfterWorker {
 public:
-    explicit AfterWorker(QFuture<void> done) : _done(std::move(done)) {}
+    explicit AfterWorker(std::shared_ptr<WorkerDone> done) : _done(std::move(done)) {}
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> awaiting)
-    {
-        auto *watcher = new QFutureWatcher<void>();
-        QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, awaiting] {
-            watcher->deleteLater();
-            awaiting.resume();
-        });
-        watcher->setFuture(_done);
-    }
+    void await_suspend(std::coroutine_handle<> awaiting) { _done->await(awaiting); }
     void await_resume() const noexcept {}
 
 private:
-    QFuture<void> _done;
+    std::shared_ptr<WorkerDone> _done;
 };
 } // namespace detail
 
 // `work()` run on a worker of `pool`; what it returns, or what it throws
-// rethrown here, on the caller's thread. QtConcurrent alone would turn an
-// exception that is not a QException into QUnhandledException and lose what
-// it said. T may be void.
+// rethrown here, on the caller's thread. T may be void.
 //
-// The value is moved out of a holder the worker fills, never read through
-// QFuture::result(): that copies it on the caller's thread, and the result
-// of a worker is often large (thousands of records), so the copy (and
-// freeing the future's own copy later) would hold up the event loop for as
-// long as the work it was moved off it to avoid. `work` itself (and what it
-// captured) is freed on the worker.
+// The value is moved out of a holder the worker fills, never copied: the
+// result of a worker is often large (thousands of records), so a copy (and
+// freeing it later) would hold up the event loop for as long as the work it
+// was moved off it to avoid. `work` itself (and what it captured) is freed
+// on the worker.
 //
 // Build the work into a named local and move it in: g++ 12 destroys a
 // capturing lambda made inside an awaiting statement twice.
@@ -64,7 +123,8 @@ QCoro::Task<T> onWorker(Work work, WorkerPool pool = WorkerPool::Shared)
         std::exception_ptr error;
     };
     const auto outcome = std::make_shared<Outcome>();
-    auto guarded = [work = std::move(work), outcome]() mutable {
+    const auto done = std::make_shared<detail::WorkerDone>();
+    auto guarded = [work = std::move(work), outcome, done]() mutable {
         try {
             if constexpr (std::is_void_v<T>)
                 work();
@@ -73,9 +133,12 @@ QCoro::Task<T> onWorker(Work work, WorkerPool pool = WorkerPool::Shared)
         } catch (...) {
             outcome->error = std::current_exception();
         }
+        // What it captured goes here, before the caller is woken.
+        { [[maybe_unused]] auto gone = std::move(work); }
+        done->finished();
     };
-    QFuture<void> running = QtConcurrent::run(&WorkerPools::pool(pool), std::move(guarded));
-    co_await detail::AfterWorker(std::move(running));
+    WorkerPools::start(pool, std::move(guarded));
+    co_await detail::AfterWorker(done);
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     if constexpr (std::is_void_v<T>)
