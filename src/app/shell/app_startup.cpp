@@ -103,6 +103,8 @@ QCoro::Task<> AppStartup::body()
         ErrorCapture::report(std::current_exception());
     }
     SQLIteService::initializeDBFFI();
+    // The system's connection check, for the menu and the sign-in.
+    _connectivity = std::make_unique<SystemConnectivity>();
     // From here on a screen part that fails to build shows its error in
     // its place instead of leaving a hole (or no window at all).
     _errorViews = std::make_unique<ErrorViewScope>();

@@ -10,6 +10,7 @@
 
 #include "app/shell/main_window.h"
 
+class Connectivity;
 class ErrorViewScope;
 class GlobalConfig;
 class SingleInstance;
@@ -62,6 +63,7 @@ private:
 
     QStringList _arguments;
     int _exitCode = 0;
+    std::unique_ptr<Connectivity> _connectivity;
     std::unique_ptr<ErrorViewScope> _errorViews;
     std::unique_ptr<GlobalConfig> _config;
     QPointer<MainWindow> _window;
