@@ -52,8 +52,8 @@ public:
 
 class DialogEnv : public SectionEnv {
 public:
-    std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
-    std::shared_ptr<CountingLocation> location = std::make_shared<CountingLocation>();
+    std::unique_ptr<FakePicker> picker = std::make_unique<FakePicker>();
+    std::unique_ptr<CountingLocation> location = std::make_unique<CountingLocation>();
     FixedConnectivity network{true};
     QStringList alerts;
     QString defaultTitle = QStringLiteral("filename");
@@ -66,16 +66,12 @@ public:
 
     DialogEnv()
     {
-        FilePicker::install(picker);
-        LocationService::install(location);
         WebLinkCheck::resetForTests();
         host().defaultTitle = [this] { return defaultTitle; };
     }
     ~DialogEnv()
     {
         navigator.reset();
-        FilePicker::install(nullptr);
-        LocationService::install(nullptr);
         WebLinkCheck::resetForTests();
     }
 

@@ -132,8 +132,8 @@ QCoro::Task<> AppStartup::body()
     auto windowOf = [self = QPointer<AppStartup>(this)]() -> QWidget * {
         return self ? self->_window.data() : nullptr;
     };
-    FilePicker::install(std::make_shared<DialogFilePicker>(windowOf));
-    PicturePicker::install(std::make_shared<DialogPicturePicker>(windowOf));
+    _filePicker = std::make_unique<DialogFilePicker>(windowOf);
+    _picturePicker = std::make_unique<DialogPicturePicker>(windowOf);
 
     // Without any secure storage the program keeps the sign-in in memory for
     // this run; the user is told so once, in plain words.

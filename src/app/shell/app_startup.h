@@ -12,6 +12,8 @@
 
 class Connectivity;
 class ErrorViewScope;
+class FilePicker;
+class PicturePicker;
 class GlobalConfig;
 class SingleInstance;
 
@@ -65,6 +67,9 @@ private:
     int _exitCode = 0;
     std::unique_ptr<Connectivity> _connectivity;
     std::unique_ptr<ErrorViewScope> _errorViews;
+    // The system dialogs that pick files and take photos for the pages.
+    std::unique_ptr<FilePicker> _filePicker;
+    std::unique_ptr<PicturePicker> _picturePicker;
     std::unique_ptr<GlobalConfig> _config;
     QPointer<MainWindow> _window;
     std::unique_ptr<SingleInstance> _instance;
