@@ -80,8 +80,6 @@ set(FOLVANEX_UNITY_SKIP
   src/core/net/api_service.cpp
   src/core/net/download_layer.cpp
   src/core/net/records/book_upload_request.cpp
-  src/core/platform/file_picker.cpp
-  src/core/platform/picture_picker.cpp
   src/core/platform/screen_renderer.cpp
   src/core/questions/config_data_manager.cpp
   src/core/questions/published_question_book.cpp

@@ -275,7 +275,7 @@ TEST_F(LoginDialogTest, LinkCodeIsFilledButNotSubmitted)
 TEST_F(LoginDialogTest, OfflineSignInWithAStoredAccount)
 {
     const QString id = storeSignedIn(kAnnEmail(), QStringLiteral("password1"));
-    network->connected = false;
+    network.connected = false;
     LoginRequest request;
     request.email = kAnnEmail();
     QPointer<LoginDialog> dialog = open(request);

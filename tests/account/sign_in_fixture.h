@@ -24,7 +24,7 @@ inline QString kAnnEmail() { return QStringLiteral("ann@example.com"); }
 
 class SignInTest : public ShellTest {
 protected:
-    std::shared_ptr<FixedConnectivity> network = std::make_shared<FixedConnectivity>(true);
+    FixedConnectivity network{true};
     std::unique_ptr<SignInModel> model;
     std::unique_ptr<SignInFlow> flow;
     QStringList alerts; // "title|message"
@@ -33,7 +33,6 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        Connectivity::install(network);
         start();
         newDialog();
     }
@@ -41,7 +40,6 @@ protected:
     {
         flow.reset();
         model.reset();
-        Connectivity::install(std::make_shared<FixedConnectivity>(true));
         ShellTest::TearDown();
     }
 

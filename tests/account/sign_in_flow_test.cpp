@@ -381,7 +381,7 @@ TEST_F(SignInFlows, DedicatedServerLoginTakesOnlyAHostName)
 TEST_F(SignInFlows, OfflineLoginAgainstTheStoredPassword)
 {
     const QString id = storeSignedIn(kAnn, QStringLiteral("password1"));
-    network->connected = false;
+    network.connected = false;
     struct Case {
         QString email, password, alert; // alert "" = signed in
     };
@@ -426,7 +426,7 @@ TEST_F(SignInFlows, OfflineSwitchKeepsTheAccountsOwnServerAndSession)
     ASSERT_EQ(closes, 1);
     ASSERT_FALSE(runTask(store().getCoordinatorAccessToken()).isEmpty());
 
-    network->connected = false;
+    network.connected = false;
     newDialog();
     fill(LoginState::login, QStringLiteral("bob@example.com"), QStringLiteral("password2"));
     runTask(flow->submit());
@@ -440,7 +440,7 @@ TEST_F(SignInFlows, OfflineSwitchKeepsTheAccountsOwnServerAndSession)
 
     // Back online: the next request reaches B's server, which signs B in
     // again with the stored password; A's server hears nothing of B.
-    network->connected = true;
+    network.connected = true;
     server.clearRequests();
     runTask(api().getFileMap(QStringLiteral("folder")));
     const auto relogin = other.lastRequest(QStringLiteral("/api/login"));

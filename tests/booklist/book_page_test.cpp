@@ -81,7 +81,7 @@ protected:
     std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
     BookPage *page = nullptr;
-    std::shared_ptr<ScriptedPicker> picker = std::make_shared<ScriptedPicker>();
+    std::unique_ptr<ScriptedPicker> picker = std::make_unique<ScriptedPicker>();
     QStringList toasts;
     QStringList errors;
     std::unique_ptr<QObject> toastScope;
@@ -89,7 +89,6 @@ protected:
     void SetUp() override
     {
         BookListTest::SetUp();
-        FilePicker::install(picker);
         toastScope = std::make_unique<QObject>();
         QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, toastScope.get(),
                          [this](const QString &text) { toasts << text; });
@@ -128,7 +127,6 @@ protected:
             return std::all_of(running.begin(), running.end(), [](const auto &done) { return *done; });
         }));
         navigator.reset();
-        FilePicker::install(nullptr);
         toastScope.reset();
         BookListTest::TearDown();
     }

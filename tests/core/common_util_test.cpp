@@ -150,15 +150,14 @@ TEST(CommonUtil, ThePlaceFallsBackToTokyoAndTheOverlayIsAlwaysDismissed)
     int shown = 0, dismissed = 0;
     const CoreHost host({.showBusy = [&] { ++shown; }, .dismissBusy = [&] { ++dismissed; }});
 
-    LocationService::install(nullptr); // this platform's default: no location service
+    // This platform's default: no location service.
     const Place fallback = runTask(CommonUtil::getCity());
     EXPECT_EQ(fallback.locality, QStringLiteral("Tokyo"));
     EXPECT_EQ(fallback.country, QStringLiteral("Japan"));
     EXPECT_EQ(fallback.name, QString());
     EXPECT_EQ(failureOf(CommonUtil::_determinePosition()), QStringLiteral("Location services are disabled."));
 
-    auto fake = std::make_shared<FakeLocation>();
-    LocationService::install(fake);
+    auto fake = std::make_unique<FakeLocation>();
     Place osaka;
     osaka.locality = QStringLiteral("Osaka");
     osaka.country = QStringLiteral("Japan");
@@ -179,7 +178,6 @@ TEST(CommonUtil, ThePlaceFallsBackToTokyoAndTheOverlayIsAlwaysDismissed)
 
     EXPECT_EQ(shown, 4);
     EXPECT_EQ(dismissed, 4);
-    LocationService::install(nullptr);
 }
 
 namespace {
@@ -204,14 +202,12 @@ TEST(CommonUtil, PhotoQualityFollowsTheQualitySetting)
     TempHome home;
     SQLIteService::resetInstanceForTests();
     EXPECT_FALSE(runTask(CommonUtil::takePhoto()).has_value()); // no camera: as if cancelled
-    auto camera = std::make_shared<FakeCamera>();
-    PicturePicker::install(camera);
+    auto camera = std::make_unique<FakeCamera>();
     EXPECT_EQ(runTask(CommonUtil::takePhoto()), QStringLiteral("/photos/1.jpg"));
     EXPECT_EQ(camera->quality, 70);
     runTask(SQLIteService::getInstance().insertConfig(DBConfigEntry(QStringLiteral("quality"), QStringLiteral("high"))));
     runTask(CommonUtil::takePhoto());
     EXPECT_EQ(camera->quality, 100);
-    PicturePicker::install(nullptr);
     SQLIteService::resetInstanceForTests();
 }
 

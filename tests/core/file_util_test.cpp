@@ -254,8 +254,7 @@ TEST(FileUtil, AttachmentTypesComeFromTheExtension)
 
 TEST(FileUtil, PickingFiltersByPurpose)
 {
-    auto picker = std::make_shared<FakePicker>();
-    FilePicker::install(picker);
+    auto picker = std::make_unique<FakePicker>();
     const QList<PickedFile> photos = {{QStringLiteral("photo.JPG.bak"), QStringLiteral("/p/photo.JPG.bak")},
                                       {QStringLiteral("photo.JPG"), QStringLiteral("/p/photo.JPG")},
                                       {QStringLiteral("png"), QStringLiteral("/p/png")}};
@@ -280,7 +279,7 @@ TEST(FileUtil, PickingFiltersByPurpose)
     EXPECT_TRUE(runTask(FilePicking::pickFile(QStringLiteral("image"))).isEmpty());
     EXPECT_EQ(runTask(FilePicking::getDirectoryPath()), QStringLiteral("/chosen"));
 
-    FilePicker::install(nullptr); // no dialog at all reads as cancelled
+    picker.reset(); // no dialog at all reads as cancelled
     EXPECT_TRUE(runTask(FilePicking::pickFile()).isEmpty());
     EXPECT_FALSE(runTask(FilePicking::getDirectoryPath()).has_value());
 }

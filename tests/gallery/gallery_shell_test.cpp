@@ -24,16 +24,14 @@ class ShellGallery : public ::testing::Test {
 protected:
     TempHome home;
     LoadingManager loading;
-    std::shared_ptr<FixedConnectivity> network = std::make_shared<FixedConnectivity>(true);
+    FixedConnectivity network{true};
 
     void SetUp() override
     {
         SQLIteService::resetInstanceForTests();
-        Connectivity::install(network);
     }
     void TearDown() override
     {
-        Connectivity::install(nullptr);
         SQLIteService::resetInstanceForTests();
     }
 
@@ -102,14 +100,14 @@ TEST_F(ShellGallery, DrawerSignedInWithUnreadMessages)
 
 TEST_F(ShellGallery, DrawerOffline)
 {
-    network->connected = false;
+    network.connected = false;
     shoot(QStringLiteral("shell-drawer-offline"), [](MainWindow &window, MainPage &page) {
         signIn(120);
         waitUntil([&] { return window.navigator()->dialogCount() == 1; }, 500);
         window.navigator()->popUntil(Navigator::withName(Navigator::homeRoute()));
         page.openDrawer();
     });
-    network->connected = true;
+    network.connected = true;
 }
 
 TEST_F(ShellGallery, PlaceholderPages)

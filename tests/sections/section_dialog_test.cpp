@@ -52,8 +52,9 @@ public:
 
 class DialogEnv : public SectionEnv {
 public:
-    std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
-    std::shared_ptr<CountingLocation> location = std::make_shared<CountingLocation>();
+    std::unique_ptr<FakePicker> picker = std::make_unique<FakePicker>();
+    std::unique_ptr<CountingLocation> location = std::make_unique<CountingLocation>();
+    FixedConnectivity network{true};
     QStringList alerts;
     QString defaultTitle = QStringLiteral("filename");
     // The dialogs' clock: a second passes at every reading unless frozen.
@@ -65,18 +66,12 @@ public:
 
     DialogEnv()
     {
-        FilePicker::install(picker);
-        LocationService::install(location);
-        Connectivity::install(std::make_shared<FixedConnectivity>(true));
         WebLinkCheck::resetForTests();
         host().defaultTitle = [this] { return defaultTitle; };
     }
     ~DialogEnv()
     {
         navigator.reset();
-        FilePicker::install(nullptr);
-        LocationService::install(nullptr);
-        Connectivity::install(nullptr);
         WebLinkCheck::resetForTests();
     }
 
@@ -470,7 +465,7 @@ TEST(SectionDialogWeb, OversizeIsReadUpToTheCapAndOfflineTakesTheLinkUnread)
         ASSERT_TRUE(gone.start());
         dead = gone.url("/page");
     }
-    Connectivity::install(std::make_shared<FixedConnectivity>(false));
+    env.network.connected = false;
     SectionsPtr offline = DialogEnv::newWebSection(book);
     state = env.dialogState(offline);
     state->url = dead;

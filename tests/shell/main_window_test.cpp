@@ -54,18 +54,13 @@ public:
 
 class MainWindowTest : public ShellTest {
 protected:
+    // The checker outlives the window that asks it.
+    FixedConnectivity network{true};
     std::unique_ptr<MainWindow> window;
-    std::shared_ptr<FixedConnectivity> network = std::make_shared<FixedConnectivity>(true);
 
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        Connectivity::install(network);
-    }
     void TearDown() override
     {
         window.reset();
-        Connectivity::install(nullptr);
         ShellTest::TearDown();
     }
     MainPage &openWindow()
@@ -258,12 +253,12 @@ TEST_F(MainWindowTest, MenuFollowsConnectionAndSignIn)
                                                 "Question Studio", "Feedback", "About"}));
     EXPECT_TRUE(menu->findChild<QPushButton *>(QStringLiteral("loginButton")));
 
-    network->connected = false;
+    network.connected = false;
     menu->rebuild();
     ASSERT_TRUE(waitUntil([&] { return menu->built(); }));
     EXPECT_EQ(menu->entryTitles(), (QStringList{"Folvane", "Settings", "Question Studio", "Feedback", "About"}));
 
-    network->connected = true;
+    network.connected = true;
     server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
     ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
     menu->rebuild();
@@ -280,8 +275,7 @@ TEST_F(MainWindowTest, MenuFollowsConnectionAndSignIn)
 
 TEST_F(MainWindowTest, MenuIsEmptyWhileTheConnectionCheckRuns)
 {
-    auto slow = std::make_shared<SlowConnectivity>();
-    Connectivity::install(slow);
+    SlowConnectivity slow;
     MainPage &page = openWindow();
     page.openDrawer();
     EXPECT_FALSE(page.menu()->built());
@@ -291,22 +285,21 @@ TEST_F(MainWindowTest, MenuIsEmptyWhileTheConnectionCheckRuns)
 
 TEST_F(MainWindowTest, ClosedDrawerIsBuiltWhenItOpensNotOnEveryChange)
 {
-    auto counting = std::make_shared<CountingConnectivity>();
-    Connectivity::install(counting);
+    CountingConnectivity counting;
     MainPage &page = openWindow();
     GlobalModel &model = GlobalConfig::getInitilazedInstance().getGlobal();
-    const int atStart = counting->calls;
+    const int atStart = counting.calls;
     emit model.changed();
-    EXPECT_EQ(counting->calls, atStart);
+    EXPECT_EQ(counting.calls, atStart);
     EXPECT_FALSE(page.menu()->built());
 
     page.openDrawer();
     ASSERT_TRUE(waitUntil([&] { return page.menu()->built(); }));
     EXPECT_FALSE(page.menu()->entryTitles().isEmpty());
     // Open, it follows every change.
-    const int opened = counting->calls;
+    const int opened = counting.calls;
     emit model.changed();
-    EXPECT_EQ(counting->calls, opened + 1);
+    EXPECT_EQ(counting.calls, opened + 1);
     EXPECT_TRUE(waitUntil([&] { return page.menu()->built(); }));
 }
 

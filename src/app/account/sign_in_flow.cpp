@@ -78,7 +78,7 @@ QCoro::Task<> SignInFlow::login(std::optional<QString> url)
     const bool refused = co_await refuseFields();
     if (refused)
         co_return;
-    const bool online = co_await Connectivity::instance().isConnected();
+    const bool online = co_await Connectivity::check();
     if (!model)
         co_return;
     if (!online) {

@@ -2,22 +2,13 @@
 
 #include <QNetworkInformation>
 
-namespace {
-std::shared_ptr<Connectivity> &slot()
+QCoro::Task<bool> Connectivity::check()
 {
-    static std::shared_ptr<Connectivity> checker;
-    return checker;
+    Connectivity *checker = live();
+    if (!checker)
+        co_return true;
+    co_return co_await checker->isConnected();
 }
-} // namespace
-
-Connectivity &Connectivity::instance()
-{
-    if (!slot())
-        slot() = std::make_shared<SystemConnectivity>();
-    return *slot();
-}
-
-void Connectivity::install(std::shared_ptr<Connectivity> checker) { slot() = std::move(checker); }
 
 QCoro::Task<bool> SystemConnectivity::isConnected()
 {

@@ -1,20 +1,26 @@
 #pragma once
 
-#include <QCoroTask>
+#include "base/live_instance.h"
 
-#include <memory>
+#include <QCoroTask>
 
 // The connection check of the menu and the sign-in rules: false only when
 // the system reports no connection.
-class Connectivity {
+//
+// The program's start-up makes the system's checker and keeps it; a test
+// makes its own (a FixedConnectivity whose answer it changes as it goes).
+// The checker that lives last is the one asked.
+class Connectivity : public LiveInstance<Connectivity> {
 public:
     virtual ~Connectivity() = default;
     virtual QCoro::Task<bool> isConnected() = 0;
 
-    // The one checker, made at the first call (the system's unless one was
-    // installed) and kept for the life of the program.
-    static Connectivity &instance();
-    static void install(std::shared_ptr<Connectivity> checker);
+    // The live checker's answer; with none (a feature used on its own)
+    // the connection counts as there, as when the system cannot tell.
+    static QCoro::Task<bool> check();
+
+protected:
+    Connectivity() = default;
 };
 
 // Reads QNetworkInformation's reachability; an unknown state (no backend)

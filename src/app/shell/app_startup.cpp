@@ -133,6 +133,8 @@ QCoro::Task<> AppStartup::body()
         ErrorCapture::report(std::current_exception());
     }
     SQLIteService::initializeDBFFI();
+    // The system's connection check, for the menu and the sign-in.
+    _connectivity = std::make_unique<SystemConnectivity>();
     // From here on a screen part that fails to build shows its error in
     // its place instead of leaving a hole (or no window at all).
     _errorViews = std::make_unique<ErrorViewScope>();
@@ -159,8 +161,8 @@ QCoro::Task<> AppStartup::body()
     auto windowOf = [self = QPointer<AppStartup>(this)]() -> QWidget * {
         return self ? self->_window.data() : nullptr;
     };
-    FilePicker::install(std::make_shared<DialogFilePicker>(windowOf));
-    PicturePicker::install(std::make_shared<DialogPicturePicker>(windowOf));
+    _filePicker = std::make_unique<DialogFilePicker>(windowOf);
+    _picturePicker = std::make_unique<DialogPicturePicker>(windowOf);
 
     _config = std::make_unique<GlobalConfig>();
     GlobalConfig &config = *_config;

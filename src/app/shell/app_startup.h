@@ -11,8 +11,11 @@
 #include "app/shell/main_window.h"
 #include "base/core_ports.h"
 
+class Connectivity;
 class CoreServices;
 class ErrorViewScope;
+class FilePicker;
+class PicturePicker;
 class GlobalConfig;
 class SingleInstance;
 
@@ -74,7 +77,11 @@ private:
     std::unique_ptr<CoreServices> _core;
     QStringList _arguments;
     int _exitCode = 0;
+    std::unique_ptr<Connectivity> _connectivity;
     std::unique_ptr<ErrorViewScope> _errorViews;
+    // The system dialogs that pick files and take photos for the pages.
+    std::unique_ptr<FilePicker> _filePicker;
+    std::unique_ptr<PicturePicker> _picturePicker;
     std::unique_ptr<GlobalConfig> _config;
     QPointer<MainWindow> _window;
     std::unique_ptr<SingleInstance> _instance;

@@ -173,7 +173,7 @@ void BurgerMenu::rebuild()
     }
     _built = false;
     fireAndForget([](QPointer<BurgerMenu> self, int generation) -> QCoro::Task<> {
-        const bool connected = co_await Connectivity::instance().isConnected();
+        const bool connected = co_await Connectivity::check();
         if (self && self->_generation == generation)
             self->build(connected);
     }(this, generation));

@@ -153,8 +153,11 @@ Place CommonUtil::fallbackPlace()
 
 QCoro::Task<GeoPosition> CommonUtil::_determinePosition()
 {
-    const std::shared_ptr<LocationService> service = LocationService::current();
-    const bool enabled = co_await service->isLocationServiceEnabled();
+    // No service on this platform reads as one switched off.
+    LocationService *service = LocationService::live();
+    bool enabled = false;
+    if (service)
+        enabled = co_await service->isLocationServiceEnabled();
     if (!enabled)
         throw AppError(QStringLiteral("Location services are disabled."));
     LocationPermission permission = co_await service->checkPermission();
@@ -178,7 +181,9 @@ QCoro::Task<Place> CommonUtil::getCity()
     Place place = fallbackPlace();
     try {
         const GeoPosition position = co_await _determinePosition();
-        const std::shared_ptr<LocationService> service = LocationService::current();
+        LocationService *service = LocationService::live();
+        if (!service)
+            throw AppError(QStringLiteral("Location services are disabled."));
         const QList<Place> places = co_await service->placemarkFromCoordinates(position.latitude, position.longitude);
         if (places.isEmpty())
             throw AppError(QStringLiteral("No place found at the position"));
@@ -207,7 +212,7 @@ QCoro::Task<std::optional<QString>> CommonUtil::takePhoto()
     if (entry)
         setting = entry->value;
     const int quality = photoQuality(setting);
-    const std::shared_ptr<PicturePicker> picker = PicturePicker::installed();
+    PicturePicker *picker = PicturePicker::live();
     if (!picker)
         co_return std::nullopt;
     co_return co_await picker->takePhoto(quality);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "base/live_instance.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <QCoroTask>
 
-#include <memory>
 #include <optional>
 
 // One file chosen in the system file-open dialog.
@@ -17,9 +18,10 @@ struct PickedFile {
 };
 
 // The system file and folder dialogs. Core code only knows this interface;
-// the application installs the real dialogs at start-up. Until then (and in
-// a program without a screen) every pick reads as cancelled.
-class FilePicker {
+// the application's start-up makes the real dialogs and keeps them, a test
+// makes its own. While none lives (a program without a screen) every pick
+// reads as cancelled.
+class FilePicker : public LiveInstance<FilePicker> {
 public:
     virtual ~FilePicker() = default;
     // extensions: the allowed extensions (lower case, without "."), or none
@@ -29,7 +31,6 @@ public:
     // The chosen folder, or none when the user cancels.
     virtual QCoro::Task<std::optional<QString>> getDirectoryPath() = 0;
 
-    static void install(std::shared_ptr<FilePicker> picker);
-    // The installed picker, or null.
-    static std::shared_ptr<FilePicker> installed();
+protected:
+    FilePicker() = default;
 };

@@ -28,7 +28,7 @@ const std::map<std::optional<QString>, QStringList> FilePicking::allowance = {
 
 QCoro::Task<std::optional<QString>> FilePicking::getDirectoryPath()
 {
-    const std::shared_ptr<FilePicker> picker = FilePicker::installed();
+    FilePicker *picker = FilePicker::live();
     if (!picker)
         co_return std::nullopt;
     co_return co_await picker->getDirectoryPath();
@@ -39,7 +39,7 @@ QCoro::Task<QList<PickedFile>> FilePicking::pickFile(std::optional<QString> type
     std::optional<QStringList> extensions;
     if (const auto it = allowance.find(type); it != allowance.end())
         extensions = it->second;
-    const std::shared_ptr<FilePicker> picker = FilePicker::installed();
+    FilePicker *picker = FilePicker::live();
     if (!picker)
         co_return QList<PickedFile>();
     const std::optional<QList<PickedFile>> picked = co_await picker->pickFiles(extensions, allowMultiple);

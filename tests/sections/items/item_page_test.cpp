@@ -129,16 +129,14 @@ TEST(ItemPage, InsertBarAddsAtItsPlaceWhenThePageIsRebuiltUnderItsMenu)
 TEST(ItemPage, ImportFileAddsThePickedFileAtTheBarsPlace)
 {
     SectionEnv env;
-    auto picker = std::make_shared<FakePicker>();
-    FilePicker::install(picker);
+    FakePicker picker;
     EditPage edit(env);
     const QString path = env.outsideFile("picked/note.txt", "a note");
-    picker->answer = QList<PickedFile>{{QStringLiteral("note.txt"), path}};
+    picker.answer = QList<PickedFile>{{QStringLiteral("note.txt"), path}};
     chooseOnInsertBar(edit.page, 4, 1); // the bar before F2
     const bool added = waitUntil([&] { return edit.section->attachments.size() == 4; });
-    FilePicker::install(nullptr);
     ASSERT_TRUE(added);
-    EXPECT_EQ(picker->asked, 1);
+    EXPECT_EQ(picker.asked, 1);
     EXPECT_EQ(edit.names(), QStringList({"F0", "H1", "note", "F2"}));
     const File &file = *edit.section->attachments[2]->file;
     EXPECT_EQ(SyncEnv::readLocal(file), "a note");

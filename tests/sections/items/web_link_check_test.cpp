@@ -19,18 +19,17 @@ struct LinkEnv {
     TempHome home;
     LoadingManager loading;
     FolvanexServer server;
+    FixedConnectivity network{true};
     LinkEnv()
     {
         resetHttpForTests();
         WebLinkCheck::resetForTests();
-        Connectivity::install(std::make_shared<FixedConnectivity>(true));
         if (!server.start())
             throw std::runtime_error("test server did not start");
     }
     ~LinkEnv()
     {
         WebLinkCheck::resetForTests();
-        Connectivity::install(nullptr);
     }
     void page(const QString &path, const QByteArray &html, int status = 200)
     {
@@ -120,12 +119,12 @@ TEST(WebLinkCheck, OfflineTakesTheLinkUnread)
         ASSERT_TRUE(gone.start());
         dead = gone.url("/x");
     }
-    Connectivity::install(std::make_shared<FixedConnectivity>(false));
+    env.network.connected = false;
     auto r = env.check(dead);
     ASSERT_TRUE(r.accepted);
     EXPECT_EQ(r.title, dead);
     EXPECT_FALSE(r.description.has_value());
-    Connectivity::install(std::make_shared<FixedConnectivity>(true));
+    env.network.connected = true;
     r = env.check(dead);
     EXPECT_FALSE(r.accepted);
 }
@@ -136,7 +135,7 @@ TEST(WebLinkCheck, OfflineTakesTheLinkUnread)
 TEST(WebLinkCheck, OnlyWebSchemesAreTakenEvenOffline)
 {
     LinkEnv env;
-    Connectivity::install(std::make_shared<FixedConnectivity>(false));
+    env.network.connected = false;
     for (const char *typed : {"file:///etc/passwd", "ftp://files.example.org/a.pdf", "javascript:alert(1)",
                               "JavaScript:alert(1)", "mailto:ann@example.org", "data:text/html,<b>x</b>",
                               "<iframe src=\"file:///etc/passwd\"></iframe>"}) {

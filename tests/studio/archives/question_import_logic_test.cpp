@@ -33,7 +33,6 @@ protected:
         navigator = std::make_unique<Navigator>();
         nav = navigator.get();
         nav->show();
-        FilePicker::install(picker);
         hooks.importOldArchive = [this](QString folder, QString name) -> QCoro::Task<int> {
             calls << folder + QLatin1Char('|') + name;
             if (!failure.isEmpty())
@@ -49,7 +48,6 @@ protected:
     }
     void TearDown() override
     {
-        FilePicker::install(nullptr);
         navigator.reset();
     }
 
@@ -91,7 +89,7 @@ protected:
 
     std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
-    std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
+    std::unique_ptr<FakePicker> picker = std::make_unique<FakePicker>();
     QuestionImportLogic::Hooks hooks;
     QStringList calls;
     QString failure;

@@ -266,7 +266,7 @@ QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input)
     if (error != QNetworkReply::NoError && status == 0) {
         // No answer at all: offline, the link is taken as it is; online,
         // the address is not one that can be reached.
-        QCoro::Task<bool> asked = Connectivity::instance().isConnected();
+        QCoro::Task<bool> asked = Connectivity::check();
         const bool online = co_await std::move(asked);
         if (!online)
             co_return unread();
