@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "questions/question_dirs.h"
 #include "questions/question_template.h"
+#include "base/error_capture.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,21 +16,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString dialogErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-} // namespace
 
 QuestionEditorDialog::QuestionEditorDialog(StateScope &scope, Options options, QWidget *parent)
     : BaseDialog(760, 780, QColor(greyBackground), true, parent), _scope(scope), _options(std::move(options))
@@ -210,7 +196,7 @@ QCoro::Task<> QuestionEditorDialog::openStored(StateScope &scope, QuestionType t
         failure = std::current_exception();
     }
     if (failure) {
-        const QString message = dialogErrorText(failure);
+        const QString message = ErrorCapture::describe(failure);
         co_await AlertUtil::show(message, std::nullopt, navigator);
         co_return;
     }

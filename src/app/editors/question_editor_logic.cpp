@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/file_picking.h"
 #include "questions/question_dirs.h"
+#include "base/error_capture.h"
 
 #include <QPointer>
 
@@ -35,17 +36,6 @@ QCoro::Task<std::optional<PickedFile>> logicPickOne(QString purpose)
     if (picked.isEmpty())
         co_return std::nullopt;
     co_return picked.first();
-}
-
-QString logicErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 } // namespace
@@ -121,7 +111,7 @@ QCoro::Task<> QuestionEditorLogic::pickMedia()
         co_return;
     --self->_picking;
     if (failure) {
-        co_await self->alert(logicErrorText(failure));
+        co_await self->alert(ErrorCapture::describe(failure));
         co_return;
     }
     self->touch();
@@ -241,7 +231,7 @@ QCoro::Task<> QuestionEditorLogic::addPicture()
         co_return;
     --self->_picking;
     if (failure) {
-        co_await self->alert(logicErrorText(failure));
+        co_await self->alert(ErrorCapture::describe(failure));
         co_return;
     }
     self->touch(true);
@@ -285,7 +275,7 @@ QCoro::Task<> QuestionEditorLogic::pickPointPicture()
         co_return;
     --self->_picking;
     if (failure) {
-        co_await self->alert(logicErrorText(failure));
+        co_await self->alert(ErrorCapture::describe(failure));
         co_return;
     }
     self->touch();
@@ -335,12 +325,12 @@ QCoro::Task<bool> QuestionEditorLogic::save()
         failure = std::current_exception();
     }
     if (failure) {
-        Log::writeLogLine(QStringLiteral("The question was not saved: ") + logicErrorText(failure));
+        Log::writeLogLine(QStringLiteral("The question was not saved: ") + ErrorCapture::describe(failure));
         if (!self)
             co_return false;
         self->_saving = false;
         self->touch();
-        co_await self->alert(tr("The question could not be saved.") + QLatin1Char('\n') + logicErrorText(failure));
+        co_await self->alert(tr("The question could not be saved.") + QLatin1Char('\n') + ErrorCapture::describe(failure));
         co_return false;
     }
     // The list shows what is stored before the editor goes.
@@ -353,7 +343,7 @@ QCoro::Task<bool> QuestionEditorLogic::save()
         reloadFailure = std::current_exception();
     }
     if (reloadFailure)
-        Log::writeLogLine(QStringLiteral("The question list was not read again: ") + logicErrorText(reloadFailure));
+        Log::writeLogLine(QStringLiteral("The question list was not read again: ") + ErrorCapture::describe(reloadFailure));
     if (!self)
         co_return true;
     self->_saving = false;
