@@ -18,7 +18,9 @@
 template <class T>
 class LiveInstance {
 public:
-    static T *live() { return s_live; }
+    // The cast is made here, on an object that is whole: while the base is
+    // being made or undone the object is not yet (or no longer) a T.
+    static T *live() { return static_cast<T *>(s_live); }
 
     LiveInstance(const LiveInstance &) = delete;
     LiveInstance &operator=(const LiveInstance &) = delete;
@@ -27,15 +29,15 @@ protected:
     LiveInstance()
         : m_previous(s_live)
     {
-        s_live = static_cast<T *>(this);
+        s_live = this;
     }
     ~LiveInstance()
     {
-        if (s_live == static_cast<T *>(this))
+        if (s_live == this)
             s_live = m_previous;
     }
 
 private:
-    T *m_previous;
-    static inline T *s_live = nullptr;
+    LiveInstance *m_previous;
+    static inline LiveInstance *s_live = nullptr;
 };
