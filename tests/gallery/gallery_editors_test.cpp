@@ -19,6 +19,8 @@
 
 #include "support/test_core.h"
 
+#include "questions_gallery_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -40,26 +42,8 @@ Answer answer(const QString &value, bool correct = false)
     return a;
 }
 
-class EditorsGallery : public ::testing::Test {
+class EditorsGallery : public QuestionsGallery {
 protected:
-    TempHome home;
-    inline static std::optional<UserBean> signedIn;
-    TestCore core{{.signedInUser = [] { return signedIn; }}};
-
-    void SetUp() override
-    {
-        DatabaseProvider::closeAllForTesting();
-        runTask(QuestionDirs::init());
-        UserBean user;
-        user.userId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
-        signedIn = user;
-    }
-    void TearDown() override
-    {
-        QApplication::processEvents();
-        DatabaseProvider::closeAllForTesting();
-    }
-
     // A floor plan drawn by code, in the question's folder.
     static void drawFloorPlan(const Question &q)
     {

@@ -25,6 +25,8 @@
 #include "base/format_util.h"
 #include "support/test_core.h"
 
+#include "questions_gallery_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -60,26 +62,8 @@ const Sample survey[] = {
     {"Selective", "Which session did you attend?", "どのセッションに参加しましたか？", 0},
 };
 
-class QuestionBookGallery : public ::testing::Test {
+class QuestionBookGallery : public QuestionsGallery {
 protected:
-    TempHome home;
-    inline static std::optional<UserBean> signedIn;
-    TestCore core{{.signedInUser = [] { return signedIn; }}};
-
-    void SetUp() override
-    {
-        DatabaseProvider::closeAllForTesting();
-        runTask(QuestionDirs::init());
-        UserBean user;
-        user.userId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
-        signedIn = user;
-    }
-    void TearDown() override
-    {
-        QApplication::processEvents();
-        DatabaseProvider::closeAllForTesting();
-    }
-
     template <size_t N>
     static QuestionBookPtr makeBook(const Sample (&samples)[N], const char *type, const char *en, const char *ja)
     {

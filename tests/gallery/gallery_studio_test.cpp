@@ -23,6 +23,8 @@
 #include "base/format_util.h"
 #include "support/test_core.h"
 
+#include "questions_gallery_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -57,28 +59,8 @@ const Sample samples[] = {
     {"Selective", "Which session did you attend?", "どのセッションに参加しましたか？"},
 };
 
-class StudioGallery : public ::testing::Test {
+class StudioGallery : public QuestionsGallery {
 protected:
-    TempHome home;
-    inline static std::optional<UserBean> signedIn;
-    TestCore core{{.signedInUser = [] { return signedIn; }}};
-
-    void SetUp() override
-    {
-        DatabaseProvider::closeAllForTesting();
-        runTask(QuestionDirs::init());
-        UserBean user;
-        user.userId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
-        signedIn = user;
-    }
-    void TearDown() override
-    {
-        // Library reads still running on their worker end before the home goes.
-        QuestionDatabase::waitForReadsForTesting();
-        QApplication::processEvents();
-        DatabaseProvider::closeAllForTesting();
-    }
-
     // The library in the active language, replacing what was there.
     static void fill(bool withQuestions)
     {
