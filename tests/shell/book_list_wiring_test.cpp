@@ -13,9 +13,14 @@
 #include "app/shell/main_page.h"
 #include "app/shell/section_wiring.h"
 #include "books/store/operation.h"
+#include "questions/question_dirs.h"
+#include "server/sync_repository.h"
+#include "sync/question_book_sync.h"
 #include "base/async.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -170,5 +175,47 @@ TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
     host->redrawBookTile(*book->id);
     ASSERT_EQ(redrawn.size(), 1);
     EXPECT_EQ(redrawn[0][0].toString(), *book->id);
+    env->settle();
+}
+
+// A new user's first synchronisation, as the program runs it from the main
+// page: a question book published to the user elsewhere is on the list the
+// load after the run shows, without waiting for its files and without a
+// restart.
+TEST_F(BookListTest, AQuestionBookPublishedToANewUserIsListedByTheFirstLoad)
+{
+    runTask(QuestionDirs::init());
+    const QString bookId = QStringLiteral("0a0a0a0a-1111-4222-8333-444455556666");
+    const QString time = QStringLiteral("2024-03-01T10:00:00.000000Z");
+    Json question = {{"id", "1b1b1b1b-1111-4222-8333-444455556666"},
+                     {"type", "Select"},
+                     {"score", 2},
+                     {"description", "Where is the exit?"},
+                     {"answers", Json::array({Json{{"id", "a1"}, {"value", "Left"}, {"correct", true}}})}};
+    Json form = {{"id", bookId.toStdString()},       {"type", "Exam"},
+                 {"ownerId", env->otherId.toStdString()}, {"title", "Fire drill"},
+                 {"createTime", time.toStdString()}, {"updateTime", time.toStdString()},
+                 {"questions", Json::array({question})}};
+    SyncRepository::Item item;
+    item.uuid = bookId;
+    item.metatype = 2;
+    item.metadata = form.dump();
+    item.baseRevision = 1;
+    item.ownerId = env->otherId;
+    item.createTime = time;
+    item.updateTime = time;
+    item.changedAt = QDateTime::currentDateTimeUtc();
+    item.permissions = {{env->userId, SyncRepository::kRead}};
+    env->repo.putItem(item);
+
+    std::unique_ptr<Navigator> navigator = showMainPage(global());
+    BookModel &books = global().getBook();
+    ASSERT_TRUE(waitUntil([&] { return books.loaded && !books.logic().busy; }, 20000));
+    const auto listed = std::find_if(books.books.begin(), books.books.end(),
+                                     [&](const BookWrapperPtr &entry) { return entryIdOf(*entry) == bookId; });
+    ASSERT_NE(listed, books.books.end()) << "listed only after a restart";
+    EXPECT_TRUE((*listed)->isQuestionBook());
+    navigator.reset();
+    waitUntil([] { return QuestionBookSync::getInstance().busy() == 0; });
     env->settle();
 }

@@ -262,6 +262,8 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
 
     QStringList removed;
     std::vector<BookWork> queue;
+    std::vector<std::pair<PublishedQuestionBookPtr, PublishedQuestionBookPtr>> newer; // local, server
+    std::vector<PublishedQuestionBookPtr> added;
     for (const PublishedQuestionBookPtr &local : localBooks) {
         if (!local || !local->id)
             continue;
@@ -309,16 +311,11 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
                 bookSyncLog.line(QStringLiteral("book %1 not fetched: %2").arg(id, reason));
                 continue;
             }
-            queueBookTask(queue, [this, local, server] { return downloadQuestionBookFromServer(local, server); }, id);
+            newer.emplace_back(local, server);
         } else {
             queueBookTask(queue, [this, local] { return fetchMissingFiles(local); }, id);
         }
     }
-    if (!removed.isEmpty())
-        co_await deleteLocalBooksOf(removed, userId);
-    if (!stillSignedIn(userId))
-        co_return;
-
     for (auto &[uuid, item] : index) {
         PublishedQuestionBookPtr server = item.questionBook;
         if (!server)
@@ -332,14 +329,62 @@ QCoro::Task<> QuestionBookSync::syncQuestionBooks(std::vector<ResponseBookBean> 
             bookSyncLog.line(QStringLiteral("book %1 not created: %2").arg(uuid, reason));
             continue;
         }
-        queueBookTask(queue, [this, server] { return createLocalQuestionBook(server); }, uuid);
+        added.push_back(server);
     }
 
+    if (!removed.isEmpty() && stillSignedIn(userId))
+        co_await deleteLocalBooksOf(removed, userId);
+
+    // The rows of new and newer server copies are written before the run
+    // returns: whoever reads the books once the run is over (the book list
+    // reloads then) sees them. Only their files follow afterwards.
+    for (auto &[local, server] : newer) {
+        const QString id = *server->id;
+        std::function<QCoro::Task<>()> write = [this, local, server] { return storeServerCopy(local, server); };
+        const bool stored = co_await storeRowOf(id, userId, std::move(write));
+        if (stored)
+            queueBookTask(queue, [this, local, server] { return fetchServerFiles(local, server); }, id);
+    }
+    for (const PublishedQuestionBookPtr &server : added) {
+        const QString id = *server->id;
+        std::function<QCoro::Task<>()> write = [this, server] { return storeNewRow(server); };
+        const bool stored = co_await storeRowOf(id, userId, std::move(write));
+        if (stored)
+            queueBookTask(queue, [this, server] { return fetchMissingFiles(server); }, id);
+    }
+
+    // Started whatever happened above: every queued book is counted in
+    // busy() and only startBookTasks settles the count, dropping the work
+    // once another account is signed in.
     fireAndForget(startBookTasks(std::move(queue), userId));
-    co_await sendResultsOf(userId);
+    if (stillSignedIn(userId))
+        co_await sendResultsOf(userId);
+}
+
+QCoro::Task<bool> QuestionBookSync::storeRowOf(QString bookId, QString userId, std::function<QCoro::Task<>()> write)
+{
+    // One book a turn of the event loop: a run over many books never holds
+    // the loop for long.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!stillSignedIn(userId))
+        co_return false;
+    try {
+        QCoro::Task<> writing = write();
+        co_await std::move(writing);
+    } catch (const std::exception &e) {
+        bookSyncLog.line(QStringLiteral("book %1 not stored: %2").arg(bookId, QString::fromUtf8(e.what())));
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> QuestionBookSync::createLocalQuestionBook(PublishedQuestionBookPtr book)
+{
+    co_await storeNewRow(book);
+    co_await fetchMissingFiles(book);
+}
+
+QCoro::Task<> QuestionBookSync::storeNewRow(PublishedQuestionBookPtr book)
 {
     const QString userId = accountOf(*book);
     requireAccount(userId);
@@ -351,11 +396,16 @@ QCoro::Task<> QuestionBookSync::createLocalQuestionBook(PublishedQuestionBookPtr
     // The server's times stay: the copy is exactly as new as the server's.
     const PublishedQuestionBook row = *book;
     co_await database.insert(row, true);
-    co_await fetchMissingFiles(book);
 }
 
 QCoro::Task<> QuestionBookSync::downloadQuestionBookFromServer(PublishedQuestionBookPtr local,
                                                                PublishedQuestionBookPtr server)
+{
+    co_await storeServerCopy(local, server);
+    co_await fetchServerFiles(local, server);
+}
+
+QCoro::Task<> QuestionBookSync::storeServerCopy(PublishedQuestionBookPtr local, PublishedQuestionBookPtr server)
 {
     // The account the run decided for, and its folder, taken now.
     const QString userId = server->userId.value_or(accountOf(*local));
@@ -373,7 +423,13 @@ QCoro::Task<> QuestionBookSync::downloadQuestionBookFromServer(PublishedQuestion
     DbRow row = server->toDBJson();
     row.remove(QStringLiteral("id"));
     co_await database.update(id, userId, row, true);
+}
 
+QCoro::Task<> QuestionBookSync::fetchServerFiles(PublishedQuestionBookPtr local, PublishedQuestionBookPtr server)
+{
+    const QString userId = server->userId.value_or(accountOf(*local));
+    requireAccount(userId);
+    const QString id = *server->id;
     const QString folder = server->baseDirPathOf(userId);
     if (folder.isEmpty())
         co_return;

@@ -34,8 +34,9 @@ class SynchronizationService;
 //   path: book and question ids must be UUIDs, file names single safe path
 //   components; a book that fails is left out with a log line.
 //
-// Transfers run on after a run returns (one task per book, books side by
-// side); busy() and idle() tell when they are done.
+// Rows are written before a run returns; transfers run on after it (one
+// task per book, books side by side); busy() and idle() tell when they are
+// done.
 class QuestionBookSync : public QObject {
     Q_OBJECT
 public:
@@ -45,8 +46,9 @@ public:
 
     // ---- the run ----
     // `serverItems`: the reply's items of metatype 2 that are not deleted;
-    // `since`: the run's last fetch time. Decides every book, starts its
-    // transfers, then resends the stored results and returns.
+    // `since`: the run's last fetch time. Decides every book, writes the
+    // rows of new and newer server copies, starts the transfers, then
+    // resends the stored results and returns.
     QCoro::Task<> syncQuestionBooks(std::vector<ResponseBookBean> serverItems, std::optional<QString> since);
 
     // Removes the signed-in user's local books of these ids: folder, then row.
@@ -111,6 +113,14 @@ private:
     // another account is signed in.
     QCoro::Task<> deleteLocalBooksOf(QStringList ids, QString userId);
     QCoro::Task<ResultReport> sendResultsOf(QString userId);
+    // Writes one book's row in a turn of its own for the account the run
+    // decided for; false (logged) when it was not written.
+    QCoro::Task<bool> storeRowOf(QString bookId, QString userId, std::function<QCoro::Task<>()> write);
+    // The two halves of createLocalQuestionBook and
+    // downloadQuestionBookFromServer: the row, then the files.
+    QCoro::Task<> storeNewRow(PublishedQuestionBookPtr book);
+    QCoro::Task<> storeServerCopy(PublishedQuestionBookPtr local, PublishedQuestionBookPtr server);
+    QCoro::Task<> fetchServerFiles(PublishedQuestionBookPtr local, PublishedQuestionBookPtr server);
     // Runs one book's work; failures are logged.
     QCoro::Task<> runBookTask(std::function<QCoro::Task<>()> work, QString bookId);
 
