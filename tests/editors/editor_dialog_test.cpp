@@ -173,6 +173,87 @@ TEST_F(EditorDialogTest, AFailedStoreShowsItsErrorAndKeepsTheEditorOpen)
     ASSERT_TRUE(waitUntil([&] { return *done; }));
 }
 
+namespace {
+// The Order rows as the page shows them, top to bottom: each row's text.
+QStringList shownRowTexts(QuestionEditorPage *page)
+{
+    QStringList texts;
+    QLayout *rows = page->rowsArea()->layout();
+    for (int i = 0; i < rows->count(); ++i)
+        if (QWidget *row = rows->itemAt(i)->widget())
+            if (auto *field = row->findChild<QLineEdit *>(QStringLiteral("rowField")))
+                texts << field->text();
+    return texts;
+}
+QWidget *rowControl(QuestionEditorPage *page, int index, const char *name)
+{
+    QWidget *row = page->rowsArea()->layout()->itemAt(index)->widget();
+    return row ? row->findChild<QWidget *>(QLatin1String(name)) : nullptr;
+}
+} // namespace
+
+// Order rows move without a mouse: Up and Down on a row's handle, Alt+Up
+// and Alt+Down in its field; the focus stays with the moved row, and the
+// ends do not move.
+TEST_F(EditorDialogTest, OrderRowsMoveWithTheKeyboardAndTheStoredOrderFollows)
+{
+    Question q;
+    q.questionId = UuidUtil::newV4UuidString();
+    q.type = QStringLiteral("Order");
+    q.description = QStringLiteral("Sort the steps");
+    std::vector<Answer> answers;
+    for (const char *text : {"Alarm", "Leave", "Gather"}) {
+        Answer a;
+        a.id = UuidUtil::newV4UuidString();
+        a.value = QLatin1String(text);
+        answers.push_back(a);
+    }
+    q.answers = answers;
+    const Question before = store(q);
+    auto done = started(QuestionEditorDialog::openStored(*scope, QuestionType::Order, before, options(), nav));
+    ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->editorPage(); }));
+    QuestionEditorPage *page = dialog()->editorPage();
+    ASSERT_EQ(shownRowTexts(page).mid(0, 3), (QStringList{"Alarm", "Leave", "Gather"}));
+
+    QWidget *handle = rowControl(page, 0, "dragHandle");
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << "the handle is reached with Tab";
+    handle->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return handle->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(shownRowTexts(page).mid(0, 3), (QStringList{"Leave", "Alarm", "Gather"}));
+    EXPECT_EQ(QApplication::focusWidget(), rowControl(page, 1, "dragHandle")) << "the focus follows the row";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(shownRowTexts(page).mid(0, 3), (QStringList{"Leave", "Gather", "Alarm"}));
+
+    // The last of the filled rows may still move below the empty padding
+    // rows; the very last row stays put.
+    const int last = page->rowsArea()->layout()->count() - 1;
+    const QStringList all = shownRowTexts(page);
+    rowControl(page, last, "dragHandle")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(shownRowTexts(page), all);
+
+    // Alt+Up in a field; plain Up there is left to the field.
+    auto *field = qobject_cast<QLineEdit *>(rowControl(page, 1, "rowField"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(shownRowTexts(page).mid(0, 3), (QStringList{"Leave", "Gather", "Alarm"}));
+    QTest::keyClick(field, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(shownRowTexts(page).mid(0, 3), (QStringList{"Gather", "Leave", "Alarm"}));
+    EXPECT_EQ(QApplication::focusWidget(), rowControl(page, 0, "rowField"));
+
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    const Question saved = *storedById(*before.questionId);
+    QStringList stored;
+    for (const Answer &a : *saved.answers)
+        stored << a.value.value_or(QString());
+    EXPECT_EQ(stored, (QStringList{"Gather", "Leave", "Alarm"}));
+}
+
 TEST_F(EditorDialogTest, TapsOnThePointPicturePlacePinsAndSaveKeepsATitleStillBeingTyped)
 {
     QuestionEditorDialog::Options o = options();

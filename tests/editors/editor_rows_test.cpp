@@ -217,6 +217,34 @@ TEST(EditorRows, OrderMovesFollowTheReportedIndexRule)
     EXPECT_EQ(list.rows.back().order, 4);
 }
 
+TEST(EditorRows, OrderKeyboardMovesSwapWithANeighbourAndStopAtTheEnds)
+{
+    struct Case {
+        const char *id;
+        int step;
+        bool moved;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"b", -1, true, {"b", "a", "c", "d"}},
+        {"b", 1, true, {"a", "c", "b", "d"}},
+        {"a", -1, false, {"a", "b", "c", "d"}},
+        {"d", 1, false, {"a", "b", "c", "d"}},
+        {"d", -1, true, {"a", "b", "d", "c"}},
+        {"x", 1, false, {"a", "b", "c", "d"}},
+    };
+    for (const Case &c : cases) {
+        TextAnswerList list;
+        for (const char *id : {"a", "b", "c", "d"})
+            list.rows.push_back({QLatin1String(id), QLatin1String(id), 0, false});
+        EXPECT_EQ(list.moveBy(QLatin1String(c.id), c.step), c.moved) << c.id << " by " << c.step;
+        QStringList ids;
+        for (const TextAnswerRow &row : list.rows)
+            ids << row.id;
+        EXPECT_EQ(ids, c.expected) << c.id << " by " << c.step;
+    }
+}
+
 TEST(EditorRows, PinsAreTapFractionsLetteredAToFAndReletteredAfterARemoval)
 {
     PointQuestionAnswerList pins;

@@ -160,6 +160,12 @@ void QuestionEditorLogic::reorderTextRow(int oldIndex, int newIndex)
     touch(true);
 }
 
+void QuestionEditorLogic::moveTextRow(const QString &id, int step)
+{
+    if (_draft.textRows.moveBy(id, step))
+        touch(true);
+}
+
 void QuestionEditorLogic::setSubtype(const QString &subtype)
 {
     _draft.subtype = subtype;

@@ -66,6 +66,8 @@ public:
     void pressTextRowMark(const QString &id);
     void removeTextRow(const QString &id);
     void reorderTextRow(int oldIndex, int newIndex);
+    // One place up (step < 0) or down; nothing at either end.
+    void moveTextRow(const QString &id, int step);
     void setSubtype(const QString &subtype);
 
     void addPair();

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -85,18 +86,73 @@ QIcon pageMarkIcon(bool on)
                     : QStringLiteral(":/images/questions/icon_check_off.svg"));
 }
 
+// The step of a keyboard move of an Order row: Alt+Up or Alt+Down in the
+// row's field, Up or Down on its handle; 0 for any other key.
+int rowMoveStep(const QKeyEvent &event, bool onHandle)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::AltModifier && !(onHandle && mods == Qt::NoModifier))
+        return 0;
+    return event.key() == Qt::Key_Up ? -1 : event.key() == Qt::Key_Down ? 1 : 0;
+}
+
+// Moves an Order row with the keyboard from its text field.
+class RowMoveKeys : public QObject {
+public:
+    RowMoveKeys(QObject *parent, std::function<void(int)> move) : QObject(parent), _move(std::move(move)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            if (const int step = rowMoveStep(*static_cast<QKeyEvent *>(event), false)) {
+                _move(step);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int)> _move;
+};
+
 // The drag handle of an Order row: pressed, dragged and released over
-// another row, it moves its row there.
+// another row, it moves its row there. It takes the focus too, and Up and
+// Down move its row one place.
 class EditorDragHandle : public QLabel {
 public:
-    EditorDragHandle(QWidget *rows, std::function<void(int, int)> move) : _rows(rows), _move(std::move(move))
+    EditorDragHandle(QWidget *rows, std::function<void(int, int)> move, std::function<void(int)> step)
+        : _rows(rows), _move(std::move(move)), _step(std::move(step))
     {
         setObjectName(QStringLiteral("dragHandle"));
         setPixmap(QIcon(QStringLiteral(":/images/questions/icon_drag.png")).pixmap(22, 22));
         setCursor(Qt::SizeVerCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(QuestionEditorPage::tr("Move"));
+        setToolTip(QuestionEditorPage::tr("Move (Alt+Up, Alt+Down)"));
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (const int step = rowMoveStep(*event, true)) {
+            _step(step);
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        setFrameStyle(QFrame::Box);
+        QLabel::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        setFrameStyle(QFrame::NoFrame);
+        QLabel::focusOutEvent(event);
+    }
+
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         QWidget *row = parentWidget();
@@ -119,6 +175,7 @@ protected:
 private:
     QWidget *_rows;
     std::function<void(int, int)> _move;
+    std::function<void(int)> _step;
 };
 
 } // namespace
@@ -350,6 +407,19 @@ void QuestionEditorPage::refresh()
     _add->setVisible(canAdd);
 }
 
+void QuestionEditorPage::focusRowControl(const QString &id, const char *control)
+{
+    for (int i = 0; i < _rowsColumn->count(); ++i) {
+        QWidget *row = _rowsColumn->itemAt(i)->widget();
+        if (!row || row->property("rowId").toString() != id)
+            continue;
+        if (auto *target = row->findChild<QWidget *>(QLatin1String(control)))
+            target->setFocus(Qt::ShortcutFocusReason);
+        _scroll->ensureWidgetVisible(row);
+        return;
+    }
+}
+
 void QuestionEditorPage::rebuildRows()
 {
     if (!_rows)
@@ -406,7 +476,17 @@ QWidget *QuestionEditorPage::textRow(const QString &id)
     line->addWidget(edit, 1);
     const QuestionType type = _logic->type();
     if (type == QuestionType::Order) {
-        line->addWidget(new EditorDragHandle(_rows, [this](int from, int to) { _logic->reorderTextRow(from, to); }));
+        // The rows are built anew after a move: the focus follows the moved
+        // row to the same control.
+        auto step = [this, id](const char *control) {
+            return [this, id, control](int by) {
+                _logic->moveTextRow(id, by);
+                focusRowControl(id, control);
+            };
+        };
+        edit->installEventFilter(new RowMoveKeys(edit, step("rowField")));
+        line->addWidget(new EditorDragHandle(_rows, [this](int from, int to) { _logic->reorderTextRow(from, to); },
+                                             step("dragHandle")));
     } else {
         auto *mark = pageIconButton(QString(), tr("Correct"), 22, "rowMark");
         const bool round = type == QuestionType::Selective && _logic->draft().subtype != QStringLiteral("CheckBox");

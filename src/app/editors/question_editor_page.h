@@ -48,6 +48,8 @@ signals:
 
 private:
     void rebuildRows();
+    // Gives the focus to the control named `control` in the row of `id`.
+    void focusRowControl(const QString &id, const char *control);
     void refresh();
     QWidget *textRow(const QString &id);
     QWidget *pairRow(const QString &id);

@@ -91,6 +91,19 @@ void TextAnswerList::reorder(int oldIndex, int newIndex)
     rows.insert(rows.begin() + newIndex, std::move(moved));
 }
 
+bool TextAnswerList::moveBy(const QString &id, int step)
+{
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const TextAnswerRow &row) { return row.id == id; });
+    if (it == rows.end() || step == 0)
+        return false;
+    const int from = int(it - rows.begin());
+    const int to = from + (step < 0 ? -1 : 1);
+    if (to < 0 || to >= count())
+        return false;
+    std::swap(rows[size_t(from)], rows[size_t(to)]);
+    return true;
+}
+
 std::vector<Answer> TextAnswerList::toAnswerList(bool withCorrect) const
 {
     std::vector<Answer> answers;

@@ -51,6 +51,10 @@ public:
     // view's index, counted with the dragged row still in place): moving
     // down therefore lands one less than the reported index.
     void reorder(int oldIndex, int newIndex);
+    // The keyboard's move: the row of `id` changes places with its
+    // neighbour above (step < 0) or below (step > 0). False when there is
+    // no such row or neighbour (the first row moved up, the last down).
+    bool moveBy(const QString &id, int step);
     // One answer per row with text, in row order; `withCorrect` stores the
     // mark (Select, Selective), without it only id and value (Order).
     std::vector<Answer> toAnswerList(bool withCorrect) const;
