@@ -11,8 +11,10 @@
 #include "app/editors/question_editor_page.h"
 #include "base/async.h"
 #include "base/stack_trace.h"
+#include "studio/editors/question_editor_draft.h"
 
 #include <QCheckBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -171,6 +173,32 @@ TEST_F(EditorDialogTest, AFailedStoreShowsItsErrorAndKeepsTheEditorOpen)
     EXPECT_EQ(storedById(*before.questionId)->description, QStringLiteral("Sort them"));
     QTest::mouseClick(page->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return *done; }));
+}
+
+// A 1-bit picture (a two-colour PNG) keeps its colours when shown smaller:
+// the candidate's thumbnail and the Point editor's preview. A scaled decode
+// of such a picture by Qt comes back black and white.
+TEST_F(EditorDialogTest, OneBitPicturesKeepTheirColoursWhenShownSmaller)
+{
+    const QColor sky(0x87, 0xce, 0xeb);
+    QImage mono(2000, 1000, QImage::Format_Mono);
+    mono.setColorTable({sky.rgb(), QColor(Qt::darkGreen).rgb()});
+    mono.fill(0);
+    const QString path = home.path() + QStringLiteral("/picked/two-colours.png");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(mono.save(path));
+    ASSERT_EQ(QImageReader(path).imageFormat(), QImage::Format_Mono);
+
+    const PointPicture preview = QuestionEditorDraft::readPicture(path);
+    EXPECT_EQ(preview.size, QSize(2000, 1000));
+    EXPECT_LT(preview.preview.width(), 2000);
+    EXPECT_EQ(QColor(preview.preview.pixel(5, 5)), sky) << "the Point preview";
+
+    QLabel thumbnail;
+    showPictureScaled(&thumbnail, path, QSize(68, 68), false);
+    ASSERT_TRUE(waitUntil([&] { return !thumbnail.pixmap().isNull(); }));
+    EXPECT_EQ(thumbnail.pixmap().width(), 68);
+    EXPECT_EQ(QColor(thumbnail.pixmap().toImage().pixel(5, 5)), sky) << "the candidate's thumbnail";
 }
 
 namespace {

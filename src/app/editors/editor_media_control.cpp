@@ -25,10 +25,10 @@ QCoro::Task<> mediaDecodeInto(QPointer<QLabel> label, QString path, QSize box, b
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QSize size = reader.size();
+        QSize scaled;
         if (size.isValid() && !size.isEmpty())
-            reader.setScaledSize(size.scaled(box, cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio)
-                                     .expandedTo(QSize(1, 1)));
-        QImage image = reader.read();
+            scaled = size.scaled(box, cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        QImage image = QuestionEditorDraft::readScaled(reader, scaled);
         if (cover && !image.isNull() && (image.width() > box.width() || image.height() > box.height()))
             image = image.copy((image.width() - box.width()) / 2, (image.height() - box.height()) / 2,
                                std::min(box.width(), image.width()), std::min(box.height(), image.height()));

@@ -110,9 +110,7 @@ PointPicture QuestionEditorDraft::readPicture(const QString &path)
     // megapixels costs a fraction of a full decode and proves it decodes.
     const QSize shown = size.scaled(QSize(PointPicture::previewBound, PointPicture::previewBound),
                                     Qt::KeepAspectRatio);
-    if (shown.width() < size.width())
-        reader.setScaledSize(shown.expandedTo(QSize(1, 1)));
-    QImage preview = reader.read();
+    QImage preview = readScaled(reader, shown.width() < size.width() ? shown.expandedTo(QSize(1, 1)) : QSize());
     if (preview.isNull())
         throw AppError(QStringLiteral("The picture \"%1\" cannot be read: %2")
                            .arg(QFileInfo(path).fileName(), reader.errorString()));
@@ -121,6 +119,23 @@ PointPicture QuestionEditorDraft::readPicture(const QString &path)
     picture.size = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? size.transposed() : size;
     picture.preview = std::move(preview);
     return picture;
+}
+
+QImage QuestionEditorDraft::readScaled(QImageReader &reader, QSize size)
+{
+    const QImage::Format format = reader.imageFormat();
+    const bool oneBit = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+    if (!oneBit) {
+        if (!size.isEmpty())
+            reader.setScaledSize(size);
+        return reader.read();
+    }
+    QImage image = reader.read();
+    if (image.isNull() || size.isEmpty() || image.size() == size)
+        return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
+    // Scaled while still 1-bit (a fast scale keeps the colour table), then
+    // given its colours.
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_ARGB32);
 }
 
 bool QuestionEditorDraft::hasRequiredSetting() const

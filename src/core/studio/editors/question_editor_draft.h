@@ -1,5 +1,7 @@
 #pragma once
 
+class QImageReader;
+
 #include "questions/question.h"
 #include "questions/question_type.h"
 #include "studio/editors/connect_answer_list.h"
@@ -113,4 +115,9 @@ public:
     // Reads a picture's size and a preview no larger than previewBound; on
     // the calling thread. Throws AppError when it does not decode.
     static PointPicture readPicture(const QString &path);
+    // Decodes the reader's picture at `size` (the reader's own size when
+    // empty). A 1-bit picture is decoded whole and scaled afterwards: Qt's
+    // scaled decode of one drops its colour table and shows its colours as
+    // black and white.
+    static QImage readScaled(QImageReader &reader, QSize size);
 };
