@@ -135,6 +135,12 @@ TEST_F(EditorSaveTest, AFailedStoreLeavesTheOldRowAndItsFiles)
     runTask(fresh.addPicture(picture(home.path() + QStringLiteral("/picked/a.png")), QStringLiteral("a.png")));
     EXPECT_THROW(save(fresh, failingStore()), AppError);
     EXPECT_EQ(stored().size(), 1u);
+    // The picked picture, moved into the folder for the store, is back in
+    // the temporary folder for the next try, which keeps it.
+    EXPECT_EQ(filesIn(tempDir()).size(), 1);
+    const Question kept = save(fresh);
+    EXPECT_EQ(filesIn(folderOf(kept)).size(), 1);
+    EXPECT_TRUE(filesIn(tempDir()).isEmpty());
 }
 
 TEST_F(EditorSaveTest, PicturesOfCandidatesAreCopiedKeptAndDeleted)

@@ -14,11 +14,21 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 struct SavedFileCopy {
     QString source;
     QString target;
+    // The source is the editor's own copy in the temporary folder: it is
+    // moved into place rather than copied (and moved back if the save
+    // fails), so a save of large pictures costs a rename, not a second copy
+    // of every byte followed by a deletion.
+    bool own = false;
+    // Set by the worker when the move took place.
+    bool moved = false;
 };
 
 // The names of the files a question keeps in its folder.
@@ -41,10 +51,43 @@ QString saveNewName(const QString &path)
     return UuidUtil::newV4UuidString() + QuestionFiles::extensionOf(path);
 }
 
-void saveRemoveAll(const std::vector<SavedFileCopy> &copies)
+// Puts the sources back as they were before the save began: moved files go
+// back to the temporary folder (the next try needs them), copies go.
+void saveUndoAll(const std::vector<SavedFileCopy> &copies)
 {
-    for (const SavedFileCopy &copy : copies)
+    for (const SavedFileCopy &copy : copies) {
+        if (copy.moved) {
+            std::error_code error;
+            std::filesystem::rename(QFile::encodeName(copy.target).toStdString(),
+                                    QFile::encodeName(copy.source).toStdString(), error);
+            if (!error)
+                continue;
+        }
         QFile::remove(copy.target);
+    }
+}
+
+bool saveInTemp(const QString &source, const QString &temp)
+{
+    return QFileInfo(source).absolutePath() == QFileInfo(temp).absoluteFilePath();
+}
+
+// Moves the file when the save owns it and the rename works (same file
+// system), otherwise copies it. False when neither did.
+bool savePlace(SavedFileCopy &copy)
+{
+    if (copy.own) {
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(copy.source).toStdString(),
+                                QFile::encodeName(copy.target).toStdString(), error);
+        if (!error) {
+            copy.moved = true;
+            return true;
+        }
+    }
+    // QFile::copy lets the kernel copy the bytes (copy_file_range), which
+    // large pictures need.
+    return QFile::copy(copy.source, copy.target);
 }
 
 } // namespace
@@ -139,27 +182,30 @@ QCoro::Task<Question> QuestionEditorSave::save(const QuestionEditorDraft &draft,
         }
     }
 
+    for (SavedFileCopy &copy : copies)
+        copy.own = saveInTemp(copy.source, temp);
+
     // 1. Copy: off the event loop, all or none.
-    auto copyWork = [copies, folder] {
+    auto copyWork = [copies, folder]() mutable {
         QDir().mkpath(folder);
         std::vector<SavedFileCopy> made;
         try {
-            for (const SavedFileCopy &copy : copies) {
+            for (SavedFileCopy &copy : copies) {
                 if (QFileInfo(copy.source).isSymLink())
                     throw UnsafePathError(QStringLiteral("Refused: \"%1\" is a symbolic link").arg(copy.source));
-                made.push_back(copy);
-                // The target is a new name: QFile::copy lets the kernel copy
-                // the bytes (copy_file_range), which large pictures need.
+                // The target is a new name.
                 QFile::remove(copy.target);
-                if (!QFile::copy(copy.source, copy.target))
+                made.push_back(copy);
+                if (!savePlace(made.back()))
                     throw AppError(QStringLiteral("The file \"%1\" cannot be copied.").arg(copy.source));
             }
         } catch (...) {
-            saveRemoveAll(made);
+            saveUndoAll(made);
             throw;
         }
+        return made;
     };
-    co_await onWorker<void>(std::move(copyWork));
+    copies = co_await onWorker<std::vector<SavedFileCopy>>(std::move(copyWork));
 
     // 2. Store the row; on failure the copies go and the old row and its
     // files are as they were.
@@ -178,7 +224,7 @@ QCoro::Task<Question> QuestionEditorSave::save(const QuestionEditorDraft &draft,
         failure = std::current_exception();
     }
     if (failure) {
-        saveRemoveAll(copies);
+        saveUndoAll(copies);
         std::rethrow_exception(failure);
     }
 
@@ -196,7 +242,7 @@ QCoro::Task<Question> QuestionEditorSave::save(const QuestionEditorDraft &draft,
         }
     }
     for (const SavedFileCopy &copy : copies)
-        if (QFileInfo(copy.source).absolutePath() == QFileInfo(temp).absoluteFilePath())
+        if (copy.own && !copy.moved)
             QFile::remove(copy.source);
     co_return stored;
 }
