@@ -15,18 +15,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <qcorofuture.h>
-
-namespace {
-
-// One question folder to tidy and the names its files may end with.
-struct TidyJob {
-    QString folder;
-    QStringList keep;
-};
-
-} // namespace
 
 QuestionList::QuestionList(std::vector<Question> initial, QObject *parent, bool reloadNow)
     : QObject(parent), _state(std::move(initial)), _loginUser(*UserBean::guest())
@@ -39,7 +30,10 @@ void QuestionList::setLoginUser(const UserBean &user) { _loginUser = user; }
 
 void QuestionList::publish(std::vector<Question> list)
 {
-    _state = std::move(list);
+    std::vector<Question> previous = std::exchange(_state, std::move(list));
+    // Thousands of questions with their answers take tens of ms to free.
+    if (!previous.empty())
+        releaseOffLoop(std::move(previous));
     emit changed();
 }
 
@@ -80,8 +74,11 @@ QCoro::Task<> QuestionList::reload()
     self->settle(generation);
     if (failure)
         std::rethrow_exception(failure);
-    self->publish(questions);
-    co_await self->tidy(std::move(questions), started);
+    // The tidy needs the names only: copying the whole questions with
+    // their answers for it held the loop still for tens of ms.
+    std::vector<TidyNames> names = tidyNamesOf(questions);
+    self->publish(std::move(questions));
+    co_await self->tidy(std::move(names), started);
 }
 
 Completion<bool> QuestionList::afterSettled(quint64 generation)
@@ -107,7 +104,28 @@ void QuestionList::settle(quint64 generation)
     _waiting = std::move(still);
 }
 
-QCoro::Task<> QuestionList::tidy(std::vector<Question> questions, QDateTime started)
+std::vector<QuestionList::TidyNames> QuestionList::tidyNamesOf(const std::vector<Question> &questions)
+{
+    std::vector<TidyNames> names;
+    names.reserve(questions.size());
+    for (const Question &question : questions) {
+        if (!question.contentFileName || !question.questionId)
+            continue;
+        TidyNames entry;
+        entry.questionId = *question.questionId;
+        entry.keep << *question.contentFileName;
+        if (question.imageFileName)
+            entry.keep << *question.imageFileName;
+        if (question.answers)
+            for (const Answer &answer : *question.answers)
+                if (answer.imageFileName)
+                    entry.keep << *answer.imageFileName;
+        names.push_back(std::move(entry));
+    }
+    return names;
+}
+
+QCoro::Task<> QuestionList::tidy(std::vector<TidyNames> questions, QDateTime started)
 {
     if (!QuestionDirs::isInitialised())
         co_return;
@@ -119,25 +137,16 @@ QCoro::Task<> QuestionList::tidy(std::vector<Question> questions, QDateTime star
         co_return;
     // Thousands of folders are named and listed off the event loop.
     auto work = [questions = std::move(questions), userId, started] {
-        for (const Question &question : questions) {
-            if (!question.contentFileName || !question.questionId)
-                continue;
-            TidyJob job;
+        for (const TidyNames &question : questions) {
+            QString folder;
             try {
                 // Refuses an id that is no UUID or a user id that could
                 // climb: such a record names no folder of ours.
-                job.folder = QuestionDirs::questionDirPath(userId, *question.questionId);
+                folder = QuestionDirs::questionDirPath(userId, question.questionId);
             } catch (const UnsafePathError &) {
                 continue;
             }
-            job.keep << *question.contentFileName;
-            if (question.imageFileName)
-                job.keep << *question.imageFileName;
-            if (question.answers)
-                for (const Answer &answer : *question.answers)
-                    if (answer.imageFileName)
-                        job.keep << *answer.imageFileName;
-            tidyFolder(job.folder, job.keep, started);
+            tidyFolder(folder, question.keep, started);
         }
     };
     co_await onWorker<void>(std::move(work));

@@ -59,8 +59,16 @@ signals:
     void changed();
 
 private:
+    // One question folder to tidy: the question's id and the names its
+    // files may end with.
+    struct TidyNames {
+        QString questionId;
+        QStringList keep;
+    };
+    static std::vector<TidyNames> tidyNamesOf(const std::vector<Question> &questions);
+
     void publish(std::vector<Question> list);
-    QCoro::Task<> tidy(std::vector<Question> questions, QDateTime started);
+    QCoro::Task<> tidy(std::vector<TidyNames> questions, QDateTime started);
     // Completed once the reload of this generation, or a newer one, has
     // ended.
     Completion<bool> afterSettled(quint64 generation);
