@@ -144,7 +144,7 @@ TEST(AnswerPages, OrderConnectAndFillBlankAreAnsweredWithKeysAndDrags)
     EXPECT_EQ(blankState->resluts.value(QStringLiteral("b1"), QStringLiteral("missing")), QString());
     fill->nextButton()->click();
     env.choose(ExecDialogs::choseCancel);
-    EXPECT_EQ(env.shown<ExecFillBlankQuestionsPage>(), fill) << "an erased blank asks for an answer";
+    ASSERT_EQ(env.shown<ExecFillBlankQuestionsPage>(), fill) << "an erased blank asks for an answer";
     QTest::keyClicks(fill->fields()[0], QStringLiteral("France"));
     fill->nextButton()->click();
 
