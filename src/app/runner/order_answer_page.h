@@ -55,8 +55,8 @@ public:
     // The keyboard's moves; the moved card keeps the focus.
     void moveUp(int index);
     void moveDown(int index);
-    // The place a card dropped at `y` (in the list's
-    // coordinates) is reported with.
+    // The place reported for a card dropped at `y` (in the list's
+    // coordinates).
     int dropPlace(int y) const;
     QWidget *listArea() const { return _area; }
 
