@@ -7,6 +7,11 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QPointF>
+
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -148,6 +153,45 @@ void DemoQuestionBooks::fill(FolvanexServer &server, const FolvanexServer::User 
     Published feedback =
         publish(owner, QStringLiteral("Training Feedback"), "Ques", feedbackQuestions, time);
     store(server, owner, feedback, time);
+
+    // An exam of the kinds answered by ordering, linking, typing and
+    // pointing, with a town map for the pins.
+    Json steps = Json::array();
+    for (const QString &step : {QStringLiteral("Stop work"), QStringLiteral("Leave by the nearest exit"),
+                                QStringLiteral("Gather at the meeting point"), QStringLiteral("Report to the warden")})
+        steps.push_back(Json{{"id", text(newId())}, {"value", text(step)}});
+    Json tools = Json::array();
+    for (const auto &[left, right] : {std::pair{QStringLiteral("Hammer"), QStringLiteral("Nails")},
+                                      std::pair{QStringLiteral("Screwdriver"), QStringLiteral("Screws")},
+                                      std::pair{QStringLiteral("Saw"), QStringLiteral("Planks")}})
+        tools.push_back(Json{{"id", text(newId())}, {"left", text(left)}, {"right", text(right)}});
+    Json temperatures = Json::array({Json{{"id", text(newId())}, {"values", Json::array({"100"})}},
+                                     Json{{"id", text(newId())}, {"values", Json::array({"0"})}}});
+    const std::vector<std::tuple<QString, QPointF, bool, QString>> places{
+        {QStringLiteral("Station"), QPointF(0.25, 0.3), false, QStringLiteral("Where the trains stop")},
+        {QStringLiteral("Bridge"), QPointF(0.55, 0.55), true, QStringLiteral("Where the street meets the river")},
+        {QStringLiteral("Market"), QPointF(0.8, 0.75), false, QStringLiteral("Stalls on Saturdays")}};
+    Json pins = Json::array();
+    std::vector<std::pair<QString, QPointF>> spots;
+    for (const auto &[title, at, right, tips] : places) {
+        pins.push_back(Json{{"id", text(newId())}, {"x", at.x()}, {"y", at.y()}, {"title", text(title)},
+                            {"tips", text(tips)}, {"correct", right}});
+        spots.emplace_back(title, at);
+    }
+    Json map = question("Point", QStringLiteral("Tap the river crossing on the town map."), pins, 5);
+    const QString mapName = newId() + QStringLiteral(".png");
+    map["imageFileName"] = text(mapName);
+    map["originalFileName"] = "Town map.png";
+    map["imageUpdateTime"] = text(time);
+    Json skillsQuestions = Json::array(
+        {question("Order", QStringLiteral("Put the steps of the fire drill in order."), steps, 5),
+         question("Connect", QStringLiteral("Connect each tool to the job it is made for."), tools, 5),
+         question("FillBlank", QStringLiteral("Water boils at ((1)) degrees Celsius and freezes at ((2)) degrees."),
+                  temperatures, 5),
+         map});
+    Published skills = publish(owner, QStringLiteral("Workshop Skills Exam"), "Exam", skillsQuestions, time);
+    server.putBlob(FolvanexServer::storageKey(skills.id, mapName), DemoMedia::townMap(800, 600, spots));
+    store(server, owner, skills, time);
 
     int score = 10;
     for (const FolvanexServer::User &user : others) {

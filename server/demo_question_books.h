@@ -7,7 +7,9 @@ class FolvanexServer;
 // The demo organisation's published question books on the server: an exam
 // and a questionnaire that the first user published (with pictures and a
 // cover), answered by the demo users, so the studio's results have
-// something to list and to export; and an exam the second user shares with
+// something to list and to export; an exam of Order, Connect, Fill-blank
+// and Point questions (with a town map) that nobody has answered yet; and
+// an exam the second user shares with
 // the first, which appears in the first user's book list.
 namespace DemoQuestionBooks {
 

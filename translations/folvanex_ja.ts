@@ -1870,6 +1870,13 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>OrderAnswerRow</name>
+    <message>
+        <source>Drag the handle, or press Alt+Up or Alt+Down, to move the item</source>
+        <translation>ハンドルをドラッグするか、Alt+↑ または Alt+↓ を押して項目を移動します</translation>
+    </message>
+</context>
+<context>
     <name>PdfNavigationControls</name>
     <message>
         <source>Page thumbnails</source>

@@ -1,7 +1,8 @@
 // The run screens in the screen gallery: the published and preview start
-// pages, the Select, Scale, Selective (radio and drop-down) and free-text
-// answer pages on their frame, the result screen and the run's dialogs; in
-// both languages, at a narrow and a wide window.
+// pages, the Select, Scale, Selective (radio and drop-down), free-text,
+// Order, Connect and Fill-blank answer pages on their frame, the result
+// screen and the run's dialogs; in both languages, at a narrow and a wide
+// window.
 
 #include "gallery_fixture.h"
 
@@ -105,6 +106,44 @@ std::vector<Question> surveyQuestions()
     };
 }
 
+Answer galleryPair(const QString &id, const QString &left, const QString &right)
+{
+    Answer a;
+    a.id = id;
+    a.left = left;
+    a.right = right;
+    return a;
+}
+
+Answer galleryBlank(const QString &id, const QString &accepted)
+{
+    Answer a;
+    a.id = id;
+    a.values = QStringList{accepted};
+    return a;
+}
+
+// Order, Connect and Fill-blank questions of an exam.
+std::vector<Question> skillQuestions()
+{
+    Question fill = galleryQuestion("FillBlank",
+                                    sampleText("Water boils at ((1)) degrees Celsius and freezes at ((2)) degrees.",
+                                               "水は摂氏((1))度で沸騰し、((2))度で凍ります。"),
+                                    {galleryBlank("t1", QStringLiteral("100")), galleryBlank("t2", QStringLiteral("0"))});
+    return {galleryQuestion("Order", sampleText("Put the steps of the fire drill in order.", "避難訓練の手順を正しい順に並べてください。"),
+                            {galleryChoice("o1", sampleText("Stop work", "作業を止める")),
+                             galleryChoice("o2", sampleText("Leave by the nearest exit", "最寄りの出口から出る")),
+                             galleryChoice("o3", sampleText("Gather at the meeting point, where the warden counts "
+                                                            "everyone who works on the floor that day",
+                                                            "集合場所に集まり、その日のフロアの全員を責任者が数える")),
+                             galleryChoice("o4", sampleText("Report to the warden", "責任者に報告する"))}),
+            galleryQuestion("Connect", sampleText("Connect each tool to the job it is made for.", "それぞれの道具を用途と結んでください。"),
+                            {galleryPair("c1", sampleText("Hammer", "ハンマー"), sampleText("Nails", "釘")),
+                             galleryPair("c2", sampleText("Screwdriver", "ドライバー"), sampleText("Screws", "ねじ")),
+                             galleryPair("c3", sampleText("Saw", "のこぎり"), sampleText("Planks", "板"))}),
+            fill};
+}
+
 class RunnerGallery : public GalleryTest {
 protected:
     TempHome home;
@@ -122,13 +161,20 @@ protected:
     // A run of the book standing at `index` (-1: finished), its page shot.
     void shootRun(const QString &name, bool exam, int index, const std::function<void(ExecQuestionModel &)> &answer = {})
     {
+        shootBook(name, exam, [exam] { return exam ? examQuestions() : surveyQuestions(); }, index, answer);
+    }
+    // The same for a book of the questions `make` gives (in the language
+    // being shot).
+    void shootBook(const QString &name, bool exam, const std::function<std::vector<Question>()> &make, int index,
+                   const std::function<void(ExecQuestionModel &)> &answer = {})
+    {
         Gallery::inEachLanguage([&] {
             for (int width : runnerWidths) {
                 Navigator navigator;
                 Navigator *nav = &navigator;
                 StateScope scope;
-                auto model = std::make_shared<ExecQuestionModel>(
-                    galleryBook(exam, exam ? examQuestions() : surveyQuestions()), RandomPick([](int u) { return u; }));
+                auto model = std::make_shared<ExecQuestionModel>(galleryBook(exam, make()),
+                                                                 RandomPick([](int u) { return u; }));
                 model->initQuestionsNow();
                 if (answer)
                     answer(*model);
@@ -216,6 +262,33 @@ TEST_F(RunnerGallery, FreeTextPage)
         std::dynamic_pointer_cast<FreeTextQuestionExecResult>(model.resultFor(q))->text =
             sampleText("More practice with the real machines,\nand a shorter lunch break.",
                        "実機での練習をもっと増やし、\n昼休みを短くしてほしいです。");
+    });
+}
+
+TEST_F(RunnerGallery, OrderPage)
+{
+    shootBook(QStringLiteral("run-order"), true, skillQuestions, 0, [](ExecQuestionModel &model) {
+        auto order = std::dynamic_pointer_cast<OrderQuestionExecResult>(model.currentResult());
+        std::swap(order->resluts[0], order->resluts[2]);
+    });
+}
+
+TEST_F(RunnerGallery, ConnectPage)
+{
+    // Two of the three links made.
+    shootBook(QStringLiteral("run-connect"), true, skillQuestions, 1, [](ExecQuestionModel &model) {
+        const Question &q = model.questions->at(1);
+        auto links = std::dynamic_pointer_cast<ConnectQuestionExecResult>(model.resultFor(q));
+        links->pairs = {Pair{QStringLiteral("r_c3"), QStringLiteral("l_c1")}, Pair{QStringLiteral("r_c1"), QStringLiteral("l_c3")}};
+    });
+}
+
+TEST_F(RunnerGallery, FillBlankPage)
+{
+    shootBook(QStringLiteral("run-fill-blank"), true, skillQuestions, 2, [](ExecQuestionModel &model) {
+        const Question &q = model.questions->at(2);
+        std::dynamic_pointer_cast<FillBlankExecResult>(model.resultFor(q))->resluts[QStringLiteral("t1")] =
+            QStringLiteral("100");
     });
 }
 

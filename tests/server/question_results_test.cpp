@@ -147,6 +147,7 @@ TEST(QuestionResultsServer, TheDemoSeedPublishesAnsweredQuestionBooks)
             bobId = user.userId;
     }
     int annsQuestionBooks = 0, sharedWithAnn = 0;
+    QStringList skillTypes;
     for (const FolvanexServer::Item &item : server.items()) {
         if (item.metatype != 2)
             continue;
@@ -154,8 +155,23 @@ TEST(QuestionResultsServer, TheDemoSeedPublishesAnsweredQuestionBooks)
             ++annsQuestionBooks;
         else if (item.permissions.contains(annId))
             ++sharedWithAnn;
+        const Json form = Json::parse(item.metadata.toStdString());
+        if (form["title"] != "Workshop Skills Exam")
+            continue;
+        for (const Json &question : form["questions"]) {
+            skillTypes.append(QString::fromStdString(question["type"].get<std::string>()));
+            // The map of the Point question is stored with the book.
+            if (question.contains("imageFileName"))
+                EXPECT_TRUE(server
+                                .blob(FolvanexServer::storageKey(QString::fromStdString(form["id"].get<std::string>()),
+                                                                 QString::fromStdString(question["imageFileName"].get<std::string>())))
+                                .value_or(QByteArray())
+                                .startsWith("\x89PNG"));
+        }
     }
-    EXPECT_EQ(annsQuestionBooks, 2);
+    EXPECT_EQ(annsQuestionBooks, 3);
+    EXPECT_EQ(skillTypes, (QStringList{QStringLiteral("Order"), QStringLiteral("Connect"), QStringLiteral("FillBlank"),
+                                       QStringLiteral("Point")}));
     EXPECT_EQ(sharedWithAnn, 1);
 
     const QByteArray ann = server.issueCookie(annId);

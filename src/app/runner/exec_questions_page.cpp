@@ -2,7 +2,10 @@
 
 #include "app/kit/navigator.h"
 #include "app/runner/exec_answer_pages.h"
+#include "app/runner/connect_answer_page.h"
 #include "app/runner/exec_dialogs.h"
+#include "app/runner/fill_blank_answer_page.h"
+#include "app/runner/order_answer_page.h"
 #include "app/runner/run_logic.h"
 #include "app/session/state_scope.h"
 #include "base/async.h"
@@ -50,6 +53,12 @@ AbstractExecQuestionPage *ExecQuestionsPage::pageFor(RunLogic &logic, const Exec
         return new ExecSelectiveQuestionsPage(logic, model);
     case QuestionType::FreeText:
         return new ExecFreeTextQuestionsPage(logic, model);
+    case QuestionType::Order:
+        return new ExecOrderQuestionsPage(logic, model);
+    case QuestionType::Connect:
+        return new ExecConnectQuestionsPage(logic, model);
+    case QuestionType::FillBlank:
+        return new ExecFillBlankQuestionsPage(logic, model);
     default:
         return new ExecUnavailableQuestionsPage(logic, model);
     }

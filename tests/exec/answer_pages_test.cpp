@@ -1,0 +1,216 @@
+#include "exec_fixture.h"
+
+#include "app/runner/connect_answer_page.h"
+#include "app/runner/fill_blank_answer_page.h"
+#include "app/runner/order_answer_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+using namespace runner_fixture;
+
+namespace {
+
+QString orderOf(const ExecOrderQuestionsPage *page)
+{
+    QString out;
+    for (const Answer &entry : page->list().entries())
+        out += entry.id;
+    return out;
+}
+
+// Drags a card by its handle and drops it over the card at `over`, in its
+// upper or lower half.
+void drag(ExecOrderQuestionsPage *page, int from, int over, bool lowerHalf)
+{
+    QApplication::processEvents();
+    OrderAnswerRow *row = page->rows()[size_t(from)];
+    QWidget *handle = row->handle();
+    const QRect target = page->rows()[size_t(over)]->geometry();
+    const QPoint drop(target.center().x(), lowerHalf ? target.bottom() - 4 : target.top() + 4);
+    const QPoint at = handle->mapFrom(page->listArea(), drop);
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+    QTest::mouseMove(handle, at);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+}
+
+void pressOn(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QApplication::processEvents();
+    widget->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(widget, key, modifiers);
+}
+
+} // namespace
+
+TEST(AnswerPages, OrderConnectAndFillBlankAreAnsweredWithKeysAndDrags)
+{
+    ExecScreensEnv env;
+    Question order = question("Order", {choice("A", "Stop work"), answer("B"), choice("C", "Report")}, {}, false, 3);
+    Question links = question("Connect", {pairOf("1", "Hammer", "Nails"), pairOf("11", "Saw", "Planks"),
+                                          pairOf("111", "Brush", "Paint")},
+                              {}, false, 3);
+    Question more = question("Connect", {pairOf("x", "Left", "Right"), pairOf("y", "Up", "Down")});
+    Question blanks = question("FillBlank", {blank("b1", {"France"}), blank("b2", {"Italy", "italy"})}, {}, false, 2);
+    blanks.description = QStringLiteral("Paris is in ((1)), and Rome in ((2)).");
+    auto book = std::make_shared<QuestionBook>(QStringLiteral("Draft"), QStringLiteral("Exam"), 5, std::nullopt,
+                                               std::vector<Question>{order, links, more, blanks});
+    env.scope.currentQuestionBookProvider.set(book);
+    auto *start = new QuestionBookStartPage(env.context(), true);
+    env.nav->push(start);
+    env.startRun(start);
+    env.nav->activateWindow();
+
+    // Order: every card is shown, the one without a text too.
+    auto *orderPage = env.shown<ExecOrderQuestionsPage>();
+    ASSERT_TRUE(orderPage);
+    ASSERT_EQ(orderPage->rows().size(), 3u);
+    EXPECT_EQ(orderOf(orderPage), QStringLiteral("ABC"));
+    pressOn(orderPage->rows()[0], Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(orderOf(orderPage), QStringLiteral("BAC"));
+    EXPECT_TRUE(orderPage->rows()[1]->hasFocus()) << "the moved card keeps the focus";
+    pressOn(orderPage->rows()[2], Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(orderOf(orderPage), QStringLiteral("BCA"));
+    pressOn(orderPage->rows()[0], Qt::Key_Up, Qt::AltModifier); // at the top already
+    EXPECT_EQ(orderOf(orderPage), QStringLiteral("BCA"));
+    // Drags: below the last card, and above the first.
+    drag(orderPage, 0, 2, true);
+    EXPECT_EQ(orderOf(orderPage), QStringLiteral("CAB"));
+    drag(orderPage, 2, 1, false);
+    EXPECT_EQ(orderOf(orderPage), QStringLiteral("CBA"));
+    drag(orderPage, 0, 2, true);
+    drag(orderPage, 0, 1, false); // dropped where it stands
+    EXPECT_EQ(orderOf(orderPage), QStringLiteral("BAC"));
+    pressOn(orderPage->rows()[0], Qt::Key_Down, Qt::AltModifier);
+    orderPage->nextButton()->click(); // never asks
+    const ExecQuestionModelPtr run = env.scope.currentExecQuestionModel.value();
+    auto orderState = std::dynamic_pointer_cast<OrderQuestionExecResult>(run->resultFor(order));
+    ASSERT_EQ(orderState->resluts.size(), 3u) << "the entry without a text is kept";
+    EXPECT_TRUE(orderState->correct());
+
+    // Connect, by keys only: 3C, 1A, 2B.
+    auto *connectPage = env.shown<ExecConnectQuestionsPage>();
+    ASSERT_TRUE(connectPage);
+    ConnectBoard *board = connectPage->board();
+    auto tap = [](ConnectBadge *badge) { pressOn(badge, Qt::Key_Space); };
+    tap(board->leftBadges()[2]);
+    EXPECT_TRUE(board->leftBadges()[2]->picked());
+    tap(board->rightBadges()[2]);
+    tap(board->leftBadges()[0]);
+    pressOn(board->rightBadges()[0], Qt::Key_Return);
+    tap(board->rightBadges()[1]);
+    tap(board->leftBadges()[1]);
+    EXPECT_EQ(board->lines().size(), 3u);
+    EXPECT_TRUE(board->rightBadges()[0]->linked());
+    EXPECT_FALSE(board->rightBadges()[0]->picked());
+    auto connectState = std::dynamic_pointer_cast<ConnectQuestionExecResult>(run->resultFor(links));
+    EXPECT_EQ(connectState->toUserAnswer().indexes, (QList<qint64>{1, 2, 0}));
+    EXPECT_TRUE(connectState->correct());
+    // A line runs from the middle of the left badge's right edge to just
+    // inside the right badge's left edge.
+    const QRect one = board->leftBadges()[0]->geometry();
+    const QRect a = board->rightBadges()[0]->geometry();
+    EXPECT_EQ(board->lines()[1], QLine(QPoint(one.x() + 26, one.y() + 13), QPoint(a.x() + 1, a.y() + 13)));
+    // A pick left behind does not follow to the next question.
+    tap(board->leftBadges()[0]);
+    connectPage->nextButton()->click();
+    ExecConnectQuestionsPage *second = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (second = env.shown<ExecConnectQuestionsPage>()) != connectPage; }));
+    EXPECT_FALSE(second->links().selectedLeft());
+    tap(second->board()->rightBadges()[0]);
+    EXPECT_TRUE(second->links().pairs().empty()) << "one tap is a pick, not a link";
+    // With a link missing, Next asks; Skip goes on with what was made.
+    tap(second->board()->leftBadges()[1]);
+    second->nextButton()->click();
+    env.choose(ExecDialogs::choseSkip);
+
+    // Fill-blank: the fields tab in order; an erased answer is no answer.
+    auto *fill = env.shown<ExecFillBlankQuestionsPage>();
+    ASSERT_TRUE(fill);
+    ASSERT_EQ(fill->fields().size(), 2u);
+    EXPECT_FALSE(fill->findChild<QLabel *>(QStringLiteral("execDescription"))->isVisibleTo(fill));
+    fill->fields()[0]->setFocus();
+    QTest::keyClicks(fill->fields()[0], QStringLiteral("France"));
+    QTest::keyClick(fill->fields()[0], Qt::Key_Tab);
+    EXPECT_TRUE(fill->fields()[1]->hasFocus());
+    QTest::keyClicks(fill->fields()[1], QStringLiteral("Italy"));
+    fill->fields()[0]->selectAll();
+    QTest::keyClick(fill->fields()[0], Qt::Key_Backspace);
+    auto blankState = std::dynamic_pointer_cast<FillBlankExecResult>(run->resultFor(blanks));
+    EXPECT_EQ(blankState->resluts.value(QStringLiteral("b1"), QStringLiteral("missing")), QString());
+    fill->nextButton()->click();
+    env.choose(ExecDialogs::choseCancel);
+    ASSERT_EQ(env.shown<ExecFillBlankQuestionsPage>(), fill) << "an erased blank asks for an answer";
+    QTest::keyClicks(fill->fields()[0], QStringLiteral("France"));
+    fill->nextButton()->click();
+
+    auto *runPage = qobject_cast<ExecQuestionsPage *>(env.nav->currentPage());
+    ASSERT_TRUE(waitUntil([&] { return runPage->resultScreen() != nullptr; }));
+    const QuestionBookResult &record = run->getQuestionBookResult(env.userId, UserEnvironment());
+    ASSERT_EQ(record.answers.size(), 4u);
+    EXPECT_EQ(record.answers[0].indexes, (QList<qint64>{0, 1, 2}));
+    EXPECT_TRUE(record.answers[0].correct);
+    EXPECT_TRUE(record.answers[1].correct);
+    EXPECT_TRUE(record.answers[2].skip);
+    EXPECT_EQ(record.answers[3].values, (QStringList{QStringLiteral("France"), QStringLiteral("Italy")}));
+    EXPECT_TRUE(record.answers[3].correct);
+}
+
+TEST(AnswerPages, HostileQuestionsAndPauseRecordsAreShownSafely)
+{
+    ExecScreensEnv env;
+    std::vector<Answer> many;
+    for (int i = 1; i <= 12; ++i)
+        many.push_back(pairOf(QStringLiteral("p%1").arg(i), QStringLiteral("left %1").arg(i),
+                              QStringLiteral("right %1").arg(i)));
+    Question links = question("Connect", many);
+    Question blanks = question("FillBlank", {blank("b1", {"x"})});
+    blanks.description = QStringLiteral("((0)) ((-1))\n((99999999999))\n((1)) and (((1)))\n((1))");
+    const std::vector<Question> questions{links, blanks};
+    PublishedQuestionBookPtr book = env.publish(questions, {});
+
+    // A kept run whose links name keys of no item, sides swapped, and one
+    // left item twice.
+    ExecQuestionModel paused(book, identity());
+    paused.initQuestionsNow();
+    auto kept = std::dynamic_pointer_cast<ConnectQuestionExecResult>(paused.resultFor(links));
+    kept->pairs = {Pair{QStringLiteral("r_p2"), QStringLiteral("l_p1")}, Pair{QStringLiteral("r_zz"), QStringLiteral("l_p3")},
+                   Pair{QStringLiteral("l_p4"), QStringLiteral("r_p4")}, Pair{QStringLiteral("r_p12"), QStringLiteral("l_p1")},
+                   Pair{QStringLiteral("r_p5"), QStringLiteral("l_nobody")}};
+    SPUtil *sp = runTask(SPUtil::getInstance());
+    ASSERT_TRUE(runTask(sp->setObject(env.bookId, paused.pauseRecord().toJson())));
+    QuestionBookStartPage *start = env.openStart(book);
+    ASSERT_TRUE(waitUntil([&] { return start->resumeBox() != nullptr; }));
+    env.startRun(start);
+
+    auto *connectPage = env.shown<ExecConnectQuestionsPage>();
+    ASSERT_TRUE(connectPage);
+    ASSERT_EQ(connectPage->links().pairs().size(), 1u);
+    EXPECT_EQ(connectPage->links().pairs()[0], (Pair{QStringLiteral("r_p12"), QStringLiteral("l_p1")}));
+    const ExecQuestionModelPtr run = env.scope.currentExecQuestionModel.value();
+    auto state = std::dynamic_pointer_cast<ConnectQuestionExecResult>(run->resultFor(links));
+    EXPECT_EQ(state->pairs.size(), 1u) << "what the board cannot show is not kept either";
+    ASSERT_EQ(connectPage->board()->rightBadges().size(), 12u);
+    EXPECT_EQ(connectPage->board()->rightBadges()[10]->text(), QStringLiteral("K"));
+    EXPECT_EQ(connectPage->rightLegend()[11]->text(), QStringLiteral("L"));
+    EXPECT_EQ(connectPage->board()->lines().size(), 1u);
+    EXPECT_FALSE(connectPage->grab().isNull());
+    connectPage->skipButton()->click();
+    env.choose(ExecDialogs::choseSkip);
+
+    // Markers of no answer, a marker in parentheses and a repeat read as
+    // text; the one field is the first ((1)).
+    auto *fill = env.shown<ExecFillBlankQuestionsPage>();
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->fields().size(), 1u);
+    QStringList texts;
+    for (QLabel *label : fill->findChildren<QLabel *>(QStringLiteral("fillBlankText")))
+        texts.append(label->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("((0)) ((-1))"), QStringLiteral("((99999999999))"), QString(),
+                                  QStringLiteral("and (((1)))"), QStringLiteral("((1))")}));
+    EXPECT_FALSE(fill->grab().isNull());
+}
