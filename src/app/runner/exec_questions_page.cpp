@@ -3,6 +3,8 @@
 #include "app/kit/navigator.h"
 #include "app/runner/exec_answer_pages.h"
 #include "app/runner/exec_dialogs.h"
+#include "app/runner/point_answer_page.h"
+#include "app/runner/sel_pic_answer_page.h"
 #include "app/runner/run_logic.h"
 #include "app/session/state_scope.h"
 #include "base/async.h"
@@ -50,6 +52,10 @@ AbstractExecQuestionPage *ExecQuestionsPage::pageFor(RunLogic &logic, const Exec
         return new ExecSelectiveQuestionsPage(logic, model);
     case QuestionType::FreeText:
         return new ExecFreeTextQuestionsPage(logic, model);
+    case QuestionType::SelPic:
+        return new ExecSelPicQuestionsPage(logic, model);
+    case QuestionType::Point:
+        return new ExecPointQuestionsPage(logic, model);
     default:
         return new ExecUnavailableQuestionsPage(logic, model);
     }
