@@ -35,7 +35,26 @@ TEST(SelPicGrid, ColumnsWidthAndHeightFollowTheWindow)
         EXPECT_EQ(SelPicGrid::tileWidthFor(window), tile) << window;
 }
 
-TEST(SelPicGrid, TilesFlowInRowsOfFourToThree)
+TEST(SelPicGrid, TheNarrowestWindowsTakeASmallerTileRatherThanScrollSideways)
+{
+    struct Case {
+        int w, room, tile, columns;
+    };
+    const Case cases[] = {
+        {850, 798, 366, 2}, // room enough: the window's own tile width
+        {414, 362, 268, 1}, // 366 would not fit the column
+        {414, 366, 366, 1}, // just fits
+        {300, 250, 210, 1}, // not even 268
+        {200, 100, 210, 1}, // nothing smaller than 210
+    };
+    for (const Case &c : cases) {
+        const SelPicGrid grid = SelPicGrid::fitting(c.w, 700, c.room);
+        EXPECT_EQ(grid.tileWidth(), c.tile) << c.w << " " << c.room;
+        EXPECT_EQ(grid.columns(), c.columns) << c.w << " " << c.room;
+    }
+}
+
+TEST(SelPicGrid, FourToThreeTilesFlowInRows)
 {
     const SelPicGrid grid(850, 300, 366);
     EXPECT_EQ(grid.tileHeight(), 274);

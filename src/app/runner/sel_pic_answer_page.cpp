@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -199,8 +200,10 @@ ExecSelPicQuestionsPage::~ExecSelPicQuestionsPage() = default;
 
 SelPicGrid ExecSelPicQuestionsPage::grid() const
 {
-    const int w = width();
-    return SelPicGrid(w, height(), SelPicGrid::tileWidthFor(w));
+    // The frame's column: its margins of 20 and the scroll bar, which the
+    // grid's minimum height always brings.
+    const int room = width() - 2 * 20 - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return SelPicGrid::fitting(width(), height(), room);
 }
 
 void ExecSelPicQuestionsPage::resizeEvent(QResizeEvent *event)

@@ -17,6 +17,15 @@ SelPicGrid::SelPicGrid(int windowWidth, int windowHeight, int tileWidth) : _tile
     _minHeight = std::max(0, windowHeight - 80 - 16);
 }
 
+SelPicGrid SelPicGrid::fitting(int windowWidth, int windowHeight, int room)
+{
+    int tile = tileWidthFor(windowWidth);
+    for (int smaller : {268, 210})
+        if (tile > smaller && SelPicGrid(windowWidth, windowHeight, tile).width() > room)
+            tile = smaller;
+    return SelPicGrid(windowWidth, windowHeight, tile);
+}
+
 int SelPicGrid::captionHeight() const { return int(std::lround(_tile * 45.0 / 326.0)); }
 
 QRect SelPicGrid::tile(int index) const

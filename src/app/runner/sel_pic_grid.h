@@ -18,6 +18,12 @@ public:
 
     SelPicGrid(int windowWidth, int windowHeight, int tileWidth);
 
+    // The grid of the window's tile width, or of the next smaller one (268,
+    // then 210) while its one column would be wider than the `room` the
+    // page's column has: the narrowest windows of a width step would
+    // otherwise scroll sideways.
+    static SelPicGrid fitting(int windowWidth, int windowHeight, int room);
+
     // floor((W - 24) / (T + 24)); a window too narrow for that still gets
     // one column rather than none.
     int columns() const { return _columns; }
