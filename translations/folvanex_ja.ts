@@ -1918,6 +1918,13 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>PointPin</name>
+    <message>
+        <source>Selected</source>
+        <translation>選択済み</translation>
+    </message>
+</context>
+<context>
     <name>ProfileDialog</name>
     <message>
         <source>Cancel</source>
@@ -2905,6 +2912,13 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>SelPicTile</name>
+    <message>
+        <source>Selected</source>
+        <translation>選択済み</translation>
     </message>
 </context>
 <context>

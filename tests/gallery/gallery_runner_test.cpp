@@ -1,14 +1,17 @@
 // The run screens in the screen gallery: the published and preview start
-// pages, the Select, Scale, Selective (radio and drop-down), free-text,
-// Order, Connect and Fill-blank answer pages on their frame, the result
-// screen and the run's dialogs; in both languages, at a narrow and a wide
-// window.
+// pages, the Select, Scale, Selective (radio and drop-down), picture-select,
+// Point, free-text, Order, Connect and Fill-blank answer pages on their
+// frame, the result screen and the run's dialogs; in both languages, at a
+// narrow and a wide window.
 
 #include "gallery_fixture.h"
+#include "questions_gallery_fixture.h"
 
 #include "app/runner/abstract_exec_question_page.h"
 #include "app/runner/exec_dialogs.h"
 #include "app/runner/exec_questions_page.h"
+#include "app/runner/point_answer_page.h"
+#include "app/runner/sel_pic_answer_page.h"
 #include "app/runner/question_book_start_page.h"
 #include "app/runner/run_logic.h"
 #include "app/runner/start_logic.h"
@@ -19,6 +22,8 @@
 #include "support/run_task.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QPainter>
 #include <QSlider>
 
 namespace {
@@ -311,6 +316,159 @@ TEST_F(RunnerGallery, Dialogs)
     };
     for (const auto &[name, make] : dialogs)
         shootHost(QString::fromLatin1(name), [make](Navigator *nav) { nav->openDialog(make()); });
+}
+
+// The picture pages need their pictures in the book's folder: a home with
+// the question folder tree and a signed-in account.
+class RunnerPictureGallery : public QuestionsGallery {
+protected:
+    // A drawn picture standing in for a photo: a tinted background with a
+    // few shapes, so that tiles and the plan can be told apart.
+    static void drawPicture(const QString &path, QSize size, QColor tint, int seed)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient sky(0, 0, 0, size.height());
+        sky.setColorAt(0, tint.lighter(160));
+        sky.setColorAt(1, tint);
+        painter.fillRect(image.rect(), sky);
+        painter.setPen(Qt::NoPen);
+        for (int i = 0; i < 5; ++i) {
+            painter.setBrush(QColor::fromHsv((seed * 67 + i * 41) % 360, 120, 230, 200));
+            const int r = size.height() / (4 + i);
+            painter.drawEllipse(QPoint((seed * 97 + i * size.width() / 4) % size.width(), size.height() / 2 + (i % 2 ? r : -r)),
+                                r, r);
+        }
+        painter.end();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        image.save(path);
+    }
+
+    // A floor plan: rooms as rectangles with a corridor.
+    static void drawPlan(const QString &path, QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(0xF7, 0xF3, 0xEA));
+        QPainter painter(&image);
+        painter.setPen(QPen(QColor(0x44, 0x44, 0x44), 4));
+        const int w = size.width(), h = size.height();
+        painter.drawRect(8, 8, w - 16, h - 16);
+        painter.drawLine(w / 3, 8, w / 3, h * 2 / 5);
+        painter.drawLine(w * 2 / 3, 8, w * 2 / 3, h * 2 / 5);
+        painter.drawLine(8, h * 2 / 5, w - 8, h * 2 / 5);
+        painter.drawLine(8, h * 3 / 5, w - 8, h * 3 / 5);
+        painter.drawLine(w / 2, h * 3 / 5, w / 2, h - 8);
+        painter.fillRect(QRect(w - 60, h * 2 / 5 + 6, 40, h / 5 - 12), QColor(0xE5, 0x45, 0x3B));
+        painter.end();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        image.save(path);
+    }
+
+    // The two picture questions of an exam, their files written.
+    std::vector<Question> pictureQuestions(const PublishedQuestionBookPtr &book)
+    {
+        std::vector<Answer> tiles;
+        const std::pair<QString, QString> captions[] = {
+            {sampleText("Safety glasses", "保護メガネ"), QStringLiteral("glasses.jpg")},
+            {sampleText("Sandals", "サンダル"), QStringLiteral("sandals.jpg")},
+            {sampleText("Steel-toed boots for the loading bay and the press shop", "荷さばき場とプレス工場用の安全靴"),
+             QStringLiteral("boots.jpg")},
+            {sampleText("Missing picture", "画像なし"), QStringLiteral("gone.jpg")},
+        };
+        for (int i = 0; i < 4; ++i) {
+            Answer a = galleryChoice(QStringLiteral("t%1").arg(i), captions[i].first, i != 1);
+            a.imageFileName = captions[i].second;
+            tiles.push_back(a);
+        }
+        Question selPic = galleryQuestion("SelPic", sampleText("Which of these protect you in the workshop?",
+                                                               "作業場で身を守るものはどれですか？"),
+                                          tiles);
+        std::vector<Answer> pins;
+        const std::tuple<double, double, QString> places[] = {
+            {0.17, 0.2, sampleText("Office", "事務所")},
+            {0.83, 0.5, sampleText("Fire extinguisher", "消火器")},
+            {0.5, 0.2, sampleText("Tool store", "工具庫")},
+            {0.98, 0.97, sampleText("Emergency exit", "非常口")},
+        };
+        for (int i = 0; i < 4; ++i) {
+            Answer a;
+            a.id = QStringLiteral("p%1").arg(i);
+            a.x = std::get<0>(places[i]);
+            a.y = std::get<1>(places[i]);
+            a.title = std::get<2>(places[i]);
+            a.correct = i == 1 || i == 3;
+            pins.push_back(a);
+        }
+        Question point = galleryQuestion("Point", sampleText("Where are the fire extinguisher and the emergency exit?",
+                                                             "消火器と非常口はどこですか？"),
+                                         pins);
+        point.imageFileName = QStringLiteral("plan.png");
+        const QString base = book->baseDirPath();
+        const QColor tints[] = {QColor(0x2E, 0x6B, 0x8F), QColor(0x9B, 0x5D, 0x2E), QColor(0x3F, 0x6E, 0x3A)};
+        for (int i = 0; i < 3; ++i)
+            drawPicture(base + QLatin1Char('/') + *selPic.questionId + QLatin1Char('/') + captions[i].second,
+                        QSize(1600, 1200), tints[i], i + 1);
+        drawPlan(base + QLatin1Char('/') + *point.questionId + QStringLiteral("/plan.png"), QSize(720, 480));
+        return {selPic, point};
+    }
+
+    // The exam standing at its picture question `index`, with the picks
+    // given, shot once its pictures are drawn.
+    void shootPictures(const QString &name, int index, const std::function<void(ExecQuestionModel &)> &answer)
+    {
+        Gallery::inEachLanguage([&] {
+            for (int width : runnerWidths) {
+                Navigator navigator;
+                StateScope scope;
+                auto book = std::make_shared<PublishedQuestionBook>();
+                book->id = QStringLiteral("0b0b0b0b-1111-4222-8333-444455556666");
+                book->type = QStringLiteral("Exam");
+                book->setTitle(sampleText("Workshop safety check", "作業場の安全確認"));
+                const std::vector<Question> questions = pictureQuestions(book);
+                for (const Question &q : questions)
+                    book->scores.insert(*q.questionId, 10);
+                book->setQuestionRecords(questions);
+                auto model = std::make_shared<ExecQuestionModel>(book, RandomPick([](int u) { return u; }));
+                model->initQuestionsNow();
+                model->currentIndex = index;
+                answer(*model);
+                scope.currentExecQuestionModel.set(model);
+                RunnerContext context;
+                context.scope = &scope;
+                context.navigator = &navigator;
+                context.pauses = std::make_shared<ResultDataHandler>();
+                ExecQuestionsPage page(context);
+                page.resize(width, runnerHeight);
+                page.show();
+                // The pictures are decoded off the event loop; the shot waits
+                // for them.
+                auto ready = [&] {
+                    if (auto *tiles = qobject_cast<ExecSelPicQuestionsPage *>(page.answerPage()))
+                        return tiles->picturesReady();
+                    if (auto *pins = qobject_cast<ExecPointQuestionsPage *>(page.answerPage()))
+                        return pins->pictureView()->pictureReady();
+                    return false;
+                };
+                EXPECT_TRUE(waitUntil(ready, 10000)) << name.toStdString();
+                Gallery::shoot(page, name, width, runnerHeight);
+            }
+        });
+    }
+};
+
+TEST_F(RunnerPictureGallery, SelPicPage)
+{
+    shootPictures(QStringLiteral("run-sel-pic"), 0, [](ExecQuestionModel &model) {
+        std::dynamic_pointer_cast<SelectionResult>(model.currentResult())->resluts[QStringLiteral("t0")] = true;
+    });
+}
+
+TEST_F(RunnerPictureGallery, PointPage)
+{
+    shootPictures(QStringLiteral("run-point"), 1, [](ExecQuestionModel &model) {
+        std::dynamic_pointer_cast<SelectionResult>(model.currentResult())->resluts[QStringLiteral("p1")] = true;
+    });
 }
 
 } // namespace

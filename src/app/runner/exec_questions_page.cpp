@@ -6,6 +6,8 @@
 #include "app/runner/exec_dialogs.h"
 #include "app/runner/fill_blank_answer_page.h"
 #include "app/runner/order_answer_page.h"
+#include "app/runner/point_answer_page.h"
+#include "app/runner/sel_pic_answer_page.h"
 #include "app/runner/run_logic.h"
 #include "app/session/state_scope.h"
 #include "base/async.h"
@@ -59,6 +61,10 @@ AbstractExecQuestionPage *ExecQuestionsPage::pageFor(RunLogic &logic, const Exec
         return new ExecConnectQuestionsPage(logic, model);
     case QuestionType::FillBlank:
         return new ExecFillBlankQuestionsPage(logic, model);
+    case QuestionType::SelPic:
+        return new ExecSelPicQuestionsPage(logic, model);
+    case QuestionType::Point:
+        return new ExecPointQuestionsPage(logic, model);
     default:
         return new ExecUnavailableQuestionsPage(logic, model);
     }
