@@ -9,6 +9,7 @@
 #include "app/booklist/book_page.h"
 #include "app/sections/items/item_page.h"
 #include "app/sections/section_page.h"
+#include "app/shell/aggregation_wiring.h"
 #include "app/shell/feature_pages_wiring.h"
 #include "app/shell/map_view_wiring.h"
 #include "app/shell/question_book_wiring.h"
@@ -80,7 +81,7 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     _backdrop->setStyleSheet(QStringLiteral("#drawerBackdrop { background: rgba(0, 0, 0, 90); }"));
     _backdrop->installEventFilter(this);
     _backdrop->hide();
-    _menu = new BurgerMenu(model, this);
+    _menu = new BurgerMenu(model, installAggregationTool(), this);
     _menu->hide();
     connect(_menu, &BurgerMenu::closeRequested, this, &MainPage::closeDrawer);
     connect(_menu, &BurgerMenu::dialogRequested, this, &MainPage::showMenuDialog);

@@ -1,0 +1,18 @@
+#include "app/shell/aggregation_wiring.h"
+
+#include "app/session/global_config.h"
+#include "app/session/server_addresses.h"
+#include "base/app_info.h"
+
+AggregationToolPorts installAggregationTool()
+{
+    AggregationToolPorts ports;
+    // The tool's Windows installer, on the product's web site.
+    ports.installerUrl = ServerAddresses::current().webSite + QStringLiteral("downloads/content-aggregation-tool");
+    ports.programVersion = [] {
+        if (GlobalConfig::exists())
+            return GlobalConfig::getInitilazedInstance().appInfo.packageInfo().version;
+        return AppInfo::builtVersion();
+    };
+    return ports;
+}
