@@ -67,7 +67,7 @@ AggregationToolLogsDialog::AggregationToolLogsDialog(std::shared_ptr<Aggregation
     _close->setStyleSheet(QStringLiteral("font-size: 18px; color: #0078FF; padding: 6px;"));
     TitleBarLook look;
     look.barStyle = QStringLiteral("background: white;");
-    column->addWidget(dialogTitleBar(_close, nullptr, nullptr, look));
+    column->addWidget(dialogTitleBar(_close, new QLabel, nullptr, look));
 
     auto *filter = new QWidget;
     filter->setFixedHeight(68);

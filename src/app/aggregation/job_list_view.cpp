@@ -15,7 +15,6 @@ constexpr int side = 16;
 constexpr int button = 28;
 constexpr int intervalWidth = 150;
 
-QString jobListText(const char *text) { return QCoreApplication::translate("JobListView", text); }
 
 void drawIcon(QPainter &p, const QRect &rect, const QString &resource, const QColor &colour = QColor(0x55, 0x55, 0x55))
 {
@@ -197,7 +196,7 @@ void JobListView::paintHeader(QPainter &p, const Row &row, const QRect &rect)
     const QRect interval = partIn(rect, Part::Interval, true);
     QFont label;
     label.setPixelSize(15);
-    const QString schedule = jobListText("Polling schedule");
+    const QString schedule = QCoreApplication::translate("JobListView", "Polling schedule");
     const int labelWidth = QFontMetrics(label).horizontalAdvance(schedule);
     const QRect labelRect(interval.left() - 12 - labelWidth, rect.top(), labelWidth, rect.height());
     QFont name;

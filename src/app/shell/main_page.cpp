@@ -9,7 +9,6 @@
 #include "app/booklist/book_page.h"
 #include "app/sections/items/item_page.h"
 #include "app/sections/section_page.h"
-#include "app/shell/aggregation_wiring.h"
 #include "app/shell/feature_pages_wiring.h"
 #include "app/shell/map_view_wiring.h"
 #include "app/shell/question_book_wiring.h"
@@ -28,6 +27,8 @@
 #include "app/session/global_model.h"
 #include "app/shell/login_resume_check.h"
 #include "app/shell/burger_menu.h"
+#include "app/session/server_addresses.h"
+#include "base/app_info.h"
 #include "app/shell/placeholder_page.h"
 #include "app/account/about_info_dialog.h"
 #include "app/account/feedback_dialog.h"
@@ -55,6 +56,22 @@
 
 namespace {
 const QString bookList = QStringLiteral("Folvane");
+
+// The content aggregation tool's ports for the menu: the tool's client on its
+// usual port, the installer on the product's web site and the program's own
+// version; the rest keep their defaults (the browser, the signed-in user, the
+// writable books read off the loop, the system folder chooser).
+AggregationToolPorts installAggregationTool()
+{
+    AggregationToolPorts ports;
+    ports.installerUrl = ServerAddresses::current().webSite + QStringLiteral("downloads/content-aggregation-tool");
+    ports.programVersion = [] {
+        if (GlobalConfig::exists())
+            return GlobalConfig::getInitilazedInstance().appInfo.packageInfo().version;
+        return AppInfo::builtVersion();
+    };
+    return ports;
+}
 
 } // namespace
 
