@@ -42,7 +42,6 @@ AggregationToolNotice::AggregationToolNotice(Kind kind, AggregationToolPorts por
     column->addStretch(1);
     body()->addWidget(content);
     _ok = addAction(QStringLiteral("OK")); // not translated: the same in every language
-    _ok->setDefault(true);
     connect(_ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     const QUrl installer(ports.installerUrl);
     connect(_link, &QPushButton::clicked, this, [open = ports.openUrl, installer] {

@@ -197,8 +197,12 @@ void JobListView::paintHeader(QPainter &p, const Row &row, const QRect &rect)
     QFont label;
     label.setPixelSize(15);
     const QString schedule = QCoreApplication::translate("JobListView", "Polling schedule");
-    const int labelWidth = QFontMetrics(label).horizontalAdvance(schedule);
-    const QRect labelRect(interval.left() - 12 - labelWidth, rect.top(), labelWidth, rect.height());
+    // On a narrow window the book's name keeps its room and the label goes.
+    const int nameLeftEdge = rect.left() + side + 52 + 12;
+    int labelWidth = QFontMetrics(label).horizontalAdvance(schedule);
+    if (interval.left() - 12 - labelWidth - 16 - nameLeftEdge < 160)
+        labelWidth = 0;
+    const QRect labelRect(interval.left() - (labelWidth ? 12 + labelWidth : 0), rect.top(), labelWidth, rect.height());
     QFont name;
     name.setPixelSize(17);
     name.setWeight(QFont::DemiBold);
@@ -210,7 +214,7 @@ void JobListView::paintHeader(QPainter &p, const Row &row, const QRect &rect)
                QFontMetrics(name).elidedText(_model->bookName(job.targetBookUUID), Qt::ElideRight, nameWidth));
     p.setFont(label);
     p.setPen(QColor(0x66, 0x66, 0x66));
-    if (labelRect.left() > nameLeft)
+    if (labelWidth > 0)
         p.drawText(labelRect, Qt::AlignVCenter | Qt::AlignRight, schedule);
 
     p.setPen(QPen(QColor(0xCF, 0xD8, 0xE1), 1));
