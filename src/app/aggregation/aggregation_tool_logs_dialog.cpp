@@ -5,12 +5,14 @@
 #include "base/async.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,25 +30,70 @@ const Column columns[] = {{QT_TRANSLATE_NOOP("AggregationToolLogsDialog", "Time"
                           {QT_TRANSLATE_NOOP("AggregationToolLogsDialog", "Book"), 100},
                           {QT_TRANSLATE_NOOP("AggregationToolLogsDialog", "Section"), 100}};
 
-QLabel *cell(const QString &text, int width, bool header)
-{
-    auto *label = new QLabel;
-    // Texts of the tool: shown as they are, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setFixedWidth(width);
-    label->setStyleSheet(header ? QStringLiteral("font-size: 14px; font-weight: 600;")
-                                : QStringLiteral("font-size: 14px;"));
-    label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, width - 8));
-    label->setToolTip(text);
-    return label;
-}
-
 QString formatTime(const QDateTime &time)
 {
     const QLocale locale;
     return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ')
            + locale.toString(time.time(), QLocale::ShortFormat);
 }
+
+
+// The log table, painted: a page is ten lines, made anew with every read.
+class LogTable : public QWidget {
+public:
+    QList<QStringList> rows;
+    QStringList titles;
+    QString empty;
+
+    explicit LogTable(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setAutoFillBackground(true);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        setPalette(palette);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QFont f = font();
+        f.setPixelSize(14);
+        if (rows.isEmpty()) {
+            QFont big = font();
+            big.setPixelSize(22);
+            p.setFont(big);
+            p.setPen(QColor(0x8E, 0x8E, 0x93));
+            p.drawText(rect(), Qt::AlignCenter, empty);
+            return;
+        }
+        const int left = 24;
+        QRect header(16, 0, width() - 32, 28);
+        p.fillRect(header, QColor(244, 244, 244));
+        QFont bold = f;
+        bold.setWeight(QFont::DemiBold);
+        p.setPen(QColor(0x22, 0x22, 0x22));
+        auto drawCells = [&](const QStringList &cells, int top, int height, const QFont &font) {
+            p.setFont(font);
+            const QFontMetrics metrics(font);
+            int x = left;
+            for (int i = 0; i < cells.size() && i < 5; ++i) {
+                const int w = columns[i].width;
+                // Texts of the tool: drawn as they are, never as markup.
+                p.drawText(QRect(x, top, w - 8, height), Qt::AlignVCenter | Qt::TextSingleLine,
+                           metrics.elidedText(cells[i], Qt::ElideRight, w - 8));
+                x += w;
+            }
+        };
+        drawCells(titles, 0, 28, bold);
+        int top = 28;
+        for (const QStringList &row : rows) {
+            drawCells(row, top, 32, f);
+            p.fillRect(QRect(16, top + 31, width() - 32, 1), QColor(0xEE, 0xEE, 0xEE));
+            top += 32;
+        }
+    }
+};
 
 } // namespace
 
@@ -96,16 +143,18 @@ AggregationToolLogsDialog::AggregationToolLogsDialog(std::shared_ptr<Aggregation
     filterRow->addStretch(1);
     column->addWidget(filter);
 
-    _table = new QWidget;
-    _table->setStyleSheet(QStringLiteral("background: white;"));
-    _tableLayout = new QVBoxLayout(_table);
-    _tableLayout->setContentsMargins(16, 0, 16, 0);
-    _tableLayout->setSpacing(0);
+    auto *table = new LogTable;
+    for (const Column &c : columns)
+        table->titles << QCoreApplication::translate("AggregationToolLogsDialog", c.title);
+    table->empty = tr("No logs");
+    _table = table;
     column->addWidget(_table, 1);
 
     _paging = new QWidget;
     _paging->setFixedHeight(78);
-    _paging->setStyleSheet(QStringLiteral("background: white;"));
+    _paging->setStyleSheet(QStringLiteral("QWidget { background: white; } QPushButton { border: none; color: black; } "
+                                          "QPushButton[current=\"true\"] { background: #0078FF; color: white; "
+                                          "border-radius: 4px; }"));
     _pagingLayout = new QHBoxLayout(_paging);
     _pagingLayout->setContentsMargins(16, 0, 16, 0);
     _pagingLayout->setSpacing(6);
@@ -138,50 +187,14 @@ void AggregationToolLogsDialog::redraw()
     for (QCheckBox *box : std::as_const(_filters))
         box->setChecked(_model->query().operationType.contains(box->property("operation").toString()));
 
-    while (QLayoutItem *item = _tableLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
     _rows.clear();
-    const SyncLogResponse &page = _model->page();
-    if (page.logs.empty()) {
-        auto *empty = new QLabel(tr("No logs"));
-        empty->setObjectName(QStringLiteral("noLogs"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(QStringLiteral("font-size: 22px; color: #8E8E93;"));
-        _tableLayout->addWidget(empty, 1);
-    } else {
-        auto *header = new QWidget;
-        header->setFixedHeight(28);
-        header->setStyleSheet(QStringLiteral("background: #F4F4F4;"));
-        auto *headerRow = new QHBoxLayout(header);
-        headerRow->setContentsMargins(8, 0, 8, 0);
-        headerRow->setSpacing(0);
-        for (const Column &c : columns)
-            headerRow->addWidget(cell(QCoreApplication::translate("AggregationToolLogsDialog", c.title), c.width, true));
-        headerRow->addStretch(1);
-        _tableLayout->addWidget(header);
-        for (const SyncLog &line : page.logs) {
-            const QString book = _names ? _names->bookName(line.targetBookID) : line.targetBookID;
-            const QString section =
-                _names ? _names->sectionName(line.targetBookID, line.targetSectionID) : line.targetSectionID;
-            const QStringList cells{formatTime(line.time), getLogOperation(line.operation), line.sourceFileName, book,
-                                    section};
-            _rows.append(cells);
-            auto *row = new QWidget;
-            row->setFixedHeight(32);
-            row->setStyleSheet(QStringLiteral("border-bottom: 1px solid #EEEEEE;"));
-            auto *rowLayout = new QHBoxLayout(row);
-            rowLayout->setContentsMargins(8, 0, 8, 0);
-            rowLayout->setSpacing(0);
-            for (int i = 0; i < 5; ++i)
-                rowLayout->addWidget(cell(cells[i], columns[i].width, false));
-            rowLayout->addStretch(1);
-            _tableLayout->addWidget(row);
-        }
-        _tableLayout->addStretch(1);
+    for (const SyncLog &line : _model->page().logs) {
+        const QString book = _names ? _names->bookName(line.targetBookID) : line.targetBookID;
+        const QString section = _names ? _names->sectionName(line.targetBookID, line.targetSectionID) : line.targetSectionID;
+        _rows.append(QStringList{formatTime(line.time), getLogOperation(line.operation), line.sourceFileName, book, section});
     }
+    static_cast<LogTable *>(_table)->rows = _rows;
+    _table->update();
 
     while (QLayoutItem *item = _pagingLayout->takeAt(0)) {
         if (QWidget *w = item->widget())
@@ -219,9 +232,7 @@ void AggregationToolLogsDialog::redraw()
         b->setFixedSize(n >= 100 ? 36 : 28, 28);
         b->setCursor(Qt::PointingHandCursor);
         b->setProperty("page", n);
-        const bool isCurrent = n == current + 1;
-        b->setStyleSheet(isCurrent ? QStringLiteral("background: #0078FF; color: white; border: none; border-radius: 4px;")
-                                   : QStringLiteral("background: white; color: black; border: none;"));
+        b->setProperty("current", n == current + 1);
         connect(b, &QPushButton::clicked, this, [this, n] { fireAndForget(_model->goTo(n)); });
         _numbers.append(b);
         _pagingLayout->addWidget(b);
@@ -239,10 +250,7 @@ QStringList AggregationToolLogsDialog::shownPageNumbers() const
     return out;
 }
 
-bool AggregationToolLogsDialog::emptyShown() const
-{
-    return _table->findChild<QLabel *>(QStringLiteral("noLogs")) != nullptr && _rows.isEmpty();
-}
+bool AggregationToolLogsDialog::emptyShown() const { return _rows.isEmpty(); }
 
 QPushButton *AggregationToolLogsDialog::pageButton(qint64 n) const
 {

@@ -51,7 +51,6 @@ private:
     QPushButton *_close = nullptr;
     QList<QCheckBox *> _filters;
     QWidget *_table = nullptr;
-    QVBoxLayout *_tableLayout = nullptr;
     QWidget *_paging = nullptr;
     QHBoxLayout *_pagingLayout = nullptr;
     QPushButton *_previous = nullptr;
