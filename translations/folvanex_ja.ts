@@ -90,6 +90,250 @@
     </message>
 </context>
 <context>
+    <name>AggregationSettingsModel</name>
+    <message>
+        <source>Choose one of your own editable books.</source>
+        <translation>編集できるご自分のブックを選んでください。</translation>
+    </message>
+    <message>
+        <source>This job&apos;s book is not one of your editable books, so it was not run.</source>
+        <translation>このコンテンツ収集の取り込み先は編集できるブックではないため、実行しませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>AggregationSettingsPage</name>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Folvane X Content Aggregation Tool</source>
+        <translation>Folvane X コンテンツ収集ツール</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>追加</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>再読み込み</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>ログ</translation>
+    </message>
+    <message>
+        <source>Click right top &quot;+&quot; button to add an aggregation configuration</source>
+        <translation>右上の「＋」ボタンをタップしてコンテンツ収集を追加できます</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the selected item?</source>
+        <translation>選択したアイテムを削除してもよろしいですか？</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>AggregationToolConfigDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Target Book</source>
+        <translation>取り込み先のブック</translation>
+    </message>
+</context>
+<context>
+    <name>AggregationToolEntry</name>
+    <message>
+        <source>Content Aggregation Tool</source>
+        <translation>コンテンツ収集ツール</translation>
+    </message>
+    <message>
+        <source>Get Folvane X Content Aggregation Tool</source>
+        <translation>Folvane X コンテンツ収集ツールを入手</translation>
+    </message>
+</context>
+<context>
+    <name>AggregationToolEntryDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Edit folder</source>
+        <translation>フォルダの編集</translation>
+    </message>
+    <message>
+        <source>Add folder</source>
+        <translation>フォルダを追加</translation>
+    </message>
+    <message>
+        <source>Source Folder</source>
+        <translation>フォルダ</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>選択</translation>
+    </message>
+    <message>
+        <source>Target Section</source>
+        <translation>セクション</translation>
+    </message>
+    <message>
+        <source>Not Specified</source>
+        <translation>指定しない</translation>
+    </message>
+    <message>
+        <source>Include subfolders</source>
+        <translation>サブディレクトリ</translation>
+    </message>
+    <message>
+        <source>Allow deletion</source>
+        <translation>削除ファイルをブックに反映</translation>
+    </message>
+</context>
+<context>
+    <name>AggregationToolLogsDialog</name>
+    <message>
+        <source>Time</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>Source Folder</source>
+        <translation>フォルダ</translation>
+    </message>
+    <message>
+        <source>Book</source>
+        <translation>ブック</translation>
+    </message>
+    <message>
+        <source>Section</source>
+        <translation>セクション</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Filter:</source>
+        <translation>フィルター:</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>追加</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>開始</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>No logs</source>
+        <translation>ログなし</translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation>前のページ</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>次のページ</translation>
+    </message>
+</context>
+<context>
+    <name>AggregationToolNotice</name>
+    <message>
+        <source>Get Folvane X Content Aggregation Tool</source>
+        <translation>Folvane X コンテンツ収集ツールを入手</translation>
+    </message>
+    <message>
+        <source>Update Folvane X Content Aggregation Tool</source>
+        <translation>Folvane X コンテンツ収集ツールをアップデート</translation>
+    </message>
+    <message>
+        <source>To use this function, please click the button below to install the Content Aggregation Tool.</source>
+        <translation>この機能を利用するために、以下のボタンをクリックしてコンテンツ収集ツールをインストールしてください。</translation>
+    </message>
+    <message>
+        <source>You are running an old version of Content Aggregation Tool.</source>
+        <translation>コンテンツ収集ツールの古いバージョンを使用しています。</translation>
+    </message>
+    <message>
+        <source>To continue using this function, please click the button below to update your Content Aggregation Tool.</source>
+        <translation>この機能を引き続き使用するために、以下のボタンをクリックしてコンテンツ収集ツールをアップデートしてください。</translation>
+    </message>
+    <message>
+        <source>Download Content Aggregation Tool</source>
+        <translation>コンテンツ収集ツールをダウンロード</translation>
+    </message>
+    <message>
+        <source>Download the latest Content Aggregation Tool</source>
+        <translation>最新コンテンツ収集ツールをダウンロード</translation>
+    </message>
+</context>
+<context>
+    <name>AggregationToolService</name>
+    <message>
+        <source>The Content Aggregation Tool sent an answer that cannot be read.</source>
+        <translation>コンテンツ収集ツールから読み取れない応答がありました。</translation>
+    </message>
+    <message>
+        <source>The Content Aggregation Tool is not running on this computer.</source>
+        <translation>このコンピューターでコンテンツ収集ツールが起動していません。</translation>
+    </message>
+    <message>
+        <source>The Content Aggregation Tool&apos;s address is not valid.</source>
+        <translation>コンテンツ収集ツールのアドレスが正しくありません。</translation>
+    </message>
+    <message>
+        <source>The Content Aggregation Tool sent an answer that is too large.</source>
+        <translation>コンテンツ収集ツールの応答が大きすぎます。</translation>
+    </message>
+    <message>
+        <source>The Content Aggregation Tool did not answer in time.</source>
+        <translation>コンテンツ収集ツールから時間内に応答がありませんでした。</translation>
+    </message>
+    <message>
+        <source>The Content Aggregation Tool refused the request (status %1).</source>
+        <translation>コンテンツ収集ツールが要求を拒否しました（ステータス %1）。</translation>
+    </message>
+    <message>
+        <source>The job does not belong to the signed-in user.</source>
+        <translation>このコンテンツ収集はサインイン中のユーザーのものではありません。</translation>
+    </message>
+    <message>
+        <source>The program on the Content Aggregation Tool&apos;s port does not run under your account, so your sign-in was not sent to it.</source>
+        <translation>コンテンツ収集ツールのポートで待ち受けているプログラムはあなたのアカウントで動作していないため、サインイン情報を送信しませんでした。</translation>
+    </message>
+</context>
+<context>
     <name>AlertUtil</name>
     <message>
         <source>Alert</source>
@@ -1574,6 +1818,37 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>JobListView</name>
+    <message>
+        <source>Every 5 Mins</source>
+        <translation>5分</translation>
+    </message>
+    <message>
+        <source>Every 10 Mins</source>
+        <translation>10分</translation>
+    </message>
+    <message>
+        <source>Every 30 Mins</source>
+        <translation>30分</translation>
+    </message>
+    <message>
+        <source>Every 1 Hour</source>
+        <translation>1時間</translation>
+    </message>
+    <message>
+        <source>Every 24 Hour</source>
+        <translation>24時間</translation>
+    </message>
+    <message>
+        <source>Every %1 Mins</source>
+        <translation>%1分</translation>
+    </message>
+    <message>
+        <source>Polling schedule</source>
+        <translation>収集実行間隔</translation>
+    </message>
+</context>
+<context>
     <name>LoadingManager</name>
     <message>
         <source>This function is not available yet.</source>
@@ -2270,6 +2545,13 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>QuestionContentView</name>
+    <message>
+        <source>Unsupport </source>
+        <translation>未対応 </translation>
+    </message>
+</context>
+<context>
     <name>QuestionEditor</name>
     <message>
         <source>Detail is required.</source>
@@ -2429,13 +2711,6 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>Correct Answer</source>
         <translation>正解</translation>
-    </message>
-</context>
-<context>
-    <name>QuestionContentView</name>
-    <message>
-        <source>Unsupport </source>
-        <translation>未対応 </translation>
     </message>
 </context>
 <context>

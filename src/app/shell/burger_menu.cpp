@@ -1,5 +1,7 @@
 #include "app/shell/burger_menu.h"
 
+#include "app/aggregation/aggregation_tool_entry.h"
+
 #include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
 #include "app/session/global_logic.h"
@@ -112,7 +114,8 @@ protected:
 };
 } // namespace
 
-BurgerMenu::BurgerMenu(GlobalModel *model, QWidget *parent) : QWidget(parent), _model(model)
+BurgerMenu::BurgerMenu(GlobalModel *model, AggregationToolPorts aggregation, QWidget *parent)
+    : QWidget(parent), _model(model), _aggregation(std::move(aggregation))
 {
     setObjectName(QStringLiteral("burgerMenu"));
     setFixedWidth(304);
@@ -296,9 +299,15 @@ void BurgerMenu::build(bool connected)
         addEntry(tr("Sharing"), QStringLiteral(":/icons/share.svg"), select(QStringLiteral("Sharing"), false));
         addEntry(tr("Access Code"), QStringLiteral(":/icons/qr_code.svg"), dialog(QStringLiteral("accessCode")));
         addEntry(tr("Workgroup"), QStringLiteral(":/icons/user.svg"), select(QStringLiteral("Workgroup"), false));
-        if (signedIn)
+        if (signedIn) {
             addEntry(tr("Account Management"), QStringLiteral(":/icons/user.svg"),
                      dialog(QStringLiteral("accounts")));
+            list->addWidget(new AggregationToolEntry(_aggregation, [this] { emit closeRequested(); }, _content));
+            auto *toolDivider = new QFrame(_content);
+            toolDivider->setFrameShape(QFrame::HLine);
+            toolDivider->setFixedHeight(1);
+            list->addWidget(toolDivider);
+        }
     }
     addEntry(tr("Settings"), QStringLiteral(":/icons/settings.svg"), dialog(QStringLiteral("settings")));
     addEntry(tr("Question Studio"), QStringLiteral(":/icons/edit.svg"),

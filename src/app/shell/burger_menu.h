@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/user_bean.h"
+#include "app/aggregation/aggregation_tool_ports.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,7 +17,8 @@ class QVBoxLayout;
 class BurgerMenu : public QWidget {
     Q_OBJECT
 public:
-    explicit BurgerMenu(GlobalModel *model, QWidget *parent = nullptr);
+    // aggregation: the ports of the content aggregation tool's entry.
+    BurgerMenu(GlobalModel *model, AggregationToolPorts aggregation, QWidget *parent = nullptr);
 
     // Rebuilds from the model; the list appears once the connection check
     // has answered.
@@ -52,6 +54,7 @@ private:
                   const QString &badge = QString());
 
     QPointer<GlobalModel> _model;
+    AggregationToolPorts _aggregation;
     QVBoxLayout *_layout = nullptr;
     QWidget *_content = nullptr;
     int _generation = 0;

@@ -27,6 +27,8 @@
 #include "app/session/global_model.h"
 #include "app/shell/login_resume_check.h"
 #include "app/shell/burger_menu.h"
+#include "app/session/server_addresses.h"
+#include "base/app_info.h"
 #include "app/shell/placeholder_page.h"
 #include "app/account/about_info_dialog.h"
 #include "app/account/feedback_dialog.h"
@@ -55,6 +57,22 @@
 namespace {
 const QString bookList = QStringLiteral("Folvane");
 
+// The content aggregation tool's ports for the menu: the tool's client on its
+// usual port, the installer on the product's web site and the program's own
+// version; the rest keep their defaults (the browser, the signed-in user, the
+// writable books read off the loop, the system folder chooser).
+AggregationToolPorts installAggregationTool()
+{
+    AggregationToolPorts ports;
+    ports.installerUrl = ServerAddresses::current().webSite + QStringLiteral("downloads/content-aggregation-tool");
+    ports.programVersion = [] {
+        if (GlobalConfig::exists())
+            return GlobalConfig::getInitilazedInstance().appInfo.packageInfo().version;
+        return AppInfo::builtVersion();
+    };
+    return ports;
+}
+
 } // namespace
 
 MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
@@ -80,7 +98,7 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     _backdrop->setStyleSheet(QStringLiteral("#drawerBackdrop { background: rgba(0, 0, 0, 90); }"));
     _backdrop->installEventFilter(this);
     _backdrop->hide();
-    _menu = new BurgerMenu(model, this);
+    _menu = new BurgerMenu(model, installAggregationTool(), this);
     _menu->hide();
     connect(_menu, &BurgerMenu::closeRequested, this, &MainPage::closeDrawer);
     connect(_menu, &BurgerMenu::dialogRequested, this, &MainPage::showMenuDialog);

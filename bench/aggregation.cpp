@@ -1,0 +1,265 @@
+// The content aggregation tool's screens against the stand-in tool. Prints,
+// each as figure, baseline, ratio, goal and whether it is met:
+//   - the settings page of 1,000 jobs with 50 source folders each: reading
+//     the job list beside a bare nlohmann::json::parse of the same body
+//     (goal: within 2x), and the page's first paint (goal: 100 ms);
+//   - the target-book chooser over 20,000 writable books: first paint (goal:
+//     100 ms);
+//   - the logs dialog with a total of 10^9 lines: open to painted (goal:
+//     50 ms);
+//   - a 50 MB reply refused at the cap: the growth of the peak resident set
+//     (goal: at most 10 MB above the cap);
+//   - the longest event-loop block of each case, with EventLoopMeter (goal:
+//     50 ms).
+#include "app/aggregation/aggregation_logs_model.h"
+#include "app/aggregation/aggregation_settings_model.h"
+#include "app/aggregation/aggregation_settings_page.h"
+#include "app/aggregation/aggregation_tool_config_dialog.h"
+#include "app/aggregation/aggregation_tool_logs_dialog.h"
+#include "app/kit/navigator.h"
+#include "bench_core.h"
+#include "event_loop_meter.h"
+#include "peak_memory.h"
+#include "support/aggregation_tool_stand_in.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace {
+
+struct Row {
+    QString figure;
+    double value;
+    double baseline; // < 0: none
+    double goal;
+    QString unit;
+    bool ratioGoal; // the goal is on value / baseline
+};
+std::vector<Row> rows;
+
+void report(const Row &row)
+{
+    rows.push_back(row);
+    const double ratio = row.baseline > 0 ? row.value / row.baseline : 0;
+    const bool met = row.ratioGoal ? ratio <= row.goal : row.value <= row.goal;
+    if (row.baseline >= 0)
+        std::printf("%-58s %10.2f %s  baseline %10.2f %s  ratio %5.2f  goal %s%.2f%s  %s\n", qPrintable(row.figure),
+                    row.value, qPrintable(row.unit), row.baseline, qPrintable(row.unit), ratio,
+                    row.ratioGoal ? "within " : "", row.goal, row.ratioGoal ? "x" : qPrintable(QLatin1Char(' ') + row.unit),
+                    met ? "met" : "NOT MET");
+    else
+        std::printf("%-58s %10.2f %s  baseline          -     ratio     -  goal %.2f %s  %s\n", qPrintable(row.figure),
+                    row.value, qPrintable(row.unit), row.goal, qPrintable(row.unit), met ? "met" : "NOT MET");
+    std::fflush(stdout);
+}
+
+void block(const QString &what, qint64 ns)
+{
+    report(Row{QStringLiteral("longest event-loop block, ") + what, ns / 1e6, -1, 50, QStringLiteral("ms"), false});
+}
+
+BookPtr makeBook(int i)
+{
+    Book::Args args;
+    args.title = QStringLiteral("Book %1 of the library").arg(i);
+    args.userId = QStringLiteral("user-1");
+    BookPtr b = Book::create(args);
+    b->defaultCover = QStringLiteral("DefaultCover%1").arg(1 + i % 12);
+    b->sections = std::vector<SectionsPtr>{};
+    return b;
+}
+
+Json jobsBody(const std::vector<BookPtr> &books, int jobs, int folders)
+{
+    Json list = Json::array();
+    qint64 id = 1;
+    for (int j = 0; j < jobs; ++j) {
+        SyncConfig job;
+        job.id = id++;
+        job.userid = QStringLiteral("user-1");
+        job.username = QStringLiteral("Ann Lee");
+        job.userFirstName = QStringLiteral("Ann");
+        job.userLastName = QStringLiteral("Lee");
+        job.serverUrl = QStringLiteral("http://127.0.0.1:8080");
+        job.targetBookUUID = *books[size_t(j) % books.size()]->id;
+        for (int f = 0; f < folders; ++f) {
+            SyncConfigEntry e;
+            e.id = id++;
+            e.syncConfigId = job.id;
+            e.sourceFolder = QStringLiteral("/home/ann/Documents/Scanner/department-%1/folder-%2").arg(j).arg(f);
+            e.targetBookUUID = job.targetBookUUID;
+            e.targetSectionUUID = QStringLiteral("0D3C5C8E-3F0A-4C8B-9E1D-%1").arg(f, 12, 10, QLatin1Char('0'));
+            e.isSubSection = true;
+            job.entries.push_back(e);
+        }
+        list.push_back(job.toJson());
+    }
+    return list;
+}
+
+// Shows the widget in the navigator and waits for it to be painted.
+double paintedMs(Navigator &nav, const std::function<void()> &open, QElapsedTimer &clock)
+{
+    clock.start();
+    open();
+    QApplication::processEvents();
+    nav.grab();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TempHome home;
+    BenchCore core;
+    UserBean user;
+    user.userId = QStringLiteral("user-1");
+    core.user = user;
+
+    AggregationToolStandIn tool;
+    if (!tool.start())
+        return 1;
+    AggregationToolService::Options options;
+    options.port = tool.port();
+    options.timeout = std::chrono::milliseconds(30000);
+    auto client = std::make_shared<AggregationToolService>(options);
+    const double capMiB = double(options.replyCap) / (1 << 20);
+
+    // A 50 MB reply, first, while the process is small: refused at the cap.
+    {
+        const QString route = QStringLiteral("GET /api/config/user-1");
+        AggregationToolStandIn::Answer huge;
+        huge.generatedSize = qint64(50) << 20;
+        huge.withLength = false; // the harder case: no length to refuse it by
+        tool.script(route, huge);
+        const long before = peakResidentKiB();
+        EventLoopMeter meter;
+        meter.start();
+        const ToolResult<std::vector<SyncConfig>> refused = runTask(client->getConfigs(QStringLiteral("user-1")));
+        const qint64 longest = meter.stop();
+        const long after = peakResidentKiB();
+        if (refused)
+            std::printf("the 50 MB reply was taken!\n");
+        report(Row{QStringLiteral("50 MB reply refused: peak resident growth"), (after - before) / 1024.0, capMiB,
+                   capMiB + 10, QStringLiteral("MiB"), false});
+        block(QStringLiteral("50 MB reply refused"), longest);
+        tool.unscript(route);
+    }
+
+    Navigator nav;
+    nav.resize(1200, 800);
+    nav.push(new QWidget, Navigator::homeRoute());
+    nav.show();
+    QApplication::processEvents();
+
+    // The settings page of 1,000 jobs with 50 folders each.
+    std::vector<BookPtr> books;
+    for (int i = 0; i < 1000; ++i)
+        books.push_back(makeBook(i));
+    const Json jobs = jobsBody(books, 1000, 50);
+    const std::string body = jobs.dump();
+    std::printf("job list: %.1f MB\n", body.size() / 1e6);
+    {
+        const QByteArray bytes = QByteArray::fromStdString(body);
+        QElapsedTimer clock;
+        double bare = 1e9;
+        double ours = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            clock.start();
+            const nlohmann::json plain = nlohmann::json::parse(body);
+            bare = std::min(bare, clock.nsecsElapsed() / 1e6);
+            clock.start();
+            const std::optional<std::vector<SyncConfig>> read = SyncConfig::listFromJson(JsonText::parse(bytes));
+            ours = std::min(ours, clock.nsecsElapsed() / 1e6);
+            if (!read || read->size() != 1000 || plain.size() != 1000)
+                std::printf("the job list did not read back!\n");
+        }
+        report(Row{QStringLiteral("reading 1,000 jobs of 50 folders"), ours, bare, 2, QStringLiteral("ms"), true});
+    }
+    {
+        // The stand-in answers with the body made beforehand: what it would
+        // spend building it is not the program's.
+        AggregationToolStandIn::Answer list;
+        list.body = QByteArray::fromStdString(body);
+        tool.script(QStringLiteral("GET /api/config/user-1"), list);
+        EventLoopMeter meter;
+        meter.start();
+        auto *model = new AggregationSettingsModel(client, books, QStringLiteral("user-1"));
+        runTask(model->init());
+        if (model->settings().size() != 1000)
+            std::printf("the page has %zu jobs!\n", model->settings().size());
+        const qint64 fetched = meter.stop();
+        QApplication::processEvents();
+        meter.start();
+        QElapsedTimer clock;
+        const double ms = paintedMs(nav, [&] { nav.push(new AggregationSettingsPage(model)); }, clock);
+        const qint64 longest = std::max(fetched, meter.stop());
+        report(Row{QStringLiteral("settings page of 1,000 x 50: first paint"), ms, -1, 100, QStringLiteral("ms"), false});
+        block(QStringLiteral("settings page (fetch, read, paint)"), longest);
+    }
+
+    // The target-book chooser over 20,000 writable books.
+    {
+        std::vector<BookPtr> many;
+        many.reserve(20000);
+        for (int i = 0; i < 20000; ++i)
+            many.push_back(makeBook(i));
+        EventLoopMeter meter;
+        meter.start();
+        QElapsedTimer clock;
+        const double ms = paintedMs(nav, [&] {
+            auto *dialog = new AggregationToolConfigDialog(SyncConfig{}, many);
+            nav.openDialog(dialog, dialog->routeOptions());
+        }, clock);
+        const qint64 longest = meter.stop();
+        report(Row{QStringLiteral("target book chooser of 20,000 books: first paint"), ms, -1, 100, QStringLiteral("ms"),
+                   false});
+        block(QStringLiteral("target book chooser"), longest);
+        nav.popUntil([](const Navigator::Route &r) { return !r.isDialog; });
+    }
+
+    // The logs dialog with a total of 10^9 lines.
+    {
+        for (int i = 0; i < 10; ++i) {
+            SyncLog line;
+            line.time = QDateTime(QDate(2026, 5, 1), QTime(9, i), Qt::UTC);
+            line.operation = QStringLiteral("Add");
+            line.targetUserID = QStringLiteral("user-1");
+            line.targetBookID = *books[size_t(i)]->id;
+            line.targetSectionID = QStringLiteral("S");
+            line.sourceFileName = QStringLiteral("/home/ann/scan-%1.pdf").arg(i);
+            tool.logLines.push_back(line.toJson());
+        }
+        tool.totalResult = 1000000000;
+        AggregationSettingsModel names(client, books, QStringLiteral("user-1"));
+        EventLoopMeter meter;
+        meter.start();
+        QElapsedTimer clock;
+        clock.start();
+        auto *dialog = new AggregationToolLogsDialog(client, SyncLogRequest::getDefault(QStringLiteral("user-1")), &names);
+        const double made = clock.nsecsElapsed() / 1e6;
+        nav.openDialog(dialog, dialog->routeOptions());
+        const double shown = clock.nsecsElapsed() / 1e6;
+        waitUntil([dialog] { return dialog->model().pageCount() > 0; }, 10000);
+        const double read = clock.nsecsElapsed() / 1e6;
+        QApplication::processEvents();
+        nav.grab();
+        std::printf("  logs dialog: made %.1f ms, shown %.1f ms, first page read %.1f ms\n", made, shown, read);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        const qint64 longest = meter.stop();
+        report(Row{QStringLiteral("logs dialog, total 10^9: open to painted"), ms, -1, 50, QStringLiteral("ms"), false});
+        block(QStringLiteral("logs dialog"), longest);
+        nav.popUntil([](const Navigator::Route &r) { return !r.isDialog; });
+    }
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "books/book.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AggregationToolService;
+
+// What the aggregation tool's screens need from the program around them,
+// handed in by the shell when it builds the menu. Every member has a default
+// that works where the feature is used alone.
+struct AggregationToolPorts {
+    AggregationToolPorts();
+
+    // The client of the tool (default: 127.0.0.1:8089).
+    std::shared_ptr<AggregationToolService> tool;
+    // Where the tool's installer is downloaded (a setting of the program).
+    QString installerUrl;
+    // Opens an address in the browser.
+    std::function<void(QUrl)> openUrl;
+    // The program's own version, for the version test.
+    std::function<QString()> programVersion;
+    // The signed-in user's id, none while nobody is signed in.
+    std::function<std::optional<QString>()> userId;
+    // The signed-in user's books that are not read-only, with their
+    // sections, read off the event loop.
+    std::function<QCoro::Task<std::vector<BookPtr>>()> writableBooks;
+    // The folder chooser of the folder dialog (default: the system one).
+    std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
+};
+
+// The user's books whose permission is anything but read-only (exactly 1),
+// in the order read.
+std::vector<BookPtr> writableOnly(std::vector<BookPtr> books);

@@ -1,0 +1,402 @@
+#include "net/aggregation/aggregation_tool_service.h"
+
+#include "account/record_context.h"
+#include "account/user_bean.h"
+#include "base/workers/worker_task.h"
+#include "books/store/sqlite_service.h"
+#include "net/api_service.h"
+#include "platform/loopback_owner.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+
+#include <QCoroNetworkReply>
+
+namespace {
+
+// Replies up to this size are read on the event loop; larger ones on a
+// worker (a list of a thousand jobs is megabytes of JSON).
+constexpr qsizetype toolInlineParseLimit = 256 * 1024;
+
+// Versions the tool reports that are accepted by name.
+const QStringList toolAcceptedByName = {QStringLiteral("1.0.1876.0")};
+constexpr int toolLeastBuild = 1876;
+
+
+QByteArray toolCharsetOf(const QString &contentType)
+{
+    for (const QString &part : contentType.split(QLatin1Char(';'))) {
+        const QString p = part.trimmed();
+        if (p.startsWith(QLatin1String("charset="), Qt::CaseInsensitive))
+            return p.mid(8).remove(QLatin1Char('"')).trimmed().toLatin1();
+    }
+    return {};
+}
+
+// The reply's text: by the charset it names, UTF-8 for JSON without one,
+// Latin-1 otherwise.
+QString toolDecodeText(const QByteArray &body, const QString &contentType)
+{
+    const QByteArray charset = toolCharsetOf(contentType);
+    if (charset.isEmpty()) {
+        if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive))
+            return QString::fromUtf8(body);
+        return QString::fromLatin1(body);
+    }
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        return QString::fromLatin1(body);
+    return decoder.decode(body);
+}
+
+// The body as UTF-8 JSON text.
+QByteArray toolJsonBytes(QByteArray body, const QString &contentType)
+{
+    const QByteArray charset = toolCharsetOf(contentType).toLower();
+    if (charset.isEmpty() || charset == "utf-8" || charset == "utf8")
+        return body;
+    return toolDecodeText(body, contentType).toUtf8();
+}
+
+QByteArray toolBodyOf(const Json &json) { return QByteArray::fromStdString(json.dump()); }
+
+// Reads a JSON reply into T with `read`, on a worker when it is large.
+template <typename T, typename Read>
+QCoro::Task<std::optional<T>> toolReadJson(QByteArray bytes, Read read)
+{
+    auto work = [bytes = std::move(bytes), read]() -> std::optional<T> {
+        std::optional<Json> json = JsonText::tryParse(bytes);
+        if (!json)
+            return std::nullopt;
+        return read(*json);
+    };
+    if (bytes.size() <= toolInlineParseLimit)
+        co_return work();
+    std::optional<T> result = co_await onWorker<std::optional<T>>(std::move(work), WorkerPool::ListParse);
+    co_return result;
+}
+
+template <typename T>
+ToolResult<T> toolFailed(QString why)
+{
+    ToolResult<T> r;
+    r.failure = std::move(why);
+    return r;
+}
+
+template <typename T>
+ToolResult<T> toolSucceeded(T value)
+{
+    ToolResult<T> r;
+    r.value = std::move(value);
+    return r;
+}
+
+QString toolUnreadable() { return QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool sent an answer that cannot be read."); }
+
+} // namespace
+
+AggregationToolService::AggregationToolService() : AggregationToolService(Options{}) {}
+
+AggregationToolService::AggregationToolService(Options options) : _options(std::move(options))
+{
+    if (!_options.listenerOwners)
+        _options.listenerOwners = LoopbackOwner::listenerUids;
+    if (!_options.currentUid)
+        _options.currentUid = LoopbackOwner::currentUid;
+}
+
+AggregationToolService::~AggregationToolService() = default;
+
+QString AggregationToolService::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:") + QString::number(_options.port);
+}
+
+QString AggregationToolService::notRunningText()
+{
+    return QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool is not running on this computer.");
+}
+
+QNetworkAccessManager *AggregationToolService::client()
+{
+    if (!_client) {
+        _client = std::make_unique<QNetworkAccessManager>();
+        // Straight to the loopback address: a proxy would see the password.
+        _client->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    }
+    return _client.get();
+}
+
+QCoro::Task<AggregationToolService::Reply> AggregationToolService::send(QByteArray verb, QString path,
+                                                                        std::optional<QByteArray> body)
+{
+    Reply out;
+    const QUrl url(baseUrl() + path);
+    if (!url.isValid() || url.host() != QLatin1String("127.0.0.1")) {
+        out.failure = QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool's address is not valid.");
+        co_return out;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // A compressed reply would be unpacked past the cap before we see it.
+    request.setRawHeader("Accept-Encoding", "identity");
+    if (body)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
+    request.setTransferTimeout(int(_options.timeout.count()));
+
+    QNetworkReply *reply = body ? client()->sendCustomRequest(request, verb, *body)
+                                : client()->sendCustomRequest(request, verb);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    // Kept small so that a large reply waits in the socket, not in memory.
+    reply->setReadBufferSize(256 * 1024);
+
+    struct State {
+        QList<QByteArray> chunks;
+        qint64 received = 0;
+        bool tooLarge = false;
+        bool timedOut = false;
+    };
+    auto state = std::make_shared<State>();
+    const qint64 cap = _options.replyCap;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, cap] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > cap) {
+            state->tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, cap] {
+        if (state->tooLarge)
+            return;
+        const QByteArray data = reply->readAll();
+        state->received += data.size();
+        if (state->received > cap) {
+            state->tooLarge = true;
+            state->chunks.clear();
+            reply->abort();
+            return;
+        }
+        state->chunks.append(data);
+    });
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, state] {
+        state->timedOut = true;
+        reply->abort();
+    });
+    deadline->start(_options.timeout);
+
+    co_await reply;
+
+    if (state->tooLarge) {
+        out.failure = QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool sent an answer that is too large.");
+        co_return out;
+    }
+    if (state->timedOut || reply->error() == QNetworkReply::OperationCanceledError
+        || reply->error() == QNetworkReply::TimeoutError) {
+        out.failure = QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool did not answer in time.");
+        co_return out;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        out.failure = notRunningText();
+        co_return out;
+    }
+    out.status = status.toInt();
+    if (reply->bytesAvailable() > 0) {
+        const QByteArray rest = reply->readAll();
+        state->received += rest.size();
+        if (state->received > cap) {
+            out.failure = QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool sent an answer that is too large.");
+            co_return out;
+        }
+        state->chunks.append(rest);
+    }
+    if (out.status != 200) {
+        out.failure = QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool refused the request (status %1).").arg(out.status);
+        co_return out;
+    }
+    if (state->chunks.size() == 1) {
+        out.body = std::move(state->chunks.front());
+    } else {
+        out.body.reserve(state->received);
+        for (const QByteArray &chunk : std::as_const(state->chunks))
+            out.body.append(chunk);
+    }
+    state->chunks.clear();
+    out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    co_return out;
+}
+
+QCoro::Task<ToolResult<bool>> AggregationToolService::isServerRunning()
+{
+    const Reply reply = co_await send("GET", QStringLiteral("/api/ping"), std::nullopt);
+    if (!reply.failure.isEmpty())
+        co_return toolFailed<bool>(reply.failure);
+    co_return toolSucceeded(true);
+}
+
+QCoro::Task<ToolResult<QString>> AggregationToolService::getServerVersion()
+{
+    const Reply reply = co_await send("GET", QStringLiteral("/api/version"), std::nullopt);
+    if (!reply.failure.isEmpty())
+        co_return toolFailed<QString>(reply.failure);
+    // Used for the version test only; a long text is no version.
+    const QString text = toolDecodeText(reply.body, reply.contentType).trimmed();
+    if (text.size() > 64)
+        co_return toolFailed<QString>(toolUnreadable());
+    co_return toolSucceeded(text);
+}
+
+QCoro::Task<ToolResult<bool>> AggregationToolService::isServerVersionCompatible(QString programVersion)
+{
+    const ToolResult<QString> version = co_await getServerVersion();
+    if (!version)
+        co_return toolFailed<bool>(version.failure);
+    co_return toolSucceeded(isCompatible(programVersion, *version.value));
+}
+
+QCoro::Task<ToolResult<SyncConfig>> AggregationToolService::saveConfig(SyncConfig config)
+{
+    const QByteArray body = toolBodyOf(config.toJson());
+    Reply reply = co_await send("POST", QStringLiteral("/api/config"), body);
+    if (!reply.failure.isEmpty())
+        co_return toolFailed<SyncConfig>(reply.failure);
+    QByteArray bytes = toolJsonBytes(std::move(reply.body), reply.contentType);
+    std::optional<SyncConfig> stored = co_await toolReadJson<SyncConfig>(std::move(bytes), &SyncConfig::fromJson);
+    if (!stored || stored->userid != config.userid)
+        co_return toolFailed<SyncConfig>(toolUnreadable());
+    co_return toolSucceeded(std::move(*stored));
+}
+
+QCoro::Task<ToolResult<bool>> AggregationToolService::deleteConfig(SyncConfig config)
+{
+    const QByteArray body = toolBodyOf(config.toJson());
+    const Reply reply = co_await send("DELETE", QStringLiteral("/api/config"), body);
+    if (!reply.failure.isEmpty())
+        co_return toolFailed<bool>(reply.failure);
+    co_return toolSucceeded(true);
+}
+
+QCoro::Task<ToolResult<std::vector<SyncConfig>>> AggregationToolService::getConfigs(QString userId)
+{
+    using Jobs = std::vector<SyncConfig>;
+    const QString path = QStringLiteral("/api/config/") + QString::fromLatin1(QUrl::toPercentEncoding(userId));
+    Reply reply = co_await send("GET", path, std::nullopt);
+    if (!reply.failure.isEmpty())
+        co_return toolFailed<Jobs>(reply.failure);
+    QByteArray bytes = toolJsonBytes(std::move(reply.body), reply.contentType);
+    auto read = [userId](const Json &json) -> std::optional<Jobs> {
+        std::optional<Jobs> jobs = SyncConfig::listFromJson(json);
+        if (!jobs)
+            return std::nullopt;
+        // Another user's jobs are not the user's to see or change.
+        std::erase_if(*jobs, [&userId](const SyncConfig &job) { return job.userid != userId; });
+        return jobs;
+    };
+    std::optional<Jobs> jobs = co_await toolReadJson<Jobs>(std::move(bytes), std::move(read));
+    if (!jobs)
+        co_return toolFailed<Jobs>(toolUnreadable());
+    co_return toolSucceeded(std::move(*jobs));
+}
+
+QCoro::Task<ToolResult<bool>> AggregationToolService::runConfig(SyncConfig config)
+{
+    const QByteArray body = toolBodyOf(config.toJson());
+    const Reply reply = co_await send("POST", QStringLiteral("/api/runConfig"), body);
+    if (!reply.failure.isEmpty())
+        co_return toolFailed<bool>(reply.failure);
+    co_return toolSucceeded(true);
+}
+
+QCoro::Task<ToolResult<SyncLogResponse>> AggregationToolService::getLogs(SyncLogRequest request)
+{
+    const QByteArray body = toolBodyOf(request.toJson());
+    Reply reply = co_await send("POST", QStringLiteral("/api/logs"), body);
+    ToolResult<SyncLogResponse> out;
+    if (!reply.failure.isEmpty()) {
+        out.failure = reply.failure;
+        co_return out;
+    }
+    QByteArray bytes = toolJsonBytes(std::move(reply.body), reply.contentType);
+    std::optional<SyncLogResponse> page =
+        co_await toolReadJson<SyncLogResponse>(std::move(bytes), &SyncLogResponse::fromJson);
+    if (!page) {
+        out.failure = toolUnreadable();
+        co_return out;
+    }
+    // Lines of another user are not shown.
+    std::erase_if(page->logs, [&request](const SyncLog &line) { return line.targetUserID != request.userId; });
+    out.value = std::move(*page);
+    co_return out;
+}
+
+bool AggregationToolService::listenerIsOurs() const
+{
+    const QList<uint> owners = _options.listenerOwners(_options.port);
+    return LoopbackOwner::ownedBy(owners, _options.currentUid());
+}
+
+QCoro::Task<ToolResult<SyncConfig>> AggregationToolService::signIn(SyncConfig config)
+{
+    const std::optional<UserBean> user = RecordContext::signedInUser();
+    if (!user || !user->userId || *user->userId != config.userid)
+        co_return toolFailed<SyncConfig>(QCoreApplication::translate("AggregationToolService", "The job does not belong to the signed-in user."));
+    if (!listenerIsOurs())
+        co_return toolFailed<SyncConfig>(
+            QCoreApplication::translate("AggregationToolService", "The program on the Content Aggregation Tool's port does not run under your account, so your "
+               "sign-in was not sent to it."));
+    const QString userId = *user->userId;
+    const QString serverUrl = co_await ApiService::getServerUrl();
+    CoordinatorLoginRequest login;
+    login.user.userId = userId;
+    login.user.url = serverUrl;
+    login.user.userName = user->userName;
+    login.user.language = user->language;
+    login.user.platform = user->platform();
+    login.user.deviceId = RecordContext::deviceId();
+    login.config = config;
+    QString password = co_await SQLIteService::getInstance().getPassword(userId);
+    login.user.password = password;
+    QByteArray body = toolBodyOf(login.toJson());
+    password.fill(QLatin1Char(' '));
+    login.user.password.reset();
+    Reply reply = co_await send("POST", QStringLiteral("/api/login"), body);
+    body.fill(' ');
+    if (!reply.failure.isEmpty())
+        co_return toolFailed<SyncConfig>(reply.failure);
+    QByteArray bytes = toolJsonBytes(std::move(reply.body), reply.contentType);
+    std::optional<SyncConfig> job = co_await toolReadJson<SyncConfig>(std::move(bytes), &SyncConfig::fromJson);
+    if (!job || job->userid != userId || job->targetBookUUID != config.targetBookUUID)
+        co_return toolFailed<SyncConfig>(toolUnreadable());
+    co_return toolSucceeded(std::move(*job));
+}
+
+bool AggregationToolService::isCompatible(const QString &programVersion, const QString &toolVersion)
+{
+    if (toolVersion.isEmpty())
+        return false;
+    const QStringList program = programVersion.split(QLatin1Char('.'));
+    const QStringList tool = toolVersion.split(QLatin1Char('.'));
+    bool programMajorOk = false;
+    bool toolMajorOk = false;
+    bool buildOk = true;
+    const int programMajor = program.front().toInt(&programMajorOk);
+    const int toolMajor = tool.front().toInt(&toolMajorOk);
+    const int build = tool.size() >= 3 ? tool[2].toInt(&buildOk) : 0;
+    if (!programMajorOk || !toolMajorOk || !buildOk || programMajor != toolMajor)
+        return false;
+    return programVersion == toolVersion
+           || (programVersion == QLatin1String("1.0.0") && toolVersion == QLatin1String("1.0.0.0"))
+           || toolAcceptedByName.contains(toolVersion) || build >= toolLeastBuild;
+}

@@ -1,0 +1,375 @@
+#include "aggregation/aggregation_fixture.h"
+
+#include "app/aggregation/aggregation_logs_model.h"
+#include "app/aggregation/aggregation_settings_page.h"
+#include "app/aggregation/aggregation_tool_config_dialog.h"
+#include "app/aggregation/aggregation_tool_entry.h"
+#include "app/aggregation/aggregation_tool_entry_dialog.h"
+#include "app/aggregation/aggregation_tool_logs_dialog.h"
+#include "app/aggregation/job_list_view.h"
+#include "app/kit/dialogs/busy_overlay.h"
+#include "app/kit/navigator.h"
+#include "base/async.h"
+#include "base/loading_manager.h"
+#include "l10n/app_localizations.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using Answer = AggregationToolStandIn::Answer;
+
+class AggregationScreens : public AggregationTest {
+protected:
+    LoadingManager loading;
+    std::unique_ptr<Navigator> navigator;
+    Navigator *nav = nullptr;
+    std::vector<BookPtr> books;
+
+    void SetUp() override
+    {
+        AggregationTest::SetUp();
+        L10n::load(QLocale(QStringLiteral("en")));
+        navigator = std::make_unique<Navigator>();
+        nav = navigator.get();
+        nav->resize(1000, 720);
+        nav->push(new QWidget, Navigator::homeRoute());
+        BusyOverlay::install(nav);
+        nav->show();
+        books = {book(QStringLiteral("Scans"), 15, {QStringLiteral("Inbox"), QStringLiteral("Archive")}),
+                 book(QStringLiteral("Minutes"), 3)};
+    }
+    void TearDown() override { navigator.reset(); }
+
+    AggregationToolPorts ports()
+    {
+        AggregationToolPorts p;
+        p.tool = client;
+        p.programVersion = [] { return QStringLiteral("1.0.0"); };
+        p.userId = []() -> std::optional<QString> { return me; };
+        std::vector<BookPtr> all = books;
+        all.push_back(book(QStringLiteral("Read only"), 1));
+        p.writableBooks = [all]() -> QCoro::Task<std::vector<BookPtr>> { co_return writableOnly(all); };
+        p.openUrl = [this](QUrl url) { opened << url; };
+        p.installerUrl = QStringLiteral("https://www.folvanex.example/downloads/tool");
+        return p;
+    }
+
+    AggregationSettingsModel *model()
+    {
+        auto *m = new AggregationSettingsModel(client, books, me);
+        runTask(m->init());
+        return m;
+    }
+
+    template <typename D>
+    D *top() const
+    {
+        return qobject_cast<D *>(nav->topDialog());
+    }
+
+    QList<QUrl> opened;
+};
+
+// ---- the settings model ----
+
+TEST_F(AggregationScreens, ThePasswordGoesOnlyWithAddAndRunNowAndNoCookieEver)
+{
+    std::unique_ptr<AggregationSettingsModel> m(model());
+    SyncConfig job = runTask(m->newJob());
+    EXPECT_EQ(job.username, QStringLiteral("Ann Lee"));
+    job.targetBookUUID = *books[0]->id;
+    ASSERT_TRUE(runTask(m->addJob(job)));
+    ASSERT_EQ(m->settings().size(), 1u);
+    const qint64 id = *m->settings()[0].id;
+    runTask(m->changeInterval(id, 30));
+    EXPECT_EQ(m->settings()[0].syncInterval, 30);
+    std::optional<SyncConfigEntry> entry = m->newEntry(id);
+    ASSERT_TRUE(entry);
+    entry->sourceFolder = QStringLiteral("/home/ann/scans");
+    runTask(m->addEntry(id, entry));
+    ASSERT_EQ(m->settings()[0].entries.size(), 1u);
+    EXPECT_TRUE(m->settings()[0].entries[0].id) << "the tool's answer carries the new entry's id";
+    runTask(m->runNow(id));
+    runTask(m->reload());
+    runTask(m->deleteJob(id));
+    EXPECT_TRUE(m->settings().empty());
+
+    int withPassword = 0;
+    for (const AggregationToolStandIn::Request &r : tool.requests) {
+        EXPECT_FALSE(r.hasHeader("Cookie")) << r.path.toStdString();
+        EXPECT_FALSE(r.hasHeader("Authorization")) << r.path.toStdString();
+        if (r.body.contains(password.toUtf8())) {
+            ++withPassword;
+            EXPECT_EQ(r.path, QStringLiteral("/api/login"));
+        }
+    }
+    EXPECT_EQ(withPassword, 2) << "add and run now, nothing else";
+    EXPECT_EQ(tool.requestsOf(QStringLiteral("POST /api/runConfig")).size(), 1u);
+}
+
+TEST_F(AggregationScreens, AnAnswerLandsOnItsJobEvenWhenTheListChangedMeanwhile)
+{
+    storedJob(*books[0]->id);
+    storedJob(*books[1]->id);
+    std::unique_ptr<AggregationSettingsModel> m(model());
+    ASSERT_EQ(m->settings().size(), 2u);
+    const qint64 first = *m->settings()[0].id;
+    const qint64 second = *m->settings()[1].id;
+    // The stand-in stores at once and answers late.
+    tool.delay(QStringLiteral("POST /api/config"), 300);
+    bool changed = false;
+    fireAndForget([](AggregationSettingsModel *m, qint64 id, bool *done) -> QCoro::Task<> {
+        co_await m->changeInterval(id, 60);
+        *done = true;
+    }(m.get(), second, &changed));
+    ASSERT_TRUE(runTask(m->deleteJob(first)));
+    ASSERT_TRUE(waitUntil([&] { return changed; }));
+    ASSERT_EQ(m->settings().size(), 1u);
+    EXPECT_EQ(m->settings()[0].id, second);
+    EXPECT_EQ(m->settings()[0].syncInterval, 60);
+}
+
+TEST_F(AggregationScreens, JobsOfBooksTheUserCannotWriteGetNoSignIn)
+{
+    storedJob(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    std::unique_ptr<AggregationSettingsModel> m(model());
+    ASSERT_EQ(m->settings().size(), 1u);
+    const qint64 id = *m->settings()[0].id;
+    runTask(m->runNow(id));
+    EXPECT_TRUE(tool.requestsOf(QStringLiteral("POST /api/login")).empty());
+    EXPECT_FALSE(m->lastFailure().isEmpty());
+    EXPECT_FALSE(m->newEntry(id)) << "no folder for a book outside the list";
+
+    SyncConfig job = runTask(m->newJob());
+    job.targetBookUUID = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    EXPECT_FALSE(runTask(m->addJob(job)));
+    EXPECT_TRUE(tool.requestsOf(QStringLiteral("POST /api/config")).empty());
+}
+
+// ---- the menu entry ----
+
+TEST_F(AggregationScreens, TheEntryFollowsThePingAndOpensThePageOrANotice)
+{
+    // While the ping is pending the entry offers the installer.
+    Answer slowPing;
+    slowPing.delayMs = 500;
+    slowPing.contentType = "text/plain";
+    tool.script(QStringLiteral("GET /api/ping"), slowPing);
+    auto *entry = new AggregationToolEntry(ports(), [] {});
+    std::unique_ptr<AggregationToolEntry> owner(entry);
+    EXPECT_EQ(entry->title(), QStringLiteral("Get Folvane X Content Aggregation Tool"));
+    entry->click();
+    ASSERT_TRUE(waitUntil([&] { return top<AggregationToolNotice>() != nullptr; }));
+    QTest::mouseClick(top<AggregationToolNotice>()->link(), Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1) << "the link opens the browser";
+    EXPECT_TRUE(top<AggregationToolNotice>()) << "and leaves the notice open";
+    QTest::mouseClick(top<AggregationToolNotice>()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return entry->running(); }));
+    EXPECT_EQ(entry->title(), QStringLiteral("Content Aggregation Tool"));
+
+    // An old tool: the update notice, and the overlay is gone.
+    tool.version = QStringLiteral("1.0.1875.0");
+    entry->click();
+    ASSERT_TRUE(waitUntil([&] { return top<AggregationToolNotice>() != nullptr; }));
+    EXPECT_TRUE(top<AggregationToolNotice>()->titleLabel()->text().startsWith(QStringLiteral("Update")));
+    EXPECT_EQ(LoadingManager::count(), 0);
+    QTest::mouseClick(top<AggregationToolNotice>()->okButton(), Qt::LeftButton);
+
+    // A suitable tool: the page, with the writable books only.
+    tool.version = QStringLiteral("1.0.1880.0");
+    bool closed = false;
+    runTask(AggregationToolEntry::openSettings(ports(), [&closed] { closed = true; }));
+    auto *page = qobject_cast<AggregationSettingsPage *>(nav->currentPage());
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(page->model().books().size(), 2u) << "the read-only book is left out";
+    EXPECT_TRUE(page->emptyHintShown());
+}
+
+// ---- the settings page ----
+
+TEST_F(AggregationScreens, AJobWhoseBookIsGoneShowsItsIdAndStoresWithoutADialog)
+{
+    const QString gone = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    storedJob(gone, 1);
+    auto *page = new AggregationSettingsPage(model());
+    nav->push(page);
+    EXPECT_FALSE(page->emptyHintShown());
+    EXPECT_EQ(page->model().bookName(gone), gone);
+    const qint64 id = *page->model().settings()[0].id;
+    const size_t stores = tool.requestsOf(QStringLiteral("POST /api/config")).size();
+    runTask(page->activate(id, AggregationSettingsPage::Part::AddFolder));
+    EXPECT_EQ(nav->topDialog(), nullptr);
+    EXPECT_EQ(tool.requestsOf(QStringLiteral("POST /api/config")).size(), stores + 1);
+    runTask(page->activate(id, AggregationSettingsPage::Part::EditFolder, 0));
+    EXPECT_EQ(nav->topDialog(), nullptr) << "editing its folders does nothing";
+}
+
+TEST_F(AggregationScreens, AStoppedToolIsToldOnThePageAndTheListStays)
+{
+    storedJob(*books[0]->id, 2);
+    auto *page = new AggregationSettingsPage(model());
+    nav->push(page);
+    tool.stop();
+    runTask(page->reload());
+    EXPECT_EQ(page->failureShown(), AggregationToolService::notRunningText());
+    EXPECT_EQ(page->model().settings().size(), 1u);
+    EXPECT_FALSE(page->emptyHintShown());
+}
+
+TEST_F(AggregationScreens, ATapOnACardRunsItsJobAndDeletingTheLastShowsTheHint)
+{
+    storedJob(*books[0]->id, 1);
+    auto *page = new AggregationSettingsPage(model());
+    nav->push(page);
+    QApplication::processEvents();
+    const qint64 id = *page->model().settings()[0].id;
+    const QRect run = page->list()->partRect(id, JobListView::Part::Run);
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, run.center());
+    ASSERT_TRUE(waitUntil([&] { return !tool.requestsOf(QStringLiteral("POST /api/runConfig")).empty(); }));
+    EXPECT_EQ(tool.requestsOf(QStringLiteral("POST /api/login")).size(), 1u);
+
+    const QRect del = page->list()->partRect(id, JobListView::Part::Delete);
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, del.center());
+    ASSERT_TRUE(waitUntil([&] { return top<CommonAlertDialog>() != nullptr; }));
+    QTest::mouseClick(top<CommonAlertDialog>()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->emptyHintShown(); }));
+    EXPECT_TRUE(tool.jobs.empty());
+}
+
+// ---- the dialogs ----
+
+TEST_F(AggregationScreens, TheTargetBookDialogGivesTheLastTappedBook)
+{
+    SyncConfig job;
+    AggregationToolConfigDialog none(job, books);
+    none.doneButton()->click();
+    EXPECT_EQ(none.result(), QDialog::Rejected) << "Done without a book gives nothing";
+
+    AggregationToolConfigDialog dialog(job, books);
+    dialog.choose(0);
+    dialog.choose(1);
+    EXPECT_EQ(dialog.job().targetBookUUID, *books[1]->id);
+    dialog.doneButton()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(AggregationScreens, TheFolderDialogWorksOnACopy)
+{
+    SyncConfigEntry entry;
+    entry.id = 7;
+    entry.syncConfigId = 1;
+    entry.sourceFolder = QStringLiteral("/home/ann/scans");
+    entry.targetBookUUID = *books[0]->id;
+    const QString picked = QStringLiteral("/home/ann/other");
+    auto choose = [picked]() -> QCoro::Task<std::optional<QString>> { co_return picked; };
+
+    AggregationToolEntryDialog dialog(entry, books[0], choose);
+    dialog.chooseSection(*(*books[0]->sections)[1]->id);
+    EXPECT_TRUE(dialog.entry().isSubSection);
+    dialog.chooseSection(QString());
+    EXPECT_EQ(dialog.entry().targetSectionUUID, QString());
+    EXPECT_FALSE(dialog.entry().isSubSection);
+    EXPECT_EQ(dialog.sections()->count(), 3) << "Not Specified and the book's two sections";
+
+    AggregationToolEntryDialog cancelled(entry, books[0], choose);
+    cancelled.setSubfoldersIncluded(true);
+    cancelled.setDeleteAllowed(true);
+    runTask(cancelled.pickFolder());
+    EXPECT_EQ(cancelled.entry().sourceFolder, picked);
+    cancelled.cancelButton()->click();
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    EXPECT_EQ(entry.sourceFolder, QStringLiteral("/home/ann/scans"));
+
+    SyncConfigEntry fresh = entry;
+    fresh.id.reset();
+    fresh.sourceFolder.clear();
+    AggregationToolEntryDialog empty(fresh, books[0], choose);
+    empty.saveButton()->click();
+    EXPECT_EQ(empty.result(), QDialog::Rejected) << "Save without a folder gives nothing";
+}
+
+Json logLine(const QString &op, const QString &book, int i)
+{
+    SyncLog line;
+    line.time = QDateTime(QDate(2026, 5, 1), QTime(9, i % 60), Qt::UTC);
+    line.operation = op;
+    line.targetUserID = QStringLiteral("user-1");
+    line.targetBookID = book;
+    line.targetSectionID = QStringLiteral("S-%1").arg(i);
+    line.sourceFileName = QStringLiteral("<b>file</b> %1.pdf").arg(i);
+    return line.toJson();
+}
+
+TEST_F(AggregationScreens, TheLogDialogPagesLazilyAndNamesWhatItKnows)
+{
+    std::unique_ptr<AggregationSettingsModel> names(model());
+    struct Case {
+        int lines;
+        QStringList numbers;
+    };
+    for (const Case &c : {Case{0, {}}, Case{10, {QStringLiteral("1")}},
+                          Case{11, {QStringLiteral("1"), QStringLiteral("2")}}}) {
+        tool.logLines.clear();
+        for (int i = 0; i < c.lines; ++i)
+            tool.logLines.push_back(logLine(QStringLiteral("Add"), *books[0]->id, i));
+        AggregationToolLogsDialog dialog(client, SyncLogRequest::getDefault(me), names.get());
+        ASSERT_TRUE(waitUntil([&] { return !tool.requestsOf(QStringLiteral("POST /api/logs")).empty(); }));
+        QApplication::processEvents();
+        runTask(dialog.model().loadLogs());
+        EXPECT_EQ(dialog.shownPageNumbers(), c.numbers) << c.lines;
+        EXPECT_EQ(dialog.emptyShown(), c.lines == 0) << c.lines;
+    }
+
+    // A line of an unknown operation and of a book outside the list.
+    Json odd = Json::object();
+    odd["logs"] = Json::array({logLine(QStringLiteral("Rename"), QStringLiteral("B-unknown"), 3)});
+    odd["totalResult"] = 1;
+    Answer oddPage;
+    oddPage.body = QByteArray::fromStdString(odd.dump());
+    tool.script(QStringLiteral("POST /api/logs"), oddPage);
+    AggregationToolLogsDialog one(client, SyncLogRequest::getDefault(me), names.get());
+    runTask(one.model().loadLogs());
+    tool.unscript(QStringLiteral("POST /api/logs"));
+    ASSERT_EQ(one.shownRows().size(), 1);
+    EXPECT_EQ(one.shownRows()[0][1], QString()) << "an unknown operation shows nothing";
+    EXPECT_EQ(one.shownRows()[0][2], QStringLiteral("<b>file</b> 3.pdf")) << "shown as plain text";
+    EXPECT_EQ(one.shownRows()[0][3], QStringLiteral("B-unknown"));
+    EXPECT_EQ(one.shownRows()[0][4], QStringLiteral("S-3"));
+
+    // A total the tool makes up: the bar shows a window, and from the third
+    // page a change of the filter goes back to the first.
+    tool.logLines.clear();
+    for (int i = 0; i < 10; ++i)
+        tool.logLines.push_back(logLine(QStringLiteral("Start"), *books[0]->id, i));
+    tool.totalResult = 1000000000;
+    AggregationToolLogsDialog huge(client, SyncLogRequest::getDefault(me), names.get());
+    runTask(huge.model().loadLogs());
+    EXPECT_EQ(huge.model().pageCount(), 100000000);
+    EXPECT_EQ(huge.shownPageNumbers().size(), AggregationLogsModel::shownNumbers);
+    runTask(huge.model().goTo(3));
+    EXPECT_EQ(huge.model().query().offset, 20);
+    runTask(huge.model().goTo(huge.model().pageCount()));
+    EXPECT_EQ(huge.shownPageNumbers().last(), QStringLiteral("100000000"));
+    EXPECT_EQ(huge.pageButton(100000000)->width(), 36);
+    runTask(huge.model().goTo(3));
+    runTask(huge.model().toggle(QStringLiteral("Add")));
+    EXPECT_EQ(huge.model().currentPage(), 0);
+    EXPECT_EQ(huge.model().query().offset, 0);
+    EXPECT_FALSE(huge.model().query().operationType.contains(QStringLiteral("Add")));
+    EXPECT_FALSE(huge.filterBox(QStringLiteral("Add"))->isChecked());
+    EXPECT_EQ(huge.shownPageNumbers().front(), QStringLiteral("1"));
+    for (const char *op : {"Start", "Delete", "Update"})
+        runTask(huge.model().toggle(QString::fromLatin1(op)));
+    EXPECT_TRUE(huge.model().query().operationType.isEmpty());
+    const Json sent = JsonText::parse(tool.requestsOf(QStringLiteral("POST /api/logs")).back().body);
+    EXPECT_TRUE(sent["operationType"].is_array() && sent["operationType"].empty());
+}
+
+} // namespace
