@@ -86,7 +86,8 @@ struct Timing {
 // the event loop, which meanwhile ticks every 5 ms to measure its stalls.
 Timing runOurs(const QStringList &paths, qint64 &longestStallMs)
 {
-    ThumbnailUtil::resetInstanceForTesting();
+    // A generator of this run's own, so no run finds another's work pending.
+    ThumbnailUtil generator;
     auto made = std::make_shared<int>(0);
     auto done = std::make_shared<int>(0);
     QEventLoop loop;
@@ -247,6 +248,5 @@ int main(int argc, char **argv)
         std::printf("  JPEG: %.2fx (%.2fx against convert with the size hint)\n",
                     magickParallel.seconds / oursJpeg.seconds, magickHinted.seconds / oursJpeg.seconds);
     std::printf("  stall: %lld ms\n", std::max(pdfStall, jpegStall));
-    ThumbnailUtil::resetInstanceForTesting();
     return 0;
 }

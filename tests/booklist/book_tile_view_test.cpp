@@ -219,11 +219,11 @@ TEST_F(BookListTest, ViewTapsKeysAndDownloadButton)
     BookPtr b = storedBook(QStringLiteral("B"), 2);
     runTask(logic().getBookListWithoutSync());
     std::vector<BookWrapperPtr> opened;
-    logic().services.openEntry = [&](BookWrapperPtr entry) -> QCoro::Task<> {
+    // The opener the page hands its view.
+    BookListView view(*model, nullptr, [&](BookWrapperPtr entry) -> QCoro::Task<> {
         opened.push_back(entry);
         co_return;
-    };
-    BookListView view(*model);
+    });
     view.resize(700, 700);
     view.show();
     QApplication::processEvents();

@@ -6,6 +6,9 @@
 #include "media/common_util.h"
 #include "base/sp_util.h"
 
+#include <QCoroTimer>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -77,53 +80,79 @@ public:
         co_return DeviceDetails{};
     }
 };
+// Answers after a while, as a slow platform does.
+class SlowPlugin : public DeviceInfoPlugin {
+public:
+    QCoro::Task<DeviceDetails> deviceInfo() override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        DeviceDetails details;
+        details.numberOfCores = 2;
+        details.computerName = QStringLiteral("slow");
+        details.systemMemoryInMegabytes = 1;
+        co_return details;
+    }
+};
 } // namespace
 
 TEST(DeviceInfo, CollectsTheMachineDetailsInTheBackground)
 {
-    DeviceInfo::resetForTesting();
     EXPECT_EQ(DeviceInfo::instance(), nullptr);
-    DeviceInfo::init();
-    ASSERT_NE(DeviceInfo::instance(), nullptr);
-    ASSERT_TRUE(waitUntil([] { return !DeviceInfo::instance()->values().isEmpty(); }));
-    const QVariantMap values = DeviceInfo::instance()->values();
-    EXPECT_GE(values.value(QStringLiteral("numberOfCores")).toInt(), 1);
-    EXPECT_FALSE(values.value(QStringLiteral("computerName")).toString().isEmpty());
-    EXPECT_GT(values.value(QStringLiteral("systemMemoryInMegabytes")).toLongLong(), 0);
-    DeviceInfo *first = DeviceInfo::instance();
-    DeviceInfo::init(); // a second call keeps the instance
-    EXPECT_EQ(DeviceInfo::instance(), first);
-    DeviceInfo::resetForTesting();
+    {
+        const DeviceInfo device;
+        ASSERT_EQ(DeviceInfo::instance(), &device);
+        ASSERT_TRUE(waitUntil([&] { return !device.values().isEmpty(); }));
+        const QVariantMap values = device.values();
+        EXPECT_GE(values.value(QStringLiteral("numberOfCores")).toInt(), 1);
+        EXPECT_FALSE(values.value(QStringLiteral("computerName")).toString().isEmpty());
+        EXPECT_GT(values.value(QStringLiteral("systemMemoryInMegabytes")).toLongLong(), 0);
+    }
+    // Gone with its owner: nothing is left behind for whoever comes next.
+    EXPECT_EQ(DeviceInfo::instance(), nullptr);
+    EXPECT_EQ(DeviceInfo::deviceId(), QString());
 }
 
 TEST(DeviceInfo, APlatformErrorLeavesTheErrorMap)
 {
-    DeviceInfo::resetForTesting();
-    DeviceInfo::setDeviceInfoPluginForTesting(std::make_unique<FailingPlugin>());
-    DeviceInfo::init();
-    ASSERT_TRUE(waitUntil([] { return !DeviceInfo::instance()->values().isEmpty(); }));
-    EXPECT_EQ(DeviceInfo::instance()->values(),
-              (QVariantMap{{QStringLiteral("Error:"), QStringLiteral("Failed to get platform version.")}}));
-    DeviceInfo::resetForTesting();
+    const DeviceInfo device(std::make_shared<FailingPlugin>());
+    ASSERT_TRUE(waitUntil([&] { return !device.values().isEmpty(); }));
+    EXPECT_EQ(device.values(), (QVariantMap{{QStringLiteral("Error:"), QStringLiteral("Failed to get platform version.")}}));
+}
+
+// The platform answers after its owner went: the answer goes nowhere, and
+// the next owner reads its own.
+TEST(DeviceInfo, AnAnswerAfterItsOwnerWentIsDropped)
+{
+    std::optional<DeviceInfo> first(std::in_place, std::make_shared<SlowPlugin>());
+    first.reset();
+    const DeviceInfo second(std::make_shared<SlowPlugin>());
+    ASSERT_TRUE(waitUntil([&] { return !second.values().isEmpty(); }));
+    EXPECT_EQ(second.values().value(QStringLiteral("computerName")).toString(), "slow");
+    QTest::qWait(150);
 }
 
 TEST(DeviceInfo, TheDeviceIdComesFromTheBookStoreAndStaysTheSame)
 {
     TempHome home;
-    DeviceInfo::resetForTesting();
     SQLIteService::resetInstanceForTests();
-    runTask(DeviceInfo::loadDeviceId());
-    const QString id = DeviceInfo::deviceId();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                    .match(id)
-                    .hasMatch())
-        << qPrintable(id);
-    EXPECT_EQ(runTask(CommonUtil::getDeviceID()), id);
+    QString id;
+    {
+        DeviceInfo device;
+        runTask(device.loadDeviceId());
+        id = DeviceInfo::deviceId();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                        .match(id)
+                        .hasMatch())
+            << qPrintable(id);
+        EXPECT_EQ(runTask(CommonUtil::getDeviceID()), id);
+    }
+    // The next start reads the same id from the store.
     SQLIteService::resetInstanceForTests();
-    runTask(DeviceInfo::loadDeviceId());
+    DeviceInfo restarted;
+    EXPECT_EQ(DeviceInfo::deviceId(), QString());
+    runTask(restarted.loadDeviceId());
     EXPECT_EQ(DeviceInfo::deviceId(), id);
     SQLIteService::resetInstanceForTests();
-    DeviceInfo::resetForTesting();
 }
 
 TEST(AppInfo, PlaceholdersUntilThePlatformHasAnswered)

@@ -95,13 +95,12 @@ class ThumbnailQueue : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ThumbnailUtil::resetInstanceForTesting();
-        ThumbnailUtil::instance().setMakeForTesting([this](const QString &path) { return gate.make(path); });
+        generator->setMakeForTesting([this](const QString &path) { return gate.make(path); });
     }
     void TearDown() override
     {
         gate.releaseAll();
-        ThumbnailUtil::resetInstanceForTesting();
+        generator.reset();
     }
     bool startedCount(int n)
     {
@@ -109,6 +108,8 @@ protected:
     }
     TempHome home;
     Gate gate;
+    // The test's own generator, current while it lives.
+    std::unique_ptr<ThumbnailUtil> generator = std::make_unique<ThumbnailUtil>();
 };
 
 TEST_F(ThumbnailQueue, FiveRunAtOnceAndTheRestGoNewestFirst)
@@ -232,7 +233,7 @@ TEST_F(ThumbnailQueue, AGeneratorThatGoesAwayAnswersEveryWaiter)
         request(QStringLiteral("/b%1").arg(i));
     const auto queued = request(QStringLiteral("/c"));
     gate.releaseAll();
-    ThumbnailUtil::resetInstanceForTesting();
+    generator.reset();
     ASSERT_TRUE(waitUntil([&] { return running->done && queued->done; }));
 }
 
@@ -240,8 +241,6 @@ TEST_F(ThumbnailQueue, AGeneratorThatGoesAwayAnswersEveryWaiter)
 
 class ThumbnailFiles : public ::testing::Test {
 protected:
-    void SetUp() override { ThumbnailUtil::resetInstanceForTesting(); }
-    void TearDown() override { ThumbnailUtil::resetInstanceForTesting(); }
     QString file(const QString &relative) const { return QDir(home.path()).filePath(QStringLiteral("src/") + relative); }
     std::optional<QString> thumbnail(const QString &path)
     {
@@ -254,6 +253,8 @@ protected:
         return QImage(*ThumbnailUtil::thumbnailFile(*name));
     }
     TempHome home;
+    // Made after the home and gone before it.
+    ThumbnailUtil generator;
 };
 
 TEST_F(ThumbnailFiles, SizesFollowTheLongerSide)

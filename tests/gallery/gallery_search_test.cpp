@@ -67,7 +67,6 @@ protected:
     void TearDown() override
     {
         GalleryTest::TearDown();
-        SearchUtil::instance().resetForTesting();
         PdfUtil::instance().dispose();
         SQLIteService::resetInstanceForTests();
     }

@@ -33,11 +33,9 @@ protected:
     {
         SQLIteService::resetInstanceForTests();
         core.userId = QStringLiteral("user-1");
-        SearchUtil::instance().resetForTesting();
     }
     void TearDown() override
     {
-        SearchUtil::instance().resetForTesting();
         waitUntil([] { return !SearchUtil::instance().running(); }, 20000);
         PdfUtil::instance().dispose();
         SQLIteService::resetInstanceForTests();

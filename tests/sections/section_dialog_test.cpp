@@ -64,21 +64,17 @@ public:
     // The window the dialogs and pages open in.
     std::unique_ptr<Navigator> navigator = std::make_unique<Navigator>();
 
-    DialogEnv()
-    {
-        WebLinkCheck::resetForTests();
-        host().defaultTitle = [this] { return defaultTitle; };
-    }
-    ~DialogEnv()
-    {
-        navigator.reset();
-        WebLinkCheck::resetForTests();
-    }
+    // How the dialogs made here check a web link.
+    WebLinkCheck::Settings webLink;
 
-    // The test's clock, and alerts recorded instead of shown unless the
+    DialogEnv() { host().defaultTitle = [this] { return defaultTitle; }; }
+    ~DialogEnv() { navigator.reset(); }
+
+    // The test's clock and link settings, and alerts recorded instead of shown unless the
     // real ones are wanted.
     void attach(SectionDialogState &state, bool realAlerts = false)
     {
+        state.webLink = webLink;
         state.clock = [this] {
             if (!frozen)
                 now = now.addSecs(1);
@@ -424,7 +420,7 @@ TEST(SectionDialogWeb, RefusedSlowAndBadLinksKeepTheDialogOpen)
     FolvanexServer::Fault slow;
     slow.delayMs = 3000;
     env.server.addFault("/slow", slow);
-    WebLinkCheck::timeout = std::chrono::milliseconds(200);
+    env.webLink.timeout = std::chrono::milliseconds(200);
     const QString missing = env.server.url("/missing");
     const QString late = env.server.url("/slow");
     // The field keeps the link as typed, and the message names it so.
@@ -452,7 +448,7 @@ TEST(SectionDialogWeb, OversizeIsReadUpToTheCapAndOfflineTakesTheLinkUnread)
     QByteArray big = "<html><head><title>Big page</title></head><body>";
     big += QByteArray(3 * 1024 * 1024, 'x');
     env.page("/big", big + "</body></html>");
-    WebLinkCheck::maxBodyBytes = 64 * 1024;
+    env.webLink.maxBodyBytes = 64 * 1024;
     SectionsPtr s = DialogEnv::newWebSection(book);
     auto state = env.dialogState(s);
     state->url = env.server.url("/big");
@@ -484,8 +480,8 @@ TEST(SectionDialogWeb, VideoLinksAreStoredInTheirEmbeddableForm)
     // The video site's hosts are settings; here they point at the loopback
     // server so its pages are what is read.
     const QString host = QStringLiteral("127.0.0.1:%1").arg(env.server.port());
-    WebLinkCheck::videoHost = host;
-    WebLinkCheck::videoShortHost = host + "/v";
+    env.webLink.videoHost = host;
+    env.webLink.videoShortHost = host + "/v";
     env.page("/watch", "<html><head><title>Clip</title></head></html>");
     env.page("/v/dQw4w9WgXcQ", "<html><head><title>Short</title></head></html>");
     struct Case {

@@ -53,7 +53,8 @@ TEST_F(BookListTest, MainPageShowsTheBookPageOfTheConfigurationsModel)
     BookModel &books = global().getBook();
     ASSERT_TRUE(waitUntil([&] { return books.books.size() == 1 && !books.logic().busy; }));
 
-    fireAndForget(books.logic().select(books.books[0]));
+    // A tap opens through the opener the shell handed the page.
+    fireAndForget(books.logic().select(books.books[0], page->dialogs().openEntry));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<SectionPage *>(nav->currentPage()) != nullptr; }));
     nav->pop();
     QApplication::processEvents();
@@ -103,6 +104,8 @@ TEST_F(BookListTest, OpeningABookFromItsTileClearsItsMarkLogsItAndFollowsItBack)
     Navigator *nav = navigator.get();
     BookModel &books = global().getBook();
     ASSERT_TRUE(waitUntil([&] { return books.books.size() == 2 && !books.logic().busy; }));
+    auto *page = qobject_cast<BookPage *>(qobject_cast<MainPage *>(nav->currentPage())->currentPageWidget());
+    ASSERT_TRUE(page);
     auto entryOf = [&](const QString &id) -> BookWrapperPtr {
         for (const auto &entry : books.books)
             if (entryIdOf(*entry) == id)
@@ -112,7 +115,7 @@ TEST_F(BookListTest, OpeningABookFromItsTileClearsItsMarkLogsItAndFollowsItBack)
 
     QSignalSpy redrawn(&books, &BookModel::tileChanged);
     BookWrapperItemDataController::controllerFor(books, *kept->id);
-    fireAndForget(books.logic().select(entryOf(*kept->id)));
+    fireAndForget(books.logic().select(entryOf(*kept->id), page->dialogs().openEntry));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<SectionPage *>(nav->currentPage()) != nullptr; }));
     EXPECT_EQ(std::static_pointer_cast<NormalBookWrapper>(entryOf(*kept->id))->book->newBook, 0);
     EXPECT_TRUE(waitUntil([&] { return runTask(SQLIteService::getInstance().getBookBean(*kept->id))->newBook == 0; }));
@@ -128,7 +131,7 @@ TEST_F(BookListTest, OpeningABookFromItsTileClearsItsMarkLogsItAndFollowsItBack)
     EXPECT_TRUE(entryOf(*kept->id));
 
     // The second book is deleted while its page is open.
-    fireAndForget(books.logic().select(entryOf(*gone->id)));
+    fireAndForget(books.logic().select(entryOf(*gone->id), page->dialogs().openEntry));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<SectionPage *>(nav->currentPage()) != nullptr; }));
     auto &loaded = global().books;
     loaded.erase(std::remove_if(loaded.begin(), loaded.end(), [&](const BookPtr &b) { return b->id == gone->id; }),

@@ -158,7 +158,6 @@ TEST_F(DeepLinks, AccessCodeNeedsAValidCodeASignedInUserAndConsent)
 // is shown and the dialog opens only when the user accepts it.
 TEST_F(DeepLinks, SignUpLinksOnlyToKnownServersWithoutAsking)
 {
-    DeepLinkHandler::setProductDomain(QStringLiteral("folvanex.example.com"));
     start();
     wire();
     ASSERT_TRUE(waitUntil([&] { return !ui.logins.empty(); }));

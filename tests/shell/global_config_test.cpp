@@ -58,7 +58,8 @@ TEST_F(GlobalConfigTest, EachKeyParsedOnItsOwn)
 
 TEST_F(GlobalConfigTest, StartUpInstallsDeviceIdAndPlatform)
 {
-    runTask(DeviceInfo::loadDeviceId());
+    DeviceInfo device;
+    runTask(device.loadDeviceId());
     const QString deviceId = DeviceInfo::deviceId();
     ASSERT_FALSE(deviceId.isEmpty());
     GlobalConfig &c = start();
@@ -71,7 +72,6 @@ TEST_F(GlobalConfigTest, StartUpInstallsDeviceIdAndPlatform)
     // by the id start-up loaded.
     const CoreHost withoutConfiguration;
     EXPECT_EQ(fromStd(UserBean().toJson()["deviceId"].get<std::string>()), deviceId);
-    DeviceInfo::resetForTesting();
 }
 
 // ---------------------------------------------------------------- user

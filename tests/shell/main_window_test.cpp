@@ -409,20 +409,22 @@ TEST_F(MainWindowTest, StartUpErrorShowsADialogAndEndsWithAnErrorCode)
 // must hand it the store's loader, or the records name no device.
 TEST_F(MainWindowTest, StartUpLoadsTheDeviceIdFromTheBookStore)
 {
-    DeviceInfo::resetForTesting();
-    AppStartup startup({});
-    startup.showWindow = false;
+    EXPECT_EQ(DeviceInfo::deviceId(), QString());
+    auto startup = std::make_unique<AppStartup>(QStringList{});
+    startup->showWindow = false;
     QString shown;
-    startup.showError = [&shown](QString message) -> QCoro::Task<> {
+    startup->showError = [&shown](QString message) -> QCoro::Task<> {
         shown = message;
         co_return;
     };
-    EXPECT_TRUE(runTask(startup.run())) << qPrintable(shown);
+    EXPECT_TRUE(runTask(startup->run())) << qPrintable(shown);
     const QString id = DeviceInfo::deviceId();
     EXPECT_FALSE(id.isEmpty());
     EXPECT_EQ(runTask(store().getDeviceId()), id);
-    delete startup.window();
-    DeviceInfo::resetForTesting();
+    delete startup->window();
+    // The start-up owns it: the id goes with the program that loaded it.
+    startup.reset();
+    EXPECT_EQ(DeviceInfo::deviceId(), QString());
 }
 
 TEST_F(MainWindowTest, WebViewAndMediaFailuresDoNotStopStartUp)

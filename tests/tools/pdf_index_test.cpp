@@ -147,6 +147,27 @@ TEST_F(PdfIndexTest, ARunOverCurrentCachesLetsTheLoopTurn)
     EXPECT_TRUE(turnedBeforeEnd);
 }
 
+// The index goes with the core that owns it: a run under way stops at its
+// next step and writes no cache after it, and the index that is current
+// then has not started and has both switches off.
+TEST_F(PdfIndexTest, AnIndexThatGoesStopsItsRunAndLeavesNothingSwitchedOn)
+{
+    std::vector<FilePtr> files;
+    for (int i = 0; i < 3; ++i)
+        files.push_back(addFile(QStringLiteral("g%1.pdf").arg(i), QStringLiteral("PDF"), pdfWith({QStringLiteral("Gone")})));
+    store();
+    auto own = std::make_unique<SearchUtil>();
+    own->setEnable(true);
+    ASSERT_TRUE(own->running());
+    own.reset();
+    QTest::qWait(500);
+    for (const FilePtr &file : files)
+        EXPECT_FALSE(QFileInfo::exists(cacheOf(file))) << pathOf(file).toStdString();
+    EXPECT_FALSE(SearchUtil::instance().running());
+    EXPECT_FALSE(SearchUtil::instance().enable());
+    EXPECT_FALSE(SearchUtil::instance().allowBackgroundRunning());
+}
+
 // Neither switch on: a run (as the synchronisation starts one) does nothing,
 // and a search that would wait for it is answered at once.
 TEST_F(PdfIndexTest, NoRunWithoutTheSearchPageOrTheBackgroundSwitch)

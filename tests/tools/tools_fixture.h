@@ -63,7 +63,6 @@ protected:
     {
         SQLIteService::resetInstanceForTests();
         core.userId = QStringLiteral("user-1");
-        SearchUtil::instance().resetForTesting();
         PdfUtil::instance().dispose();
         Book::Args bookArgs;
         bookArgs.id = newId();
@@ -79,7 +78,6 @@ protected:
     }
     void TearDown() override
     {
-        SearchUtil::instance().resetForTesting();
         waitUntil([] { return !SearchUtil::instance().running(); }, 20000);
         PdfUtil::instance().dispose();
         SQLIteService::resetInstanceForTests();

@@ -2,7 +2,7 @@
 
 #include "app/session/global_config.h"
 #include "app/session/server_addresses.h"
-#include "books/store/sqlite_service.h"
+#include "library/session_service.h"
 #include "app/account/account_logic.h"
 #include "app/account/sign_in_model.h"
 
@@ -20,7 +20,7 @@ std::optional<UserBean> signedInUser()
 QCoro::Task<> SwitchAccountLogic::load()
 {
     QPointer<SwitchAccountLogic> self(this);
-    const QList<UserBean> users = co_await SQLIteService::getInstance().getUsers();
+    const QList<UserBean> users = co_await SessionService::knownUsers();
     if (!self)
         co_return;
     _accounts = users;

@@ -19,22 +19,20 @@ std::optional<QString> signedInId()
 }
 } // namespace
 
-BookListServices BookListServices::defaults()
+BookListServices::BookListServices()
 {
-    BookListServices services;
-    services.loadQuestionBooks = PublishedBookService::load;
-    services.deleteQuestionBook = [](PublishedQuestionBookPtr book) {
+    loadQuestionBooks = PublishedBookService::load;
+    deleteQuestionBook = [](PublishedQuestionBookPtr book) {
         return PublishedBookService::remove(std::move(book), signedInId());
     };
-    services.saveQuestionBook = PublishedBookService::saveSyncSwitch;
-    services.storeQuestionBookOrder = PublishedBookService::storeOrder;
-    services.chooseFolder = []() { return FilePicking::getDirectoryPath(); };
-    services.writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
+    saveQuestionBook = PublishedBookService::saveSyncSwitch;
+    storeQuestionBookOrder = PublishedBookService::storeOrder;
+    chooseFolder = []() { return FilePicking::getDirectoryPath(); };
+    writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
         // Packed on a worker; the busy overlay shows how far it is.
         BusyProgress busy(QCoreApplication::translate("BookListServices", "Exporting…"));
         ImportUtil::Progress progress = busy.reporter();
         co_await ImportUtil::writeFVXBook(std::move(book), std::move(path), std::move(progress));
         co_return true;
     };
-    return services;
 }

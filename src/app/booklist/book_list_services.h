@@ -12,15 +12,15 @@
 #include <optional>
 #include <vector>
 
-// Work the book list hands to parts of the program built elsewhere. Until
-// a part is there its default answers "not available": nothing is done and
-// nothing is reported as done.
+// The core's operations the book list's logic calls for question books,
+// archives and sharing. Made, each member is the core's own (the folder
+// chooser the program's picker; sharing "not available": nothing is done
+// and nothing is reported as done); a test replaces what it watches.
 struct BookListServices {
+    BookListServices();
+
     // The published question books stored under a user id ("-1": nobody).
     std::function<QCoro::Task<std::vector<PublishedQuestionBookPtr>>(QString)> loadQuestionBooks;
-    // Opens an entry (its section page or question book); completes when
-    // the user comes back.
-    std::function<QCoro::Task<>(BookWrapperPtr)> openEntry;
     // Asks the user for a folder; none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
     // Writes a book's archive to the given path; false when it failed.
@@ -31,8 +31,4 @@ struct BookListServices {
     std::function<void(PublishedQuestionBookPtr, int)> storeQuestionBookOrder;
     // Sends a book's sharing settings; false when not done.
     std::function<QCoro::Task<bool>(Json)> updateSharing;
-
-    // Every service answering "not available" (folder chooser: the
-    // program's own picker).
-    static BookListServices defaults();
 };

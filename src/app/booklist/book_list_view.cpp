@@ -17,9 +17,9 @@
 #include <QScreen>
 #include <QScrollBar>
 
-BookListView::BookListView(BookModel &model, QWidget *parent)
+BookListView::BookListView(BookModel &model, QWidget *parent, BookPageDialogs::OpenEntry openEntry)
     : QListView(parent), _model(model), _rows(new BookListModel(model, this)), _covers(new BookCoverCache(64ll * 1024 * 1024, this)),
-      _delegate(new BookTileDelegate(model, *_covers, this))
+      _delegate(new BookTileDelegate(model, *_covers, this)), _openEntry(std::move(openEntry))
 {
     setModel(_rows);
     setItemDelegate(_delegate);
@@ -154,7 +154,7 @@ void BookListView::activateRow(int row)
     if (!entry)
         return;
     BookWrapperItemDataController &controller = BookWrapperItemDataController::controllerFor(_model, entryIdOf(*entry));
-    fireAndForget(controller._click());
+    fireAndForget(controller._click(_openEntry));
     // In edit mode the tile redraws at once with its new mark.
     if (_model.isEdit())
         controller.update();

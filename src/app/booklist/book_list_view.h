@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/booklist/book_page_dialogs.h"
+
 #include <QElapsedTimer>
 #include <QListView>
 #include <QTimer>
@@ -19,7 +21,9 @@ class BookTileDelegate;
 class BookListView : public QListView {
     Q_OBJECT
 public:
-    explicit BookListView(BookModel &model, QWidget *parent = nullptr);
+    // `openEntry` opens a tapped entry (the page's); a view on its own
+    // (gallery, benchmark) opens nothing.
+    explicit BookListView(BookModel &model, QWidget *parent = nullptr, BookPageDialogs::OpenEntry openEntry = {});
     ~BookListView() override;
 
     BookListModel &rows() const { return *_rows; }
@@ -68,6 +72,7 @@ private:
     BookListModel *_rows;
     BookCoverCache *_covers;
     BookTileDelegate *_delegate;
+    const BookPageDialogs::OpenEntry _openEntry;
     bool _pageHosted = false;
     // Live reordering: the row under the held tile follows the pointer.
     int _pressRow = -1;

@@ -306,7 +306,7 @@ void BookLogic::moveBook(int from, int to)
 
 // ---------------------------------------------------------------- selection
 
-QCoro::Task<> BookLogic::select(BookWrapperPtr entry)
+QCoro::Task<> BookLogic::select(BookWrapperPtr entry, BookPageDialogs::OpenEntry open)
 {
     if (!entry)
         co_return;
@@ -321,7 +321,6 @@ QCoro::Task<> BookLogic::select(BookWrapperPtr entry)
         // A book that is not on this machine has nothing to open.
         if (isPlaceholder(entry))
             co_return;
-        const auto open = services.openEntry;
         if (open)
             co_await open(entry);
     }

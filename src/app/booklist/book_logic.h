@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/booklist/book_list_services.h"
+#include "app/booklist/book_page_dialogs.h"
 #include "app/kit/dialogs/export_result.h"
 #include "books/book.h"
 #include "questions/book_wrapper.h"
@@ -38,7 +39,7 @@ public:
     BookModel &model;
     // A synchronising load runs.
     bool busy = false;
-    BookListServices services = BookListServices::defaults();
+    BookListServices services;
 
     // ---- loading, tabs and order ----
     QCoro::Task<> getBookList(bool syncWithServer = true);
@@ -61,7 +62,9 @@ public:
     void refreshOrder();
     // Moves a shown entry during reorder mode.
     void moveBook(int from, int to);
-    QCoro::Task<> select(BookWrapperPtr entry);
+    // A tap on an entry: in edit mode it is selected or unselected; in
+    // normal mode it opens through `open` (the page's, handed in by the shell).
+    QCoro::Task<> select(BookWrapperPtr entry, BookPageDialogs::OpenEntry open = {});
     void selectAll();
     void setSelect();
 

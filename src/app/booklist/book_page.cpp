@@ -162,7 +162,7 @@ BookPage::BookPage(BookModel *model, Dialogs dialogs, QWidget *parent)
     buildSizeRow();
     bodyColumn->addWidget(_sizeRow);
     _stack = new QStackedWidget(_body);
-    _list = new BookListView(*_model, _stack);
+    _list = new BookListView(*_model, _stack, _dialogs.openEntry);
     _list->setPageHosted(true);
     _list->setAutoFillBackground(false);
     _list->viewport()->setAutoFillBackground(false);

@@ -15,6 +15,10 @@
 // the bookmark list) or says the function is not available yet and
 // changes nothing.
 struct BookPageDialogs {
+    // Opens an entry (its section page or question book); completes when
+    // the user comes back. Empty: a tapped entry opens nothing.
+    using OpenEntry = std::function<QCoro::Task<>(BookWrapperPtr)>;
+    OpenEntry openEntry;
     // The information dialog of an entry (a book or a published question
     // book); the entry with its edited record, or none.
     std::function<QCoro::Task<BookWrapperPtr>(BookWrapperPtr)> infoDialog;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/booklist/book_page_dialogs.h"
 #include "questions/book_wrapper.h"
 
 #include <QCoroTask>
@@ -49,8 +50,9 @@ public:
     double questionPadding() const;
     double questionFont() const;
 
-    // A tap or Enter on the tile.
-    QCoro::Task<> _click();
+    // A tap or Enter on the tile; a normal-mode tap opens the entry through
+    // `open`.
+    QCoro::Task<> _click(BookPageDialogs::OpenEntry open = {});
     // The tile's download button: fetch a book's contents, or return a
     // downloaded book to the cloud. Only for normal books.
     void download();

@@ -240,7 +240,7 @@ QCoro::Task<std::optional<std::vector<SectionsPtr>>> SectionDialogState::saveWeb
 {
     QPointer<SectionDialogState> self(this);
     WebLinkCheck::Input input{url, title, description, section->webUrl};
-    const WebLinkCheck::Result result = co_await WebLinkCheck::check(std::move(input));
+    const WebLinkCheck::Result result = co_await WebLinkCheck::check(std::move(input), webLink);
     if (!self)
         co_return std::nullopt;
     if (!result.accepted) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sections/items/web_link_check.h"
 #include "base/records/record_ptr.h"
 #include "platform/file_picker.h"
 
@@ -60,6 +61,8 @@ public:
     bool allInOne = false;
     // The tap guard's record.
     std::optional<QDateTime> lastClick;
+    // How the link of a web section is checked (the program's defaults).
+    WebLinkCheck::Settings webLink;
 
     Kind kind() const;
     // The header of the main pane.

@@ -4,6 +4,8 @@
 #include "account/current_user.h"
 #include "net/api_service.h"
 #include "net/http_service.h"
+#include "library/library_settings.h"
+#include "library/session_service.h"
 #include "app/session/global_logic.h"
 #include "app/session/global_model.h"
 #include "account/record_context.h"
@@ -78,7 +80,7 @@ void GlobalConfig::start()
     QTimer::singleShot(0, this, [this] {
         fireAndForget([](GlobalConfig *self) -> QCoro::Task<> {
             QPointer<GlobalConfig> guard(self);
-            const auto values = co_await SQLIteService::getInstance().getConfigs(initConfigList);
+            const auto values = co_await LibrarySettings::read(initConfigList);
             if (guard)
                 guard->applySettings(values);
         }(this));
@@ -133,7 +135,7 @@ void GlobalConfig::applySettings(const SQLIteService::ConfigMap &values)
     if (const auto v = valueOf(values, QStringLiteral("defaultTitle")))
         defaultTitle = *v;
     else
-        fireAndForget(SQLIteService::getInstance().insertConfig(DBConfigEntry(QStringLiteral("defaultTitle"), defaultTitle)));
+        fireAndForget(LibrarySettings::storeDefaultTitle(defaultTitle));
     _settingsApplied = true;
     // A book list built before the settings arrived is drawn again with the
     // stored order and size.
@@ -193,7 +195,7 @@ void GlobalConfig::setUser(std::optional<UserBean> user)
     if (!user || !exists())
         return;
     live()->assignUser(*user);
-    fireAndForget(SQLIteService::getInstance().insertUser(*user));
+    fireAndForget(SessionService::storeUser(*user));
 }
 
 QString GlobalConfig::platformInfo() const
@@ -373,75 +375,17 @@ QCoro::Task<> GlobalConfig::userRemoved(UserBean refused)
 QCoro::Task<> GlobalConfig::getTabs()
 {
     QPointer<GlobalConfig> self(this);
-    // The tabs are the asking account's: lists that arrive after another
-    // account signed in are neither shown nor stored as that account's.
-    const std::optional<QString> asking = _user ? _user->userId : std::nullopt;
-    auto stillAsking = [self, asking] { return self && (self->_user ? self->_user->userId : std::nullopt) == asking; };
-    ApiService &api = ApiService::_getInstance();
-    const auto own = co_await api.getManagedUserGroups(false, false, true, false);
-    const auto joined = co_await api.getManagedUserGroups(true, true, true, false);
-    if (!stillAsking())
-        co_return;
-    workgroupTabs.clear();
-    std::vector<ManagedUserGroup> stored = co_await SQLIteService::getInstance().getTabs();
-    if (!stillAsking())
-        co_return;
-    if (!own || !joined) {
-        workgroupTabs = stored;
-        co_return;
-    }
     const QString me = _user ? _user->userName.value_or(QString()) : QString();
-    std::vector<ManagedUserGroup> serverList = *own;
-    for (const ManagedUserGroup &group : *joined) {
-        const bool member = std::any_of(group.members.begin(), group.members.end(), [&](const ManagedUser &m) {
-            return m.userName == me
-                && (m.state == QStringLiteral("accepted") || m.state == QStringLiteral("join-approved"));
-        });
-        if (member)
-            serverList.push_back(group);
-    }
-    // Index by id: a later duplicate wins, in the place of the first.
-    std::vector<QString> order;
-    std::map<QString, ManagedUserGroup> index;
-    for (const ManagedUserGroup &group : serverList) {
-        const QString id = group.workgroupId.value_or(QString());
-        if (!index.count(id))
-            order.push_back(id);
-        index[id] = group;
-    }
-    std::vector<ManagedUserGroup> tabs;
-    for (const ManagedUserGroup &tab : stored) {
-        const QString id = tab.workgroupId.value_or(QString());
-        auto it = index.find(id);
-        if (it == index.end())
-            continue;
-        ManagedUserGroup group = it->second;
-        index.erase(it);
-        QStringList books;
-        for (const QString &book : group.sharedBooks)
-            if (!tab.sharedBooks.contains(book))
-                books << book;
-        for (const QString &book : tab.sharedBooks)
-            if (group.sharedBooks.contains(book))
-                books << book;
-        group.sharedBooks = books;
-        tabs.push_back(group);
-    }
-    for (const QString &id : order) {
-        auto it = index.find(id);
-        if (it != index.end()) {
-            tabs.push_back(it->second);
-            index.erase(it);
-        }
-    }
-    workgroupTabs = tabs;
-    fireAndForget(SQLIteService::getInstance().updateTabs(tabs));
+    std::optional<std::vector<ManagedUserGroup>> tabs = co_await SessionService::workgroupTabs(me);
+    // None: another account signed in meanwhile, whose tabs these are not.
+    if (self && tabs)
+        self->workgroupTabs = std::move(*tabs);
 }
 
 void GlobalConfig::setTabs(std::vector<ManagedUserGroup> tabs, QStringList hidden)
 {
     workgroupTabs = std::move(tabs);
-    fireAndForget(SQLIteService::getInstance().updateTabs(workgroupTabs));
+    fireAndForget(SessionService::storeWorkgroupTabs(workgroupTabs));
     setIgnoreTabs(hidden);
     refresh();
 }
@@ -459,14 +403,14 @@ void GlobalConfig::setIgnoreTabs(const QStringList &hidden)
         UserBean row;
         row.userId = _user->userId;
         row.ignoreTabs = hidden;
-        fireAndForget(SQLIteService::getInstance().insertUser(row));
+        fireAndForget(SessionService::storeUser(row));
     }
 }
 
 void GlobalConfig::setTabName(const QString &name)
 {
     tabName = name;
-    fireAndForget(SQLIteService::getInstance().insertConfig(DBConfigEntry(QStringLiteral("tabName"), name)));
+    fireAndForget(LibrarySettings::storeTabName(name));
 }
 
 // ---------------------------------------------------------------- books

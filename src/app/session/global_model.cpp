@@ -1,7 +1,7 @@
 #include "app/session/global_model.h"
 
 #include "app/session/shell_ui.h"
-#include "books/store/sqlite_service.h"
+#include "library/session_service.h"
 #include "base/async.h"
 
 GlobalModel::GlobalModel(GlobalConfig *config, std::function<std::optional<UserBean>()> signedInUser,
@@ -18,10 +18,10 @@ QCoro::Task<> GlobalModel::refreshAndCheck()
 {
     QPointer<GlobalModel> self(this);
     emit changed();
-    const auto row = co_await SQLIteService::getInstance().getConfig(QStringLiteral("coordinatorUserIdKey"));
+    const bool stored = co_await SessionService::hasStoredSignIn();
     if (!self)
         co_return;
-    if ((!row || !row->value) && _ui)
+    if (!stored && _ui)
         _ui->showLogin();
 }
 

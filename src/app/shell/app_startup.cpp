@@ -153,8 +153,8 @@ QCoro::Task<> AppStartup::body()
     }
 
     co_await QuestionDirs::init();
-    DeviceInfo::init();
-    co_await DeviceInfo::loadDeviceId();
+    _deviceInfo = std::make_unique<DeviceInfo>();
+    co_await _deviceInfo->loadDeviceId();
     co_await SPUtil::getInstance();
     HttpService::useBookStore();
 

@@ -13,6 +13,7 @@
 
 class Connectivity;
 class CoreServices;
+class DeviceInfo;
 class ErrorViewScope;
 class FilePicker;
 class PicturePicker;
@@ -79,6 +80,8 @@ private:
     int _exitCode = 0;
     std::unique_ptr<Connectivity> _connectivity;
     std::unique_ptr<ErrorViewScope> _errorViews;
+    // The machine's details and this installation's device id, read at start.
+    std::unique_ptr<DeviceInfo> _deviceInfo;
     // The system dialogs that pick files and take photos for the pages.
     std::unique_ptr<FilePicker> _filePicker;
     std::unique_ptr<PicturePicker> _picturePicker;

@@ -1,7 +1,7 @@
 #include "app/shell/deep_link_handler.h"
 
 #include "app/session/global_config.h"
-#include "books/store/sqlite_service.h"
+#include "library/session_service.h"
 #include "net/api_service.h"
 #include "l10n/app_localizations.h"
 #include "app/session/global_logic.h"
@@ -21,12 +21,6 @@
 
 
 namespace {
-QString &domainSetting()
-{
-    static QString domain = QStringLiteral("folvanex.example.com");
-    return domain;
-}
-
 std::optional<QString> query(const QUrl &uri, const char *name)
 {
     const QUrlQuery q(uri);
@@ -55,13 +49,12 @@ bool kioskHolds()
 
 bool inProductDomain(const QString &host)
 {
-    const QString domain = domainSetting().toLower();
+    const QString domain = DeepLinkHandler::productDomain().toLower();
     return !domain.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain));
 }
 } // namespace
 
-void DeepLinkHandler::setProductDomain(const QString &domain) { domainSetting() = domain; }
-QString DeepLinkHandler::productDomain() { return domainSetting(); }
+QString DeepLinkHandler::productDomain() { return QStringLiteral("folvanex.example.com"); }
 
 std::optional<QString> DeepLinkHandler::serverLabel(const QString &hostOrUrl)
 {
@@ -120,7 +113,7 @@ QCoro::Task<> DeepLinkHandler::_appLogin(QUrl uri)
     const QString current = GlobalConfig::getInitilazedInstance().server.url();
     if (current.isEmpty() || hostOf(current) != uri.host().toLower())
         co_return;
-    const auto user = co_await ApiService::_getInstance().getUser();
+    const auto user = co_await SessionService::serverUser();
     if (!model || !user || user->userName != email || user->verified != false || kioskHolds())
         co_return;
     if (ShellUi *ui = model->ui()) {
@@ -134,16 +127,10 @@ QCoro::Task<bool> DeepLinkHandler::knownServer(QString host)
     host = host.toLower();
     if (host.isEmpty())
         co_return false;
-    if (inProductDomain(host) || host == hostOf(ApiService::defaultServerUrl()))
+    if (inProductDomain(host))
         co_return true;
-    SQLIteService &store = SQLIteService::getInstance();
-    if (hostOf(co_await store.getCoordinatorUrl()) == host)
-        co_return true;
-    const QList<UserBean> users = co_await store.getUsers();
-    for (const UserBean &user : users)
-        if (user.url && hostOf(*user.url) == host)
-            co_return true;
-    co_return false;
+    const bool known = co_await SessionService::isKnownServerHost(host);
+    co_return known;
 }
 
 QCoro::Task<bool> DeepLinkHandler::acceptServer(QString host)
@@ -173,17 +160,13 @@ QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
     const QString server = linkServer(uri);
     const auto linkLabel = serverLabel(uri.host());
     const auto defaultLabel = serverLabel(ApiService::defaultServerUrl());
-    SQLIteService &store = SQLIteService::getInstance();
-    const QStringList keys{QStringLiteral("coordinatorUserIdKey"), QStringLiteral("coordinatorUrlKey")};
-    const auto stored = co_await store.getConfigs(keys);
+    const SessionService::StoredSignIn stored = co_await SessionService::storedSignIn();
     if (!model || !model->ui())
         co_return;
-    const auto storedId = stored.value(QStringLiteral("coordinatorUserIdKey"));
-    const QString storedUrl = stored.value(QStringLiteral("coordinatorUrlKey")).value_or(QString());
     const LoginState invitedState =
         linkLabel == defaultLabel ? LoginState::sign_up_with_invitation_code : LoginState::login_with_coordinator;
 
-    if (!storedId || storedId->isEmpty()) {
+    if (!stored.userId) {
         const bool accepted = co_await acceptServer(uri.host());
         if (!accepted || !model || !model->ui() || kioskHolds())
             co_return;
@@ -194,21 +177,14 @@ QCoro::Task<> DeepLinkHandler::_appSignUp(QUrl uri)
     }
     if (!invitation || !email)
         co_return;
-    std::optional<UserBean> user;
-    try {
-        user = co_await store.getUser(*storedId);
-    } catch (const AppError &) {
-        user.reset();
-    }
-    if (!model || !model->ui())
-        co_return;
-    if (user && user->userName == email && serverLabel(storedUrl) == linkLabel) {
+    const std::optional<UserBean> &user = stored.user;
+    if (user && user->userName == email && serverLabel(stored.serverUrl) == linkLabel) {
         const bool join = co_await model->ui()->confirm(
             QCoreApplication::translate("DeepLinkHandler",
                                         "Please confirm you want to join that Workgroup."), QString());
         if (!join || !model || kioskHolds())
             co_return;
-        co_await ApiService::_getInstance().acceptInvitation(*invitation);
+        co_await SessionService::acceptInvitation(*invitation);
         if (model)
             model->logic().setSelection(QStringLiteral("Workgroup"));
         co_return;
@@ -261,14 +237,10 @@ QCoro::Task<> DeepLinkHandler::addAccessCode(std::optional<QString> code)
     GlobalConfig &after = GlobalConfig::getInitilazedInstance();
     if (!after.user())
         co_return;
-    UserBean updated = *after.user();
-    updated.setAccessCode(*code);
-    UserBean change;
-    change.userName = updated.userName;
-    change.accessCodes = updated.accessCodes;
-    const auto reply = co_await ApiService::_getInstance().modifyUser(change);
-    if (reply && GlobalConfig::exists())
-        GlobalConfig::getInitilazedInstance().assignUser(updated);
+    const std::optional<UserBean> updated = co_await SessionService::addAccessCode(*after.user(), *code);
+    const bool reply = updated.has_value();
+    if (updated && GlobalConfig::exists())
+        GlobalConfig::getInitilazedInstance().assignUser(*updated);
     if (model)
         model->refresh();
     // The code may bring books: the list is loaded again (same account, same

@@ -17,8 +17,7 @@ public:
     DeepLinkHandler(GlobalModel *model, NavigationLogic *navigation) : _model(model), _navigation(navigation) {}
 
     // The product's web domain: hosts in it (and its subdomains) have a
-    // server label and are trusted as sign-in servers. A setting.
-    static void setProductDomain(const QString &domain);
+    // server label and are trusted as sign-in servers.
     static QString productDomain();
 
     // The part of the host before its first dot, for hosts inside the

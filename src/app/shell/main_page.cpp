@@ -87,6 +87,13 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     installMapViewHooks(*_sections);
     installSearchWiring(this, this, *_sections, _bookDialogs);
     installTransfer(*_sections, _bookDialogs);
+    // A tile opens its entry the way every navigation does: the book's NEW
+    // mark is cleared and the opening is logged.
+    _bookDialogs.openEntry = [self = QPointer<MainPage>(this)](BookWrapperPtr entry) -> QCoro::Task<> {
+        if (!self || !entry)
+            co_return;
+        co_await self->_navigation->navigatorToBook(std::move(entry));
+    };
     installQuestionBookSync();
     // The named state holders live as long as the window.
     _scope = new StateScope(this);
@@ -167,14 +174,6 @@ QWidget *MainPage::buildPage(const QString &page)
     QWidget *widget = nullptr;
     if (page == bookList && GlobalConfig::exists()) {
         BookModel &books = GlobalConfig::getInitilazedInstance().getBook();
-        QPointer<MainPage> self(this);
-        // A tile opens its entry the way every navigation does: the book's
-        // NEW mark is cleared and the opening is logged.
-        books.logic().services.openEntry = [self](BookWrapperPtr entry) -> QCoro::Task<> {
-            if (!self || !entry)
-                co_return;
-            co_await self->_navigation->navigatorToBook(std::move(entry));
-        };
         widget = new BookPage(&books, _bookDialogs, this);
         _booksWanted = true;
     } else if (page == QLatin1String("Questions Studio") && GlobalConfig::exists()) {

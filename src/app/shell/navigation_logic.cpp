@@ -10,7 +10,7 @@
 #include "app/session/global_config.h"
 #include "app/session/global_logic.h"
 #include "app/session/global_model.h"
-#include "app/shell/log_util.h"
+#include "library/operation_log.h"
 #include "app/session/shell_ui.h"
 #include "app/session/state_scope.h"
 #include "base/async.h"
@@ -123,13 +123,13 @@ QCoro::Task<> NavigationLogic::navigatorToBook(BookWrapperPtr entry)
     QString id = entry->id().value_or(QString());
     if (auto *question = dynamic_cast<QuestionBookWrapper *>(entry.get())) {
         const QString title = question->book ? question->book->title() : QString();
-        fireAndForget(LogUtil::recordOperation(id, title, true));
+        fireAndForget(OperationLog::record(id, title, true));
         if (_scope) {
             _scope->currentPublishedQuestionBookProvider.set(question->book);
             _scope->resumeWithSavedDataProvider.set(true);
         }
         co_await _opener->openQuestionBook(question->book);
-        fireAndForget(LogUtil::recordOperation(id, title, false));
+        fireAndForget(OperationLog::record(id, title, false));
         co_return;
     }
     auto *normal = dynamic_cast<NormalBookWrapper *>(entry.get());
@@ -137,14 +137,14 @@ QCoro::Task<> NavigationLogic::navigatorToBook(BookWrapperPtr entry)
         co_return;
     BookPtr book = normal->book;
     const QString title = book->title();
-    fireAndForget(LogUtil::recordOperation(id, title, true));
+    fireAndForget(OperationLog::record(id, title, true));
     fireAndForget(BookService::markOpened(book));
     // The book's map view is made ready before its section page opens,
     // which shows the player while the book is shown as a map.
     const SectionOpener noOpener;
     co_await MapViewLogic::initPlayer(book, noOpener, MapViewFrom::Book);
     fireAndForget(openBookPage(_opener, book));
-    fireAndForget(LogUtil::recordOperation(id, title, false));
+    fireAndForget(OperationLog::record(id, title, false));
 }
 
 QCoro::Task<> NavigationLogic::openBookPage(PageOpener *opener, BookPtr book)
@@ -208,7 +208,7 @@ QCoro::Task<> NavigationLogic::navigatorToSection(BookPtr book, SectionsPtr sect
         co_return;
     const QString targetId = book->id.value_or(QString()) + QLatin1Char('+') + section->id.value_or(QString());
     const QString targetName = book->title() + QLatin1Char('\t') + section->title.value_or(QString());
-    fireAndForget(LogUtil::recordOperation(targetId, targetName, true));
+    fireAndForget(OperationLog::record(targetId, targetName, true));
     const bool hasWeb = section->webUrl.has_value();
     if (hasWeb || !section->attachments.empty()) {
         int viewable = hasWeb ? 1 : 0;
@@ -234,7 +234,7 @@ QCoro::Task<> NavigationLogic::navigatorToSection(BookPtr book, SectionsPtr sect
             fireAndForget(_opener->openItemPage(book, section));
         }
     }
-    fireAndForget(LogUtil::recordOperation(targetId, targetName, false));
+    fireAndForget(OperationLog::record(targetId, targetName, false));
 }
 
 QCoro::Task<> NavigationLogic::navigatorToFile(BookPtr book, AttachmentsPtr attachment)

@@ -4,7 +4,7 @@
 #include "app/viewer/viewer_events.h"
 #include "app/viewer/viewer_paths.h"
 #include "books/file.h"
-#include "net/api_service.h"
+#include "library/file_addresses.h"
 #include "net/records/file_download_request.h"
 
 #include <QDateTime>
@@ -255,12 +255,8 @@ void FileViewerModel::scrollPhysicsChanged(const QString &path, int flags)
 
 QCoro::Task<std::optional<QString>> FileViewerModel::officePreviewUrl(FilePtr file)
 {
-    std::optional<QString> url;
-    try {
-        url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(
-            FileDownloadRequest(file->attachmentPath, file->originalFileName));
-    } catch (...) {
-        // Without an address the page stays empty.
-    }
+    // Without an address the page stays empty.
+    std::optional<QString> url =
+        co_await FileAddresses::downloadUrl(FileDownloadRequest(file->attachmentPath, file->originalFileName));
     co_return url;
 }

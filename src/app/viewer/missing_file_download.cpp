@@ -3,7 +3,7 @@
 #include "app/viewer/viewer_paths.h"
 #include "net/records/file_download_request.h"
 #include "books/book_folder_tree.h"
-#include "net/api_service.h"
+#include "library/file_addresses.h"
 #include "net/cancel_token.h"
 #include "net/download_layer.h"
 #include "base/async.h"
@@ -110,14 +110,8 @@ QCoro::Task<bool> MissingFileDownload::fetch(QString name, QPointer<CancelToken>
         co_return false;
     if (QFileInfo::exists(*target))
         co_return true;
-    std::optional<QString> url;
-    try {
-        url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(
-            FileDownloadRequest(file->attachmentPath, name));
-    } catch (...) {
-        // No connection, or a reply that is no answer: no address, which
-        // the view reports with Retry.
-    }
+    // No address (no connection, a refusal): the view reports it with Retry.
+    const std::optional<QString> url = co_await FileAddresses::downloadUrl(FileDownloadRequest(file->attachmentPath, name));
     if (!self || !url || (token && token->isCancelled()))
         co_return false;
     if (withProgress) {

@@ -13,6 +13,19 @@ QString onOff(bool on) { return on ? QStringLiteral("true") : QStringLiteral("fa
 QCoro::Task<> putSetting(QString key, QString value) { co_await settingsStore().insertConfig(DBConfigEntry(key, value)); }
 } // namespace
 
+QCoro::Task<LibrarySettings::Values> LibrarySettings::read(QStringList keys)
+{
+    Values values = co_await settingsStore().getConfigs(std::move(keys));
+    co_return values;
+}
+
+QCoro::Task<> LibrarySettings::storeDefaultTitle(QString title)
+{
+    return putSetting(QStringLiteral("defaultTitle"), std::move(title));
+}
+
+QCoro::Task<> LibrarySettings::storeTabName(QString name) { return putSetting(QStringLiteral("tabName"), std::move(name)); }
+
 QCoro::Task<> LibrarySettings::storeBookSize(int step) { return putSetting(QStringLiteral("bookSize"), QString::number(step)); }
 
 QCoro::Task<> LibrarySettings::storeSort(QString key) { return putSetting(QStringLiteral("sort"), std::move(key)); }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class ManagedUserGroup;
 
@@ -13,6 +16,13 @@ class ManagedUserGroup;
 // former value.
 class LibrarySettings {
 public:
+    // The stored text of each key (none where no row or no value).
+    using Values = QMap<QString, std::optional<QString>>;
+    static QCoro::Task<Values> read(QStringList keys);
+    // How a section made from a picked photo or video is titled.
+    static QCoro::Task<> storeDefaultTitle(QString title);
+    // The book list's chosen tab ("All" or a workgroup's name).
+    static QCoro::Task<> storeTabName(QString name);
     // The book list: its tile size step, sort key and direction.
     static QCoro::Task<> storeBookSize(int step);
     static QCoro::Task<> storeSort(QString key);

@@ -16,14 +16,6 @@
 
 #include <QCoroFuture>
 
-namespace {
-std::unique_ptr<ThumbnailUtil> &slot()
-{
-    static std::unique_ptr<ThumbnailUtil> singleton;
-    return singleton;
-}
-} // namespace
-
 // The generations run on the thumbnail pool, which has room beyond the five
 // counted ones: a released path stops counting at once but still finishes on
 // its thread.
@@ -40,12 +32,11 @@ ThumbnailUtil::~ThumbnailUtil()
 
 ThumbnailUtil &ThumbnailUtil::instance()
 {
-    if (!slot())
-        slot().reset(new ThumbnailUtil);
-    return *slot();
+    ThumbnailUtil *util = live();
+    if (!util)
+        qFatal("ThumbnailUtil: none lives (the program's CoreServices, or a test's, holds it)");
+    return *util;
 }
-
-void ThumbnailUtil::resetInstanceForTesting() { slot().reset(); }
 
 void ThumbnailUtil::setMakeForTesting(Make make) { _make = std::move(make); }
 

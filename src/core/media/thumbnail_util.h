@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/live_instance.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
@@ -19,16 +21,19 @@
 // stored in the thumbnail folder as "<MD5 of the content>.jpg", so one content
 // is reduced only once, across runs too. Requests are served newest first,
 // at most five generations at a time, on worker threads: the event loop only
-// keeps the books.
-class ThumbnailUtil : public QObject {
+// keeps the books. The program's CoreServices owns the one generator; a test
+// that wants a fresh one makes its own, which is current while it lives.
+class ThumbnailUtil : public QObject, public LiveInstance<ThumbnailUtil> {
     Q_OBJECT
 public:
     static constexpr int maxRunning = 5;
 
-    // The one generator (its "_singleton"), created on first use.
+    ThumbnailUtil();
+    // Answers every waiter with none.
+    ~ThumbnailUtil() override;
+
+    // The generator that lives now (a CoreServices holds it).
     static ThumbnailUtil &instance();
-    // Answers every waiter with none and forgets the generator (tests).
-    static void resetInstanceForTesting();
 
     // The digest naming the thumbnail of the file at the path, or none when
     // no thumbnail can be made. A path already queued or being generated is
@@ -59,10 +64,7 @@ public:
     int waitingCount() const { return int(_queue.size()); }
     bool isPending(const QString &path) const { return _pending.count(path) > 0; }
 
-    ~ThumbnailUtil() override;
-
 private:
-    ThumbnailUtil();
     using Waiter = std::shared_ptr<QPromise<std::optional<QString>>>;
     static void answer(std::vector<Waiter> &waiters, const std::optional<QString> &name);
     // One chain: generates the newest queued path, then the next ones.

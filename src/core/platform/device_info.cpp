@@ -9,21 +9,6 @@
 
 #include <unistd.h>
 
-namespace {
-struct State {
-    std::unique_ptr<DeviceInfo> instance;
-    std::unique_ptr<DeviceInfoPlugin> plugin;
-    QString deviceId;
-    int generation = 0;
-};
-
-State &state()
-{
-    static State s;
-    return s;
-}
-} // namespace
-
 QCoro::Task<DeviceDetails> SystemDeviceInfoPlugin::deviceInfo()
 {
     DeviceDetails details;
@@ -37,54 +22,24 @@ QCoro::Task<DeviceDetails> SystemDeviceInfoPlugin::deviceInfo()
     co_return details;
 }
 
-void DeviceInfo::init()
+DeviceInfo::DeviceInfo(std::shared_ptr<DeviceInfoPlugin> plugin)
 {
-    State &s = state();
-    if (s.instance)
-        return;
-    s.instance.reset(new DeviceInfo);
-    fireAndForget(s.instance->_init());
+    fireAndForget(collect(std::move(plugin), _values));
 }
 
-DeviceInfo *DeviceInfo::instance() { return state().instance.get(); }
-
-DeviceInfoPlugin &DeviceInfo::deviceInfoPlugin()
+QCoro::Task<> DeviceInfo::collect(std::shared_ptr<DeviceInfoPlugin> plugin, std::weak_ptr<QVariantMap> into)
 {
-    State &s = state();
-    if (!s.plugin)
-        s.plugin = std::make_unique<SystemDeviceInfoPlugin>();
-    return *s.plugin;
-}
-
-void DeviceInfo::setDeviceInfoPluginForTesting(std::unique_ptr<DeviceInfoPlugin> plugin)
-{
-    state().plugin = std::move(plugin);
-}
-
-void DeviceInfo::resetForTesting()
-{
-    State &s = state();
-    ++s.generation;
-    s.instance.reset();
-    s.plugin.reset();
-    s.deviceId.clear();
-}
-
-QCoro::Task<> DeviceInfo::_init()
-{
-    const int generation = state().generation;
     QVariantMap values;
     try {
-        const DeviceDetails details = co_await deviceInfoPlugin().deviceInfo();
+        const DeviceDetails details = co_await plugin->deviceInfo();
         values.insert(QStringLiteral("numberOfCores"), details.numberOfCores);
         values.insert(QStringLiteral("computerName"), details.computerName);
         values.insert(QStringLiteral("systemMemoryInMegabytes"), details.systemMemoryInMegabytes);
     } catch (const std::exception &) {
         values = {{QStringLiteral("Error:"), QStringLiteral("Failed to get platform version.")}};
     }
-    // The instance may have been replaced while the platform answered.
-    if (state().generation == generation && state().instance.get() == this)
-        _values = values;
+    if (const std::shared_ptr<QVariantMap> target = into.lock())
+        *target = values;
 }
 
 QCoro::Task<> DeviceInfo::loadDeviceId()
@@ -92,7 +47,11 @@ QCoro::Task<> DeviceInfo::loadDeviceId()
     const auto loader = CoreHost::ports().loadDeviceId;
     if (!loader)
         throw AppError(QStringLiteral("DeviceInfo has no device id loader: the core's ports name none"));
-    state().deviceId = co_await loader();
+    _deviceId = co_await loader();
 }
 
-QString DeviceInfo::deviceId() { return state().deviceId; }
+QString DeviceInfo::deviceId()
+{
+    const DeviceInfo *info = live();
+    return info ? info->_deviceId : QString();
+}

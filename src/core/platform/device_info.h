@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/live_instance.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -31,29 +33,30 @@ public:
 
 // The device information collected at start and the device id of this
 // installation (kept in books.db, which the book store reads: the core's
-// loadDeviceId port reaches it, since the store lies above this layer).
-class DeviceInfo {
+// loadDeviceId port reaches it, since the store lies above this layer). The
+// program's start-up owns the one that is current (see LiveInstance); a test
+// makes its own, with the platform it wants.
+class DeviceInfo : public LiveInstance<DeviceInfo> {
 public:
-    // Creates the one instance with an empty map and starts reading the
-    // device information without waiting.
-    static void init();
-    // The instance, or null before init.
-    static DeviceInfo *instance();
+    // Starts reading the device information from the platform without
+    // waiting; values() is empty until it has answered.
+    explicit DeviceInfo(std::shared_ptr<DeviceInfoPlugin> plugin = std::make_shared<SystemDeviceInfoPlugin>());
+
+    // The one that lives now, or null.
+    static DeviceInfo *instance() { return live(); }
     // Sets the device id from the book store (which creates it when missing),
     // through the core's loadDeviceId port; throws AppError when it is empty.
-    static QCoro::Task<> loadDeviceId();
-    // The device id loaded at start ("" before).
+    QCoro::Task<> loadDeviceId();
+    // The device id the live one loaded ("" before, or when none lives).
     static QString deviceId();
-    // The platform interface, created on first use.
-    static DeviceInfoPlugin &deviceInfoPlugin();
-    static void setDeviceInfoPluginForTesting(std::unique_ptr<DeviceInfoPlugin> plugin);
-    static void resetForTesting();
 
     // "numberOfCores", "computerName" and "systemMemoryInMegabytes"; or the
     // single entry "Error:" when the platform failed; empty until read.
-    QVariantMap values() const { return _values; }
+    QVariantMap values() const { return *_values; }
 
 private:
-    QCoro::Task<> _init();
-    QVariantMap _values;
+    // Fills `into` with the platform's answer, unless its owner went first.
+    static QCoro::Task<> collect(std::shared_ptr<DeviceInfoPlugin> plugin, std::weak_ptr<QVariantMap> into);
+    std::shared_ptr<QVariantMap> _values = std::make_shared<QVariantMap>();
+    QString _deviceId;
 };

@@ -8,13 +8,24 @@
 #include "base/log.h"
 #include "base/workers/worker_task.h"
 
+#include <QPointer>
+
 SearchUtil &SearchUtil::instance()
 {
-    static SearchUtil *util = new SearchUtil;
+    SearchUtil *util = live();
+    if (!util)
+        qFatal("SearchUtil: none lives (the program's CoreServices, or a test's, holds it)");
     return *util;
 }
 
 SearchUtil::SearchUtil() = default;
+
+SearchUtil::~SearchUtil()
+{
+    _enable = false;
+    _allowBackgroundRunning = false;
+    WorkerPools::pool(WorkerPool::PdfText).waitForDone();
+}
 
 void SearchUtil::setEnable(bool value)
 {
@@ -31,12 +42,6 @@ void SearchUtil::setAllowBackgroundRunning(bool value)
     _allowBackgroundRunning = value;
     if (value)
         fireAndForget(startSearchIndexForPdfs());
-}
-
-void SearchUtil::resetForTesting()
-{
-    _enable = false;
-    _allowBackgroundRunning = false;
 }
 
 namespace {
@@ -62,15 +67,19 @@ QCoro::Task<> SearchUtil::startSearchIndexForPdfs()
     if (!mayGoOn() || _running)
         co_return;
     _running = true;
-    // Whatever ends the run, the flag is cleared and listeners hear of it.
+    // Whatever ends the run, the flag is cleared and listeners hear of it;
+    // an index that went meanwhile has nobody left to tell.
+    const QPointer<SearchUtil> self(this);
     struct EndOfRun {
-        SearchUtil *util;
+        const QPointer<SearchUtil> &util;
         ~EndOfRun()
         {
+            if (!util)
+                return;
             util->_running = false;
             emit util->runEnded();
         }
-    } end{this};
+    } end{self};
     std::vector<FilePtr> files;
     try {
         files = co_await SQLIteService::getInstance().getFilesForUser();
@@ -78,17 +87,21 @@ QCoro::Task<> SearchUtil::startSearchIndexForPdfs()
         Log::writeLogLine(QStringLiteral("PDF index: the files could not be listed: ") + QString::fromUtf8(e.what()));
         co_return;
     }
+    if (!self)
+        co_return;
     std::erase_if(files, [](const FilePtr &file) { return !file || file->attachmentType != QStringLiteral("PDF"); });
     bool stopped = false;
-    for (std::size_t start = 0; start < files.size() && !stopped; start += checkSlice) {
+    for (std::size_t start = 0; start < files.size() && !stopped && self; start += checkSlice) {
         const auto first = files.begin() + std::ptrdiff_t(start);
         const auto last = files.begin() + std::ptrdiff_t(std::min(files.size(), start + checkSlice));
         std::vector<FilePtr> slice(first, last);
         const std::vector<std::optional<PdfIndexObject>> plans = co_await checkCaches(slice, &SearchUtil::extractionFor);
-        for (std::size_t i = 0; i < slice.size(); ++i) {
+        for (std::size_t i = 0; i < slice.size() && self; ++i) {
             if (plans[i]) {
                 const PdfIndexObject job = *plans[i];
                 co_await _runSearchIndexForPdfs(job);
+                if (!self)
+                    break;
             }
             publish(*slice[i]);
             if (!mayGoOn()) {

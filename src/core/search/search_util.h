@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/live_instance.h"
 #include "books/file.h"
 #include "search/pdf_text.h"
 
@@ -17,12 +18,20 @@
 // text. It runs while the search page is open (`enable`) or while the user
 // lets it run in the background (`allowBackgroundRunning`); a run is started
 // by the synchronisation, the search page and searches that wait for it.
-class SearchUtil : public QObject {
+// The program's CoreServices owns the one index; a test that makes its own
+// core starts with both switches off.
+class SearchUtil : public QObject, public LiveInstance<SearchUtil> {
     Q_OBJECT
 public:
     // PDFs this large or larger are never extracted.
     static constexpr qint64 maxPdfSize = 31457280;
 
+    SearchUtil();
+    // A run under way stops at its next step; the extraction of the PDF at
+    // hand is waited for, so nothing writes a cache after the index is gone.
+    ~SearchUtil() override;
+
+    // The index that lives now (a CoreServices holds it).
     static SearchUtil &instance();
 
     bool enable() const { return _enable; }
@@ -42,9 +51,6 @@ public:
     // runs between slices.
     static constexpr std::size_t checkSlice = 256;
 
-    // Tests: forget the switches (a run under way is left to finish).
-    void resetForTesting();
-
 signals:
     // The run has dealt with this PDF (indexed, current already, skipped).
     void pathDone(const QString &pdfPath);
@@ -52,8 +58,7 @@ signals:
     void runEnded();
 
 private:
-    SearchUtil();
-    QCoro::Task<> _runSearchIndexForPdfs(PdfIndexObject job);
+    static QCoro::Task<> _runSearchIndexForPdfs(PdfIndexObject job);
     void publish(const File &file);
     // The extraction a PDF needs; none when it is skipped. Touches only the
     // file and its cache: called on a worker.

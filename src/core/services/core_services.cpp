@@ -3,6 +3,8 @@
 #include "base/loading_manager.h"
 #include "base/sp_util.h"
 #include "books/store/sqlite_service.h"
+#include "media/thumbnail_util.h"
+#include "search/search_util.h"
 #include "net/http_certificate_overrides.h"
 #include "net/server_address.h"
 #include "questions/question_dirs.h"
@@ -27,6 +29,8 @@ CoreServices::CoreServices(CorePorts ports)
     , m_preferences(std::make_unique<SPUtil>())
     , m_questionDirs(std::make_unique<QuestionDirs>())
     , m_serverAddress(std::make_unique<ServerAddress>())
+    , m_thumbnails(std::make_unique<ThumbnailUtil>())
+    , m_pdfIndex(std::make_unique<SearchUtil>())
 {
 }
 

@@ -8,14 +8,16 @@ class HttpCertificateOverrides;
 class LoadingManager;
 class SPUtil;
 class QuestionDirs;
+class SearchUtil;
 class ServerAddress;
+class ThumbnailUtil;
 
 // The core's objects that live once per program, owned together: the
 // program's start-up makes one and keeps it while it runs; a test makes its
 // own (a test that simulates a restart lets it go and makes a new one). While
 // it lives the core's accessors (QuestionDirs::publishedDir,
 // ApiService::serverModel, LoadingManager::instance, SPUtil::getInstance,
-// ...) read its objects; nothing is made behind their back and nothing is
+// ThumbnailUtil::instance, SearchUtil::instance, ...) read its objects; nothing is made behind their back and nothing is
 // put back between runs.
 //
 // The ports are what the program gives the core. Where the core can answer
@@ -37,4 +39,6 @@ private:
     std::unique_ptr<SPUtil> m_preferences;
     std::unique_ptr<QuestionDirs> m_questionDirs;
     std::unique_ptr<ServerAddress> m_serverAddress;
+    std::unique_ptr<ThumbnailUtil> m_thumbnails;
+    std::unique_ptr<SearchUtil> m_pdfIndex;
 };

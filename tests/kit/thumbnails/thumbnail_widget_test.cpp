@@ -1,5 +1,4 @@
 #include "app/kit/thumbnails/thumbnail_previews.h"
-#include "app/kit/thumbnails/file_url_source.h"
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "books/book_folder_tree.h"
 #include "account/current_user.h"
@@ -173,20 +172,12 @@ TEST_F(ThumbnailControl, TheControlThatStaysGetsTheSharedThumbnail)
 
 class FilePreviews : public ThumbnailControl {
 protected:
-    void SetUp() override
-    {
-        ThumbnailControl::SetUp();
-        FileUrlSource::setUrlSourceForTesting([this](FileDownloadRequest request) -> QCoro::Task<QString> {
-            asked << request.fileName.value_or(QString());
-            const QString answer = url;
-            co_return answer;
-        });
-    }
-    void TearDown() override
-    {
-        FileUrlSource::setUrlSourceForTesting({});
-        ThumbnailControl::TearDown();
-    }
+    // The previews' file addresses: the test's answer, and the names asked.
+    ThumbnailPreviews::UrlSource urlSource = [this](FileDownloadRequest request) -> QCoro::Task<QString> {
+        asked << request.fileName.value_or(QString());
+        const QString answer = url;
+        co_return answer;
+    };
     // A record whose file lies in the book folder tree (written when
     // content is given).
     FilePtr record(const QString &name, const QString &type, const std::optional<QByteArray> &content = {})
@@ -266,7 +257,7 @@ TEST_F(FilePreviews, AMissingDigestIsComputedAndStored)
 TEST_F(FilePreviews, OfficeWithoutRenditionShowsThePdfIconUnlessAUrlComes)
 {
     url.clear();
-    std::unique_ptr<QWidget> none(ThumbnailPreviews::getFileImage(record("plan.xlsx", "Excel", "PK")));
+    std::unique_ptr<QWidget> none(ThumbnailPreviews::getFileImage(record("plan.xlsx", "Excel", "PK"), nullptr, urlSource));
     ASSERT_TRUE(none);
     ASSERT_TRUE(waitUntil([&] { return asked.contains(QStringLiteral("plan.xlsx")); }));
     QTest::qWait(20);
@@ -274,7 +265,7 @@ TEST_F(FilePreviews, OfficeWithoutRenditionShowsThePdfIconUnlessAUrlComes)
     EXPECT_FALSE(none->findChildren<QLabel *>().isEmpty());
 
     url = QStringLiteral("http://127.0.0.1:9/file?x=1&y=2");
-    std::unique_ptr<QWidget> online(ThumbnailPreviews::getFileImage(record("talk.pptx", "PPT", "PK")));
+    std::unique_ptr<QWidget> online(ThumbnailPreviews::getFileImage(record("talk.pptx", "PPT", "PK"), nullptr, urlSource));
     ASSERT_TRUE(waitUntil([&] { return !online->findChildren<ThumbnailWebPreview *>().isEmpty(); }));
     ThumbnailWebPreview *web = online->findChildren<ThumbnailWebPreview *>().first();
     EXPECT_EQ(web->mode(), ThumbnailWebPreview::Mode::onlineDocument);

@@ -20,16 +20,13 @@ struct LinkEnv {
     LoadingManager loading;
     FolvanexServer server;
     FixedConnectivity network{true};
+    // What the checks of this test are given; the program's defaults.
+    WebLinkCheck::Settings settings;
     LinkEnv()
     {
         resetHttpForTests();
-        WebLinkCheck::resetForTests();
         if (!server.start())
             throw std::runtime_error("test server did not start");
-    }
-    ~LinkEnv()
-    {
-        WebLinkCheck::resetForTests();
     }
     void page(const QString &path, const QByteArray &html, int status = 200)
     {
@@ -38,7 +35,7 @@ struct LinkEnv {
     WebLinkCheck::Result check(const QString &link, const QString &title = {}, const QString &description = {},
                                std::optional<QString> stored = QString())
     {
-        return runTask(WebLinkCheck::check({link, title, description, stored}));
+        return runTask(WebLinkCheck::check({link, title, description, stored}, settings));
     }
 };
 } // namespace
@@ -81,7 +78,7 @@ TEST(WebLinkCheck, RefusalsTimeoutsAndBadAddressesKeepTheDialogOpen)
     FolvanexServer::Fault slow;
     slow.delayMs = 3000;
     env.server.addFault("/slow", slow);
-    WebLinkCheck::timeout = std::chrono::milliseconds(200);
+    env.settings.timeout = std::chrono::milliseconds(200);
     r = env.check(env.server.url("/slow"));
     EXPECT_FALSE(r.accepted);
 
@@ -103,7 +100,7 @@ TEST(WebLinkCheck, OversizePageIsReadOnlyUpToTheCap)
     big += QByteArray(3 * 1024 * 1024, 'x');
     big += "</body></html>";
     env.page("/big", big);
-    WebLinkCheck::maxBodyBytes = 64 * 1024;
+    env.settings.maxBodyBytes = 64 * 1024;
     const auto r = env.check(env.server.url("/big"));
     ASSERT_TRUE(r.accepted);
     EXPECT_EQ(r.title, "Big page");

@@ -9,19 +9,16 @@
 
 #include <QDir>
 
-// A test of thumbnails shown on screen: each starts with no generator and an
-// empty picture cache in a home of its own, and leaves no generator or digest
-// queue behind for the next test.
+// A test of thumbnails shown on screen: each has a generator of its own and
+// an empty picture cache in a home of its own, and leaves no digest queue
+// behind for the next test.
 class ThumbnailTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ThumbnailUtil::resetInstanceForTesting();
-        ThumbnailWidget::clearCacheForTesting();
-    }
+    void SetUp() override { ThumbnailWidget::clearCacheForTesting(); }
     void TearDown() override
     {
-        ThumbnailUtil::resetInstanceForTesting();
+        // The generator goes before the digest queue its workers may use.
+        generator.reset();
         MD5QueueManager::resetInstanceForTesting();
     }
     // Where a test puts the input file `name`.
@@ -30,4 +27,6 @@ protected:
         return QDir(home.path()).filePath(QStringLiteral("in/") + name);
     }
     TempHome home;
+    // The test's own generator, current while it lives.
+    std::unique_ptr<ThumbnailUtil> generator = std::make_unique<ThumbnailUtil>();
 };

@@ -1,9 +1,9 @@
 #include "app/kit/thumbnails/thumbnail_previews.h"
 
-#include "app/kit/thumbnails/file_url_source.h"
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "books/book_folder_tree.h"
 #include "l10n/app_localizations.h"
+#include "library/file_addresses.h"
 #include "books/file.h"
 #include "media/file_preview_data.h"
 #include "net/records/file_download_request.h"
@@ -118,7 +118,8 @@ public:
 // until the file's URL is known, then the document in the preview service.
 class OnlineDocumentPreview : public QWidget {
 public:
-    OnlineDocumentPreview(FileDownloadRequest request, QWidget *parent) : QWidget(parent)
+    OnlineDocumentPreview(FileDownloadRequest request, ThumbnailPreviews::UrlSource urlSource, QWidget *parent)
+        : QWidget(parent), _urlSource(std::move(urlSource))
     {
         _stack = new QStackedLayout(this);
         _stack->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +131,13 @@ private:
     QCoro::Task<> fetch(FileDownloadRequest request)
     {
         QPointer<OnlineDocumentPreview> self(this);
-        const QString url = co_await FileUrlSource::_getFileUrl(std::move(request));
+        // Kept in this frame: the preview may go while the source answers.
+        const ThumbnailPreviews::UrlSource source = _urlSource;
+        QString url;
+        if (source)
+            url = co_await source(std::move(request));
+        else
+            url = co_await FileAddresses::previewUrl(std::move(request));
         // Without a web engine the icon stays: making a web view would end
         // the program.
         if (!self || url.isEmpty() || !WebEngineStart::canStart())
@@ -139,6 +146,7 @@ private:
         _stack->addWidget(web);
         _stack->setCurrentWidget(web);
     }
+    const ThumbnailPreviews::UrlSource _urlSource;
     QStackedLayout *_stack;
 };
 
@@ -152,7 +160,7 @@ QWidget *ThumbnailPreviews::iconFor(const QString &type, QWidget *parent)
     return new TypeIcon(icon, parent);
 }
 
-QWidget *ThumbnailPreviews::getFileImage(const FilePtr &file, QWidget *parent)
+QWidget *ThumbnailPreviews::getFileImage(const FilePtr &file, QWidget *parent, UrlSource urlSource)
 {
     if (!file)
         return nullptr;
@@ -174,7 +182,8 @@ QWidget *ThumbnailPreviews::getFileImage(const FilePtr &file, QWidget *parent)
             PathSafety::resolveInside(info.absolutePath(), BookFolderTree::pdfRenditionName(info.fileName()));
         if (rendition && QFileInfo(*rendition).isFile())
             return new ThumbnailWidget(*location, file->md5, parent);
-        return new OnlineDocumentPreview(FileDownloadRequest(file->attachmentPath, file->originalFileName), parent);
+        return new OnlineDocumentPreview(FileDownloadRequest(file->attachmentPath, file->originalFileName),
+                                         std::move(urlSource), parent);
     }
     if (type == QLatin1String("Text"))
         return new ThumbnailTextPreview(*location, parent);
@@ -185,7 +194,8 @@ QWidget *ThumbnailPreviews::getFileImage(const FilePtr &file, QWidget *parent)
     return nullptr;
 }
 
-QWidget *ThumbnailPreviews::getFiles(const QList<FilePtr> &files, int sizeWidth, QWidget *parent)
+QWidget *ThumbnailPreviews::getFiles(const QList<FilePtr> &files, int sizeWidth, QWidget *parent,
+                                     const UrlSource &urlSource)
 {
     auto *collage = new QWidget(parent);
     auto *rows = new QVBoxLayout(collage);
@@ -204,7 +214,7 @@ QWidget *ThumbnailPreviews::getFiles(const QList<FilePtr> &files, int sizeWidth,
         if (i >= 2 * perRow)
             break;
         // A missing preview leaves its cell empty: it takes no width.
-        if (QWidget *preview = getFileImage(files[i], collage))
+        if (QWidget *preview = getFileImage(files[i], collage, urlSource))
             row->addWidget(preview, 1);
     }
     rows->addLayout(first, 1);

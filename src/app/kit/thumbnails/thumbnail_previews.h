@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/records/record_ptr.h"
+#include "net/records/file_download_request.h"
 
 #include <QLabel>
 #include <QList>
@@ -10,6 +11,8 @@
 #include <QWidget>
 
 #include <QCoroTask>
+
+#include <functional>
 
 // A web page as a file preview. Local files are untrusted (they come with
 // books from other people): they are shown with scripts off and without
@@ -59,14 +62,19 @@ private:
 // of up to six of them.
 class ThumbnailPreviews {
 public:
+    // Where an online preview gets its file's address ("" for none); empty:
+    // the server (FileAddresses::previewUrl).
+    using UrlSource = std::function<QCoro::Task<QString>(FileDownloadRequest)>;
+
     // The preview of the record, or none (nullptr): a thumbnail for PDF,
     // picture, video and Office files with a PDF rendition, the online
     // preview of other Office files, the text of text files, the page of
     // "html" files, the type's icon when the file is not on the machine.
-    static QWidget *getFileImage(const FilePtr &file, QWidget *parent = nullptr);
+    static QWidget *getFileImage(const FilePtr &file, QWidget *parent = nullptr, UrlSource urlSource = {});
     // The previews of the first six files in two rows, `sizeWidth` pixels
     // apart.
-    static QWidget *getFiles(const QList<FilePtr> &files, int sizeWidth = 2, QWidget *parent = nullptr);
+    static QWidget *getFiles(const QList<FilePtr> &files, int sizeWidth = 2, QWidget *parent = nullptr,
+                             const UrlSource &urlSource = {});
     // The icon control of an attachment type; none for a type without icon.
     static QWidget *iconFor(const QString &type, QWidget *parent = nullptr);
 };

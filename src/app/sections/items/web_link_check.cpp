@@ -20,19 +20,6 @@
 
 #include <memory>
 
-std::chrono::milliseconds WebLinkCheck::timeout{20000};
-qint64 WebLinkCheck::maxBodyBytes = 2 * 1024 * 1024;
-QString WebLinkCheck::videoHost;
-QString WebLinkCheck::videoShortHost;
-
-void WebLinkCheck::resetForTests()
-{
-    timeout = std::chrono::milliseconds(20000);
-    maxBodyBytes = 2 * 1024 * 1024;
-    videoHost.clear();
-    videoShortHost.clear();
-}
-
 namespace {
 struct GumboDeleter {
     void operator()(GumboOutput *output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
@@ -90,14 +77,14 @@ void collectIframes(const GumboNode *node, std::optional<QString> &last)
         collectIframes(static_cast<const GumboNode *>(children.data[i]), last);
 }
 
-QString mainHost()
+QString mainHost(const WebLinkCheck::Settings &settings)
 {
-    return WebLinkCheck::videoHost.isEmpty() ? CommonUtil::videoMainDomain : WebLinkCheck::videoHost;
+    return settings.videoHost.isEmpty() ? CommonUtil::videoMainDomain : settings.videoHost;
 }
 
-QString shortHost()
+QString shortHost(const WebLinkCheck::Settings &settings)
 {
-    return WebLinkCheck::videoShortHost.isEmpty() ? CommonUtil::videoShortHost : WebLinkCheck::videoShortHost;
+    return settings.videoShortHost.isEmpty() ? CommonUtil::videoShortHost : settings.videoShortHost;
 }
 
 // The message names the link as the user typed it, not as completed.
@@ -153,10 +140,10 @@ bool WebLinkCheck::isVideoId(const QString &id)
     return pattern.match(id).hasMatch();
 }
 
-std::optional<QString> WebLinkCheck::embedLink(const QString &link)
+std::optional<QString> WebLinkCheck::embedLink(const QString &link, const Settings &settings)
 {
-    const QString watch = mainHost() + QStringLiteral("/watch?v=");
-    const QString shortPrefix = shortHost() + QStringLiteral("/");
+    const QString watch = mainHost(settings) + QStringLiteral("/watch?v=");
+    const QString shortPrefix = shortHost(settings) + QStringLiteral("/");
     if (link.contains(watch)) {
         const QString id = QUrlQuery(QUrl(link).query()).queryItemValue(QStringLiteral("v"));
         if (!isVideoId(id))
@@ -168,7 +155,7 @@ std::optional<QString> WebLinkCheck::embedLink(const QString &link)
         const QString id = last.section(QLatin1Char('?'), 0, 0);
         if (!isVideoId(id))
             return std::nullopt;
-        return QStringLiteral("https://") + mainHost() + QStringLiteral("/embed/") + last;
+        return QStringLiteral("https://") + mainHost(settings) + QStringLiteral("/embed/") + last;
     }
     return std::nullopt;
 }
@@ -193,7 +180,7 @@ bool WebLinkCheck::readable(const QString &link)
         && !url.host().isEmpty();
 }
 
-QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input)
+QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input, Settings settings)
 {
     QString link = input.link;
     if (link.isEmpty())
@@ -221,7 +208,7 @@ QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input)
     if (!readable(link))
         co_return alert(link, notCorrect(input.link));
     QString address = link;
-    if (address.contains(mainHost() + QStringLiteral("/embed/")))
+    if (address.contains(mainHost(settings) + QStringLiteral("/embed/")))
         address.replace(QStringLiteral("/embed/"), QStringLiteral("/watch?v="));
 
     LoadingManager::show();
@@ -233,13 +220,15 @@ QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input)
     QNetworkRequest request{QUrl(address)};
     request.setRawHeader("Accept-Encoding", "utf-8");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    const std::chrono::milliseconds timeout = settings.timeout;
+    const qint64 maxBodyBytes = settings.maxBodyBytes;
     request.setTransferTimeout(int(timeout.count()));
     QNetworkReply *reply = manager.get(request);
     std::unique_ptr<QNetworkReply> owner(reply);
     // Only the start of a page is read: the head is what is wanted.
     auto body = std::make_shared<QByteArray>();
     auto truncated = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, truncated] {
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, truncated, maxBodyBytes] {
         body->append(reply->read(maxBodyBytes - body->size()));
         if (body->size() >= maxBodyBytes) {
             *truncated = true;
@@ -286,7 +275,7 @@ QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input)
         result.description = page.description;
     if (!input.description.isEmpty())
         result.description = input.description;
-    result.webUrl = embedLink(link).value_or(link);
+    result.webUrl = embedLink(link, settings).value_or(link);
     result.completedLink = link;
     co_return result;
 }

@@ -8,6 +8,17 @@
 #include <functional>
 #include <optional>
 
+// Where a web link check looks and how long it reads; the dialog that checks
+// a link owns them (the defaults are the program's).
+struct WebLinkCheckSettings {
+    // The video site's main host (no subdomain) and short-link host; empty
+    // means the program's defaults in CommonUtil.
+    QString videoHost;
+    QString videoShortHost;
+    std::chrono::milliseconds timeout{20000};
+    qint64 maxBodyBytes = 2 * 1024 * 1024;
+};
+
 // Completes what the user typed as the link of a web section: embed code is
 // reduced to its iframe's source, a link of any scheme but http and https is
 // refused, a missing scheme becomes "https://", the
@@ -42,7 +53,10 @@ public:
         std::optional<QString> description;
     };
 
-    static QCoro::Task<Result> check(Input input);
+    // Where the check looks and how long it reads.
+    using Settings = WebLinkCheckSettings;
+
+    static QCoro::Task<Result> check(Input input, Settings settings = {});
 
     // ---- the steps, testable on their own ----
     // The "src" of the last iframe of pasted embed code.
@@ -52,20 +66,11 @@ public:
     static PageInfo readPage(const QByteArray &html);
     // The embeddable form of a watch or short link of the video site; none
     // for any other link and for an id that is not a video id.
-    static std::optional<QString> embedLink(const QString &link);
+    static std::optional<QString> embedLink(const QString &link, const Settings &settings = {});
     static bool isVideoId(const QString &id);
     // An address that may be read: http or https with a host.
     static bool readable(const QString &link);
     // The scheme the text starts with ("http", "file", "javascript" ...),
     // none when it has none; "host:8080/..." names a port, not a scheme.
     static std::optional<QString> schemeOf(const QString &link);
-
-    // ---- settings and seams ----
-    // The video site's main host (no subdomain) and short-link host; empty
-    // means the program's defaults in CommonUtil.
-    static QString videoHost;
-    static QString videoShortHost;
-    static std::chrono::milliseconds timeout;
-    static qint64 maxBodyBytes;
-    static void resetForTests();
 };

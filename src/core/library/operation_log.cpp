@@ -1,26 +1,25 @@
-#include "app/shell/log_util.h"
+#include "library/operation_log.h"
 
 #include "account/current_user.h"
+#include "base/json.h"
 #include "books/store/sqlite_service.h"
 #include "net/api_service.h"
 
-#include <QDateTime>
-
-QString LogUtil::operationTime(const QDateTime &local)
+QString OperationLog::operationTime(const QDateTime &local)
 {
     // Not converted to UTC: the server reads the local clock time.
     return local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z');
 }
 
-QCoro::Task<> LogUtil::recordOperation(QString targetId, QString targetName, bool open)
+QCoro::Task<> OperationLog::record(QString targetId, QString targetName, bool open)
 {
     const Operation operation(open ? QStringLiteral("OPEN") : QStringLiteral("CLOSE"),
                               operationTime(QDateTime::currentDateTime()), targetId, targetName);
     co_await SQLIteService::getInstance().logOperation(operation);
-    co_await uploadLog();
+    co_await upload();
 }
 
-QCoro::Task<> LogUtil::uploadLog()
+QCoro::Task<> OperationLog::upload()
 {
     // Entries go only with the login of the account they were recorded
     // under; the store lists the signed-in account's alone.
