@@ -4,6 +4,7 @@
 #include "base/sp_util.h"
 #include "books/store/sqlite_service.h"
 #include "net/http_certificate_overrides.h"
+#include "net/http_service.h"
 #include "net/server_address.h"
 #include "questions/question_dirs.h"
 
@@ -27,6 +28,7 @@ CoreServices::CoreServices(CorePorts ports)
     , m_preferences(std::make_unique<SPUtil>())
     , m_questionDirs(std::make_unique<QuestionDirs>())
     , m_serverAddress(std::make_unique<ServerAddress>())
+    , m_http(std::make_unique<HttpService>())
 {
 }
 

@@ -18,11 +18,12 @@ namespace {
 struct LinkEnv {
     TempHome home;
     LoadingManager loading;
+    HttpService http;
     FolvanexServer server;
     FixedConnectivity network{true};
     LinkEnv()
     {
-        resetHttpForTests();
+        connectDirectly();
         WebLinkCheck::resetForTests();
         if (!server.start())
             throw std::runtime_error("test server did not start");
