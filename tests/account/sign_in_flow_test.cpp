@@ -560,13 +560,12 @@ TEST_F(SlowKeyringSignIn, ASignOutAndASecondSignInWhileTheFirstAccountsWritesAre
     const QString bobId = server.addUser(bob, QStringLiteral("password2"));
     signInAnn();
     server.expireSessions();
-    const int asked = server.requestCount(QStringLiteral("/api/getUser"));
     bool annAnswered = false;
     fireAndForget([](bool *answered) -> QCoro::Task<> {
-        co_await ApiService::_getInstance().getUser();
+        co_await ApiService::_getInstance().getManagedUserGroups(false, true, false, false);
         *answered = true;
     }(&annAnswered));
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/getUser")) > asked; }));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/listWorkgroup")) == 1; }));
     runTask(account().logout());
     newDialog();
     fill(LoginState::login, bob, QStringLiteral("password2"));
