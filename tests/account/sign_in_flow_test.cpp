@@ -3,6 +3,8 @@
 #include "net/http_service.h"
 #include "support/slow_keyring.h"
 #include "account/account_rules.h"
+#include "base/async.h"
+#include "base/keyed_turns.h"
 #include "base/log.h"
 
 #include <QDirIterator>
@@ -516,6 +518,81 @@ TEST_F(SlowKeyringSignIn, ARenewalSendsThePasswordSignInStored)
     const auto logins = requestsTo(QStringLiteral("/api/login"));
     ASSERT_EQ(logins.size(), 2);
     EXPECT_EQ(logins.last().json()["password"], "password1");
+}
+
+// A renewal whose stored password cannot be read back whole (the keyring
+// refuses to answer, or the secret the account's row names is gone) sends no
+// sign-in at all, neither an empty password nor a sign-in without one: the
+// request keeps its "Not logged in".
+TEST_F(SlowKeyringSignIn, ARenewalSendsNothingItCouldNotReadWhole)
+{
+    signInAnn();
+    ASSERT_TRUE(waitUntil([] { return KeyedTurns::allEnded(); }, 30000)); // the sign-in's writes landed
+    const std::vector<std::pair<const char *, std::function<void()>>> cases = {
+        {"a locked keyring", [&] { keyring->refuseReads = true; }},
+        {"a secret gone from under its row",
+         [&] {
+             keyring->refuseReads = false;
+             keyring->stored->remove(store().passwordKey(annId));
+         }},
+    };
+    for (const auto &[what, breakIt] : cases) {
+        breakIt();
+        server.expireSessions();
+        server.clearRequests();
+        EXPECT_FALSE(runTask(api().getManagedUserGroups(false, true, false, false)).has_value()) << what;
+        EXPECT_EQ(server.requestCount(QStringLiteral("/api/login")), 0) << what;
+        EXPECT_EQ(server.requestCount(QStringLiteral("/api/googleLogin")), 0) << what;
+        EXPECT_EQ(server.requestCount(QStringLiteral("/api/listWorkgroup")), 1) << what;
+        EXPECT_EQ(config().user()->userId, annId) << what;
+    }
+}
+
+// Ann's session expires right after her sign-in, while the keyring is still
+// writing her password and cookie, and her renewal waits for that password;
+// meanwhile she signs out and Bob signs in. Her renewal neither signs her in
+// again nor brings her session back; Bob's requests carry his cookie from
+// the start, his own expiry renews him with his own credentials, and the
+// keyring ends holding his session.
+TEST_F(SlowKeyringSignIn, ASignOutAndASecondSignInWhileTheFirstAccountsWritesArePending)
+{
+    const QString bob = QStringLiteral("bob@example.com");
+    const QString bobId = server.addUser(bob, QStringLiteral("password2"));
+    signInAnn();
+    server.expireSessions();
+    bool annAnswered = false;
+    fireAndForget([](bool *answered) -> QCoro::Task<> {
+        co_await ApiService::_getInstance().getManagedUserGroups(false, true, false, false);
+        *answered = true;
+    }(&annAnswered));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/listWorkgroup")) == 1; }));
+    runTask(account().logout());
+    newDialog();
+    fill(LoginState::login, bob, QStringLiteral("password2"));
+    runTask(flow->submit());
+    ASSERT_EQ(closes, 2) << alerts.join(QLatin1Char('/')).toStdString();
+
+    const std::optional<UserBean> user = runTask(api().getUser());
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->userId, bobId);
+    ASSERT_TRUE(waitUntil([&] { return annAnswered; }, 30000));
+    ASSERT_TRUE(waitUntil([] { return KeyedTurns::allEnded(); }, 30000));
+    const auto logins = requestsTo(QStringLiteral("/api/login"));
+    ASSERT_EQ(logins.size(), 2); // Ann's sign-in and Bob's: nothing for Ann after she left
+    EXPECT_EQ(logins.last().json()["userName"], "bob@example.com");
+    EXPECT_EQ(config().user()->userId, bobId);
+
+    server.expireSessions();
+    EXPECT_TRUE(runTask(api().getManagedUserGroups(false, true, false, false)).has_value());
+    const auto renewals = requestsTo(QStringLiteral("/api/login"));
+    ASSERT_EQ(renewals.size(), 3);
+    EXPECT_EQ(renewals.last().json()["userName"], "bob@example.com");
+    EXPECT_EQ(renewals.last().json()["password"], "password2");
+    ASSERT_TRUE(waitUntil([] { return KeyedTurns::allEnded(); }, 30000));
+    const auto listed = requestsTo(QStringLiteral("/api/listWorkgroup"));
+    ASSERT_FALSE(listed.isEmpty());
+    EXPECT_EQ(keyring->stored->value(QStringLiteral("coordinatorAccessTokenKey")).toUtf8(),
+              listed.last().header("cookie"));
 }
 
 // Passwords and codes typed in the flows never reach the console or the

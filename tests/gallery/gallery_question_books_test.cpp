@@ -224,7 +224,6 @@ TEST_F(QuestionBooksGallery, Results)
             Gallery::shoot(page, QStringLiteral("studio-results"), width, studioHeight);
         }
     });
-    HttpService::resetForTest();
 }
 
 TEST_F(QuestionBooksGallery, HeaderDialog)

@@ -32,12 +32,12 @@ inline QString messageOf(const Json &reply)
 }
 
 // A fresh home folder, a running loopback server that the API client points
-// at, and the HTTP layer's process-wide state back at its defaults.
+// at, and an HTTP layer of the test's own (its core's) at its defaults.
 class HttpFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetHttpForTests();
+        connectDirectly();
         ASSERT_TRUE(server.start());
         ApiService::serverModel()->setUrl(server.baseUrl());
     }
@@ -46,7 +46,6 @@ protected:
     {
         // Every request pairs its overlay show with a dismiss.
         EXPECT_EQ(LoadingManager::count(), 0);
-        HttpService::resetForTest();
     }
 
     QString logText() const

@@ -1,6 +1,7 @@
 #include "http_fixture.h"
 
 #include "support/fixtures.h"
+#include "support/gate.h"
 #include "base/async.h"
 
 #include "account/current_user.h"
@@ -125,22 +126,32 @@ protected:
     {
         HttpFixture::SetUp();
         signIn(QStringLiteral("bob@example.com"), QStringLiteral("pw"));
-        HttpService::setLoginRenewer([this]() -> QCoro::Task<bool> {
-            ++renewals;
-            if (!renewalWorks)
-                co_return false;
-            // Arguments as named locals: g++ 12 double-destroys temporaries
-            // made inside a co_await expression.
-            const QString url = server.url("/api/login");
-            const QString body = QStringLiteral(R"({"userName":"bob@example.com","password":"pw"})");
-            const Json reply = co_await HttpService::httpPost(url, body, loginOptions());
-            co_return codeOf(reply) == 200;
-        });
+    }
+    // The program's renewal: signs bob in again.
+    QCoro::Task<bool> renew(QString userId)
+    {
+        ++renewals;
+        renewedFor << userId;
+        if (holdBob && userId == QLatin1String("bob"))
+            co_await holdBob->wait();
+        if (!renewalWorks)
+            co_return false;
+        // Arguments as named locals: g++ 12 double-destroys temporaries
+        // made inside a co_await expression.
+        const QString url = server.url("/api/login");
+        const QString body = QStringLiteral(R"({"userName":"bob@example.com","password":"pw"})");
+        const Json reply = co_await HttpService::httpPost(url, body, loginOptions());
+        co_return codeOf(reply) == 200;
     }
     int renewals = 0;
+    // The accounts the renewals were asked for, in order.
+    QStringList renewedFor;
+    // When set, bob's renewals wait for it to open.
+    Gate *holdBob = nullptr;
     bool renewalWorks = true;
     std::optional<QString> signedIn = QStringLiteral("bob");
-    const CoreHost host{{.signedInId = [this] { return signedIn; }}};
+    const CoreHost host{{.signedInId = [this] { return signedIn; },
+                         .renewLogin = [this](QString userId) { return renew(std::move(userId)); }}};
 };
 
 // Requests that find the session expired together share one sign-in: a
@@ -164,8 +175,30 @@ TEST_F(RenewalTest, ABurstOfExpiredRepliesSharesOneRenewal)
     const std::vector<Json> replies = runTask(burst(server.url("/api/getUser")));
     for (const Json &reply : replies)
         EXPECT_EQ(codeOf(reply), 200) << reply.dump();
-    EXPECT_EQ(renewals, 1);
+    EXPECT_EQ(renewedFor, QStringList{QStringLiteral("bob")});
     EXPECT_EQ(server.requestCount("/api/login"), 2); // the fixture's sign-in and the one renewal
+}
+
+// A renewal is shared only by replies of the account it renews: once another
+// account is signed in, its expired reply gets a renewal of its own instead
+// of waiting for (and taking) the answer of the earlier account's.
+TEST_F(RenewalTest, ARenewalIsSharedOnlyByTheAccountItRenews)
+{
+    Gate bobsRenewal;
+    holdBob = &bobsRenewal;
+    server.expireSessions();
+    const QString url = server.url("/api/getUser");
+    QCoro::Task<Json> bobs = HttpService::httpPost(url, QString());
+    ASSERT_TRUE(waitUntil([&] { return renewals == 1; }));
+    signedIn = QStringLiteral("carol");
+    const Json carols = runTask(HttpService::httpPost(url, QString()), 5000);
+    EXPECT_EQ(codeOf(carols), 200);
+    EXPECT_EQ(renewedFor, (QStringList{QStringLiteral("bob"), QStringLiteral("carol")}));
+    // Bob's renewal ends after he has gone: his request is not sent again.
+    bobsRenewal.open();
+    const Json bobsReply = runTask(std::move(bobs));
+    EXPECT_EQ(codeOf(bobsReply), 401);
+    EXPECT_EQ(server.requestCount("/api/getUser"), 3);
 }
 
 // A reply that was sent for an account that signed out meanwhile, or in a

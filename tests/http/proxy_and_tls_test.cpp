@@ -126,7 +126,6 @@ TEST(Certificates, SelfSignedServerIsRefusedForRequestsDownloadsAndUploads)
 {
     TempHome home;
     TestCore core;
-    HttpService::resetForTest();
     SystemProxy::set(false, QString());
     QSslCertificate certificate;
     QSslKey key;
@@ -171,5 +170,4 @@ TEST(Certificates, SelfSignedServerIsRefusedForRequestsDownloadsAndUploads)
     // Nothing reached a handler: every handshake was refused.
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(LoadingManager::count(), 0);
-    HttpService::resetForTest();
 }

@@ -54,17 +54,12 @@ class ServerAccess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetHttpForTests();
+        connectDirectly();
         ASSERT_TRUE(server.openStore(state.path()));
         server.setClock([this] { return now; });
         server.setMailer([this](const QString &to, const QString &text) { mails << to + QStringLiteral(": ") + text; });
         ASSERT_TRUE(server.start());
         ApiService::serverModel()->setUrl(server.baseUrl());
-    }
-
-    void TearDown() override
-    {
-        HttpService::resetForTest();
     }
 
     // A session of its own over the wire: the cookie ("name=value"), empty

@@ -125,7 +125,7 @@ public:
         DownloadLayer::resetForTests();
         MD5QueueManager::resetInstanceForTesting();
         SQLIteService::resetInstanceForTests();
-        resetHttpForTests();
+        connectDirectly();
     }
 
     bool signIn(const QString &base, const QString &userName, const QString &password)

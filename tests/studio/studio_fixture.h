@@ -44,7 +44,7 @@ protected:
 
     void SetUp() override
     {
-        resetHttpForTests();
+        connectDirectly();
         ASSERT_TRUE(server.start());
         ApiService::serverModel()->setUrl(server.baseUrl());
         DatabaseProvider::closeAllForTesting();
@@ -59,7 +59,6 @@ protected:
         QCoreApplication::processEvents();
         waitUntil([] { return LoadingManager::count() == 0; }, 10000);
         DatabaseProvider::closeAllForTesting();
-        HttpService::resetForTest();
     }
 
     // Who is signed in now (none: nobody).

@@ -20,13 +20,18 @@ public:
     std::shared_ptr<QMap<QString, QString>> stored = std::make_shared<QMap<QString, QString>>();
     std::chrono::milliseconds quick{10};
     std::chrono::milliseconds slow{800};
+    // Reads fail as a locked keyring's do.
+    bool refuseReads = false;
 
     bool holds(const QString &key) const { return stored->contains(key); }
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
         const auto values = stored;
+        const bool refuse = refuseReads;
         co_await QCoro::sleepFor(quick);
+        if (refuse)
+            throw SecureStorageException(QStringLiteral("The keyring is locked"));
         if (!values->contains(key))
             co_return std::nullopt;
         co_return std::optional<QString>(values->value(key));

@@ -83,7 +83,6 @@ public:
         TransferQueue::resetForTests();
         DownloadLayer::resetForTests();
         MD5QueueManager::resetInstanceForTesting();
-        HttpService::resetForTest();
         SQLIteService::resetInstanceForTests();
     }
 

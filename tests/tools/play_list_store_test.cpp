@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        resetHttpForTests();
+        connectDirectly();
         SQLIteService::resetInstanceForTests();
         userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"), QStringLiteral("Ann"), QStringLiteral("Lee"));
         signInClient(core, userId, server.issueCookie(userId), server.baseUrl());
@@ -47,7 +47,6 @@ protected:
     void TearDown() override
     {
         SQLIteService::resetInstanceForTests();
-        resetHttpForTests();
     }
 
     TempHome home;

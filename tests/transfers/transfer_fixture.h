@@ -48,7 +48,7 @@ class TransferFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetHttpForTests();
+        connectDirectly();
         DownloadLayer::resetForTests();
         TransferQueue::resetForTests();
         SQLIteService::resetInstanceForTests();
@@ -65,7 +65,6 @@ protected:
         DownloadLayer::resetForTests();
         TransferQueue::resetForTests();
         SQLIteService::resetInstanceForTests();
-        HttpService::resetForTest();
     }
 
     // Stores content on the server and gives a pre-signed GET URL for it.

@@ -62,9 +62,7 @@ GlobalConfig::GlobalConfig()
 
 GlobalConfig::~GlobalConfig()
 {
-    // What it installed for the session's renewals and book updates goes
-    // with it.
-    HttpService::setLoginRenewer(nullptr);
+    // What it installed for book updates goes with it.
     ConfigDataManager::setBooksSink(nullptr);
 }
 
@@ -107,12 +105,6 @@ void GlobalConfig::disposeBook()
 
 void GlobalConfig::installProviders()
 {
-    HttpService::setLoginRenewer([]() -> QCoro::Task<bool> {
-        if (!exists())
-            co_return false;
-        const auto renewed = co_await refreshUser(live()->_user);
-        co_return renewed.has_value();
-    });
     ConfigDataManager::setBooksSink([](const std::vector<BookPtr> &loaded) {
         if (exists())
             live()->books = loaded;
@@ -303,13 +295,34 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
     if (!user)
         co_return std::nullopt;
     const QString userId = user->userId.value_or(QString());
+    // The renewal is the given account's only while it is still the
+    // signed-in one and no sign-out has ended its session (a sign-out keeps
+    // the account shown until it has finished).
+    const std::optional<QString> accountId = user->userId;
+    auto stillSignedIn = [accountId] {
+        return accountId && !accountId->isEmpty() && exists() && live()->_user && live()->_user->userId == accountId
+            && !HttpService::sessionEndedFor(*accountId);
+    };
     QString password;
-    if (!userId.isEmpty())
-        password = co_await SQLIteService::getInstance().getPassword(userId);
-    ApiService::SignInReply reply;
+    if (!userId.isEmpty()) {
+        // Read back whole or not at all: a password the secure storage could
+        // not give (a failure, a secret missing under its row) is never sent
+        // as an empty or partial one; the account is not renewed.
+        const std::optional<QString> stored = co_await SQLIteService::getInstance().readPassword(userId);
+        if (!stored) {
+            Log::writeString(QStringLiteral("Sign-in not renewed: the stored password could not be read"));
+            co_return std::nullopt;
+        }
+        password = *stored;
+    }
     QString url = user->url.value_or(QString());
     if (url.isEmpty())
         url = co_await ApiService::getServerUrl();
+    // Only the signed-in account is signed in again, with its own
+    // credentials: one that signed out while they were read sends nothing.
+    if (!stillSignedIn())
+        co_return std::nullopt;
+    ApiService::SignInReply reply;
     if (!password.isEmpty()) {
         UserBean login;
         login.userName = user->userName;
@@ -321,12 +334,9 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
         const UserBean noTokens;
         reply = co_await ApiService::_getInstance().googleLoginHeld(url, noTokens);
     }
-    // The renewal is the given account's only while it is still the signed-in
-    // one, and only when the server signed that same account in; otherwise
+    // Adopted only when the server signed that same account in; otherwise
     // its session is dropped and nothing here changes.
-    const bool stillSignedIn = !userId.isEmpty() && exists() && live()->_user
-        && live()->_user->userId == user->userId;
-    if (!stillSignedIn)
+    if (!stillSignedIn())
         co_return std::nullopt;
     std::optional<UserBean> result = reply.user;
     if (result && result->userId && result->userId != user->userId)
@@ -348,6 +358,15 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
         }(*result->userId));
     }
     co_return result;
+}
+
+QCoro::Task<bool> GlobalConfig::renewLogin(QString userId)
+{
+    if (!exists() || !live()->_user || live()->_user->userId != userId)
+        co_return false;
+    const std::optional<UserBean> signedIn = live()->_user;
+    const std::optional<UserBean> renewed = co_await refreshUser(signedIn);
+    co_return renewed.has_value();
 }
 
 QCoro::Task<> GlobalConfig::userRemoved(UserBean refused)

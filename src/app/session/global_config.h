@@ -103,6 +103,10 @@ public:
     QCoro::Task<> checkUser();
     // Silent re-login of the given user; the server's record or none.
     static QCoro::Task<std::optional<UserBean>> refreshUser(std::optional<UserBean> user);
+    // The renewal of an expired session (the core's renewLogin port): the
+    // silent re-login of `userId` while it is the signed-in account; true
+    // when it has a new session.
+    static QCoro::Task<bool> renewLogin(QString userId);
     // The server refused a sign-in of `refused` with "may be deleted". Only
     // when that is the signed-in account is it signed out (through the
     // account actions installed on the global model); its unsynced data

@@ -29,5 +29,10 @@ CorePorts SessionCorePorts::make()
         if (GlobalConfig::exists())
             fireAndForget(GlobalConfig::getInitilazedInstance().userRemoved(refused));
     };
+    ports.renewLogin = [](QString userId) -> QCoro::Task<bool> {
+        if (!GlobalConfig::exists())
+            co_return false;
+        co_return co_await GlobalConfig::renewLogin(userId);
+    };
     return ports;
 }

@@ -46,6 +46,12 @@ struct CorePorts {
     // (which need not be the signed-in one) and the server it was tried
     // against. Empty: nothing happens.
     std::function<void(const UserBean &refused, const QString &baseUrl)> userRemoved;
+    // Signs the account `userId` in again, silently, after a reply of its
+    // found the session expired: true only when that account, still the
+    // signed-in one, has a new session (its cookie held by the HTTP layer).
+    // Credentials it cannot read back whole are never sent: no renewal then.
+    // Empty: an expired session is not renewed.
+    std::function<QCoro::Task<bool>(QString userId)> renewLogin;
 
     // ---- the machine ----
     // No secure storage is available: the sign-in is kept in memory for this

@@ -9,6 +9,7 @@
 #include "net/server_address.h"
 #include "net/records/response_bean.h"
 #include "account/current_user.h"
+#include "base/core_ports.h"
 #include "base/file_util.h"
 #include "base/log.h"
 #include "base/format_util.h"
@@ -46,19 +47,6 @@ QStringList HttpService::downloadingUrls;
 
 namespace {
 
-QString memoryCookie;
-
-HttpService::CookieReader defaultCookieReader()
-{
-    // A copy: QCoro 0.8 moves from whatever co_return names, globals included.
-    return []() -> QCoro::Task<QString> { co_return QString(memoryCookie); };
-}
-
-HttpService::CookieWriter defaultCookieWriter()
-{
-    return [](const QString &cookie) { memoryCookie = cookie; };
-}
-
 HttpService::Md5Provider defaultMd5Provider()
 {
     return [](QString path) -> QCoro::Task<QString> {
@@ -76,51 +64,96 @@ HttpService::Md5Provider defaultMd5Provider()
     };
 }
 
-HttpService::CookieReader cookieReader = defaultCookieReader();
-HttpService::CookieWriter cookieWriter = defaultCookieWriter();
-// The login cookie of this run once this run has set it: what the last
-// sign-in answered, or none after a sign-out. Requests take it from here, so
-// the first request after a sign-in carries that sign-in's cookie whatever
-// the pace of the store behind the writer, which keeps it for the next start
-// only. Until this run sets one, the stored cookie is read.
-std::optional<QString> heldCookie;
-HttpService::LastApiCallWriter lastApiCallWriter;
-HttpService::LoginRenewer loginRenewer;
-HttpService::Md5Provider md5Provider = defaultMd5Provider();
-qint64 replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
-std::chrono::milliseconds idleTimeout = HttpService::defaultReceiveTimeout;
+} // namespace
 
-// The sign-in that renews an expired session, while one runs. Replies that
-// find the session expired together share it: a burst of them must not turn
-// into a burst of sign-ins, which the server counts as password guessing.
-std::optional<QFuture<bool>> runningRenewal;
+struct HttpService::State {
+    // The cookie store of a program that gives none: this object's memory.
+    QString memoryCookie;
+    CookieReader cookieReader;
+    CookieWriter cookieWriter;
+    // The login cookie of this run once this run has set it: what the last
+    // sign-in answered, or none after a sign-out. Requests take it from here,
+    // so the first request after a sign-in carries that sign-in's cookie
+    // whatever the pace of the store behind the writer, which keeps it for
+    // the next start only. Until this run sets one, the stored cookie is read.
+    std::optional<QString> heldCookie;
+    // The account signed in when the cookie was last cleared, until a login
+    // cookie is kept again.
+    std::optional<QString> endedAccount;
+    LastApiCallWriter lastApiCallWriter;
+    Md5Provider md5Provider = defaultMd5Provider();
+    qint64 replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
+    std::chrono::milliseconds idleTimeout = HttpService::defaultReceiveTimeout;
 
-QCoro::Task<bool> renewLogin()
+    // The sign-in that renews an expired session of an account, while one
+    // runs. Replies of that account that find the session expired together
+    // share it: a burst of them must not turn into a burst of sign-ins,
+    // which the server counts as password guessing. A reply of another
+    // account never waits on it (it renews nothing of that account).
+    struct Renewal {
+        QString accountId;
+        std::shared_ptr<QPromise<bool>> promise;
+    };
+    std::optional<Renewal> runningRenewal;
+
+    // Makes `cookie` the login cookie: held for the requests from now on,
+    // handed to the store for the next start.
+    void keepLoginCookie(const QString &cookie)
+    {
+        heldCookie = cookie;
+        endedAccount.reset();
+        cookieWriter(cookie);
+        if (lastApiCallWriter)
+            lastApiCallWriter(QDateTime::currentMSecsSinceEpoch());
+    }
+
+    void useMemoryCookieStore()
+    {
+        // The reader and writer run while this state lives: a request holds
+        // its state until it ends.
+        cookieReader = [this]() -> QCoro::Task<QString> { co_return QString(memoryCookie); };
+        cookieWriter = [this](const QString &cookie) { memoryCookie = cookie; };
+    }
+};
+
+namespace {
+
+using HttpState = HttpService::State;
+
+// The silent re-login of `accountId`, the signed-in account whose request
+// found its session expired, through the core's renewLogin port. True only
+// when that account has a new session.
+QCoro::Task<bool> renewLogin(std::shared_ptr<HttpState> state, QString accountId)
 {
-    if (runningRenewal) {
-        QFuture<bool> shared = *runningRenewal;
+    if (state->runningRenewal && state->runningRenewal->accountId == accountId) {
+        QFuture<bool> shared = state->runningRenewal->promise->future();
         co_return co_await shared;
     }
+    const auto renewer = CoreHost::ports().renewLogin;
+    if (!renewer || state->endedAccount == accountId)
+        co_return false;
     auto promise = std::make_shared<QPromise<bool>>();
-    runningRenewal = promise->future();
+    state->runningRenewal = HttpState::Renewal{accountId, promise};
     promise->start();
     bool renewed = false;
     try {
-        renewed = co_await loginRenewer();
+        renewed = co_await renewer(accountId);
     } catch (...) {
         renewed = false;
     }
-    runningRenewal.reset();
+    // A renewal of another account may have started meanwhile: it stays.
+    if (state->runningRenewal && state->runningRenewal->promise == promise)
+        state->runningRenewal.reset();
     promise->addResult(renewed);
     promise->finish();
     co_return renewed;
 }
 
-QCoro::Task<QString> currentCookie()
+QCoro::Task<QString> currentCookie(std::shared_ptr<HttpState> state)
 {
-    if (heldCookie)
-        co_return QString(*heldCookie);
-    const QString stored = co_await cookieReader();
+    if (state->heldCookie)
+        co_return QString(*state->heldCookie);
+    const QString stored = co_await state->cookieReader();
     co_return stored;
 }
 
@@ -548,53 +581,53 @@ QNetworkAccessManager *HttpService::client()
     return shared;
 }
 
+HttpService::HttpService() : m_state(std::make_shared<State>()) { m_state->useMemoryCookieStore(); }
+
+HttpService::~HttpService() = default;
+
+const std::shared_ptr<HttpService::State> &HttpService::state()
+{
+    HttpService *http = live();
+    if (!http)
+        qFatal("HttpService: none lives (the program's CoreServices, or a test's, holds it)");
+    return http->m_state;
+}
+
 void HttpService::setCookieStore(CookieReader reader, CookieWriter writer)
 {
-    cookieReader = reader ? std::move(reader) : defaultCookieReader();
-    cookieWriter = writer ? std::move(writer) : defaultCookieWriter();
-    heldCookie.reset();
+    State &s = *state();
+    if (reader && writer) {
+        s.cookieReader = std::move(reader);
+        s.cookieWriter = std::move(writer);
+    } else {
+        s.useMemoryCookieStore();
+    }
+    s.heldCookie.reset();
 }
 
-void HttpService::setLastApiCallWriter(LastApiCallWriter writer) { lastApiCallWriter = std::move(writer); }
+void HttpService::setLastApiCallWriter(LastApiCallWriter writer) { state()->lastApiCallWriter = std::move(writer); }
+
 void HttpService::clearLoginCookie()
 {
-    heldCookie = QString();
-    cookieWriter(QString());
+    State &s = *state();
+    s.heldCookie = QString();
+    s.endedAccount = CurrentUser::signedInId();
+    s.cookieWriter(QString());
 }
 
-void HttpService::storeLoginCookie(const QString &cookie)
-{
-    heldCookie = cookie;
-    cookieWriter(cookie);
-    if (lastApiCallWriter)
-        lastApiCallWriter(QDateTime::currentMSecsSinceEpoch());
-}
+bool HttpService::sessionEndedFor(const QString &userId) { return state()->endedAccount == userId; }
 
-void HttpService::setLoginRenewer(LoginRenewer renewer) { loginRenewer = std::move(renewer); }
+void HttpService::storeLoginCookie(const QString &cookie) { state()->keepLoginCookie(cookie); }
+
 void HttpService::setMd5Provider(Md5Provider provider)
 {
-    md5Provider = provider ? std::move(provider) : defaultMd5Provider();
+    state()->md5Provider = provider ? std::move(provider) : defaultMd5Provider();
 }
 
-void HttpService::setMaxReplySize(qint64 bytes) { replySizeLimit = bytes; }
-qint64 HttpService::maxReplySize() { return replySizeLimit; }
-void HttpService::setReceiveTimeout(std::chrono::milliseconds timeout) { idleTimeout = timeout; }
-std::chrono::milliseconds HttpService::receiveTimeout() { return idleTimeout; }
-
-void HttpService::resetForTest()
-{
-    replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
-    idleTimeout = defaultReceiveTimeout;
-    memoryCookie.clear();
-    heldCookie.reset();
-    cookieReader = defaultCookieReader();
-    cookieWriter = defaultCookieWriter();
-    lastApiCallWriter = nullptr;
-    loginRenewer = nullptr;
-    runningRenewal.reset();
-    md5Provider = defaultMd5Provider();
-    downloadingUrls.clear();
-}
+void HttpService::setMaxReplySize(qint64 bytes) { state()->replySizeLimit = bytes; }
+qint64 HttpService::maxReplySize() { return state()->replySizeLimit; }
+void HttpService::setReceiveTimeout(std::chrono::milliseconds timeout) { state()->idleTimeout = timeout; }
+std::chrono::milliseconds HttpService::receiveTimeout() { return state()->idleTimeout; }
 
 bool HttpService::sameOrigin(const QString &url, const QString &serverUrl)
 {
@@ -619,9 +652,10 @@ QCoro::Task<HttpHeaders> HttpService::getHeaders(QString url, bool cookie, bool 
         if (session->cookie && !session->cookie->isEmpty() && sameOrigin(url, session->baseUrl))
             headers.append(qMakePair(QByteArray("Cookie"), QByteArray(session->cookie->toUtf8())));
     } else if (cookie) {
+        const std::shared_ptr<State> current = state();
         const QString server = co_await ServerAddress::get();
         if (sameOrigin(url, server)) {
-            const QString value = co_await currentCookie();
+            const QString value = co_await currentCookie(current);
             if (!value.isEmpty())
                 headers.append(qMakePair(QByteArray("Cookie"), QByteArray(value.toUtf8())));
         }
@@ -640,6 +674,9 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
     const QString requestTime = FormatUtil::getTimeFormat();
     std::exception_ptr error;
     try {
+        // The program this request started in (a test's core may be gone by
+        // the time it ends).
+        const std::shared_ptr<State> http = state();
         const std::optional<HttpSession> session = options.session;
         const std::optional<QString> sender = CurrentUser::signedInId();
         const HttpHeaders headers = co_await getHeaders(url, !options.isLogin, false, session);
@@ -677,7 +714,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
                 if (options.heldCookie)
                     *options.heldCookie = QString::fromUtf8(value);
                 else
-                    storeLoginCookie(QString::fromUtf8(value));
+                    http->keepLoginCookie(QString::fromUtf8(value));
             }
         }
         if (options.log && lcHttp().isDebugEnabled()) {
@@ -698,14 +735,14 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
             const bool expired = code != processed.json.end() && code->is_number_integer() && code->get<qint64>() == 401
                 && message != processed.json.end() && message->is_string()
                 && message->get<std::string>() == "Not logged in";
-            if (expired && loginRenewer && sender && CurrentUser::signedInId() == sender) {
+            if (expired && sender && CurrentUser::signedInId() == sender) {
                 // Sent in a session that has since been renewed: it is sent
                 // again in the new one, not renewed once more. A reply for an
                 // account that signed out meanwhile renews nothing at all.
-                const QString current = co_await currentCookie();
+                const QString current = co_await currentCookie(http);
                 bool renewed = !current.isEmpty() && current != sentCookie(headers);
                 if (!renewed)
-                    renewed = co_await renewLogin();
+                    renewed = co_await renewLogin(http, *sender);
                 if (renewed && CurrentUser::signedInId() == sender) {
                     HttpPostOptions again;
                     again.repeat = false;
@@ -832,7 +869,8 @@ QCoro::Task<std::optional<QString>> HttpService::uploadVerified(QString url, QSt
         const ReceiveOptions receive = jsonReply();
         const RawReply reply = co_await send(uploader.get(), "PUT", url, headers, none, file.get(), receive);
         file->close();
-        const QString md5 = co_await md5Provider(filePath);
+        const Md5Provider digest = state()->md5Provider;
+        const QString md5 = co_await digest(filePath);
         const QByteArray etag = headerValue(reply.headers, "etag").split(',').first().trimmed();
         if (reply.status == 200 && !md5.isEmpty() && etag == "\"" + md5.toLatin1() + "\"")
             co_return md5;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json.h"
+#include "base/live_instance.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -73,9 +75,17 @@ struct HttpResponse {
 };
 
 // The one place through which the program talks JSON to the account and
-// repository server. Every operation and list is static.
-class HttpService {
+// repository server. The operations are static; what they keep for the
+// program (the login cookie of this run, the stores behind it, the limits)
+// belongs to the one live HttpService, which the program's CoreServices owns
+// (a test's own core owns a fresh one). A request keeps the state of the
+// HttpService it started under until it ends. The silent re-login of an
+// expired session is the core's renewLogin port.
+class HttpService : public LiveInstance<HttpService> {
 public:
+    HttpService();
+    ~HttpService();
+
     // A POST whose URL contains an entry is never written to the daily log.
     static const QStringList needNotLog;
     // For a POST whose URL contains an entry, the pre-signed URLs are removed
@@ -114,33 +124,36 @@ public:
     // URLs being fetched by download().
     static QStringList downloadingUrls;
 
-    // ---- seams filled by the shell; tests and standalone use get defaults ----
-    // The stored login cookie ("" when none), read anew for every request.
+    // ---- what the program fills in; without it the defaults below ----
+    // The stored login cookie ("" when none), read while this run has set
+    // none (default: this object's memory).
     using CookieReader = std::function<QCoro::Task<QString>()>;
+    // Keeps a cookie for the next start (default: this object's memory).
     using CookieWriter = std::function<void(const QString &cookie)>;
     // Milliseconds since the epoch of the last successful sign-in.
     using LastApiCallWriter = std::function<void(qint64 msSinceEpoch)>;
-    // Silent re-login of the signed-in user; true when it yielded a user.
-    using LoginRenewer = std::function<QCoro::Task<bool>()>;
     // Lower-case hexadecimal MD5 of a file's content.
     using Md5Provider = std::function<QCoro::Task<QString>(QString path)>;
     static void setCookieStore(CookieReader reader, CookieWriter writer);
     // Forgets the login cookie, so the next request carries none.
     static void clearLoginCookie();
+    // Whether `userId` was the signed-in account when the login cookie was
+    // last cleared, with no login cookie kept since: its session has ended
+    // (a sign-out under way, whose account is still shown until it has
+    // finished), so it is not renewed.
+    static bool sessionEndedFor(const QString &userId);
     // Makes `cookie` the login cookie of the program's session, with the
     // time of the sign-in (what a login reply does unless its cookie is held).
+    // Requests carry it from this moment; the store behind the writer only
+    // keeps it for the next start.
     static void storeLoginCookie(const QString &cookie);
     static void setLastApiCallWriter(LastApiCallWriter writer);
-    static void setLoginRenewer(LoginRenewer renewer);
     static void setMd5Provider(Md5Provider provider);
-    // Fills the seams from the book store: the login cookie in secure
+    // Fills the stores from the book store: the login cookie in secure
     // storage, the last-API-call row and digests through the MD5 queue (the
     // stored server URL is the program's storedServerUrl port). Called once
     // at start-up.
     static void useBookStore();
-    // Back to the defaults (reply limit and receive timeout included), with
-    // the in-memory cookie cleared (tests).
-    static void resetForTest();
 
     // Replies larger than this are decoded, masked and parsed on the one
     // list-parse worker (WorkerPool::ListParse), so a big first
@@ -166,4 +179,13 @@ public:
 
     // The shared client of the JSON requests.
     static QNetworkAccessManager *client();
+
+    // What one HttpService keeps (defined with the operations).
+    struct State;
+
+private:
+    // The live HttpService's state; a program that has none is not set up.
+    static const std::shared_ptr<State> &state();
+
+    std::shared_ptr<State> m_state;
 };

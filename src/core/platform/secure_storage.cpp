@@ -208,6 +208,17 @@ QCoro::Task<> SecureStorage::setValue(QString key, QString value)
 
 QCoro::Task<std::optional<QString>> SecureStorage::getValue(QString key)
 {
+    std::optional<QString> value;
+    try {
+        value = co_await readValue(key);
+    } catch (...) {
+        value.reset();
+    }
+    co_return value;
+}
+
+QCoro::Task<std::optional<QString>> SecureStorage::readValue(QString key)
+{
     const KeyedTurns::Turn turn = turns().enter(key);
     co_await turn;
     bool unavailable = false;
@@ -215,8 +226,6 @@ QCoro::Task<std::optional<QString>> SecureStorage::getValue(QString key)
         co_return co_await getStorage().read(key);
     } catch (const SecureStorageUnavailable &) {
         unavailable = true;
-    } catch (...) {
-        co_return std::nullopt;
     }
     if (unavailable)
         turnMemoryOnly();

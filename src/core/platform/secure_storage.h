@@ -65,6 +65,10 @@ public:
     static QCoro::Task<> setValue(QString key, QString value);
     // The value; none when absent and also when reading fails for any reason.
     static QCoro::Task<std::optional<QString>> getValue(QString key);
+    // The value; none when absent. A read that fails throws
+    // SecureStorageException: the caller can tell a missing secret from one
+    // it could not read.
+    static QCoro::Task<std::optional<QString>> readValue(QString key);
     // Removes the key; failures reach the caller.
     static QCoro::Task<> deleteValue(QString key);
     // The storage handle, created on first call.

@@ -6,6 +6,7 @@
 #include "media/thumbnail_util.h"
 #include "search/search_util.h"
 #include "net/http_certificate_overrides.h"
+#include "net/http_service.h"
 #include "net/server_address.h"
 #include "questions/question_dirs.h"
 
@@ -31,6 +32,7 @@ CoreServices::CoreServices(CorePorts ports)
     , m_serverAddress(std::make_unique<ServerAddress>())
     , m_thumbnails(std::make_unique<ThumbnailUtil>())
     , m_pdfIndex(std::make_unique<SearchUtil>())
+    , m_http(std::make_unique<HttpService>())
 {
 }
 

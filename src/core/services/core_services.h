@@ -5,6 +5,7 @@
 #include <memory>
 
 class HttpCertificateOverrides;
+class HttpService;
 class LoadingManager;
 class SPUtil;
 class QuestionDirs;
@@ -17,8 +18,9 @@ class ThumbnailUtil;
 // own (a test that simulates a restart lets it go and makes a new one). While
 // it lives the core's accessors (QuestionDirs::publishedDir,
 // ApiService::serverModel, LoadingManager::instance, SPUtil::getInstance,
-// ThumbnailUtil::instance, SearchUtil::instance, ...) read its objects; nothing is made behind their back and nothing is
-// put back between runs.
+// ThumbnailUtil::instance, SearchUtil::instance, HttpService's login cookie
+// and limits, ...) read its objects; nothing is made behind their back and
+// nothing is put back between runs.
 //
 // The ports are what the program gives the core. Where the core can answer
 // itself, an empty port is filled here: the published root from the question
@@ -41,4 +43,5 @@ private:
     std::unique_ptr<ServerAddress> m_serverAddress;
     std::unique_ptr<ThumbnailUtil> m_thumbnails;
     std::unique_ptr<SearchUtil> m_pdfIndex;
+    std::unique_ptr<HttpService> m_http;
 };

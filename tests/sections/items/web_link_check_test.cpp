@@ -18,13 +18,14 @@ namespace {
 struct LinkEnv {
     TempHome home;
     LoadingManager loading;
+    HttpService http;
     FolvanexServer server;
     FixedConnectivity network{true};
     // What the checks of this test are given; the program's defaults.
     WebLinkCheck::Settings settings;
     LinkEnv()
     {
-        resetHttpForTests();
+        connectDirectly();
         if (!server.start())
             throw std::runtime_error("test server did not start");
     }

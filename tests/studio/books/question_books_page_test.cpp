@@ -269,11 +269,6 @@ protected:
         const QString userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
         connectClient(server.issueCookie(userId), server.baseUrl());
     }
-    void TearDown() override
-    {
-        QuestionBooksPageTest::TearDown();
-        HttpService::resetForTest();
-    }
     static Json exam(const char *id, const char *name, int examinees, const char *average, const char *cover = "",
                      Json defaultCover = nullptr)
     {

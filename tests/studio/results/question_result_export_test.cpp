@@ -139,7 +139,6 @@ TEST_F(QuestionResultExportTest, TheDialogSavesThroughTheServerAndClosesOnlyWhen
     EXPECT_EQ(stillOpen.size(), 0);
     EXPECT_EQ(again.logic().lastMessage(), QStringLiteral("Permission denied"));
     EXPECT_EQ(filesIn(folder), QStringList{QStringLiteral("Drill day1.csv")});
-    HttpService::resetForTest();
 }
 
 } // namespace

@@ -29,6 +29,6 @@ inline void resetProgramStateForTests(std::unique_ptr<GlobalConfig> *config = nu
         config->reset();
     ConfigDataManager::resetForTests();
     SynchronizationService::resetInstanceForTests();
-    resetHttpForTests();
+    connectDirectly();
     SQLIteService::resetInstanceForTests();
 }

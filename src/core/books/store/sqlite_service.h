@@ -133,7 +133,13 @@ public:
     QCoro::Task<> setLastFetch(std::optional<QString> time = std::nullopt, std::optional<QString> userId = std::nullopt);
     QCoro::Task<std::optional<QString>> getLastFetch(std::optional<QString> userId = std::nullopt);
     QCoro::Task<> setPassword(QString password, QString userId);
+    // The account's password; "" when none is stored or it cannot be read.
     QCoro::Task<QString> getPassword(QString userId);
+    // The account's password read back whole, after the writes asked for
+    // before: "" when none is stored; none when it cannot be read now (the
+    // secure storage failed, or the account's row names a secret the
+    // storage does not hold), which is never the same as no password.
+    QCoro::Task<std::optional<QString>> readPassword(QString userId);
     // The secure-storage key of an account's password.
     QString passwordKey(const QString &userId) const { return keyPrefix + QLatin1Char('-') + userId; }
 

@@ -180,6 +180,12 @@ QCoro::Task<> SQLIteService::setPassword(QString password, QString userId)
 
 QCoro::Task<QString> SQLIteService::getPassword(QString userId)
 {
+    const std::optional<QString> password = co_await readPassword(userId);
+    co_return password.value_or(QString(QLatin1String("")));
+}
+
+QCoro::Task<std::optional<QString>> SQLIteService::readPassword(QString userId)
+{
     const KeyedTurns::Turn turn = passwordTurns().enter(userId);
     co_await turn;
     SqliteDatabase *db = co_await database();
@@ -193,8 +199,18 @@ QCoro::Task<QString> SQLIteService::getPassword(QString userId)
         co_return QString(QLatin1String(""));
     const QString key = passwordKey(userId);
     const QString stored = value->toString();
-    if (stored == key)
-        co_return (co_await SecureStorage::getValue(key)).value_or(QString(QLatin1String("")));
+    if (stored == key) {
+        // The row is written only after the secret has been stored: a row
+        // whose secret is missing or unreadable is an account whose password
+        // cannot be had now, not one without a password.
+        std::optional<QString> secret;
+        try {
+            secret = co_await SecureStorage::readValue(key);
+        } catch (...) {
+            secret.reset();
+        }
+        co_return secret;
+    }
     // A password stored in the row itself by an older program: move it to
     // secure storage and leave only the key behind. When secure storage
     // cannot take it, it stays where it is until the next try.
