@@ -1,7 +1,6 @@
 # Run by CTest (see TestSuites.cmake): adds one test per suite of the program
 # _suites_exe. The list of suites is read again only when the program is
 # newer than it.
-cmake_policy(SET CMP0057 NEW) # if(IN_LIST)
 if(NOT EXISTS "${_suites_exe}")
   # A program not built fails as a test of its own rather than vanishing.
   add_test("${_suites_target}_NOT_BUILT" "${_suites_target}_NOT_BUILT")
@@ -55,7 +54,8 @@ foreach(_entry IN LISTS _suites_entries)
   math(EXPR _timeout "${_suites_timeout} + ${_suites_per_test} * (${CMAKE_MATCH_2} - 1)")
   # A suite name that an earlier program has too is told apart by its
   # program's name (the programs are read in a fixed order).
-  if(_suite IN_LIST _folvanex_suites_taken)
+  list(FIND _folvanex_suites_taken "${_suite}" _taken_at)
+  if(NOT _taken_at EQUAL -1)
     set(_suite "${_suites_target}.${_suite}")
   endif()
   list(APPEND _folvanex_suites_taken "${_suite}")
