@@ -17,6 +17,18 @@ option(FOLVANEX_PRECOMPILED_HEADERS "Precompile the library headers every source
 option(FOLVANEX_UNITY_BUILD "Compile the sources of each target in batches" ON)
 set(FOLVANEX_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
 
+# LLVM's linker (scripts/setup installs it): linking the test programs of a
+# sanitized build, each with the whole core and screens unoptimised, took
+# GNU ld a fifth of the build's processor time; lld takes a fraction of it.
+option(FOLVANEX_LLD "Link with lld when the compiler can" ON)
+if(FOLVANEX_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld FOLVANEX_HAS_LLD)
+  if(FOLVANEX_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   if(FOLVANEX_PRECOMPILED_HEADERS)

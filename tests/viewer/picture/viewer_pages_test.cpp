@@ -202,13 +202,20 @@ TEST(TextViewerPage, UnreadableOrNotUtf8FilesShowTheErrorAndStillZoom)
 TEST(TextViewerPage, ALargeFileArrivesInPiecesWhileTheEventLoopRuns)
 {
     TempHome home;
-    // 20 MB of Japanese and ASCII lines: multi-byte sequences fall across
-    // the read pieces.
-    QByteArray bytes;
-    bytes.reserve(21 << 20);
+    // Japanese and ASCII lines over three read pieces and several pieces
+    // handed to the view. A first line of ASCII padding puts a three-byte
+    // character across the first two read pieces, so the decoding across
+    // pieces is tried whatever the lines' length.
+    const QString line = QStringLiteral("行%1 the quick brown fox ジャンプ\n");
+    QByteArray lines;
     int n = 0;
-    while (bytes.size() < (20 << 20))
-        bytes += QStringLiteral("行%1 the quick brown fox ジャンプ\n").arg(n++).toUtf8();
+    while (lines.size() < 2 * TextViewerPage::readChunk + (TextViewerPage::readChunk >> 1))
+        lines += line.arg(n++).toUtf8();
+    // The last "行" before the first piece's end moves to its last byte.
+    const qsizetype split = lines.lastIndexOf(QStringLiteral("行").toUtf8(), TextViewerPage::readChunk - 2);
+    ASSERT_GT(split, 0);
+    const QByteArray bytes = QByteArray(TextViewerPage::readChunk - 2 - split, 'a') + '\n' + lines;
+    ASSERT_EQ(bytes.mid(TextViewerPage::readChunk - 1, 3), QStringLiteral("行").toUtf8());
     TextViewerPage page(writeFile(home, "big.txt", bytes));
     page.resize(600, 400);
     page.show();
