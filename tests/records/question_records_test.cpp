@@ -235,6 +235,35 @@ TEST(FillBlank, SplitsAtTheMarkers)
     }
 }
 
+// The one-pass split gives exactly what marking each answer's first marker
+// in turn and splitting afterwards gives, on texts where markers sit in
+// brackets, repeat, have leading zeros, signs or huge numbers, or touch.
+TEST(QuestionForms, FillBlankPartsMatchMarkingEachAnswerInTurn)
+{
+    auto stepwise = [](QString text, int count) {
+        for (int n = 1; n <= count; ++n) {
+            const QString marker = QStringLiteral("((%1))").arg(n);
+            const qsizetype at = text.indexOf(marker);
+            if (at >= 0)
+                text.replace(at, marker.size(), QLatin1Char('\n') + marker + QLatin1Char('\n'));
+        }
+        return text.split(QLatin1Char('\n'));
+    };
+    const QStringList texts{
+        "", "((1))", "(((1)))", "((1))((2))", "((2)) ((1)) ((2)) ((1))", "((01)) ((1))", "((0)) ((-1)) ((+1))",
+        "((99999999999)) ((999999999999999999999999)) ((3))", "((1)\n((1))", "a\n((1))\nb\n", "((((2)))) ((1 )) (( 1))",
+        "((10)) ((1)) ((11))", "\u00d9((1))\u0661((\u0661))", "((12))((1))2))"};
+    for (const QString &text : texts) {
+        for (int count : {0, 1, 2, 3, 12}) {
+            Question q;
+            q.type = "FillBlank";
+            q.description = text;
+            q.answers = std::vector<Answer>(static_cast<size_t>(count), question_fixtures::answer("x"));
+            EXPECT_EQ(q.getFillBlankDescription(), stepwise(text, count)) << text.toStdString() << " / " << count;
+        }
+    }
+}
+
 TEST(QuestionBookForms, ArchiveFormRoundTrip)
 {
     QuestionBook b(QStringLiteral("Quiz"), QStringLiteral("Exam"), 30, QStringLiteral("DefaultCover3"), {});

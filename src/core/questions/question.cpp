@@ -261,15 +261,48 @@ QStringList Question::getFillBlankDescription() const
     if (type != QStringLiteral("FillBlank"))
         throw UnsupportedQuestionTypeError(QStringLiteral("Question.getFillBlankDescription Unsupport type. type = ") +
                                            type.value_or(QStringLiteral("null")));
-    QString text = description.value_or(QString());
+    const QString text = description.value_or(QString());
     const qsizetype count = answers ? static_cast<qsizetype>(answers->size()) : 0;
-    for (qsizetype n = 1; n <= count; ++n) {
-        const QString marker = QStringLiteral("((") + QString::number(n) + QStringLiteral("))");
-        const qsizetype at = text.indexOf(marker);
-        if (at >= 0)
-            text.replace(at, marker.size(), QLatin1Char('\n') + marker + QLatin1Char('\n'));
+
+    // The first "((n))" of each answer n becomes a part of its own; all else
+    // is split at line ends. Markers cannot overlap ("((" is never inside
+    // one), so one pass over the text finds the same first occurrences as
+    // looking for each marker in turn, without copying a long text once per
+    // answer.
+    QStringList parts;
+    std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
+    const QStringView all(text);
+    qsizetype plainStart = 0;
+    qsizetype found = 0;
+    auto addPlain = [&](qsizetype end) {
+        for (const QStringView line : all.sliced(plainStart, end - plainStart).split(QLatin1Char('\n')))
+            parts.append(line.toString());
+    };
+    qsizetype i = count > 0 ? all.indexOf(QLatin1String("((")) : -1;
+    while (i >= 0) {
+        // The marker is written as QString::number writes it: ASCII digits,
+        // no sign, no leading zero.
+        qsizetype j = i + 2;
+        qint64 n = 0;
+        while (j < all.size() && j - i - 2 < 18 && all[j] >= QLatin1Char('0') && all[j] <= QLatin1Char('9')) {
+            n = n * 10 + (all[j].unicode() - '0');
+            ++j;
+        }
+        const bool digits = j > i + 2 && all[i + 2] != QLatin1Char('0') &&
+                            !(j < all.size() && all[j] >= QLatin1Char('0') && all[j] <= QLatin1Char('9'));
+        if (digits && all.sliced(j).startsWith(QLatin1String("))")) && n >= 1 && n <= count &&
+            !seen[static_cast<size_t>(n)]) {
+            seen[static_cast<size_t>(n)] = true;
+            addPlain(i);
+            parts.append(all.sliced(i, j + 2 - i).toString());
+            plainStart = j + 2;
+            i = ++found == count ? -1 : all.indexOf(QLatin1String("(("), plainStart);
+        } else {
+            i = all.indexOf(QLatin1String("(("), i + 1);
+        }
     }
-    return text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    addPlain(all.size());
+    return parts;
 }
 
 QString Question::baseDirPath() const
