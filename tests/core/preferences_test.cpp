@@ -2,6 +2,7 @@
 #include "platform/device_info.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "support/test_core.h"
 #include "base/app_info.h"
 #include "media/common_util.h"
 #include "base/sp_util.h"
@@ -110,8 +111,8 @@ TEST(DeviceInfo, APlatformErrorLeavesTheErrorMap)
 TEST(DeviceInfo, TheDeviceIdComesFromTheBookStoreAndStaysTheSame)
 {
     TempHome home;
+    TestCore core;
     DeviceInfo::resetForTesting();
-    SQLIteService::resetInstanceForTests();
     runTask(DeviceInfo::loadDeviceId());
     const QString id = DeviceInfo::deviceId();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
@@ -119,10 +120,9 @@ TEST(DeviceInfo, TheDeviceIdComesFromTheBookStoreAndStaysTheSame)
                     .hasMatch())
         << qPrintable(id);
     EXPECT_EQ(runTask(CommonUtil::getDeviceID()), id);
-    SQLIteService::resetInstanceForTests();
+    core.restart();
     runTask(DeviceInfo::loadDeviceId());
     EXPECT_EQ(DeviceInfo::deviceId(), id);
-    SQLIteService::resetInstanceForTests();
     DeviceInfo::resetForTesting();
 }
 

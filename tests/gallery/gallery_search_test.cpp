@@ -61,7 +61,6 @@ class GallerySearchTest : public GalleryTest {
 protected:
     void SetUp() override
     {
-        SQLIteService::resetInstanceForTests();
         core.userId = QStringLiteral("user-1");
     }
     void TearDown() override
@@ -69,7 +68,6 @@ protected:
         GalleryTest::TearDown();
         SearchUtil::instance().resetForTesting();
         PdfUtil::instance().dispose();
-        SQLIteService::resetInstanceForTests();
     }
     TempHome home;
     TestCore core;

@@ -31,7 +31,6 @@ class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SQLIteService::resetInstanceForTests();
         core.userId = QStringLiteral("user-1");
         SearchUtil::instance().resetForTesting();
     }
@@ -40,7 +39,6 @@ protected:
         SearchUtil::instance().resetForTesting();
         waitUntil([] { return !SearchUtil::instance().running(); }, 20000);
         PdfUtil::instance().dispose();
-        SQLIteService::resetInstanceForTests();
     }
 
     static QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }

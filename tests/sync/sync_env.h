@@ -64,7 +64,7 @@ public:
         otherId = server.addUser(QStringLiteral("bob@example.com"), QStringLiteral("pw"), QStringLiteral("Bob"),
                                  QStringLiteral("Ray"));
         cookie = server.issueCookie(userId);
-        resetSingletons();
+        resetHttpLayer();
         signInClient(core, userId, cookie, server.baseUrl());
         sync().chunkPause = std::chrono::milliseconds(0);
         sync().officeRetryDelay = std::chrono::milliseconds(20);
@@ -74,17 +74,12 @@ public:
     {
         settle();
         DbBatch::setCommitHookForTests({});
-        resetSingletons();
+        resetHttpLayer();
     }
 
-    static void resetSingletons()
+    static void resetHttpLayer()
     {
-        SynchronizationService::resetInstanceForTests();
-        TransferQueue::resetForTests();
-        DownloadLayer::resetForTests();
-        MD5QueueManager::resetInstanceForTesting();
         HttpService::resetForTest();
-        SQLIteService::resetInstanceForTests();
     }
 
     SynchronizationService &sync() { return SynchronizationService::getInstance(); }

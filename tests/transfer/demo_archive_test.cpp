@@ -20,7 +20,7 @@ TEST(DemoArchive, TheDemoUserExportsEveryOwnBookAndImportsItBack)
         if (user.userName == QLatin1String("ann@demo.folvanex.test"))
             demoId = user.userId;
     ASSERT_FALSE(demoId.isEmpty());
-    SyncEnv::resetSingletons();
+    SyncEnv::resetHttpLayer();
     signInClient(core, demoId, server.issueCookie(demoId), server.baseUrl());
     runTask(SynchronizationService::getInstance().synchronizeWithServer());
     settleTransfers(20000, 30);
@@ -61,7 +61,7 @@ TEST(DemoArchive, TheDemoUserExportsEveryOwnBookAndImportsItBack)
     }
     EXPECT_GE(own, 1);
     settleTransfers(20000, 30);
-    SyncEnv::resetSingletons();
+    SyncEnv::resetHttpLayer();
 }
 
 } // namespace

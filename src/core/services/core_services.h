@@ -4,9 +4,15 @@
 
 #include <memory>
 
+class ConfigDataManager;
+class DownloadLayer;
 class HttpCertificateOverrides;
 class LoadingManager;
+class MD5QueueManager;
 class SPUtil;
+class SQLIteService;
+class SynchronizationSlot;
+class TransferQueue;
 class QuestionDirs;
 class ServerAddress;
 
@@ -15,8 +21,12 @@ class ServerAddress;
 // own (a test that simulates a restart lets it go and makes a new one). While
 // it lives the core's accessors (QuestionDirs::publishedDir,
 // ApiService::serverModel, LoadingManager::instance, SPUtil::getInstance,
-// ...) read its objects; nothing is made behind their back and nothing is
-// put back between runs.
+// SQLIteService::getInstance, SynchronizationService::getInstance,
+// TransferQueue::_getInstance, ...) read its objects; nothing is made behind
+// their back and nothing is put back between runs. When it goes, its objects
+// go in a fixed order: the synchronisation first, then the transfers, the
+// caches and the digest queue, then the book store (its batch writer, then
+// its connection).
 //
 // The ports are what the program gives the core. Where the core can answer
 // itself, an empty port is filled here: the published root from the question
@@ -37,4 +47,14 @@ private:
     std::unique_ptr<SPUtil> m_preferences;
     std::unique_ptr<QuestionDirs> m_questionDirs;
     std::unique_ptr<ServerAddress> m_serverAddress;
+    // The book store goes after everything that may still write to it.
+    std::unique_ptr<SQLIteService> m_store;
+    // Its computations are waited for when it goes.
+    std::unique_ptr<MD5QueueManager> m_md5;
+    std::unique_ptr<ConfigDataManager> m_bookCache;
+    std::unique_ptr<DownloadLayer> m_downloads;
+    std::unique_ptr<TransferQueue> m_transfers;
+    // Goes first: it stops being current and empties its queues while the
+    // rest is still there.
+    std::unique_ptr<SynchronizationSlot> m_sync;
 };

@@ -2,6 +2,7 @@
 
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "support/temp_home.h"
+#include "support/test_core.h"
 #include "base/workers/md5_queue_manager.h"
 #include "media/thumbnail_util.h"
 
@@ -22,7 +23,6 @@ protected:
     void TearDown() override
     {
         ThumbnailUtil::resetInstanceForTesting();
-        MD5QueueManager::resetInstanceForTesting();
     }
     // Where a test puts the input file `name`.
     QString inputPath(const QString &name) const
@@ -30,4 +30,6 @@ protected:
         return QDir(home.path()).filePath(QStringLiteral("in/") + name);
     }
     TempHome home;
+    // The test's own core: its digest queue and book store go with it.
+    TestCore core;
 };
