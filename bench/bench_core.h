@@ -15,15 +15,25 @@ public:
     std::optional<QString> userId;
 
     BenchCore()
-        : m_services(CorePorts{
+        : m_ports(CorePorts{
               .signedInUser = [this] { return user; },
               .signedInId = [this]() -> std::optional<QString> { return userId ? userId : user ? user->userId : std::nullopt; },
           })
     {
+        m_services.emplace(m_ports);
     }
     BenchCore(const BenchCore &) = delete;
     BenchCore &operator=(const BenchCore &) = delete;
 
+    // The program stops and starts again: its core goes (the book store
+    // closes) and a new one is made with the same ports.
+    void restart()
+    {
+        m_services.reset();
+        m_services.emplace(m_ports);
+    }
+
 private:
-    CoreServices m_services;
+    const CorePorts m_ports;
+    std::optional<CoreServices> m_services;
 };

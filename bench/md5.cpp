@@ -122,6 +122,6 @@ int main(int argc, char **argv)
     std::printf("8 files of 32 MiB requested together: %d started at once, at most %d computed side by side, "
                 "%.1f MiB/s overall\n",
                 runningRightAfter, maxRunning.load(), 8 * 32 / (timer.nsecsElapsed() / 1e9));
-    MD5QueueManager::resetInstanceForTesting();
+    MD5QueueManager::instance().setComputeForTesting({});
     return maxRunning.load() <= MD5QueueManager::maxRunning ? 0 : 1;
 }

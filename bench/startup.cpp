@@ -56,9 +56,11 @@ void seedStore(const QString &home)
     qputenv("FOLVANEX_HOME", home.toUtf8());
     AppFolders::setAppDirectoryPathSync();
     SQLIteService::initializeDBFFI();
-    SQLIteService &store = SQLIteService::getInstance();
+    // A core of its own: its store closes when the seeding is done, before
+    // the program opens the file.
     BenchCore core;
     core.userId = kUser;
+    SQLIteService &store = SQLIteService::getInstance();
     DbBatch batch = runTask(store.getBatch());
     for (int i = 0; i < kBooks; ++i) {
         Book::Args args;
@@ -80,7 +82,6 @@ void seedStore(const QString &home)
     runTask(store.setCoordinatorUserId(kUser));
     // A closed loopback port: the sign-in check fails at once, offline.
     runTask(store.setCoordinatorUrl(QStringLiteral("http://127.0.0.1:9")));
-    SQLIteService::resetInstanceForTests();
 }
 
 // Median milliseconds from starting the program to its "painted" line.

@@ -280,7 +280,7 @@ int main(int argc, char **argv)
     for (int pass = 0; pass < kPasses; ++pass) {
         const QString dir = QDir(home.path()).filePath(QString::number(pass));
         QDir().mkpath(dir);
-        SQLIteService::resetInstanceForTests();
+        core.restart();
         qputenv("FOLVANEX_HOME", dir.toUtf8());
         AppFolders::setAppDirectoryPathSync();
         SQLIteService::initializeDBFFI();
@@ -344,6 +344,5 @@ int main(int argc, char **argv)
     const bool complete = books == lib.books.size() && sections == lib.sections.size() && items == lib.items.size();
     if (!complete)
         std::printf("read-back incomplete!\n");
-    SQLIteService::resetInstanceForTests();
     return complete ? 0 : 1;
 }

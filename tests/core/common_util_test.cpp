@@ -5,6 +5,7 @@
 #include "support/fixtures.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "support/test_core.h"
 #include "media/common_util.h"
 #include "base/core_ports.h"
 
@@ -200,7 +201,7 @@ TEST(CommonUtil, PhotoQualityFollowsTheQualitySetting)
         EXPECT_EQ(CommonUtil::photoQuality(c.setting), c.quality);
 
     TempHome home;
-    SQLIteService::resetInstanceForTests();
+    TestCore core;
     EXPECT_FALSE(runTask(CommonUtil::takePhoto()).has_value()); // no camera: as if cancelled
     auto camera = std::make_unique<FakeCamera>();
     EXPECT_EQ(runTask(CommonUtil::takePhoto()), QStringLiteral("/photos/1.jpg"));
@@ -208,7 +209,6 @@ TEST(CommonUtil, PhotoQualityFollowsTheQualitySetting)
     runTask(SQLIteService::getInstance().insertConfig(DBConfigEntry(QStringLiteral("quality"), QStringLiteral("high"))));
     runTask(CommonUtil::takePhoto());
     EXPECT_EQ(camera->quality, 100);
-    SQLIteService::resetInstanceForTests();
 }
 
 TEST(CommonUtil, RenderingAndSignInWithoutThePlatform)

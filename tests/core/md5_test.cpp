@@ -61,16 +61,14 @@ class MD5Queue : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MD5QueueManager::resetInstanceForTesting();
         manager().setComputeForTesting([this](const QString &path) { return gate.compute(path); });
     }
     void TearDown() override
     {
         for (const QString &p : gate.started())
             gate.release(p);
-        MD5QueueManager::resetInstanceForTesting();
     }
-    static MD5QueueManager &manager() { return MD5QueueManager::instance(); }
+    MD5QueueManager &manager() { return queue; }
     static bool finished(const QList<QFuture<QString>> &futures)
     {
         return std::all_of(futures.begin(), futures.end(), [](const QFuture<QString> &f) { return f.isFinished(); });
@@ -85,13 +83,16 @@ protected:
         return QString();
     }
     Gate gate;
+    // The test's own manager, gone (its computations waited for) before the
+    // gate above.
+    MD5QueueManager queue;
 };
 } // namespace
 
 TEST(MD5, DigestsAreLowerCaseHexOfTheWholeContent)
 {
     TempHome home;
-    MD5QueueManager::resetInstanceForTesting();
+    const MD5QueueManager queue;
     const QString empty = fixtures::writeFile(home.path() + QStringLiteral("/empty"), QByteArray());
     const QString abc = fixtures::writeFile(home.path() + QStringLiteral("/abc"), "abc");
     QByteArray big(3 * 1024 * 1024 + 17, Qt::Uninitialized); // several chunks and a partial one
@@ -110,7 +111,6 @@ TEST(MD5, DigestsAreLowerCaseHexOfTheWholeContent)
     EXPECT_THROW(runTask(CommonUtil::getMD5(home.path() + QStringLiteral("/missing"))), AppError);
     // The queue goes on after a failure.
     EXPECT_EQ(runTask(CommonUtil::getFileMD5(abc)), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
-    MD5QueueManager::resetInstanceForTesting();
 }
 
 TEST_F(MD5Queue, RequestsForOnePathShareOneComputation)

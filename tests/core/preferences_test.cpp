@@ -2,6 +2,7 @@
 #include "platform/device_info.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "support/test_core.h"
 #include "base/app_info.h"
 #include "media/common_util.h"
 #include "base/sp_util.h"
@@ -134,7 +135,7 @@ TEST(DeviceInfo, AnAnswerAfterItsOwnerWentIsDropped)
 TEST(DeviceInfo, TheDeviceIdComesFromTheBookStoreAndStaysTheSame)
 {
     TempHome home;
-    SQLIteService::resetInstanceForTests();
+    TestCore core;
     QString id;
     {
         DeviceInfo device;
@@ -147,12 +148,11 @@ TEST(DeviceInfo, TheDeviceIdComesFromTheBookStoreAndStaysTheSame)
         EXPECT_EQ(runTask(CommonUtil::getDeviceID()), id);
     }
     // The next start reads the same id from the store.
-    SQLIteService::resetInstanceForTests();
+    core.restart();
     DeviceInfo restarted;
     EXPECT_EQ(DeviceInfo::deviceId(), QString());
     runTask(restarted.loadDeviceId());
     EXPECT_EQ(DeviceInfo::deviceId(), id);
-    SQLIteService::resetInstanceForTests();
 }
 
 TEST(AppInfo, PlaceholdersUntilThePlatformHasAnswered)

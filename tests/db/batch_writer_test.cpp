@@ -148,7 +148,7 @@ TEST_F(BatchWriterTest, TheWriterClosesWithTheStoreEvenDuringACommit)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         proceed.release();
     });
-    SQLIteService::resetInstanceForTests();
+    core.restart();
     release.join();
     EXPECT_EQ(openHandles(), 0);
     runTask(std::move(running));

@@ -76,7 +76,7 @@ TEST_P(UpgradeTest, OlderFileEndsAtVersion7LikeANewOne)
     {
         SqliteDatabase &d = db();
         fresh = schemaOf(d);
-        SQLIteService::resetInstanceForTests();
+        core.restart();
         QFile::remove(dbPath());
         QFile::remove(dbPath() + "-wal");
         QFile::remove(dbPath() + "-shm");
@@ -95,7 +95,7 @@ TEST_P(UpgradeTest, OlderFileEndsAtVersion7LikeANewOne)
     EXPECT_EQ(count(d, "Attachment"), 2);
     EXPECT_EQ(d.queryValue("SELECT download FROM Book")->toInt(), 1);
     // Opening again changes nothing further.
-    SQLIteService::resetInstanceForTests();
+    core.restart();
     EXPECT_EQ(schemaOf(db()), fresh);
 }
 
@@ -113,7 +113,7 @@ TEST_F(BookDatabaseTest, FailedUpgradeLeavesTheOldFileAsItWas)
     EXPECT_THROW(runTask(store().getConfig("x")), SqliteError);
     // Every operation fails with the open, and nothing retries it.
     EXPECT_THROW(runTask(store().getBatch()), SqliteError);
-    SQLIteService::resetInstanceForTests();
+    core.restart();
     auto raw = SqliteDatabase::open(dbPath());
     EXPECT_EQ(raw->userVersion(), 1);
     // The version-2 and -3 columns of the rolled-back transaction are gone.
@@ -140,7 +140,7 @@ TEST_F(BookDatabaseTest, OpenRemovesBooksWithoutIdAndEverythingBelowThem)
         insertTree(d, "", uid(2), uid(3), uid(4));
         insertTree(d, uid(10), uid(11), uid(12), uid(13));
         d.execute("INSERT INTO Book (id, title) VALUES (NULL, 'no id')");
-        SQLIteService::resetInstanceForTests();
+        core.restart();
     }
     SqliteDatabase &d = db();
     EXPECT_EQ(count(d, "Book"), 1);

@@ -8,14 +8,12 @@ namespace {
 
 class ConfigDataManagerTest : public StoreTest {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        ConfigDataManager::resetForTests();
-    }
+    // The manager is the test's core's; the sources a test sets are
+    // taken back as the program's configuration does when it goes.
     void TearDown() override
     {
-        ConfigDataManager::resetForTests();
+        ConfigDataManager::setBooksSink({});
+        ConfigDataManager::setQuestionBookSource({});
         StoreTest::TearDown();
     }
     void storeBook(const QString &id, const QString &user)

@@ -59,7 +59,7 @@ TEST_F(DamagedStoreTest, ACorruptPageStopsEveryWriteAndKeepsTheFileAsItWas)
         runTask(store().insertConfig(DBConfigEntry(QStringLiteral("key%1").arg(i), QString(200, QLatin1Char('v')))));
     const qint64 root = db().queryValue("SELECT rootpage FROM sqlite_master WHERE name = 'Config'")->toLongLong();
     const qint64 pageSize = db().queryValue("PRAGMA page_size")->toLongLong();
-    SQLIteService::resetInstanceForTests(); // closed: everything is in the file
+    core.restart(); // closed: everything is in the file
 
     // One page of the Config table overwritten.
     {
@@ -94,7 +94,7 @@ TEST_F(DamagedStoreTest, ACorruptPageStopsEveryWriteAndKeepsTheFileAsItWas)
     EXPECT_THROW(db().execScript(QStringLiteral("DELETE FROM Config")), SqliteError);
     EXPECT_EQ(told.count(), 1); // told once
 
-    SQLIteService::resetInstanceForTests();
+    core.restart();
     EXPECT_EQ(digestOf(dbPath()), damaged); // untouched, never recreated
 }
 
@@ -108,11 +108,11 @@ TEST_F(DamagedStoreTest, AReadOnlyFolderNamesTheFileAndTheReason)
     const auto writable = readOnly | QFile::WriteOwner;
     QString message;
     for (const bool fileExists : {false, true}) {
-        SQLIteService::resetInstanceForTests();
+        core.restart();
         if (fileExists) {
             store().getInstance();
             runTask(store().insertConfig(DBConfigEntry(QStringLiteral("k"), QStringLiteral("v"))));
-            SQLIteService::resetInstanceForTests();
+            core.restart();
             QFile::setPermissions(dbPath(), writable | QFile::WriteOther);
         }
         QFile::setPermissions(folder, readOnly);

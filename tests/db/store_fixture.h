@@ -10,11 +10,9 @@
 #include <QDir>
 
 // Every test of the book store gets its own application-support folder, a
-// store that opens books.db there afresh, and nobody signed in.
+// core whose store opens books.db there afresh, and nobody signed in.
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { SQLIteService::resetInstanceForTests(); }
-    void TearDown() override { SQLIteService::resetInstanceForTests(); }
 
     SQLIteService &store() { return SQLIteService::getInstance(); }
     SqliteDatabase &db() { return *runTask(store().database()); }

@@ -38,7 +38,7 @@ protected:
     // holds the bytes, once the store has let go of it.
     bool databaseFilesContain(const QByteArray &bytes)
     {
-        SQLIteService::resetInstanceForTests();
+        core.restart();
         QDirIterator it(FileUtil::appSupportPath, {"books.db*"}, QDir::Files);
         while (it.hasNext()) {
             QFile f(it.next());

@@ -7,6 +7,8 @@
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_page.h"
 #include "app/session/global_config.h"
+#include "app/session/session_core_ports.h"
+#include "services/core_services.h"
 #include "books/store/sqlite_service.h"
 #include "gallery_fixture.h"
 #include "support/run_task.h"
@@ -218,16 +220,14 @@ namespace {
 class BookPageGallery : public ::testing::Test {
 protected:
     TempHome home;
+    // The program's core (its book store opens in the home above), answered
+    // from the global configuration as the program's is.
+    CoreServices core{SessionCorePorts::make()};
     LoadingManager loading;
 
     std::unique_ptr<GlobalConfig> ownedConfig;
 
-    void SetUp() override { SQLIteService::resetInstanceForTests(); }
-    void TearDown() override
-    {
-        ownedConfig.reset();
-        SQLIteService::resetInstanceForTests();
-    }
+    void TearDown() override { ownedConfig.reset(); }
 
     // A new configuration, as a new start of the program makes it.
     GlobalConfig &startConfig()

@@ -104,7 +104,6 @@ protected:
     TestCore core;
     void SetUp() override
     {
-        SQLIteService::resetInstanceForTests();
         UserBean user;
         user.userId = kUser;
         user.firstName = QStringLiteral("Ann");
@@ -113,11 +112,6 @@ protected:
         core.userId = kUser;
         runTask(SQLIteService::getInstance().insertUser(user));
         ApiService::serverModel()->setUrl(QStringLiteral("https://folvane.example"));
-    }
-    void TearDown() override
-    {
-        GalleryTest::TearDown();
-        SQLIteService::resetInstanceForTests();
     }
 };
 } // namespace

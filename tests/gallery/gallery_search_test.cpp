@@ -61,14 +61,12 @@ class GallerySearchTest : public GalleryTest {
 protected:
     void SetUp() override
     {
-        SQLIteService::resetInstanceForTests();
         core.userId = QStringLiteral("user-1");
     }
     void TearDown() override
     {
         GalleryTest::TearDown();
         PdfUtil::instance().dispose();
-        SQLIteService::resetInstanceForTests();
     }
     TempHome home;
     TestCore core;

@@ -8,6 +8,8 @@
 #include "support/temp_home.h"
 
 #include "app/session/global_config.h"
+#include "app/session/session_core_ports.h"
+#include "services/core_services.h"
 #include "books/store/sqlite_service.h"
 #include "app/session/global_logic.h"
 #include "app/session/global_model.h"
@@ -23,17 +25,11 @@ namespace {
 class ShellGallery : public ::testing::Test {
 protected:
     TempHome home;
+    // The program's core (its book store opens in the home above), answered
+    // from the global configuration as the program's is.
+    CoreServices core{SessionCorePorts::make()};
     LoadingManager loading;
     FixedConnectivity network{true};
-
-    void SetUp() override
-    {
-        SQLIteService::resetInstanceForTests();
-    }
-    void TearDown() override
-    {
-        SQLIteService::resetInstanceForTests();
-    }
 
     // A fresh window at each width and language; `prepare` sets it up.
     void shoot(const QString &name, const std::function<void(MainWindow &, MainPage &)> &prepare)

@@ -414,7 +414,6 @@ TEST_F(HttpFixture, ResultExportSavesTheFileUnderAFreeName)
 TEST_F(HttpFixture, WithTheBookStoreTheCookieLivesInSecureStorageAndTheServerUrlInItsRow)
 {
     MemorySecureStorage *storage = MemorySecureStorage::install();
-    SQLIteService::resetInstanceForTests();
     HttpService::useBookStore();
     // The program reads the stored server URL from the store's row.
     const CoreHost host({.storedServerUrl = []() -> QCoro::Task<QString> {
@@ -435,6 +434,5 @@ TEST_F(HttpFixture, WithTheBookStoreTheCookieLivesInSecureStorageAndTheServerUrl
     EXPECT_TRUE(runTask(api().getUser()));
     EXPECT_EQ(server.lastRequest("/api/getUser")->header("Cookie"), cookie.toUtf8());
 
-    SQLIteService::resetInstanceForTests();
     SecureStorage::setStorageForTesting(nullptr);
 }

@@ -158,7 +158,6 @@ TEST_F(HostileReplies, FileDownloadsStreamToDiskPastTheReplyLimit)
 
 TEST_F(HostileReplies, ASilentStorageHostFailsTheTransferWhichCanBeRetried)
 {
-    DownloadLayer::resetForTests();
     RawServer silent; // headers, then nothing
     silent.reply = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nabc";
     const QString folder = home.path() + QStringLiteral("/files/");
@@ -184,7 +183,6 @@ TEST_F(HostileReplies, ASilentStorageHostFailsTheTransferWhichCanBeRetried)
     ASSERT_TRUE(waitUntil([&] { return calls > 1; }, 5000));
     EXPECT_EQ(received, 1);
     EXPECT_EQ(fixtures::readFile(folder + QStringLiteral("f.pdf")), "%PDF!");
-    DownloadLayer::resetForTests();
 }
 
 TEST_F(HostileReplies, NoReplyFloodsTheDailyLog)

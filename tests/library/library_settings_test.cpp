@@ -7,19 +7,8 @@
 #include "questions/config_data_manager.h"
 
 namespace {
-class LibrarySettingsTest : public StoreTest {
-protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        ConfigDataManager::resetForTests();
-    }
-    void TearDown() override
-    {
-        ConfigDataManager::resetForTests();
-        StoreTest::TearDown();
-    }
-};
+// The settings cache is the test's core's, fresh with it.
+using LibrarySettingsTest = StoreTest;
 } // namespace
 
 TEST_F(LibrarySettingsTest, TheListsSettingsAndTheSearchHistoryComeBackAsStored)

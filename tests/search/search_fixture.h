@@ -31,14 +31,12 @@ class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SQLIteService::resetInstanceForTests();
         core.userId = QStringLiteral("user-1");
     }
     void TearDown() override
     {
         waitUntil([] { return !SearchUtil::instance().running(); }, 20000);
         PdfUtil::instance().dispose();
-        SQLIteService::resetInstanceForTests();
     }
 
     static QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }

@@ -221,7 +221,7 @@ TEST_F(SearchTest, HistorySurvivesARestart)
     searchAndWait(logic, model, QStringLiteral("a;b"));
     searchAndWait(logic, model, QStringLiteral("back\\slash"));
     searchAndWait(logic, model, QStringLiteral("a;b"));
-    SQLIteService::resetInstanceForTests();
+    core.restart();
     EXPECT_EQ(runTask(SQLIteService::getInstance().getSearchHistory()),
               (QStringList{QStringLiteral("a;b"), QStringLiteral("back\\slash")}));
 

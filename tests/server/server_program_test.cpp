@@ -120,11 +120,6 @@ public:
 
     static void reset()
     {
-        SynchronizationService::resetInstanceForTests();
-        TransferQueue::resetForTests();
-        DownloadLayer::resetForTests();
-        MD5QueueManager::resetInstanceForTesting();
-        SQLIteService::resetInstanceForTests();
         connectDirectly();
     }
 

@@ -19,7 +19,7 @@ public:
     std::optional<QString> userId;
 
     // Ports given here win over the signed-in user above.
-    explicit TestCore(CorePorts ports = {}) : m_services(withSignIn(std::move(ports))) {}
+    explicit TestCore(CorePorts ports = {}) : m_ports(withSignIn(std::move(ports))) { m_services.emplace(m_ports); }
 
     TestCore(const TestCore &) = delete;
     TestCore &operator=(const TestCore &) = delete;
@@ -38,6 +38,15 @@ public:
         userId.reset();
     }
 
+    // The program stops and starts again on the same folders: its core goes
+    // (the book store closes, the synchronisation and the transfers end)
+    // and a new one is made with the same ports and the same signed-in user.
+    void restart()
+    {
+        m_services.reset();
+        m_services.emplace(m_ports);
+    }
+
     // `ports` with the signed-in user above filled in where they leave it
     // empty: for a CoreHost a test puts over this core for a while.
     CorePorts withSignIn(CorePorts ports = {})
@@ -50,5 +59,6 @@ public:
     }
 
 private:
-    CoreServices m_services;
+    const CorePorts m_ports;
+    std::optional<CoreServices> m_services;
 };

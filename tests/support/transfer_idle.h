@@ -32,7 +32,7 @@ inline bool transfersIdle()
         && queue->waitingUploads.isEmpty()
         && queue->runningUploads.isEmpty() && queue->waitingDownloads.isEmpty() && queue->runningDownloads.isEmpty()
         && queue->waitingCoverDownloads.isEmpty() && queue->runningCoverDownloads.isEmpty()
-        && DownloadLayer::waitingDownloadQueue.isEmpty() && DownloadLayer::runningDownloadQueue.isEmpty();
+        && DownloadLayer::instance()->waitingDownloadQueue.isEmpty() && DownloadLayer::instance()->runningDownloadQueue.isEmpty();
 }
 
 // Waits until the upload run and every transfer it queued are done. The

@@ -64,7 +64,6 @@ public:
         otherId = server.addUser(QStringLiteral("bob@example.com"), QStringLiteral("pw"), QStringLiteral("Bob"),
                                  QStringLiteral("Ray"));
         cookie = server.issueCookie(userId);
-        resetSingletons();
         signInClient(core, userId, cookie, server.baseUrl());
         sync().chunkPause = std::chrono::milliseconds(0);
         sync().officeRetryDelay = std::chrono::milliseconds(20);
@@ -74,16 +73,6 @@ public:
     {
         settle();
         DbBatch::setCommitHookForTests({});
-        resetSingletons();
-    }
-
-    static void resetSingletons()
-    {
-        SynchronizationService::resetInstanceForTests();
-        TransferQueue::resetForTests();
-        DownloadLayer::resetForTests();
-        MD5QueueManager::resetInstanceForTesting();
-        SQLIteService::resetInstanceForTests();
     }
 
     SynchronizationService &sync() { return SynchronizationService::getInstance(); }

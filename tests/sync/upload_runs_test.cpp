@@ -201,6 +201,39 @@ TEST(UploadRuns, ClearingTheQueuesAnswersWaitingCallersAndForgetsPendingUploads)
     EXPECT_TRUE(runTask(SQLIteService::getInstance().getItems()).empty());
 }
 
+// The program stops while an upload is on its way: the run stops at its next
+// step on the service it holds (nothing resumes into a service that is
+// gone), the caller still waiting resumes with nothing once the core is
+// gone, not while it goes, and the next core's synchronisation starts idle
+// and uploads.
+TEST(UploadRuns, ARunOnItsWayWhenTheCoreGoesEndsAndItsWaitingCallerGetsNothing)
+{
+    SyncEnv env;
+    BookPtr a = env.makeBook("A", 10);
+    BookPtr b = env.makeBook("B", 10);
+    env.storeLocal(a);
+    env.storeLocal(b);
+    FolvanexServer::Fault slow;
+    slow.delayMs = 200;
+    env.server.addFault("/api/uploadRepositoryItem", slow);
+    auto running = start(env.sync(), {requestOf(a, 0)});
+    auto waiting = start(env.sync(), {requestOf(b, 0)});
+    ASSERT_EQ(env.sync().pendingUploads.size(), 1u);
+
+    env.core.restart();
+    EXPECT_FALSE(waiting->done);
+    EXPECT_FALSE(env.sync().uploading);
+    EXPECT_EQ(env.sync().waitingCallers(), 0u);
+    signInClient(env.core, env.userId, env.cookie, env.server.baseUrl()); // the program starts again
+    ASSERT_TRUE(waitUntil([&] { return running->done && waiting->done; }, 3000));
+    EXPECT_FALSE(waiting->result.has_value());
+
+    auto next = start(env.sync(), {requestOf(b, 0)});
+    ASSERT_TRUE(waitUntil([&] { return next->done; }, 3000));
+    EXPECT_FALSE(next->result.has_value());
+    EXPECT_NE(env.repo.item(*b->id), nullptr);
+}
+
 // A caller whose waiting request the running upload drops (a conflict pass
 // re-sends the book itself, or the server refuses it) is answered by that
 // run, once, with its result; callers of later runs get their own.

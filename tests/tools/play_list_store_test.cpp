@@ -40,13 +40,11 @@ protected:
     {
         ASSERT_TRUE(server.start());
         connectDirectly();
-        SQLIteService::resetInstanceForTests();
         userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"), QStringLiteral("Ann"), QStringLiteral("Lee"));
         signInClient(core, userId, server.issueCookie(userId), server.baseUrl());
     }
     void TearDown() override
     {
-        SQLIteService::resetInstanceForTests();
     }
 
     TempHome home;

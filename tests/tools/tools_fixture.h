@@ -61,7 +61,6 @@ class ToolsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SQLIteService::resetInstanceForTests();
         core.userId = QStringLiteral("user-1");
         PdfUtil::instance().dispose();
         Book::Args bookArgs;
@@ -80,7 +79,6 @@ protected:
     {
         waitUntil([] { return !SearchUtil::instance().running(); }, 20000);
         PdfUtil::instance().dispose();
-        SQLIteService::resetInstanceForTests();
     }
 
     // A file item of the book's section with these bytes (none: not on the

@@ -20,7 +20,6 @@ TEST(DemoArchive, TheDemoUserExportsEveryOwnBookAndImportsItBack)
         if (user.userName == QLatin1String("ann@demo.folvanex.test"))
             demoId = user.userId;
     ASSERT_FALSE(demoId.isEmpty());
-    SyncEnv::resetSingletons();
     signInClient(core, demoId, server.issueCookie(demoId), server.baseUrl());
     runTask(SynchronizationService::getInstance().synchronizeWithServer());
     settleTransfers(20000, 30);
@@ -61,7 +60,6 @@ TEST(DemoArchive, TheDemoUserExportsEveryOwnBookAndImportsItBack)
     }
     EXPECT_GE(own, 1);
     settleTransfers(20000, 30);
-    SyncEnv::resetSingletons();
 }
 
 } // namespace

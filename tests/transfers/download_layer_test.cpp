@@ -24,8 +24,8 @@ TEST_F(DownloadLayerTest, TwelveDownloadsRunTenAtOnceAndEachEndStartsAWaitingOne
         DownloadLayer::httpDownload(storedUrl(QStringLiteral("many/") + name, QByteArray(1000 + i, char('a' + i))),
                                     folder, name, recorder(reports[i]));
     }
-    EXPECT_EQ(DownloadLayer::runningDownloadQueue.size(), 10);
-    EXPECT_EQ(DownloadLayer::waitingDownloadQueue.size(), 2);
+    EXPECT_EQ(DownloadLayer::instance()->runningDownloadQueue.size(), 10);
+    EXPECT_EQ(DownloadLayer::instance()->waitingDownloadQueue.size(), 2);
 
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(reports.begin(), reports.end(), [](const Report &r) { return r.calls == 1; });
@@ -34,10 +34,10 @@ TEST_F(DownloadLayerTest, TwelveDownloadsRunTenAtOnceAndEachEndStartsAWaitingOne
         EXPECT_EQ(reports[i].received, 1);
         EXPECT_EQ(readFile(folder + QStringLiteral("f%1.bin").arg(i)), QByteArray(1000 + i, char('a' + i)));
     }
-    EXPECT_TRUE(DownloadLayer::runningDownloadQueue.isEmpty());
-    EXPECT_TRUE(DownloadLayer::waitingDownloadQueue.isEmpty());
-    EXPECT_TRUE(DownloadLayer::filePathMap.isEmpty());
-    EXPECT_TRUE(DownloadLayer::callbackMap.isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->runningDownloadQueue.isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->waitingDownloadQueue.isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->filePathMap.isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->callbackMap.isEmpty());
     EXPECT_TRUE(leftovers(folder).isEmpty());
 }
 
@@ -74,7 +74,7 @@ TEST_F(DownloadLayerTest, DuplicatesAndExistingFilesAreIgnoredWithoutCallback)
     // Once it has finished, the same target may be queued again (it exists
     // now, so that is ignored as well).
     DownloadLayer::httpDownload(url, folder, QStringLiteral("a.txt"), recorder(sameUrl));
-    EXPECT_TRUE(DownloadLayer::waitingDownloadQueue.isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->waitingDownloadQueue.isEmpty());
 }
 
 TEST_F(DownloadLayerTest, AFailedDownloadIsReportedAsFailureAndLeavesNoFile)
@@ -142,7 +142,7 @@ TEST_F(DownloadLayerTest, AFailedDownloadIsReportedAsFailureAndLeavesNoFile)
         EXPECT_EQ(finishedPath, folder + name);
         EXPECT_FALSE(QFileInfo::exists(folder + name));
         EXPECT_TRUE(leftovers(folder).isEmpty());
-        EXPECT_TRUE(DownloadLayer::runningDownloadQueue.isEmpty());
+        EXPECT_TRUE(DownloadLayer::instance()->runningDownloadQueue.isEmpty());
     }
 }
 
@@ -184,7 +184,7 @@ TEST_F(DownloadLayerTest, UnsafeFileNameFailsWithoutWriting)
                                 recorder(report));
     EXPECT_EQ(report.calls, 1);
     EXPECT_EQ(report.received, 0);
-    EXPECT_TRUE(DownloadLayer::waitingDownloadQueue.isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->waitingDownloadQueue.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(appPath(QStringLiteral("safe/escape.txt"))));
 }
 
@@ -249,17 +249,17 @@ TEST_F(DownloadLayerTest, ClearingEmptiesTheListsButARunningDownloadStillFinishe
     HttpService::downloadingUrls.append(QStringLiteral("http://127.0.0.1/single-shot"));
     DownloadLayer::clearHttpDownloadQueues();
     EXPECT_TRUE(HttpService::downloadingUrls.isEmpty());
-    EXPECT_TRUE(DownloadLayer::waitingDownloadQueue.isEmpty());
-    EXPECT_TRUE(DownloadLayer::runningDownloadQueue.isEmpty());
-    EXPECT_TRUE(DownloadLayer::filePathMap.isEmpty());
-    EXPECT_TRUE(DownloadLayer::callbackMap.isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->waitingDownloadQueue.isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->runningDownloadQueue.isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->filePathMap.isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->callbackMap.isEmpty());
 
     // The same target queued again for the next user while the first
     // download still writes it is not written twice.
     Report again;
     DownloadLayer::httpDownload(server.presign(QStringLiteral("clear/c0"), "GET"), folder, QStringLiteral("c0"),
                                 recorder(again));
-    EXPECT_TRUE(DownloadLayer::waitingDownloadQueue.isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->waitingDownloadQueue.isEmpty());
 
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(reports.begin(), reports.begin() + 10, [](const Report &r) { return r.calls == 1; });
@@ -269,4 +269,46 @@ TEST_F(DownloadLayerTest, ClearingEmptiesTheListsButARunningDownloadStillFinishe
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("c10")));
     EXPECT_EQ(again.calls, 0);
     EXPECT_EQ(readFile(folder + QStringLiteral("c0")), QByteArray("data"));
+}
+
+// The program stops while downloads run: each ends alone, its file whole or
+// not there at all (never a partial one), hearing nobody and touching no
+// list; the next core's layer starts empty and downloads.
+TEST_F(DownloadLayerTest, DownloadsRunningWhenTheCoreGoesEndAloneAndTheNextLayerStartsEmpty)
+{
+    FolvanexServer::Fault slow;
+    slow.delayMs = 200;
+    slow.times = 3;
+    server.addFault(QStringLiteral("/storage/"), slow);
+    const QString folder = appPath(QStringLiteral("stop/"));
+    std::vector<Report> reports(3);
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("s%1").arg(i);
+        DownloadLayer::httpDownload(storedUrl(QStringLiteral("stop/") + name, QByteArray(5000, char('a' + i))),
+                                    folder, name, recorder(reports[i]));
+    }
+    ASSERT_EQ(DownloadLayer::instance()->runningDownloadQueue.size(), 3);
+
+    core.restart();
+    EXPECT_TRUE(DownloadLayer::instance()->runningDownloadQueue.isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        for (int i = 0; i < 3; ++i)
+            if (!QFileInfo::exists(folder + QStringLiteral("s%1").arg(i)))
+                return false;
+        return true;
+    }));
+    QTest::qWait(50);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(readFile(folder + QStringLiteral("s%1").arg(i)), QByteArray(5000, char('a' + i)));
+        EXPECT_EQ(reports[i].calls, 0);
+    }
+    EXPECT_TRUE(leftovers(folder).isEmpty());
+    EXPECT_TRUE(DownloadLayer::instance()->runningDownloadQueue.isEmpty());
+
+    Report next;
+    DownloadLayer::httpDownload(storedUrl(QStringLiteral("stop/n"), "next"), folder, QStringLiteral("n"),
+                                recorder(next));
+    ASSERT_TRUE(waitUntil([&] { return next.calls == 1; }));
+    EXPECT_EQ(next.received, 1);
+    EXPECT_EQ(readFile(folder + QStringLiteral("n")), QByteArray("next"));
 }

@@ -49,9 +49,6 @@ protected:
     void SetUp() override
     {
         connectDirectly();
-        DownloadLayer::resetForTests();
-        TransferQueue::resetForTests();
-        SQLIteService::resetInstanceForTests();
         ASSERT_TRUE(server.start());
         ApiService::serverModel()->setUrl(server.baseUrl());
         userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
@@ -62,9 +59,6 @@ protected:
 
     void TearDown() override
     {
-        DownloadLayer::resetForTests();
-        TransferQueue::resetForTests();
-        SQLIteService::resetInstanceForTests();
     }
 
     // Stores content on the server and gives a pre-signed GET URL for it.

@@ -429,7 +429,7 @@ TEST_F(TransferQueueTest, CancellingAPathWithdrawsItsRequestsButNotATransferUnde
     server.addFault(QStringLiteral("/storage/"), slowStorage);
     Report layer;
     queue().downloadFile(requestFor(*file), recorder(layer));
-    ASSERT_TRUE(waitUntil([&] { return !DownloadLayer::runningDownloadQueue.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !DownloadLayer::instance()->runningDownloadQueue.isEmpty(); }));
     queue().cancelDownload(*file->attachmentPath);
     ASSERT_TRUE(waitUntil([&] { return layer.calls == 1; }));
     EXPECT_EQ(readFile(localPath(*file)), QByteArray("cancelled?"));

@@ -29,13 +29,6 @@
 
 const QString DownloadLayer::temporarySuffix = QStringLiteral(".download");
 
-QStringList DownloadLayer::waitingDownloadQueue;
-QStringList DownloadLayer::runningDownloadQueue;
-QHash<QString, QString> DownloadLayer::filePathMap;
-QHash<QString, TransferCallback> DownloadLayer::callbackMap;
-QSet<QString> DownloadLayer::writingPaths;
-int DownloadLayer::generation = 0;
-
 namespace {
 
 using TransferSupport::callSafely;
@@ -89,10 +82,15 @@ bool moveIntoPlace(const QString &temporary, const QString &target)
 
 } // namespace
 
+DownloadLayer::DownloadLayer() = default;
+DownloadLayer::~DownloadLayer() = default;
+
 DownloadLayer *DownloadLayer::instance()
 {
-    static DownloadLayer *object = new DownloadLayer(QCoreApplication::instance());
-    return object;
+    DownloadLayer *layer = live();
+    if (!layer)
+        qFatal("DownloadLayer: none lives (the program's CoreServices, or a test's, holds it)");
+    return layer;
 }
 
 QNetworkAccessManager *DownloadLayer::client()
@@ -105,27 +103,34 @@ QNetworkAccessManager *DownloadLayer::client()
 // ---------------------------------------------------------------------------
 // Guarding target paths
 
-QCoro::Task<> DownloadLayer::claimPath(QString targetPath)
+QCoro::Task<bool> DownloadLayer::claimPath(QPointer<DownloadLayer> layer, QString targetPath)
 {
     // One wake-up per wait: several paths released in one turn of the event
-    // loop must not resume this frame more than once.
-    while (writingPaths.contains(targetPath)) {
+    // loop must not resume this frame more than once. The layer going wakes
+    // it too.
+    while (layer && layer->writingPaths.contains(targetPath)) {
         Completion<bool> released;
         const QMetaObject::Connection connection = QObject::connect(
-            instance(), &DownloadLayer::pathReleased, instance(), [released](const QString &) { released.complete(true); });
+            layer, &DownloadLayer::pathReleased, layer, [released](const QString &) { released.complete(true); });
+        const QMetaObject::Connection gone =
+            QObject::connect(layer, &QObject::destroyed, [released] { released.complete(false); });
         co_await released;
         QObject::disconnect(connection);
+        QObject::disconnect(gone);
     }
-    writingPaths.insert(targetPath);
+    if (!layer)
+        co_return false;
+    layer->writingPaths.insert(targetPath);
+    co_return true;
 }
 
 void DownloadLayer::releasePath(const QString &targetPath)
 {
     if (writingPaths.remove(targetPath))
-        emit instance()->pathReleased(targetPath);
+        emit pathReleased(targetPath);
 }
 
-bool DownloadLayer::isTargetQueued(const QString &targetPath)
+bool DownloadLayer::isTargetQueued(const QString &targetPath) const
 {
     if (writingPaths.contains(targetPath))
         return true;
@@ -146,20 +151,21 @@ void DownloadLayer::httpDownload(const QString &url, const QString &folder, cons
         callSafely(callback, 0, 1);
         return;
     }
+    DownloadLayer *layer = instance();
     const QString target = joinPath(folder, fileName);
-    if (fileExists(target) || runningDownloadQueue.contains(url) || waitingDownloadQueue.contains(url))
+    if (fileExists(target) || layer->runningDownloadQueue.contains(url) || layer->waitingDownloadQueue.contains(url))
         return;
     // Pre-signed URLs differ from request to request: a second URL for the
     // same file must not write the same target at the same time.
-    if (isTargetQueued(target))
+    if (layer->isTargetQueued(target))
         return;
-    waitingDownloadQueue.append(url);
-    if (!callbackMap.contains(url))
-        callbackMap.insert(url, std::move(callback));
-    if (!filePathMap.contains(url))
-        filePathMap.insert(url, target);
-    if (runningDownloadQueue.size() < maxRunningDownloads)
-        fireAndForget(runDownload());
+    layer->waitingDownloadQueue.append(url);
+    if (!layer->callbackMap.contains(url))
+        layer->callbackMap.insert(url, std::move(callback));
+    if (!layer->filePathMap.contains(url))
+        layer->filePathMap.insert(url, target);
+    if (layer->runningDownloadQueue.size() < maxRunningDownloads)
+        fireAndForget(layer->runDownload());
 }
 
 QCoro::Task<> DownloadLayer::runDownload()
@@ -167,6 +173,9 @@ QCoro::Task<> DownloadLayer::runDownload()
     const std::optional<QString> next = takeNextToRun(waitingDownloadQueue, runningDownloadQueue);
     if (!next)
         co_return;
+    // Across the waits the layer is reached only through this guard: it goes
+    // with its core, and the download then ends alone.
+    const QPointer<DownloadLayer> self(this);
     const QString url = *next;
     const int started = generation;
     const QString target = filePathMap.take(url);
@@ -174,13 +183,16 @@ QCoro::Task<> DownloadLayer::runDownload()
 
     bool ok = false;
     if (!target.isEmpty()) {
-        co_await claimPath(target);
+        const bool claimed = co_await claimPath(self, target);
+        if (!claimed)
+            co_return;
         if (fileExists(target)) {
             ok = true;
         } else {
             const QString temporary = target + temporarySuffix;
-            ProgressCallback progress = [target](qint64 received, qint64 total) {
-                emit instance()->downloadProgress(target, received, total);
+            ProgressCallback progress = [self, target](qint64 received, qint64 total) {
+                if (self)
+                    emit self->downloadProgress(target, received, total);
             };
             QPointer<CancelToken> noToken;
             const bool complete = co_await downloadFile(url, temporary, noToken, std::move(progress));
@@ -188,11 +200,15 @@ QCoro::Task<> DownloadLayer::runDownload()
             if (!ok)
                 QFile::remove(temporary);
         }
+        if (!self)
+            co_return;
         releasePath(target);
     }
 
     callSafely(callback, ok ? 1 : 0, 1);
-    emit instance()->downloadFinished(target, ok);
+    if (!self)
+        co_return;
+    emit downloadFinished(target, ok);
     if (started != generation)
         co_return;
     runningDownloadQueue.removeOne(url);
@@ -293,17 +309,12 @@ QCoro::Task<bool> DownloadLayer::downloadFile(QString url, QString savePath, QPo
 
 void DownloadLayer::clearHttpDownloadQueues()
 {
-    ++generation;
-    runningDownloadQueue.clear();
-    waitingDownloadQueue.clear();
-    callbackMap.clear();
-    filePathMap.clear();
+    DownloadLayer *layer = instance();
+    ++layer->generation;
+    layer->runningDownloadQueue.clear();
+    layer->waitingDownloadQueue.clear();
+    layer->callbackMap.clear();
+    layer->filePathMap.clear();
     // The single-shot downloads' list belongs to the same layer.
     HttpService::downloadingUrls.clear();
-}
-
-void DownloadLayer::resetForTests()
-{
-    clearHttpDownloadQueues();
-    writingPaths.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/transfer_callback.h"
+#include "base/live_instance.h"
 
 #include <QHash>
 #include <QObject>
@@ -24,20 +25,25 @@ class QNetworkAccessManager;
 // target paths: two queued downloads of one target never write it at once.
 //
 // All state lives on the user-interface event loop and is touched only
-// between waits.
-class DownloadLayer : public QObject {
+// between waits. The program's core (CoreServices) owns the layer; the
+// static functions below act on the live one. When it goes, a download
+// still running ends alone: it saves or drops its file and touches no list.
+class DownloadLayer : public QObject, public LiveInstance<DownloadLayer> {
     Q_OBJECT
 public:
     static constexpr int maxRunningDownloads = 10;
     static const QString temporarySuffix; // ".download"
 
+    DownloadLayer();
+    ~DownloadLayer() override;
+
     // ---- the queue, keyed by URL text ----
-    static QStringList waitingDownloadQueue;
-    static QStringList runningDownloadQueue;
+    QStringList waitingDownloadQueue;
+    QStringList runningDownloadQueue;
     // URL -> the final path of its download.
-    static QHash<QString, QString> filePathMap;
+    QHash<QString, QString> filePathMap;
     // URL -> the callback of its download.
-    static QHash<QString, TransferCallback> callbackMap;
+    QHash<QString, TransferCallback> callbackMap;
 
     // Queues a download of `url` into folder + fileName (one "/" between
     // them). Ignored, the callback never called, when the target exists or
@@ -50,7 +56,7 @@ public:
     // One step of the queue: takes the first waiting URL, downloads it,
     // reports (1, 1) when the target was saved and (0, 1) when not, and
     // starts the next.
-    static QCoro::Task<> runDownload();
+    QCoro::Task<> runDownload();
 
     // Streamed GET of `url` into `savePath` with progress and cancellation.
     // No program headers are sent. On failure (connection, a status outside
@@ -66,14 +72,11 @@ public:
     // their targets stay guarded until they end.
     static void clearHttpDownloadQueues();
 
-    // The object that carries the layer's signals.
+    // The live core's layer, which carries the signals.
     static DownloadLayer *instance();
     // The client of the streamed downloads: the program's proxy and
     // certificate rules apply.
     static QNetworkAccessManager *client();
-
-    // Test support: forget every list, map and guard.
-    static void resetForTests();
 
 signals:
     // Progress of a queued download, by target path.
@@ -85,15 +88,15 @@ signals:
     void pathReleased(const QString &targetPath);
 
 private:
-    explicit DownloadLayer(QObject *parent = nullptr) : QObject(parent) {}
-
     // Target paths being written now. Not part of the queues: emptying them
     // must not let a second writer in while the first still writes.
-    static QSet<QString> writingPaths;
+    QSet<QString> writingPaths;
     // Counts the clearings: a download running when the lists were emptied
     // finishes alone and starts no other.
-    static int generation;
-    static QCoro::Task<> claimPath(QString targetPath);
-    static void releasePath(const QString &targetPath);
-    static bool isTargetQueued(const QString &targetPath);
+    int generation = 0;
+    QNetworkAccessManager *_client = nullptr;
+    // False when the layer went while waiting.
+    static QCoro::Task<bool> claimPath(QPointer<DownloadLayer> layer, QString targetPath);
+    void releasePath(const QString &targetPath);
+    bool isTargetQueued(const QString &targetPath) const;
 };

@@ -24,8 +24,6 @@
 
 namespace {
 
-TransferQueue *theInstance = nullptr;
-
 const QString coverFileName = QStringLiteral("Cover.png");
 
 using TransferSupport::callSafely;
@@ -62,16 +60,10 @@ TransferQueue::TransferQueue(QObject *parent) : QObject(parent)
 
 TransferQueue *TransferQueue::_getInstance()
 {
-    if (!theInstance)
-        theInstance = new TransferQueue(QCoreApplication::instance());
-    return theInstance;
-}
-
-void TransferQueue::resetForTests()
-{
-    // Chains still running hold no reference to the old instance's lists
-    // past their next step, so it is left to its parent.
-    theInstance = nullptr;
+    TransferQueue *queue = live();
+    if (!queue)
+        qFatal("TransferQueue: none lives (the program's CoreServices, or a test's, holds it)");
+    return queue;
 }
 
 // The first listener for a path is the one that hears the end of its
@@ -99,8 +91,8 @@ QCoro::Task<> TransferQueue::runDownload()
     if (!next)
         co_return;
     const auto request = *next;
-    // Holds the instance across the wait: a reset for tests must not leave
-    // this chain writing into a deleted object.
+    // Holds the instance across the wait: the queue goes with its core, and
+    // this chain must not write into a deleted object then.
     QPointer<TransferQueue> self(this);
     const int generation = _generation;
 

@@ -5,6 +5,7 @@
 #include "net/transfer_callback.h"
 #include "books/book.h"
 #include "books/file.h"
+#include "base/live_instance.h"
 
 #include <QHash>
 #include <QSet>
@@ -40,7 +41,11 @@ struct CoverDownloadRequest {
 // Nothing is shown to the user: downloads report through their callbacks,
 // uploads through `onDone` and the daily log, covers through the debug
 // console and the `coverDownloaded` signal.
-class TransferQueue : public QObject {
+//
+// The program's core (CoreServices) owns the queue. When it goes, the
+// chains still running stop at their next step (each holds the queue only
+// through a guard) and nothing they queued runs.
+class TransferQueue : public QObject, public LiveInstance<TransferQueue> {
     Q_OBJECT
 public:
     static constexpr int maxRunningDownloads = 5;
@@ -49,9 +54,10 @@ public:
     // A failed URL request is retried this many times, then dropped.
     static constexpr int maxUploadRetries = 10;
 
+    explicit TransferQueue(QObject *parent = nullptr);
+
+    // The live core's queue.
     static TransferQueue *_getInstance();
-    // Test support: a fresh instance with empty lists.
-    static void resetForTests();
 
     // Elements are held by pointer: a request is recognised by identity (a
     // cancelled request and a new one for the same path are different).
@@ -132,8 +138,6 @@ signals:
     void uploadFinished(const QString &attachmentPath, bool ok);
 
 private:
-    explicit TransferQueue(QObject *parent = nullptr);
-
     // Keeps `callback` as the listener for `path` unless one is kept already.
     void keepCallback(const QString &path, TransferCallback callback);
 

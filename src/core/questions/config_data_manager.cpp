@@ -18,12 +18,6 @@ Seams &seams()
     static Seams s;
     return s;
 }
-std::unique_ptr<ConfigDataManager> &slot()
-{
-    static std::unique_ptr<ConfigDataManager> instance;
-    return instance;
-}
-
 // Runs a task and hands its result or failure to a future that any number
 // of callers may await.
 template <class T>
@@ -50,15 +44,10 @@ QFuture<T> share(QCoro::Task<T> task)
 
 ConfigDataManager &ConfigDataManager::instance()
 {
-    if (!slot())
-        slot().reset(new ConfigDataManager());
-    return *slot();
-}
-
-void ConfigDataManager::resetForTests()
-{
-    slot().reset();
-    seams() = Seams();
+    ConfigDataManager *manager = live();
+    if (!manager)
+        qFatal("ConfigDataManager: none lives (the program's CoreServices, or a test's, holds it)");
+    return *manager;
 }
 
 void ConfigDataManager::setQuestionBookSource(QuestionBookSource source) { seams().questionBooks = std::move(source); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/live_instance.h"
 #include "books/store/sqlite_service.h"
 #include "questions/book_wrapper.h"
 
@@ -13,13 +14,15 @@
 
 // A small cache beside the global configuration: the viewer settings, read
 // from books.db once, and the one book-list load that navigation by id shares
-// among callers that ask at the same time.
-class ConfigDataManager {
+// among callers that ask at the same time. The program's core
+// (CoreServices) owns it, so its cache goes with the book store it was read
+// from.
+class ConfigDataManager : public LiveInstance<ConfigDataManager> {
 public:
-    // The one manager (its "_instance"), made on first use.
+    ConfigDataManager() = default;
+
+    // The live core's manager.
     static ConfigDataManager &instance();
-    // Forgets the manager and the seams below (tests).
-    static void resetForTests();
 
     // The six viewer and import settings; read once, then served from the
     // cache until resetSettings.
@@ -32,7 +35,8 @@ public:
     QCoro::Task<std::vector<BookWrapperPtr>> getBooks();
 
     // Where the published question books of an account come from (their
-    // database belongs to the question store). Unset: none.
+    // database belongs to the question store). Unset: none. Whoever sets
+    // one of these two takes it back (sets it empty) when it goes.
     using QuestionBookSource = std::function<QCoro::Task<std::vector<PublishedQuestionBookPtr>>(QString userId)>;
     static void setQuestionBookSource(QuestionBookSource source);
     // Receives the books each load read, for the global configuration's
@@ -41,7 +45,6 @@ public:
     static void setBooksSink(BooksSink sink);
 
 private:
-    ConfigDataManager() = default;
     QCoro::Task<std::vector<BookWrapperPtr>> _getBooks();
 
     std::optional<QFuture<SQLIteService::SettingsMap>> _settings;

@@ -2,13 +2,18 @@
 
 #include "base/loading_manager.h"
 #include "base/sp_util.h"
+#include "base/workers/md5_queue_manager.h"
 #include "books/store/sqlite_service.h"
 #include "media/thumbnail_util.h"
 #include "search/search_util.h"
+#include "net/download_layer.h"
 #include "net/http_certificate_overrides.h"
 #include "net/http_service.h"
+#include "questions/config_data_manager.h"
 #include "net/server_address.h"
+#include "net/transfer_queue.h"
 #include "questions/question_dirs.h"
+#include "sync/synchronization_service.h"
 
 namespace {
 CorePorts withCoreDefaults(CorePorts ports)
@@ -30,9 +35,15 @@ CoreServices::CoreServices(CorePorts ports)
     , m_preferences(std::make_unique<SPUtil>())
     , m_questionDirs(std::make_unique<QuestionDirs>())
     , m_serverAddress(std::make_unique<ServerAddress>())
+    , m_store(std::make_unique<SQLIteService>())
+    , m_http(std::make_unique<HttpService>())
+    , m_md5(std::make_unique<MD5QueueManager>())
+    , m_bookCache(std::make_unique<ConfigDataManager>())
     , m_thumbnails(std::make_unique<ThumbnailUtil>())
     , m_pdfIndex(std::make_unique<SearchUtil>())
-    , m_http(std::make_unique<HttpService>())
+    , m_downloads(std::make_unique<DownloadLayer>())
+    , m_transfers(std::make_unique<TransferQueue>())
+    , m_sync(std::make_unique<SynchronizationSlot>())
 {
 }
 

@@ -171,6 +171,7 @@ bool SynchronizationService::hasPendingChanges(const Book &book)
 
 QCoro::Task<BookPtr> SynchronizationService::mergeBook(BookPtr local, BookPtr server)
 {
+    const auto keep = keepWhileRunning();
     DbBatch batch = co_await SQLIteService::getInstance().getBatch();
     BookPtr merged = co_await _mergeBook(local, server, batch);
     co_await batch.commit();

@@ -23,35 +23,33 @@
 #include <vector>
 
 namespace {
-SynchronizationService *g_instance = nullptr;
-
 const Log syncLog(QStringLiteral("sync: "));
 } // namespace
 
-SynchronizationService &SynchronizationService::getInstance()
+SynchronizationSlot::SynchronizationSlot() : m_service(new SynchronizationService())
 {
-    if (!g_instance) {
-        g_instance = new SynchronizationService();
-        g_instance->initialised = true;
-    }
-    return *g_instance;
+    m_service->initialised = true;
 }
 
-void SynchronizationService::resetInstanceForTests()
+SynchronizationSlot::~SynchronizationSlot()
 {
-    // The old instance may still be referenced by tasks finishing; it is
-    // detached, not deleted, so they stay valid, and kept in a list for the
-    // life of the process rather than lost.
-    static auto *retired = new std::vector<SynchronizationService *>;
-    if (g_instance) {
-        g_instance->clearQueues();
-        retired->push_back(g_instance);
-    }
-    g_instance = nullptr;
+    // The runs stop at their next step. The callers still waiting resume
+    // with nothing on a later turn of the event loop, never while the core
+    // is going (once the program has ended, no turn comes).
+    m_service->clearQueues(true);
+}
+
+SynchronizationService &SynchronizationService::getInstance()
+{
+    SynchronizationSlot *slot = SynchronizationSlot::live();
+    if (!slot)
+        qFatal("SynchronizationService: none lives (the program's CoreServices, or a test's, holds it)");
+    return slot->service();
 }
 
 QCoro::Task<> SynchronizationService::synchronizeWithServer()
 {
+    const auto keep = keepWhileRunning();
     const auto step = [this](const char *name) {
         if (stepDone)
             stepDone(name);
@@ -634,6 +632,7 @@ void SynchronizationService::writeSectionTree(const QString &bookId, bool downlo
 
 QCoro::Task<> SynchronizationService::_handleServerBookFiles(BookPtr book)
 {
+    const auto keep = keepWhileRunning();
     if (book->coverUpdateTime)
         queueCoverDownload(*book);
     if (book->mapView) {
@@ -646,6 +645,7 @@ QCoro::Task<> SynchronizationService::_handleServerBookFiles(BookPtr book)
 
 QCoro::Task<> SynchronizationService::deleteBooks(QStringList ids, std::optional<QString> userId)
 {
+    const auto keep = keepWhileRunning();
     if (ids.isEmpty())
         co_return;
     const QString owner = userId.value_or(CurrentUser::id());

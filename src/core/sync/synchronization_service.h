@@ -12,6 +12,7 @@
 #include "net/records/file_download_request.h"
 #include "net/records/file_upload_request.h"
 #include "base/json.h"
+#include "base/live_instance.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -43,12 +44,14 @@ class SqliteDatabase;
 // - rows a merge kept as changed (status 1) or deleted (status -1) stay so
 //   until the server has accepted them, and a book holding such rows is sent
 //   again by every later run until then.
-class SynchronizationService : public QObject {
+//
+// The program's core (CoreServices) owns the service through a
+// SynchronizationSlot (below).
+class SynchronizationService : public QObject, public std::enable_shared_from_this<SynchronizationService> {
     Q_OBJECT
 public:
+    // The live core's service.
     static SynchronizationService &getInstance();
-    // A fresh instance for the next getInstance (tests).
-    static void resetInstanceForTests();
 
     // ---- state ----
     bool initialised = false;
@@ -186,8 +189,9 @@ public:
 
     // Empties what the synchronisation holds for the signed-in user: the
     // rendition retries (their loops stop), the pending uploads, and the
-    // completers of an active upload run (their callers resume with nothing).
-    void clearQueues();
+    // completers of an active upload run (their callers resume with nothing:
+    // at once, or with `answerLater` on a later turn of the event loop).
+    void clearQueues(bool answerLater = false);
 
 signals:
     // A transfer of the book's (or section's) content finished: its tile on
@@ -199,7 +203,11 @@ signals:
     void fileTransferred(const QString &sectionId, const QString &fileId);
 
 private:
+    friend class SynchronizationSlot;
     SynchronizationService() = default;
+    // Held by a run (or a task it leaves running) for its whole length: the
+    // service stays while it runs, even when its core lets it go meanwhile.
+    std::shared_ptr<SynchronizationService> keepWhileRunning() { return shared_from_this(); }
 
     // Transfers queued by the merge.
     void queueCoverUpload(const Book &book);
@@ -277,4 +285,20 @@ private:
     // Server copies the current run left out (unreadable times, ids of
     // another book's rows).
     int _leftOutInRun = 0;
+};
+
+// The core's synchronisation service, current while the core that made it
+// lives. When the core goes the service stops being current and empties its
+// queues (callers waiting for an upload resume with nothing); a run already
+// on its way holds the service until that run ends, so no run resumes into a
+// service that is gone, and the service goes with the last of them.
+class SynchronizationSlot : public LiveInstance<SynchronizationSlot> {
+public:
+    SynchronizationSlot();
+    ~SynchronizationSlot();
+
+    SynchronizationService &service() const { return *m_service; }
+
+private:
+    std::shared_ptr<SynchronizationService> m_service;
 };

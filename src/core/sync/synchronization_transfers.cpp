@@ -135,6 +135,7 @@ Json deletionJson(const FileUploadRequest &request, const QString &userId)
 
 QCoro::Task<> SynchronizationService::_deleteServerFile(FileUploadRequest request, QString userId)
 {
+    const auto keep = keepWhileRunning();
     const bool deleted = co_await ApiService::_getInstance().deleteFile(request);
     co_await noteStorageDeletion(request, userId, deleted);
 }
@@ -217,6 +218,7 @@ void SynchronizationService::sendStorageDeletions(const std::vector<FileUploadRe
 
 QCoro::Task<> SynchronizationService::retryStorageDeletions(QString userId)
 {
+    const auto keep = keepWhileRunning();
     const std::optional<DBConfigEntry> row = co_await SQLIteService::getInstance().getConfig(kStorageDeletionsKey);
     if (!row || !row->value)
         co_return;
@@ -302,6 +304,7 @@ void SynchronizationService::uploadFile(AttachmentsPtr attachment)
 
 QCoro::Task<> SynchronizationService::syncOffice(FilePtr file)
 {
+    const auto keep = keepWhileRunning();
     if (!isOffice(file->attachmentType))
         co_return;
     const QString original = file->originalFileName.value_or(QString());
@@ -327,6 +330,7 @@ QCoro::Task<> SynchronizationService::syncOffice(FilePtr file)
 
 QCoro::Task<> SynchronizationService::periodicDownload(QString url, QString folder, QString name)
 {
+    const auto keep = keepWhileRunning();
     const quint64 generation = _generation;
     QPointer<SynchronizationService> self(this);
     while (self && generation == _generation) {

@@ -13,6 +13,7 @@
 #include "base/async.h"
 #include "base/log.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <algorithm>
@@ -87,6 +88,7 @@ void SynchronizationService::dropPending(const QString &uuid)
 
 QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUploadRequest> requests)
 {
+    const auto keep = keepWhileRunning();
     if (requests.empty())
         co_return std::nullopt;
     if (uploading) {
@@ -119,6 +121,7 @@ QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUp
 
 QCoro::Task<> SynchronizationService::_uploadRun(std::vector<BookUploadRequest> requests)
 {
+    const auto keep = keepWhileRunning();
     const quint64 generation = _generation;
     uploading = true;
     UploadResult result;
@@ -385,7 +388,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::_handleConfl
     co_return again;
 }
 
-void SynchronizationService::clearQueues()
+void SynchronizationService::clearQueues(bool answerLater)
 {
     ++_generation;
     officePdfRetries.clear();
@@ -400,6 +403,16 @@ void SynchronizationService::clearQueues()
     if (currentRound)
         answered.push_back(std::move(currentRound));
     currentRound = nullptr;
+    if (answerLater) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [answered = std::move(answered)] {
+                for (const auto &round : answered)
+                    round->complete(std::nullopt);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     for (const auto &round : answered)
         round->complete(std::nullopt);
 }

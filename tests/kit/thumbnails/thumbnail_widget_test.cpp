@@ -238,7 +238,6 @@ TEST_F(FilePreviews, EachTypeGetsItsPreview)
 // next preview finds the thumbnail by it.
 TEST_F(FilePreviews, AMissingDigestIsComputedAndStored)
 {
-    SQLIteService::resetInstanceForTests();
     const CoreHost nobodySignedIn;
     const FilePtr pdf = record("a.pdf", "PDF", jpegBytes({10, 10}));
     pdf->md5.reset();
@@ -251,7 +250,6 @@ TEST_F(FilePreviews, AMissingDigestIsComputedAndStored)
         const FilePtr row = runTask(SQLIteService::getInstance().getFileFromId(*pdf->id));
         return row && row->md5 == expected;
     }));
-    SQLIteService::resetInstanceForTests();
 }
 
 TEST_F(FilePreviews, OfficeWithoutRenditionShowsThePdfIconUnlessAUrlComes)

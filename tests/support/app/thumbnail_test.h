@@ -2,6 +2,7 @@
 
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "support/temp_home.h"
+#include "support/test_core.h"
 #include "base/workers/md5_queue_manager.h"
 #include "media/thumbnail_util.h"
 
@@ -17,9 +18,9 @@ protected:
     void SetUp() override { ThumbnailWidget::clearCacheForTesting(); }
     void TearDown() override
     {
-        // The generator goes before the digest queue its workers may use.
+        // The generator goes before the core whose digest queue its workers
+        // may use.
         generator.reset();
-        MD5QueueManager::resetInstanceForTesting();
     }
     // Where a test puts the input file `name`.
     QString inputPath(const QString &name) const
@@ -27,6 +28,8 @@ protected:
         return QDir(home.path()).filePath(QStringLiteral("in/") + name);
     }
     TempHome home;
+    // The test's own core: its digest queue and book store go with it.
+    TestCore core;
     // The test's own generator, current while it lives.
     std::unique_ptr<ThumbnailUtil> generator = std::make_unique<ThumbnailUtil>();
 };

@@ -12,12 +12,6 @@
 #include <exception>
 
 namespace {
-std::unique_ptr<MD5QueueManager> &slot()
-{
-    static std::unique_ptr<MD5QueueManager> manager;
-    return manager;
-}
-
 struct Outcome {
     QString digest;
     std::exception_ptr error;
@@ -54,12 +48,11 @@ MD5QueueManager::~MD5QueueManager()
 
 MD5QueueManager &MD5QueueManager::instance()
 {
-    if (!slot())
-        slot().reset(new MD5QueueManager);
-    return *slot();
+    MD5QueueManager *manager = live();
+    if (!manager)
+        qFatal("MD5QueueManager: none lives (the program's CoreServices, or a test's, holds it)");
+    return *manager;
 }
-
-void MD5QueueManager::resetInstanceForTesting() { slot().reset(); }
 
 void MD5QueueManager::setComputeForTesting(Compute compute)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/live_instance.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
@@ -22,17 +24,19 @@ struct MD5Task {
 // MD5 digests of files (32 lower-case hexadecimal digits), computed at most
 // two at a time on the workers of the MD5 pool (WorkerPool::Md5); concurrent
 // requests for one path share one computation. Bookkeeping runs on the UI
-// thread.
-class MD5QueueManager : public QObject {
+// thread. The program's core (CoreServices) owns the manager; when it goes,
+// every request still waiting fails as cancelled and the computations
+// running on the pool are waited for.
+class MD5QueueManager : public QObject, public LiveInstance<MD5QueueManager> {
     Q_OBJECT
 public:
     static constexpr int maxRunning = 2;
     static constexpr const char *cancelledMessage = "任务已取消";
 
-    // The one manager (its "_instance"), created on first use.
+    MD5QueueManager();
+
+    // The live core's manager.
     static MD5QueueManager &instance();
-    // Cancels everything and forgets the manager (tests).
-    static void resetInstanceForTesting();
 
     // The digest of the file at the path. The future fails (AppError) when
     // the file cannot be read or the request is cancelled.
@@ -57,7 +61,6 @@ public:
     ~MD5QueueManager() override;
 
 private:
-    MD5QueueManager();
     void _startNext();
     QCoro::Task<> _processNext();
 

@@ -11,31 +11,26 @@
 
 #include <sqlite3.h>
 
-namespace {
-std::unique_ptr<SQLIteService> &instanceSlot()
-{
-    static std::unique_ptr<SQLIteService> instance;
-    return instance;
-}
-} // namespace
-
 SQLIteService::SQLIteService() = default;
+
+// The open state goes with the store: its batch writer (declared after the
+// connection) waits for a commit still running and closes first, then the
+// main connection closes.
+SQLIteService::~SQLIteService() = default;
 
 void SQLIteService::initializeDBFFI() { sqlite3_initialize(); }
 
 SQLIteService &SQLIteService::getInstance()
 {
-    auto &slot = instanceSlot();
-    if (!slot)
-        slot.reset(new SQLIteService());
-    if (!slot->_initialised) {
-        slot->initializeDB();
-        slot->_initialised = true;
+    SQLIteService *store = live();
+    if (!store)
+        qFatal("SQLIteService: none lives (the program's CoreServices, or a test's, holds it)");
+    if (!store->_initialised) {
+        store->initializeDB();
+        store->_initialised = true;
     }
-    return *slot;
+    return *store;
 }
-
-void SQLIteService::resetInstanceForTests() { instanceSlot().reset(); }
 
 QString SQLIteService::_getUserId() const { return CurrentUser::id(); }
 

@@ -3,6 +3,7 @@
 #include "sqlite/db_batch.h"
 #include "books/store/db_config_entry.h"
 #include "books/store/operation.h"
+#include "base/live_instance.h"
 #include "sqlite/sqlite_database.h"
 #include "account/managed_user_group.h"
 #include "books/response_book_db_bean.h"
@@ -57,21 +58,28 @@ struct BookOrderAndDownload {
 // settings, the server item index, the operation log, every book with its
 // sections and items). Every operation waits for the open and then runs on
 // the connection in call order on the UI thread.
-class SQLIteService {
+//
+// The program's core (CoreServices) owns the store; it is opened on first
+// use and closed when the core goes: the batch writer's connection first,
+// once a commit running there is done, then the main one. A test that
+// simulates a restart lets its core go and makes a new one on the same
+// folders, which opens the file again.
+class SQLIteService : public LiveInstance<SQLIteService> {
 public:
     using ConfigMap = QMap<QString, std::optional<QString>>;
     using SettingsMap = OrderedTextMap<QString>;
 
+    // Made closed; the first getInstance while it lives opens it.
+    SQLIteService();
+    ~SQLIteService();
+
     // Sets up the SQLite library; called once at start-up before any
     // database is opened.
     static void initializeDBFFI();
-    // The one instance; the first call starts opening books.db in the
-    // application-support folder (which must be known by then).
+    // The live core's store; the first call starts opening books.db in the
+    // application-support folder (which must be known by then). Without a
+    // live core the program stops: nothing else may own books.db.
     static SQLIteService &getInstance();
-    // Closes the connection (and the batch writer's, once a commit running
-    // there is done) and forgets the instance, so the next getInstance
-    // opens the file again (tests).
-    static void resetInstanceForTests();
 
     // The prefix of the secure-storage keys of stored passwords.
     const QString keyPrefix = QStringLiteral("FOLVANEXSECURESTORAGE");
@@ -249,7 +257,6 @@ public:
     static constexpr int busyTimeoutMs = 30000;
 
 private:
-    SQLIteService();
     QCoro::Task<> _open(QString path);
     // What every connection to books.db is given when it opens.
     static void _configure(SqliteDatabase &db);
