@@ -2603,6 +2603,14 @@ Please select the operation for each question.</source>
 <context>
     <name>QuestionEditorPage</name>
     <message>
+        <source>Move</source>
+        <translation>移動</translation>
+    </message>
+    <message>
+        <source>Move (Alt+Up, Alt+Down)</source>
+        <translation>移動 (Alt+↑、Alt+↓)</translation>
+    </message>
+    <message>
         <source>Close</source>
         <translation>閉じる</translation>
     </message>
