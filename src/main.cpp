@@ -21,6 +21,7 @@ int main(int argc, char *argv[])
             });
         });
     const int rc = app.exec();
+    Program::finishPendingWrites();
     Log::flushLog();
     return rc;
 }

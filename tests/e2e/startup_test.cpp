@@ -139,6 +139,7 @@ public:
         if (MainWindow *window = _startup->window())
             window->close();
         QTest::qWait(50);
+        Program::finishPendingWrites();
         _startup.reset();
         QApplication::processEvents();
         resetProgramStateForTests();

@@ -123,6 +123,14 @@ TEST_F(MapSave, ReplacingThePictureDeletesTheOldOneLastAndOnTheServerAfterTheUpl
     SectionModel model(env.sections);
     runTask(model.logic().updateMapView(result.replacedPictures));
     env.settle();
+    // The old picture's removal follows the upload's reply on its own turn.
+    auto removalSent = [&] {
+        for (const auto &request : env.server.requests())
+            if (request.path.contains("/api/deleteRepositoryContent"))
+                return true;
+        return false;
+    };
+    waitUntil(removalSent, 10000);
     const auto all = env.server.requests();
     int upload = -1;
     int removal = -1;

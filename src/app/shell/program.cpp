@@ -2,8 +2,10 @@
 
 #include "net/api_service.h"
 #include "base/async.h"
+#include "base/keyed_turns.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -64,4 +66,11 @@ std::unique_ptr<AppStartup> Program::start(const QStringList &arguments)
             fireAndForget(run(guard));
     });
     return startup;
+}
+
+void Program::finishPendingWrites(int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    while (!KeyedTurns::allEnded() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }

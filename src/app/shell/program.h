@@ -28,4 +28,10 @@ QStringList applyDefaultServer(const QStringList &arguments);
 // ends the program exits the event loop with its code.
 std::unique_ptr<AppStartup> start(const QStringList &arguments);
 
+// After the event loop has ended and before the start-up goes: lets what
+// the program asked of secure storage and the book store land (a sign-in's
+// password and its row), for at most `waitMs`, so that a user who quits
+// right after signing in finds the sign-in at the next start.
+void finishPendingWrites(int waitMs = 5000);
+
 } // namespace Program

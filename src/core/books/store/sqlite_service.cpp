@@ -43,6 +43,12 @@ void SQLIteService::initializeDB()
     fireAndForget(_open(path));
 }
 
+void SQLIteService::requireOpen(const SQLIteService *self)
+{
+    if (live() != self)
+        throw AppError(QStringLiteral("The book store was closed while an operation waited"));
+}
+
 QCoro::Task<SqliteDatabase *> SQLIteService::database()
 {
     SqliteOpenState *state = _state.get();

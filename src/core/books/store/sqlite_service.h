@@ -272,6 +272,12 @@ private:
     // After a secret left a row: fold the write-ahead log into the file and
     // empty it, so no copy of the old page stays behind.
     static void _wipeFreedContent(SqliteDatabase &db);
+    // Where an operation goes on after waiting on something outside the
+    // store (the keyring, another operation's turn): the program may have
+    // closed this store meanwhile (it ends, or signs out and starts again).
+    // Throws AppError then, before anything of the closed store is touched;
+    // `self` is only compared, never read.
+    static void requireOpen(const SQLIteService *self);
     // Inserts a row, or (insert=false) writes it over the row whose `key`
     // column equals `keyValue`; each in a transaction of its own.
     QCoro::Task<> _insertRow(QString table, DbRow row, ConflictAlgorithm conflict);

@@ -44,6 +44,7 @@ void SQLIteService::_wipeFreedContent(SqliteDatabase &db)
 QCoro::Task<QString> SQLIteService::getCoordinatorAccessToken()
 {
     const std::optional<QString> stored = co_await SecureStorage::getValue(kAccessToken);
+    requireOpen(this);
     if (stored)
         co_return *stored;
     // An older program kept the cookie in a Config row: move it.
@@ -52,6 +53,7 @@ QCoro::Task<QString> SQLIteService::getCoordinatorAccessToken()
         co_return QString(QLatin1String(""));
     const QString cookie = row->value.value_or(QString(QLatin1String("")));
     co_await SecureStorage::setValue(kAccessToken, cookie);
+    requireOpen(this);
     co_await deleteConfig(DBConfigEntry(kAccessToken, std::nullopt));
     _wipeFreedContent(*co_await database());
     co_return cookie;
@@ -65,6 +67,7 @@ QCoro::Task<> SQLIteService::setCoordinatorAccessToken(QString cookie)
 QCoro::Task<> SQLIteService::deleteCoordinatorAccessToken()
 {
     co_await SecureStorage::deleteValue(kAccessToken);
+    requireOpen(this);
     const std::optional<DBConfigEntry> row = co_await getConfig(kAccessToken);
     if (row) {
         co_await deleteConfig(DBConfigEntry(kAccessToken, std::nullopt));
@@ -117,6 +120,7 @@ QCoro::Task<> SQLIteService::deleteUser(QString userId)
 {
     const KeyedTurns::Turn turn = passwordTurns().enter(userId);
     co_await turn;
+    requireOpen(this);
     SqliteDatabase *db = co_await database();
     // The older form of the account's workgroup-tab table. A user id that
     // cannot name a table never had one.
@@ -172,8 +176,10 @@ QCoro::Task<> SQLIteService::setPassword(QString password, QString userId)
 {
     const KeyedTurns::Turn turn = passwordTurns().enter(userId);
     co_await turn;
+    requireOpen(this);
     const QString key = passwordKey(userId);
     co_await SecureStorage::setValue(key, password);
+    requireOpen(this);
     SqliteDatabase *db = co_await database();
     co_await writeEncryptionRow(db, userId, key);
 }
@@ -188,6 +194,7 @@ QCoro::Task<std::optional<QString>> SQLIteService::readPassword(QString userId)
 {
     const KeyedTurns::Turn turn = passwordTurns().enter(userId);
     co_await turn;
+    requireOpen(this);
     SqliteDatabase *db = co_await database();
     std::optional<QVariant> value;
     {
@@ -217,6 +224,7 @@ QCoro::Task<std::optional<QString>> SQLIteService::readPassword(QString userId)
     SqliteDatabase *moved = nullptr;
     try {
         co_await SecureStorage::setValue(key, stored);
+        requireOpen(this);
         SqliteDatabase *current = co_await database();
         co_await writeEncryptionRow(current, userId, key);
         moved = current;
@@ -244,6 +252,7 @@ QCoro::Task<> SQLIteService::_movePasswords(SqliteDatabase &db)
             if (row.value(QStringLiteral("value")).toString() == key)
                 continue;
             co_await SecureStorage::setValue(key, row.value(QStringLiteral("value")).toString());
+            requireOpen(this);
             co_await writeEncryptionRow(&db, userId, key);
         }
     } catch (...) {
