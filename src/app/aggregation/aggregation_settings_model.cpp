@@ -152,7 +152,13 @@ QCoro::Task<> AggregationSettingsModel::changeInterval(qint64 jobId, int minutes
     job->syncInterval = minutes;
     emit changed();
     const SyncConfig copy = *job;
-    ToolResult<SyncConfig> stored = co_await _tool->saveConfig(copy);
+    co_await storeAndTake(copy);
+}
+
+QCoro::Task<> AggregationSettingsModel::storeAndTake(SyncConfig job)
+{
+    QPointer<AggregationSettingsModel> self(this);
+    ToolResult<SyncConfig> stored = co_await _tool->saveConfig(job);
     if (!self)
         co_return;
     if (!stored) {
@@ -239,14 +245,7 @@ QCoro::Task<> AggregationSettingsModel::addEntry(qint64 jobId, std::optional<Syn
         emit changed();
     }
     const SyncConfig copy = *job;
-    ToolResult<SyncConfig> stored = co_await _tool->saveConfig(copy);
-    if (!self)
-        co_return;
-    if (!stored) {
-        fail(stored.failure);
-        co_return;
-    }
-    replace(*stored.value);
+    co_await storeAndTake(copy);
 }
 
 QCoro::Task<> AggregationSettingsModel::editEntry(SyncConfigEntry edited)

@@ -77,6 +77,9 @@ private:
     // Puts the tool's copy of a job where the job with its id is.
     void replace(const SyncConfig &job);
     void fail(const QString &message);
+    // Stores a copy of a job with the tool and takes the tool's answer in
+    // its place, or shows why it was not stored.
+    QCoro::Task<> storeAndTake(SyncConfig job);
 
     std::shared_ptr<AggregationToolService> _tool;
     std::vector<BookPtr> _books;
