@@ -39,7 +39,7 @@ public:
     ~InfoEnv()
     {
         navigator.reset();
-        L10n::resetForTest();
+        L10n::load(QLocale(QStringLiteral("en")));
     }
 
     template <typename D>

@@ -7,11 +7,11 @@
 
 namespace {
 
-struct L10nReset : ::testing::Test {
-    void TearDown() override { L10n::resetForTest(); }
+struct L10nBackToEnglish : ::testing::Test {
+    void TearDown() override { L10n::load(QLocale(QStringLiteral("en"))); }
 };
 
-TEST_F(L10nReset, DeviceLocaleResolvesToASupportedLanguage)
+TEST_F(L10nBackToEnglish, DeviceLocaleResolvesToASupportedLanguage)
 {
     struct Case {
         QLocale device;
@@ -35,7 +35,7 @@ TEST_F(L10nReset, DeviceLocaleResolvesToASupportedLanguage)
     }
 }
 
-TEST_F(L10nReset, UnsupportedLocaleIsRefusedByLookupAndDelegate)
+TEST_F(L10nBackToEnglish, UnsupportedLocaleIsRefusedByLookupAndDelegate)
 {
     const QLocale french(QLocale::French);
     EXPECT_FALSE(AppLocalizationsDelegate::isSupported(french));
@@ -49,7 +49,7 @@ TEST_F(L10nReset, UnsupportedLocaleIsRefusedByLookupAndDelegate)
     }
 }
 
-TEST_F(L10nReset, PluralAndTableMessagesFollowTheLoadedLanguage)
+TEST_F(L10nBackToEnglish, PluralAndTableMessagesFollowTheLoadedLanguage)
 {
     struct Case {
         const char *locale;
@@ -83,7 +83,7 @@ TEST_F(L10nReset, PluralAndTableMessagesFollowTheLoadedLanguage)
     EXPECT_EQ(L10n::get().questionType("Nope"), " ");
     EXPECT_EQ(L10n::get().copy_progress(3, 4), QString::fromUtf8("コピー中… 75%"));
     // Back to English, the Japanese catalogue is gone.
-    L10n::resetForTest();
+    L10n::load(QLocale(QStringLiteral("en")));
     EXPECT_EQ(L10n::get().questionType("Scale"), "10-Point Scale");
 }
 

@@ -242,7 +242,7 @@ TEST(BookService, CopyTitleInBothLanguages)
     EXPECT_EQ(BookService::copyTitle(QStringLiteral("Atlas")), QStringLiteral("Copy OfAtlas"));
     L10n::load(QLocale(QLocale::Japanese));
     EXPECT_EQ(BookService::copyTitle(QStringLiteral("Atlas")), QStringLiteral("Atlasのコピー"));
-    L10n::resetForTest();
+    L10n::load(QLocale(QStringLiteral("en")));
 }
 
 TEST(BookService, ExportFileNamesStayInsideTheFolder)

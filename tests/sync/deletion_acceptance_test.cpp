@@ -116,8 +116,10 @@ TEST(DeletionAcceptance, ServerFilesGoOnlyOnceTheUploadWithoutThemIsAccepted)
             // The next run sends the deletion again; once accepted, the files go.
             env.runSync();
             EXPECT_FALSE(stillListed());
+            // The files go after the accepted upload, on turns of their own.
             for (const auto &item : gone)
-                EXPECT_FALSE(env.server.blob(keyOf(item)).has_value());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !env.server.blob(keyOf(item)).has_value(); }, 5000))
+                    << item->file->originalFileName->toStdString();
             env.expectBothSidesAgree();
         } else {
             // The refusal brought the server's rows back here; with the edit

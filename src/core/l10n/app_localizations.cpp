@@ -181,9 +181,3 @@ bool L10n::isJapanese()
     return active && active->isJapanese();
 }
 
-void L10n::resetForTest()
-{
-    installCatalogue(QStringLiteral("en"));
-    QMutexLocker lock(&mutex);
-    active.reset();
-}

@@ -70,7 +70,4 @@ public:
     static QString resolve(const QLocale &deviceLocale);
 
     static bool isJapanese();
-
-    // Tests only.
-    static void resetForTest();
 };
