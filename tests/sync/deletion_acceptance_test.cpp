@@ -93,8 +93,10 @@ TEST(DeletionAcceptance, ServerFilesGoOnlyOnceTheUploadWithoutThemIsAccepted)
         if (c.answer == ServerAnswer::Accepted) {
             EXPECT_FALSE(result.has_value());
             EXPECT_FALSE(stillListed());
+            // The files go after the accepted upload, on turns of their own.
             for (const auto &item : gone)
-                EXPECT_FALSE(env.server.blob(keyOf(item)).has_value()) << item->file->originalFileName->toStdString();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !env.server.blob(keyOf(item)).has_value(); }, 5000))
+                    << item->file->originalFileName->toStdString();
             EXPECT_EQ(env.queryLocal("SELECT COUNT(*) FROM Attachment WHERE id = ?", {*first->id}).toInt(), 0);
             // Done, so nothing is left owed for a later run.
             EXPECT_TRUE(QTest::qWaitFor([&] { return !owedDeletions(env).contains(*first->id); }, 5000));
