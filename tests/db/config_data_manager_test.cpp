@@ -1,3 +1,4 @@
+#include "base/core_ports.h"
 #include "questions/config_data_manager.h"
 #include "store_fixture.h"
 
@@ -8,13 +9,17 @@ namespace {
 
 class ConfigDataManagerTest : public StoreTest {
 protected:
-    // The manager is the test's core's; the sources a test sets are
-    // taken back as the program's configuration does when it goes.
-    void TearDown() override
+    // The manager is the test's core's; what the program would hand it, the
+    // test hands it through a host of its own over that core.
+    std::optional<CoreHost> host;
+    void useQuestionBooks(decltype(CorePorts::publishedQuestionBooks) source,
+                          decltype(CorePorts::booksLoaded) told = {})
     {
-        ConfigDataManager::setBooksSink({});
-        ConfigDataManager::setQuestionBookSource({});
-        StoreTest::TearDown();
+        CorePorts ports;
+        ports.publishedQuestionBooks = std::move(source);
+        ports.booksLoaded = std::move(told);
+        host.reset();
+        host.emplace(core.withSignIn(std::move(ports)));
     }
     void storeBook(const QString &id, const QString &user)
     {
@@ -46,16 +51,17 @@ TEST_F(ConfigDataManagerTest, ConcurrentBookLoadsShareOneRead)
     storeBook(uid(1), uid(100));
     storeBook(uid(2), uid(200));
     int reads = 0;
-    ConfigDataManager::setBooksSink([&](const std::vector<BookPtr> &books) {
-        ++reads;
-        EXPECT_EQ(books.size(), 1u);
-    });
-    ConfigDataManager::setQuestionBookSource([](QString userId) -> QCoro::Task<std::vector<PublishedQuestionBookPtr>> {
-        co_await pause(20); // the load is still running when the second caller comes
-        auto book = std::make_shared<PublishedQuestionBook>();
-        book->id = QStringLiteral("q-") + userId;
-        co_return std::vector<PublishedQuestionBookPtr>{book};
-    });
+    useQuestionBooks(
+        [](QString userId) -> QCoro::Task<std::vector<PublishedQuestionBookPtr>> {
+            co_await pause(20); // the load is still running when the second caller comes
+            auto book = std::make_shared<PublishedQuestionBook>();
+            book->id = QStringLiteral("q-") + userId;
+            co_return std::vector<PublishedQuestionBookPtr>{book};
+        },
+        [&](const std::vector<BookPtr> &books) {
+            ++reads;
+            EXPECT_EQ(books.size(), 1u);
+        });
     auto &manager = ConfigDataManager::instance();
     auto first = manager.getBooks();
     auto second = manager.getBooks();
@@ -82,7 +88,7 @@ TEST_F(ConfigDataManagerTest, TheStoredUserStandsInAndAFailureReachesEveryWaiter
     EXPECT_EQ(runTask(manager.getBooks()).size(), 1u);
 
     bool fail = true;
-    ConfigDataManager::setQuestionBookSource([&](QString) -> QCoro::Task<std::vector<PublishedQuestionBookPtr>> {
+    useQuestionBooks([&](QString) -> QCoro::Task<std::vector<PublishedQuestionBookPtr>> {
         co_await pause(10);
         if (fail)
             throw AppError("question store unavailable");

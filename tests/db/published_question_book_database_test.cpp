@@ -5,6 +5,7 @@
 #include "questions/question_book.h"
 #include "account/record_context.h"
 #include "questions/database_provider.h"
+#include "questions/config_data_manager.h"
 #include "questions/question_dirs.h"
 #include "questions/published_question_book_database.h"
 #include "base/format_util.h"
@@ -131,6 +132,18 @@ TEST_F(PublishedDatabase, PublishFormOfAStudioBook)
     EXPECT_EQ(stored->revisionId, 4);
     EXPECT_EQ(stored->manualOrder, 5) << "an update keeps the list position";
     EXPECT_EQ(stored->isCanSync, false) << "and the switch";
+}
+
+// Navigation by id finds a published question book by the core's own
+// means, without the program handing a source in.
+TEST_F(PublishedDatabase, TheCoresNavigationListsThePublishedBooks)
+{
+    runTask(db.insert(book(QStringLiteral("u1"))));
+    core.signIn(QStringLiteral("u1"));
+    const std::vector<BookWrapperPtr> books = runTask(ConfigDataManager::instance().getBooks());
+    ASSERT_EQ(books.size(), 1u);
+    EXPECT_TRUE(books[0]->isQuestionBook());
+    EXPECT_EQ(books[0]->id(), bookId);
 }
 
 } // namespace

@@ -142,7 +142,7 @@ public:
         Program::finishPendingWrites();
         _startup.reset();
         QApplication::processEvents();
-        resetProgramStateForTests();
+        settleProgramState();
     }
     bool started() const { return _started; }
     MainWindow &window() const { return *_startup->window(); }

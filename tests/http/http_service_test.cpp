@@ -628,5 +628,5 @@ TEST_F(HttpFixture, DownloadSavesOnceAndNeverReplaces)
     EXPECT_FALSE(runTask(HttpService::download(missing, folder, QStringLiteral("none.png"))));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/none.png")));
     EXPECT_FALSE(runTask(HttpService::download(url, folder, QStringLiteral("../escape.png"))));
-    EXPECT_TRUE(HttpService::downloadingUrls.isEmpty());
+    EXPECT_TRUE(HttpService::downloadingUrls().isEmpty());
 }

@@ -118,7 +118,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        resetAll();
+        settleProgram();
         secrets = MemorySecureStorage::install();
         ApiService::setDefaultServerUrl(server.baseUrl());
         ApiService::setFeedbackUrl(server.url(QStringLiteral("/tapi/feedback")));
@@ -126,9 +126,9 @@ protected:
     void TearDown() override
     {
         QCoreApplication::processEvents();
-        resetAll();
+        settleProgram();
     }
-    void resetAll() { resetProgramStateForTests(&ownedConfig); }
+    void settleProgram() { settleProgramState(&ownedConfig); }
 
     SQLIteService &store() { return SQLIteService::getInstance(); }
     ApiService &api() { return ApiService::_getInstance(); }

@@ -237,7 +237,7 @@ TEST_F(DownloadLayerTest, ClearingEmptiesTheListsButARunningDownloadStillFinishe
 {
     FolvanexServer::Fault slow;
     slow.delayMs = 200;
-    slow.times = 11;
+    slow.times = 12; // the eleven queued downloads and one single-shot
     server.addFault(QStringLiteral("/storage/"), slow);
     const QString folder = appPath(QStringLiteral("clear/"));
     std::vector<Report> reports(11);
@@ -246,9 +246,11 @@ TEST_F(DownloadLayerTest, ClearingEmptiesTheListsButARunningDownloadStillFinishe
         DownloadLayer::httpDownload(storedUrl(QStringLiteral("clear/") + name, "data"), folder, name,
                                     recorder(reports[i]));
     }
-    HttpService::downloadingUrls.append(QStringLiteral("http://127.0.0.1/single-shot"));
+    const QString single = storedUrl(QStringLiteral("clear/single"), "one");
+    QCoro::Task<bool> singleShot = HttpService::download(single, folder, QStringLiteral("single"));
+    EXPECT_TRUE(HttpService::downloadingUrls().contains(single));
     DownloadLayer::clearHttpDownloadQueues();
-    EXPECT_TRUE(HttpService::downloadingUrls.isEmpty());
+    EXPECT_TRUE(HttpService::downloadingUrls().isEmpty());
     EXPECT_TRUE(DownloadLayer::instance()->waitingDownloadQueue.isEmpty());
     EXPECT_TRUE(DownloadLayer::instance()->runningDownloadQueue.isEmpty());
     EXPECT_TRUE(DownloadLayer::instance()->filePathMap.isEmpty());
@@ -269,6 +271,11 @@ TEST_F(DownloadLayerTest, ClearingEmptiesTheListsButARunningDownloadStillFinishe
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("c10")));
     EXPECT_EQ(again.calls, 0);
     EXPECT_EQ(readFile(folder + QStringLiteral("c0")), QByteArray("data"));
+    // The single-shot download runs on to its file, and leaves the list it
+    // joined, not the new one.
+    EXPECT_TRUE(runTask(std::move(singleShot)));
+    EXPECT_EQ(readFile(folder + QStringLiteral("single")), QByteArray("one"));
+    EXPECT_TRUE(HttpService::downloadingUrls().isEmpty());
 }
 
 // The program stops while downloads run: each ends alone, its file whole or

@@ -1,6 +1,5 @@
 #include "app/session/global_config.h"
 
-#include "questions/config_data_manager.h"
 #include "account/current_user.h"
 #include "net/api_service.h"
 #include "net/http_service.h"
@@ -57,14 +56,9 @@ const QStringList GlobalConfig::initConfigList = {
 GlobalConfig::GlobalConfig()
 {
     clearAllQueues = [] { QueueManager::instance().clearAllQueues(); };
-    installProviders();
 }
 
-GlobalConfig::~GlobalConfig()
-{
-    // What it installed for book updates goes with it.
-    ConfigDataManager::setBooksSink(nullptr);
-}
+GlobalConfig::~GlobalConfig() = default;
 
 GlobalConfig &GlobalConfig::getInitilazedInstance()
 {
@@ -101,14 +95,6 @@ void GlobalConfig::disposeBook()
 {
     if (_bookList)
         _bookList->disposeBook();
-}
-
-void GlobalConfig::installProviders()
-{
-    ConfigDataManager::setBooksSink([](const std::vector<BookPtr> &loaded) {
-        if (exists())
-            live()->books = loaded;
-    });
 }
 
 void GlobalConfig::applySettings(const SQLIteService::ConfigMap &values)

@@ -149,7 +149,6 @@ signals:
     void userChanged();
 
 private:
-    void installProviders();
     // The installed keeper of the book list's model; throws when none is.
     BookListPort &installedBookList() const;
 

@@ -34,5 +34,10 @@ CorePorts SessionCorePorts::make()
             co_return false;
         co_return co_await GlobalConfig::renewLogin(userId);
     };
+    // The books navigation by id read are the configuration's loaded books.
+    ports.booksLoaded = [](const std::vector<BookPtr> &loaded) {
+        if (GlobalConfig::exists())
+            GlobalConfig::getInitilazedInstance().books = loaded;
+    };
     return ports;
 }

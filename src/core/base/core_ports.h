@@ -11,6 +11,7 @@
 #include <vector>
 
 class Book;
+class PublishedQuestionBook;
 class ServerModel;
 class UserBean;
 
@@ -74,6 +75,15 @@ struct CorePorts {
     std::function<std::vector<std::shared_ptr<Book>>()> loadedBooks;
     // Starts the background PDF text index; not awaited. Empty: none starts.
     std::function<void()> startSearchIndexForPdfs;
+
+    // ---- navigation by id (ConfigDataManager) ----
+    // The published question books of an account, listed after its books.
+    // Empty: none (CoreServices fills in the question store's).
+    std::function<QCoro::Task<std::vector<std::shared_ptr<PublishedQuestionBook>>>(QString userId)>
+        publishedQuestionBooks;
+    // Receives the books each load read, for the program's list of loaded
+    // books. Empty: nobody is told.
+    std::function<void(const std::vector<std::shared_ptr<Book>> &books)> booksLoaded;
 };
 
 // The holder of the ports while a program (or a test) runs: made with them,

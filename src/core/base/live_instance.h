@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // The one live object of a class, in the way QCoreApplication::instance() is
 // one: the object becomes current when it is made and stops being current when
 // it goes. Whoever owns it (the program's start-up, or a test) decides how
@@ -21,6 +23,15 @@ public:
     // The cast is made here, on an object that is whole: while the base is
     // being made or undone the object is not yet (or no longer) a T.
     static T *live() { return static_cast<T *>(s_live); }
+    // The live object for an accessor that cannot go on without one: with
+    // none the program stops, naming the class whose owner is missing.
+    static T *requireLive(const char *name)
+    {
+        T *object = live();
+        if (!object)
+            qFatal("%s: none lives (the program's CoreServices, or a test's, holds it)", name);
+        return object;
+    }
 
     LiveInstance(const LiveInstance &) = delete;
     LiveInstance &operator=(const LiveInstance &) = delete;

@@ -16,9 +16,7 @@ LoadingManager::~LoadingManager() { _hide(); }
 
 LoadingManager *LoadingManager::instance()
 {
-    LoadingManager *manager = live();
-    if (!manager)
-        qFatal("LoadingManager: none lives (the program's CoreServices, or a test's, holds it)");
+    LoadingManager *manager = requireLive("LoadingManager");
     return manager;
 }
 

@@ -14,9 +14,7 @@ QString SPUtil::storePath() { return FileUtil::appSupportPath + QStringLiteral("
 
 QCoro::Task<SPUtil *> SPUtil::getInstance()
 {
-    SPUtil *self = live();
-    if (!self)
-        qFatal("SPUtil: none lives (the program's CoreServices, or a test's, holds it)");
+    SPUtil *self = requireLive("SPUtil");
     if (!self->_settings) {
         if (FileUtil::appSupportPath.isEmpty())
             throw AppError(QStringLiteral("SPUtil: the application folders are not set up yet"));

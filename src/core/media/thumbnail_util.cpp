@@ -32,9 +32,7 @@ ThumbnailUtil::~ThumbnailUtil()
 
 ThumbnailUtil &ThumbnailUtil::instance()
 {
-    ThumbnailUtil *util = live();
-    if (!util)
-        qFatal("ThumbnailUtil: none lives (the program's CoreServices, or a test's, holds it)");
+    ThumbnailUtil *util = requireLive("ThumbnailUtil");
     return *util;
 }
 

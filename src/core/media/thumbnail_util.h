@@ -2,7 +2,9 @@
 
 #include "base/live_instance.h"
 
+#include <QCache>
 #include <QFuture>
+#include <QImage>
 #include <QObject>
 #include <QPromise>
 #include <QString>
@@ -60,6 +62,11 @@ public:
     static std::optional<QString> makeThumbnail(const QString &path, const QString &thumbnailFolder,
                                                 const QString &tempFolder);
 
+    // The pictures screens decoded from thumbnails and picture files, kept
+    // across controls (keyed by file, version and size; the cost is in KiB).
+    // They go with the generator, and so with the core whose files they show.
+    QCache<QString, QImage> &decodedPictures() { return _decoded; }
+
     int runningCount() const { return int(_running.size()); }
     int waitingCount() const { return int(_queue.size()); }
     bool isPending(const QString &path) const { return _pending.count(path) > 0; }
@@ -76,4 +83,5 @@ private:
     std::map<QString, std::vector<Waiter>> _pending;
     std::set<QString> _running;
     std::deque<QString> _queue;
+    QCache<QString, QImage> _decoded{48 * 1024};
 };

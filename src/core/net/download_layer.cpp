@@ -87,9 +87,7 @@ DownloadLayer::~DownloadLayer() = default;
 
 DownloadLayer *DownloadLayer::instance()
 {
-    DownloadLayer *layer = live();
-    if (!layer)
-        qFatal("DownloadLayer: none lives (the program's CoreServices, or a test's, holds it)");
+    DownloadLayer *layer = requireLive("DownloadLayer");
     return layer;
 }
 
@@ -316,5 +314,5 @@ void DownloadLayer::clearHttpDownloadQueues()
     layer->callbackMap.clear();
     layer->filePathMap.clear();
     // The single-shot downloads' list belongs to the same layer.
-    HttpService::downloadingUrls.clear();
+    HttpService::clearDownloadingUrls();
 }

@@ -67,7 +67,7 @@ public:
                                           ProgressCallback onReceiveProgress = {});
 
     // Empties the waiting and running lists, both maps and the single-shot
-    // downloads' URL list (HttpService::downloadingUrls), in that order,
+    // downloads' URL list (HttpService::downloadingUrls()), in that order,
     // when the signed-in user changes. Downloads already running go on;
     // their targets stay guarded until they end.
     static void clearHttpDownloadQueues();

@@ -74,9 +74,7 @@ QString proxyAddressFromVariable(const QString &value)
 
 void HttpCertificateOverrides::install()
 {
-    HttpCertificateOverrides *rules = live();
-    if (!rules)
-        qFatal("HttpCertificateOverrides: none lives (the program's CoreServices, or a test's, holds it)");
+    HttpCertificateOverrides *rules = requireLive("HttpCertificateOverrides");
     if (rules->m_installed)
         return;
     rules->m_installed = true;

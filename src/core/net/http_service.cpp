@@ -43,7 +43,6 @@ Q_LOGGING_CATEGORY(lcHttp, "folvanex.http")
 const QStringList HttpService::needNotLog = {QStringLiteral("logFolvaneOperation")};
 const QStringList HttpService::needToHide = {QStringLiteral("getUploadRepositoryContentUrl"),
                                              QStringLiteral("getDownloadRepositoryContentUrl")};
-QStringList HttpService::downloadingUrls;
 
 namespace {
 
@@ -84,6 +83,9 @@ struct HttpService::State {
     Md5Provider md5Provider = defaultMd5Provider();
     qint64 replySizeLimit = ContentDecoding::defaultMaxDecodedSize;
     std::chrono::milliseconds idleTimeout = HttpService::defaultReceiveTimeout;
+    // URLs being fetched by download(); a list is replaced, never emptied in
+    // place, so a clear leaves running downloads their own.
+    std::shared_ptr<QStringList> downloadingUrls = std::make_shared<QStringList>();
 
     // The sign-in that renews an expired session of an account, while one
     // runs. Replies of that account that find the session expired together
@@ -585,11 +587,13 @@ HttpService::HttpService() : m_state(std::make_shared<State>()) { m_state->useMe
 
 HttpService::~HttpService() = default;
 
+QStringList HttpService::downloadingUrls() { return *state()->downloadingUrls; }
+
+void HttpService::clearDownloadingUrls() { state()->downloadingUrls = std::make_shared<QStringList>(); }
+
 const std::shared_ptr<HttpService::State> &HttpService::state()
 {
-    HttpService *http = live();
-    if (!http)
-        qFatal("HttpService: none lives (the program's CoreServices, or a test's, holds it)");
+    HttpService *http = requireLive("HttpService");
     return http->m_state;
 }
 
@@ -817,9 +821,12 @@ QCoro::Task<bool> HttpService::download(QString url, QString folder, QString nam
     const QString target = folder + QLatin1Char('/') + name;
     if (QFileInfo::exists(target))
         co_return true;
-    if (downloadingUrls.contains(url))
+    // The list this download joins is the one it leaves, whatever clears or
+    // restarts happen while it runs.
+    const std::shared_ptr<QStringList> downloading = state()->downloadingUrls;
+    if (downloading->contains(url))
         co_return false;
-    downloadingUrls.append(url);
+    downloading->append(url);
     std::exception_ptr error;
     bool saved = false;
     try {
@@ -843,7 +850,7 @@ QCoro::Task<bool> HttpService::download(QString url, QString folder, QString nam
     } catch (...) {
         error = std::current_exception();
     }
-    downloadingUrls.removeAll(url);
+    downloading->removeAll(url);
     if (error)
         std::rethrow_exception(error);
     co_return saved;

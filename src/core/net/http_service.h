@@ -121,8 +121,11 @@ public:
     static QCoro::Task<bool> upload(QString url, QString filePath);
     // The same PUT; the MD5 the server's ETag confirmed, none when it failed.
     static QCoro::Task<std::optional<QString>> uploadVerified(QString url, QString filePath);
-    // URLs being fetched by download().
-    static QStringList downloadingUrls;
+    // URLs being fetched by download(), and their list emptied (a change of
+    // the signed-in user; downloads already running keep their URL guarded
+    // until they end, as the list they release from is the one they joined).
+    static QStringList downloadingUrls();
+    static void clearDownloadingUrls();
 
     // ---- what the program fills in; without it the defaults below ----
     // The stored login cookie ("" when none), read while this run has set

@@ -18,9 +18,7 @@ ServerAddress::~ServerAddress() = default;
 
 ServerAddress &ServerAddress::current()
 {
-    ServerAddress *address = live();
-    if (!address)
-        qFatal("ServerAddress: none lives (the program's CoreServices, or a test's, holds it)");
+    ServerAddress *address = requireLive("ServerAddress");
     return *address;
 }
 

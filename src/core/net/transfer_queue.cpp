@@ -60,9 +60,7 @@ TransferQueue::TransferQueue(QObject *parent) : QObject(parent)
 
 TransferQueue *TransferQueue::_getInstance()
 {
-    TransferQueue *queue = live();
-    if (!queue)
-        qFatal("TransferQueue: none lives (the program's CoreServices, or a test's, holds it)");
+    TransferQueue *queue = requireLive("TransferQueue");
     return queue;
 }
 

@@ -2,6 +2,7 @@
 
 #include "account/current_user.h"
 #include "base/async.h"
+#include "base/core_ports.h"
 
 #include <QCoroFuture>
 #include <QPromise>
@@ -9,15 +10,6 @@
 #include <memory>
 
 namespace {
-struct Seams {
-    ConfigDataManager::QuestionBookSource questionBooks;
-    ConfigDataManager::BooksSink books;
-};
-Seams &seams()
-{
-    static Seams s;
-    return s;
-}
 // Runs a task and hands its result or failure to a future that any number
 // of callers may await.
 template <class T>
@@ -44,15 +36,9 @@ QFuture<T> share(QCoro::Task<T> task)
 
 ConfigDataManager &ConfigDataManager::instance()
 {
-    ConfigDataManager *manager = live();
-    if (!manager)
-        qFatal("ConfigDataManager: none lives (the program's CoreServices, or a test's, holds it)");
+    ConfigDataManager *manager = requireLive("ConfigDataManager");
     return *manager;
 }
-
-void ConfigDataManager::setQuestionBookSource(QuestionBookSource source) { seams().questionBooks = std::move(source); }
-
-void ConfigDataManager::setBooksSink(BooksSink sink) { seams().books = std::move(sink); }
 
 QCoro::Task<SQLIteService::SettingsMap> ConfigDataManager::getSettings()
 {
@@ -95,13 +81,17 @@ QCoro::Task<std::vector<BookWrapperPtr>> ConfigDataManager::_getBooks()
     if (!userId)
         co_return out;
     const std::vector<BookPtr> books = co_await store.getBookBeans(*userId);
-    if (seams().books)
-        seams().books(books);
+    // Taken once: the ports stay as they are for this load even when the
+    // program's host changes while it waits.
+    const CorePorts &ports = CoreHost::ports();
+    const auto questionBooks = ports.publishedQuestionBooks;
+    if (const auto &told = ports.booksLoaded)
+        told(books);
     for (const BookPtr &book : books)
         out.push_back(std::make_shared<NormalBookWrapper>(book));
-    if (seams().questionBooks) {
-        const std::vector<PublishedQuestionBookPtr> questionBooks = co_await seams().questionBooks(*userId);
-        for (const PublishedQuestionBookPtr &book : questionBooks)
+    if (questionBooks) {
+        const std::vector<PublishedQuestionBookPtr> published = co_await questionBooks(*userId);
+        for (const PublishedQuestionBookPtr &book : published)
             out.push_back(std::make_shared<QuestionBookWrapper>(book));
     }
     co_return out;

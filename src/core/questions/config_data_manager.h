@@ -33,16 +33,8 @@ public:
     // books, then its published question books. One load at a time; callers
     // that come while it runs share its result (or its failure).
     QCoro::Task<std::vector<BookWrapperPtr>> getBooks();
-
-    // Where the published question books of an account come from (their
-    // database belongs to the question store). Unset: none. Whoever sets
-    // one of these two takes it back (sets it empty) when it goes.
-    using QuestionBookSource = std::function<QCoro::Task<std::vector<PublishedQuestionBookPtr>>(QString userId)>;
-    static void setQuestionBookSource(QuestionBookSource source);
-    // Receives the books each load read, for the global configuration's
-    // list of loaded books. Unset: nobody is told.
-    using BooksSink = std::function<void(const std::vector<BookPtr> &books)>;
-    static void setBooksSink(BooksSink sink);
+    // The published question books come from, and the books read go to,
+    // the core's ports (CorePorts::publishedQuestionBooks, booksLoaded).
 
 private:
     QCoro::Task<std::vector<BookWrapperPtr>> _getBooks();

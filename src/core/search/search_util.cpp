@@ -12,9 +12,7 @@
 
 SearchUtil &SearchUtil::instance()
 {
-    SearchUtil *util = live();
-    if (!util)
-        qFatal("SearchUtil: none lives (the program's CoreServices, or a test's, holds it)");
+    SearchUtil *util = requireLive("SearchUtil");
     return *util;
 }
 

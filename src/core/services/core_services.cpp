@@ -12,6 +12,7 @@
 #include "questions/config_data_manager.h"
 #include "net/server_address.h"
 #include "net/transfer_queue.h"
+#include "library/published_book_service.h"
 #include "questions/question_dirs.h"
 #include "sync/synchronization_service.h"
 
@@ -20,6 +21,8 @@ CorePorts withCoreDefaults(CorePorts ports)
 {
     if (!ports.publishedRoot)
         ports.publishedRoot = [] { return QuestionDirs::publishedRoot(); };
+    if (!ports.publishedQuestionBooks)
+        ports.publishedQuestionBooks = [](QString userId) { return PublishedBookService::load(std::move(userId)); };
     if (!ports.loadDeviceId)
         ports.loadDeviceId = []() -> QCoro::Task<QString> {
             co_return co_await SQLIteService::getInstance().getDeviceId();

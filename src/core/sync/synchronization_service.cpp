@@ -41,9 +41,7 @@ SynchronizationSlot::~SynchronizationSlot()
 
 SynchronizationService &SynchronizationService::getInstance()
 {
-    SynchronizationSlot *slot = SynchronizationSlot::live();
-    if (!slot)
-        qFatal("SynchronizationService: none lives (the program's CoreServices, or a test's, holds it)");
+    SynchronizationSlot *slot = SynchronizationSlot::requireLive("SynchronizationService");
     return slot->service();
 }
 

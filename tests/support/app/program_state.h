@@ -19,7 +19,7 @@
 
 // `config` is the configuration the test made, if any: it goes once what
 // the program asked of secure storage has landed.
-inline void resetProgramStateForTests(std::unique_ptr<GlobalConfig> *config = nullptr)
+inline void settleProgramState(std::unique_ptr<GlobalConfig> *config = nullptr)
 {
     // What the program asked of secure storage lands first (a slow keyring
     // may still be writing a sign-in's password): those operations go on to

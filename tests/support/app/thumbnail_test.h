@@ -15,7 +15,6 @@
 // behind for the next test.
 class ThumbnailTest : public ::testing::Test {
 protected:
-    void SetUp() override { ThumbnailWidget::clearCacheForTesting(); }
     void TearDown() override
     {
         // The generator goes before the core whose digest queue its workers

@@ -17,12 +17,7 @@
 
 namespace {
 
-QCache<QString, QImage> &pictureCache()
-{
-    // Decoded pictures by file, version and size; the cost is in KiB.
-    static QCache<QString, QImage> cache(48 * 1024);
-    return cache;
-}
+QCache<QString, QImage> &pictureCache() { return ThumbnailUtil::instance().decodedPictures(); }
 
 QString cacheKey(const QString &file, const QSize &size)
 {
@@ -107,9 +102,7 @@ QImage ThumbnailWidget::placeholder(const QString &type)
     return image;
 }
 
-void ThumbnailWidget::setCacheLimitKiB(int kib) { pictureCache().setMaxCost(kib); }
 
-void ThumbnailWidget::clearCacheForTesting() { pictureCache().clear(); }
 
 QCoro::Task<> ThumbnailWidget::requestThumbnail()
 {

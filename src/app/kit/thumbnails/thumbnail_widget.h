@@ -11,7 +11,8 @@
 // The preview picture of one file: its stored thumbnail, the picture file
 // itself for pictures, or the placeholder of its type until a thumbnail
 // exists. Thumbnails are asked of ThumbnailUtil; every picture is decoded on
-// a worker thread at the size it is shown and kept in a bounded cache, so
+// a worker thread at the size it is shown and kept in the core's bounded cache
+// (ThumbnailUtil::decodedPictures), so
 // painting only draws what is ready.
 class ThumbnailWidget : public QWidget {
     Q_OBJECT
@@ -38,10 +39,6 @@ public:
     static QImage placeholder(const QString &type);
 
     QSize sizeHint() const override { return QSize(160, 120); }
-
-    // Decoded pictures kept across controls, in KiB.
-    static void setCacheLimitKiB(int kib);
-    static void clearCacheForTesting();
 
 signals:
     // A picture was decoded and is drawn from now on.

@@ -48,9 +48,7 @@ MD5QueueManager::~MD5QueueManager()
 
 MD5QueueManager &MD5QueueManager::instance()
 {
-    MD5QueueManager *manager = live();
-    if (!manager)
-        qFatal("MD5QueueManager: none lives (the program's CoreServices, or a test's, holds it)");
+    MD5QueueManager *manager = requireLive("MD5QueueManager");
     return *manager;
 }
 

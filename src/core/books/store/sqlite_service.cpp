@@ -22,9 +22,7 @@ void SQLIteService::initializeDBFFI() { sqlite3_initialize(); }
 
 SQLIteService &SQLIteService::getInstance()
 {
-    SQLIteService *store = live();
-    if (!store)
-        qFatal("SQLIteService: none lives (the program's CoreServices, or a test's, holds it)");
+    SQLIteService *store = requireLive("SQLIteService");
     if (!store->_initialised) {
         store->initializeDB();
         store->_initialised = true;
