@@ -237,6 +237,13 @@ TEST_F(AggregationScreens, AStoppedToolIsToldOnThePageAndTheListStays)
     EXPECT_EQ(page->failureShown(), AggregationToolService::notRunningText());
     EXPECT_EQ(page->model().settings().size(), 1u);
     EXPECT_FALSE(page->emptyHintShown());
+
+    // The log says why it is empty, and offers no pages.
+    AggregationToolLogsDialog logs(client, SyncLogRequest::getDefault(me), &page->model());
+    runTask(logs.model().loadLogs());
+    EXPECT_TRUE(logs.emptyShown());
+    EXPECT_EQ(logs.failureShown(), AggregationToolService::notRunningText());
+    EXPECT_TRUE(logs.shownPageNumbers().isEmpty());
 }
 
 TEST_F(AggregationScreens, ATapOnACardRunsItsJobAndDeletingTheLastShowsTheHint)
@@ -341,6 +348,7 @@ TEST_F(AggregationScreens, TheLogDialogPagesLazilyAndNamesWhatItKnows)
         runTask(dialog.model().loadLogs());
         EXPECT_EQ(dialog.shownPageNumbers(), c.numbers) << c.lines;
         EXPECT_EQ(dialog.emptyShown(), c.lines == 0) << c.lines;
+        EXPECT_EQ(dialog.failureShown(), QString()) << "an empty log is no failure";
     }
 
     // A line of an unknown operation and of a book outside the list.
