@@ -59,9 +59,14 @@ void report(const Row &row)
     std::fflush(stdout);
 }
 
-void block(const QString &what, qint64 ns)
+// The goal is on the wall-clock block; the thread's own CPU time in its
+// longest stretch is printed beside it, to tell work done on the loop from
+// time spent waiting for a core on a loaded machine.
+void block(const QString &what, qint64 ns, qint64 cpuNs)
 {
     report(Row{QStringLiteral("longest event-loop block, ") + what, ns / 1e6, -1, 50, QStringLiteral("ms"), false});
+    std::printf("  (longest stretch in the loop thread's own CPU time: %.2f ms)\n", cpuNs / 1e6);
+    std::fflush(stdout);
 }
 
 BookPtr makeBook(int i)
@@ -152,7 +157,7 @@ int main(int argc, char **argv)
             std::printf("the 50 MB reply was taken!\n");
         report(Row{QStringLiteral("50 MB reply refused: peak resident growth"), (after - before) / 1024.0, capMiB,
                    capMiB + 10, QStringLiteral("MiB"), false});
-        block(QStringLiteral("50 MB reply refused"), longest);
+        block(QStringLiteral("50 MB reply refused"), longest, meter.longestCpuGap());
         tool.unscript(route);
     }
 
@@ -199,13 +204,16 @@ int main(int argc, char **argv)
         if (model->settings().size() != 1000)
             std::printf("the page has %zu jobs!\n", model->settings().size());
         const qint64 fetched = meter.stop();
+        const qint64 fetchedCpu = meter.longestCpuGap();
         QApplication::processEvents();
-        meter.start();
+        EventLoopMeter paintMeter;
+        paintMeter.start();
         QElapsedTimer clock;
         const double ms = paintedMs(nav, [&] { nav.push(new AggregationSettingsPage(model)); }, clock);
-        const qint64 longest = std::max(fetched, meter.stop());
+        const qint64 longest = std::max(fetched, paintMeter.stop());
         report(Row{QStringLiteral("settings page of 1,000 x 50: first paint"), ms, -1, 100, QStringLiteral("ms"), false});
-        block(QStringLiteral("settings page (fetch, read, paint)"), longest);
+        block(QStringLiteral("settings page (fetch, read, paint)"), longest,
+              std::max(fetchedCpu, paintMeter.longestCpuGap()));
     }
 
     // The target-book chooser over 20,000 writable books.
@@ -224,7 +232,7 @@ int main(int argc, char **argv)
         const qint64 longest = meter.stop();
         report(Row{QStringLiteral("target book chooser of 20,000 books: first paint"), ms, -1, 100, QStringLiteral("ms"),
                    false});
-        block(QStringLiteral("target book chooser"), longest);
+        block(QStringLiteral("target book chooser"), longest, meter.longestCpuGap());
         nav.popUntil([](const Navigator::Route &r) { return !r.isDialog; });
     }
 
@@ -258,7 +266,7 @@ int main(int argc, char **argv)
         const double ms = clock.nsecsElapsed() / 1e6;
         const qint64 longest = meter.stop();
         report(Row{QStringLiteral("logs dialog, total 10^9: open to painted"), ms, -1, 50, QStringLiteral("ms"), false});
-        block(QStringLiteral("logs dialog"), longest);
+        block(QStringLiteral("logs dialog"), longest, meter.longestCpuGap());
         nav.popUntil([](const Navigator::Route &r) { return !r.isDialog; });
     }
     return 0;

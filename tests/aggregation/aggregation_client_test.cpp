@@ -192,6 +192,24 @@ TEST_F(AggregationClient, AStoppedToolIsNotRunningAndGivesAnEmptyLogPage)
     EXPECT_FALSE(runTask(gone.isServerVersionCompatible(QStringLiteral("1.0.0"))).value.value_or(false));
 }
 
+// A reply of many read pieces is put together whole (off the loop) before it
+// is read.
+TEST_F(AggregationClient, AJobListOfManyReadPiecesArrivesWhole)
+{
+    for (int j = 0; j < 60; ++j)
+        storedJob(QStringLiteral("B%1").arg(j), 100);
+    size_t bytes = 0;
+    for (const Json &job : tool.jobs)
+        bytes += job.dump().size();
+    ASSERT_GT(bytes, size_t(1) << 20) << "more than four read pieces";
+    const ToolResult<std::vector<SyncConfig>> jobs = runTask(client->getConfigs(me));
+    ASSERT_TRUE(jobs) << qPrintable(jobs.failure);
+    ASSERT_EQ(jobs.value->size(), 60u);
+    EXPECT_EQ(jobs.value->back().targetBookUUID, QStringLiteral("B59"));
+    ASSERT_EQ(jobs.value->back().entries.size(), 100u);
+    EXPECT_EQ(jobs.value->back().entries.back().sourceFolder, QStringLiteral("/home/ann/scans/folder-100"));
+}
+
 TEST_F(AggregationClient, JobsAndLogLinesOfAnotherUserAreLeftOut)
 {
     storedJob(QStringLiteral("B1"));

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -166,6 +167,8 @@ TEST_F(AggregationScreens, TheEntryFollowsThePingAndOpensThePageOrANotice)
     EXPECT_EQ(entry->title(), QStringLiteral("Get Folvane X Content Aggregation Tool"));
     entry->click();
     ASSERT_TRUE(waitUntil([&] { return top<AggregationToolNotice>() != nullptr; }));
+    EXPECT_FALSE(top<AggregationToolNotice>()->text().contains(AggregationToolService::notRunningText()))
+        << "a pending ping says nothing about the tool";
     QTest::mouseClick(top<AggregationToolNotice>()->link(), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1) << "the link opens the browser";
     EXPECT_TRUE(top<AggregationToolNotice>()) << "and leaves the notice open";
@@ -190,6 +193,19 @@ TEST_F(AggregationScreens, TheEntryFollowsThePingAndOpensThePageOrANotice)
     EXPECT_TRUE(closed);
     ASSERT_EQ(page->model().books().size(), 2u) << "the read-only book is left out";
     EXPECT_TRUE(page->emptyHintShown());
+
+    // A stopped tool: the notice says it is not running before it offers
+    // the installer.
+    tool.stop();
+    auto *again = new AggregationToolEntry(ports(), [] {});
+    std::unique_ptr<AggregationToolEntry> againOwner(again);
+    QSignalSpy pinged(again, &AggregationToolEntry::pinged);
+    ASSERT_TRUE(waitUntil([&] { return pinged.size() == 1; }));
+    EXPECT_FALSE(again->running());
+    again->click();
+    ASSERT_TRUE(waitUntil([&] { return top<AggregationToolNotice>() != nullptr; }));
+    EXPECT_TRUE(top<AggregationToolNotice>()->text().startsWith(AggregationToolService::notRunningText()));
+    QTest::mouseClick(top<AggregationToolNotice>()->okButton(), Qt::LeftButton);
 }
 
 // ---- the settings page ----
@@ -221,6 +237,13 @@ TEST_F(AggregationScreens, AStoppedToolIsToldOnThePageAndTheListStays)
     EXPECT_EQ(page->failureShown(), AggregationToolService::notRunningText());
     EXPECT_EQ(page->model().settings().size(), 1u);
     EXPECT_FALSE(page->emptyHintShown());
+
+    // The log says why it is empty, and offers no pages.
+    AggregationToolLogsDialog logs(client, SyncLogRequest::getDefault(me), &page->model());
+    runTask(logs.model().loadLogs());
+    EXPECT_TRUE(logs.emptyShown());
+    EXPECT_EQ(logs.failureShown(), AggregationToolService::notRunningText());
+    EXPECT_TRUE(logs.shownPageNumbers().isEmpty());
 }
 
 TEST_F(AggregationScreens, ATapOnACardRunsItsJobAndDeletingTheLastShowsTheHint)
@@ -325,6 +348,7 @@ TEST_F(AggregationScreens, TheLogDialogPagesLazilyAndNamesWhatItKnows)
         runTask(dialog.model().loadLogs());
         EXPECT_EQ(dialog.shownPageNumbers(), c.numbers) << c.lines;
         EXPECT_EQ(dialog.emptyShown(), c.lines == 0) << c.lines;
+        EXPECT_EQ(dialog.failureShown(), QString()) << "an empty log is no failure";
     }
 
     // A line of an unknown operation and of a book outside the list.

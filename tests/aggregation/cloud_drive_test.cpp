@@ -1,3 +1,6 @@
+#include "sections/section_env.h"
+
+#include "app/sections/section_page.h"
 #include "archives/cloud/cloud_drive.h"
 #include "base/file_util.h"
 #include "books/book.h"
@@ -13,8 +16,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QVBoxLayout>
 
 namespace {
+
+QString cloudDatabasePath() { return QDir(FileUtil::appSupportPath).filePath(QStringLiteral("google.file.db")); }
+
+// The file database at its version, with its one table, empty.
+void expectCloudDatabase(SqliteDatabase &db)
+{
+    EXPECT_EQ(db.userVersion(), 1);
+    QStringList columns;
+    for (const DbRow &row : db.query(QStringLiteral("PRAGMA table_info(google_drive_download_files)")))
+        columns << row.value(QStringLiteral("name")).toString();
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("num"), QStringLiteral("name"), QStringLiteral("size"),
+                                    QStringLiteral("bookId"), QStringLiteral("fileExtension"), QStringLiteral("email"),
+                                    QStringLiteral("id"), QStringLiteral("md5Checksum")}));
+    EXPECT_TRUE(db.query(QStringLiteral("SELECT * FROM google_drive_download_files")).empty());
+}
 
 TEST(CloudDrive, TheFileDatabaseIsCreatedAtItsVersionWithItsOneTable)
 {
@@ -22,15 +41,50 @@ TEST(CloudDrive, TheFileDatabaseIsCreatedAtItsVersionWithItsOneTable)
     CloudDrive drive(FileUtil::appSupportPath);
     SqliteDatabase &db = drive.ready();
     EXPECT_EQ(&db, &drive.ready()) << "opened once";
-    EXPECT_TRUE(QFileInfo::exists(QDir(FileUtil::appSupportPath).filePath(QStringLiteral("google.file.db"))));
-    EXPECT_EQ(db.userVersion(), CloudDrive::schemaVersion);
-    QStringList columns;
-    for (const DbRow &row : db.query(QStringLiteral("PRAGMA table_info(google_drive_download_files)")))
-        columns << row.value(QStringLiteral("name")).toString();
-    EXPECT_EQ(columns, (QStringList{QStringLiteral("num"), QStringLiteral("name"), QStringLiteral("size"),
-                                    QStringLiteral("bookId"), QStringLiteral("fileExtension"), QStringLiteral("email"),
-                                    QStringLiteral("id"), QStringLiteral("md5Checksum")}));
+    EXPECT_TRUE(QFileInfo::exists(cloudDatabasePath()));
+    expectCloudDatabase(db);
     EXPECT_FALSE(CloudDrive::isSignedIn());
+}
+
+// The program's own path to the services' first use: the section page of
+// a book the user may edit, downloaded, drawn wide, asks whether a cloud
+// account is signed in. Pages that do not ask leave no file behind.
+TEST(CloudDrive, TheFirstWideSectionPageOfAnEditableBookMakesTheFileDatabase)
+{
+    SectionEnv env;
+    struct Case {
+        const char *why;
+        int permission;
+        bool download;
+        int width;
+        bool made;
+    };
+    // In this order: the file, once made, stays.
+    const Case cases[] = {
+        {"a read-only book", 1, true, 1000, false},
+        {"a book not downloaded", 15, false, 1000, false},
+        {"a narrow page", 15, true, 500, false},
+        {"a wide page of an editable, downloaded book", 15, true, 1000, true},
+    };
+    for (const Case &c : cases) {
+        BookPtr book = env.bookWithSections(QString::fromUtf8(c.why), 1);
+        book->permission = c.permission;
+        book->download = c.download;
+        env.storeLocal(book);
+        env.host().ownBooks = {book};
+        env.host().ownBookId = book->id;
+        SectionModel model(env.sections);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new SectionPage(&model, &window));
+        window.resize(c.width, 700);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(QFileInfo::exists(cloudDatabasePath()), c.made) << c.why;
+    }
+    std::unique_ptr<SqliteDatabase> db = SqliteDatabase::openForReading(cloudDatabasePath());
+    expectCloudDatabase(*db);
 }
 
 TEST(CloudDrive, TheFileNameGetsItsExtensionOnceAndIsMadeSafe)

@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 
-AggregationToolNotice::AggregationToolNotice(Kind kind, AggregationToolPorts ports, QWidget *parent)
+AggregationToolNotice::AggregationToolNotice(Kind kind, AggregationToolPorts ports, bool stopped, QWidget *parent)
     : AlertDialogFrame(kind == Kind::Install ? tr("Get Folvane X Content Aggregation Tool")
                                              : tr("Update Folvane X Content Aggregation Tool"),
                        parent)
@@ -21,13 +21,16 @@ AggregationToolNotice::AggregationToolNotice(Kind kind, AggregationToolPorts por
     content->setMaximumWidth(480);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    const QString text =
-        kind == Kind::Install
-            ? tr("To use this function, please click the button below to install the Content Aggregation Tool.")
-            : tr("You are running an old version of Content Aggregation Tool.") + QLatin1Char('\n')
-                  + tr("To continue using this function, please click the button below to update your Content "
-                       "Aggregation Tool.");
-    auto *label = new QLabel(text);
+    _text = kind == Kind::Install
+                ? tr("To use this function, please click the button below to install the Content Aggregation Tool.")
+                : tr("You are running an old version of Content Aggregation Tool.") + QLatin1Char('\n')
+                      + tr("To continue using this function, please click the button below to update your Content "
+                           "Aggregation Tool.");
+    // A user who has the tool but whose tool is stopped would otherwise only
+    // be told to install it.
+    if (kind == Kind::Install && stopped)
+        _text = AggregationToolService::notRunningText() + QLatin1Char('\n') + _text;
+    auto *label = new QLabel(_text);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("font-size: 15px;"));
     column->addWidget(label);
@@ -100,6 +103,7 @@ QCoro::Task<> AggregationToolEntry::ping()
     if (!self)
         co_return;
     _running = answer.value.value_or(false);
+    _pinged = true;
     showState();
     emit pinged();
 }
@@ -116,7 +120,7 @@ QCoro::Task<> AggregationToolEntry::tapped()
     Navigator *nav = Navigator::instance();
     if (!nav)
         co_return;
-    auto *notice = new AggregationToolNotice(AggregationToolNotice::Kind::Install, _ports);
+    auto *notice = new AggregationToolNotice(AggregationToolNotice::Kind::Install, _ports, _pinged);
     co_await nav->showDialog(notice);
 }
 

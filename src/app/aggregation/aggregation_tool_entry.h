@@ -16,11 +16,15 @@ class AggregationToolNotice : public AlertDialogFrame {
     Q_OBJECT
 public:
     enum class Kind { Install, Update };
-    AggregationToolNotice(Kind kind, AggregationToolPorts ports, QWidget *parent = nullptr);
+    // stopped: the tool was found not to be running (a ping that failed, not
+    // one still pending), which the install notice then says first.
+    AggregationToolNotice(Kind kind, AggregationToolPorts ports, bool stopped = false, QWidget *parent = nullptr);
     QPushButton *link() const { return _link; }
     QPushButton *okButton() const { return _ok; }
+    QString text() const { return _text; }
 
 private:
+    QString _text;
     QPushButton *_link = nullptr;
     QPushButton *_ok = nullptr;
 };
@@ -56,4 +60,6 @@ private:
     std::function<void()> _closeDrawer;
     QLabel *_label = nullptr;
     bool _running = false;
+    // The ping has answered, one way or the other.
+    bool _pinged = false;
 };

@@ -44,6 +44,9 @@ public:
     QList<QStringList> rows;
     QStringList titles;
     QString empty;
+    // Why the page is empty when the read failed (the tool stopped, say):
+    // "No logs" alone would read as a tool with nothing to report.
+    QString failure;
 
     explicit LogTable(QWidget *parent = nullptr) : QWidget(parent)
     {
@@ -65,6 +68,13 @@ protected:
             p.setFont(big);
             p.setPen(QColor(0x8E, 0x8E, 0x93));
             p.drawText(rect(), Qt::AlignCenter, empty);
+            if (!failure.isEmpty()) {
+                p.setFont(f);
+                p.setPen(QColor(0xB3, 0x26, 0x1E));
+                const QRect below(16, height() / 2 + 22, width() - 32, height() / 2 - 22);
+                // The failure is a text of ours, drawn plainly and wrapped.
+                p.drawText(below, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, failure);
+            }
             return;
         }
         const int left = 24;
@@ -194,6 +204,7 @@ void AggregationToolLogsDialog::redraw()
         _rows.append(QStringList{formatTime(line.time), getLogOperation(line.operation), line.sourceFileName, book, section});
     }
     static_cast<LogTable *>(_table)->rows = _rows;
+    static_cast<LogTable *>(_table)->failure = _model->lastFailure();
     _table->update();
 
     while (QLayoutItem *item = _pagingLayout->takeAt(0)) {
@@ -251,6 +262,11 @@ QStringList AggregationToolLogsDialog::shownPageNumbers() const
 }
 
 bool AggregationToolLogsDialog::emptyShown() const { return _rows.isEmpty(); }
+
+QString AggregationToolLogsDialog::failureShown() const
+{
+    return _rows.isEmpty() ? static_cast<const LogTable *>(_table)->failure : QString();
+}
 
 QPushButton *AggregationToolLogsDialog::pageButton(qint64 n) const
 {

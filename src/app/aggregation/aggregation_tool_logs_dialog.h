@@ -35,6 +35,8 @@ public:
     // What is shown (tests, gallery).
     QStringList shownPageNumbers() const;
     bool emptyShown() const;
+    // The reason shown under "No logs" when the read failed, else "".
+    QString failureShown() const;
     QPushButton *pageButton(qint64 n) const;
     QPushButton *previousButton() const { return _previous; }
     QPushButton *nextButton() const { return _next; }

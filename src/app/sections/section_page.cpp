@@ -1,6 +1,7 @@
 #include "app/sections/section_page.h"
 
 #include "app/kit/dialogs/alert_util.h"
+#include "archives/cloud/cloud_drive.h"
 #include "app/sections/bookmark_dialog.h"
 #include "app/sections/section_copy_dialog.h"
 #include "app/sections/section_dialog.h"
@@ -367,6 +368,12 @@ void SectionPage::rebuild()
     const BookPtr shown = model_->unsafeBook();
     model_->hasMapView = shown && shown->mapView.has_value();
     appBar_->setActionOffered(mapViewButton_, canEdit && wide() && model_->hasMapView);
+    // The tool row of a wide page of an editable book asks whether a cloud
+    // account is signed in, for the cloud-drive import; none ever is, so no
+    // import is offered. Asking is that import's first use, which sets up its
+    // file database.
+    if (canEdit && wide())
+        CloudDrive::isSignedIn();
     appBar_->setActionOffered(editButton_, canEdit);
     appBar_->setActionOffered(reorderButton_, canEdit && settings.sectionSort == QLatin1String("Manually"));
     model_->getAppBarModel();

@@ -62,6 +62,26 @@ SqliteDatabase &CloudDrive::ready()
     return *_db;
 }
 
+bool CloudDrive::isSignedIn()
+{
+    // The page that asks redraws often: after the first time in a folder
+    // only the file's presence is looked at.
+    static QString madeIn;
+    const QString folder = FileUtil::appSupportPath;
+    if (folder.isEmpty())
+        return false;
+    if (madeIn == folder && QFileInfo::exists(QDir(folder).filePath(QLatin1String(databaseName))))
+        return false;
+    try {
+        CloudDrive drive(folder);
+        drive.ready();
+        madeIn = folder;
+    } catch (const std::exception &e) {
+        qWarning("The cloud-drive file database could not be made: %s", e.what());
+    }
+    return false;
+}
+
 QString CloudDrive::fileNameFor(const DownloadedFile &file)
 {
     const QString extension = file.extension.value_or(QString());

@@ -32,8 +32,13 @@ public:
     // table) on the first call; later calls give the same one.
     SqliteDatabase &ready();
 
-    // Whether a cloud account is signed in: never.
-    static bool isSignedIn() { return false; }
+    // Whether a cloud account is signed in: never. Asking is the first use
+    // of the cloud-drive services, which makes their file database in the
+    // application-support folder when it is not there yet (at its version,
+    // with its table). The database is not held open: nothing in the
+    // program reads or writes it. A database that cannot be made is only
+    // logged; the answer stays no.
+    static bool isSignedIn();
 
     // One downloaded cloud file, as the download would describe it.
     struct DownloadedFile {

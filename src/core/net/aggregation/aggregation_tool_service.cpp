@@ -66,6 +66,14 @@ QByteArray toolJsonBytes(QByteArray body, const QString &contentType)
 
 QByteArray toolBodyOf(const Json &json) { return QByteArray::fromStdString(json.dump()); }
 
+// Letting go of a large reply's pieces (or joining them) is megabytes of
+// memory handed back to the system or copied: done on a worker, so that a
+// reply refused at the cap or a long job list does not hold the loop.
+void toolDropOffLoop(QList<QByteArray> chunks)
+{
+    WorkerPools::start(WorkerPool::Shared, [gone = std::move(chunks)]() mutable { gone.clear(); });
+}
+
 // Reads a JSON reply into T with `read`, on a worker when it is large.
 template <typename T, typename Read>
 QCoro::Task<std::optional<T>> toolReadJson(QByteArray bytes, Read read)
@@ -182,7 +190,7 @@ QCoro::Task<AggregationToolService::Reply> AggregationToolService::send(QByteArr
         state->received += data.size();
         if (state->received > cap) {
             state->tooLarge = true;
-            state->chunks.clear();
+            toolDropOffLoop(std::exchange(state->chunks, {}));
             reply->abort();
             return;
         }
@@ -228,10 +236,20 @@ QCoro::Task<AggregationToolService::Reply> AggregationToolService::send(QByteArr
     }
     if (state->chunks.size() == 1) {
         out.body = std::move(state->chunks.front());
-    } else {
+    } else if (state->received <= toolInlineParseLimit) {
         out.body.reserve(state->received);
         for (const QByteArray &chunk : std::as_const(state->chunks))
             out.body.append(chunk);
+    } else {
+        auto join = [chunks = std::exchange(state->chunks, {}), size = state->received]() mutable {
+            QByteArray body;
+            body.reserve(size);
+            for (const QByteArray &chunk : std::as_const(chunks))
+                body.append(chunk);
+            chunks.clear();
+            return body;
+        };
+        out.body = co_await onWorker<QByteArray>(std::move(join), WorkerPool::ListParse);
     }
     state->chunks.clear();
     out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
