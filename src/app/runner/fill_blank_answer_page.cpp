@@ -2,7 +2,6 @@
 
 #include "app/runner/fill_blank_text.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,12 +14,10 @@ constexpr qint64 layoutStepMs = 4;
 
 ExecFillBlankQuestionsPage::ExecFillBlankQuestionsPage(RunLogic &logic, const ExecQuestionModel &model,
                                                        QWidget *parent)
-    : AbstractExecQuestionPage(logic, model, parent)
-{
     // The parts below show the description with its fields; the frame's own
     // copy of the text, markers and all, would say it twice.
-    if (auto *description = findChild<QLabel *>(QStringLiteral("execDescription")))
-        description->hide();
+    : AbstractExecQuestionPage(logic, model, parent, Description::OwnedByPage)
+{
     _parts = FillBlankParts::getParts(question());
     auto blanks = std::dynamic_pointer_cast<FillBlankExecResult>(state());
 
