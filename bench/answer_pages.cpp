@@ -367,8 +367,29 @@ int main(int argc, char **argv)
             block = std::max(block, longest);
             blockCpu = std::max(blockCpu, meter.longestCpuGap());
         }
+        // The same page on a one-line description: what opening and
+        // painting the frame costs whatever the text.
+        Question small = q;
+        small.questionId = FormatUtil::getUUID().toLower();
+        small.description = QStringLiteral("Water boils at ((1)) degrees.");
+        const PublishedQuestionBookPtr smallBook = bookWith(small);
+        std::vector<double> smallMs;
+        for (int round = 0; round < rounds * 2 + 1; ++round) {
+            Run run(smallBook);
+            QElapsedTimer clock;
+            clock.start();
+            auto page = std::make_unique<ExecFillBlankQuestionsPage>(*run.logic, *run.model);
+            page->resize(850, 760);
+            page->show();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (page->grab().isNull())
+                return 1;
+            if (round > 0)
+                smallMs.push_back(msOf(clock));
+        }
         report("fill-blank page of a 1 MB description with 10 markers, its parts and first paint", median(pageMs),
                "QString::split of the text at its markers", median(bareMs), 2.0);
+        std::printf("  (the same page on a one-line description: %.2f ms)\n", median(smallMs));
         std::printf("  (of which the parts alone: %.2f ms; the rest of the text laid out while idle: %.1f ms)\n",
                     median(partsMs), median(restMs));
         reportBlock("fill-blank page", block, blockCpu);
