@@ -6,9 +6,9 @@
 //   (goal: within 1.5x);
 // - a Point page's repaint after a pin is toggled beside its first paint
 //   (opening to the picture drawn) (goal: within 0.1x);
-// - the parts of a fill-blank question whose description is 1 MB with 10
-//   markers beside a bare QString::split of the same text at its markers
-//   (goal: within 2x);
+// - a fill-blank page whose description is 1 MB with 10 markers, from
+//   opening (its parts made) to its first paint, beside a bare
+//   QString::split of the same text at its markers (goal: within 2x);
 // - the longest event-loop block while each page opens and paints (goal:
 //   50 ms; the pictures are decoded off the loop).
 // Each figure is the median of its rounds.
@@ -19,6 +19,8 @@
 #include "support/test_core.h"
 
 #include "app/kit/thumbnails/book_cover_cache.h"
+#include "app/runner/fill_blank_answer_page.h"
+#include "app/runner/fill_blank_text.h"
 #include "app/runner/point_answer_page.h"
 #include "app/runner/run_logic.h"
 #include "app/runner/sel_pic_answer_page.h"
@@ -311,28 +313,86 @@ int main(int argc, char **argv)
         q.description = text;
         q.answers = answers;
         const QRegularExpression markers(QStringLiteral("\\(\\(\\d+\\)\\)"));
-        std::vector<double> partsMs, bareMs;
+        const PublishedQuestionBookPtr book = bookWith(q);
+        std::vector<double> pageMs, partsMs, bareMs, restMs;
+        qint64 block = 0, blockCpu = 0;
         qsizetype pieces = 0;
-        for (int round = 0; round < rounds * 4 + 1; ++round) {
+        for (int round = 0; round < rounds * 2 + 1; ++round) {
+            Run run(book);
+            EventLoopMeter meter;
+            meter.start();
+            // The page: its parts, its widgets and its first paint.
             QElapsedTimer clock;
             clock.start();
-            const QStringList parts = q.getFillBlankDescription();
+            auto page = std::make_unique<ExecFillBlankQuestionsPage>(*run.logic, *run.model);
+            page->resize(850, 760);
+            page->show();
+            // The layouts placed, as the loop does first, and the page
+            // painted as it shows.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (page->grab().isNull())
+                return 1;
             const double ms = msOf(clock);
+            meter.countGapUpTo(meter.elapsedNs());
+            if (page->fields().size() != 10)
+                return 1;
+            // The rest of the text is laid out while the loop is idle.
+            QElapsedTimer rest;
+            rest.start();
+            if (!spinUntil([&] {
+                    return std::all_of(page->texts().begin(), page->texts().end(),
+                                       [](const FillBlankText *text) { return text->laidOut(); });
+                }))
+                return 1;
+            const double restRound = msOf(rest);
+            meter.countGapUpTo(meter.elapsedNs());
+            const qint64 longest = meter.stop();
+            page.reset();
+            // The parts alone, and the bare split of the same text.
+            QElapsedTimer partsClock;
+            partsClock.start();
+            const std::vector<FillBlankPart> parts = FillBlankParts::getParts(q);
+            const double partsRound = msOf(partsClock);
             QElapsedTimer bare;
             bare.start();
             const QStringList split = text.split(markers);
             const double bareRound = msOf(bare);
-            pieces += parts.size() + split.size();
+            pieces += qsizetype(parts.size()) + split.size();
             if (round == 0)
                 continue;
-            partsMs.push_back(ms);
+            pageMs.push_back(ms);
+            partsMs.push_back(partsRound);
             bareMs.push_back(bareRound);
+            restMs.push_back(restRound);
+            block = std::max(block, longest);
+            blockCpu = std::max(blockCpu, meter.longestCpuGap());
         }
-        // The fill-blank answer page is not in this tree yet: once it is,
-        // build it on this question here and count its first paint with the
-        // parts.
-        report("fill-blank parts of a 1 MB description with 10 markers (parts only; the page's paint is not in yet)",
-               median(partsMs), "QString::split of the text at its markers", median(bareMs), 2.0);
+        // The same page on a one-line description: what opening and
+        // painting the frame costs whatever the text.
+        Question small = q;
+        small.questionId = FormatUtil::getUUID().toLower();
+        small.description = QStringLiteral("Water boils at ((1)) degrees.");
+        const PublishedQuestionBookPtr smallBook = bookWith(small);
+        std::vector<double> smallMs;
+        for (int round = 0; round < rounds * 2 + 1; ++round) {
+            Run run(smallBook);
+            QElapsedTimer clock;
+            clock.start();
+            auto page = std::make_unique<ExecFillBlankQuestionsPage>(*run.logic, *run.model);
+            page->resize(850, 760);
+            page->show();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (page->grab().isNull())
+                return 1;
+            if (round > 0)
+                smallMs.push_back(msOf(clock));
+        }
+        report("fill-blank page of a 1 MB description with 10 markers, its parts and first paint", median(pageMs),
+               "QString::split of the text at its markers", median(bareMs), 2.0);
+        std::printf("  (the same page on a one-line description: %.2f ms)\n", median(smallMs));
+        std::printf("  (of which the parts alone: %.2f ms; the rest of the text laid out while idle: %.1f ms)\n",
+                    median(partsMs), median(restMs));
+        reportBlock("fill-blank page", block, blockCpu);
         if (pieces == 0)
             return 1;
     }

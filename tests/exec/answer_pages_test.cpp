@@ -2,12 +2,15 @@
 
 #include "app/runner/connect_answer_page.h"
 #include "app/runner/fill_blank_answer_page.h"
+#include "app/runner/fill_blank_text.h"
 #include "app/runner/order_answer_page.h"
+#include "app/runner/run_logic.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -208,9 +211,62 @@ TEST(AnswerPages, HostileQuestionsAndPauseRecordsAreShownSafely)
     ASSERT_TRUE(fill);
     EXPECT_EQ(fill->fields().size(), 1u);
     QStringList texts;
-    for (QLabel *label : fill->findChildren<QLabel *>(QStringLiteral("fillBlankText")))
-        texts.append(label->text());
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("((0)) ((-1))"), QStringLiteral("((99999999999))"), QString(),
-                                  QStringLiteral("and (((1)))"), QStringLiteral("((1))")}));
+    for (FillBlankText *text : fill->texts())
+        texts.append(text->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("((0)) ((-1))\n((99999999999))\n"),
+                                  QStringLiteral("and (((1)))\n((1))")}));
     EXPECT_FALSE(fill->grab().isNull());
+}
+
+TEST(AnswerPages, ALongFillBlankTextIsLaidOutAsFarAsShownAndTheRestLater)
+{
+    ExecScreensEnv env;
+    // 300 000 characters around two blanks, in long lines and short ones.
+    QString before;
+    while (before.size() < 200'000)
+        before += QStringLiteral("Check the guard before you start the saw. ");
+    QString after;
+    for (int i = 0; i < 2000; ++i)
+        after += QStringLiteral("Step %1 of the list.\n").arg(i + 1);
+    after += QStringLiteral("Last line");
+    Question blanks = question("FillBlank", {blank("b1", {"x"}), blank("b2", {"y"})});
+    blanks.description = before + QStringLiteral("((1)) ") + after + QStringLiteral(" ((2))");
+    PublishedQuestionBookPtr book = env.publish({blanks}, {});
+    auto model = std::make_shared<ExecQuestionModel>(book, identity());
+    model->initQuestionsNow();
+    env.scope.currentExecQuestionModel.set(model);
+    RunLogic logic(env.context());
+    ExecFillBlankQuestionsPage page(logic, *model);
+    page.resize(850, 700);
+    page.show();
+    // The layouts placed, as the loop does before it paints, and a paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_FALSE(page.grab().isNull());
+
+    ASSERT_EQ(page.texts().size(), 2u);
+    ASSERT_EQ(page.fields().size(), 2u);
+    EXPECT_EQ(page.texts()[0]->text(), before.trimmed());
+    EXPECT_EQ(page.texts()[1]->text(), after.trimmed());
+    // The first paint laid out the lines it showed, not the whole text.
+    FillBlankText *first = page.texts()[0];
+    EXPECT_GT(first->lineCount(), 0);
+    EXPECT_FALSE(first->laidOut());
+    EXPECT_EQ(page.texts()[1]->lineCount(), 0) << "far below the first screen";
+    // The rest is laid out while the loop is idle, and then each block is
+    // as tall as its lines: nothing cut off.
+    for (FillBlankText *text : page.texts())
+        EXPECT_TRUE(waitUntil([&] { return text->laidOut() && text->height() == text->heightForWidth(text->width()); }))
+            << text->height() << " " << text->heightForWidth(text->width());
+    // Every line break of the text is a line; the long lines wrap.
+    EXPECT_EQ(page.texts()[1]->lineCount(), 2001);
+    EXPECT_GT(first->lineCount(), 100);
+    // The last field can be scrolled to and typed into.
+    auto *scroll = page.findChild<QScrollArea *>();
+    scroll->ensureWidgetVisible(page.fields()[1]);
+    EXPECT_TRUE(page.fields()[1]->visibleRegion().boundingRect().height() > 0);
+    page.fields()[1]->setFocus();
+    QTest::keyClicks(page.fields()[1], QStringLiteral("y"));
+    EXPECT_EQ(std::dynamic_pointer_cast<FillBlankExecResult>(page.state())->resluts.value(QStringLiteral("b2")),
+              QStringLiteral("y"));
+    EXPECT_FALSE(page.grab().isNull());
 }

@@ -16,6 +16,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -205,6 +207,36 @@ TEST(PicturePages, AMissingOrUnsafePictureShowsTheBuiltInOne)
     // A missing picture can still be picked.
     click(page.tiles()[1]);
     EXPECT_TRUE(std::dynamic_pointer_cast<SelectionResult>(page.state())->resluts.value(QStringLiteral("b")));
+}
+
+TEST(PicturePages, TheScrollBarShowsOnlyWhenTheTilesDoNotFit)
+{
+    ExecScreensEnv env;
+    struct Case {
+        int pictures;
+        bool bar;
+    };
+    for (const Case c : {Case{2, false}, Case{4, false}, Case{10, true}}) {
+        SCOPED_TRACE(testing::Message() << c.pictures << " pictures");
+        std::vector<Answer> answers;
+        for (int i = 0; i < c.pictures; ++i)
+            answers.push_back(picture(QStringLiteral("p%1").arg(i), QStringLiteral("Picture"), QStringLiteral("p.png")));
+        const Question q = question("SelPic", answers);
+        PublishedQuestionBookPtr book = env.publish({q}, {});
+        DirectRun run(env, book, 0);
+        ExecSelPicQuestionsPage page(run.logic, *run.model);
+        page.resize(850, 900);
+        page.show();
+        QApplication::processEvents();
+        auto *scroll = page.findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.bar);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        // Whatever the bar, every tile can be scrolled into view.
+        scroll->ensureWidgetVisible(page.tiles().back());
+        const QRect last(page.tiles().back()->mapTo(scroll->viewport(), QPoint(0, 0)), page.tiles().back()->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(last));
+    }
 }
 
 TEST(PicturePages, AHostilePointQuestionIsDrawnInADefinedWay)

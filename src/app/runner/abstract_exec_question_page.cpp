@@ -43,7 +43,8 @@ QToolButton *barButton(const QString &text, const QIcon &icon, const QString &na
 
 bool AbstractExecQuestionPage::isExamType(const QString &type) { return isExamTypeName(type); }
 
-AbstractExecQuestionPage::AbstractExecQuestionPage(RunLogic &logic, const ExecQuestionModel &model, QWidget *parent)
+AbstractExecQuestionPage::AbstractExecQuestionPage(RunLogic &logic, const ExecQuestionModel &model, QWidget *parent,
+                                                   Description shown)
     : QWidget(parent), _logic(logic)
 {
     setObjectName(QStringLiteral("execQuestionPage"));
@@ -111,8 +112,13 @@ AbstractExecQuestionPage::AbstractExecQuestionPage(RunLogic &logic, const ExecQu
     } else {
         delete media;
     }
-    auto *description = new QLabel(_question.description.value_or(QString()).trimmed());
+    // A page that shows the description itself gets an empty, hidden label:
+    // a long text would otherwise be wrapped here once for nothing.
+    const bool framed = shown == Description::Shown;
+    auto *description = new QLabel(framed ? _question.description.value_or(QString()).trimmed() : QString());
     description->setObjectName(QStringLiteral("execDescription"));
+    if (!framed)
+        description->hide();
     description->setWordWrap(true);
     description->setTextFormat(Qt::PlainText);
     description->setStyleSheet(QStringLiteral("color:black;font-size:17px;font-weight:500;"));

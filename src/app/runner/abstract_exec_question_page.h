@@ -22,7 +22,12 @@ class RunLogic;
 class AbstractExecQuestionPage : public QWidget {
     Q_OBJECT
 public:
-    AbstractExecQuestionPage(RunLogic &logic, const ExecQuestionModel &model, QWidget *parent = nullptr);
+    // Whether the frame shows the question's description above the answer
+    // area, or the page shows it in a form of its own.
+    enum class Description { Shown, OwnedByPage };
+
+    AbstractExecQuestionPage(RunLogic &logic, const ExecQuestionModel &model, QWidget *parent = nullptr,
+                             Description description = Description::Shown);
 
     const Question &question() const { return _question; }
     QuestionResultPtr state() const { return _state; }

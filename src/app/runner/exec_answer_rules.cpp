@@ -146,9 +146,12 @@ std::vector<FillBlankPart> getParts(const Question &question)
     const std::vector<Answer> &answers = question.answers ? *question.answers : noAnswers;
     std::vector<FillBlankPart> parts;
     std::vector<QString> given;
-    for (const QString &piece : question.getFillBlankDescription()) {
+    QStringList pieces = question.getFillBlankDescription();
+    parts.reserve(size_t(pieces.size()));
+    for (QString &piece : pieces) {
         FillBlankPart part;
-        part.text = piece.trimmed();
+        // Trimmed in place: a long description is not copied once more.
+        part.text = std::move(piece).trimmed();
         part.isBlank = part.text.startsWith(QLatin1String("((")) && part.text.endsWith(QLatin1String("))"));
         if (part.isBlank) {
             for (size_t i = 0; i < answers.size(); ++i) {

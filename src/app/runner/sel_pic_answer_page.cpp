@@ -200,8 +200,8 @@ ExecSelPicQuestionsPage::~ExecSelPicQuestionsPage() = default;
 
 SelPicGrid ExecSelPicQuestionsPage::grid() const
 {
-    // The frame's column: its margins of 20 and the scroll bar, which the
-    // grid's minimum height always brings.
+    // The frame's column: its margins of 20 and room for the scroll bar, so
+    // the grid keeps its width when many rows bring the bar.
     const int room = width() - 2 * 20 - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     return SelPicGrid::fitting(width(), height(), room);
 }
@@ -218,7 +218,11 @@ void ExecSelPicQuestionsPage::layoutTiles()
     QWidget *area = _grid->parentWidget();
     // A gap of 30 above the grid's own 16, and 10 below it.
     const int top = 30 + 16;
-    const int height = layout.height(int(_tiles.size()));
+    // Only the rows: the window's height below the header, the description
+    // and the bars is less than the grid's minimum, which would bring a
+    // scroll bar on a grid that fits. The column's closing stretch fills the
+    // page under a short grid instead.
+    const int height = layout.rowsHeight(int(_tiles.size()));
     _grid->setGeometry(0, top, layout.width(), height);
     area->setFixedSize(layout.width(), top + height + 10);
     for (size_t i = 0; i < _tiles.size(); ++i)

@@ -36,9 +36,10 @@ QRect SelPicGrid::tile(int index) const
     return QRect(column * (_tile + gap), row * (tileHeight() + gap), _tile, tileHeight());
 }
 
-int SelPicGrid::height(int count) const
+int SelPicGrid::rowsHeight(int count) const
 {
     const int rows = count > 0 ? (count + _columns - 1) / _columns : 0;
-    const int used = rows > 0 ? rows * (tileHeight() + gap) - gap : 0;
-    return std::max(used, _minHeight);
+    return rows > 0 ? rows * (tileHeight() + gap) - gap : 0;
 }
+
+int SelPicGrid::height(int count) const { return std::max(rowsHeight(count), _minHeight); }

@@ -35,6 +35,8 @@ public:
     int captionHeight() const;
     // Tile `index` (list order) inside the grid.
     QRect tile(int index) const;
+    // The height of the rows that `count` tiles take.
+    int rowsHeight(int count) const;
     // The grid's height with `count` tiles: their rows, or the minimum
     // height when that is more.
     int height(int count) const;
