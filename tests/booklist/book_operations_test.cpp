@@ -225,7 +225,9 @@ TEST_F(BookListTest, SavingABookSendsItsCoverOnlyWhenItChanged)
     drawCover(book, Qt::red);
     env->storeLocal(book);
     env->runSync();
-    EXPECT_EQ(coverPuts(), 1);
+    // The cover follows the book's upload on its own turn: it has landed
+    // before the requests are cleared, so the save below is judged alone.
+    EXPECT_TRUE(waitUntil([&] { return coverPuts() == 1; }));
     runTask(logic().getBookListWithoutSync());
     const BookPtr listed = bookOf(shown(*book->id));
 

@@ -200,6 +200,17 @@ QCoro::Task<int> slowTask(std::shared_ptr<CancelToken> token, std::shared_ptr<Sp
     co_return 7;
 }
 
+// The same task held until it is cancelled (10 s at most), so that no load
+// on the machine lets it finish while a test is still trying to close the
+// dialog by other means.
+QCoro::Task<int> heldTask(std::shared_ptr<CancelToken> token, std::shared_ptr<SpinnerOutcome> out, int failWith)
+{
+    for (int waited = 0; waited < 10000 && !token->isCancelled(); waited += 5)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    QCoro::Task<int> rest = slowTask(token, out, failWith);
+    co_return co_await std::move(rest);
+}
+
 QCoro::Task<int> immediateTask(std::shared_ptr<CancelToken>)
 {
     co_return 5;
@@ -264,7 +275,7 @@ TEST_F(SpinnerDialogs, CancelStopsTheTaskBeforeItCommitsAndCallsNothing)
             nav, [out](std::optional<QString>) { ++out->errors; }, [out](int) { ++out->successes; },
             [out, &seen, failWith](std::shared_ptr<CancelToken> token) {
                 seen = token;
-                return slowTask(token, out, failWith);
+                return heldTask(token, out, failWith);
             },
             QStringLiteral("Import File"));
         auto *dialog = top<SpinnerDialog>();
