@@ -73,6 +73,8 @@ TEST(ShareDialog, AddedMembersComeBackWithTheirPermission)
 
     QTest::mouseClick(dialog.addRow(), Qt::LeftButton);
     EXPECT_EQ(dialog.state().pane(), ShareDialogState::Pane::Add);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isAnimating(); }, 2000));
+    EXPECT_EQ(dialog.currentPane(), QStringLiteral("after"));
     dialog.nameField()->field()->setText(QStringLiteral("new@x"));
     QTest::mouseClick(dialog.userPermission()->segment(0), Qt::LeftButton); // view: unchanged
     QTest::mouseClick(dialog.userPermission()->segment(2), Qt::LeftButton); // duplicate

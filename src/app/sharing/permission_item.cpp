@@ -112,19 +112,16 @@ void PermissionItem::paint(QPainter &painter, const QRect &rect, qint64 value)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    // Rounded at the control's two ends only.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect), 7, 7);
+    painter.setClipPath(outline);
     for (int i = 0; i < 3; ++i) {
         const qint64 bit = bits[size_t(i)];
         const bool on = (value & bit) != 0;
         const QRect r = segmentRect(rect, i);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(r), 7, 7);
-        if (i != 0)
-            shape.addRect(QRectF(r.left(), r.top(), 8, r.height()));
-        if (i != 2)
-            shape.addRect(QRectF(r.right() - 7, r.top(), 8, r.height()));
-        painter.fillPath(shape.simplified(), on ? onColour : offColour);
-        const QPixmap icon = permissionIcon(bit, on, 20);
-        painter.drawPixmap(r.center() - QPoint(10, 10), icon);
+        painter.fillRect(r, on ? onColour : offColour);
+        painter.drawPixmap(r.center() - QPoint(9, 9), permissionIcon(bit, on, 20));
     }
     painter.restore();
 }
