@@ -351,13 +351,13 @@ TEST(SharedAvatars, OneRequestPerNameAndACappedDecode)
     EXPECT_EQ(cache.avatar(QStringLiteral("bob@x")), bob);
     cache.avatar(QStringLiteral("carl@x"));
     EXPECT_EQ(cache.requests(), 2);
-    EXPECT_EQ(fixture.avatarAsks, (std::vector<QString>{"bob@x", "carl@x"}));
     EXPECT_EQ(bob->initial(), QStringLiteral("B"));
-    EXPECT_TRUE(cache.avatar(QStringLiteral("x"))->initial().isEmpty());
     EXPECT_EQ(bob->builtIn(), CommonUtil::getUserAvatar(QStringLiteral("bob@x")));
 
     QSignalSpy arrived(bob, &SharedAvatar::changed);
     ASSERT_TRUE(arrived.wait(5000));
+    EXPECT_EQ(fixture.avatarAsks, (std::vector<QString>{"bob@x", "carl@x"}));
+    EXPECT_TRUE(cache.avatar(QStringLiteral("x"))->initial().isEmpty());
     EXPECT_LE(bob->picture().height(), AvatarCache::side);
     EXPECT_GT(bob->picture().height(), 0);
 

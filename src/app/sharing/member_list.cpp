@@ -174,6 +174,8 @@ MemberListView::MemberListView(ShareDialogState &state, QWidget *parent) : QList
 
 void MemberListView::setNarrow(bool narrow)
 {
+    if (narrow == _delegate->narrow())
+        return;
     _delegate->setNarrow(narrow);
     doItemsLayout();
 }

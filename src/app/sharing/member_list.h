@@ -41,6 +41,7 @@ public:
     MemberRowDelegate(ShareDialogState &state, QListView *view);
 
     void setNarrow(bool narrow) { _narrow = narrow; }
+    bool narrow() const { return _narrow; }
     int rowHeight() const { return _narrow ? 78 : 44; }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPointer>
+#include <QTimer>
 
 SharedAvatar::SharedAvatar(const QString &userName, QObject *parent)
     : QObject(parent), _userName(userName), _builtIn(CommonUtil::getUserAvatar(userName))
@@ -33,7 +34,9 @@ SharedAvatar *AvatarCache::avatar(const QString &userName)
     _avatars.insert(userName, made);
     if (_fetch && !userName.isEmpty()) {
         ++_requests;
-        fireAndForget(load(userName));
+        // Asked for in the next turn of the loop: a row's paint that makes
+        // the avatar never waits for a request to be set up.
+        QTimer::singleShot(0, this, [this, userName] { fireAndForget(load(userName)); });
     }
     return made;
 }
