@@ -5,6 +5,7 @@
 #include "sync/sync_env.h"
 
 #include "net/records/sharing_book.h"
+#include "server/demo_seed.h"
 
 namespace {
 
@@ -190,4 +191,36 @@ TEST(SharingServer, WorkgroupCandidatesShareWithJoinedMembers)
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].userName, QStringLiteral("bob@example.com"));
     EXPECT_EQ(images[0].profileImage, QStringLiteral("UElD"));
+}
+
+TEST(SharingServer, TheDemoSeedSharesByWorkgroupAndByCode)
+{
+    TempHome home;
+    TestCore core;
+    FolvanexServer server;
+    ASSERT_TRUE(server.start());
+    DemoSeed::fill(server, server.baseUrl(), home.path() + QStringLiteral("/credentials.txt"));
+    QString annId, carolId;
+    for (const FolvanexServer::User &user : server.users()) {
+        if (user.userName == QLatin1String("ann@demo.folvanex.test"))
+            annId = user.userId;
+        if (user.userName == QLatin1String("carol@demo.folvanex.test"))
+            carolId = user.userId;
+    }
+    connectClient(server.issueCookie(annId), server.baseUrl());
+    const auto books = runTask(api().getSharingBooks());
+    ASSERT_TRUE(books);
+    std::optional<SharingBook> byCode, byGroup;
+    for (const SharingBook &book : *books) {
+        if (book.hasAccessCode())
+            byCode = book;
+        if (!book.sharedGroups.empty())
+            byGroup = book;
+    }
+    ASSERT_TRUE(byCode);
+    ASSERT_TRUE(byGroup);
+    EXPECT_EQ(byCode->title, QStringLiteral("Recipes"));
+    EXPECT_EQ(runTask(api().getAccessCodeList()).at(0).usedBy, QStringList{QStringLiteral("carol@demo.folvanex.test")});
+    EXPECT_TRUE(server.repository().visibleTo(*server.repository().item(*byCode->uuid), carolId));
+    EXPECT_TRUE(byGroup->sharedGroups[0].isWorkgroup.value_or(false));
 }
