@@ -327,7 +327,7 @@ private:
     Json sharingRecord(const SyncRepository::Item &item) const;
     // Points the repository's code look-up at this server's accounts.
     void linkHeldCodes();
-    // Some account was issued this code.
+    // Some account was issued this code or holds it.
     bool issuedCode(const QString &code) const;
     // Saving results, their summaries and their export.
     void registerResults();

@@ -276,16 +276,17 @@ void FolvanexServer::registerAccountRoutes()
         const Json body = request.json();
         if (!body.is_object())
             return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
-        // The codes the account holds: only codes some owner was issued
-        // count, so a guessed text never reaches anybody's books. Checked
-        // before anything changes.
+        // The codes the account holds. A code reaches only the books an
+        // owner shared by it (setFolvaneSharing takes only codes it issued),
+        // so a code no book uses grants nothing. Checked before anything
+        // changes.
         std::optional<QStringList> heldCodes;
         if (body.contains("accessCodes") && body["accessCodes"].is_array()) {
             heldCodes = QStringList();
             for (const Json &code : body["accessCodes"]) {
-                const QString text = code.is_string() ? fromStd(code.get<std::string>()) : QString();
-                if (!issuedCode(text))
-                    return Reply::envelope(400, QStringLiteral("invalid access code"), nullptr);
+                if (!code.is_string() || code.get<std::string>().empty())
+                    return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+                const QString text = fromStd(code.get<std::string>());
                 if (!heldCodes->contains(text))
                     *heldCodes << text;
             }

@@ -51,10 +51,10 @@ void FolvanexServer::linkHeldCodes()
 
 bool FolvanexServer::issuedCode(const QString &code) const
 {
-    if (code.isEmpty())
-        return false;
+    // Issued, or already held by somebody (a code typed before it was
+    // issued must not open the new owner's books to its holder).
     for (const User &user : _users)
-        if (user.issuedCodes.contains(code))
+        if (user.issuedCodes.contains(code) || user.accessCodes.contains(code))
             return true;
     return false;
 }

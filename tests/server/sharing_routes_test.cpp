@@ -117,13 +117,14 @@ TEST(SharingServer, AccessCodeHolderReceivesTheBook)
     ASSERT_TRUE(runTask(api().setFolvaneSharing(sharing)).ok());
     EXPECT_FALSE(env.repo.visibleTo(*env.repo.item(uuid), env.otherId));
 
-    // A code nobody issued is refused and held codes stay as they were.
+    // A code no book is shared by is kept but grants nothing.
     env.signInAs(env.otherId);
     UserBean bob;
     bob.userName = QStringLiteral("bob@example.com");
     bob.accessCodes = QStringList{QStringLiteral("GUESSED1")};
-    EXPECT_FALSE(runTask(api().modifyUser(bob)));
-    EXPECT_TRUE(env.server.user(env.otherId)->accessCodes.isEmpty());
+    ASSERT_TRUE(runTask(api().modifyUser(bob)));
+    EXPECT_FALSE(env.repo.visibleTo(*env.repo.item(uuid), env.otherId));
+    EXPECT_EQ(env.repo.permissionOf(*env.repo.item(uuid), env.otherId), 0);
 
     bob.accessCodes = QStringList{*code};
     const auto changed = runTask(api().modifyUser(bob));
