@@ -276,6 +276,21 @@ void FolvanexServer::registerAccountRoutes()
         const Json body = request.json();
         if (!body.is_object())
             return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        // The codes the account holds. A code reaches only the books an
+        // owner shared by it (setFolvaneSharing takes only codes it issued),
+        // so a code no book uses grants nothing. Checked before anything
+        // changes.
+        std::optional<QStringList> heldCodes;
+        if (body.contains("accessCodes") && body["accessCodes"].is_array()) {
+            heldCodes = QStringList();
+            for (const Json &code : body["accessCodes"]) {
+                if (!code.is_string() || code.get<std::string>().empty())
+                    return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+                const QString text = fromStd(code.get<std::string>());
+                if (!heldCodes->contains(text))
+                    *heldCodes << text;
+            }
+        }
         User &user = _users[userId];
         const bool changesPassword = body.contains("newPassword") && body["newPassword"].is_string();
         const std::optional<Reply> settingUp = setUpRefusal(user);
@@ -311,6 +326,8 @@ void FolvanexServer::registerAccountRoutes()
                 else if (body["profileImage"].is_null())
                     user.profileImage.reset();
             }
+            if (heldCodes)
+                user.accessCodes = *heldCodes;
             if (body.contains("excludedDefaultBooks") && body["excludedDefaultBooks"].is_array()) {
                 user.excludedDefaultBooks.clear();
                 for (const Json &book : body["excludedDefaultBooks"])
