@@ -79,13 +79,15 @@ void toolDropOffLoop(QList<QByteArray> chunks)
 template <typename T, typename Read>
 QCoro::Task<std::optional<T>> toolReadJson(QByteArray bytes, Read read)
 {
+    // Taken before the bytes move into the work below.
+    const bool small = bytes.size() <= toolInlineParseLimit;
     auto work = [bytes = std::move(bytes), read]() -> std::optional<T> {
         std::optional<Json> json = JsonText::tryParse(bytes);
         if (!json)
             return std::nullopt;
         return read(*json);
     };
-    if (bytes.size() <= toolInlineParseLimit)
+    if (small)
         co_return work();
     std::optional<T> result = co_await onWorker<std::optional<T>>(std::move(work), WorkerPool::ListParse);
     co_return result;
