@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QThread>
 
 #include <nlohmann/json.hpp>
@@ -221,7 +222,10 @@ int main(int argc, char **argv)
 
     Navigator nav;
     nav.resize(1200, 800);
-    nav.push(new QWidget, Navigator::homeRoute());
+    // A home page with text, as the program always paints text (the menu
+    // the page is opened from) before this page: the font database is then
+    // loaded before anything is measured, as it is in the program.
+    nav.push(new QLabel(QStringLiteral("Folvane X")), Navigator::homeRoute());
     nav.show();
     QApplication::processEvents();
 
