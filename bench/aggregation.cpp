@@ -11,6 +11,10 @@
 //     (goal: at most 10 MB above the cap);
 //   - the longest event-loop block of each case, with EventLoopMeter (goal:
 //     50 ms).
+// The stand-in tool runs on a thread of its own, as the real tool is another
+// process: its writing of a 15 MB answer is not the program's loop time.
+// With --tool-on-loop it shares the program's loop instead (to see what the
+// stand-in itself costs there).
 #include "app/aggregation/aggregation_logs_model.h"
 #include "app/aggregation/aggregation_settings_model.h"
 #include "app/aggregation/aggregation_settings_page.h"
@@ -26,10 +30,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QThread>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -68,6 +75,55 @@ void block(const QString &what, qint64 ns, qint64 cpuNs)
     std::printf("  (longest stretch in the loop thread's own CPU time: %.2f ms)\n", cpuNs / 1e6);
     std::fflush(stdout);
 }
+
+// The stand-in tool, made, used and ended on its own thread (or on the
+// loop's, when asked); everything it holds is touched through run() only.
+class ToolOnThread {
+public:
+    explicit ToolOnThread(bool ownThread)
+    {
+        _context = new QObject;
+        if (ownThread) {
+            _thread.start();
+            _context->moveToThread(&_thread);
+        }
+        run([this] {
+            _tool = std::make_unique<AggregationToolStandIn>();
+            _started = _tool->start();
+        });
+    }
+    ~ToolOnThread()
+    {
+        run([this] { _tool.reset(); });
+        if (_thread.isRunning()) {
+            QMetaObject::invokeMethod(_context, [c = _context] { delete c; }, Qt::BlockingQueuedConnection);
+            _thread.quit();
+            _thread.wait();
+        } else {
+            delete _context;
+        }
+    }
+    bool started() const { return _started; }
+    quint16 port() const { return _tool->port(); }
+    // Runs `f` with the stand-in on its thread and waits for it.
+    void run(const std::function<void()> &f)
+    {
+        if (_context->thread() == QThread::currentThread())
+            f();
+        else
+            QMetaObject::invokeMethod(_context, f, Qt::BlockingQueuedConnection);
+    }
+    void with(const std::function<void(AggregationToolStandIn &)> &f)
+    {
+        run([this, &f] { f(*_tool); });
+    }
+
+private:
+    QThread _thread;
+    QObject *_context = nullptr;
+    std::unique_ptr<AggregationToolStandIn> _tool;
+    bool _started = false;
+};
 
 BookPtr makeBook(int i)
 {
@@ -131,8 +187,11 @@ int main(int argc, char **argv)
     user.userId = QStringLiteral("user-1");
     core.user = user;
 
-    AggregationToolStandIn tool;
-    if (!tool.start())
+    bool toolOnLoop = false;
+    for (int i = 1; i < argc; ++i)
+        toolOnLoop = toolOnLoop || QByteArray(argv[i]) == "--tool-on-loop";
+    ToolOnThread tool(!toolOnLoop);
+    if (!tool.started())
         return 1;
     AggregationToolService::Options options;
     options.port = tool.port();
@@ -146,7 +205,7 @@ int main(int argc, char **argv)
         AggregationToolStandIn::Answer huge;
         huge.generatedSize = qint64(50) << 20;
         huge.withLength = false; // the harder case: no length to refuse it by
-        tool.script(route, huge);
+        tool.with([&](AggregationToolStandIn &t) { t.script(route, huge); });
         const long before = peakResidentKiB();
         EventLoopMeter meter;
         meter.start();
@@ -158,12 +217,15 @@ int main(int argc, char **argv)
         report(Row{QStringLiteral("50 MB reply refused: peak resident growth"), (after - before) / 1024.0, capMiB,
                    capMiB + 10, QStringLiteral("MiB"), false});
         block(QStringLiteral("50 MB reply refused"), longest, meter.longestCpuGap());
-        tool.unscript(route);
+        tool.with([&](AggregationToolStandIn &t) { t.unscript(route); });
     }
 
     Navigator nav;
     nav.resize(1200, 800);
-    nav.push(new QWidget, Navigator::homeRoute());
+    // A home page with text, as the program always paints text (the menu
+    // the page is opened from) before this page: the font database is then
+    // loaded before anything is measured, as it is in the program.
+    nav.push(new QLabel(QStringLiteral("Folvane X")), Navigator::homeRoute());
     nav.show();
     QApplication::processEvents();
 
@@ -175,20 +237,26 @@ int main(int argc, char **argv)
     const std::string body = jobs.dump();
     std::printf("job list: %.1f MB\n", body.size() / 1e6);
     {
-        const QByteArray bytes = QByteArray::fromStdString(body);
-        QElapsedTimer clock;
+        // On a thread of its own, so that the millions of small blocks these
+        // readings make and free stay in that thread's heap rather than in
+        // the loop thread's, where the settings page below is measured.
         double bare = 1e9;
         double ours = 1e9;
-        for (int round = 0; round < 3; ++round) {
-            clock.start();
-            const nlohmann::json plain = nlohmann::json::parse(body);
-            bare = std::min(bare, clock.nsecsElapsed() / 1e6);
-            clock.start();
-            const std::optional<std::vector<SyncConfig>> read = SyncConfig::listFromJson(JsonText::parse(bytes));
-            ours = std::min(ours, clock.nsecsElapsed() / 1e6);
-            if (!read || read->size() != 1000 || plain.size() != 1000)
-                std::printf("the job list did not read back!\n");
-        }
+        std::thread reading([&] {
+            const QByteArray bytes = QByteArray::fromStdString(body);
+            QElapsedTimer clock;
+            for (int round = 0; round < 3; ++round) {
+                clock.start();
+                const nlohmann::json plain = nlohmann::json::parse(body);
+                bare = std::min(bare, clock.nsecsElapsed() / 1e6);
+                clock.start();
+                const std::optional<std::vector<SyncConfig>> read = SyncConfig::listFromJson(JsonText::parse(bytes));
+                ours = std::min(ours, clock.nsecsElapsed() / 1e6);
+                if (!read || read->size() != 1000 || plain.size() != 1000)
+                    std::printf("the job list did not read back!\n");
+            }
+        });
+        reading.join();
         report(Row{QStringLiteral("reading 1,000 jobs of 50 folders"), ours, bare, 2, QStringLiteral("ms"), true});
     }
     {
@@ -196,7 +264,7 @@ int main(int argc, char **argv)
         // spend building it is not the program's.
         AggregationToolStandIn::Answer list;
         list.body = QByteArray::fromStdString(body);
-        tool.script(QStringLiteral("GET /api/config/user-1"), list);
+        tool.with([&](AggregationToolStandIn &t) { t.script(QStringLiteral("GET /api/config/user-1"), list); });
         EventLoopMeter meter;
         meter.start();
         auto *model = new AggregationSettingsModel(client, books, QStringLiteral("user-1"));
@@ -210,7 +278,11 @@ int main(int argc, char **argv)
         paintMeter.start();
         QElapsedTimer clock;
         const double ms = paintedMs(nav, [&] { nav.push(new AggregationSettingsPage(model)); }, clock);
-        const qint64 longest = std::max(fetched, paintMeter.stop());
+        const qint64 painted = paintMeter.stop();
+        const qint64 longest = std::max(fetched, painted);
+        std::printf("  settings page: longest block fetching and reading %.2f ms (CPU %.2f ms), making and "
+                    "painting %.2f ms (CPU %.2f ms)\n",
+                    fetched / 1e6, fetchedCpu / 1e6, painted / 1e6, paintMeter.longestCpuGap() / 1e6);
         report(Row{QStringLiteral("settings page of 1,000 x 50: first paint"), ms, -1, 100, QStringLiteral("ms"), false});
         block(QStringLiteral("settings page (fetch, read, paint)"), longest,
               std::max(fetchedCpu, paintMeter.longestCpuGap()));
@@ -246,9 +318,9 @@ int main(int argc, char **argv)
             line.targetBookID = *books[size_t(i)]->id;
             line.targetSectionID = QStringLiteral("S");
             line.sourceFileName = QStringLiteral("/home/ann/scan-%1.pdf").arg(i);
-            tool.logLines.push_back(line.toJson());
+            tool.with([&](AggregationToolStandIn &t) { t.logLines.push_back(line.toJson()); });
         }
-        tool.totalResult = 1000000000;
+        tool.with([](AggregationToolStandIn &t) { t.totalResult = 1000000000; });
         AggregationSettingsModel names(client, books, QStringLiteral("user-1"));
         EventLoopMeter meter;
         meter.start();

@@ -1,6 +1,11 @@
 #include "aggregation/aggregation_fixture.h"
+#include "support/slow_keyring.h"
 
 #include <QTcpServer>
+#include <QTimer>
+
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -262,6 +267,158 @@ TEST_F(AggregationClient, ASignInAnswerForAnotherBookOrUserIsNotTaken)
     other["userid"] = "someone-else";
     tool.script(QStringLiteral("POST /api/login"), withBody(200, QByteArray::fromStdString(other.dump())));
     EXPECT_FALSE(runTask(client->signIn(job)));
+}
+
+// ---- hostile replies ----
+
+// A reply whose framing lies or that never completes: none may be taken as
+// an answer, whatever part of it did arrive.
+TEST_F(AggregationClient, AReplyCutShortOrTrickledIsNeverTakenAsAnAnswer)
+{
+    const QString listRoute = QStringLiteral("GET /api/config/") + me;
+    auto lying = [](QByteArray body, std::optional<qint64> length, bool close) {
+        Answer a = withBody(200, std::move(body));
+        a.lengthSent = length;
+        a.closeAfterBody = close;
+        return a;
+    };
+    Answer trickled = withBody(200, "[]" + QByteArray(60, ' '));
+    trickled.trickleMs = 40; // about 2.5 s in all, well past the time-out
+    const std::vector<std::pair<const char *, Answer>> faults = {
+        {"a whole body, then the connection closes before the promised length", lying("[]", 100, true)},
+        {"a body cut in the middle", lying(R"([{"id":1,"syncInterval":5})", 4000, true)},
+        {"a promised length that never comes", lying("[]", 100, false)},
+        {"a reply written a byte at a time", trickled},
+        {"nesting far deeper than any record", withBody(200, QByteArray(100000, '[') + QByteArray(100000, ']'))},
+    };
+    client = makeClient(std::chrono::milliseconds(800));
+    for (const auto &[name, answer] : faults) {
+        tool.script(listRoute, answer);
+        const ToolResult<std::vector<SyncConfig>> jobs = runTask(client->getConfigs(me));
+        EXPECT_FALSE(jobs) << name;
+        EXPECT_FALSE(jobs.failure.isEmpty()) << name;
+    }
+
+    // Calls whose answer has no body to read: a cut reply is no success.
+    tool.script(QStringLiteral("POST /api/runConfig"), lying("", 50, true));
+    EXPECT_FALSE(runTask(client->runConfig(SyncConfig{}))) << "run";
+    tool.script(QStringLiteral("DELETE /api/config"), lying("", 50, true));
+    EXPECT_FALSE(runTask(client->deleteConfig(SyncConfig{}))) << "delete";
+    tool.script(QStringLiteral("GET /api/ping"), lying("", 50, true));
+    EXPECT_FALSE(runTask(client->isServerRunning())) << "ping";
+}
+
+// A length smaller than the body leaves bytes on the connection: they must
+// not become the answer to the next request.
+TEST_F(AggregationClient, BytesPastTheStatedLengthDoNotAnswerTheNextRequest)
+{
+    const QString listRoute = QStringLiteral("GET /api/config/") + me;
+    storedJob(QStringLiteral("B1"));
+    const QByteArray forged = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]";
+    Answer shortLength = withBody(200, "[]" + forged);
+    shortLength.lengthSent = 2;
+    tool.script(listRoute, shortLength);
+    const ToolResult<std::vector<SyncConfig>> first = runTask(client->getConfigs(me));
+    ASSERT_TRUE(first) << "the stated length is the reply";
+    EXPECT_TRUE(first.value->empty());
+    tool.unscript(listRoute);
+    const ToolResult<std::vector<SyncConfig>> next = runTask(client->getConfigs(me));
+    if (next) {
+        ASSERT_EQ(next.value->size(), 1u) << "the next answer is the tool's, not the leftover bytes";
+        EXPECT_EQ(next.value->front().targetBookUUID, QStringLiteral("B1"));
+    }
+}
+
+TEST(AggregationRecords, EveryKeyRefusesWrongKindsAndNumbersBeyondRange)
+{
+    const Json job = JsonText::parse(
+        R"({"id":3,"syncInterval":10,"targetBookUUID":"B","username":"Ann Lee","userid":"u","accessToken":"",
+            "refreshToken":"","lastAPICall":0,"userFirstName":"Ann","userLastName":"Lee","serverUrl":"http://s",
+            "entries":[{"id":7,"syncConfigId":3,"sourceFolder":"/f","targetBookUUID":"B","targetSectionUUID":"S",
+                        "isSubSection":false,"isDeleteAllowed":true,"isSubfoldersIncluded":false}]})");
+    const Json log = JsonText::parse(R"({"logs":[{"id":1,"time":"2026-05-01T10:00:00Z","operation":"Add",
+        "targetUserID":"u","targetBookID":"B","targetSectionID":"S","sourceFileName":"a.pdf"}],"totalResult":1})");
+    ASSERT_TRUE(SyncConfig::fromJson(job));
+    ASSERT_TRUE(SyncLogResponse::fromJson(log));
+    // Keys that may be null; every other one is required.
+    const std::set<std::string> nullable = {"id", "targetSectionUUID"};
+    const Json beyond = JsonText::parse("[1e300, -1e300, 18446744073709551615, 9223372036854775808]");
+    auto wrong = [&](const Json &good) {
+        std::vector<Json> out = {Json::object(), Json::array()};
+        if (!good.is_string())
+            out.push_back("12");
+        if (!good.is_boolean())
+            out.push_back(true);
+        if (!good.is_number() && !good.is_array())
+            out.push_back(12);
+        if (good.is_number_integer())
+            for (const Json &n : beyond)
+                out.push_back(n);
+        return out;
+    };
+    auto check = [&](const Json &whole, Json &object, const std::string &where, auto read) {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.value().is_array())
+                continue; // the lists are checked element by element below
+            const Json good = it.value();
+            std::vector<Json> bad = wrong(good);
+            if (!nullable.count(it.key()))
+                bad.push_back(nullptr);
+            for (const Json &value : bad) {
+                it.value() = value;
+                EXPECT_FALSE(read(whole)) << where << it.key() << " = " << value.dump();
+            }
+            it.value() = good;
+        }
+    };
+    Json j = job;
+    check(j, j, "job.", [](const Json &w) { return SyncConfig::fromJson(w).has_value(); });
+    check(j, j["entries"][0], "entry.", [](const Json &w) { return SyncConfig::fromJson(w).has_value(); });
+    Json l = log;
+    check(l, l, "log.", [](const Json &w) { return SyncLogResponse::fromJson(w).has_value(); });
+    check(l, l["logs"][0], "line.", [](const Json &w) { return SyncLogResponse::fromJson(w).has_value(); });
+    j["syncInterval"] = qint64(1) << 40;
+    EXPECT_FALSE(SyncConfig::fromJson(j)) << "an interval beyond an int";
+}
+
+TEST_F(AggregationClient, AJobIdTheToolRepeatsIsShownOnce)
+{
+    const Json first = storedJob(QStringLiteral("B1"), 2);
+    Json twin = storedJob(QStringLiteral("B2"), 1);
+    twin["id"] = first["id"];
+    tool.jobs.back() = twin;
+    storedJob(QStringLiteral("B3"));
+    const ToolResult<std::vector<SyncConfig>> jobs = runTask(client->getConfigs(me));
+    ASSERT_TRUE(jobs);
+    ASSERT_EQ(jobs.value->size(), 2u) << "one card per id: every answer and tap is matched by it";
+    EXPECT_EQ(jobs.value->at(0).targetBookUUID, QStringLiteral("B1"));
+    EXPECT_EQ(jobs.value->at(1).targetBookUUID, QStringLiteral("B3"));
+}
+
+// The stored password is read on the user's tap, and the read takes a
+// moment: a user who signs out (or is replaced) meanwhile sends nothing.
+TEST_F(AggregationClient, NoSignInGoesForAUserWhoLeftWhileThePasswordWasRead)
+{
+    const SyncConfig job = *SyncConfig::fromJson(storedJob(QStringLiteral("B1")));
+    SlowKeyring *keyring = SlowKeyring::install();
+    keyring->slow = std::chrono::milliseconds(1);
+    runTask(SQLIteService::getInstance().setPassword(password, me));
+    keyring->quick = std::chrono::milliseconds(400);
+    struct Change {
+        const char *what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"signed out", [this] { core.signOut(); }},
+        {"another user signed in", [this] { core.signIn(QStringLiteral("user-2")); }},
+    };
+    for (const Change &c : changes) {
+        core.signIn(me);
+        QTimer::singleShot(150, c.apply);
+        const ToolResult<SyncConfig> signedIn = runTask(client->signIn(job));
+        EXPECT_FALSE(signedIn) << c.what;
+        EXPECT_TRUE(tool.requestsOf(QStringLiteral("POST /api/login")).empty()) << c.what;
+    }
 }
 
 } // namespace

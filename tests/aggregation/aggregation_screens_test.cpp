@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -208,7 +209,54 @@ TEST_F(AggregationScreens, TheEntryFollowsThePingAndOpensThePageOrANotice)
     QTest::mouseClick(top<AggregationToolNotice>()->okButton(), Qt::LeftButton);
 }
 
+// A sign-out or another sign-in while the jobs are being fetched: the page
+// of the user who left is never shown to the next one.
+TEST_F(AggregationScreens, APageOpenedForAUserWhoLeftMeanwhileIsNotShown)
+{
+    storedJob(*books[0]->id, 3);
+    tool.delay(QStringLiteral("GET /api/config/") + me, 400);
+    struct Change {
+        const char *what;
+        std::optional<QString> next;
+    };
+    const Change changes[] = {{"signed out", std::nullopt}, {"another user signed in", QStringLiteral("user-2")}};
+    for (const Change &c : changes) {
+        std::optional<QString> current = me;
+        AggregationToolPorts p = ports();
+        p.userId = [&current] { return current; };
+        QTimer::singleShot(150, [&current, &c] { current = c.next; });
+        runTask(AggregationToolEntry::openSettings(p, [] {}));
+        EXPECT_FALSE(qobject_cast<AggregationSettingsPage *>(nav->currentPage())) << c.what;
+        EXPECT_EQ(LoadingManager::count(), 0) << c.what;
+    }
+}
+
 // ---- the settings page ----
+
+// The page closed while the tool still has to answer: the late answers
+// touch nothing that went with it.
+TEST_F(AggregationScreens, ClosingThePageWhileItLoadsLeavesNothingToLandOn)
+{
+    storedJob(*books[0]->id, 2);
+    auto *page = new AggregationSettingsPage(model());
+    nav->push(page);
+    const qint64 id = *page->model().settings()[0].id;
+    tool.delay(QStringLiteral("GET /api/config/") + me, 300);
+    tool.delay(QStringLiteral("POST /api/config"), 300);
+    int finished = 0;
+    auto count = [](QCoro::Task<> task, int *n) -> QCoro::Task<> {
+        co_await std::move(task);
+        ++*n;
+    };
+    fireAndForget(count(page->reload(), &finished));
+    fireAndForget(count(page->activate(id, AggregationSettingsPage::Part::Interval, -1, 60), &finished));
+    QPointer<AggregationSettingsPage> alive(page);
+    page->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !alive; }));
+    ASSERT_TRUE(waitUntil([&] { return finished == 2; }));
+    EXPECT_EQ(tool.requestsOf(QStringLiteral("POST /api/config")).size(), 1u);
+    EXPECT_TRUE(runTask(client->getConfigs(me))) << "the tool is still reached";
+}
 
 TEST_F(AggregationScreens, AJobWhoseBookIsGoneShowsItsIdAndStoresWithoutADialog)
 {

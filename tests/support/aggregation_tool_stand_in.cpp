@@ -217,14 +217,31 @@ void AggregationToolStandIn::answer(QTcpSocket *socket, const Answer &a)
     if (!a.location.isEmpty())
         head += "Location: " + a.location + "\r\n";
     if (a.withLength)
-        head += "Content-Length: " + QByteArray::number(size) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(a.lengthSent.value_or(size)) + "\r\n";
     else
         head += "Connection: close\r\n";
     head += "\r\n";
     socket->write(head);
+    if (a.trickleMs > 0) {
+        auto *timer = new QTimer(socket);
+        auto left = std::make_shared<QByteArray>(a.body);
+        const bool close = a.closeAfterBody || !a.withLength;
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, left, close] {
+            if (left->isEmpty()) {
+                timer->stop();
+                if (close)
+                    socket->disconnectFromHost();
+                return;
+            }
+            socket->write(left->left(1));
+            left->remove(0, 1);
+        });
+        timer->start(a.trickleMs);
+        return;
+    }
     if (a.generatedSize <= 0) {
         socket->write(a.body);
-        if (!a.withLength)
+        if (!a.withLength || a.closeAfterBody)
             socket->disconnectFromHost();
         return;
     }

@@ -44,6 +44,14 @@ public:
         QByteArray location;
         // Answer only after this many milliseconds.
         int delayMs = 0;
+        // A Content-Length that lies: sent instead of the body's true size.
+        std::optional<qint64> lengthSent;
+        // Close the connection once the body is written (a reply cut short
+        // when the length promised more).
+        bool closeAfterBody = false;
+        // Write the body one byte at a time, one every this many
+        // milliseconds.
+        int trickleMs = 0;
     };
 
     AggregationToolStandIn();

@@ -145,9 +145,15 @@ QCoro::Task<> AggregationToolEntry::openSettings(AggregationToolPorts ports, std
     auto *model = new AggregationSettingsModel(ports.tool, std::move(books), *userId);
     QPointer<AggregationSettingsModel> alive(model);
     co_await model->init();
+    LoadingManager::dismiss();
+    // The user may have signed out, or another signed in, while the books
+    // and jobs were read: those are not the present user's to see.
+    if (!ports.userId || ports.userId() != userId) {
+        delete alive.data();
+        co_return;
+    }
     if (closeDrawer)
         closeDrawer();
-    LoadingManager::dismiss();
     Navigator *nav = Navigator::instance();
     if (!nav || !alive) {
         delete alive.data();

@@ -16,13 +16,18 @@ constexpr int button = 28;
 constexpr int intervalWidth = 150;
 
 
-void drawIcon(QPainter &p, const QRect &rect, const QString &resource, const QColor &colour = QColor(0x55, 0x55, 0x55))
-{
-    p.drawPixmap(rect.topLeft() + QPoint((rect.width() - 24) / 2, (rect.height() - 24) / 2),
-                 controlIcon(resource, 24, colour));
-}
-
 } // namespace
+
+void JobListView::drawIcon(QPainter &p, const QRect &rect, const QString &resource, const QColor &colour)
+{
+    // Each drawn icon is an SVG read and rendered: a screenful of cards
+    // draws some forty, so each is made once and kept.
+    const QString key = resource + QLatin1Char('|') + colour.name(QColor::HexArgb);
+    auto it = _icons.find(key);
+    if (it == _icons.end())
+        it = _icons.emplace(key, controlIcon(resource, 24, colour)).first;
+    p.drawPixmap(rect.topLeft() + QPoint((rect.width() - 24) / 2, (rect.height() - 24) / 2), it->second);
+}
 
 JobListView::JobListView(const AggregationSettingsModel *model, QWidget *parent)
     : QAbstractScrollArea(parent), _model(model)

@@ -3,6 +3,7 @@
 #include "app/aggregation/aggregation_settings_model.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QPixmap>
 
 #include <map>
@@ -51,9 +52,12 @@ private:
     void paintHeader(QPainter &p, const Row &row, const QRect &rect);
     void paintEntry(QPainter &p, const Row &row, const QRect &rect);
     QPixmap coverOf(const QString &bookId);
+    void drawIcon(QPainter &p, const QRect &rect, const QString &resource,
+                  const QColor &colour = QColor(0x55, 0x55, 0x55));
 
     const AggregationSettingsModel *_model;
     std::vector<Row> _rows;
     int _height = 0;
     std::map<QString, QPixmap> _covers;
+    std::map<QString, QPixmap> _icons;
 };

@@ -12,6 +12,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -78,13 +79,15 @@ void toolDropOffLoop(QList<QByteArray> chunks)
 template <typename T, typename Read>
 QCoro::Task<std::optional<T>> toolReadJson(QByteArray bytes, Read read)
 {
+    // Taken before the bytes move into the work below.
+    const bool small = bytes.size() <= toolInlineParseLimit;
     auto work = [bytes = std::move(bytes), read]() -> std::optional<T> {
         std::optional<Json> json = JsonText::tryParse(bytes);
         if (!json)
             return std::nullopt;
         return read(*json);
     };
-    if (bytes.size() <= toolInlineParseLimit)
+    if (small)
         co_return work();
     std::optional<T> result = co_await onWorker<std::optional<T>>(std::move(work), WorkerPool::ListParse);
     co_return result;
@@ -234,6 +237,13 @@ QCoro::Task<AggregationToolService::Reply> AggregationToolService::send(QByteArr
         out.failure = QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool refused the request (status %1).").arg(out.status);
         co_return out;
     }
+    // A reply that ended before its stated length (the tool closed the
+    // connection mid-way) is no answer, even when what came reads well.
+    if (reply->error() != QNetworkReply::NoError) {
+        toolDropOffLoop(std::exchange(state->chunks, {}));
+        out.failure = QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool's answer was cut short.");
+        co_return out;
+    }
     if (state->chunks.size() == 1) {
         out.body = std::move(state->chunks.front());
     } else if (state->received <= toolInlineParseLimit) {
@@ -320,6 +330,19 @@ QCoro::Task<ToolResult<std::vector<SyncConfig>>> AggregationToolService::getConf
             return std::nullopt;
         // Another user's jobs are not the user's to see or change.
         std::erase_if(*jobs, [&userId](const SyncConfig &job) { return job.userid != userId; });
+        // Every answer and every tap is matched to its job by id: a second
+        // job under an id already listed would take the first one's answers
+        // (and its taps the first one's folders), so only the first is kept.
+        QSet<qint64> seen;
+        seen.reserve(qsizetype(jobs->size()));
+        std::erase_if(*jobs, [&seen](const SyncConfig &job) {
+            if (!job.id)
+                return false;
+            if (seen.contains(*job.id))
+                return true;
+            seen.insert(*job.id);
+            return false;
+        });
         return jobs;
     };
     std::optional<Jobs> jobs = co_await toolReadJson<Jobs>(std::move(bytes), std::move(read));
@@ -385,6 +408,13 @@ QCoro::Task<ToolResult<SyncConfig>> AggregationToolService::signIn(SyncConfig co
     login.user.deviceId = RecordContext::deviceId();
     login.config = config;
     QString password = co_await SQLIteService::getInstance().getPassword(userId);
+    // The reads above take a moment: a user who signed out meanwhile, or
+    // was replaced by another, has left, and their password stays here.
+    const std::optional<UserBean> still = RecordContext::signedInUser();
+    if (!still || still->userId != user->userId) {
+        password.fill(QLatin1Char(' '));
+        co_return toolFailed<SyncConfig>(QCoreApplication::translate("AggregationToolService", "The job does not belong to the signed-in user."));
+    }
     login.user.password = password;
     QByteArray body = toolBodyOf(login.toJson());
     password.fill(QLatin1Char(' '));

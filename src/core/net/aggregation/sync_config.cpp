@@ -50,14 +50,17 @@ std::optional<qint64> syncOptionalInt(const Json &object, const char *key)
     const Json &value = syncMember(object, key);
     if (value.is_null())
         return std::nullopt;
-    if (value.is_number_integer())
-        return value.get<qint64>();
+    // Unsigned first: the reader keeps every number of zero or more as
+    // unsigned, and is_number_integer() holds for those too, so reading one
+    // beyond 64 signed bits as signed would wrap it below zero.
     if (value.is_number_unsigned()) {
         const auto v = value.get<quint64>();
         if (v > quint64(std::numeric_limits<qint64>::max()))
             throw SyncReadBad{};
         return qint64(v);
     }
+    if (value.is_number_integer())
+        return value.get<qint64>();
     if (value.is_number_float()) {
         const double d = std::trunc(value.get<double>());
         if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18)
