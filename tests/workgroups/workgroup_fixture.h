@@ -13,7 +13,6 @@
 #include "base/loading_manager.h"
 #include "net/api_service.h"
 #include "workgroups/workgroup_logic.h"
-#include "workgroups/workgroup_model.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -232,7 +232,7 @@ void ManagedUserItem::generateText(bool withState)
     const QString lead = WorkgroupTexts::pendingLead(_member, _level).toHtmlEscaped();
     const QString state = withState ? WorkgroupTexts::stateText(_member.state, _level).toHtmlEscaped() : QString();
     const QString breakLine = owner && _narrow && !state.isEmpty() ? QStringLiteral("<br>") : QString();
-    label->setText(QStringLiteral("<span style=\"color:black; font-size:17px;\">%1</span>%2"
+    label->setText(QStringLiteral("<span style=\"color:black; font-size:17px;\">%1</span>%2" // not translated: markup around translated texts
                                   "<span style=\"color:#909090; font-size:17px;\">%3</span>")
                        .arg(lead, breakLine, state));
     label->setAccessibleName(label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))));

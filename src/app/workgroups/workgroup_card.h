@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workgroups/workgroup_model.h"
+#include "workgroups/workgroup_logic.h"
 #include "workgroups/workgroup_rules.h"
 
 #include <QCoroTask>

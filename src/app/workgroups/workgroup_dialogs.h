@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/kit/dialogs/common_alert_dialog.h"
-#include "workgroups/workgroup_model.h"
+#include "workgroups/workgroup_logic.h"
 
 #include <QCoroTask>
 #include <QDialog>

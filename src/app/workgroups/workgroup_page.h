@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/workgroups/workgroup_card.h"
-#include "workgroups/workgroup_model.h"
+#include "workgroups/workgroup_logic.h"
 
 #include <QCoroTask>
 #include <QLabel>

@@ -2,6 +2,9 @@
 
 #include "workgroups/workgroup_rules.h"
 
+#include "account/record_context.h"
+#include "account/user_bean.h"
+
 #include "base/async.h"
 #include "base/loading_manager.h"
 #include "net/api_service.h"
@@ -10,6 +13,23 @@
 #include <QCoroTimer>
 
 #include <chrono>
+
+WorkgroupPorts::WorkgroupPorts()
+    : userName([]() -> std::optional<QString> {
+          const std::optional<UserBean> user = RecordContext::signedInUser();
+          return user ? user->userName : std::nullopt;
+      }),
+      userKey([] { return RecordContext::signedInUserId(); }),
+      refreshTabs([]() -> QCoro::Task<> { co_return; })
+{
+}
+
+WorkgroupModel::WorkgroupModel(WorkgroupPorts ports, QObject *parent)
+    : QObject(parent), _logic(std::make_unique<WorkgroupLogic>(*this, std::move(ports)))
+{
+}
+
+WorkgroupModel::~WorkgroupModel() = default;
 
 WorkgroupLogic::WorkgroupLogic(WorkgroupModel &model, WorkgroupPorts ports) : _model(model), _ports(std::move(ports)) {}
 
