@@ -178,12 +178,14 @@ TEST_F(WorkgroupScreens, RefusedInvitationKeepsTheDialogOpenWithItsText)
     rowsBuilt();
     WorkgroupItem *card = page->cards().front();
     QTest::mouseClick(card->inviteButton(), Qt::LeftButton);
-    InviteUserDialog *dialog = nullptr;
+    QPointer<InviteUserDialog> dialog;
     QTRY_VERIFY((dialog = top<InviteUserDialog>()));
     QTest::keyClicks(dialog->field(), QStringLiteral(" not an address "));
     QTest::mouseClick(dialog->inviteButton(), Qt::LeftButton);
     QTRY_COMPARE(server.requestCount(QStringLiteral("/api/addManagedUser")), 1);
-    QTRY_VERIFY(!dialog->sending());
+    QTRY_VERIFY(!dialog || !dialog->sending());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog) << "a refused invitation closed the dialog";
     // Sent as typed, refused, shown; the dialog stays with the text.
     EXPECT_EQ(server.lastRequest(QStringLiteral("/api/addManagedUser"))->json()["userName"], " not an address ");
     EXPECT_EQ(errors.size(), 1);
