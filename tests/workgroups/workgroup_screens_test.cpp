@@ -6,6 +6,7 @@
 #include "kit/ui_fixture.h"
 
 #include "app/kit/controls/expansion_widget.h"
+#include "app/kit/dialogs/qr_dialog.h"
 #include "app/workgroups/member_row.h"
 #include "app/workgroups/workgroup_card.h"
 #include "app/workgroups/workgroup_dialogs.h"
@@ -129,6 +130,31 @@ TEST_F(WorkgroupScreens, OwnerCardShowsHeaderControlsAndRowsByState)
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/approveManagedUserJoin")), 1);
     EXPECT_EQ(listings(), 1);
     EXPECT_EQ(stateOf("A", QStringLiteral("d@example.com")), QStringLiteral("join-approved"));
+}
+
+TEST_F(WorkgroupScreens, QrCodeOfTheCardIsTheEncodedJoinLinkOfThisServer)
+{
+    const QString odd = QStringLiteral("a+b&c@example.com");
+    ids[odd] = server.addUser(odd, QStringLiteral("pw"));
+    actAs(odd);
+    server.putWorkgroup(group("W&1", odd, Json::array()));
+    openPage(WorkgroupState::owned);
+    rowsBuilt();
+    ASSERT_EQ(page->cards().size(), 1);
+    QTest::mouseClick(page->cards().front()->qrButton(), Qt::LeftButton);
+    QRDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = top<QRDialog>()));
+    const QString link = dialog->content().text;
+    EXPECT_EQ(link, server.baseUrl() + QStringLiteral("/join/workgroup?id=W%261&name=a%2Bb%26c%40example.com"));
+    EXPECT_FALSE(dialog->code().isNull());
+    EXPECT_EQ(dialog->content().title, QStringLiteral("Workgroup QR Code"));
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!top<QRDialog>());
+    // The server reads it back: a join request from another account.
+    actAs(bob);
+    server.putWorkgroup(group("W&1", odd, Json::array(), true));
+    EXPECT_TRUE(runTask(ApiService::_getInstance().joinWorkgroup(link)));
+    EXPECT_EQ(stateOf(QStringLiteral("W&1"), bob), QStringLiteral("joining"));
 }
 
 TEST_F(WorkgroupScreens, NarrowWindowPutsTheButtonsOnASecondLine)

@@ -6,6 +6,7 @@
 #include "workgroups/workgroup_logic.h"
 
 #include "app/kit/controls/expansion_widget.h"
+#include "app/kit/dialogs/qr_dialog.h"
 #include "base/async.h"
 #include "base/loading_manager.h"
 #include "net/records/workgroup_join_link.h"
@@ -41,9 +42,30 @@ QPushButton *cardHeaderButton(const QString &symbol, const QString &label, const
 } // namespace
 
 WorkgroupCardPorts::WorkgroupCardPorts()
-    : showQr([](QString, QString, QString, QString, QString) -> QCoro::Task<> {
-          LoadingManager::notAvailable();
-          co_return;
+    : showQr([](QString data, QString title, QString fileName, QString above, QString below) -> QCoro::Task<> {
+          QrContent content;
+          content.text = data;
+          content.title = title;
+          content.icon = QStringLiteral(":/icons/qr_code.svg");
+          content.fileName = fileName;
+          // The owner's user name above the code, at most two lines.
+          content.front = [above]() -> std::vector<QWidget *> {
+              auto *name = new QLabel(above);
+              name->setAlignment(Qt::AlignCenter);
+              name->setWordWrap(true);
+              name->setFixedHeight(72);
+              name->setStyleSheet(QStringLiteral("color: black; font-size: 24px;"));
+              return {name};
+          };
+          content.back = [below]() -> std::vector<QWidget *> {
+              auto *hint = new QLabel(below);
+              hint->setAlignment(Qt::AlignCenter);
+              hint->setWordWrap(true);
+              hint->setMaximumWidth(375);
+              hint->setStyleSheet(QStringLiteral("color: black; font-size: 15px;"));
+              return {hint};
+          };
+          co_await QRDialog::open(content);
       })
 {
 }

@@ -16,7 +16,8 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-// What a card asks of the program: the QR code dialog of the join link.
+// How a card shows the join link's QR code; by default the kit's QR dialog
+// (tests hand their own).
 struct WorkgroupCardPorts {
     WorkgroupCardPorts();
     // data, title, file name, the text above the code, the hint below it.
