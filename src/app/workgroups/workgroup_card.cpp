@@ -61,7 +61,8 @@ WorkgroupCardPorts::WorkgroupCardPorts()
               auto *hint = new QLabel(below);
               hint->setAlignment(Qt::AlignCenter);
               hint->setWordWrap(true);
-              hint->setMaximumWidth(375);
+              hint->setFixedWidth(375);
+              hint->setMinimumHeight(hint->heightForWidth(375));
               hint->setStyleSheet(QStringLiteral("color: black; font-size: 15px;"));
               return {hint};
           };
