@@ -364,10 +364,13 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
     DemoQuestionBooks::fill(server, ann, {bob, carol});
 
     // ---- workgroups: each gives Ann a tab on the book list ----
-    // Ann's own: Bob is in it, Carol is invited and has not answered.
-    const Json annGroup = workgroup(ann, Json::array({member(bob, "editor"), member(carol, "member", "inviting")}),
-                                    {guideId, trainingId}, false);
-    server.putWorkgroup(annGroup);
+    // Ann's own: Bob is in it, Carol asked to join and waits for Ann, and an
+    // address without an account is invited and has not answered.
+    const QString pendingCode = randomText(6, QStringLiteral("0123456789"));
+    Json invited{{"userName", "dora@example.com"}, {"role", "reader"}, {"state", "inviting"},
+                 {"invitationCode", toStd(pendingCode)}};
+    server.putWorkgroup(workgroup(ann, Json::array({member(bob, "editor"), member(carol, "reader", "joining"), invited}),
+                                  {guideId, trainingId}, false));
     server.repository().share(guideId, bob.userId, SyncRepository::kRead);
     server.repository().share(trainingId, bob.userId, SyncRepository::kRead);
     // The guide is shared with that workgroup as a group, as the share
@@ -393,11 +396,15 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
         server.repository().sharingChanged(recipesId);
     }
     // Bob's, which Ann joined: the two books Bob shares with her; Carol asked
-    // to join and waits for Bob.
-    server.putWorkgroup(workgroup(bob, Json::array({member(ann, "editor"), member(carol, "member", "joining")}),
+    // to join and waits for Bob. Bob takes join requests by link.
+    server.putWorkgroup(workgroup(bob, Json::array({member(ann, "editor"), member(carol, "reader", "joining")}),
                                   {handbookId, sharedId}, true));
-    // Carol's, to which Ann is invited: no tab until she accepts.
-    server.putWorkgroup(workgroup(carol, Json::array({member(ann, "member", "inviting")}), {}, false));
+    // Carol's, to which Ann is invited: no tab until she accepts with the
+    // code printed below.
+    const QString annCode = randomText(6, QStringLiteral("0123456789"));
+    Json annInvited = member(ann, "reader", "inviting");
+    annInvited["invitationCode"] = toStd(annCode);
+    server.putWorkgroup(workgroup(carol, Json::array({annInvited}), {}, false));
 
     QFile file(credentialsFile);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -407,9 +414,10 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
                                  "  verified user:          %1  password %2\n"
                                  "  second user:            %3  password %4  (shares two books with the first in a workgroup)\n"
                                  "  must change password:   %5  password %6\n"
-                                 "  invitation code:        %7\n")
+                                 "  invitation code:        %7\n"
+                                 "  workgroup invitation:   %8  (the first user's, into the third user's workgroup)\n")
                                  .arg(ann.userName, annPassword, bob.userName, bobPassword, carol.userName, carolPassword,
-                                      invitation);
+                                      invitation, annCode);
         file.write(text.toUtf8());
     }
     server.markSeeded();

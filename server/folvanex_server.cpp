@@ -775,18 +775,9 @@ void FolvanexServer::registerBuiltIns()
     // ---- feature endpoints with no server-side state here: an empty success
     // unless a test sets its reply ----
     const QStringList plain = {
-        QStringLiteral("/api/addManagedUser"),          QStringLiteral("/api/modifyManagedUser"),
-        QStringLiteral("/api/deleteManagedUser"),       QStringLiteral("/api/approveManagedUserJoin"),
-        QStringLiteral("/api/rejectManagedUserJoin"),   QStringLiteral("/api/acceptManagedUser"),
-        QStringLiteral("/api/rejectManagedUser"),       QStringLiteral("/api/requestReinvitation"),
-               
-                     
-         
-              
-                QStringLiteral("/api/getReceivedMessage"),
+        QStringLiteral("/api/getReceivedMessage"),
         QStringLiteral("/api/getSentMessage"),          QStringLiteral("/api/sendMessage"),
         QStringLiteral("/api/deleteSentMessage"),
-        QStringLiteral("/api/joinWorkgroup"),
     };
     for (const QString &path : plain)
         _routes.insert(path, authed([](const Request &, const QString &) { return Reply::ok(); }));

@@ -1,11 +1,21 @@
 #include "server/sync_repository.h"
 #include "server/folvanex_server.h"
 #include "server/json_text.h"
+#include "server/server_store.h"
+
+#include "account/account_rules.h"
+
+#include <QRandomGenerator>
+#include <QUrlQuery>
+#include <QUuid>
 
 #include <algorithm>
 
-// The workgroup listing: what "/api/listWorkgroup" answers from the
-// server's workgroups, users and repository.
+// The workgroups: the listing "/api/listWorkgroup" answers from the
+// server's workgroups, users and repository, and the requests that change a
+// workgroup and its members. Every change is checked here against the
+// caller's standing in the workgroup (owner, administrator, the member
+// itself), whatever the program offered: a forged request is refused.
 
 namespace {
 
@@ -29,6 +39,54 @@ const Json *memberEntry(const Json &group, const QString &userName)
             return &member;
     return nullptr;
 }
+
+Json *memberEntry(Json &group, const QString &userName)
+{
+    return const_cast<Json *>(memberEntry(static_cast<const Json &>(group), userName));
+}
+
+// A member entry as the listing shows it: without its invitation code.
+Json publicForm(Json member)
+{
+    if (member.is_object())
+        member.erase("invitationCode");
+    return member;
+}
+
+QString ownerName(const Json &group)
+{
+    return group.contains("owner") && group["owner"].is_object() ? jsonText(group["owner"], "userName") : QString();
+}
+
+bool stateIn(const Json &member, std::initializer_list<const char *> states)
+{
+    const QString state = jsonText(member, "state");
+    return std::any_of(states.begin(), states.end(), [&](const char *s) { return state == QLatin1String(s); });
+}
+
+// The caller's standing: 2 the owner, 1 an accepted administrator, else 0.
+int standing(const Json &group, const QString &userName)
+{
+    if (ownerName(group) == userName)
+        return 2;
+    const Json *member = memberEntry(group, userName);
+    if (member && jsonText(*member, "role") == QLatin1String("admin")
+        && stateIn(*member, {"", "accepted", "join-approved"}))
+        return 1;
+    return 0;
+}
+
+QString drawInvitationCode()
+{
+    return QString::number(QRandomGenerator::system()->bounded(1000000)).rightJustified(6, QLatin1Char('0'));
+}
+
+FolvanexServer::Reply refusedWith(const QString &message)
+{
+    return FolvanexServer::Reply::envelope(500, message, nullptr);
+}
+
+FolvanexServer::Reply forbidden() { return FolvanexServer::Reply::envelope(403, QStringLiteral("Permission denied"), nullptr); }
 
 } // namespace
 
@@ -63,10 +121,20 @@ Json FolvanexServer::workgroupListing(const QString &userId, const Json &body) c
     Json list = Json::array();
     for (auto &[state, group] : chosen) {
         Json entry = group;
-        if (!listUsers)
+        if (!listUsers) {
             entry.erase("members");
-        else if (!entry.contains("members") || !entry["members"].is_array())
-            entry["members"] = Json::array();
+        } else {
+            // The owner is listed as the first member, so that a card can
+            // tell its viewer's standing from the members alone.
+            Json members = Json::array();
+            if (entry.contains("owner") && entry["owner"].is_object()
+                && !memberEntry(entry, jsonText(entry["owner"], "userName")))
+                members.push_back(entry["owner"]);
+            if (entry.contains("members") && entry["members"].is_array())
+                for (const Json &member : entry["members"])
+                    members.push_back(publicForm(member));
+            entry["members"] = std::move(members);
+        }
         if (listBooks) {
             // Only books the repository still holds: a book deleted since it
             // was shared is no longer one of the group's books.
@@ -87,4 +155,241 @@ Json FolvanexServer::workgroupListing(const QString &userId, const Json &body) c
         list.push_back(std::move(entry));
     }
     return list;
+}
+
+void FolvanexServer::registerWorkgroups()
+{
+    auto authed = [this](UserHandler handler) { return signedIn(std::move(handler)); };
+    auto save = [this](const Json &group) {
+        if (_store)
+            _store->putWorkgroup(jsonText(group, "workgroupId"), group);
+    };
+    auto groupOf = [this](const Json &body) -> Json * {
+        auto it = _workgroups.find(jsonText(body, "workgroupId"));
+        return it == _workgroups.end() ? nullptr : &*it;
+    };
+    auto mail = [this](const QString &to, const QString &text) {
+        if (_mailer)
+            _mailer(to, text);
+    };
+    // A new invitation code on the member entry, mailed to the member.
+    auto invite = [mail](Json &member, const Json &group) {
+        const QString code = drawInvitationCode();
+        member["invitationCode"] = toStd(code);
+        member["state"] = "inviting";
+        mail(jsonText(member, "userName"),
+             QStringLiteral("You are invited to the workgroup of %1; your invitation code is %2")
+                 .arg(ownerName(group), code));
+    };
+
+    _routes.insert(QStringLiteral("/api/listWorkgroup"), authed([this](const Request &request, const QString &userId) {
+        return Reply::ok(workgroupListing(userId, request.json()));
+    }));
+    _routes.insert(QStringLiteral("/api/createWorkgroupEx"), authed([this, save](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        const User owner = _users.value(userId);
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const auto flagOf = [&body](const char *key) { return flag(body, key, false); };
+        Json group{{"workgroupId", toStd(id)},
+                   {"name", toStd(jsonText(body, "name"))},
+                   {"owner", Json{{"userName", toStd(owner.userName)}, {"firstName", toStd(owner.firstName)},
+                                  {"lastName", toStd(owner.lastName)}, {"role", "owner"}, {"state", "accepted"}}},
+                   {"isPublic", flagOf("isPublic")},
+                   {"autoApprove", flagOf("autoApprove")},
+                   {"members", Json::array()},
+                   {"sharedBooks", Json::array()}};
+        _workgroups.insert(id, group);
+        save(group);
+        return Reply::ok(Json::array({group}));
+    }));
+    _routes.insert(QStringLiteral("/api/modifyWorkgroup"), authed([this, groupOf, save](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        Json *group = groupOf(body);
+        if (!group || standing(*group, _users.value(userId).userName) < 2)
+            return forbidden();
+        for (const char *key : {"isPublic", "autoApprove"})
+            if (body.contains(key) && body[key].is_boolean())
+                (*group)[key] = body[key];
+        save(*group);
+        return Reply::ok(Json::array({*group}));
+    }));
+    _routes.insert(QStringLiteral("/api/deleteWorkgroup"), authed([this, groupOf](const Request &request, const QString &userId) {
+        Json *group = groupOf(request.json());
+        if (!group || standing(*group, _users.value(userId).userName) < 2)
+            return forbidden();
+        const QString id = jsonText(*group, "workgroupId");
+        _workgroups.remove(id);
+        if (_store)
+            _store->removeWorkgroup(id);
+        return Reply::ok();
+    }));
+
+    // ---- members, by the owner or an administrator ----
+    _routes.insert(QStringLiteral("/api/addManagedUser"), authed([this, groupOf, save, invite](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        Json *group = groupOf(body);
+        if (!group || standing(*group, _users.value(userId).userName) < 1)
+            return forbidden();
+        const QString userName = jsonText(body, "userName");
+        if (!AccountRules::emailFormOk(userName))
+            return refusedWith(QStringLiteral("Invalid e-mail address"));
+        if (userName == ownerName(*group))
+            return refusedWith(QStringLiteral("The user is already a member"));
+        Json *existing = memberEntry(*group, userName);
+        if (existing && stateIn(*existing, {"", "accepted", "join-approved", "inviting", "joining"}))
+            return refusedWith(QStringLiteral("The user is already a member"));
+        Json member{{"userName", toStd(userName)}, {"role", "reader"}, {"state", "inviting"}};
+        if (const User *user = userByName(userName)) {
+            member["firstName"] = toStd(user->firstName);
+            member["lastName"] = toStd(user->lastName);
+        }
+        invite(member, *group);
+        if (existing)
+            *existing = member;
+        else
+            (*group)["members"].push_back(member);
+        save(*group);
+        return Reply::ok(Json::array({publicForm(member)}));
+    }));
+    _routes.insert(QStringLiteral("/api/modifyManagedUser"), authed([this, groupOf, save, invite](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        Json *group = groupOf(body);
+        if (!group)
+            return forbidden();
+        const int level = standing(*group, _users.value(userId).userName);
+        Json *member = memberEntry(*group, jsonText(body, "userName"));
+        if (level < 1 || !member)
+            return forbidden();
+        const QString role = jsonText(body, "role");
+        const QString state = jsonText(body, "state");
+        if (body.contains("role")) {
+            const bool known = role == QLatin1String("admin") || role == QLatin1String("editor")
+                || role == QLatin1String("reader");
+            if (!known)
+                return refusedWith(QStringLiteral("Unknown role"));
+            // An administrator manages the sharing privilege of the others,
+            // never makes or unmakes an administrator.
+            if (level < 2 && (role == QLatin1String("admin") || jsonText(*member, "role") == QLatin1String("admin")))
+                return forbidden();
+            (*member)["role"] = toStd(role);
+        }
+        if (body.contains("state")) {
+            const bool resend = state == QLatin1String("inviting")
+                && (stateIn(*member, {"inviting"}) || (level >= 2 && stateIn(*member, {"expired"})));
+            if (!resend)
+                return forbidden();
+            invite(*member, *group);
+        }
+        save(*group);
+        return Reply::ok(Json::array({publicForm(*member)}));
+    }));
+    _routes.insert(QStringLiteral("/api/deleteManagedUser"), authed([this, groupOf, save](const Request &request, const QString &userId) {
+        const Json body = request.json();
+        Json *group = groupOf(body);
+        if (!group)
+            return forbidden();
+        const QString caller = _users.value(userId).userName;
+        const QString target = jsonText(body, "userName");
+        if (target == ownerName(*group))
+            return refusedWith(QStringLiteral("The owner cannot leave the workgroup"));
+        Json &members = (*group)["members"];
+        const auto it = std::find_if(members.begin(), members.end(),
+                                     [&](const Json &m) { return jsonText(m, "userName") == target; });
+        if (it == members.end())
+            return refusedWith(QStringLiteral("No such member"));
+        const int level = standing(*group, caller);
+        const bool allowed = target == caller || level >= 2
+            || (level == 1 && jsonText(*it, "role") != QLatin1String("admin"));
+        if (!allowed)
+            return forbidden();
+        members.erase(it);
+        save(*group);
+        return Reply::ok();
+    }));
+    const auto decideJoin = [this, groupOf, save](const char *outcome) {
+        return [this, groupOf, save, outcome](const Request &request, const QString &userId) {
+            const Json body = request.json();
+            Json *group = groupOf(body);
+            if (!group || standing(*group, _users.value(userId).userName) < 1)
+                return forbidden();
+            Json *member = memberEntry(*group, jsonText(body, "userName"));
+            if (!member || !stateIn(*member, {"joining"}))
+                return refusedWith(QStringLiteral("No join request of this user"));
+            (*member)["state"] = outcome;
+            save(*group);
+            return Reply::ok(Json::array({publicForm(*member)}));
+        };
+    };
+    _routes.insert(QStringLiteral("/api/approveManagedUserJoin"), authed(decideJoin("join-approved")));
+    _routes.insert(QStringLiteral("/api/rejectManagedUserJoin"), authed(decideJoin("join-rejected")));
+
+    // ---- the invited user's answers ----
+    _routes.insert(QStringLiteral("/api/acceptManagedUser"), authed([this, save](const Request &request, const QString &userId) {
+        const QString key = QStringLiteral("accept:") + userId;
+        if (auto limit = overLimit({{key, _limits.invitationFailuresPerAddress}}))
+            return *limit;
+        const QString caller = _users.value(userId).userName;
+        const QString code = jsonText(request.json(), "invitationCode");
+        for (Json &group : _workgroups) {
+            Json *member = memberEntry(group, caller);
+            if (member && stateIn(*member, {"inviting"}) && !code.isEmpty() && jsonText(*member, "invitationCode") == code) {
+                member->erase("invitationCode");
+                (*member)["state"] = "accepted";
+                save(group);
+                return Reply::ok(Json::array({publicForm(*member)}));
+            }
+        }
+        noteAttempt({key});
+        return refusedWith(QStringLiteral("Invalid invitation code"));
+    }));
+    _routes.insert(QStringLiteral("/api/rejectManagedUser"), authed([this, groupOf, save](const Request &request, const QString &userId) {
+        Json *group = groupOf(request.json());
+        Json *member = group ? memberEntry(*group, _users.value(userId).userName) : nullptr;
+        if (!member || !stateIn(*member, {"inviting"}))
+            return refusedWith(QStringLiteral("No invitation to decline"));
+        member->erase("invitationCode");
+        (*member)["state"] = "rejected";
+        save(*group);
+        return Reply::ok();
+    }));
+    _routes.insert(QStringLiteral("/api/requestReinvitation"), authed([this, groupOf, mail](const Request &request, const QString &userId) {
+        Json *group = groupOf(request.json());
+        const QString caller = _users.value(userId).userName;
+        const Json *member = group ? memberEntry(*group, caller) : nullptr;
+        if (!member || !stateIn(*member, {"expired"}))
+            return refusedWith(QStringLiteral("No expired invitation"));
+        mail(ownerName(*group), QStringLiteral("%1 asks for a new invitation to your workgroup").arg(caller));
+        return Reply::ok();
+    }));
+
+    // ---- the join link: GET /join/workgroup?id=...&name=... (both
+    // percent-encoded) asks to join an open workgroup ----
+    _routes.insert(QStringLiteral("/join/workgroup"), authed([this, save](const Request &request, const QString &userId) {
+        const QUrlQuery query(request.url);
+        const QString id = query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
+        const QString name = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+        auto it = _workgroups.find(id);
+        if (it == _workgroups.end() || ownerName(*it) != name)
+            return refusedWith(QStringLiteral("No such workgroup"));
+        Json &group = *it;
+        if (!flag(group, "isPublic", false))
+            return refusedWith(QStringLiteral("This workgroup does not take join requests"));
+        const User caller = _users.value(userId);
+        if (caller.userName == name)
+            return refusedWith(QStringLiteral("You are already a member of this workgroup"));
+        Json *existing = memberEntry(group, caller.userName);
+        if (existing && stateIn(*existing, {"", "accepted", "join-approved", "joining", "inviting"}))
+            return refusedWith(QStringLiteral("You are already a member of this workgroup"));
+        Json member{{"userName", toStd(caller.userName)},
+                    {"firstName", toStd(caller.firstName)},
+                    {"lastName", toStd(caller.lastName)},
+                    {"role", "reader"},
+                    {"state", flag(group, "autoApprove", false) ? "join-approved" : "joining"}};
+        if (existing)
+            *existing = member;
+        else
+            group["members"].push_back(member);
+        save(group);
+        return Reply::ok(Json::array({member}));
+    }));
 }

@@ -381,6 +381,10 @@
         <source>Workgroups&apos;s disk usage will exceed to the limit.</source>
         <translation>ワークグループのディスク使用量が上限を超えます。</translation>
     </message>
+    <message>
+        <source>This link is not a workgroup link of the current server.</source>
+        <translation>このリンクは現在のサーバーのワークグループのリンクではありません。</translation>
+    </message>
 </context>
 <context>
     <name>AppLocalizations</name>
@@ -1107,6 +1111,33 @@ Then you can add various files you need.</source>
     </message>
 </context>
 <context>
+    <name>DeleteWorkgroupDialog</name>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>If you delete, all of member data will be delete in this workgroup. Do you want to delete this Workgroup ?</source>
+        <translation>削除すると、このワークグループのメンバーデータはすべて削除されます。このワークグループを削除しますか?</translation>
+    </message>
+    <message>
+        <source>Workgroup Name</source>
+        <translation>ワークグループ名</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>エラー</translation>
+    </message>
+</context>
+<context>
     <name>DialogPickers</name>
     <message>
         <source>Files</source>
@@ -1799,6 +1830,36 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>InvitationDialog</name>
+    <message>
+        <source>Invitation Code</source>
+        <translation>招待コードを使う</translation>
+    </message>
+    <message>
+        <source>Enter the Invitation code sent to your email.</source>
+        <translation>メールで送られてきた招待コードを入力してください</translation>
+    </message>
+</context>
+<context>
+    <name>InviteUserDialog</name>
+    <message>
+        <source>Invite User To Join Workgroup</source>
+        <translation>ユーザーをワークグループに招待する</translation>
+    </message>
+    <message>
+        <source>Please enter the email account.</source>
+        <translation>メールアカウントを入力してください</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Invite</source>
+        <translation>招待</translation>
+    </message>
+</context>
+<context>
     <name>ItemPage</name>
     <message>
         <source>Back</source>
@@ -2038,6 +2099,49 @@ Please select the operation for each question.</source>
     <message>
         <source>Dev</source>
         <translation>Dev</translation>
+    </message>
+</context>
+<context>
+    <name>ManagedUserItem</name>
+    <message>
+        <source>Reject</source>
+        <translation>辞退する</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>参加する</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Resend</source>
+        <translation>再送</translation>
+    </message>
+    <message>
+        <source>Request Invite</source>
+        <translation>招待をリクエストする</translation>
+    </message>
+    <message>
+        <source>Leave the workgroup</source>
+        <translation>ワークグループから退出</translation>
+    </message>
+    <message>
+        <source>Remove the member</source>
+        <translation>メンバーを削除</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Sure to reject</source>
+        <translation>辞退しますか : </translation>
+    </message>
+    <message>
+        <source>management</source>
+        <translation>管理</translation>
     </message>
 </context>
 <context>
@@ -3749,6 +3853,200 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>To display that content, Windows requires WebView2, please upgrade to latest Windows 11 version or install WebView2 at </source>
         <translation>コンテンツを表示するには、WindowsにWebView2が必要です。Windows 11の最新バージョンにアップグレードするか、WebView2をインストールしてください。 </translation>
+    </message>
+</context>
+<context>
+    <name>WorkgroupDialogs</name>
+    <message>
+        <source>Clear</source>
+        <translation>クリア</translation>
+    </message>
+    <message>
+        <source>Add Workgroup</source>
+        <translation>追加 ワークグループ</translation>
+    </message>
+    <message>
+        <source>Join Workgroup</source>
+        <translation>参加 ワークグループ</translation>
+    </message>
+</context>
+<context>
+    <name>WorkgroupItem</name>
+    <message>
+        <source>Use Participation</source>
+        <translation>参加申請</translation>
+    </message>
+    <message>
+        <source>Workgroup</source>
+        <translation>ワークグループ</translation>
+    </message>
+    <message>
+        <source> QR Code</source>
+        <translation> のQRコード</translation>
+    </message>
+    <message>
+        <source>Invite User To Join Workgroup</source>
+        <translation>ユーザーをワークグループに招待する</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Using this QR code, participants can easily apply to join the Workgroup</source>
+        <translation>このQRコードを使って、ワークグループへの参加を簡単に申し込むことができます</translation>
+    </message>
+</context>
+<context>
+    <name>WorkgroupLogic</name>
+    <message>
+        <source>The workgroups could not be loaded.</source>
+        <translation>ワークグループを読み込めませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>WorkgroupPage</name>
+    <message>
+        <source>Menu</source>
+        <translation>メニュー</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Workgroup</source>
+        <translation>ワークグループ</translation>
+    </message>
+    <message>
+        <source>Owned</source>
+        <translation>所有している</translation>
+    </message>
+    <message>
+        <source>Joined</source>
+        <translation>参加している</translation>
+    </message>
+    <message>
+        <source>Add Workgroup</source>
+        <translation>ワークグループの追加</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>追加</translation>
+    </message>
+    <message>
+        <source>Join Workgroup</source>
+        <translation>ワークグループに参加</translation>
+    </message>
+    <message>
+        <source>Join</source>
+        <translation>参加</translation>
+    </message>
+    <message>
+        <source>This feature is not available for the current login account.</source>
+        <translation>現在のログインアカウントでは、この機能はご利用いただけません。</translation>
+    </message>
+    <message>
+        <source>Participate Workgroups</source>
+        <translation>参加しているワークグループ</translation>
+    </message>
+</context>
+<context>
+    <name>WorkgroupPopupMenu</name>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>追加</translation>
+    </message>
+    <message>
+        <source>Join</source>
+        <translation>参加</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Workgroup Name</source>
+        <translation>ワークグループ名</translation>
+    </message>
+    <message>
+        <source>Workgroup</source>
+        <translation>ワークグループ</translation>
+    </message>
+    <message>
+        <source>You’re about to Join: </source>
+        <translation>参加申請します: </translation>
+    </message>
+    <message>
+        <source> can not be empty!</source>
+        <translation>を入力してください</translation>
+    </message>
+    <message>
+        <source>URL can not be empty!</source>
+        <translation>URLを入力してください</translation>
+    </message>
+    <message>
+        <source>This is not a workgroup link.</source>
+        <translation>ワークグループのリンクではありません。</translation>
+    </message>
+</context>
+<context>
+    <name>WorkgroupTexts</name>
+    <message>
+        <source>owner</source>
+        <translation>オーナー</translation>
+    </message>
+    <message>
+        <source>Manage sharing privilege</source>
+        <translation>共有権限管理者</translation>
+    </message>
+    <message>
+        <source>No sharing privilege</source>
+        <translation>共有権限なし</translation>
+    </message>
+    <message>
+        <source>With sharing privilege</source>
+        <translation>共有権限あり</translation>
+    </message>
+    <message>
+        <source>invites you to join.</source>
+        <translation>ワークグループへの参加を招待します</translation>
+    </message>
+    <message>
+        <source>waiting for confirmation.</source>
+        <translation>承認待ち</translation>
+    </message>
+    <message>
+        <source>joining workgroup.</source>
+        <translation>ワークグループへの参加</translation>
+    </message>
+    <message>
+        <source>Invitation code has expired.</source>
+        <translation>招待コードの有効期限が切れました</translation>
+    </message>
+    <message>
+        <source>Joining has been expired.</source>
+        <translation>参加期限が切れました</translation>
+    </message>
+    <message>
+        <source>Invitation has been rejected.</source>
+        <translation>招待が受け入れられませんでした</translation>
+    </message>
+    <message>
+        <source>Joining has been rejected.</source>
+        <translation>参加が受け入れられませんでした</translation>
+    </message>
+    <message>
+        <source>My Workgroup</source>
+        <translation>マイワークグループ</translation>
+    </message>
+    <message>
+        <source>&apos;s Workgroup</source>
+        <translation>のワークグループ</translation>
     </message>
 </context>
 </TS>

@@ -71,10 +71,12 @@ TEST(WorkgroupListing, OwnOrJoinedGroupsWithMembersAndLiveSharedBooksOnRequest)
     std::vector<ManagedUserGroup> joined = list(true, true, true);
     ASSERT_EQ(ids(joined), QStringList{"BOB-GROUP"});
     EXPECT_EQ(joined[0].sharedBooks, QStringList{*live->id});
-    ASSERT_EQ(joined[0].members.size(), 2u);
-    EXPECT_EQ(joined[0].members[0].userName, ann);
-    EXPECT_EQ(joined[0].members[0].state, QStringLiteral("accepted"));
-    EXPECT_EQ(joined[0].members[1].state, QStringLiteral("inviting"));
+    // The owner is listed first among the members.
+    ASSERT_EQ(joined[0].members.size(), 3u);
+    EXPECT_EQ(joined[0].members[0].userName, bob);
+    EXPECT_EQ(joined[0].members[1].userName, ann);
+    EXPECT_EQ(joined[0].members[1].state, QStringLiteral("accepted"));
+    EXPECT_EQ(joined[0].members[2].state, QStringLiteral("inviting"));
 
     // Nothing asked beyond the groups: neither books nor members.
     joined = list(false, true, false);

@@ -194,7 +194,7 @@ TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
     Navigator *nav = window->navigator();
     ASSERT_TRUE(waitUntil([&] { return nav->topRoute().name == Navigator::loginRoute(); }));
     nav->popUntil(Navigator::withName(Navigator::homeRoute()));
-    for (const QString selection : {"Workgroup", "Sharing", "Messages"}) {
+    for (const QString selection : {"Sharing", "Messages"}) {
         logic().setSelection(selection);
         ASSERT_TRUE(waitUntil([&] { return page.shownPage() == selection; }));
         QStringList texts;
@@ -203,6 +203,10 @@ TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
                 texts << label->text();
         EXPECT_EQ(texts, QStringList{notAvailable}) << selection.toStdString();
     }
+    // The workgroup page is built, with a model of its own.
+    logic().setSelection(QStringLiteral("Workgroup"));
+    ASSERT_TRUE(waitUntil([&] { return page.shownPage() == QStringLiteral("Workgroup"); }));
+    EXPECT_TRUE(page.currentPageWidget()->inherits("WorkgroupPage"));
     logic().setSelection(QStringLiteral("Folvane"));
 
     QStringList toasts;

@@ -1,5 +1,7 @@
 #include "app/account/sign_in_flow.h"
 
+#include "net/records/invite_user.h"
+
 #include "app/session/global_config.h"
 #include "app/session/server_addresses.h"
 #include "books/store/sqlite_service.h"
@@ -221,12 +223,13 @@ QCoro::Task<> SignInFlow::invitationLogin()
     const bool refused = co_await refuseFields(&model->password);
     if (refused)
         co_return;
-    Json invite = Json::object();
-    invite["userName"] = toStd(model->email);
-    invite["invitationCode"] = toStd(model->invitationCode);
-    invite["newPassword"] = toStd(model->password);
-    invite["firstName"] = toStd(model->firstName);
-    invite["lastName"] = toStd(model->lastName);
+    InviteUser request;
+    request.userName = model->email;
+    request.invitationCode = model->invitationCode;
+    request.newPassword = model->password;
+    request.firstName = model->firstName;
+    request.lastName = model->lastName;
+    const Json invite = request.toJson();
     const QString server = ServerAddresses::current().defaultUrl(model->development);
     const bool ok = co_await _logic->invitationLogin(server, invite);
     if (!ok || !model)

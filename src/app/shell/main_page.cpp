@@ -15,6 +15,8 @@
 #include "app/shell/search_wiring.h"
 #include "app/shell/section_wiring.h"
 #include "app/shell/transfer_wiring.h"
+#include "app/shell/workgroup_wiring.h"
+#include "app/workgroups/workgroup_page.h"
 #include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
@@ -181,6 +183,11 @@ QWidget *MainPage::buildPage(const QString &page)
                                              StudioWiring::ports(*_scope), this);
         connect(studio, &QuestionsHomePage::menuRequested, this, &MainPage::openDrawer);
         widget = studio;
+    } else if (page == QLatin1String("Workgroup")) {
+        // A new model each time the page opens.
+        WorkgroupPage *workgroups = WorkgroupWiring::makePage(this);
+        connect(workgroups, &WorkgroupPage::menuRequested, this, &MainPage::openDrawer);
+        widget = workgroups;
     } else {
         auto *placeholder = new PlaceholderPage(this);
         connect(placeholder, &PlaceholderPage::menuRequested, this, &MainPage::openDrawer);

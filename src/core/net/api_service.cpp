@@ -2,6 +2,7 @@
 
 #include "net/records/background_file.h"
 #include "net/records/message_response_bean.h"
+#include "net/records/workgroup_join_link.h"
 #include "net/server_address.h"
 #include "base/log_masking.h"
 #include "net/transfer_support.h"
@@ -530,9 +531,11 @@ QCoro::Task<bool> ApiService::acceptInvitation(QString invitationCode)
     co_return reply.ok();
 }
 
-QCoro::Task<bool> ApiService::rejectInvitation()
+QCoro::Task<bool> ApiService::rejectInvitation(QString workgroupId)
 {
-    const QString body;
+    // The workgroup is named: with several invitations pending, declining
+    // one must leave the others.
+    const QString body = dump(Json{{"workgroupId", toStd(workgroupId)}});
     const ResponseBean reply = co_await post("/api/rejectManagedUser", body);
     co_return reply.ok();
 }
@@ -545,7 +548,15 @@ QCoro::Task<ResponseBean> ApiService::requestWorkgroupInvite(QString workgroupId
 
 QCoro::Task<bool> ApiService::joinWorkgroup(QString joinUrl)
 {
-    // The login cookie goes along only when the link points to the server.
+    // A link to another host is never requested: it would learn that this
+    // user follows it, and the request must not depend on the HTTP layer
+    // holding the cookie back.
+    const QString base = co_await getServerUrl();
+    if (!WorkgroupJoinLink::sameServer(joinUrl, base)) {
+        LoadingManager::showErrorSync(
+            QCoreApplication::translate("ApiService", "This link is not a workgroup link of the current server."));
+        co_return false;
+    }
     const HttpGetOptions options;
     const std::optional<Json> reply = co_await HttpService::httpGet(joinUrl, options);
     const ResponseBean bean = reply ? envelopeOf(*reply) : ResponseBean();

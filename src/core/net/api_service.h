@@ -98,8 +98,12 @@ public:
     QCoro::Task<std::optional<ManagedUser>> approveManagedUserJoin(ManagedUser member);
     QCoro::Task<std::optional<ManagedUser>> rejectManagedUserJoin(ManagedUser member);
     QCoro::Task<bool> acceptInvitation(QString invitationCode);
-    QCoro::Task<bool> rejectInvitation();
+    // Declines the signed-in user's invitation into the workgroup.
+    QCoro::Task<bool> rejectInvitation(QString workgroupId);
     QCoro::Task<ResponseBean> requestWorkgroupInvite(QString workgroupId);
+    // GETs a join link (WorkgroupJoinLink) with the login cookie; a link to
+    // another server than the current one is refused before any request,
+    // with the error toast, as false.
     QCoro::Task<bool> joinWorkgroup(QString joinUrl);
 
     // ---- sharing and access codes (the records of the sharing screens come

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/workgroups/workgroup_card.h"
+#include "workgroups/workgroup_logic.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// What the workgroup page asks of the program besides the model's ports.
+struct WorkgroupPagePorts {
+    WorkgroupPagePorts();
+    // Whether the signed-in user's server is a dedicated one (neither the
+    // public nor the development server): no add or join, no Owned list.
+    std::function<bool()> dedicatedServer;
+    WorkgroupCardPorts card;
+};
+
+// The workgroup page: the Owned tab's cards or the Joined tab's rows under
+// a title bar with the menu, the tab switch, refresh and add or join. Every
+// notification of its model rebuilds it and fetches the current tab again
+// (WorkgroupLogic::fetch keeps one fetch in flight).
+class WorkgroupPage : public QWidget {
+    Q_OBJECT
+public:
+    WorkgroupPage(std::unique_ptr<WorkgroupModel> model, WorkgroupPagePorts ports = {}, QWidget *parent = nullptr);
+
+    WorkgroupModel &model() { return *_model; }
+    QPushButton *ownedTab() const { return _ownedTab; }
+    QPushButton *joinedTab() const { return _joinedTab; }
+    QPushButton *refreshButton() const { return _refresh; }
+    // Hidden on a dedicated server.
+    QPushButton *addButton() const { return _add; }
+    QScrollArea *scrollArea() const { return _scroll; }
+    QList<WorkgroupItem *> cards() const;
+    // The unavailability text of the Owned tab on a dedicated server, or
+    // null.
+    QLabel *unavailable() const { return _unavailable; }
+    // How many times the body was rebuilt (tests, benchmarks).
+    int builds() const { return _builds; }
+
+    QCoro::Task<> addOrJoin();
+
+signals:
+    void menuRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void rebuild();
+    void buildBar();
+    void buildBody();
+    bool wide() const { return width() > 600; }
+
+    WorkgroupModel *_model;
+    WorkgroupPagePorts _ports;
+    QPushButton *_menu = nullptr;
+    QPushButton *_ownedTab = nullptr;
+    QPushButton *_joinedTab = nullptr;
+    QPushButton *_refresh = nullptr;
+    QPushButton *_add = nullptr;
+    QWidget *_endGap = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QPointer<QLabel> _unavailable;
+    bool _builtWide = false;
+    bool _builtNarrow = false;
+    int _builds = 0;
+};

@@ -1,0 +1,94 @@
+#include "app/workgroups/workgroup_texts.h"
+
+#include "workgroups/workgroup_rules.h"
+
+#include "account/record_context.h"
+#include "l10n/app_localizations.h"
+#include "media/common_util.h"
+
+#include <QCoreApplication>
+
+namespace WorkgroupTexts {
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("WorkgroupTexts", text); }
+
+QString firstOf(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty() ? text->left(1).toUpper() : QString();
+}
+
+} // namespace
+
+QString roleLabel(const std::optional<QString> &role)
+{
+    if (role == QStringLiteral("owner"))
+        return tr("owner");
+    if (role == QStringLiteral("admin"))
+        return tr("Manage sharing privilege");
+    if (role == QStringLiteral("reader"))
+        return tr("No sharing privilege");
+    if (role == QStringLiteral("editor"))
+        return tr("With sharing privilege");
+    return {};
+}
+
+QString stateText(const std::optional<QString> &state, int level)
+{
+    const QString s = state.value_or(QString());
+    if (s == QLatin1String("inviting"))
+        return level == 0 ? tr("invites you to join.") : tr("waiting for confirmation.");
+    if (s == QLatin1String("joining"))
+        return level == 0 ? tr("waiting for confirmation.") : tr("joining workgroup.");
+    if (s == QLatin1String("expired"))
+        return tr("Invitation code has expired.");
+    if (s == QLatin1String("join-expired"))
+        return tr("Joining has been expired.");
+    if (s == QLatin1String("rejected"))
+        return tr("Invitation has been rejected.");
+    if (s == QLatin1String("join-rejected"))
+        return tr("Joining has been rejected.");
+    return {};
+}
+
+QString cardTitle(const ManagedUserGroup &group, const QString &viewer)
+{
+    if (WorkgroupRules::isPersonal(group, viewer))
+        return tr("My Workgroup");
+    const QString owner = group.owner ? group.owner->userName.value_or(QString()) : QString();
+    if (CommonUtil::checkMailAddress(owner))
+        return owner + tr("'s Workgroup");
+    return owner;
+}
+
+QString fullName(const ManagedUser &member)
+{
+    const QString first = member.firstName.value_or(QString());
+    const QString last = member.lastName.value_or(QString());
+    const std::optional<QString> language = RecordContext::languageCode();
+    const bool english = !language || *language == QLatin1String("en");
+    return english ? first + QLatin1Char(' ') + last : last + QLatin1Char(' ') + first;
+}
+
+QString pendingName(const ManagedUser &member)
+{
+    const QString inviter = member.ownerName.value_or(QString());
+    if (member.state != QStringLiteral("expired"))
+        return inviter;
+    const QString first = member.firstName.value_or(QString());
+    const QString last = member.lastName.value_or(QString());
+    const QString names = L10n::isJapanese() ? last + QLatin1Char(' ') + first : first + QLatin1Char(' ') + last;
+    return names + QStringLiteral(" from \"") + inviter + QLatin1Char('"');
+}
+
+QString pendingLead(const ManagedUser &member, int level)
+{
+    if (level >= WorkgroupRules::ownerLevel)
+        return QStringLiteral("\" ") + member.userName.value_or(QString()) + QStringLiteral("\" ");
+    return QLatin1Char(' ') + pendingName(member) + QLatin1Char(' ');
+}
+
+QString initials(const ManagedUser &member) { return firstOf(member.firstName) + firstOf(member.lastName); }
+
+} // namespace WorkgroupTexts

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "account/managed_user.h"
+#include "account/managed_user_group.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class WorkgroupLogic;
+
+// The workgroup page's tab.
+enum class WorkgroupState { owned, joined };
+
+// What the workgroup page asks of the program: who is signed in and what
+// follows a change of the user's workgroups. Every member has a default
+// that works alone: the core's signed-in user, and no tab refresh.
+struct WorkgroupPorts {
+    WorkgroupPorts();
+    // The signed-in user's name; none while nobody is signed in.
+    std::function<std::optional<QString>()> userName;
+    // Who a fetch is made for: a reply that comes back after this changed
+    // belongs to somebody else and is dropped.
+    std::function<QString()> userKey;
+    // The user's workgroups changed (created, deleted, joined, left): the
+    // book list's workgroup tabs are fetched again.
+    std::function<QCoro::Task<>()> refreshTabs;
+};
+
+// The workgroup page's model, made anew each time the page opens. `changed`
+// is the notification: the page rebuilds and fetches the current tab's list
+// again. `listsApplied` tells that a fetch filled the lists (the page
+// rebuilds without fetching).
+class WorkgroupModel : public QObject {
+    Q_OBJECT
+public:
+    explicit WorkgroupModel(WorkgroupPorts ports = {}, QObject *parent = nullptr);
+    ~WorkgroupModel() override;
+
+    WorkgroupLogic &logic() { return *_logic; }
+
+    QSize size;
+    std::vector<ManagedUser> joinedUsers;
+    std::vector<ManagedUserGroup> ownedGroups;
+    QStringList collapsedIds;
+    WorkgroupState tab = WorkgroupState::joined;
+    // userName -> base64 picture; emptied at each build, the first picture
+    // met during a build wins.
+    QHash<QString, QString> avatarCache;
+    bool isDedicatedServer = false;
+
+    void notify() { emit changed(); }
+
+signals:
+    void changed();
+    void listsApplied();
+    // A member record changed in place (a resend or a role change): only its
+    // row is redrawn.
+    void memberChanged(const QString &workgroupId, const QString &userName);
+
+private:
+    std::unique_ptr<WorkgroupLogic> _logic;
+};
+
+// The workgroup page's operations. Each ends, where it says so, by
+// notifying the model (the page then fetches its list again).
+class WorkgroupLogic {
+public:
+    WorkgroupLogic(WorkgroupModel &model, WorkgroupPorts ports);
+
+    const WorkgroupPorts &ports() const { return _ports; }
+    QString userName() const;
+
+    // ---- the lists ----
+    // Fetches the current tab's list. One fetch runs at a time: asked while
+    // one runs, one more follows it with what is current then. A reply made
+    // for another signed-in user is dropped. Owned: a failure empties the
+    // list; Joined: a failure keeps the rows. Either failure is shown in the
+    // error toast. On a dedicated server the Owned tab fetches nothing.
+    void fetch();
+    bool fetching() const { return _running; }
+    // Completes when no fetch runs (tests, benchmarks).
+    QCoro::Task<> settled();
+
+    // Selects a tab; notifies only when it changes.
+    void setWorkgroupState(WorkgroupState tab);
+
+    // ---- cards ----
+    // Creates the workgroup; notifies on success, else shows the server's
+    // message. True when created.
+    QCoro::Task<bool> addWorkgroup(ManagedUserGroup group);
+    // Sends the group (the participation switch) and notifies, whatever
+    // the reply.
+    QCoro::Task<> modifyGroup(ManagedUserGroup group);
+    // Deletes the workgroup and notifies, whatever the reply.
+    QCoro::Task<> deleteGroup(QString workgroupId);
+    void itemOpen(const QString &workgroupId);
+    // Collapses the card; notifies when it was open.
+    void itemClose(const QString &workgroupId);
+    void saveAvatar(const ManagedUser &member);
+
+    // ---- members ----
+    // The invitation: the new member on success (the model notified), else
+    // none with the server's message shown.
+    QCoro::Task<std::optional<ManagedUser>> addManagedUser(ManagedUser member);
+    // Removes a member, cancels an invitation or leaves a workgroup;
+    // notifies on success.
+    QCoro::Task<bool> deleteManagedUser(ManagedUser member);
+    // Approve or refuse a join request; notifies whatever the reply.
+    QCoro::Task<> approveJoin(ManagedUser member);
+    QCoro::Task<> rejectJoin(ManagedUser member);
+    // Accept or decline the signed-in user's invitation; notifies on
+    // success.
+    QCoro::Task<bool> acceptInvitation(QString code);
+    QCoro::Task<bool> rejectInvitation(QString workgroupId);
+    // Asks the owner for a new invitation; nothing follows.
+    QCoro::Task<> requestInvitation(QString workgroupId);
+    // Sends the invitation again (state "inviting") or changes the role;
+    // on success the model's record changes in place and memberChanged is
+    // emitted, without a fetch. The changed record, or none.
+    QCoro::Task<std::optional<ManagedUser>> resend(ManagedUser member);
+    QCoro::Task<std::optional<ManagedUser>> setRole(ManagedUser member, QString role);
+    // Requests a join link; notifies on success.
+    QCoro::Task<bool> joinWorkgroup(QString link);
+
+private:
+    QCoro::Task<> runFetches();
+    void changeInPlace(const ManagedUser &changed);
+    void tabsChanged();
+
+    WorkgroupModel &_model;
+    WorkgroupPorts _ports;
+    bool _running = false;
+    bool _again = false;
+};

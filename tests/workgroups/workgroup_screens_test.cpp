@@ -1,0 +1,329 @@
+// The workgroup page, its cards, rows and dialogs on screen, against the
+// local server.
+
+#include "workgroup_fixture.h"
+
+#include "kit/ui_fixture.h"
+
+#include "app/kit/controls/expansion_widget.h"
+#include "app/kit/dialogs/qr_dialog.h"
+#include "app/workgroups/member_row.h"
+#include "app/workgroups/workgroup_card.h"
+#include "app/workgroups/workgroup_dialogs.h"
+#include "app/workgroups/workgroup_page.h"
+#include "net/records/workgroup_join_link.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace {
+
+using namespace WorkgroupFixture;
+
+class WorkgroupScreens : public UiTest, public WorkgroupEnv {
+protected:
+    WorkgroupPage *page = nullptr;
+    int tabRefreshes = 0;
+    bool dedicated = false;
+
+    void TearDown() override
+    {
+        if (page)
+            runTask(page->model().logic().settled());
+        delete page;
+        UiTest::TearDown();
+    }
+
+    void openPage(WorkgroupState tab, int width = 900)
+    {
+        WorkgroupPorts ports;
+        ports.refreshTabs = [this]() -> QCoro::Task<> {
+            ++tabRefreshes;
+            co_return;
+        };
+        WorkgroupPagePorts pagePorts;
+        pagePorts.dedicatedServer = [this] { return dedicated; };
+        auto model = std::make_unique<WorkgroupModel>(ports);
+        model->tab = tab;
+        page = new WorkgroupPage(std::move(model), pagePorts);
+        page->resize(width, 700);
+        page->show();
+        settle();
+    }
+    void settle()
+    {
+        runTask(page->model().logic().settled());
+        QCoreApplication::processEvents();
+    }
+    // Waits until the cards' rows are all made.
+    void rowsBuilt()
+    {
+        for (WorkgroupItem *card : page->cards())
+            QTRY_VERIFY(card->memberList()->complete() || !card->expansion()->isExpanded());
+    }
+    ManagedUserItem *row(const QString &userName) const
+    {
+        for (ManagedUserItem *r : page->findChildren<ManagedUserItem *>())
+            if (r->member().userName == userName)
+                return r;
+        return nullptr;
+    }
+    int listings() const { return server.requestCount(QStringLiteral("/api/listWorkgroup")); }
+};
+
+TEST_F(WorkgroupScreens, DedicatedServerHidesAddAndJoinAndSkipsOwned)
+{
+    dedicated = true;
+    openPage(WorkgroupState::owned);
+    EXPECT_TRUE(page->addButton()->isHidden());
+    ASSERT_TRUE(page->unavailable());
+    EXPECT_EQ(page->unavailable()->text(), QStringLiteral("This feature is not available for the current login account."));
+    EXPECT_EQ(listings(), 0);
+    // The Joined tab works as usual, still without the join button.
+    QTest::mouseClick(page->joinedTab(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(listings(), 1);
+    EXPECT_TRUE(page->addButton()->isHidden());
+
+    delete page;
+    page = nullptr;
+    dedicated = false;
+    openPage(WorkgroupState::owned);
+    EXPECT_FALSE(page->addButton()->isHidden());
+    EXPECT_EQ(page->addButton()->text(), QStringLiteral("Add Workgroup"));
+}
+
+TEST_F(WorkgroupScreens, OwnerCardShowsHeaderControlsAndRowsByState)
+{
+    server.putWorkgroup(group("A", ann,
+                              Json::array({person(bob, "admin"), person(carl, "reader", "inviting"),
+                                           person(QStringLiteral("d@example.com"), "reader", "joining"),
+                                           person(QStringLiteral("x@example.com"), "reader", "disabled")})));
+    openPage(WorkgroupState::owned);
+    rowsBuilt();
+    const QList<WorkgroupItem *> cards = page->cards();
+    ASSERT_EQ(cards.size(), 1);
+    WorkgroupItem *card = cards.front();
+    EXPECT_EQ(card->level(), 2);
+    EXPECT_EQ(card->title(), ann + QStringLiteral("'s Workgroup"));
+    EXPECT_TRUE(card->participation() && card->qrButton() && card->inviteButton() && card->deleteButton());
+    EXPECT_FALSE(row(QStringLiteral("x@example.com")));
+    // The owner's own row: no trailing button, a plain label.
+    ManagedUserItem *own = row(ann);
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->button(QStringLiteral("deleteUser")) || own->button(QStringLiteral("exitGroup")));
+    EXPECT_FALSE(own->button(QStringLiteral("rolePicker")));
+    EXPECT_TRUE(row(bob)->button(QStringLiteral("rolePicker")));
+    EXPECT_TRUE(row(bob)->button(QStringLiteral("deleteUser")));
+    EXPECT_TRUE(row(carl)->button(QStringLiteral("inviteCancel")) && row(carl)->button(QStringLiteral("inviteResend")));
+    EXPECT_TRUE(row(carl)->shownText().contains(QStringLiteral("waiting for confirmation.")));
+    ManagedUserItem *joining = row(QStringLiteral("d@example.com"));
+    EXPECT_TRUE(joining->button(QStringLiteral("joinAccept")) && joining->button(QStringLiteral("joinReject")));
+    EXPECT_FALSE(joining->hasActionLine());
+
+    // Approving the join request: its request and one fetch of the list.
+    server.clearRequests();
+    QTest::mouseClick(joining->button(QStringLiteral("joinAccept")), Qt::LeftButton);
+    QTRY_COMPARE(listings(), 1);
+    settle();
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/approveManagedUserJoin")), 1);
+    EXPECT_EQ(listings(), 1);
+    EXPECT_EQ(stateOf("A", QStringLiteral("d@example.com")), QStringLiteral("join-approved"));
+}
+
+TEST_F(WorkgroupScreens, QrCodeOfTheCardIsTheEncodedJoinLinkOfThisServer)
+{
+    const QString odd = QStringLiteral("a+b&c@example.com");
+    ids[odd] = server.addUser(odd, QStringLiteral("pw"));
+    actAs(odd);
+    server.putWorkgroup(group("W&1", odd, Json::array()));
+    openPage(WorkgroupState::owned);
+    rowsBuilt();
+    ASSERT_EQ(page->cards().size(), 1);
+    QTest::mouseClick(page->cards().front()->qrButton(), Qt::LeftButton);
+    QRDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = top<QRDialog>()));
+    const QString link = dialog->content().text;
+    EXPECT_EQ(link, server.baseUrl() + QStringLiteral("/join/workgroup?id=W%261&name=a%2Bb%26c%40example.com"));
+    EXPECT_FALSE(dialog->code().isNull());
+    EXPECT_EQ(dialog->content().title, QStringLiteral("Workgroup QR Code"));
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!top<QRDialog>());
+    // The server reads it back: a join request from another account.
+    actAs(bob);
+    server.putWorkgroup(group("W&1", odd, Json::array(), true));
+    EXPECT_TRUE(runTask(ApiService::_getInstance().joinWorkgroup(link)));
+    EXPECT_EQ(stateOf(QStringLiteral("W&1"), bob), QStringLiteral("joining"));
+}
+
+TEST_F(WorkgroupScreens, NarrowWindowPutsTheButtonsOnASecondLine)
+{
+    server.putWorkgroup(group("A", ann, Json::array({person(carl, "reader", "inviting")})));
+    openPage(WorkgroupState::owned, 500);
+    rowsBuilt();
+    ASSERT_TRUE(row(carl));
+    EXPECT_TRUE(row(carl)->hasActionLine());
+    EXPECT_TRUE(row(carl)->button(QStringLiteral("inviteResend")));
+}
+
+TEST_F(WorkgroupScreens, JoinedTabRowsOfferTheInvitedUsersAnswers)
+{
+    server.putWorkgroup(group("B", bob, Json::array({person(ann, "reader", "inviting")})));
+    server.putWorkgroup(group("C", carl, Json::array({person(ann, "reader", "joining")})));
+    openPage(WorkgroupState::joined);
+    const QList<ManagedUserItem *> rows = page->findChildren<ManagedUserItem *>();
+    ASSERT_EQ(rows.size(), 2);
+    ManagedUserItem *invited = rows[0]->member().workgroupId == QStringLiteral("B") ? rows[0] : rows[1];
+    ManagedUserItem *asking = invited == rows[0] ? rows[1] : rows[0];
+    EXPECT_TRUE(invited->button(QStringLiteral("inviteAccept")) && invited->button(QStringLiteral("inviteReject")));
+    EXPECT_TRUE(invited->shownText().contains(bob));
+    EXPECT_TRUE(asking->pieces() == std::vector<WorkgroupRules::Piece>{WorkgroupRules::Piece::text});
+
+    // Accept: the code dialog closes on its sixth character; a wrong code
+    // keeps the invitation.
+    QTest::mouseClick(invited->button(QStringLiteral("inviteAccept")), Qt::LeftButton);
+    InvitationDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = top<InvitationDialog>()));
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClicks(dialog->box(i), QStringLiteral("1"));
+    EXPECT_EQ(top<InvitationDialog>(), dialog);
+    QTest::keyClicks(dialog->box(5), QStringLiteral("9"));
+    QTRY_VERIFY(!top<InvitationDialog>());
+    QTRY_COMPARE(server.requestCount(QStringLiteral("/api/acceptManagedUser")), 1);
+    EXPECT_EQ(server.lastRequest(QStringLiteral("/api/acceptManagedUser"))->json()["invitationCode"], "111119");
+    settle();
+    EXPECT_EQ(stateOf("B", ann), QStringLiteral("inviting"));
+    EXPECT_EQ(tabRefreshes, 0);
+}
+
+TEST_F(WorkgroupScreens, RefusedInvitationKeepsTheDialogOpenWithItsText)
+{
+    server.putWorkgroup(group("A", ann, Json::array()));
+    openPage(WorkgroupState::owned);
+    rowsBuilt();
+    WorkgroupItem *card = page->cards().front();
+    QTest::mouseClick(card->inviteButton(), Qt::LeftButton);
+    QPointer<InviteUserDialog> dialog;
+    QTRY_VERIFY((dialog = top<InviteUserDialog>()));
+    QTest::keyClicks(dialog->field(), QStringLiteral(" not an address "));
+    QTest::mouseClick(dialog->inviteButton(), Qt::LeftButton);
+    QTRY_COMPARE(server.requestCount(QStringLiteral("/api/addManagedUser")), 1);
+    QTRY_VERIFY(!dialog || !dialog->sending());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog) << "a refused invitation closed the dialog";
+    // Sent as typed, refused, shown; the dialog stays with the text.
+    EXPECT_EQ(server.lastRequest(QStringLiteral("/api/addManagedUser"))->json()["userName"], " not an address ");
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(top<InviteUserDialog>(), dialog);
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral(" not an address "));
+
+    QTest::mouseClick(dialog->clearButton(), Qt::LeftButton);
+    QTest::keyClicks(dialog->field(), carl);
+    const int before = listings();
+    QTest::mouseClick(dialog->inviteButton(), Qt::LeftButton);
+    QTRY_VERIFY(!top<InviteUserDialog>());
+    settle();
+    EXPECT_EQ(stateOf("A", carl), QStringLiteral("inviting"));
+    EXPECT_EQ(listings(), before + 1);
+}
+
+TEST_F(WorkgroupScreens, DeleteAsksForTheOwnersNameExactly)
+{
+    struct Case {
+        QString typed;
+        bool confirms;
+    };
+    const std::vector<Case> cases = {{ann.toUpper(), false},
+                                     {QStringLiteral(" ") + ann, false},
+                                     {ann + QStringLiteral(" "), false},
+                                     {QString(), false},
+                                     {ann, true}};
+    for (const Case &c : cases) {
+        auto done = start(DeleteWorkgroupDialog::ask(ann, nav));
+        DeleteWorkgroupDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = top<DeleteWorkgroupDialog>()));
+        QTest::keyClicks(dialog->field(), c.typed);
+        errors.clear();
+        QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+        if (c.confirms) {
+            QTRY_VERIFY(done->has_value());
+            EXPECT_TRUE(**done);
+        } else {
+            EXPECT_EQ(errors, QStringList{"Workgroup Name Error"}) << c.typed.toStdString();
+            EXPECT_EQ(top<DeleteWorkgroupDialog>(), dialog);
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+            QTRY_VERIFY(done->has_value());
+            EXPECT_FALSE(**done);
+        }
+    }
+}
+
+TEST_F(WorkgroupScreens, DeletingFromTheCardRemovesTheWorkgroupAndRefreshesTheTabs)
+{
+    server.putWorkgroup(group("A", ann, Json::array({person(bob, "reader")})));
+    openPage(WorkgroupState::owned);
+    rowsBuilt();
+    QTest::mouseClick(page->cards().front()->deleteButton(), Qt::LeftButton);
+    DeleteWorkgroupDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = top<DeleteWorkgroupDialog>()));
+    QTest::keyClicks(dialog->field(), ann);
+    QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+    QTRY_COMPARE(server.requestCount(QStringLiteral("/api/deleteWorkgroup")), 1);
+    QTRY_VERIFY(storedGroup(QStringLiteral("A")).is_null());
+    settle();
+    QTRY_VERIFY(page->cards().isEmpty());
+    EXPECT_EQ(tabRefreshes, 1);
+}
+
+TEST_F(WorkgroupScreens, AddPopupSendsTheNameAsTypedAndRefusesAnEmptyOne)
+{
+    openPage(WorkgroupState::owned);
+    auto done = start(WorkgroupPopupMenu::open(WorkgroupState::owned, &page->model(), nav));
+    WorkgroupPopupMenu *popup = nullptr;
+    QTRY_VERIFY((popup = top<WorkgroupPopupMenu>()));
+    // Wide window: a 375 x 300 panel at the top right.
+    EXPECT_EQ(popup->panel()->size(), QSize(375, 300));
+    QTest::mouseClick(popup->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY(top<CommonAlertDialog>());
+    EXPECT_TRUE(top<CommonAlertDialog>()->contentLabel()->text().contains(QStringLiteral("can not be empty!")));
+    QTest::mouseClick(top<CommonAlertDialog>()->okButton(), Qt::LeftButton);
+    QTRY_COMPARE(top<WorkgroupPopupMenu>(), popup);
+    QTest::keyClicks(popup->nameField(), QStringLiteral("   "));
+    QTest::mouseClick(popup->actionButton(), Qt::LeftButton);
+    QTRY_VERIFY(done->has_value());
+    ASSERT_TRUE((*done)->group);
+    EXPECT_EQ((*done)->group->name, QStringLiteral("   "));
+}
+
+TEST_F(WorkgroupScreens, JoinPopupNamesTheOwnerKeepsTheLinkAndStaysOnARefusal)
+{
+    server.putWorkgroup(group("B", bob, Json::array(), true));
+    openPage(WorkgroupState::joined);
+    auto done = start(WorkgroupPopupMenu::open(WorkgroupState::joined, &page->model(), nav));
+    WorkgroupPopupMenu *popup = nullptr;
+    QTRY_VERIFY((popup = top<WorkgroupPopupMenu>()));
+    const QString wrong = server.baseUrl() + QStringLiteral("/join/workgroup?id=B&name=someone%2Belse");
+    QTest::keyClicks(popup->urlField(), wrong);
+    QTest::mouseClick(popup->actionButton(), Qt::LeftButton);
+    EXPECT_FALSE(popup->isBefore());
+    EXPECT_EQ(popup->joinName()->text(), QStringLiteral("someone+else"));
+    QTest::mouseClick(popup->joinButton(), Qt::LeftButton);
+    QTRY_COMPARE(server.requestCount(QStringLiteral("/join/workgroup")), 1);
+    QTRY_COMPARE(errors.size(), 1);
+    EXPECT_EQ(top<WorkgroupPopupMenu>(), popup);
+    EXPECT_FALSE(popup->isBefore());
+    // Back keeps the link; corrected, it joins.
+    QTest::mouseClick(popup->backButton(), Qt::LeftButton);
+    EXPECT_EQ(popup->urlField()->text(), wrong);
+    popup->urlField()->setText(WorkgroupJoinLink::compose(server.baseUrl(), QStringLiteral("B"), bob));
+    QTest::mouseClick(popup->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(popup->joinName()->text(), bob);
+    QTest::mouseClick(popup->joinButton(), Qt::LeftButton);
+    QTRY_VERIFY(done->has_value());
+    EXPECT_TRUE((*done)->joined);
+    EXPECT_EQ(stateOf("B", ann), QStringLiteral("joining"));
+    EXPECT_EQ(tabRefreshes, 1);
+}
+
+} // namespace
