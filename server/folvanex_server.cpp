@@ -780,9 +780,7 @@ void FolvanexServer::registerBuiltIns()
         QStringLiteral("/api/sortFolvane"),             QStringLiteral("/api/getSharingCandidates"),
         QStringLiteral("/api/getSharingCandidateGroups"), QStringLiteral("/api/getSharingProfileImage"),
         QStringLiteral("/api/generateAccessCode"),      QStringLiteral("/api/listAccessCodes"),
-        QStringLiteral("/api/removeAccessCode"),        QStringLiteral("/api/getReceivedMessage"),
-        QStringLiteral("/api/getSentMessage"),          QStringLiteral("/api/sendMessage"),
-        QStringLiteral("/api/deleteSentMessage"),
+        QStringLiteral("/api/removeAccessCode"),
         QStringLiteral("/api/joinWorkgroup"),
     };
     for (const QString &path : plain)
@@ -792,6 +790,7 @@ void FolvanexServer::registerBuiltIns()
     registerStoredFiles();
     registerWorkgroups();
     registerResults();
+    registerMessages();
 
     const QList<QString> builtIns = _routes.keys();
     _jsonRoutes = QSet<QString>(builtIns.begin(), builtIns.end());
