@@ -75,8 +75,14 @@ public:
         if (_sent) {
             const QRect box(r.left() + 12, r.top() + 27, 18, 18);
             painter->setPen(QPen(selected ? Qt::white : QColor(0x99, 0x99, 0x99), 1.5));
-            painter->setBrush(index.data(MessageListModel::CheckedRole).toBool() ? blue : QColor(Qt::white));
+            const bool checked = index.data(MessageListModel::CheckedRole).toBool();
+            painter->setBrush(checked ? (selected ? QColor(Qt::white) : blue) : QColor(Qt::white));
             painter->drawRoundedRect(box, 3, 3);
+            if (checked) {
+                painter->setPen(QPen(selected ? blue : QColor(Qt::white), 2));
+                painter->drawPolyline(QPolygon({QPoint(box.left() + 4, box.top() + 9), QPoint(box.left() + 8, box.top() + 13),
+                                                QPoint(box.left() + 14, box.top() + 5)}));
+            }
             left = r.left() + 42;
         } else if (index.data(MessageListModel::UnreadRole).toBool()) {
             painter->setPen(Qt::NoPen);
@@ -248,6 +254,8 @@ MessagesPage::MessagesPage(MessagePorts ports, QWidget *parent)
     for (QPushButton *tab : {_receivedTab, _sentTab}) {
         tab->setCheckable(true);
         tab->setFixedWidth(130);
+        tab->setStyleSheet(QStringLiteral("QPushButton { background: #eeeeee; border: 1px solid #dddddd; padding: 5px; }"
+                                          "QPushButton:checked { background: white; }"));
     }
     tabsLayout->addStretch(1);
     tabsLayout->addWidget(_receivedTab);
