@@ -126,17 +126,18 @@ void FolvanexServer::registerMessages()
     auto authed = [this](UserHandler handler) { return signedIn(std::move(handler)); };
 
     _routes.insert(QStringLiteral("/api/getReceivedMessage"), authed([this](const Request &, const QString &userId) {
+        // Newest first, as an inbox reads.
         Json list = Json::array();
-        for (const Json &message : std::as_const(_messages))
-            if (holdsText(message.value("recipientIds", Json::array()), userId))
-                list.push_back(listedMessage(message));
+        for (auto it = _messages.crbegin(); it != _messages.crend(); ++it)
+            if (holdsText(it->value("recipientIds", Json::array()), userId))
+                list.push_back(listedMessage(*it));
         return Reply::ok(list);
     }));
     _routes.insert(QStringLiteral("/api/getSentMessage"), authed([this](const Request &, const QString &userId) {
         Json list = Json::array();
-        for (const Json &message : std::as_const(_messages))
-            if (jsonText(message, "senderId") == userId && !message.value("senderDeleted", false))
-                list.push_back(listedMessage(message));
+        for (auto it = _messages.crbegin(); it != _messages.crend(); ++it)
+            if (jsonText(*it, "senderId") == userId && !it->value("senderDeleted", false))
+                list.push_back(listedMessage(*it));
         return Reply::ok(list);
     }));
     _routes.insert(QStringLiteral("/api/sendMessage"), authed([this](const Request &request, const QString &userId) {

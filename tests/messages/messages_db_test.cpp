@@ -80,10 +80,10 @@ TEST_F(MessagesDbTest, MergeInsertsNewMessagesAndKeepsLocalFlagsAndRowsOfKnownOn
     ASSERT_TRUE(m1);
     EXPECT_TRUE(m1->isRead);
     EXPECT_EQ(m1->title, QStringLiteral("One"));
-    // The merged list carries the stored flag and the server's order.
+    // The merged list carries the stored flag, in the server's order.
     ASSERT_EQ(merged.messages->size(), 3u);
-    EXPECT_EQ((*merged.messages)[0].messageId, QStringLiteral("m1"));
-    EXPECT_TRUE((*merged.messages)[0].isRead);
+    EXPECT_EQ((*merged.messages)[2].messageId, QStringLiteral("m1"));
+    EXPECT_TRUE((*merged.messages)[2].isRead);
 }
 
 TEST_F(MessagesDbTest, OnlyASuccessfulListDeletesAndThenOnlyWhatTheServerDropped)
