@@ -148,6 +148,8 @@ QCoro::Task<> MessageLogic::mergeReceivedMessage()
     std::optional<int> unread;
     if (MessagesDB *store = _model.ports().store) {
         MessagesDB::Merge merged = co_await store->merge(userId, true);
+        if (!model)
+            co_return;
         if (merged.messages) {
             shown = std::move(*merged.messages);
         } else {

@@ -69,10 +69,13 @@ bool matches(const QString &search, const std::optional<QString> &title, const s
 {
     if (search.isEmpty())
         return true;
+    // The texts first: a receiver's name has to be made before it is searched.
+    if ((title && title->contains(search, Qt::CaseSensitive)) || (content && content->contains(search, Qt::CaseSensitive)))
+        return true;
     for (const Receiver &receiver : receivers)
         if (receiverName(receiver, japanese).contains(search, Qt::CaseSensitive))
             return true;
-    return (content && content->contains(search, Qt::CaseSensitive)) || (title && title->contains(search, Qt::CaseSensitive));
+    return false;
 }
 
 QString formatDate(const QString &createdAt, const QDateTime &now)

@@ -15,6 +15,12 @@
 
 namespace {
 
+void requireAlive(const std::shared_ptr<bool> &alive)
+{
+    if (!*alive)
+        throw std::runtime_error("messages.db was closed while an operation was on its way");
+}
+
 const QString receivedTable = QStringLiteral("ReceivedMessages");
 const QString draftTable = QStringLiteral("DraftMessages");
 
@@ -25,8 +31,9 @@ const char *createReceived =
 const char *createDrafts = "CREATE TABLE DraftMessages(userId TEXT, title TEXT, content TEXT, receivers TEXT, PRIMARY KEY(userId));";
 // The badge's count runs at every sign-in and page change: without an index
 // it would read every stored message of every user.
+// Only the unread rows are indexed: the count reads nothing else.
 const char *createUnreadIndex =
-    "CREATE INDEX IF NOT EXISTS ReceivedMessagesUnread ON ReceivedMessages(userId, isRead);";
+    "CREATE INDEX IF NOT EXISTS ReceivedMessagesUnread ON ReceivedMessages(userId) WHERE isRead = 0;";
 
 void configure(SqliteDatabase &db)
 {
@@ -69,6 +76,7 @@ MessagesDB::MessagesDB(const QString &folder, InboxFetch fetch)
 
 MessagesDB::~MessagesDB()
 {
+    *_alive = false;
     // The writer waits for a commit still running, then goes before the
     // connection it writes beside.
     _writer.reset();
@@ -118,6 +126,7 @@ QCoro::Task<std::vector<ReceivedMessage>> MessagesDB::getReceivedMessage(QString
 QCoro::Task<> MessagesDB::insertReceivedMessage(QString userId, ReceivedMessage message)
 {
     message.userId = userId;
+    _unread.remove(userId);
     DbBatch batch(&db());
     batch.insert(receivedTable, message.toDBJson(), ConflictAlgorithm::Replace);
     co_await batch.commit();
@@ -128,6 +137,7 @@ QCoro::Task<> MessagesDB::deleteReceivedMessage(QString userId, QStringList mess
     if (messageIds.isEmpty())
         co_return;
     const SqliteDatabase::InList ids = SqliteDatabase::inList(messageIds);
+    _unread.remove(userId);
     DbBatch batch(&db());
     batch.deleteRows(receivedTable, QStringLiteral("userId = ? and messageId IN (%1)").arg(ids.sql),
                      QVariantList{userId} + ids.params);
@@ -136,6 +146,7 @@ QCoro::Task<> MessagesDB::deleteReceivedMessage(QString userId, QStringList mess
 
 QCoro::Task<> MessagesDB::setIsRead(QString userId, QString messageId)
 {
+    _unread.remove(userId);
     db().execute(QStringLiteral("UPDATE ReceivedMessages SET isRead = 1 WHERE userId = ? and messageId = ?"),
                  {userId, messageId});
     co_return;
@@ -143,15 +154,23 @@ QCoro::Task<> MessagesDB::setIsRead(QString userId, QString messageId)
 
 QCoro::Task<int> MessagesDB::getUnreadMessageCount(QString userId)
 {
-    const auto value = db().queryValue(
-        QStringLiteral("SELECT COUNT(*) FROM ReceivedMessages WHERE userId = ? and isRead = ?"), {userId, 0});
-    co_return value ? value->toInt() : 0;
+    SqliteDatabase &file = db();
+    const auto known = _unread.constFind(userId);
+    if (known != _unread.constEnd())
+        co_return known.value();
+    const auto value =
+        file.queryValue(QStringLiteral("SELECT COUNT(*) FROM ReceivedMessages WHERE userId = ? and isRead = 0"), {userId});
+    const int count = value ? value->toInt() : 0;
+    _unread.insert(userId, count);
+    co_return count;
 }
 
 QCoro::Task<MessagesDB::Merge> MessagesDB::merge(QString userId, bool loading)
 {
     db();
+    const std::shared_ptr<bool> alive = _alive;
     std::optional<std::vector<ReceivedMessage>> server = co_await _fetch(loading);
+    requireAlive(alive);
     if (!server) {
         // Not an empty inbox: the server could not be asked. Nothing goes.
         Merge unchanged;
@@ -174,6 +193,7 @@ QCoro::Task<MessagesDB::Merge> MessagesDB::mergeFetched(QString userId, std::vec
         const auto reader = SqliteDatabase::openForReading(path);
         reader->setBusyTimeout(5000);
         QHash<QString, bool> stored;
+        stored.reserve(qsizetype(server.size()));
         QSet<QString> twice;
         SqliteStatement keys = reader->prepare(QStringLiteral("SELECT messageId, isRead FROM ReceivedMessages WHERE userId = ?"));
         keys.bind(1, userId);
@@ -205,13 +225,16 @@ QCoro::Task<MessagesDB::Merge> MessagesDB::mergeFetched(QString userId, std::vec
             plan.messages.push_back(std::move(message));
         }
         // What the server no longer lists.
-        QSet<QString> listed;
-        for (const ReceivedMessage &message : plan.messages)
-            listed.insert(*message.messageId);
         QStringList gone;
-        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
-            if (!listed.contains(it.key()))
-                gone << it.key();
+        if (!stored.isEmpty()) {
+            QSet<QString> listed;
+            listed.reserve(qsizetype(plan.messages.size()));
+            for (const ReceivedMessage &message : plan.messages)
+                listed.insert(*message.messageId);
+            for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+                if (!listed.contains(it.key()))
+                    gone << it.key();
+        }
         if (!gone.isEmpty()) {
             const SqliteDatabase::InList ids = SqliteDatabase::inList(gone);
             plan.batch->deleteRows(receivedTable, QStringLiteral("userId = ? and messageId IN (%1)").arg(ids.sql),
@@ -219,9 +242,15 @@ QCoro::Task<MessagesDB::Merge> MessagesDB::mergeFetched(QString userId, std::vec
         }
         return plan;
     };
+    const std::shared_ptr<bool> alive = _alive;
     Plan plan = co_await onWorker<Plan>(std::move(work));
-    if (plan.batch->size() > 0)
+    requireAlive(alive);
+    if (plan.batch->size() > 0) {
+        _unread.remove(userId);
         co_await plan.batch->commit();
+        requireAlive(alive);
+        _unread.remove(userId);
+    }
     Merge merged;
     merged.messages = std::move(plan.messages);
     merged.unread = co_await getUnreadMessageCount(userId);

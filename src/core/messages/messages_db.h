@@ -4,6 +4,7 @@
 #include "net/records/message_bean.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -90,4 +91,10 @@ private:
     std::unique_ptr<SqliteDatabase> _db;
     std::unique_ptr<DbBatchWriter> _writer;
     std::exception_ptr _openError;
+    // The unread count by user, as last counted; every write of a user's
+    // rows forgets it (only this instance writes the file).
+    QHash<QString, int> _unread;
+    // False once this instance is gone: an operation still on its way (a
+    // merge nobody waits for) ends with an error instead of touching it.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
