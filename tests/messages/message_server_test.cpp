@@ -56,6 +56,11 @@ TEST_F(MessageServerTest, AWorkgroupReceiverReachesItsAcceptedMembersAndEachRead
     EXPECT_EQ(sent[0].receivers[0].groupName, QStringLiteral("ann@example.com"));
     EXPECT_EQ(sent[0].receivers[1].receiverFirstName, QStringLiteral("Dora"));
     EXPECT_TRUE(inboxTitles().isEmpty());
+    EXPECT_EQ(env.server.lastRequest(QStringLiteral("/api/getReceivedMessage"))->json(),
+              (Json{{"includeSender", true}, {"includeReceivers", true}}));
+    EXPECT_EQ(env.server.lastRequest(QStringLiteral("/api/getSentMessage"))->json(), (Json{{"includeReceivers", true}}));
+    EXPECT_EQ(env.server.lastRequest(QStringLiteral("/api/sendMessage"))->json()["receivers"],
+              (Json::array({"WG", "dora@example.com"})));
 
     as(env.otherId);
     EXPECT_EQ(inboxTitles(), QStringList{QStringLiteral("To the group")});
