@@ -192,7 +192,17 @@ TEST_F(MessagesPageTest, ADraftNeverReachesAnotherAccount)
         draft.title = QStringLiteral("Ann's secret");
         runTask(page->model().logic().saveDraft(draft));
     }
+    inboxMessage("m1", "For Ann only", "private");
+    auto shown = openPage();
+    ASSERT_EQ(shown->receivedList().rowCount(), 1);
+    // Another account signs in while the page is shown: Ann's messages go at
+    // once, and the page loads Bob's.
     signIn(env->otherId);
+    EXPECT_EQ(shown->receivedList().rowCount(), 0);
+    EXPECT_FALSE(shown->model().draftMessage && shown->model().draftMessage->userId == env->userId);
+    ASSERT_TRUE(waitUntil([&] { return shown->model().userId == env->otherId && !shown->model().logic().loading(); }));
+    EXPECT_EQ(shown->receivedList().rowCount(), 0);
+    shown.reset();
     auto page = openPage();
     ASSERT_TRUE(page->model().draftMessage);
     EXPECT_EQ(page->model().draftMessage->userId, env->otherId);

@@ -272,6 +272,8 @@ MessagesPage::MessagesPage(MessagePorts ports, QWidget *parent)
     layout->addWidget(_bodies, 1);
 
     connect(_model.get(), &MessageModel::changed, this, &MessagesPage::refresh);
+    if (GlobalConfig::exists())
+        connect(&GlobalConfig::getInitilazedInstance(), &GlobalConfig::userChanged, this, &MessagesPage::userChanged);
     refresh();
 }
 
@@ -527,6 +529,31 @@ void MessagesPage::reload()
         if (failure)
             std::rethrow_exception(failure);
     }(QPointer<MessagesPage>(this)));
+}
+
+void MessagesPage::userChanged()
+{
+    // Another account: nothing of the one before stays on the screen while
+    // the new one's messages load.
+    const auto &user = GlobalConfig::getInitilazedInstance().user();
+    if (user && user->userId == _model->userId)
+        return;
+    MessageModel &m = *_model;
+    m.receivedMessages.clear();
+    m.sentMessages.clear();
+    m.receivers.clear();
+    m.searchReceivers.clear();
+    m.joinedGroups.clear();
+    m.ownedGroups.clear();
+    m.draftMessage.reset();
+    m.editDraftMessage.reset();
+    m.selectedReceivedMessageId.clear();
+    m.selectedSentMessageId.clear();
+    m.userId.clear();
+    m.dialogState = DialogState::view;
+    _titleField->clear();
+    _contentField->clear();
+    refresh();
 }
 
 void MessagesPage::refresh()

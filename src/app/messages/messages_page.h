@@ -100,6 +100,7 @@ private:
     QWidget *buildViewBody();
     QWidget *buildComposeBody();
     void startLoad();
+    void userChanged();
     void reload();
     void drawView();
     void drawCompose();
