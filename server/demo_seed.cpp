@@ -212,6 +212,39 @@ Json workgroup(const FolvanexServer::User &owner, Json members, const QStringLis
                 {"sharedBooks", std::move(shared)}};
 }
 
+Json personReceiver(const FolvanexServer::User &user)
+{
+    return Json{{"id", toStd(user.userName)},
+                {"groupName", nullptr},
+                {"userName", toStd(user.userName)},
+                {"receiverFirstName", toStd(user.firstName)},
+                {"receiverLastName", toStd(user.lastName)}};
+}
+
+// A message as the server keeps it, sent `minutesAgo` before the seeding.
+Json demoMessage(const FolvanexServer::User &from, const QList<FolvanexServer::User> &to, const QString &title,
+                 const QString &content, int minutesAgo)
+{
+    Json receivers = Json::array();
+    Json ids = Json::array();
+    for (const FolvanexServer::User &user : to) {
+        receivers.push_back(personReceiver(user));
+        ids.push_back(toStd(user.userId));
+    }
+    const QDateTime sent = QDateTime::currentDateTimeUtc().addSecs(-60LL * minutesAgo);
+    return Json{{"messageId", toStd(FormatUtil::getUUID().toLower())},
+                {"title", toStd(title)},
+                {"content", toStd(content)},
+                {"senderId", toStd(from.userId)},
+                {"senderUsername", toStd(from.userName)},
+                {"senderFirstName", toStd(from.firstName)},
+                {"senderLastName", toStd(from.lastName)},
+                {"createdAt", toStd(sent.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000Z"))},
+                {"receivers", std::move(receivers)},
+                {"recipientIds", std::move(ids)},
+                {"senderDeleted", false}};
+}
+
 } // namespace
 
 namespace DemoSeed {
@@ -405,6 +438,18 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
     Json annInvited = member(ann, "reader", "inviting");
     annInvited["invitationCode"] = toStd(annCode);
     server.putWorkgroup(workgroup(carol, Json::array({annInvited}), {}, false));
+
+    // ---- a few messages between the demo users: Ann has two unread ----
+    server.putMessage(demoMessage(bob, {ann}, QStringLiteral("Welcome to the team"),
+                                  QStringLiteral("Hi Ann,\nthe handbook is in our workgroup. Tell me if anything is missing.\nBob"),
+                                  3 * 24 * 60));
+    server.putMessage(demoMessage(ann, {bob}, QStringLiteral("Re: Welcome to the team"),
+                                  QStringLiteral("Thanks Bob, I found it. The safety guide is shared with you too."),
+                                  3 * 24 * 60 - 30));
+    server.putMessage(demoMessage(bob, {ann, carol}, QStringLiteral("Meeting on Friday"),
+                                  QStringLiteral("Shall we go through the training book on Friday at 10:00?"), 90));
+    server.putMessage(demoMessage(carol, {ann}, QStringLiteral("Invitation"),
+                                  QStringLiteral("I invited you to my workgroup; accept it when you have a moment."), 20));
 
     QFile file(credentialsFile);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

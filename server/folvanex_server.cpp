@@ -772,21 +772,12 @@ void FolvanexServer::registerBuiltIns()
     _routes.insert(QStringLiteral("/api/updateBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
     _routes.insert(QStringLiteral("/api/deleteBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
 
-    // ---- feature endpoints with no server-side state here: an empty success
-    // unless a test sets its reply ----
-    const QStringList plain = {
-        QStringLiteral("/api/getReceivedMessage"),
-        QStringLiteral("/api/getSentMessage"),          QStringLiteral("/api/sendMessage"),
-        QStringLiteral("/api/deleteSentMessage"),
-    };
-    for (const QString &path : plain)
-        _routes.insert(path, authed([](const Request &, const QString &) { return Reply::ok(); }));
-
     registerAccountRoutes();
     registerStoredFiles();
     registerWorkgroups();
     registerSharing();
     registerResults();
+    registerMessages();
 
     const QList<QString> builtIns = _routes.keys();
     _jsonRoutes = QSet<QString>(builtIns.begin(), builtIns.end());

@@ -264,6 +264,15 @@ public:
     void putResult(const Json &result);
     QList<Json> results() const;
 
+    // ---- messages ----
+    // A message in its stored form: the sent-message keys ("messageId",
+    // "title", "content", "senderId", "senderUsername", "senderFirstName",
+    // "senderLastName", "createdAt", "receivers") with "recipientIds" (the
+    // user ids whose inbox holds it) and "senderDeleted" (gone from the
+    // sender's box). putMessage replaces a message of the same id.
+    void putMessage(const Json &message);
+    QList<Json> messages() const;
+
     // ---- storage behind pre-signed URLs ----
     // A URL for one method on one key, valid for the signed-URL lifetime
     // (and only while the account it was made for, when named, exists).
@@ -331,6 +340,11 @@ private:
     bool issuedCode(const QString &code) const;
     // Saving results, their summaries and their export.
     void registerResults();
+    // The inbox, the sent box, sending and deleting from the sent box.
+    void registerMessages();
+    // A new message from `senderId` to the given user names and workgroup
+    // ids, in its stored form; none with *refusal for an unknown receiver.
+    std::optional<Json> composeMessage(const QString &senderId, const Json &body, QString *refusal);
     // The export's rows (a head row first) of one book's results saved
     // between two times (either may be invalid: no bound).
     QList<QList<QString>> resultRows(const QString &bookId, const QDateTime &from, const QDateTime &to,
@@ -392,6 +406,8 @@ private:
     SyncRepository *_repo = &_ownRepo;
     QMap<QString, Json> _workgroups; // by workgroup id
     QList<Json> _results; // saved question results, oldest first
+    QList<Json> _messages; // in the order they were sent
+    QHash<QString, qsizetype> _messageIndex; // position in _messages by message id
     QStringList _invitationCodes;
     QHash<QString, QByteArray> _blobs;
     std::unique_ptr<ServerStore> _store;

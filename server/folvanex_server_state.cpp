@@ -210,6 +210,10 @@ bool FolvanexServer::openStore(const QString &folder, QString *error)
         if (form.contains("workgroupId") && form["workgroupId"].is_string())
             _workgroups.insert(fromStd(form["workgroupId"].get<std::string>()), form);
     _results = state.results;
+    _messages = state.messages;
+    _messageIndex.clear();
+    for (qsizetype i = 0; i < _messages.size(); ++i)
+        _messageIndex.insert(jsonText(_messages[i], "messageId"), i);
     _sessions = state.sessions;
     _invitationCodes = state.invitationCodes;
     _nextUser = state.nextUser;

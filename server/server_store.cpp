@@ -14,6 +14,7 @@ CREATE TABLE IF NOT EXISTS users (id TEXT PRIMARY KEY, form TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS items (id TEXT PRIMARY KEY, form TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS workgroups (id TEXT PRIMARY KEY, form TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS results (id TEXT PRIMARY KEY, form TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS messages (id TEXT PRIMARY KEY, form TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sessions (digest TEXT PRIMARY KEY, userId TEXT NOT NULL, created INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS blobs (key TEXT PRIMARY KEY, file TEXT NOT NULL, size INTEGER NOT NULL, md5 TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -79,6 +80,7 @@ ServerStore::State ServerStore::load()
     state.items = forms("items");
     state.workgroups = forms("workgroups");
     state.results = forms("results");
+    state.messages = forms("messages");
     for (const DbRow &row : _db->query(QStringLiteral("SELECT digest, userId, created FROM sessions")))
         state.sessions.insert(row.value(QStringLiteral("digest")).toString().toLatin1(),
                               Session{row.value(QStringLiteral("userId")).toString(),
@@ -146,6 +148,7 @@ void ServerStore::putUser(const QString &userId, const Json &form) { putJson("us
 void ServerStore::putItem(const QString &uuid, const Json &form) { putJson("items", uuid, form); }
 void ServerStore::putWorkgroup(const QString &id, const Json &form) { putJson("workgroups", id, form); }
 void ServerStore::putResult(const QString &id, const Json &form) { putJson("results", id, form); }
+void ServerStore::putMessage(const QString &id, const Json &form) { putJson("messages", id, form); }
 
 void ServerStore::removeResult(const QString &id)
 {

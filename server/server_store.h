@@ -16,7 +16,7 @@ class SqliteDatabase;
 
 // The state folder of the local server: "server.db" (SQLite) holds users,
 // login sessions (by digest, never the cookie itself), repository items,
-// workgroups, question results, invitation codes and the index of stored files; "files/" holds
+// workgroups, messages, question results, invitation codes and the index of stored files; "files/" holds
 // the stored files, each under the digest of its storage key (a key comes
 // from the client and never becomes a path).
 //
@@ -37,6 +37,7 @@ public:
         QList<Json> items;
         QList<Json> workgroups;
         QList<Json> results; // question results, in the order they were saved
+        QList<Json> messages; // in the order they were sent
         QHash<QByteArray, Session> sessions; // by cookie digest
         QStringList invitationCodes;
         int nextUser = 1;
@@ -61,6 +62,7 @@ public:
     void putWorkgroup(const QString &id, const Json &form);
     void removeWorkgroup(const QString &id);
     void putResult(const QString &id, const Json &form);
+    void putMessage(const QString &id, const Json &form);
     void removeResult(const QString &id);
     void putSession(const QByteArray &digest, const Session &session);
     void removeSession(const QByteArray &digest);

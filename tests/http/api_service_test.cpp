@@ -361,6 +361,8 @@ TEST_F(HttpFixture, LogoutFeedbackAndMessageReplies)
     server.addFault("/tapi/feedback", down);
     EXPECT_FALSE(runTask(api().sendFeedBack(QStringLiteral("nice"), QStringLiteral("agent"))));
 
+    // The client's side only: the server's message rules have tests of their own.
+    server.setReply("/api/sendMessage", Json{{"code", 200}, {"message", "OK"}});
     EXPECT_EQ(runTask(api().sendMessage(QStringLiteral("t"), QStringLiteral("c"), {QStringLiteral("u")})), QString());
     server.setReply("/api/sendMessage", Json{{"code", 500}, {"message", "receiver unknown"}});
     try {

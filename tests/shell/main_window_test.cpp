@@ -194,7 +194,7 @@ TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
     Navigator *nav = window->navigator();
     ASSERT_TRUE(waitUntil([&] { return nav->topRoute().name == Navigator::loginRoute(); }));
     nav->popUntil(Navigator::withName(Navigator::homeRoute()));
-    for (const QString selection : {"Sharing", "Messages"}) {
+    for (const QString selection : {"Sharing"}) {
         logic().setSelection(selection);
         ASSERT_TRUE(waitUntil([&] { return page.shownPage() == selection; }));
         QStringList texts;

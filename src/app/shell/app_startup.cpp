@@ -9,6 +9,8 @@
 #include "app/kit/dialogs/alert_util.h"
 #include "app/kit/navigator.h"
 #include "app/session/global_config.h"
+#include "app/shell/messages_wiring.h"
+#include "messages/messages_db.h"
 #include "books/store/sqlite_service.h"
 #include "net/http_certificate_overrides.h"
 #include "net/http_service.h"
@@ -166,6 +168,7 @@ QCoro::Task<> AppStartup::body()
 
     _config = std::make_unique<GlobalConfig>();
     GlobalConfig &config = *_config;
+    _messages = MessagesWiring::open(config);
     config.start();
     config.locale = L10n::resolve(QLocale::system());
     if (beforeWindow)

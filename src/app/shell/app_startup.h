@@ -18,6 +18,7 @@ class ErrorViewScope;
 class FilePicker;
 class PicturePicker;
 class GlobalConfig;
+class MessagesDB;
 class SingleInstance;
 
 // The program's start-up, in its fixed order: proxy settings, the web view
@@ -86,6 +87,8 @@ private:
     std::unique_ptr<FilePicker> _filePicker;
     std::unique_ptr<PicturePicker> _picturePicker;
     std::unique_ptr<GlobalConfig> _config;
+    // messages.db, opened with the configuration (before a user is restored).
+    std::unique_ptr<MessagesDB> _messages;
     QPointer<MainWindow> _window;
     std::unique_ptr<SingleInstance> _instance;
 };

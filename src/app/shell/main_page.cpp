@@ -11,6 +11,8 @@
 #include "app/sections/section_page.h"
 #include "app/shell/feature_pages_wiring.h"
 #include "app/shell/map_view_wiring.h"
+#include "app/shell/messages_wiring.h"
+#include "app/messages/messages_page.h"
 #include "app/shell/question_book_wiring.h"
 #include "app/shell/search_wiring.h"
 #include "app/shell/section_wiring.h"
@@ -188,6 +190,12 @@ QWidget *MainPage::buildPage(const QString &page)
         WorkgroupPage *workgroups = WorkgroupWiring::makePage(this);
         connect(workgroups, &WorkgroupPage::menuRequested, this, &MainPage::openDrawer);
         widget = workgroups;
+    } else if (page == QLatin1String("Messages") && GlobalConfig::exists()) {
+        // A new model each time the page opens; leaving the page stores the
+        // unread count for the menu's badge.
+        auto *messages = new MessagesPage(MessagesWiring::ports(), this);
+        connect(messages, &MessagesPage::menuRequested, this, &MainPage::openDrawer);
+        widget = messages;
     } else {
         auto *placeholder = new PlaceholderPage(this);
         connect(placeholder, &PlaceholderPage::menuRequested, this, &MainPage::openDrawer);

@@ -685,6 +685,57 @@ QCoro::Task<bool> ApiService::removeAccessCode(QString code)
 
 // ================================================================ messages
 
+namespace {
+
+// Reads a message list reply on the parse worker (HttpService runs a body
+// reader there for a large body): the records are built from the "response"
+// list as it is parsed, and the envelope goes on without the list.
+template <class Record>
+QCoro::Task<std::optional<std::vector<Record>>> messageList(const char *path, QString body, bool loading)
+{
+    auto records = std::make_shared<std::optional<std::vector<Record>>>();
+    HttpPostOptions options;
+    options.loading = loading;
+    options.bodyReader = [records](const QByteArray &bytes) -> Json {
+        Json json = JsonText::parse(bytes);
+        records->reset();
+        if (!json.is_object())
+            return json;
+        const auto found = json.find("response");
+        if (found == json.end() || !found->is_array())
+            return json;
+        std::vector<Record> list;
+        list.reserve(found->size());
+        for (const Json &element : *found)
+            if (element.is_object())
+                list.push_back(Record::fromJson(element));
+        *records = std::move(list);
+        *found = Json::array();
+        return json;
+    };
+    const QString base = co_await ApiService::getServerUrl();
+    const QString url = base + QLatin1String(path);
+    const Json reply = co_await HttpService::httpPost(url, body, options);
+    const ResponseBean envelope = envelopeOf(reply);
+    if (!envelope.ok() || !*records)
+        co_return std::nullopt;
+    co_return std::move(*records);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<std::vector<ReceivedMessage>>> ApiService::getReceivedMessages(bool loading)
+{
+    const QString body = dump(Json{{"includeSender", true}, {"includeReceivers", true}});
+    co_return co_await messageList<ReceivedMessage>("/api/getReceivedMessage", body, loading);
+}
+
+QCoro::Task<std::optional<std::vector<SentMessage>>> ApiService::getSentMessages()
+{
+    const QString body = dump(Json{{"includeReceivers", true}});
+    co_return co_await messageList<SentMessage>("/api/getSentMessage", body, true);
+}
+
 QCoro::Task<QString> ApiService::sendMessage(QString title, QString content, QStringList receivers)
 {
     Json json = Json::object();

@@ -3,6 +3,7 @@
 #include "net/records/access_code_bean.h"
 #include "net/records/book_request_bean.h"
 #include "net/records/book_upload_request.h"
+#include "net/records/message_bean.h"
 #include "net/records/file_download_request.h"
 #include "net/records/file_upload_request.h"
 #include "account/managed_user.h"
@@ -133,6 +134,12 @@ public:
     QCoro::Task<bool> removeAccessCode(QString code);
 
     // ---- messages ----
+    // The inbox and the sent box; none unless the server answered code 200
+    // with a "response" list (a failure is never read as an empty box). The
+    // reply is parsed and its records built off the event loop when large;
+    // an element that is not an object is left out.
+    QCoro::Task<std::optional<std::vector<ReceivedMessage>>> getReceivedMessages(bool loading = true);
+    QCoro::Task<std::optional<std::vector<SentMessage>>> getSentMessages();
     // "" on success; throws std::runtime_error with the server's message.
     QCoro::Task<QString> sendMessage(QString title, QString content, QStringList receivers);
     QCoro::Task<bool> deleteSentMessage(QStringList messageIds);

@@ -1,0 +1,300 @@
+#include "app/messages/message_model.h"
+
+#include "app/session/global_config.h"
+#include "base/async.h"
+#include "base/error_capture.h"
+#include "base/log.h"
+#include "messages/messages_db.h"
+#include "net/api_service.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+#include <stdexcept>
+
+MessageModel::MessageModel(MessagePorts ports, QObject *parent)
+    : QObject(parent), _ports(std::move(ports)), _logic(std::make_unique<MessageLogic>(*this))
+{
+}
+
+MessageModel::~MessageModel() = default;
+
+MessageLogic::MessageLogic(MessageModel &model) : _model(model) {}
+
+QString MessageLogic::signedInUserId() const
+{
+    const auto &user = GlobalConfig::getInitilazedInstance().user();
+    if (!user || !user->userId || user->userId->isEmpty())
+        throw std::logic_error("messages: nobody is signed in");
+    return *user->userId;
+}
+
+namespace {
+// Whether the model still lives and the signed-in user is still `userId`.
+bool stillFor(const QPointer<MessageModel> &model, const QString &userId)
+{
+    if (!model || !GlobalConfig::exists())
+        return false;
+    const auto &user = GlobalConfig::getInitilazedInstance().user();
+    return user && user->userId == userId;
+}
+} // namespace
+
+QCoro::Task<> MessageLogic::initModel()
+{
+    if (_loading)
+        co_return;
+    _loading = true;
+    QPointer<MessageModel> model(&_model);
+    MessageLogic *self = this;
+    std::exception_ptr failure;
+    try {
+        co_await self->load();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (model)
+        self->_loading = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> MessageLogic::load()
+{
+    QPointer<MessageModel> model(&_model);
+    MessageLogic *self = this;
+    const QString userId = signedInUserId();
+    co_await self->initDraft();
+    if (!stillFor(model, userId))
+        co_return;
+    co_await self->getGroups();
+    if (!stillFor(model, userId))
+        co_return;
+    co_await self->getSentMessage();
+    if (!stillFor(model, userId))
+        co_return;
+    co_await self->mergeReceivedMessage();
+    if (!stillFor(model, userId))
+        co_return;
+    model->receivedSearchText.clear();
+    model->sentSearchText.clear();
+    model->showReceivedSearch = false;
+    model->showSentSearch = false;
+    model->selectedSentMessageId.clear();
+    model->selectedReceivedMessageId.clear();
+    model->userId = userId;
+}
+
+QCoro::Task<> MessageLogic::initDraft()
+{
+    const QString userId = signedInUserId();
+    QPointer<MessageModel> model(&_model);
+    std::optional<DraftMessage> draft;
+    if (MessagesDB *store = _model.ports().store) {
+        try {
+            draft = co_await store->getDraftMessage(userId);
+        } catch (...) {
+            ErrorCapture::report(std::current_exception());
+        }
+    }
+    if (!stillFor(model, userId))
+        co_return;
+    // A draft is only ever the signed-in user's own.
+    if (!draft || draft->userId != userId)
+        draft = DraftMessage::empty(userId);
+    if (!draft->receivers)
+        draft->receivers = std::vector<Receiver>{};
+    model->draftMessage = std::move(draft);
+}
+
+QCoro::Task<> MessageLogic::getGroups()
+{
+    const QString userId = signedInUserId();
+    const std::optional<QString> orgName = GlobalConfig::getInitilazedInstance().user()->orgName;
+    QPointer<MessageModel> model(&_model);
+    auto owned = co_await ApiService::_getInstance().getManagedUserGroups(true, false, false, true);
+    if (!stillFor(model, userId))
+        co_return;
+    auto joined = co_await ApiService::_getInstance().getManagedUserGroups(true, true, false, true);
+    if (!stillFor(model, userId))
+        co_return;
+    const auto notOrganisation = [&orgName](std::vector<ManagedUserGroup> list) {
+        std::erase_if(list, [&orgName](const ManagedUserGroup &group) { return orgName && group.workgroupId == orgName; });
+        return list;
+    };
+    model->ownedGroups = notOrganisation(owned.value_or(std::vector<ManagedUserGroup>{}));
+    model->joinedGroups = notOrganisation(joined.value_or(std::vector<ManagedUserGroup>{}));
+    model->receivers = MessageRules::buildReceivers(model->joinedGroups, model->ownedGroups, orgName);
+    model->searchReceivers = model->receivers;
+}
+
+QCoro::Task<> MessageLogic::getSentMessage()
+{
+    const QString userId = signedInUserId();
+    QPointer<MessageModel> model(&_model);
+    auto sent = co_await ApiService::_getInstance().getSentMessages();
+    if (!stillFor(model, userId))
+        co_return;
+    model->sentMessages = std::move(sent).value_or(std::vector<SentMessage>{});
+}
+
+QCoro::Task<> MessageLogic::mergeReceivedMessage()
+{
+    const QString userId = signedInUserId();
+    QPointer<MessageModel> model(&_model);
+    MessageLogic *self = this;
+    std::vector<ReceivedMessage> shown;
+    std::optional<int> unread;
+    if (MessagesDB *store = _model.ports().store) {
+        MessagesDB::Merge merged = co_await store->merge(userId, true);
+        if (!model)
+            co_return;
+        if (merged.messages) {
+            shown = std::move(*merged.messages);
+        } else {
+            // The server could not be asked: the stored inbox, as it was.
+            shown = co_await store->getReceivedMessage(userId);
+        }
+        unread = merged.unread;
+    } else {
+        auto fetched = co_await ApiService::_getInstance().getReceivedMessages(true);
+        shown = std::move(fetched).value_or(std::vector<ReceivedMessage>{});
+        std::erase_if(shown, [](const ReceivedMessage &message) { return !message.messageId; });
+    }
+    if (!stillFor(model, userId))
+        co_return;
+    model->receivedMessages = std::move(shown);
+    model->notifyListeners();
+    if (unread && model->ports().unreadCountChanged)
+        model->ports().unreadCountChanged(*unread);
+    else
+        self->calcUnreadMessageCount();
+}
+
+QCoro::Task<QString> MessageLogic::sendMessage(QString title, QString content, QStringList receiverIds)
+{
+    QPointer<MessageModel> model(&_model);
+    MessageLogic *self = this;
+    const QString result = co_await ApiService::_getInstance().sendMessage(title, content, receiverIds);
+    if (!model)
+        co_return result;
+    try {
+        fireAndForget(self->deleteDraft());
+        co_await self->getSentMessage();
+        if (model)
+            fireAndForget(self->mergeReceivedMessage());
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+    }
+    co_return result;
+}
+
+QCoro::Task<bool> MessageLogic::deleteSentMessage(QStringList messageIds)
+{
+    QPointer<MessageModel> model(&_model);
+    MessageLogic *self = this;
+    co_await ApiService::_getInstance().deleteSentMessage(messageIds);
+    if (!model)
+        co_return true;
+    model->selectedSentMessageId.clear();
+    try {
+        co_await self->getSentMessage();
+        if (!model)
+            co_return true;
+        const bool inInbox = std::any_of(model->receivedMessages.begin(), model->receivedMessages.end(),
+                                         [&messageIds](const ReceivedMessage &message) {
+                                             return message.messageId && messageIds.contains(*message.messageId);
+                                         });
+        if (inInbox) {
+            model->selectedReceivedMessageId.clear();
+            co_await self->mergeReceivedMessage();
+        }
+    } catch (...) {
+        ErrorCapture::report(std::current_exception());
+    }
+    co_return true;
+}
+
+QCoro::Task<> MessageLogic::saveDraft(DraftMessage draft)
+{
+    MessagesDB *store = _model.ports().store;
+    if (!store)
+        co_return;
+    try {
+        // Only ever the signed-in user's draft.
+        draft.userId = signedInUserId();
+        co_await store->saveDraft(draft);
+    } catch (const std::exception &e) {
+        Log::writeString(QStringLiteral("The draft was not saved: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QCoro::Task<bool> MessageLogic::deleteDraft()
+{
+    MessagesDB *store = _model.ports().store;
+    if (!store)
+        co_return true;
+    try {
+        const QString userId = signedInUserId();
+        co_await store->deleteDraft(userId);
+    } catch (const std::exception &e) {
+        Log::writeString(QStringLiteral("The draft was not deleted: %1").arg(QString::fromUtf8(e.what())));
+    }
+    co_return true;
+}
+
+void MessageLogic::calcUnreadMessageCount()
+{
+    MessagesDB *store = _model.ports().store;
+    if (!store)
+        return;
+    const QString userId = signedInUserId();
+    fireAndForget([](MessagesDB *store, QString userId, std::function<void(int)> told) -> QCoro::Task<> {
+        const int count = co_await store->getUnreadMessageCount(userId);
+        if (told && GlobalConfig::exists() && GlobalConfig::getInitilazedInstance().user()
+            && GlobalConfig::getInitilazedInstance().user()->userId == userId)
+            told(count);
+    }(store, userId, _model.ports().unreadCountChanged));
+}
+
+void MessageLogic::countAfterLeaving()
+{
+    if (!GlobalConfig::exists())
+        return;
+    const auto &user = GlobalConfig::getInitilazedInstance().user();
+    if (user && user->userId && !user->userId->isEmpty())
+        calcUnreadMessageCount();
+}
+
+void MessageLogic::readMessage(const QString &messageId)
+{
+    MessagesDB *store = _model.ports().store;
+    if (!store)
+        return;
+    const QString userId = signedInUserId();
+    fireAndForget(store->setIsRead(userId, messageId));
+    calcUnreadMessageCount();
+}
+
+void MessageLogic::toEdit()
+{
+    _model.dialogState = DialogState::edit;
+    _model.isChanged = false;
+    _model.editDraftMessage = _model.draftMessage ? _model.draftMessage->copy() : DraftMessage::empty(signedInUserId());
+    _model.notifyListeners();
+}
+
+void MessageLogic::toView()
+{
+    _model.dialogState = DialogState::view;
+    _model.notifyListeners();
+}
+
+void MessageLogic::setMessageState(MessageState state)
+{
+    if (state == _model.messageState)
+        return;
+    _model.messageState = state;
+    _model.notifyListeners();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "messages/message_rules.h"
+#include "net/records/message_bean.h"
+#include "account/managed_user_group.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MessagesDB;
+class MessageLogic;
+
+// What the message page needs of the program, handed in by the shell.
+struct MessagePorts {
+    // messages.db; none: nothing is stored and nothing is counted.
+    MessagesDB *store = nullptr;
+    // The menu's unread badge changed (default: nothing).
+    std::function<void(int count)> unreadCountChanged;
+};
+
+enum class MessageState { received, sent };
+enum class DialogState { view, edit, selectReceiver };
+
+// The state of the messages page, made anew each time the page opens.
+class MessageModel : public QObject {
+    Q_OBJECT
+public:
+    explicit MessageModel(MessagePorts ports, QObject *parent = nullptr);
+    ~MessageModel() override;
+
+    MessageLogic &logic() { return *_logic; }
+    const MessagePorts &ports() const { return _ports; }
+
+    MessageState messageState = MessageState::received;
+    DialogState dialogState = DialogState::view;
+    std::vector<ManagedUserGroup> joinedGroups;
+    std::vector<ManagedUserGroup> ownedGroups;
+    std::vector<SentMessage> sentMessages;
+    std::vector<ReceivedMessage> receivedMessages;
+    std::vector<MessageRules::ReceiverModel> receivers;
+    std::optional<DraftMessage> draftMessage;
+    std::optional<DraftMessage> editDraftMessage;
+    bool isChanged = false;
+    QString selectedReceivedMessageId;
+    QString selectedSentMessageId;
+    // The user the model was last loaded for; empty until the first load.
+    QString userId;
+    std::vector<MessageRules::ReceiverModel> searchReceivers;
+    QString receivedSearchText;
+    QString sentSearchText;
+    bool showReceivedSearch = false;
+    bool showSentSearch = false;
+
+    void notifyListeners() { emit changed(); }
+
+signals:
+    void changed();
+
+private:
+    MessagePorts _ports;
+    std::unique_ptr<MessageLogic> _logic;
+};
+
+// The operations of the messages page. Every one that names the user needs
+// a signed-in user; it is taken when the operation starts, and a result that
+// arrives after the signed-in user changed is dropped.
+class MessageLogic {
+public:
+    explicit MessageLogic(MessageModel &model);
+
+    // Loads the draft, the receivers, the sent box and the inbox, then
+    // clears the searches and selections and records the user. One load at a
+    // time: a call while one runs waits for it and loads nothing more.
+    QCoro::Task<> initModel();
+    bool loading() const { return _loading; }
+    QCoro::Task<> initDraft();
+    QCoro::Task<> getGroups();
+    QCoro::Task<> getSentMessage();
+    QCoro::Task<> mergeReceivedMessage();
+    // "" on success; throws with the server's reason, leaving the stored
+    // draft alone.
+    QCoro::Task<QString> sendMessage(QString title, QString content, QStringList receiverIds);
+    QCoro::Task<bool> deleteSentMessage(QStringList messageIds);
+    // Storage failures are logged, never thrown.
+    QCoro::Task<> saveDraft(DraftMessage draft);
+    QCoro::Task<bool> deleteDraft();
+    void calcUnreadMessageCount();
+    // The page goes: the stored unread count reaches the badge later, the
+    // model not needed for it.
+    void countAfterLeaving();
+    void readMessage(const QString &messageId);
+    void toEdit();
+    void toView();
+    void setMessageState(MessageState state);
+
+private:
+    QString signedInUserId() const;
+    QCoro::Task<> load();
+
+    MessageModel &_model;
+    bool _loading = false;
+};

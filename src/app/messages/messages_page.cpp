@@ -1,0 +1,870 @@
+#include "app/messages/messages_page.h"
+
+#include "app/kit/dialogs/alert_util.h"
+#include "app/messages/select_group_dialog.h"
+#include "app/session/global_config.h"
+#include "base/async.h"
+#include "base/error_capture.h"
+#include "base/loading_manager.h"
+#include "l10n/app_localizations.h"
+
+#include <QCursor>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor blue(0x2F, 0x7D, 0xE1);
+
+// "Exception: " and the reason, as the failure texts show it.
+QString reasonOf(std::exception_ptr error)
+{
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return message.isEmpty() ? QStringLiteral("Exception") : QStringLiteral("Exception: ") + message;
+}
+
+QString senderName(const ReceivedMessage &message)
+{
+    return MessageRules::personName(message.senderFirstName, message.senderLastName, message.senderUsername,
+                                    L10n::isJapanese());
+}
+
+QString receiversText(const std::vector<Receiver> &receivers)
+{
+    QStringList names;
+    for (const Receiver &receiver : receivers)
+        names << MessageRules::receiverName(receiver, L10n::isJapanese());
+    return names.join(QStringLiteral(",  "));
+}
+
+// A 72-point row: the unread dot or the deletion mark, the title and the
+// date below it; the selected row on blue.
+class MessageRowDelegate : public QStyledItemDelegate {
+public:
+    MessageRowDelegate(bool sent, QObject *parent) : QStyledItemDelegate(parent), _sent(sent) {}
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {200, 72}; }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        const QRect r = option.rect;
+        const bool selected = index.data(MessageListModel::SelectedRole).toBool();
+        if (selected)
+            painter->fillRect(r, blue);
+        painter->setRenderHint(QPainter::Antialiasing);
+        int left = r.left() + 24;
+        if (_sent) {
+            const QRect box(r.left() + 12, r.top() + 27, 18, 18);
+            painter->setPen(QPen(selected ? Qt::white : QColor(0x99, 0x99, 0x99), 1.5));
+            const bool checked = index.data(MessageListModel::CheckedRole).toBool();
+            painter->setBrush(checked ? (selected ? QColor(Qt::white) : blue) : QColor(Qt::white));
+            painter->drawRoundedRect(box, 3, 3);
+            if (checked) {
+                painter->setPen(QPen(selected ? blue : QColor(Qt::white), 2));
+                painter->drawPolyline(QPolygon({QPoint(box.left() + 4, box.top() + 9), QPoint(box.left() + 8, box.top() + 13),
+                                                QPoint(box.left() + 14, box.top() + 5)}));
+            }
+            left = r.left() + 42;
+        } else if (index.data(MessageListModel::UnreadRole).toBool()) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(selected ? QColor(Qt::white) : blue);
+            painter->drawEllipse(QRect(r.left() + 9, r.top() + 22, 7, 7));
+        }
+        QFont font = option.font;
+        font.setPointSizeF(11.5);
+        painter->setFont(font);
+        painter->setPen(selected ? Qt::white : Qt::black);
+        const QRect titleRect(left, r.top() + 12, r.width() - left + r.left() - 12, 22);
+        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(index.data(MessageListModel::TitleRole).toString(),
+                                                            Qt::ElideRight, titleRect.width()));
+        font.setPointSizeF(9.5);
+        painter->setFont(font);
+        painter->setPen(selected ? Qt::white : QColor(0x88, 0x88, 0x88));
+        painter->drawText(QRect(left, r.top() + 38, titleRect.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(MessageListModel::DateRole).toString());
+        painter->setPen(QColor(0xE3, 0xE3, 0xE3));
+        painter->drawLine(r.left() + 24, r.bottom(), r.right(), r.bottom());
+        painter->restore();
+    }
+
+private:
+    bool _sent;
+};
+
+QToolButton *barButton(const QString &icon, const QString &tip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    return button;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- list model
+
+MessageListModel::MessageListModel(MessageModel &model, MessageState tab, QObject *parent)
+    : QAbstractListModel(parent), _model(model), _tab(tab)
+{
+}
+
+void MessageListModel::rebuild()
+{
+    beginResetModel();
+    _rows.clear();
+    const bool japanese = L10n::isJapanese();
+    if (_tab == MessageState::received) {
+        const QString &search = _model.receivedSearchText;
+        for (int i = 0; i < int(_model.receivedMessages.size()); ++i) {
+            const ReceivedMessage &m = _model.receivedMessages[size_t(i)];
+            if (MessageRules::matches(search, m.title, m.content, m.receivers, japanese))
+                _rows.push_back(i);
+        }
+    } else {
+        const QString &search = _model.sentSearchText;
+        for (int i = 0; i < int(_model.sentMessages.size()); ++i) {
+            const SentMessage &m = _model.sentMessages[size_t(i)];
+            if (MessageRules::matches(search, m.title, m.content, m.receivers, japanese))
+                _rows.push_back(i);
+        }
+    }
+    endResetModel();
+}
+
+int MessageListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
+
+QVariant MessageListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(_rows.size()))
+        return {};
+    const size_t at = size_t(_rows[size_t(index.row())]);
+    std::optional<QString> id;
+    std::optional<QString> title;
+    std::optional<QString> created;
+    bool unread = false;
+    bool checked = false;
+    if (_tab == MessageState::received) {
+        if (at >= _model.receivedMessages.size())
+            return {};
+        const ReceivedMessage &m = _model.receivedMessages[at];
+        id = m.messageId;
+        title = m.title;
+        created = m.createdAt;
+        unread = !m.isRead;
+    } else {
+        if (at >= _model.sentMessages.size())
+            return {};
+        const SentMessage &m = _model.sentMessages[at];
+        id = m.messageId;
+        title = m.title;
+        created = m.createdAt;
+        checked = m.isSelected;
+    }
+    switch (role) {
+    case TitleRole:
+        return title.value_or(QString());
+    case DateRole:
+        return created ? MessageRules::formatDate(*created, now()) : QString();
+    case UnreadRole:
+        return unread;
+    case CheckedRole:
+        return checked;
+    case IdRole:
+        return id.value_or(QString());
+    case SelectedRole: {
+        const QString &selected =
+            _tab == MessageState::received ? _model.selectedReceivedMessageId : _model.selectedSentMessageId;
+        return id && !selected.isEmpty() && *id == selected;
+    }
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------- page
+
+MessagesPage::MessagesPage(MessagePorts ports, QWidget *parent)
+    : QWidget(parent), _model(std::make_unique<MessageModel>(std::move(ports)))
+{
+    setObjectName(QStringLiteral("messagesPage"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    _receivedList = new MessageListModel(*_model, MessageState::received, this);
+    _sentList = new MessageListModel(*_model, MessageState::sent, this);
+
+    pickGroups = [this](const std::vector<MessageRules::ReceiverModel> &entries, const std::vector<Receiver> &chosen)
+        -> std::optional<std::vector<MessageRules::ReceiverModel>> {
+        SelectGroupDialog dialog(entries, chosen, this);
+        dialog.exec();
+        return dialog.answer();
+    };
+    showFailure = [](QString text) { fireAndForget([](QString t) -> QCoro::Task<> { co_await AlertUtil::show(t); }(text)); };
+    confirmDelete = []() -> QCoro::Task<bool> {
+        const std::optional<QString> text = tr("Are you sure you want to delete the selected message from server?");
+        const std::optional<QString> ok = tr("OK");
+        const std::optional<QString> cancel = tr("Cancel");
+        const std::optional<QString> title;
+        const auto answer = co_await AlertUtil::showChoiceDialog(title, text, ok, cancel);
+        co_return answer.value_or(false);
+    };
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _bars = new QStackedWidget(this);
+    _bars->setFixedHeight(56);
+    _bars->addWidget(buildViewBar());
+    _bars->addWidget(buildComposeBar());
+    layout->addWidget(_bars);
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #e3e3e3"));
+    layout->addWidget(line);
+
+    _tabs = new QWidget(this);
+    auto *tabsLayout = new QHBoxLayout(_tabs);
+    tabsLayout->setContentsMargins(0, 8, 0, 8);
+    _receivedTab = new QPushButton(tr("Messages"), _tabs);
+    _sentTab = new QPushButton(tr("Send"), _tabs);
+    for (QPushButton *tab : {_receivedTab, _sentTab}) {
+        tab->setCheckable(true);
+        tab->setFixedWidth(130);
+        tab->setStyleSheet(QStringLiteral("QPushButton { background: #eeeeee; border: 1px solid #dddddd; padding: 5px; }"
+                                          "QPushButton:checked { background: white; }"));
+    }
+    tabsLayout->addStretch(1);
+    tabsLayout->addWidget(_receivedTab);
+    tabsLayout->addWidget(_sentTab);
+    tabsLayout->addStretch(1);
+    tabsLayout->setSpacing(0);
+    layout->addWidget(_tabs);
+    connect(_receivedTab, &QPushButton::clicked, this, [this] { _model->logic().setMessageState(MessageState::received); });
+    connect(_sentTab, &QPushButton::clicked, this, [this] { _model->logic().setMessageState(MessageState::sent); });
+
+    _bodies = new QStackedWidget(this);
+    _bodies->addWidget(buildViewBody());
+    _bodies->addWidget(buildComposeBody());
+    layout->addWidget(_bodies, 1);
+
+    connect(_model.get(), &MessageModel::changed, this, &MessagesPage::refresh);
+    if (GlobalConfig::exists())
+        connect(&GlobalConfig::getInitilazedInstance(), &GlobalConfig::userChanged, this, &MessagesPage::userChanged);
+    refresh();
+}
+
+MessagesPage::~MessagesPage()
+{
+    // Leaving the page: the badge gets the stored count, even after the
+    // page is gone.
+    _model->logic().countAfterLeaving();
+}
+
+QWidget *MessagesPage::buildViewBar()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 12, 0);
+    QToolButton *menu = barButton(QStringLiteral(":/icons/menu.svg"), tr("Menu"), bar);
+    connect(menu, &QToolButton::clicked, this, &MessagesPage::menuRequested);
+    auto *title = new QLabel(tr("Messages"), bar);
+    QFont font = title->font();
+    font.setPointSizeF(14);
+    font.setBold(true);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    QToolButton *search = barButton(QStringLiteral(":/icons/search.svg"), tr("Search message"), bar);
+    connect(search, &QToolButton::clicked, this, [this] {
+        bool &shown = _model->messageState == MessageState::received ? _model->showReceivedSearch : _model->showSentSearch;
+        if (shown)
+            return;
+        shown = true;
+        refresh();
+        _searchField->setFocus();
+    });
+    QToolButton *reloadButton = barButton(QStringLiteral(":/icons/refresh.svg"), tr("Refresh"), bar);
+    connect(reloadButton, &QToolButton::clicked, this, &MessagesPage::reload);
+    _deleteButton = barButton(QStringLiteral(":/icons/delete.svg"), tr("Delete"), bar);
+    connect(_deleteButton, &QToolButton::clicked, this, [this] { fireAndForget(deleteMarked()); });
+    QToolButton *compose = barButton(QStringLiteral(":/icons/edit.svg"), tr("Create message"), bar);
+    compose->setObjectName(QStringLiteral("composeButton"));
+    connect(compose, &QToolButton::clicked, this, &MessagesPage::startCompose);
+    row->addWidget(menu);
+    row->addWidget(title, 1);
+    row->addWidget(search);
+    row->addWidget(reloadButton);
+    row->addWidget(_deleteButton);
+    row->addWidget(compose);
+    return bar;
+}
+
+QWidget *MessagesPage::buildComposeBar()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 12, 0);
+    _backButton = barButton(QStringLiteral(":/icons/back.svg"), tr("Back"), bar);
+    connect(_backButton, &QToolButton::clicked, this, &MessagesPage::backPressed);
+    auto *title = new QLabel(tr("Create message"), bar);
+    QFont font = title->font();
+    font.setPointSizeF(14);
+    font.setBold(true);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    _sendButton = new QPushButton(tr("Send"), bar);
+    _sendButton->setFlat(true);
+    _sendButton->setObjectName(QStringLiteral("sendButton"));
+    connect(_sendButton, &QPushButton::clicked, this, [this] { fireAndForget(send()); });
+    row->addWidget(_backButton);
+    row->addWidget(title, 1);
+    row->addWidget(_sendButton);
+    return bar;
+}
+
+QWidget *MessagesPage::buildViewBody()
+{
+    auto *body = new QWidget(this);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _searchRow = new QWidget(body);
+    auto *searchLayout = new QHBoxLayout(_searchRow);
+    searchLayout->setContentsMargins(12, 4, 12, 4);
+    _searchField = new QLineEdit(_searchRow);
+    _searchField->setObjectName(QStringLiteral("messageSearch"));
+    _searchField->setPlaceholderText(tr("Search message"));
+    _searchField->addAction(QIcon(QStringLiteral(":/icons/search.svg")), QLineEdit::TrailingPosition);
+    QToolButton *close = barButton(QStringLiteral(":/icons/close.svg"), tr("Close"), _searchRow);
+    searchLayout->addWidget(_searchField, 1);
+    searchLayout->addWidget(close);
+    column->addWidget(_searchRow);
+    connect(_searchField, &QLineEdit::textEdited, this, &MessagesPage::setSearchText);
+    connect(close, &QToolButton::clicked, this, [this] {
+        setSearchText(QString());
+        if (_model->messageState == MessageState::received)
+            _model->showReceivedSearch = false;
+        else
+            _model->showSentSearch = false;
+        refresh();
+    });
+
+    _listArea = new QStackedWidget(body);
+    _empty = new QLabel(tr("No messages"), _listArea);
+    _empty->setAlignment(Qt::AlignCenter);
+    _listArea->addWidget(_empty);
+    auto *split = new QSplitter(Qt::Horizontal, _listArea);
+    _lists = new QStackedWidget(split);
+    _receivedView = new QListView(_lists);
+    _sentView = new QListView(_lists);
+    const std::pair<QListView *, MessageListModel *> views[] = {{_receivedView, _receivedList}, {_sentView, _sentList}};
+    for (const auto &[view, list] : views) {
+        view->setModel(list);
+        view->setUniformItemSizes(true);
+        view->setFrameShape(QFrame::NoFrame);
+        view->setSelectionMode(QAbstractItemView::NoSelection);
+        view->setItemDelegate(new MessageRowDelegate(view == _sentView, view));
+        _lists->addWidget(view);
+    }
+    _receivedView->setObjectName(QStringLiteral("receivedList"));
+    _sentView->setObjectName(QStringLiteral("sentList"));
+    connect(_receivedView, &QListView::clicked, this,
+            [this](const QModelIndex &index) { selectRow(MessageState::received, index.row()); });
+    connect(_sentView, &QListView::clicked, this, [this](const QModelIndex &index) {
+        const QRect rect = _sentView->visualRect(index);
+        const QPoint at = _sentView->viewport()->mapFromGlobal(QCursor::pos());
+        if (at.x() - rect.left() < 40)
+            toggleSentMark(index.row());
+        else
+            selectRow(MessageState::sent, index.row());
+    });
+    auto *pane = new QWidget(split);
+    auto *paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(16, 8, 16, 8);
+    _fromLabel = new QLabel(pane);
+    _fromLabel->setTextFormat(Qt::PlainText);
+    _toLabel = new QLabel(pane);
+    _toLabel->setTextFormat(Qt::PlainText);
+    _toLabel->setWordWrap(true);
+    _reading = new QPlainTextEdit(pane);
+    _reading->setObjectName(QStringLiteral("readingPane"));
+    _reading->setReadOnly(true);
+    _reading->setFrameShape(QFrame::NoFrame);
+    paneLayout->addWidget(_fromLabel);
+    paneLayout->addWidget(_toLabel);
+    paneLayout->addSpacing(15);
+    paneLayout->addWidget(_reading, 1);
+    split->addWidget(_lists);
+    split->addWidget(pane);
+    split->setStretchFactor(0, 5);
+    split->setStretchFactor(1, 9);
+    _listArea->addWidget(split);
+    column->addWidget(_listArea, 1);
+    return body;
+}
+
+QWidget *MessagesPage::buildComposeBody()
+{
+    auto *body = new QWidget(this);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 8, 20, 8);
+    auto *toRow = new QHBoxLayout;
+    toRow->addWidget(new QLabel(tr("To:"), body));
+    _chips = new QWidget(body);
+    _chipsLayout = new QHBoxLayout(_chips);
+    _chipsLayout->setContentsMargins(0, 0, 0, 0);
+    _chipsLayout->setSpacing(10);
+    toRow->addWidget(_chips);
+    _receiverSearch = new QLineEdit(body);
+    _receiverSearch->setObjectName(QStringLiteral("receiverSearch"));
+    _receiverSearch->setPlaceholderText(tr("Search group"));
+    _receiverSearch->setClearButtonEnabled(true);
+    _receiverSearch->setMaximumWidth(200);
+    toRow->addWidget(_receiverSearch);
+    toRow->addStretch(1);
+    QToolButton *picker = barButton(QStringLiteral(":/icons/add.svg"), tr("Group"), body);
+    picker->setObjectName(QStringLiteral("pickerButton"));
+    connect(picker, &QToolButton::clicked, this, &MessagesPage::pickReceivers);
+    toRow->addWidget(picker);
+    column->addLayout(toRow);
+    connect(_receiverSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (_drawing)
+            return;
+        _model->dialogState = text.isEmpty() ? DialogState::edit : DialogState::selectReceiver;
+        refresh();
+    });
+
+    _candidates = new QListWidget(body);
+    _candidates->setObjectName(QStringLiteral("receiverCandidates"));
+    _candidates->setStyleSheet(QStringLiteral("QListWidget { background: #f3f3f3; }"));
+    connect(_candidates, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { chooseCandidate(_candidates->row(item)); });
+    column->addWidget(_candidates, 1);
+
+    _composeFields = new QWidget(body);
+    auto *fields = new QVBoxLayout(_composeFields);
+    fields->setContentsMargins(0, 0, 0, 0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(new QLabel(tr("Title:"), _composeFields));
+    _titleField = new QLineEdit(_composeFields);
+    _titleField->setObjectName(QStringLiteral("titleField"));
+    _titleField->setPlaceholderText(tr("Title"));
+    _titleField->setFrame(false);
+    titleRow->addWidget(_titleField, 1);
+    fields->addLayout(titleRow);
+    _contentField = new QPlainTextEdit(_composeFields);
+    _contentField->setObjectName(QStringLiteral("contentField"));
+    _contentField->setPlaceholderText(tr("Content"));
+    _contentField->setFrameShape(QFrame::NoFrame);
+    fields->addWidget(_contentField, 1);
+    column->addWidget(_composeFields, 1);
+    connect(_titleField, &QLineEdit::textEdited, this, [this] {
+        _model->isChanged = true;
+        updateSend();
+    });
+    connect(_contentField, &QPlainTextEdit::textChanged, this, [this] {
+        if (_drawing)
+            return;
+        _model->isChanged = true;
+        updateSend();
+    });
+    return body;
+}
+
+void MessagesPage::startLoad()
+{
+    if (_model->logic().loading())
+        return;
+    fireAndForget([](QPointer<MessagesPage> self) -> QCoro::Task<> {
+        LoadingManager::show();
+        try {
+            co_await self->_model->logic().initModel();
+        } catch (...) {
+            // Not reported: the page shows what the model holds and loads
+            // again at its next drawing.
+            ErrorCapture::report(std::current_exception());
+        }
+        LoadingManager::dismiss();
+        if (self)
+            self->refresh();
+    }(QPointer<MessagesPage>(this)));
+}
+
+void MessagesPage::reload()
+{
+    fireAndForget([](QPointer<MessagesPage> self) -> QCoro::Task<> {
+        LoadingManager::show();
+        std::exception_ptr failure;
+        try {
+            co_await self->_model->logic().initModel();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        LoadingManager::dismiss();
+        if (self)
+            self->_model->notifyListeners();
+        if (failure)
+            std::rethrow_exception(failure);
+    }(QPointer<MessagesPage>(this)));
+}
+
+void MessagesPage::userChanged()
+{
+    // Another account: nothing of the one before stays on the screen while
+    // the new one's messages load.
+    const auto &user = GlobalConfig::getInitilazedInstance().user();
+    if (user && user->userId == _model->userId)
+        return;
+    MessageModel &m = *_model;
+    m.receivedMessages.clear();
+    m.sentMessages.clear();
+    m.receivers.clear();
+    m.searchReceivers.clear();
+    m.joinedGroups.clear();
+    m.ownedGroups.clear();
+    m.draftMessage.reset();
+    m.editDraftMessage.reset();
+    m.selectedReceivedMessageId.clear();
+    m.selectedSentMessageId.clear();
+    m.userId.clear();
+    m.dialogState = DialogState::view;
+    _titleField->clear();
+    _contentField->clear();
+    refresh();
+}
+
+void MessagesPage::refresh()
+{
+    if (!GlobalConfig::exists())
+        return;
+    const auto &user = GlobalConfig::getInitilazedInstance().user();
+    if (user && user->userId && _model->userId != *user->userId)
+        startLoad();
+    const bool view = _model->dialogState == DialogState::view;
+    _bars->setCurrentIndex(view ? 0 : 1);
+    _tabs->setVisible(view);
+    _bodies->setCurrentIndex(view ? 0 : 1);
+    if (view)
+        drawView();
+    else
+        drawCompose();
+}
+
+void MessagesPage::drawView()
+{
+    const bool received = _model->messageState == MessageState::received;
+    _receivedTab->setChecked(received);
+    _sentTab->setChecked(!received);
+    for (QPushButton *tab : {_receivedTab, _sentTab}) {
+        QFont font = tab->font();
+        font.setPointSizeF(tab->isChecked() ? 11 : 10);
+        font.setBold(tab->isChecked());
+        tab->setFont(font);
+    }
+    _deleteButton->setVisible(!received);
+    const bool marked = std::any_of(_model->sentMessages.begin(), _model->sentMessages.end(),
+                                    [](const SentMessage &m) { return m.isSelected; });
+    _deleteButton->setEnabled(marked);
+    const bool searching = received ? _model->showReceivedSearch : _model->showSentSearch;
+    _searchRow->setVisible(searching);
+    const QString &text = received ? _model->receivedSearchText : _model->sentSearchText;
+    if (_searchField->text() != text)
+        _searchField->setText(text);
+    MessageListModel *list = received ? _receivedList : _sentList;
+    list->rebuild();
+    _lists->setCurrentWidget(received ? _receivedView : _sentView);
+    _listArea->setCurrentIndex(list->rowCount() == 0 ? 0 : 1);
+    showMessage(_model->messageState);
+}
+
+void MessagesPage::showMessage(MessageState tab)
+{
+    // The selected message when the shown list holds it; else nothing.
+    MessageListModel *list = tab == MessageState::received ? _receivedList : _sentList;
+    const QString &selected = tab == MessageState::received ? _model->selectedReceivedMessageId : _model->selectedSentMessageId;
+    _fromLabel->clear();
+    _toLabel->clear();
+    _reading->clear();
+    _fromLabel->setVisible(tab == MessageState::received);
+    if (selected.isEmpty())
+        return;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const size_t at = size_t(list->messageIndex(row));
+        if (tab == MessageState::received) {
+            const ReceivedMessage &m = _model->receivedMessages[at];
+            if (m.messageId != selected)
+                continue;
+            _fromLabel->setText(tr("From:") + QLatin1Char(' ') + senderName(m));
+            _toLabel->setText(tr("To:") + QLatin1Char(' ') + receiversText(m.receivers));
+            _reading->setPlainText(m.content.value_or(QString()));
+        } else {
+            const SentMessage &m = _model->sentMessages[at];
+            if (m.messageId != selected)
+                continue;
+            _toLabel->setText(tr("To:") + QLatin1Char(' ') + receiversText(m.receivers));
+            _reading->setPlainText(m.content.value_or(QString()));
+        }
+        return;
+    }
+}
+
+void MessagesPage::selectRow(MessageState tab, int row)
+{
+    MessageListModel *list = tab == MessageState::received ? _receivedList : _sentList;
+    if (row < 0 || row >= list->rowCount())
+        return;
+    const size_t at = size_t(list->messageIndex(row));
+    if (tab == MessageState::received) {
+        ReceivedMessage &m = _model->receivedMessages[at];
+        if (!m.isRead && m.messageId) {
+            m.isRead = true;
+            _model->logic().readMessage(*m.messageId);
+        }
+        _model->selectedReceivedMessageId = m.messageId.value_or(QString());
+    } else {
+        _model->selectedSentMessageId = _model->sentMessages[at].messageId.value_or(QString());
+    }
+    refresh();
+}
+
+void MessagesPage::toggleSentMark(int row)
+{
+    if (row < 0 || row >= _sentList->rowCount())
+        return;
+    SentMessage &m = _model->sentMessages[size_t(_sentList->messageIndex(row))];
+    m.isSelected = !m.isSelected;
+    refresh();
+}
+
+void MessagesPage::setSearchText(const QString &text)
+{
+    if (_model->messageState == MessageState::received)
+        _model->receivedSearchText = text;
+    else
+        _model->sentSearchText = text;
+    refresh();
+}
+
+QCoro::Task<> MessagesPage::deleteMarked()
+{
+    QPointer<MessagesPage> self(this);
+    QStringList ids;
+    for (const SentMessage &m : _model->sentMessages)
+        if (m.isSelected && m.messageId)
+            ids << *m.messageId;
+    if (ids.isEmpty())
+        co_return;
+    const bool sure = co_await confirmDelete();
+    if (!self || !sure)
+        co_return;
+    LoadingManager::show();
+    std::exception_ptr failure;
+    try {
+        co_await self->_model->logic().deleteSentMessage(ids);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    LoadingManager::dismiss();
+    if (!self)
+        co_return;
+    if (failure) {
+        self->showFailure(tr("Failed to delete message.\n%1").arg(reasonOf(failure)));
+        co_return;
+    }
+    self->_model->notifyListeners();
+}
+
+// ---------------------------------------------------------------- compose
+
+void MessagesPage::startCompose()
+{
+    _drawing = true;
+    const DraftMessage draft = _model->draftMessage.value_or(DraftMessage());
+    _titleField->setText(draft.title.value_or(QString()));
+    _contentField->setPlainText(draft.content.value_or(QString()));
+    _receiverSearch->clear();
+    _drawing = false;
+    _model->logic().toEdit();
+}
+
+void MessagesPage::drawCompose()
+{
+    const bool searching = _model->dialogState == DialogState::selectReceiver;
+    _composeFields->setVisible(!searching);
+    _candidates->setVisible(searching);
+    drawChips();
+    if (searching) {
+        const std::vector<Receiver> chosen =
+            _model->editDraftMessage ? _model->editDraftMessage->receivers.value_or(std::vector<Receiver>{}) : std::vector<Receiver>{};
+        _shownCandidates = MessageRules::searchCandidates(_model->searchReceivers, _receiverSearch->text(), chosen);
+        _candidates->clear();
+        for (const MessageRules::ReceiverModel &entry : _shownCandidates)
+            new QListWidgetItem(MessageRules::entryLabel(entry, L10n::isJapanese()), _candidates);
+    }
+    updateSend();
+}
+
+void MessagesPage::drawChips()
+{
+    while (QLayoutItem *item = _chipsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!_model->editDraftMessage || !_model->editDraftMessage->receivers)
+        return;
+    const auto &receivers = *_model->editDraftMessage->receivers;
+    for (int i = 0; i < int(receivers.size()); ++i) {
+        auto *chip = new QToolButton(_chips);
+        chip->setObjectName(QStringLiteral("receiverChip"));
+        chip->setText(MessageRules::receiverName(receivers[size_t(i)], L10n::isJapanese()) + QStringLiteral("  \u00d7"));
+        chip->setToolTip(tr("Remove"));
+        chip->setStyleSheet(QStringLiteral("QToolButton { background: #e8f1fd; border: 1px solid #2f7de1; border-radius: 12px; padding: 3px 8px; }"));
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QToolButton::clicked, this, [this, i] { removeReceiver(i); });
+        _chipsLayout->addWidget(chip);
+    }
+}
+
+void MessagesPage::updateSend()
+{
+    const bool receivers = _model->editDraftMessage && _model->editDraftMessage->receivers
+        && !_model->editDraftMessage->receivers->empty();
+    const bool ready = !_titleField->text().isEmpty() && !_contentField->toPlainText().isEmpty() && receivers;
+    _sendButton->setEnabled(ready);
+}
+
+void MessagesPage::removeReceiver(int index)
+{
+    if (!_model->editDraftMessage || !_model->editDraftMessage->receivers)
+        return;
+    auto &receivers = *_model->editDraftMessage->receivers;
+    if (index < 0 || index >= int(receivers.size()))
+        return;
+    receivers.erase(receivers.begin() + index);
+    _model->notifyListeners();
+}
+
+void MessagesPage::chooseCandidate(int index)
+{
+    if (index < 0 || index >= int(_shownCandidates.size()) || !_model->editDraftMessage)
+        return;
+    _model->isChanged = true;
+    if (!_model->editDraftMessage->receivers)
+        _model->editDraftMessage->receivers = std::vector<Receiver>{};
+    _model->editDraftMessage->receivers->push_back(_shownCandidates[size_t(index)].toReceiver());
+    _model->dialogState = DialogState::edit;
+    _drawing = true;
+    _receiverSearch->clear();
+    _drawing = false;
+    _model->notifyListeners();
+}
+
+void MessagesPage::pickReceivers()
+{
+    if (!_model->editDraftMessage)
+        return;
+    const auto answer =
+        pickGroups(_model->receivers, _model->editDraftMessage->receivers.value_or(std::vector<Receiver>{}));
+    if (!answer)
+        return;
+    _model->isChanged = true;
+    std::vector<Receiver> receivers;
+    for (const MessageRules::ReceiverModel &entry : *answer)
+        receivers.push_back(entry.toReceiver());
+    _model->editDraftMessage->receivers = std::move(receivers);
+    _model->notifyListeners();
+}
+
+void MessagesPage::backPressed()
+{
+    if (!_model->isChanged) {
+        _model->logic().toView();
+        return;
+    }
+    QMenu menu(this);
+    QAction *discard = menu.addAction(tr("Delete draft"));
+    QAction *save = menu.addAction(tr("Save draft"));
+    QAction *chosen = menu.exec(_backButton->mapToGlobal(QPoint(0, _backButton->height())));
+    QPointer<MessagesPage> self(this);
+    if (chosen == discard) {
+        fireAndForget([](QPointer<MessagesPage> self) -> QCoro::Task<> {
+            const QString userId = self->_model->draftMessage && self->_model->draftMessage->userId
+                ? *self->_model->draftMessage->userId : QString();
+            self->_model->draftMessage = DraftMessage::empty(userId);
+            co_await self->_model->logic().deleteDraft();
+            if (self)
+                self->_model->logic().toView();
+        }(self));
+    } else if (chosen == save) {
+        fireAndForget([](QPointer<MessagesPage> self) -> QCoro::Task<> {
+            DraftMessage draft = DraftMessage::empty(self->_model->userId);
+            draft.title = self->_titleField->text();
+            draft.content = self->_contentField->toPlainText();
+            draft.receivers = self->_model->editDraftMessage ? self->_model->editDraftMessage->receivers.value_or(std::vector<Receiver>{})
+                                                             : std::vector<Receiver>{};
+            self->_model->draftMessage = draft;
+            co_await self->_model->logic().saveDraft(draft);
+            if (self)
+                self->_model->logic().toView();
+        }(self));
+    }
+}
+
+QCoro::Task<> MessagesPage::send()
+{
+    QPointer<MessagesPage> self(this);
+    if (!_sendButton->isEnabled() || !_model->editDraftMessage)
+        co_return;
+    MessageModel &model = *_model;
+    model.editDraftMessage->title = _titleField->text();
+    model.editDraftMessage->content = _contentField->toPlainText();
+    QStringList ids;
+    for (const Receiver &receiver : model.editDraftMessage->receivers.value_or(std::vector<Receiver>{}))
+        ids << receiver.id.value_or(QString());
+    const QString title = *model.editDraftMessage->title;
+    const QString content = *model.editDraftMessage->content;
+    LoadingManager::show();
+    std::exception_ptr failure;
+    try {
+        co_await model.logic().sendMessage(title, content, ids);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    LoadingManager::dismiss();
+    if (!self)
+        co_return;
+    if (failure) {
+        // The fields and receivers stay as they were; nothing is stored.
+        self->showFailure(tr("Failed to send message.\n%1").arg(reasonOf(failure)));
+        co_return;
+    }
+    MessageModel &m = *self->_model;
+    m.selectedSentMessageId.clear();
+    m.selectedReceivedMessageId.clear();
+    m.draftMessage = DraftMessage::empty(m.draftMessage && m.draftMessage->userId ? *m.draftMessage->userId : m.userId);
+    m.logic().setMessageState(MessageState::sent);
+    m.logic().toView();
+}

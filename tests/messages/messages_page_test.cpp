@@ -1,0 +1,273 @@
+#include "shell/shell_fixture.h"
+#include "sync/sync_env.h"
+
+#include "app/messages/messages_page.h"
+#include "app/messages/select_group_dialog.h"
+#include "support/app/gallery.h"
+#include "app/session/global_config.h"
+#include "app/session/global_model.h"
+#include "messages/messages_db.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MessagesPageTest : public ::testing::Test {
+protected:
+    std::unique_ptr<SyncEnv> env;
+    std::unique_ptr<GlobalConfig> config;
+    StubUi ui;
+    std::unique_ptr<MessagesDB> store;
+    std::vector<int> counts;
+    QStringList failures;
+
+    void SetUp() override
+    {
+        env = std::make_unique<SyncEnv>();
+        config = std::make_unique<GlobalConfig>();
+        config->start();
+        config->clearAllQueues = [] {};
+        config->getGlobal().setUi(&ui);
+        ASSERT_TRUE(waitUntil([&] { return config->settingsApplied(); }));
+        signIn(env->userId);
+        store = std::make_unique<MessagesDB>(env->home.path());
+        env->server.putWorkgroup(Json{{"workgroupId", "WG"},
+                                      {"owner", {{"userName", "ann@example.com"}}},
+                                      {"members", Json::array({{{"userName", "bob@example.com"},
+                                                                {"firstName", "Bob"},
+                                                                {"lastName", "Berg"},
+                                                                {"state", "accepted"}}})}});
+    }
+
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        env->settle();
+        store.reset();
+        config.reset();
+        env.reset();
+    }
+
+    void signIn(const QString &id)
+    {
+        env->signInAs(id);
+        UserBean user;
+        user.userId = id;
+        user.userName = env->server.user(id)->userName;
+        config->assignUser(user);
+    }
+
+    std::unique_ptr<MessagesPage> openPage()
+    {
+        MessagePorts ports;
+        ports.store = store.get();
+        ports.unreadCountChanged = [this](int count) { counts.push_back(count); };
+        auto page = std::make_unique<MessagesPage>(ports);
+        page->showFailure = [this](QString text) { failures << text; };
+        page->resize(1000, 700);
+        const QString id = *config->user()->userId;
+        EXPECT_TRUE(waitUntil([&] { return page->model().userId == id && !page->model().logic().loading(); }));
+        return page;
+    }
+
+    void inboxMessage(const QString &id, const QString &title, const QString &content)
+    {
+        env->server.putMessage(Json{{"messageId", toStd(id)},
+                                    {"title", toStd(title)},
+                                    {"content", toStd(content)},
+                                    {"senderId", toStd(env->otherId)},
+                                    {"senderUsername", "bob@example.com"},
+                                    {"senderFirstName", "Bob"},
+                                    {"senderLastName", "Berg"},
+                                    {"createdAt", toStd(FolvanexServer::now())},
+                                    {"receivers", Json::array()},
+                                    {"recipientIds", Json::array({toStd(env->userId)})},
+                                    {"senderDeleted", false}});
+    }
+
+    // Compose with a title, a content and Bob as the receiver.
+    void compose(MessagesPage &page, const QString &title, const QString &content)
+    {
+        page.startCompose();
+        page.titleField()->setText(title);
+        page.contentField()->setPlainText(content);
+        page.receiverSearchField()->setText(QStringLiteral("bob"));
+        ASSERT_EQ(page.candidates().size(), 1u);
+        page.chooseCandidate(0);
+        ASSERT_TRUE(page.sendButton()->isEnabled());
+    }
+};
+
+} // namespace
+
+TEST_F(MessagesPageTest, RedrawsWhileLoadingStartNoSecondLoadAndReadingCountsDown)
+{
+    inboxMessage("m1", "Hello", "<b>not bold</b>");
+    inboxMessage("m2", "Again", "plain");
+    MessagePorts ports;
+    ports.store = store.get();
+    ports.unreadCountChanged = [this](int count) { counts.push_back(count); };
+    MessagesPage page(ports);
+    for (int i = 0; i < 5; ++i)
+        page.refresh();
+    ASSERT_TRUE(waitUntil([&] { return page.model().userId == env->userId && !page.model().logic().loading(); }));
+    page.refresh();
+    EXPECT_EQ(env->server.requestCount(QStringLiteral("/api/getReceivedMessage")), 1);
+    EXPECT_EQ(env->server.requestCount(QStringLiteral("/api/getSentMessage")), 1);
+    ASSERT_EQ(page.receivedList().rowCount(), 2);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), 2);
+    // Receivers: the owned workgroup, then its member.
+    ASSERT_EQ(page.model().receivers.size(), 2u);
+
+    int row = page.receivedList().index(0).data(MessageListModel::IdRole).toString() == "m1" ? 0 : 1;
+    page.selectRow(MessageState::received, row);
+    // Shown as the text it is, never as markup.
+    EXPECT_EQ(page.readingPane()->toPlainText(), QStringLiteral("<b>not bold</b>"));
+    ASSERT_TRUE(waitUntil([&] { return counts.back() == 1; }));
+    EXPECT_EQ(runTask(store->getUnreadMessageCount(env->userId)), 1);
+    // Selecting it again reads nothing more.
+    const size_t told = counts.size();
+    page.selectRow(MessageState::received, row);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts.size(), told);
+
+    // A search that hides the selected message empties the pane.
+    page.setSearchText(QStringLiteral("plain"));
+    EXPECT_EQ(page.receivedList().rowCount(), 1);
+    EXPECT_TRUE(page.readingPane()->toPlainText().isEmpty());
+    page.setSearchText(QStringLiteral("nothing"));
+    EXPECT_TRUE(page.emptyLabel()->isVisibleTo(&page));
+}
+
+TEST_F(MessagesPageTest, AFailedSendKeepsTheFieldsReceiversAndStoredDraft)
+{
+    DraftMessage draft = DraftMessage::empty(env->userId);
+    draft.title = QStringLiteral("Stored title");
+    runTask(store->saveDraft(draft));
+    auto page = openPage();
+    EXPECT_EQ(page->model().draftMessage, draft);
+    page->startCompose();
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("Stored title"));
+
+    compose(*page, QStringLiteral("Edited"), QStringLiteral("Body"));
+    // The server refuses: Bob's account is gone.
+    env->server.setUserDeleted(QStringLiteral("bob@example.com"), true);
+    runTask(page->send());
+    env->server.setUserDeleted(QStringLiteral("bob@example.com"), false);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Failed to send message.\nException: Unknown receiver")});
+    EXPECT_EQ(page->model().dialogState, DialogState::edit);
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("Edited"));
+    EXPECT_EQ(page->contentField()->toPlainText(), QStringLiteral("Body"));
+    ASSERT_EQ(page->model().editDraftMessage->receivers->size(), 1u);
+    EXPECT_TRUE(page->model().isChanged);
+    EXPECT_EQ(runTask(store->getDraftMessage(env->userId)), draft);
+    EXPECT_EQ(env->server.requestCount(QStringLiteral("/api/getSentMessage")), 1);
+
+    // The same again once the server takes it: the sent tab, nothing
+    // selected, the stored draft gone, compose starts empty.
+    runTask(page->send());
+    EXPECT_EQ(page->model().dialogState, DialogState::view);
+    EXPECT_EQ(page->model().messageState, MessageState::sent);
+    ASSERT_EQ(page->model().sentMessages.size(), 1u);
+    EXPECT_EQ(page->model().sentMessages[0].title, QStringLiteral("Edited"));
+    ASSERT_TRUE(waitUntil([&] { return !runTask(store->getDraftMessage(env->userId)); }));
+    page->startCompose();
+    EXPECT_TRUE(page->titleField()->text().isEmpty());
+    EXPECT_FALSE(page->sendButton()->isEnabled());
+}
+
+TEST_F(MessagesPageTest, ADraftNeverReachesAnotherAccount)
+{
+    {
+        auto page = openPage();
+        DraftMessage draft = DraftMessage::empty(env->userId);
+        draft.title = QStringLiteral("Ann's secret");
+        runTask(page->model().logic().saveDraft(draft));
+    }
+    inboxMessage("m1", "For Ann only", "private");
+    auto shown = openPage();
+    ASSERT_EQ(shown->receivedList().rowCount(), 1);
+    // Another account signs in while the page is shown: Ann's messages go at
+    // once, and the page loads Bob's.
+    signIn(env->otherId);
+    EXPECT_EQ(shown->receivedList().rowCount(), 0);
+    EXPECT_FALSE(shown->model().draftMessage && shown->model().draftMessage->userId == env->userId);
+    ASSERT_TRUE(waitUntil([&] { return shown->model().userId == env->otherId && !shown->model().logic().loading(); }));
+    EXPECT_EQ(shown->receivedList().rowCount(), 0);
+    shown.reset();
+    auto page = openPage();
+    ASSERT_TRUE(page->model().draftMessage);
+    EXPECT_EQ(page->model().draftMessage->userId, env->otherId);
+    EXPECT_TRUE(page->model().draftMessage->title->isEmpty());
+    // A draft handed in with another user's id is stored as the signed-in
+    // user's own.
+    DraftMessage foreign = DraftMessage::empty(env->userId);
+    foreign.title = QStringLiteral("overwrite");
+    runTask(page->model().logic().saveDraft(foreign));
+    EXPECT_EQ(runTask(store->getDraftMessage(env->userId))->title, QStringLiteral("Ann's secret"));
+    EXPECT_EQ(runTask(store->getDraftMessage(env->otherId))->title, QStringLiteral("overwrite"));
+}
+
+TEST_F(MessagesPageTest, DeletingRemovesEveryMarkedMessageAlsoThoseHiddenBySearch)
+{
+    auto page = openPage();
+    for (const char *title : {"alpha", "beta", "gamma"})
+        runTask(ApiService::_getInstance().sendMessage(QString::fromLatin1(title), QStringLiteral("c"),
+                                                       {QStringLiteral("bob@example.com")}));
+    runTask(page->model().logic().getSentMessage());
+    page->model().logic().setMessageState(MessageState::sent);
+    ASSERT_EQ(page->sentList().rowCount(), 3);
+    EXPECT_FALSE(page->deleteButton()->isEnabled());
+    const auto rowOf = [&](const QString &title) {
+        for (int row = 0; row < page->sentList().rowCount(); ++row)
+            if (page->sentList().index(row).data(MessageListModel::TitleRole).toString() == title)
+                return row;
+        return -1;
+    };
+    page->toggleSentMark(rowOf("alpha"));
+    page->toggleSentMark(rowOf("beta"));
+    page->setSearchText(QStringLiteral("beta"));
+    EXPECT_TRUE(page->deleteButton()->isEnabled());
+    page->confirmDelete = []() -> QCoro::Task<bool> { co_return true; };
+    runTask(page->deleteMarked());
+    ASSERT_EQ(page->model().sentMessages.size(), 1u);
+    EXPECT_EQ(page->model().sentMessages[0].title, QStringLiteral("gamma"));
+    EXPECT_FALSE(page->deleteButton()->isEnabled());
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(MessagesPageTest, GalleryOfTheMessageScreens)
+{
+    inboxMessage("m1", "Meeting on Friday", "Shall we go through the training book on Friday at 10:00?");
+    inboxMessage("m2", "Welcome to the team", "Hi Ann,\nthe handbook is in our workgroup.");
+    runTask(ApiService::_getInstance().sendMessage(QStringLiteral("Re: Welcome"), QStringLiteral("Thanks Bob!"),
+                                                   {QStringLiteral("WG"), QStringLiteral("bob@example.com")}));
+    Gallery::inEachLanguage([&] {
+        auto page = openPage();
+        page->selectRow(MessageState::received, 1);
+        Gallery::shoot(*page, QStringLiteral("messages-received"), 1000, 640);
+        page->model().logic().setMessageState(MessageState::sent);
+        page->toggleSentMark(0);
+        page->selectRow(MessageState::sent, 0);
+        Gallery::shoot(*page, QStringLiteral("messages-sent"), 1000, 640);
+        page->model().logic().setMessageState(MessageState::received);
+        page->model().showReceivedSearch = true;
+        page->setSearchText(QStringLiteral("nothing like it"));
+        Gallery::shoot(*page, QStringLiteral("messages-empty-search"), 800, 500);
+        compose(*page, QStringLiteral("Training"), QStringLiteral("See you at 10:00."));
+        Gallery::shoot(*page, QStringLiteral("messages-compose"), 1000, 640);
+        page->receiverSearchField()->setText(QStringLiteral("WG"));
+        page->receiverSearchField()->setText(QStringLiteral("ann"));
+        Gallery::shoot(*page, QStringLiteral("messages-receiver-search"), 1000, 640);
+        SelectGroupDialog dialog(page->model().receivers, *page->model().editDraftMessage->receivers);
+        Gallery::shoot(dialog, QStringLiteral("messages-group-picker"), 500, 620);
+    });
+}
