@@ -58,6 +58,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <iostream>
+
 namespace {
 
 struct Account {
@@ -236,7 +238,17 @@ protected:
         SecureStorage::setStorageForTesting(nullptr);
         Program::configureApplication();
     }
-    void TearDown() override { qputenv("FOLVANEX_HOME", previousHome); }
+    void TearDown() override
+    {
+        qputenv("FOLVANEX_HOME", previousHome);
+        // What went wrong is often long before the failure: a failed walk
+        // keeps its folders, the program's daily log among them.
+        if (HasFailure()) {
+            state.setAutoRemove(false);
+            std::cerr << "the walk's folders (the program's log in home/support/log): "
+                      << state.path().toStdString() << std::endl;
+        }
+    }
 
     static QStringList annBooks()
     {
