@@ -102,7 +102,10 @@ public:
                            _url = match.captured(1);
                        return !_url.isEmpty() || _process.state() == QProcess::NotRunning;
                    },
-                   60000)
+                   // Seeding the demo accounts (their password hashes) under
+                   // the sanitizers, eight walks at once on a busy machine,
+                   // took more than a minute.
+                   180000)
             && !_url.isEmpty();
     }
     QString url() const { return _url; }
