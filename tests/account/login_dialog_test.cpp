@@ -272,6 +272,32 @@ TEST_F(LoginDialogTest, LinkCodeIsFilledButNotSubmitted)
     EXPECT_EQ(config().user()->userId, id);
 }
 
+// Right after Logout the sign-in dialog takes the next account's Login at
+// once, though the server has not answered the signed-out account's logout
+// yet: nobody waits for that answer, so nothing holds the dialog up for it.
+TEST_F(LoginDialogTest, TheNextLoginGoesOutWhileTheLogoutIsUnanswered)
+{
+    server.addUser(kAnnEmail(), QStringLiteral("password1"));
+    const QString bobId = server.addUser(QStringLiteral("bob@example.com"), QStringLiteral("password2"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    FolvanexServer::Fault late;
+    late.delayMs = 60000; // longer than the test
+    server.addFault(QStringLiteral("/api/logout"), late);
+    runTask(account().logout());
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/logout")) == 1; }));
+    ASSERT_FALSE(config().user());
+
+    QPointer<LoginDialog> dialog = open();
+    typeInto(dialog, "emailField", QStringLiteral("bob@example.com"));
+    typeInto(dialog, "passwordField", QStringLiteral("password2"));
+    click(dialog, "loginButton");
+    ASSERT_TRUE(waitUntil([&] { return !loginOpen(); }, 15000))
+        << server.requestCount(QStringLiteral("/api/login")) << " login requests";
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/login")), 2);
+    ASSERT_TRUE(config().user());
+    EXPECT_EQ(config().user()->userId, bobId);
+}
+
 TEST_F(LoginDialogTest, OfflineSignInWithAStoredAccount)
 {
     const QString id = storeSignedIn(kAnnEmail(), QStringLiteral("password1"));

@@ -175,12 +175,18 @@ TEST(WorkerPools, ForEachRunsEveryPartOnceAlsoWhenThePoolIsFull)
             ++blocked;
             while (!release)
                 QThread::msleep(1);
+            --blocked; // the last touch of this test's locals
         });
     ASSERT_TRUE(waitUntil([&] { return blocked.load() == busy; }));
     std::vector<int> calls(200);
     auto split = [&calls] { WorkerPools::forEach(calls.size(), [&calls](std::size_t i) { calls[i] += int(i); }); };
     testing_support::runTask(onWorker<void>(std::move(split)));
     release = true;
+    // The blocked workers are done with this test's locals before it goes
+    // on (and before any failure below ends it): the pool's own wait at the
+    // end is made of Qt's internal locks, which ThreadSanitizer cannot see,
+    // so it found the workers' last read racing the stack's next use.
+    ASSERT_TRUE(waitUntil([&] { return blocked.load() == 0; }));
     for (std::size_t i = 0; i < calls.size(); ++i)
         ASSERT_EQ(calls[i], int(i)) << i;
 

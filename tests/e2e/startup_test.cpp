@@ -58,6 +58,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <iostream>
+
 namespace {
 
 struct Account {
@@ -100,7 +102,10 @@ public:
                            _url = match.captured(1);
                        return !_url.isEmpty() || _process.state() == QProcess::NotRunning;
                    },
-                   60000)
+                   // Seeding the demo accounts (their password hashes) under
+                   // the sanitizers, eight walks at once on a busy machine,
+                   // took more than a minute.
+                   180000)
             && !_url.isEmpty();
     }
     QString url() const { return _url; }
@@ -236,7 +241,17 @@ protected:
         SecureStorage::setStorageForTesting(nullptr);
         Program::configureApplication();
     }
-    void TearDown() override { qputenv("FOLVANEX_HOME", previousHome); }
+    void TearDown() override
+    {
+        qputenv("FOLVANEX_HOME", previousHome);
+        // What went wrong is often long before the failure: a failed walk
+        // keeps its folders, the program's daily log among them.
+        if (HasFailure()) {
+            state.setAutoRemove(false);
+            std::cerr << "the walk's folders (the program's log in home/support/log): "
+                      << state.path().toStdString() << std::endl;
+        }
+    }
 
     static QStringList annBooks()
     {

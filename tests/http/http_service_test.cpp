@@ -583,8 +583,11 @@ TEST(ResponseBeanTest, ReadsWritesAndRefusesWrongTypes)
 
 // ------------------------------------------------------------------ transfers
 
+// The uploads share one client across sign-ins: none carries a cookie,
+// whoever is signed in.
 TEST_F(HttpFixture, UploadIsAcceptedOnlyWithTheMatchingEtag)
 {
+    signIn();
     const QString path = home.path() + QStringLiteral("/content.bin");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -597,6 +600,9 @@ TEST_F(HttpFixture, UploadIsAcceptedOnlyWithTheMatchingEtag)
     const auto put = server.requests().last();
     EXPECT_EQ(put.header("Content-Type"), QByteArray("application/octet-stream"));
     EXPECT_FALSE(put.hasHeader("Cookie"));
+    signIn(QStringLiteral("bob@example.com"));
+    EXPECT_TRUE(runTask(HttpService::upload(url, path)));
+    EXPECT_FALSE(server.requests().last().hasHeader("Cookie"));
 
     FolvanexServer::Fault wrong;
     wrong.wrongEtag = true;

@@ -345,7 +345,12 @@ QCoro::Task<bool> ApiService::logout()
 {
     const QString base = co_await getServerUrl();
     const QString url = base + QStringLiteral("/api/logout");
-    const HttpGetOptions options;
+    // No busy overlay: the sign-out does not wait for this answer, and the
+    // sign-in dialog it opens must take the next account's input at once.
+    // An overlay kept up until a slow server answered swallowed the next
+    // Login click.
+    HttpGetOptions options;
+    options.loading = false;
     const std::optional<Json> reply = co_await HttpService::httpGet(url, options);
     co_return reply && reply->is_string() && reply->get<std::string>() == "success";
 }

@@ -75,6 +75,8 @@ public:
     // the password) run in its held session when one is given.
     QCoro::Task<std::optional<UserBean>> verified(UserBean user, std::optional<HttpSession> session = std::nullopt);
     QCoro::Task<> reVerified(std::optional<HttpSession> session = std::nullopt);
+    // Tells the server the session ends; quiet (no busy overlay), as nobody
+    // waits for it.
     QCoro::Task<bool> logout();
     QCoro::Task<std::optional<UserBean>> getUser();
     QCoro::Task<std::optional<Organization>> getOrganization();

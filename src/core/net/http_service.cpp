@@ -33,6 +33,7 @@
 #include <QPromise>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -107,6 +108,31 @@ struct HttpService::State {
         cookieWriter(cookie);
         if (lastApiCallWriter)
             lastApiCallWriter(QDateTime::currentMSecsSinceEpoch());
+    }
+
+    // The client of this service's uploads, made at the first upload and
+    // kept while the service lives: one client reuses its connections and
+    // its one network thread for every upload, where a client per upload
+    // started a thread and a connection for each file. Uploads carry no
+    // cookie and the client keeps none, so sharing it lets nothing of one
+    // account reach another's upload. It is apart from the JSON client, so
+    // long uploads never hold up the requests of the screens.
+    std::unique_ptr<QNetworkAccessManager> uploadClient;
+    // The thread the service was made in: a client serves only the thread
+    // it was made in.
+    QThread *const home = QThread::currentThread();
+
+    // The upload client for the calling thread: the shared one in the
+    // service's thread, else a client of the call's own, held in `own`.
+    QNetworkAccessManager *uploader(std::unique_ptr<QNetworkAccessManager> &own)
+    {
+        if (QThread::currentThread() != home) {
+            own.reset(HttpCertificateOverrides::createHttpClient());
+            return own.get();
+        }
+        if (!uploadClient)
+            uploadClient.reset(HttpCertificateOverrides::createHttpClient());
+        return uploadClient.get();
     }
 
     void useMemoryCookieStore()
@@ -867,16 +893,20 @@ QCoro::Task<std::optional<QString>> HttpService::uploadVerified(QString url, QSt
     auto file = std::make_unique<QFile>(filePath);
     if (!QFileInfo(filePath).isFile() || !file->open(QIODevice::ReadOnly))
         co_return std::nullopt;
-    std::unique_ptr<QNetworkAccessManager> uploader(HttpCertificateOverrides::createHttpClient());
+    // The service's state (and with it the shared client, whose reply this
+    // upload waits on) is held until the upload has ended.
+    const std::shared_ptr<State> service = state();
+    std::unique_ptr<QNetworkAccessManager> own;
+    QNetworkAccessManager *uploader = service->uploader(own);
     try {
         HttpHeaders headers;
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
         headers.append(qMakePair(QByteArray("Content-Length"), QByteArray(QByteArray::number(file->size()))));
         const QByteArray none;
         const ReceiveOptions receive = jsonReply();
-        const RawReply reply = co_await send(uploader.get(), "PUT", url, headers, none, file.get(), receive);
+        const RawReply reply = co_await send(uploader, "PUT", url, headers, none, file.get(), receive);
         file->close();
-        const Md5Provider digest = state()->md5Provider;
+        const Md5Provider digest = service->md5Provider;
         const QString md5 = co_await digest(filePath);
         const QByteArray etag = headerValue(reply.headers, "etag").split(',').first().trimmed();
         if (reply.status == 200 && !md5.isEmpty() && etag == "\"" + md5.toLatin1() + "\"")
