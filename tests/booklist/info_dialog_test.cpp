@@ -5,7 +5,7 @@
 #include "booklist/info_env.h"
 
 #include "app/booklist/info_dialog.h"
-#include "app/booklist/info_qr_dialog.h"
+#include "app/kit/dialogs/qr_dialog.h"
 #include "app/booklist/info_data.h"
 #include "app/booklist/info_dialog_state.h"
 #include "app/booklist/book_tile_delegate.h"
@@ -287,30 +287,24 @@ TEST(InfoDialog, TheQrButtonShowsTheLinkAsACodeThatCanBeSaved)
     auto *dialog = env.waitForDialog<InfoDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->qrButton()->click();
-    auto *qr = env.waitForDialog<InfoQrDialog>();
+    auto *qr = env.waitForDialog<QRDialog>();
     ASSERT_NE(qr, nullptr);
     const QImage code = qr->code();
     ASSERT_FALSE(code.isNull());
-    EXPECT_EQ(code.width(), code.height());
-    // The same text always gives the same code; another text another one.
-    EXPECT_EQ(code, InfoQrDialog::encode(dialog->state().universalLink(), 6));
-    EXPECT_NE(code, InfoQrDialog::encode(dialog->state().universalLink() + QLatin1Char('x'), 6));
-    // A dark finder pattern in the top-left corner, inside the quiet zone.
-    EXPECT_EQ(qGray(code.pixel(4 * 6 + 1, 4 * 6 + 1)), 0);
-    EXPECT_EQ(qGray(code.pixel(1, 1)), 255);
+    EXPECT_EQ(qr->content().text, dialog->state().universalLink());
+    EXPECT_EQ(qr->content().fileName, QStringLiteral("QRCode"));
 
     const QString folder = env.home.path() + QStringLiteral("/saved");
     QDir().mkpath(folder);
     const QString saved = qr->saveInto(folder);
     EXPECT_EQ(saved, folder + QStringLiteral("/QRCode.png"));
-    EXPECT_EQ(QImage(saved).size(), code.size());
+    EXPECT_EQ(QImage(saved).size(), QSize(540, 780));
     // A second save keeps the first; a dangling link of the next name is
     // never written through.
     const QString outside = env.home.path() + QStringLiteral("/outside.png");
     ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/QRCode(1).png")));
     EXPECT_EQ(qr->saveInto(folder), folder + QStringLiteral("/QRCode(2).png"));
     EXPECT_FALSE(QFileInfo::exists(outside));
-    EXPECT_EQ(QImage(saved).size(), code.size());
     qr->closeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return Navigator::instance()->topDialog() == dialog; }));
     dialog->cancelButton()->click();

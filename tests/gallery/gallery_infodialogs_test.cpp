@@ -7,7 +7,7 @@
 #include "app/sections/bookmark_dialog.h"
 #include "app/booklist/bookmark_list_dialog.h"
 #include "app/booklist/info_dialog.h"
-#include "app/booklist/info_qr_dialog.h"
+#include "app/kit/dialogs/qr_dialog.h"
 #include "app/booklist/bookmark_list_state.h"
 #include "app/booklist/info_dialog_state.h"
 #include "books/book_folder_tree.h"
@@ -186,8 +186,12 @@ TEST_F(GalleryInfoDialogs, BookmarkList)
 TEST_F(GalleryInfoDialogs, InfoQrCode)
 {
     shootHost(QStringLiteral("info-qr-dialog"), [](Navigator *nav) {
-        fireAndForget(InfoQrDialog::open(QStringLiteral("https://folvane.example/app-book?id=C8A2D51F-1B7E-4C34-9D0B-5E2A7F10B3C6"),
-                                         sampleText("Book's URL QR Code", "ブックのURL QRコード"), QStringLiteral("QRCode"),
-                                         sampleText("Safety manual 2026", "安全マニュアル 2026"), nav));
+        QrContent content;
+        content.text = QStringLiteral("https://folvane.example/app-book?id=C8A2D51F-1B7E-4C34-9D0B-5E2A7F10B3C6");
+        content.title = sampleText("Book's URL QR Code", "ブックのURL QRコード");
+        content.icon = QStringLiteral(":/icons/qr_code.svg");
+        content.fileName = QStringLiteral("QRCode");
+        content.front = qrTitlePart(sampleText("Safety manual 2026", "安全マニュアル 2026"));
+        fireAndForget(QRDialog::open(std::move(content), {}, nav));
     });
 }

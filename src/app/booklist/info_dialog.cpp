@@ -1,6 +1,6 @@
 #include "app/booklist/info_dialog.h"
 
-#include "app/booklist/info_qr_dialog.h"
+#include "app/kit/dialogs/qr_dialog.h"
 #include "app/booklist/info_dialog_state.h"
 #include "app/kit/thumbnails/tile_thumbnails.h"
 #include "app/kit/controls/control_icon.h"
@@ -297,8 +297,13 @@ InfoDialog::InfoDialog(InfoObject object, QWidget *parent)
     });
     connect(copy_, &QToolButton::clicked, this, [this] { QApplication::clipboard()->setText(state_->universalLink()); });
     connect(qr_, &QToolButton::clicked, this, [this] {
-        fireAndForget(InfoQrDialog::open(state_->universalLink(), tr("Book's URL QR Code"),
-                                         QStringLiteral("QRCode"), state_->data.title.value_or(QString())));
+        QrContent content;
+        content.text = state_->universalLink();
+        content.title = tr("Book's URL QR Code");
+        content.icon = QStringLiteral(":/icons/qr_code.svg");
+        content.fileName = QStringLiteral("QRCode");
+        content.front = qrTitlePart(state_->data.title.value_or(QString()));
+        fireAndForget(QRDialog::open(std::move(content)));
     });
     if (export_)
         connect(export_, &QCheckBox::toggled, this, [this](bool on) {

@@ -1,0 +1,159 @@
+#include "app/kit/dialogs/qr_dialog.h"
+#include "kit/ui_fixture.h"
+
+#include <QCoroTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <ZXing/ReadBarcode.h>
+
+#include <stdexcept>
+
+namespace {
+
+template <typename T>
+std::shared_ptr<testing_support::TaskState<T>> running(QCoro::Task<T> task)
+{
+    auto state = std::make_shared<testing_support::TaskState<T>>();
+    testing_support::drive<T>(std::move(task), state);
+    return state;
+}
+
+// What a phone's scanner reads from the picture: the decoded text, or ""
+// when no code is found.
+QString scan(const QImage &picture)
+{
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                int(grey.bytesPerLine()));
+    const ZXing::Result result =
+        ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    if (!result.isValid())
+        return {};
+    return QString::fromStdWString(result.text());
+}
+
+QrContent accessCodeCard(const QString &code)
+{
+    QrContent content;
+    content.text = QrCode::accessCodeLink(QStringLiteral("http://127.0.0.1:8123"), code);
+    content.title = QStringLiteral("Book Access Code QR Code");
+    content.icon = QStringLiteral(":/icons/qr_code.svg");
+    content.fileName = QStringLiteral("Safety: manual?");
+    content.front = qrTitlePart(QStringLiteral("Safety manual"));
+    content.back = accessCodeBack(QStringLiteral("Infinite"), code);
+    return content;
+}
+
+} // namespace
+
+using QrDialogs = UiTest;
+
+TEST_F(QrDialogs, ASavedCardScansBackToTheLinkWithItsCodePercentEncoded)
+{
+    struct Case {
+        QString code;
+        QString query; // as it stands in the link
+    };
+    const Case cases[] = {
+        {QStringLiteral("AB12CD"), QStringLiteral("AB12CD")},
+        // Characters that would end the code or start another parameter.
+        {QStringLiteral("a&b=c#d e+f"), QStringLiteral("a%26b%3Dc%23d%20e%2Bf")},
+        {QStringLiteral("コード"), QStringLiteral("%E3%82%B3%E3%83%BC%E3%83%89")},
+    };
+    const QString folder = QDir::temp().filePath(QStringLiteral("qr-cards-%1").arg(QCoreApplication::applicationPid()));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        const QrContent card = accessCodeCard(c.code);
+        EXPECT_EQ(card.text, QStringLiteral("http://127.0.0.1:8123/app-accesscode?code=") + c.query);
+
+        auto *dialog = new QRDialog(card);
+        const QString path = dialog->saveInto(folder);
+        delete dialog;
+        ASSERT_FALSE(path.isEmpty());
+        // The file name lost what a file name cannot hold.
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("Safety manual")));
+        const QImage saved(path);
+        ASSERT_EQ(saved.size(), QSize(540, 780));
+        const QString scanned = scan(saved);
+        EXPECT_EQ(scanned, card.text);
+        // Whoever reads the link gets the code back exactly.
+        EXPECT_EQ(QUrlQuery(QUrl(scanned)).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded), c.code);
+    }
+    QDir(folder).removeRecursively();
+}
+
+TEST_F(QrDialogs, ATextBeyondWhatACodeHoldsShowsAnErrorAndSavesNothing)
+{
+    QrContent content = accessCodeCard(QStringLiteral("X"));
+    content.text = QString(5000, QLatin1Char('x'));
+    EXPECT_TRUE(QrCode::encode(content.text, 4).isNull());
+    EXPECT_EQ(QrCode::scaleToFit(content.text, 300), 0);
+    EXPECT_FALSE(renderQrCard(content).has_value());
+
+    auto *dialog = new QRDialog(content);
+    nav->resize(900, 700);
+    auto done = running(nav->showDialog(dialog, dialog->routeOptions()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_TRUE(dialog->code().isNull());
+    EXPECT_TRUE(dialog->errorLabel()->isVisible());
+    EXPECT_FALSE(dialog->downloadButton()->isEnabled());
+    EXPECT_TRUE(dialog->saveInto(QDir::tempPath()).isEmpty());
+    dialog->closeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return done->done; }));
+
+    // A text that fits shows its code and no error.
+    auto *fits = new QRDialog(accessCodeCard(QStringLiteral("AB12CD")));
+    EXPECT_FALSE(fits->code().isNull());
+    EXPECT_EQ(scan(fits->code()), fits->content().text);
+    EXPECT_TRUE(fits->errorLabel()->isHidden());
+    delete fits;
+}
+
+TEST_F(QrDialogs, ShareRunsOnceAtATimeAndIsReadyAgainAfterAFailure)
+{
+    int calls = 0;
+    bool fail = true;
+    QStringList shared;
+    auto *dialog = new QRDialog(accessCodeCard(QStringLiteral("AB12CD")),
+                                [&](QString path) -> QCoro::Task<> {
+                                    ++calls;
+                                    shared << path;
+                                    QTimer timer;
+                                    timer.start(30);
+                                    co_await timer;
+                                    if (fail)
+                                        throw std::runtime_error("The share sheet could not be opened");
+                                });
+    auto first = running(dialog->share());
+    EXPECT_FALSE(dialog->shareReady());
+    // A second tap while the first share runs starts nothing.
+    dialog->shareButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return first->done; }));
+    EXPECT_EQ(calls, 1);
+    // The failure did not leave the button dead.
+    EXPECT_TRUE(dialog->shareReady());
+    ASSERT_EQ(shared.size(), 1);
+    EXPECT_EQ(QImage(shared.front()).size(), QSize(540, 780));
+
+    fail = false;
+    auto second = running(dialog->share());
+    ASSERT_TRUE(waitUntil([&] { return second->done; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(dialog->shareReady());
+    delete dialog;
+}
+
+TEST(QrCodePeriod, IsTheTwoLocalDatesOrInfinite)
+{
+    const QDateTime from(QDate(2026, 3, 1), QTime(9, 0));
+    const QDateTime to(QDate(2026, 3, 31), QTime(18, 0));
+    EXPECT_EQ(QrCode::periodText(from, to), QStringLiteral("2026-03-01 - 2026-03-31"));
+    EXPECT_EQ(QrCode::periodText(std::nullopt, to), QStringLiteral("Infinite"));
+    EXPECT_EQ(QrCode::periodText(from, std::nullopt), QStringLiteral("2026-03-01"));
+}
