@@ -26,7 +26,7 @@ use File::Basename qw(dirname);
 use File::Spec;
 
 # Lowest first. A core folder may include the folders before it.
-my @core = qw(l10n base sqlite platform account books questions media net archives search studio sync library runner services);
+my @core = qw(l10n base sqlite platform account books questions media net archives search studio sync library sharing runner services);
 my %core_rank;
 @core_rank{@core} = (0 .. $#core);
 

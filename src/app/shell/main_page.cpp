@@ -1,4 +1,6 @@
 #include "app/shell/main_page.h"
+#include "app/sharing/access_code_dialog.h"
+#include "app/shell/share_page_wiring.h"
 
 #include "app/kit/dialogs/alert_util.h"
 #include "app/sections/items/item_model.h"
@@ -87,6 +89,7 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     installMapViewHooks(*_sections);
     installSearchWiring(this, this, *_sections, _bookDialogs);
     installTransfer(*_sections, _bookDialogs);
+    installSharePageHooks(navigator, _bookDialogs);
     // A tile opens its entry the way every navigation does: the book's NEW
     // mark is cleared and the opening is logged.
     _bookDialogs.openEntry = [self = QPointer<MainPage>(this)](BookWrapperPtr entry) -> QCoro::Task<> {
@@ -353,8 +356,11 @@ void MainPage::showMenuDialog(const QString &name)
         FeedbackDialog::open(_navigator);
         return;
     }
-    // The access-code dialog (and any other entry whose screen does not
-    // exist yet) says so.
+    if (_navigator && name == QLatin1String("accessCode")) {
+        fireAndForget(AccessCodeDialog::open(_model, _navigator));
+        return;
+    }
+    // Any other entry whose screen does not exist yet says so.
     LoadingManager::notAvailable();
 }
 
