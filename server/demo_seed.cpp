@@ -341,7 +341,7 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
     SectionsPtr cakes = recipes.section(QStringLiteral("Cakes"));
     recipes.file(cakes, QStringLiteral("Apple cake.pdf"), QStringLiteral("PDF"),
                  DemoMedia::pdf(QStringLiteral("Apple cake"), {QStringLiteral("Apple cake. Bake at 180 degrees.")}));
-    recipes.store();
+    const QString recipesId = recipes.store();
 
     // ---- Bob's books, shared with Ann ----
     BookBuilder handbook(server, QStringLiteral("Team Handbook (read only)"), QStringLiteral("Shared by Bob"),
@@ -365,10 +365,33 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
 
     // ---- workgroups: each gives Ann a tab on the book list ----
     // Ann's own: Bob is in it, Carol is invited and has not answered.
-    server.putWorkgroup(workgroup(ann, Json::array({member(bob, "editor"), member(carol, "member", "inviting")}),
-                                  {guideId, trainingId}, false));
+    const Json annGroup = workgroup(ann, Json::array({member(bob, "editor"), member(carol, "member", "inviting")}),
+                                    {guideId, trainingId}, false);
+    server.putWorkgroup(annGroup);
     server.repository().share(guideId, bob.userId, SyncRepository::kRead);
     server.repository().share(trainingId, bob.userId, SyncRepository::kRead);
+    // The guide is shared with that workgroup as a group, as the share
+    // dialog stores it.
+    if (SyncRepository::Item *item = server.repository().item(guideId)) {
+        item->sharing = Json{{"enableSharingDuration", false}, {"sharingBeginsAt", nullptr}, {"sharingEndsAt", nullptr},
+                             {"accessCodeSharableTo", nullptr}, {"sharedUsers", Json::array()},
+                             {"sharedGroups", Json::array({Json{{"enabled", true}, {"groupId", annGroup["workgroupId"]},
+                                                                {"groupName", toStd(ann.userName)}, {"permission", 1},
+                                                                {"isWorkgroup", true}}})}};
+        server.repository().sharingChanged(guideId);
+    }
+    // Ann's recipes are shared by an access code, which Carol holds.
+    const QString recipesCode = QStringLiteral("RECIPE23");
+    server.editUser(ann.userName, [&](FolvanexServer::User &user) { user.issuedCodes << recipesCode; });
+    server.editUser(carol.userName, [&](FolvanexServer::User &user) { user.accessCodes << recipesCode; });
+    if (SyncRepository::Item *item = server.repository().item(recipesId)) {
+        item->accessCode = recipesCode;
+        item->accessCodePermission = SyncRepository::kRead;
+        item->sharing = Json{{"enableSharingDuration", false}, {"sharingBeginsAt", nullptr}, {"sharingEndsAt", nullptr},
+                             {"accessCodeSharableTo", "all"}, {"sharedUsers", Json::array()},
+                             {"sharedGroups", Json::array()}};
+        server.repository().sharingChanged(recipesId);
+    }
     // Bob's, which Ann joined: the two books Bob shares with her; Carol asked
     // to join and waits for Bob.
     server.putWorkgroup(workgroup(bob, Json::array({member(ann, "editor"), member(carol, "member", "joining")}),

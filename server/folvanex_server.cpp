@@ -124,6 +124,7 @@ FolvanexServer::FolvanexServer(QObject *parent) : QAbstractHttpServer(parent)
 {
     registerBuiltIns();
     _ownRepo.onChanged = [this](const QString &uuid) { persistItem(uuid); };
+    linkHeldCodes();
 }
 
 FolvanexServer::~FolvanexServer() = default;
@@ -307,6 +308,8 @@ Json FolvanexServer::userJson(const User &user) const
     json["pwNeedsChanged"] = user.pwNeedsChanged;
     json["groups"] = Json::array();
     json["accessCodes"] = Json::array();
+    for (const QString &code : user.accessCodes)
+        json["accessCodes"].push_back(toStd(code));
     json["excludedDefaultBooks"] = Json::array();
     for (const QString &book : user.excludedDefaultBooks)
         json["excludedDefaultBooks"].push_back(toStd(book));
@@ -776,11 +779,11 @@ void FolvanexServer::registerBuiltIns()
         QStringLiteral("/api/deleteManagedUser"),       QStringLiteral("/api/approveManagedUserJoin"),
         QStringLiteral("/api/rejectManagedUserJoin"),   QStringLiteral("/api/acceptManagedUser"),
         QStringLiteral("/api/rejectManagedUser"),       QStringLiteral("/api/requestReinvitation"),
-        QStringLiteral("/api/getFolvaneSharing"),       QStringLiteral("/api/setFolvaneSharing"),
-        QStringLiteral("/api/sortFolvane"),             QStringLiteral("/api/getSharingCandidates"),
-        QStringLiteral("/api/getSharingCandidateGroups"), QStringLiteral("/api/getSharingProfileImage"),
-        QStringLiteral("/api/generateAccessCode"),      QStringLiteral("/api/listAccessCodes"),
-        QStringLiteral("/api/removeAccessCode"),        QStringLiteral("/api/getReceivedMessage"),
+               
+                     
+         
+              
+                QStringLiteral("/api/getReceivedMessage"),
         QStringLiteral("/api/getSentMessage"),          QStringLiteral("/api/sendMessage"),
         QStringLiteral("/api/deleteSentMessage"),
         QStringLiteral("/api/joinWorkgroup"),
@@ -791,6 +794,7 @@ void FolvanexServer::registerBuiltIns()
     registerAccountRoutes();
     registerStoredFiles();
     registerWorkgroups();
+    registerSharing();
     registerResults();
 
     const QList<QString> builtIns = _routes.keys();

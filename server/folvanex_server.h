@@ -125,6 +125,10 @@ public:
         int codeFailures = 0;
         std::optional<QString> profileImage;
         QStringList excludedDefaultBooks;
+        // The access codes this account added to its profile (it receives
+        // the books shared by them), and those it was issued as an owner.
+        QStringList accessCodes;
+        QStringList issuedCodes;
     };
 
     // A repository item as tests build it: a view of the repository's item.
@@ -317,6 +321,14 @@ private:
     // The sign-in and account endpoints with their account states.
     void registerAccountRoutes();
     void registerWorkgroups();
+    // Sharing of books by name, group and access code, and the codes.
+    void registerSharing();
+    // The sharing record of an item as the owner sees it.
+    Json sharingRecord(const SyncRepository::Item &item) const;
+    // Points the repository's code look-up at this server's accounts.
+    void linkHeldCodes();
+    // Some account was issued this code.
+    bool issuedCode(const QString &code) const;
     // Saving results, their summaries and their export.
     void registerResults();
     // The export's rows (a head row first) of one book's results saved

@@ -276,6 +276,20 @@ void FolvanexServer::registerAccountRoutes()
         const Json body = request.json();
         if (!body.is_object())
             return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+        // The codes the account holds: only codes some owner was issued
+        // count, so a guessed text never reaches anybody's books. Checked
+        // before anything changes.
+        std::optional<QStringList> heldCodes;
+        if (body.contains("accessCodes") && body["accessCodes"].is_array()) {
+            heldCodes = QStringList();
+            for (const Json &code : body["accessCodes"]) {
+                const QString text = code.is_string() ? fromStd(code.get<std::string>()) : QString();
+                if (!issuedCode(text))
+                    return Reply::envelope(400, QStringLiteral("invalid access code"), nullptr);
+                if (!heldCodes->contains(text))
+                    *heldCodes << text;
+            }
+        }
         User &user = _users[userId];
         const bool changesPassword = body.contains("newPassword") && body["newPassword"].is_string();
         const std::optional<Reply> settingUp = setUpRefusal(user);
@@ -311,6 +325,8 @@ void FolvanexServer::registerAccountRoutes()
                 else if (body["profileImage"].is_null())
                     user.profileImage.reset();
             }
+            if (heldCodes)
+                user.accessCodes = *heldCodes;
             if (body.contains("excludedDefaultBooks") && body["excludedDefaultBooks"].is_array()) {
                 user.excludedDefaultBooks.clear();
                 for (const Json &book : body["excludedDefaultBooks"])

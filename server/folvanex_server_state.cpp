@@ -14,6 +14,24 @@ namespace {
 
 constexpr int kPasswordIterations = 20000;
 
+Json textArray(const QStringList &texts)
+{
+    Json out = Json::array();
+    for (const QString &text : texts)
+        out.push_back(toStd(text));
+    return out;
+}
+
+QStringList textsOf(const Json &json, const char *key)
+{
+    QStringList out;
+    if (const auto list = json.find(key); list != json.end() && list->is_array())
+        for (const Json &text : *list)
+            if (text.is_string())
+                out << fromStd(text.get<std::string>());
+    return out;
+}
+
 Json userStoreForm(const FolvanexServer::User &user)
 {
     return Json{{"userId", toStd(user.userId)},
@@ -36,7 +54,9 @@ Json userStoreForm(const FolvanexServer::User &user)
                      for (const QString &book : user.excludedDefaultBooks)
                          books.push_back(toStd(book));
                      return books;
-                 }()}};
+                 }()},
+                {"accessCodes", textArray(user.accessCodes)},
+                {"issuedCodes", textArray(user.issuedCodes)}};
 }
 
 std::optional<FolvanexServer::User> userFromStoreForm(const Json &json)
@@ -67,6 +87,8 @@ std::optional<FolvanexServer::User> userFromStoreForm(const Json &json)
             for (const Json &book : *books)
                 if (book.is_string())
                     user.excludedDefaultBooks << fromStd(book.get<std::string>());
+        user.accessCodes = textsOf(json, "accessCodes");
+        user.issuedCodes = textsOf(json, "issuedCodes");
         return user;
     } catch (const Json::exception &) {
         return std::nullopt;
@@ -179,6 +201,7 @@ bool FolvanexServer::openStore(const QString &folder, QString *error)
     _ownRepo = SyncRepository();
     _ownRepo.onChanged = [this](const QString &uuid) { persistItem(uuid); };
     _repo = &_ownRepo;
+    linkHeldCodes();
     for (const Json &form : std::as_const(state.items))
         if (auto item = SyncRepository::fromStoreForm(form))
             _ownRepo.putItem(*item);
@@ -240,6 +263,7 @@ void FolvanexServer::setRepository(SyncRepository *repository)
     std::lock_guard lock(_mutex);
     _repo = repository ? repository : &_ownRepo;
     _repo->onChanged = [this](const QString &uuid) { persistItem(uuid); };
+    linkHeldCodes();
     // The item endpoints answer from the repository again, whatever a test
     // routed there before.
     for (const QString &path : {QStringLiteral("/api/downloadRepositoryItem"), QStringLiteral("/api/uploadRepositoryItem")}) {

@@ -44,12 +44,25 @@ int SyncRepository::permissionOf(const Item &item, const QString &user) const
     auto it = item.permissions.find(user);
     if (it != item.permissions.end())
         return it->second;
-    return item.ownerId == user ? 15 : 0;
+    if (item.ownerId == user)
+        return 15;
+    return holdsCode(item, user) ? item.accessCodePermission : 0;
 }
 
-bool SyncRepository::visibleTo(const Item &item, const QString &user)
+bool SyncRepository::holdsCode(const Item &item, const QString &user) const
 {
-    return item.ownerId == user || item.permissions.count(user) > 0;
+    return !item.accessCode.isEmpty() && heldCodes && heldCodes(user).contains(item.accessCode);
+}
+
+bool SyncRepository::visibleTo(const Item &item, const QString &user) const
+{
+    return item.ownerId == user || item.permissions.count(user) > 0 || holdsCode(item, user);
+}
+
+void SyncRepository::sharingChanged(const QString &uuid)
+{
+    if (Item *it = item(uuid))
+        touch(*it);
 }
 
 void SyncRepository::putItem(const Item &item)

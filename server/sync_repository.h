@@ -33,6 +33,12 @@ public:
         QString createTime;
         QString updateTime;
         QString accessCode;
+        // What holders of accessCode may do (permission bits).
+        int accessCodePermission = 1;
+        // The owner's sharing settings as last stored (the period, the
+        // code's scope, the users and groups named): what
+        // "/api/getFolvaneSharing" gives back. Null until first set.
+        Json sharing;
         bool deleted = false;
         QDateTime changedAt; // server clock of the last change, for "since"
         std::map<QString, int> permissions; // user id -> permission bits (owner: 15)
@@ -56,6 +62,9 @@ public:
     void install(FolvanexServer &server);
     // (A body of the wrong shape gets code 400 and changes nothing.)
 
+    // The access codes an account holds (added to its profile); a holder
+    // of an item's code may list the item. Empty: nobody holds any.
+    std::function<QStringList(const QString &user)> heldCodes;
     // Called with the uuid of every item created or changed.
     std::function<void(const QString &uuid)> onChanged;
     // The stored form of an item (every field) and back, for the state folder.
@@ -82,8 +91,13 @@ public:
     // the item. False when the id is an item's or another account's.
     bool claim(const QString &uuid, const QString &user);
     bool claimedBy(const QString &uuid, const QString &user) const;
-    // The user may see the item at all: the owner, or anyone it names.
-    static bool visibleTo(const Item &item, const QString &user);
+    // The user may see the item at all: the owner, anyone it names, or a
+    // holder of its access code.
+    bool visibleTo(const Item &item, const QString &user) const;
+    // The item's access code is one the user holds.
+    bool holdsCode(const Item &item, const QString &user) const;
+    // Marks an item changed after its sharing fields were edited in place.
+    void sharingChanged(const QString &uuid);
 
 private:
     Json itemJson(const Item &item, const QString &user, bool withMetadata = true) const;

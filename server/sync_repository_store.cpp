@@ -18,6 +18,8 @@ Json SyncRepository::storeForm(const Item &item)
                 {"createTime", toStd(item.createTime)},
                 {"updateTime", toStd(item.updateTime)},
                 {"accessCode", toStd(item.accessCode)},
+                {"accessCodePermission", item.accessCodePermission},
+                {"sharing", item.sharing},
                 {"deleted", item.deleted},
                 {"changedAt", item.changedAt.toMSecsSinceEpoch()},
                 {"permissions", permissions},
@@ -37,6 +39,11 @@ std::optional<SyncRepository::Item> SyncRepository::fromStoreForm(const Json &js
         item.updateTime = fromStd(json.at("updateTime").get<std::string>());
         item.accessCode = fromStd(json.at("accessCode").get<std::string>());
         item.deleted = json.at("deleted").get<bool>();
+        // Fields added later: absent in older state folders.
+        if (const auto bits = json.find("accessCodePermission"); bits != json.end() && bits->is_number_integer())
+            item.accessCodePermission = bits->get<int>();
+        if (const auto sharing = json.find("sharing"); sharing != json.end() && sharing->is_object())
+            item.sharing = *sharing;
         item.changedAt = QDateTime::fromMSecsSinceEpoch(json.at("changedAt").get<qint64>(), Qt::UTC);
         for (const auto &[user, bits] : json.at("permissions").items())
             item.permissions[fromStd(user)] = bits.get<int>();

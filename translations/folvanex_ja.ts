@@ -72,6 +72,33 @@
     </message>
 </context>
 <context>
+    <name>AccessCodeItem</name>
+    <message>
+        <source>Use Access Code</source>
+        <translation>アクセスコードを使う</translation>
+    </message>
+    <message>
+        <source>Access Code</source>
+        <translation>アクセスコード</translation>
+    </message>
+    <message>
+        <source>Generate Access Code</source>
+        <translation>アクセスコードを生成</translation>
+    </message>
+    <message>
+        <source>Anyone with the Access Code can</source>
+        <translation>アクセスコードでの権限</translation>
+    </message>
+    <message>
+        <source>Access Code sharable to</source>
+        <translation>アクセスコードでの配布範囲</translation>
+    </message>
+    <message>
+        <source>Select Access Code</source>
+        <translation>アクセスコードを選択</translation>
+    </message>
+</context>
+<context>
     <name>AccountLogic</name>
     <message>
         <source>The saved sign-in could not be deleted from the system&apos;s secure storage.</source>
@@ -342,6 +369,17 @@
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>ApiService</name>
+    <message>
+        <source>The maximum number of books that can be shared has been reached.</source>
+        <translation>共有できるブックの上限に達しました。</translation>
+    </message>
+    <message>
+        <source>Workgroups&apos;s disk usage will exceed to the limit.</source>
+        <translation>ワークグループのディスク使用量が上限を超えます。</translation>
     </message>
 </context>
 <context>
@@ -2175,6 +2213,21 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>PermissionItem</name>
+    <message>
+        <source>View</source>
+        <translation>閲覧</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>複製</translation>
+    </message>
+</context>
+<context>
     <name>PlaceholderPage</name>
     <message>
         <source>Menu</source>
@@ -3371,6 +3424,115 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>High</source>
         <translation>高</translation>
+    </message>
+</context>
+<context>
+    <name>ShareBookInfoRow</name>
+    <message>
+        <source>Allow export</source>
+        <translation>書き出し許可</translation>
+    </message>
+    <message>
+        <source>Prohibit to export</source>
+        <translation>書き出し禁止</translation>
+    </message>
+    <message>
+        <source>calculating...</source>
+        <translation>calculating...</translation>
+    </message>
+</context>
+<context>
+    <name>ShareDialog</name>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>次へ</translation>
+    </message>
+    <message>
+        <source>Sharing</source>
+        <translation>共有</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Member/Group</source>
+        <translation>メンバー/グループ</translation>
+    </message>
+    <message>
+        <source>Add Member/Group</source>
+        <translation>メンバー追加</translation>
+    </message>
+    <message>
+        <source>Member</source>
+        <translation>メンバー</translation>
+    </message>
+    <message>
+        <source>Permissions</source>
+        <translation>権限</translation>
+    </message>
+    <message>
+        <source>Please select the group.</source>
+        <translation>グループを選択してください</translation>
+    </message>
+    <message>
+        <source>Books are not allowed to share to yourself!</source>
+        <translation>自分のアカウントにブックを共有することはできません。</translation>
+    </message>
+    <message>
+        <source>Please generate an Access Code!</source>
+        <translation>アクセスコードを生成してください</translation>
+    </message>
+    <message>
+        <source>Please select workgroup!</source>
+        <translation>ワークグループを選択してください</translation>
+    </message>
+    <message>
+        <source>The book&apos;s sharing could not be read, so it cannot be changed now. Please close this dialog and try again.</source>
+        <translation>このブックの共有設定を読み込めなかったため、今は変更できません。ダイアログを閉じて、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>The book&apos;s sharing is still being read. Please wait a moment.</source>
+        <translation>このブックの共有設定を読み込んでいます。しばらくお待ちください。</translation>
+    </message>
+    <message>
+        <source>Unlimited</source>
+        <translation>制限なし</translation>
+    </message>
+    <message>
+        <source>Select Workgroup</source>
+        <translation>ワークグループを選択</translation>
+    </message>
+</context>
+<context>
+    <name>SharingTime</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Sharing Life Time</source>
+        <translation>共有期間</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>共有開始</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>共有終了</translation>
     </message>
 </context>
 <context>

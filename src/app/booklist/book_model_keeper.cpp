@@ -5,8 +5,10 @@
 
 BookModel &BookModelKeeper::book()
 {
-    if (!_model || !_model->alive)
+    if (!_model || !_model->alive) {
         _model = makeBookModel(_owner).release();
+        _model->logic().services = _services;
+    }
     return *_model;
 }
 

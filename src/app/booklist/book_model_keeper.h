@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/booklist/book_list_services.h"
 #include "app/session/book_list_port.h"
 
 #include <QPointer>
@@ -10,7 +11,10 @@ class QObject;
 // a child of `owner`, kept while the book list is shown, disposed when it goes.
 class BookModelKeeper : public BookListPort {
 public:
-    explicit BookModelKeeper(QObject *owner) : _owner(owner) {}
+    explicit BookModelKeeper(QObject *owner, BookListServices services = {})
+        : _owner(owner), _services(std::move(services))
+    {
+    }
 
     BookModel &book() override;
     bool hasBook() const override { return !_model.isNull(); }
@@ -19,5 +23,7 @@ public:
 
 private:
     QObject *_owner;
+    // Handed to every model it makes.
+    BookListServices _services;
     QPointer<BookModel> _model;
 };

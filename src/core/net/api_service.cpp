@@ -17,6 +17,7 @@
 
 #include <QCoroFuture>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -554,6 +555,77 @@ QCoro::Task<bool> ApiService::joinWorkgroup(QString joinUrl)
 }
 
 // ================================================================ sharing
+
+QCoro::Task<SharingFetch> ApiService::getSharingBook(QString uuid)
+{
+    const QString body = dump(Json{{"uuid", toStd(uuid)}});
+    const ResponseBean reply = co_await post("/api/getFolvaneSharing", body);
+    SharingFetch out;
+    if (!reply.ok())
+        co_return out;
+    const Json *first = reply.firstRecord();
+    if (!first) {
+        // A 200 without items: the book is shared with nobody.
+        out.failed = false;
+        co_return out;
+    }
+    QString error;
+    out.book = SharingBook::fromJson(*first, &error);
+    if (!out.book)
+        qCWarning(lcApi) << "getFolvaneSharing: unreadable reply:" << error;
+    out.failed = !out.book;
+    co_return out;
+}
+
+QCoro::Task<ResponseBean> ApiService::setFolvaneSharing(SharingBook book)
+{
+    Json form = book.toJson();
+    co_return co_await setFolvaneSharingForm(std::move(form));
+}
+
+QCoro::Task<ResponseBean> ApiService::setFolvaneSharingForm(Json form)
+{
+    const QString body = dump(form);
+    const ResponseBean reply = co_await post("/api/setFolvaneSharing", body);
+    if (!reply.ok()) {
+        const QString message = reply.messageText();
+        std::optional<QString> alert;
+        if (reply.code == 400)
+            alert = message;
+        else if (message == QLatin1String("too many book sharings"))
+            alert = QCoreApplication::translate("ApiService", "The maximum number of books that can be shared has been reached.");
+        else if (message == QLatin1String("insufficient disk space"))
+            alert = QCoreApplication::translate("ApiService", "Workgroups's disk usage will exceed to the limit.");
+        if (alert)
+            LoadingManager::showErrorSync(*alert);
+    }
+    co_return reply;
+}
+
+QCoro::Task<std::optional<std::vector<SharingBook>>> ApiService::getSharingBooks()
+{
+    const QString body = dump(Json{{"includeDeleted", false}, {"includeSharing", true}});
+    const ResponseBean reply = co_await post("/api/sortFolvane", body);
+    co_return listOf<SharingBook>(reply);
+}
+
+QCoro::Task<std::optional<std::vector<SharedGroups>>> ApiService::getGroups()
+{
+    HttpGetOptions options;
+    options.loading = false;
+    const ResponseBean reply = co_await get("/api/getSharingCandidateGroups", options);
+    co_return listOf<SharedGroups>(reply);
+}
+
+QCoro::Task<std::vector<SharingUsers>> ApiService::getProfileImage(QStringList names)
+{
+    Json list = Json::array();
+    for (const QString &name : names)
+        list.push_back(toStd(name));
+    const QString body = dump(Json{{"names", std::move(list)}});
+    const ResponseBean reply = co_await post("/api/getSharingProfileImage", body);
+    co_return listOf<SharingUsers>(reply).value_or(std::vector<SharingUsers>());
+}
 
 QCoro::Task<QStringList> ApiService::getSharingCandidates(QString text)
 {

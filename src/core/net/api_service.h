@@ -9,6 +9,7 @@
 #include "account/managed_user_group.h"
 #include "account/organization.h"
 #include "net/records/response_book_bean.h"
+#include "net/records/sharing_book.h"
 #include "account/user_bean.h"
 #include "net/http_service.h"
 #include "net/listing_reader.h"
@@ -103,6 +104,25 @@ public:
 
     // ---- sharing and access codes (the records of the sharing screens come
     // with them) ----
+    // One book's sharing: a record on code 200 with at least one item,
+    // none on a 200 without items, a failure otherwise.
+    QCoro::Task<SharingFetch> getSharingBook(QString uuid);
+    // Stores a book's sharing; the envelope always. A refusal is told to
+    // the user first (the server's message for code 400, fixed texts for
+    // the sharing limit and the disk limit).
+    QCoro::Task<ResponseBean> setFolvaneSharing(SharingBook book);
+    // The same for a record already in its outgoing form (SharingBook's
+    // toJson, whose user names are written as "userName" and would not read
+    // back).
+    QCoro::Task<ResponseBean> setFolvaneSharingForm(Json form);
+    // The owner's books with their sharing; none on any failure (a damaged
+    // element included).
+    QCoro::Task<std::optional<std::vector<SharingBook>>> getSharingBooks();
+    // The groups and workgroups the user may share with (no busy overlay);
+    // none on failure.
+    QCoro::Task<std::optional<std::vector<SharedGroups>>> getGroups();
+    // The users' profile pictures; an empty list on any failure.
+    QCoro::Task<std::vector<SharingUsers>> getProfileImage(QStringList names);
     QCoro::Task<QStringList> getSharingCandidates(QString text);
     QCoro::Task<std::optional<QString>> getAccessCode();
     QCoro::Task<std::vector<AccessCodeBean>> getAccessCodeList();

@@ -1,0 +1,100 @@
+// The share dialog's widgets over its state: a failed fetch keeps Done
+// from sending anything, members added on the add pane come back in the
+// result with the permission pressed, and the permission control changes
+// only edit and duplicate.
+
+#include "app/sharing/member_list.h"
+#include "app/sharing/permission_item.h"
+#include "app/sharing/share_dialog.h"
+#include "app/kit/controls/input_ahead_widget.h"
+#include "sharing/share_dialog_state.h"
+#include "sharing/share_model.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Opened {
+    std::unique_ptr<ShareModel> model;
+    std::unique_ptr<ShareDialog> dialog;
+    QStringList alerts;
+};
+
+std::unique_ptr<Opened> openDialog(SharingFetch fetch)
+{
+    auto opened = std::make_unique<Opened>();
+    SharingPorts ports;
+    ports.getSharingBook = [fetch](QString) -> QCoro::Task<SharingFetch> { co_return fetch; };
+    ports.signedInUserName = [] { return std::optional<QString>(QStringLiteral("me@x")); };
+    ports.getProfileImage = [](QStringList) -> QCoro::Task<std::vector<SharingUsers>> { co_return {}; };
+    opened->model = std::make_unique<ShareModel>(ports);
+    ShareDialog::Hooks hooks;
+    Opened *raw = opened.get();
+    hooks.alert = [raw](QString text) -> QCoro::Task<> {
+        raw->alerts << text;
+        co_return;
+    };
+    opened->dialog = std::make_unique<ShareDialog>(*opened->model, QStringLiteral("BOOK"), QStringLiteral("T"), hooks);
+    opened->dialog->resize(800, 700);
+    opened->dialog->show();
+    QApplication::processEvents();
+    return opened;
+}
+
+} // namespace
+
+TEST(ShareDialog, AFailedFetchSendsNothing)
+{
+    const auto opened = openDialog(SharingFetch{true, std::nullopt});
+    ShareDialog &dialog = *opened->dialog;
+    EXPECT_FALSE(dialog.doneButton()->isEnabled());
+    EXPECT_TRUE(dialog.fetchNote()->isVisible());
+    runTask(dialog.finish());
+    EXPECT_EQ(opened->alerts, QStringList{ShareDialogState::fetchFailedText()});
+    EXPECT_TRUE(dialog.result().empty());
+}
+
+TEST(ShareDialog, AddedMembersComeBackWithTheirPermission)
+{
+    SharingBook stored;
+    stored.sharedUsers = {SharingUsers()};
+    stored.sharedUsers[0].userName = QStringLiteral("old@x");
+    const auto opened = openDialog(SharingFetch{false, stored});
+    ShareDialog &dialog = *opened->dialog;
+    ASSERT_TRUE(dialog.doneButton()->isEnabled());
+    EXPECT_EQ(dialog.members()->members()->rowCount(), 1);
+
+    QTest::mouseClick(dialog.addRow(), Qt::LeftButton);
+    EXPECT_EQ(dialog.state().pane(), ShareDialogState::Pane::Add);
+    dialog.nameField()->field()->setText(QStringLiteral("new@x"));
+    QTest::mouseClick(dialog.userPermission()->segment(0), Qt::LeftButton); // view: unchanged
+    QTest::mouseClick(dialog.userPermission()->segment(2), Qt::LeftButton); // duplicate
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.state().pane(), ShareDialogState::Pane::Settings);
+    ASSERT_EQ(dialog.members()->members()->rowCount(), 2);
+
+    // Pressing edit on the first row changes that entry in place.
+    MemberListView *list = dialog.members();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const QRect segments = list->rows()->permissionRect(row);
+    const QPoint edit(segments.left() + segments.width() / 2, segments.center().y());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, edit);
+
+    QTest::mouseClick(dialog.doneButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.result().size(), 1u);
+    const SharingBook &sent = dialog.result()[0];
+    EXPECT_EQ(sent.uuid, QStringLiteral("BOOK"));
+    ASSERT_EQ(sent.sharedUsers.size(), 2u);
+    EXPECT_EQ(sent.sharedUsers[0].userName, QStringLiteral("new@x"));
+    EXPECT_EQ(sent.sharedUsers[0].permission, 7);
+    EXPECT_EQ(sent.sharedUsers[1].userName, QStringLiteral("old@x"));
+}
