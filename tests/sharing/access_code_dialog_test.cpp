@@ -53,6 +53,13 @@ protected:
             shown << label->text();
         return shown;
     }
+    // Codes an owner was issued: the only ones the server lets an account hold.
+    void issue(const QStringList &codes)
+    {
+        server.addUser(QStringLiteral("owner@example.com"), QStringLiteral("pw"));
+        server.editUser(QStringLiteral("owner@example.com"),
+                        [&](FolvanexServer::User &user) { user.issuedCodes << codes; });
+    }
     Json lastSent() const { return server.lastRequest(QStringLiteral("/api/modifyUser"))->json()["accessCodes"]; }
     int sends() const { return server.requestCount(QStringLiteral("/api/modifyUser")); }
 };
@@ -64,6 +71,7 @@ TEST_F(AccessCodes, EveryChangeSendsTheWholeListAndCloseRefreshesOnlyAfterAChang
     start();
     server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
     ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    issue({QStringLiteral("AB12"), QStringLiteral(" CD34")});
     AccessCodeDialog *dialog = makeDialog();
     auto shown = std::make_shared<testing_support::TaskState<int>>();
     testing_support::drive<int>(navigator->showDialog(dialog, dialog->tapOutsideCloses()), shown);
@@ -112,12 +120,15 @@ TEST_F(AccessCodes, AListTheServerRefusesIsNotKeptAndTheUserIsTold)
     testing_support::drive<int>(navigator->showDialog(dialog, dialog->tapOutsideCloses()), shown);
     QSignalSpy refreshed(&config().getGlobal(), &GlobalModel::changed);
 
-    server.addFault(QStringLiteral("/api/modifyUser"), statusFault(500));
-    typed = {QStringLiteral("AB12")};
+    issue({QStringLiteral("AB12")});
+    // A code nobody was issued, and a server that does not answer.
+    typed = {QStringLiteral("NOPE-0000"), QStringLiteral("AB12")};
     runTask(dialog->addCode());
-    EXPECT_EQ(errors.size(), 1);
+    server.addFault(QStringLiteral("/api/modifyUser"), dropFault());
+    runTask(dialog->addCode());
+    EXPECT_EQ(errors.size(), 2);
     EXPECT_TRUE(shownCodes(dialog).isEmpty());
-    EXPECT_FALSE(config().user()->accessCodes.value_or(QStringList()).contains(QStringLiteral("AB12")));
+    EXPECT_TRUE(config().user()->accessCodes.value_or(QStringList()).isEmpty());
     EXPECT_FALSE(dialog->changed());
 
     // Once the server takes it, a tap beside the box closes the dialog

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QFrame *divider(int indent = 0)
+QFrame *codeRowDivider(int indent = 0)
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
@@ -66,7 +66,7 @@ AccessCodeDialog::AccessCodeDialog(GlobalModel *model, AskCode ask, QWidget *par
     auto *innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(0, 36, 0, 0);
     innerColumn->setSpacing(0);
-    innerColumn->addWidget(divider());
+    innerColumn->addWidget(codeRowDivider());
     auto *block = new QWidget;
     block->setObjectName(QStringLiteral("codeBlock"));
     block->setAttribute(Qt::WA_StyledBackground);
@@ -84,7 +84,7 @@ AccessCodeDialog::AccessCodeDialog(GlobalModel *model, AskCode ask, QWidget *par
     _add->setStyleSheet(QStringLiteral("QPushButton{color: #007AFF; font-size: 17px; border: none; text-align: left;}"));
     blockColumn->addWidget(_add);
     innerColumn->addWidget(block);
-    innerColumn->addWidget(divider());
+    innerColumn->addWidget(codeRowDivider());
     auto *hint = new QLabel(tr("Please add your Access Code here to add Folvanes. You can receive Access Codes from "
                                "the authors or owners of Folvanes."));
     hint->setWordWrap(true);
@@ -154,7 +154,7 @@ void AccessCodeDialog::rebuild()
         line->addWidget(remove);
         connect(remove, &QPushButton::clicked, this, [this, code] { fireAndForget(removeCode(code)); });
         _rows->addWidget(row);
-        _rows->addWidget(divider());
+        _rows->addWidget(codeRowDivider());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/booklist/book_page_dialogs.h"
 #include "app/kit/navigator.h"
 #include "app/sharing/qr_scanner.h"
+#include "app/sharing/quick_share_dialog.h"
 
 #include <QPointer>
 
@@ -12,5 +13,13 @@ void installSharePageHooks(Navigator *navigator, BookPageDialogs &books)
     books.scanner = [nav]() -> QCoro::Task<> {
         if (nav)
             co_await QRScanner::open(nav);
+    };
+    books.quickShare = [nav](QString uuid) -> QCoro::Task<std::optional<Json>> {
+        if (!nav)
+            co_return std::nullopt;
+        const std::optional<SharingBook> book = co_await QuickShareDialog::open(uuid, SharingPorts::server(), {}, nav);
+        if (!book)
+            co_return std::nullopt;
+        co_return book->toJson();
     };
 }

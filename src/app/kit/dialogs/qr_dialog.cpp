@@ -399,7 +399,8 @@ QCoro::Task<> QRDialog::share()
         LoadingManager::showErrorSync(tr("Error"));
         co_return;
     }
-    const QString folder = QDir(FileUtil::appSupportPath).filePath(QStringLiteral("cache"));
+    const QString base = FileUtil::appSupportPath.isEmpty() ? QDir::tempPath() : FileUtil::appSupportPath;
+    const QString folder = QDir(base).filePath(QStringLiteral("cache"));
     QDir().mkpath(folder);
     // Always the same name, so a later share replaces the earlier picture.
     const QString path = QDir(folder).filePath(FileUtil::makeFileNamePathSafe(_content.fileName) + QStringLiteral(".png"));
