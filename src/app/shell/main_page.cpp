@@ -184,6 +184,8 @@ QWidget *MainPage::buildPage(const QString &page)
                                              StudioWiring::ports(*_scope), this);
         connect(studio, &QuestionsHomePage::menuRequested, this, &MainPage::openDrawer);
         widget = studio;
+    } else if (page == QLatin1String("Sharing") && GlobalConfig::exists()) {
+        widget = makeSharePage(this);
     } else {
         auto *placeholder = new PlaceholderPage(this);
         connect(placeholder, &PlaceholderPage::menuRequested, this, &MainPage::openDrawer);

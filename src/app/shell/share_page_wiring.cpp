@@ -4,6 +4,9 @@
 #include "app/kit/navigator.h"
 #include "app/sharing/qr_scanner.h"
 #include "app/sharing/quick_share_dialog.h"
+#include "app/sharing/share_page.h"
+#include "app/session/global_config.h"
+#include "app/shell/main_page.h"
 
 #include <QPointer>
 
@@ -22,4 +25,19 @@ void installSharePageHooks(Navigator *navigator, BookPageDialogs &books)
             co_return std::nullopt;
         co_return book->toJson();
     };
+}
+
+QWidget *makeSharePage(MainPage *main)
+{
+    SharePageHooks hooks;
+    QPointer<MainPage> page(main);
+    hooks.openMenu = [page] {
+        if (page)
+            page->openDrawer();
+    };
+    hooks.serverUrl = [] {
+        return GlobalConfig::exists() ? GlobalConfig::getInitilazedInstance().server.url() : QString();
+    };
+    return new SharePage(std::make_unique<ShareModel>(SharingPorts::server()), SharePagePorts::standard(),
+                         std::move(hooks), main);
 }

@@ -6,3 +6,9 @@ class Navigator;
 // What the book list reaches of sharing: the quick share dialog and the QR
 // scanner.
 void installSharePageHooks(Navigator *navigator, BookPageDialogs &books);
+
+class MainPage;
+class QWidget;
+
+// The sharing page with a model of its own, made anew each time it opens.
+QWidget *makeSharePage(MainPage *main);
