@@ -185,7 +185,13 @@ QWidget *MainPage::buildPage(const QString &page)
         connect(studio, &QuestionsHomePage::menuRequested, this, &MainPage::openDrawer);
         widget = studio;
     } else if (page == QLatin1String("Sharing") && GlobalConfig::exists()) {
-        widget = makeSharePage(this);
+        QPointer<MainPage> self(this);
+        widget = makeSharePage(
+            [self] {
+                if (self)
+                    self->openDrawer();
+            },
+            this);
     } else {
         auto *placeholder = new PlaceholderPage(this);
         connect(placeholder, &PlaceholderPage::menuRequested, this, &MainPage::openDrawer);

@@ -6,7 +6,6 @@
 #include "app/sharing/quick_share_dialog.h"
 #include "app/sharing/share_page.h"
 #include "app/session/global_config.h"
-#include "app/shell/main_page.h"
 
 #include <QPointer>
 
@@ -27,17 +26,13 @@ void installSharePageHooks(Navigator *navigator, BookPageDialogs &books)
     };
 }
 
-QWidget *makeSharePage(MainPage *main)
+QWidget *makeSharePage(std::function<void()> openMenu, QWidget *parent)
 {
     SharePageHooks hooks;
-    QPointer<MainPage> page(main);
-    hooks.openMenu = [page] {
-        if (page)
-            page->openDrawer();
-    };
+    hooks.openMenu = std::move(openMenu);
     hooks.serverUrl = [] {
         return GlobalConfig::exists() ? GlobalConfig::getInitilazedInstance().server.url() : QString();
     };
     return new SharePage(std::make_unique<ShareModel>(SharingPorts::server()), SharePagePorts::standard(),
-                         std::move(hooks), main);
+                         std::move(hooks), parent);
 }

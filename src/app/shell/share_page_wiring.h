@@ -7,8 +7,9 @@ class Navigator;
 // scanner.
 void installSharePageHooks(Navigator *navigator, BookPageDialogs &books);
 
-class MainPage;
+#include <functional>
+
 class QWidget;
 
 // The sharing page with a model of its own, made anew each time it opens.
-QWidget *makeSharePage(MainPage *main);
+QWidget *makeSharePage(std::function<void()> openMenu, QWidget *parent);

@@ -56,8 +56,12 @@ QCoro::Task<bool> SharePageLogic::getSharingBooks()
     QPointer<ShareModel> model(&_model);
     const auto list = _ports.listSharing;
     const auto localBooks = _ports.localBooks;
-    std::optional<std::vector<SharingBook>> records = list ? co_await list() : std::nullopt;
-    std::vector<BookWrapperPtr> local = localBooks ? co_await localBooks() : std::vector<BookWrapperPtr>();
+    std::optional<std::vector<SharingBook>> records;
+    if (list)
+        records = co_await list();
+    std::vector<BookWrapperPtr> local;
+    if (localBooks)
+        local = co_await localBooks();
     if (!model)
         co_return false;
     const std::optional<QString> owner = model->ports().signedInUserName ? model->ports().signedInUserName()

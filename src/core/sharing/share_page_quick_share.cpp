@@ -18,7 +18,9 @@ QCoro::Task<QuickShareOutcome> QuickShare::share(SharingPorts ports, QString uui
     user.userName = name;
     user.permission = permission.permission;
 
-    const SharingFetch fetched = ports.getSharingBook ? co_await ports.getSharingBook(uuid) : SharingFetch{};
+    SharingFetch fetched;
+    if (ports.getSharingBook)
+        fetched = co_await ports.getSharingBook(uuid);
     if (fetched.failed)
         co_return QuickShareOutcome{std::nullopt,
                                     QCoreApplication::translate("QuickShare",
