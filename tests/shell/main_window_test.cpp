@@ -1,3 +1,5 @@
+#include "app/sharing/access_code_dialog.h"
+#include "app/sharing/share_page.h"
 #include "shell_fixture.h"
 
 #include "app/kit/navigator.h"
@@ -194,7 +196,7 @@ TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
     Navigator *nav = window->navigator();
     ASSERT_TRUE(waitUntil([&] { return nav->topRoute().name == Navigator::loginRoute(); }));
     nav->popUntil(Navigator::withName(Navigator::homeRoute()));
-    for (const QString selection : {"Workgroup", "Sharing", "Messages"}) {
+    for (const QString selection : {"Workgroup", "Messages"}) {
         logic().setSelection(selection);
         ASSERT_TRUE(waitUntil([&] { return page.shownPage() == selection; }));
         QStringList texts;
@@ -210,10 +212,15 @@ TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
     QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &context,
                      [&toasts](const QString &text) { toasts << text; });
     const int routes = nav->routeCount();
+    // The sharing page is built; the access-code entry opens its dialog.
+    logic().setSelection(QStringLiteral("Sharing"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SharePage *>(page.currentPageWidget()) != nullptr; }));
+    logic().setSelection(QStringLiteral("Folvane"));
     emit page.menu()->dialogRequested(QStringLiteral("accessCode"));
-    QApplication::processEvents();
-    EXPECT_EQ(toasts, (QStringList{notAvailable}));
-    EXPECT_EQ(nav->routeCount(), routes);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<AccessCodeDialog *>(nav->topDialog()) != nullptr; }));
+    nav->topDialog()->reject();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<AccessCodeDialog *>(nav->topDialog()) == nullptr; }));
+    EXPECT_TRUE(toasts.isEmpty());
 
     // A question book opens its start page over the book list, until closed.
     auto book = std::make_shared<PublishedQuestionBook>();
@@ -226,7 +233,7 @@ TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
     };
     fireAndForget(open(page, book, closed));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionBookStartPage *>(nav->currentPage()) != nullptr; }));
-    EXPECT_EQ(toasts, (QStringList{notAvailable}));
+    EXPECT_TRUE(toasts.isEmpty());
     nav->pop();
     EXPECT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(nav->routeCount(), routes);
