@@ -72,6 +72,37 @@
     </message>
 </context>
 <context>
+    <name>AccessCodeDialog</name>
+    <message>
+        <source>Add Access Code</source>
+        <translation>アクセスコードの追加</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Access Code</source>
+        <translation>アクセスコード</translation>
+    </message>
+    <message>
+        <source>Please add your Access Code here to add Folvanes. You can receive Access Codes from the authors or owners of Folvanes.</source>
+        <translation>閲覧権限のアクセスコードが指定されているフォルヴェインを見る場合は、こちらにそのアクセスコードを追加してください。</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>The access code could not be saved.</source>
+        <translation>アクセスコードを保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>The access code could not be removed.</source>
+        <translation>アクセスコードを削除できませんでした。</translation>
+    </message>
+</context>
+<context>
     <name>AccessCodeItem</name>
     <message>
         <source>Use Access Code</source>
@@ -784,6 +815,10 @@ Then you can add various files you need.</source>
     <message>
         <source>Saved In : </source>
         <translation>保存先 : </translation>
+    </message>
+    <message>
+        <source>Scan QR Code</source>
+        <translation>QRコードをスキャン</translation>
     </message>
 </context>
 <context>
@@ -1804,21 +1839,6 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
-    <name>InfoQrDialog</name>
-    <message>
-        <source>Close</source>
-        <translation>閉じる</translation>
-    </message>
-    <message>
-        <source>Download</source>
-        <translation>ダウンロード</translation>
-    </message>
-    <message>
-        <source>The QR code could not be saved</source>
-        <translation>QRコードを保存できませんでした</translation>
-    </message>
-</context>
-<context>
     <name>InputDialog</name>
     <message>
         <source>Cancel</source>
@@ -2518,6 +2538,107 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>QRBlock</name>
+    <message>
+        <source>Others can scan this QR code in their Folvane X app to access this Book</source>
+        <translation>このQRコードを使って、ブックを簡単に共有することができます</translation>
+    </message>
+    <message>
+        <source>This text is too long to be shown as a QR code.</source>
+        <translation>このテキストは長すぎるため、QRコードにできません。</translation>
+    </message>
+    <message>
+        <source>DownloadQRCode Image</source>
+        <translation>QRCode画像をダウンロード</translation>
+    </message>
+    <message>
+        <source>Copy Universal Link URL</source>
+        <translation>ユニバーサルリンクをコピー</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>エラー</translation>
+    </message>
+    <message>
+        <source>The QR code could not be saved</source>
+        <translation>QRコードを保存できませんでした</translation>
+    </message>
+    <message>
+        <source>Picture saved in Gallery</source>
+        <translation>ギャラリーに保存された画像</translation>
+    </message>
+</context>
+<context>
+    <name>QRDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>共有</translation>
+    </message>
+    <message>
+        <source>This text is too long to be shown as a QR code.</source>
+        <translation>このテキストは長すぎるため、QRコードにできません。</translation>
+    </message>
+    <message>
+        <source>Download%1 Image</source>
+        <translation>%1画像をダウンロード</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>エラー</translation>
+    </message>
+    <message>
+        <source>The QR code could not be saved</source>
+        <translation>QRコードを保存できませんでした</translation>
+    </message>
+</context>
+<context>
+    <name>QRScanner</name>
+    <message>
+        <source>No camera is available on this computer.</source>
+        <translation>このコンピューターにはカメラがありません。</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Align the QR code with the middle area</source>
+        <translation>QRコードを中央のエリアに合わせてください</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+</context>
+<context>
+    <name>QrDialog</name>
+    <message>
+        <source>Saved In : </source>
+        <translation>保存先 : </translation>
+    </message>
+    <message>
+        <source>Infinite</source>
+        <translation>無制限</translation>
+    </message>
+    <message>
+        <source>Duration for sharing</source>
+        <translation>共有期間</translation>
+    </message>
+    <message>
+        <source>Access Code</source>
+        <translation>アクセスコード</translation>
+    </message>
+    <message>
+        <source>Please Scan QR code to access this book</source>
+        <translation>このフォルヴェインにアクセスするには、
+QRコードをスキャンしてください</translation>
+    </message>
+</context>
+<context>
     <name>QuestionBookArchiveLogic</name>
     <message>
         <source>The question books could not be exported.</source>
@@ -3158,6 +3279,44 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     </message>
 </context>
 <context>
+    <name>QuickShare</name>
+    <message>
+        <source>Please enter the user to share with.</source>
+        <translation>共有先のユーザーを入力してください。</translation>
+    </message>
+    <message>
+        <source>Books are not allowed to share to yourself!</source>
+        <translation>自分のアカウントにブックを共有することはできません。</translation>
+    </message>
+    <message>
+        <source>The book&apos;s sharing could not be read. Nothing was changed; please try again.</source>
+        <translation>ブックの共有設定を読み込めませんでした。何も変更されていません。もう一度お試しください。</translation>
+    </message>
+</context>
+<context>
+    <name>QuickShareDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <source>Quick Share</source>
+        <translation>クイック共有</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>共有先</translation>
+    </message>
+    <message>
+        <source>Permissions</source>
+        <translation>権限</translation>
+    </message>
+</context>
+<context>
     <name>RemoveAccountDialog</name>
     <message>
         <source>This action will delete all stored folvanes and also delete your Folvane X service account. If you want to delete this account, please enter the account&apos;s email address in this field.</source>
@@ -3740,6 +3899,73 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>Select Workgroup</source>
         <translation>ワークグループを選択</translation>
+    </message>
+</context>
+<context>
+    <name>SharePage</name>
+    <message>
+        <source>Shared by Access Code</source>
+        <translation>アクセスコードで共有</translation>
+    </message>
+    <message>
+        <source>Stop sharing</source>
+        <translation>共有の停止</translation>
+    </message>
+    <message>
+        <source>Stop sharing &quot;%1&quot; with everyone?</source>
+        <translation>「%1」の共有をすべて停止しますか？</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>メニュー</translation>
+    </message>
+    <message>
+        <source>Sharing</source>
+        <translation>共有</translation>
+    </message>
+    <message>
+        <source>Share books</source>
+        <translation>ブックを共有</translation>
+    </message>
+    <message>
+        <source>You can set each book&apos;s sharing setting in this.</source>
+        <translation>ここで各ブックの共有設定を行うことができます</translation>
+    </message>
+    <message>
+        <source>Book</source>
+        <translation>ブック</translation>
+    </message>
+    <message>
+        <source>Member/Group</source>
+        <translation>メンバー/グループ</translation>
+    </message>
+    <message>
+        <source>The shared books could not be loaded.</source>
+        <translation>共有ブックを読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>The sharing of &quot;%1&quot; could not be saved.</source>
+        <translation>「%1」の共有設定を保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>The sharing of &quot;%1&quot; could not be stopped.</source>
+        <translation>「%1」の共有を停止できませんでした。</translation>
+    </message>
+    <message>
+        <source>Book Access Code QR Code</source>
+        <translation>ブック アクセスコード のQRコード</translation>
+    </message>
+    <message>
+        <source>Access code is copied in clipboard.</source>
+        <translation>クリップボードにアクセスコードをコピーしました</translation>
+    </message>
+    <message>
+        <source>There is no sharing target book, Please make the book first.</source>
+        <translation>共有できるブックがありません。まずブックを作成してください。</translation>
+    </message>
+    <message>
+        <source>The sharing of these books could not be saved: %1</source>
+        <translation>次のブックの共有設定を保存できませんでした: %1</translation>
     </message>
 </context>
 <context>

@@ -143,6 +143,10 @@ TEST_F(DeepLinks, AccessCodeNeedsAValidCodeASignedInUserAndConsent)
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/modifyUser")), 0);
     EXPECT_EQ(ui.bookReloads, 0);
 
+    // A code some owner was issued: the only kind the server lets an account hold.
+    server.addUser(QStringLiteral("owner@example.com"), QStringLiteral("pw"));
+    server.editUser(QStringLiteral("owner@example.com"),
+                    [](FolvanexServer::User &user) { user.issuedCodes << QStringLiteral("ABC123"); });
     ui.answers = {true};
     deal(server.baseUrl() + "/app-accesscode?code=ABC123");
     ASSERT_EQ(server.requestCount(QStringLiteral("/api/modifyUser")), 1);

@@ -1,3 +1,5 @@
+#include "app/sharing/access_code_dialog.h"
+#include "app/sharing/share_page.h"
 #include "shell_fixture.h"
 
 #include "app/kit/navigator.h"
@@ -183,26 +185,19 @@ TEST_F(MainWindowTest, BooksAreListedAtStartAndAfterASignInWithoutARefresh)
     EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{"Bob's"}; })) << shown().join('|').toStdString();
 }
 
-// Every screen that does not exist yet says exactly "This function is not
-// available yet." and nothing else: the pages of the menu, and (as a toast,
-// with nothing opened) the access-code entry; a question book, which exists,
-// opens its start page instead.
-TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
+// Every page of the menu is built, each with a model of its own, the
+// access-code entry opens its dialog (no "not available" toast), and a
+// question book opens its start page.
+TEST_F(MainWindowTest, EveryMenuPageIsBuiltAndAQuestionBookOpensItsStartPage)
 {
-    const QString notAvailable = QStringLiteral("This function is not available yet.");
     MainPage &page = openWindow();
     Navigator *nav = window->navigator();
     ASSERT_TRUE(waitUntil([&] { return nav->topRoute().name == Navigator::loginRoute(); }));
     nav->popUntil(Navigator::withName(Navigator::homeRoute()));
-    for (const QString selection : {"Sharing"}) {
-        logic().setSelection(selection);
-        ASSERT_TRUE(waitUntil([&] { return page.shownPage() == selection; }));
-        QStringList texts;
-        for (QLabel *label : page.currentPageWidget()->findChildren<QLabel *>())
-            if (!label->text().isEmpty())
-                texts << label->text();
-        EXPECT_EQ(texts, QStringList{notAvailable}) << selection.toStdString();
-    }
+    // The messages page is built, with a model of its own.
+    logic().setSelection(QStringLiteral("Messages"));
+    ASSERT_TRUE(waitUntil([&] { return page.shownPage() == QStringLiteral("Messages"); }));
+    EXPECT_TRUE(page.currentPageWidget()->inherits("MessagesPage"));
     // The workgroup page is built, with a model of its own.
     logic().setSelection(QStringLiteral("Workgroup"));
     ASSERT_TRUE(waitUntil([&] { return page.shownPage() == QStringLiteral("Workgroup"); }));
@@ -214,10 +209,15 @@ TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
     QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &context,
                      [&toasts](const QString &text) { toasts << text; });
     const int routes = nav->routeCount();
+    // The sharing page is built; the access-code entry opens its dialog.
+    logic().setSelection(QStringLiteral("Sharing"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SharePage *>(page.currentPageWidget()) != nullptr; }));
+    logic().setSelection(QStringLiteral("Folvane"));
     emit page.menu()->dialogRequested(QStringLiteral("accessCode"));
-    QApplication::processEvents();
-    EXPECT_EQ(toasts, (QStringList{notAvailable}));
-    EXPECT_EQ(nav->routeCount(), routes);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<AccessCodeDialog *>(nav->topDialog()) != nullptr; }));
+    nav->topDialog()->reject();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<AccessCodeDialog *>(nav->topDialog()) == nullptr; }));
+    EXPECT_TRUE(toasts.isEmpty());
 
     // A question book opens its start page over the book list, until closed.
     auto book = std::make_shared<PublishedQuestionBook>();
@@ -230,7 +230,7 @@ TEST_F(MainWindowTest, PlaceholdersSayOnlyThatTheFunctionIsNotAvailable)
     };
     fireAndForget(open(page, book, closed));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionBookStartPage *>(nav->currentPage()) != nullptr; }));
-    EXPECT_EQ(toasts, (QStringList{notAvailable}));
+    EXPECT_TRUE(toasts.isEmpty());
     nav->pop();
     EXPECT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(nav->routeCount(), routes);

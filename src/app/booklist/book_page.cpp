@@ -96,6 +96,11 @@ void fillDefaults(BookPage::Dialogs &hooks)
             LoadingManager::notAvailable();
             co_return;
         };
+    if (!hooks.scanner)
+        hooks.scanner = []() -> QCoro::Task<> {
+            LoadingManager::notAvailable();
+            co_return;
+        };
     if (!hooks.searchPage)
         hooks.searchPage = [](QStringList) -> QCoro::Task<> {
             LoadingManager::notAvailable();
@@ -257,7 +262,12 @@ void BookPage::buildActions()
     });
     _search = actionButton(QStringLiteral(":/icons/search.svg"), tr("Search"));
     connect(_search, &QToolButton::clicked, this, [this] { fireAndForget(onSearch()); });
-    for (QToolButton *b : {_refresh, _sort, _bookmarks, _edit, _reorder, _view, _overflow, _search})
+    _scan = actionButton(QStringLiteral(":/icons/qr_code.svg"), tr("Scan QR Code"));
+    connect(_scan, &QToolButton::clicked, this, [this] {
+        if (const auto scanner = dialogs().scanner)
+            fireAndForget(scanner());
+    });
+    for (QToolButton *b : {_refresh, _sort, _bookmarks, _edit, _reorder, _view, _overflow, _scan, _search})
         row->addWidget(b);
 }
 

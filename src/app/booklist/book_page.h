@@ -70,6 +70,7 @@ public:
     QToolButton *viewButton() const { return _view; }
     QToolButton *overflowButton() const { return _overflow; }
     QToolButton *searchButton() const { return _search; }
+    QToolButton *scanButton() const { return _scan; }
     // Shown on this build (independent of the widget being on screen).
     bool actionShown(QToolButton *button) const;
 
@@ -138,6 +139,7 @@ private:
     QToolButton *_view = nullptr;
     QToolButton *_overflow = nullptr;
     QToolButton *_search = nullptr;
+    QToolButton *_scan = nullptr;
     QStringList _tabKeys;
     QString _wallpaperKey;
     bool _rebuilding = false;

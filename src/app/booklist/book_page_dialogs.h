@@ -28,6 +28,8 @@ struct BookPageDialogs {
     // The import dialog for the picked archive paths; completes when it
     // closes.
     std::function<QCoro::Task<>(QStringList)> importFiles;
+    // The QR scanner page; completes when it is left.
+    std::function<QCoro::Task<>()> scanner;
     // The search page with the stored search history.
     std::function<QCoro::Task<>(QStringList)> searchPage;
 };

@@ -1,4 +1,5 @@
 #include "app/shell/deep_link_handler.h"
+#include "sharing/share_page_access_codes.h"
 
 #include "app/session/global_config.h"
 #include "library/session_service.h"
@@ -237,7 +238,7 @@ QCoro::Task<> DeepLinkHandler::addAccessCode(std::optional<QString> code)
     GlobalConfig &after = GlobalConfig::getInitilazedInstance();
     if (!after.user())
         co_return;
-    const std::optional<UserBean> updated = co_await SessionService::addAccessCode(*after.user(), *code);
+    const std::optional<UserBean> updated = co_await AccessCodes::add(*after.user(), *code);
     const bool reply = updated.has_value();
     if (updated && GlobalConfig::exists())
         GlobalConfig::getInitilazedInstance().assignUser(*updated);

@@ -1,4 +1,6 @@
 #include "app/shell/main_page.h"
+#include "app/sharing/access_code_dialog.h"
+#include "app/shell/share_page_wiring.h"
 
 #include "app/kit/dialogs/alert_util.h"
 #include "app/sections/items/item_model.h"
@@ -91,6 +93,7 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     installMapViewHooks(*_sections);
     installSearchWiring(this, this, *_sections, _bookDialogs);
     installTransfer(*_sections, _bookDialogs);
+    installSharePageHooks(navigator, _bookDialogs);
     // A tile opens its entry the way every navigation does: the book's NEW
     // mark is cleared and the opening is logged.
     _bookDialogs.openEntry = [self = QPointer<MainPage>(this)](BookWrapperPtr entry) -> QCoro::Task<> {
@@ -185,6 +188,14 @@ QWidget *MainPage::buildPage(const QString &page)
                                              StudioWiring::ports(*_scope), this);
         connect(studio, &QuestionsHomePage::menuRequested, this, &MainPage::openDrawer);
         widget = studio;
+    } else if (page == QLatin1String("Sharing") && GlobalConfig::exists()) {
+        QPointer<MainPage> self(this);
+        widget = makeSharePage(
+            [self] {
+                if (self)
+                    self->openDrawer();
+            },
+            this);
     } else if (page == QLatin1String("Workgroup")) {
         // A new model each time the page opens.
         WorkgroupPage *workgroups = WorkgroupWiring::makePage(this);
@@ -368,8 +379,11 @@ void MainPage::showMenuDialog(const QString &name)
         FeedbackDialog::open(_navigator);
         return;
     }
-    // The access-code dialog (and any other entry whose screen does not
-    // exist yet) says so.
+    if (_navigator && name == QLatin1String("accessCode")) {
+        fireAndForget(AccessCodeDialog::open(_model, _navigator));
+        return;
+    }
+    // Any other entry whose screen does not exist yet says so.
     LoadingManager::notAvailable();
 }
 

@@ -291,7 +291,8 @@ QString saveQrCard(const QByteArray &png, const QString &folder, const QString &
 QRDialog::QRDialog(QrContent content, ShareFile share, QWidget *parent)
     : BaseDialog(540, 620, QColor(Qt::white), true, parent), _content(std::move(content)), _shareFile(std::move(share))
 {
-    const int scale = QrCode::scaleToFit(_content.text, 292);
+    // Room for the parts under the code in the 620-high frame.
+    const int scale = QrCode::scaleToFit(_content.text, 232);
     if (scale > 0)
         _code = QrCode::encode(_content.text, scale);
 
@@ -399,7 +400,8 @@ QCoro::Task<> QRDialog::share()
         LoadingManager::showErrorSync(tr("Error"));
         co_return;
     }
-    const QString folder = QDir(FileUtil::appSupportPath).filePath(QStringLiteral("cache"));
+    const QString base = FileUtil::appSupportPath.isEmpty() ? QDir::tempPath() : FileUtil::appSupportPath;
+    const QString folder = QDir(base).filePath(QStringLiteral("cache"));
     QDir().mkpath(folder);
     // Always the same name, so a later share replaces the earlier picture.
     const QString path = QDir(folder).filePath(FileUtil::makeFileNamePathSafe(_content.fileName) + QStringLiteral(".png"));

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "sharing/share_model.h"
+#include "sharing/share_page_logic.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QListView;
+class QStandardItemModel;
+class QToolButton;
+class SharePageRows;
+
+// What the sharing page asks of the program around it.
+struct SharePageHooks {
+    // Opens the burger menu.
+    std::function<void()> openMenu;
+    // The server address of the access-code links.
+    std::function<QString()> serverUrl;
+    // Asks before all sharing of a book stops; empty: the program's choice
+    // dialog.
+    std::function<QCoro::Task<bool>(QString title)> confirmStop;
+    // Tells the user what failed; empty: the program's error toast.
+    std::function<void(QString)> report;
+};
+
+// The signed-in user's shared books, one row each (cover, title, with whom
+// or by access code), with the add button that shares more books. Every
+// notification of its model loads the list again.
+class SharePage : public QWidget {
+    Q_OBJECT
+public:
+    SharePage(std::unique_ptr<ShareModel> model, SharePagePorts ports, SharePageHooks hooks = {},
+              QWidget *parent = nullptr);
+    ~SharePage() override;
+
+    ShareModel &model() { return *_model; }
+    SharePageLogic &logic() { return _logic; }
+    QListView *list() const { return _list; }
+    QWidget *columnHeader() const { return _header; }
+    QToolButton *addButton() const { return _add; }
+    bool loading() const { return _loading; }
+    int loads() const { return _loads; }
+
+    // The row actions, as a tap on the row's buttons runs them.
+    QCoro::Task<> editRow(int row);
+    QCoro::Task<> stopRow(int row);
+    QCoro::Task<> showQr(int row);
+    QCoro::Task<> addBooks();
+    // Starts a new load (the page's model changed, or it was shown).
+    void reload();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QCoro::Task<> load();
+    void fillRows();
+
+    std::unique_ptr<ShareModel> _model;
+    SharePageLogic _logic;
+    SharePageHooks _hooks;
+    QListView *_list = nullptr;
+    SharePageRows *_rows = nullptr;
+    QWidget *_header = nullptr;
+    QToolButton *_add = nullptr;
+    bool _loading = false;
+    bool _again = false;
+    int _loads = 0;
+};

@@ -1,0 +1,38 @@
+#include "app/shell/share_page_wiring.h"
+
+#include "app/booklist/book_page_dialogs.h"
+#include "app/kit/navigator.h"
+#include "app/sharing/qr_scanner.h"
+#include "app/sharing/quick_share_dialog.h"
+#include "app/sharing/share_page.h"
+#include "app/session/global_config.h"
+
+#include <QPointer>
+
+void installSharePageHooks(Navigator *navigator, BookPageDialogs &books)
+{
+    QPointer<Navigator> nav(navigator);
+    books.scanner = [nav]() -> QCoro::Task<> {
+        if (nav)
+            co_await QRScanner::open(nav);
+    };
+    books.quickShare = [nav](QString uuid) -> QCoro::Task<std::optional<Json>> {
+        if (!nav)
+            co_return std::nullopt;
+        const std::optional<SharingBook> book = co_await QuickShareDialog::open(uuid, SharingPorts::server(), {}, nav);
+        if (!book)
+            co_return std::nullopt;
+        co_return book->toJson();
+    };
+}
+
+QWidget *makeSharePage(std::function<void()> openMenu, QWidget *parent)
+{
+    SharePageHooks hooks;
+    hooks.openMenu = std::move(openMenu);
+    hooks.serverUrl = [] {
+        return GlobalConfig::exists() ? GlobalConfig::getInitilazedInstance().server.url() : QString();
+    };
+    return new SharePage(std::make_unique<ShareModel>(SharingPorts::server()), SharePagePorts::standard(),
+                         std::move(hooks), parent);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "account/user_bean.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// The access codes a reader keeps on the account: every change goes to the
+// server at once, with the account's whole list. The access code dialog and
+// the access-code link both go through here.
+namespace AccessCodes {
+// The account with `code` at the end of its codes (a code already there is
+// not added twice, but the list is still sent); none when the server did not
+// take the list: the caller then keeps the account it had.
+QCoro::Task<std::optional<UserBean>> add(UserBean account, QString code);
+// The account without `code`; none when the server did not take the list.
+QCoro::Task<std::optional<UserBean>> remove(UserBean account, QString code);
+// Sends the account's codes as they stand; none when the server did not take
+// them.
+QCoro::Task<std::optional<UserBean>> send(UserBean account);
+} // namespace AccessCodes

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "net/records/response_bean.h"
+#include "net/records/sharing_book.h"
+#include "questions/book_wrapper.h"
+#include "sharing/share_model.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What the sharing page reads besides the share model's ports.
+struct SharePagePorts {
+    // The owner's books with their sharing; none when the server's list
+    // could not be had.
+    std::function<QCoro::Task<std::optional<std::vector<SharingBook>>>()> listSharing;
+    // The books on this machine: the book list's books, then the published
+    // question books.
+    std::function<QCoro::Task<std::vector<BookWrapperPtr>>()> localBooks;
+
+    // Both through the program's server client and local stores.
+    static SharePagePorts standard();
+};
+
+// The sharing page's operations over its model.
+class SharePageLogic {
+public:
+    SharePageLogic(ShareModel &model, SharePagePorts ports) : _model(model), _ports(std::move(ports)) {}
+
+    // Refills the model's two lists: the signed-in user's own records (the
+    // owner compared exactly) in the server's order, each joined by id to
+    // its local entry, or to a placeholder book made from the record. False
+    // when the server's list could not be had: both lists are then empty.
+    // Does not notify.
+    QCoro::Task<bool> getSharingBooks();
+
+    // Sends one record.
+    QCoro::Task<ResponseBean> updateBook(SharingBook book);
+
+    // The settings record first, then the books that receive it: each book
+    // is sent with the settings under its id, in order; a failed one does
+    // not stop the rest. Returns the titles (or ids) of the books that
+    // failed. Fewer than two elements: nothing is sent. Notifies once
+    // something was sent.
+    QCoro::Task<QStringList> updateBooks(std::vector<SharingBook> list);
+
+    // Stops all sharing of the book (a record with only its id); true when
+    // the server took it. Notifies either way.
+    QCoro::Task<bool> stopSharing(SharingBook book);
+
+    // The join by itself, for the page's benchmark.
+    static void join(ShareModel &model, std::vector<SharingBook> records, const std::vector<BookWrapperPtr> &local,
+                     const std::optional<QString> &owner);
+
+private:
+    ShareModel &_model;
+    SharePagePorts _ports;
+};

@@ -1,0 +1,95 @@
+#include "gallery/gallery_fixture.h"
+
+#include "app/kit/dialogs/qr_dialog.h"
+#include "app/sharing/access_code_dialog.h"
+#include "app/sharing/qr_scanner.h"
+#include "app/sharing/quick_share_dialog.h"
+#include "app/sharing/share_page.h"
+#include "base/async.h"
+#include "support/run_task.h"
+
+namespace {
+
+SharingBook galleryRecord(const QString &uuid, const QString &title, const QStringList &users,
+                          const QString &code = {})
+{
+    SharingBook book;
+    book.uuid = uuid;
+    book.owner = QStringLiteral("ann@example.com");
+    book.title = title;
+    book.description = sampleText("Shared with the team", "チームと共有");
+    for (const QString &name : users) {
+        SharingUsers user;
+        user.userName = name;
+        book.sharedUsers.push_back(user);
+    }
+    if (!code.isEmpty())
+        book.accessCode = code;
+    return book;
+}
+
+SharingPorts galleryPorts()
+{
+    SharingPorts ports;
+    ports.signedInUserName = [] { return std::optional<QString>(QStringLiteral("ann@example.com")); };
+    return ports;
+}
+
+} // namespace
+
+using GallerySharePage = GalleryTest;
+
+TEST_F(GallerySharePage, SharingPage)
+{
+    shootHost(QStringLiteral("sharing-page"), [](Navigator *nav) {
+        SharePagePorts ports;
+        ports.listSharing = []() -> QCoro::Task<std::optional<std::vector<SharingBook>>> {
+            co_return std::vector<SharingBook>{
+                galleryRecord(QStringLiteral("A"), sampleText("Safety manual 2026", "安全マニュアル 2026"),
+                              {QStringLiteral("bob@example.com"), QStringLiteral("cy@example.com")}),
+                galleryRecord(QStringLiteral("B"), sampleText("Product catalogue", "製品カタログ"), {},
+                              QStringLiteral("AB12-CD34-EF56")),
+                galleryRecord(QStringLiteral("C"), sampleText("Training: first week", "研修：最初の一週間"),
+                              {QStringLiteral("dee@example.com")})};
+        };
+        ports.localBooks = []() -> QCoro::Task<std::vector<BookWrapperPtr>> { co_return {}; };
+        auto *page = new SharePage(std::make_unique<ShareModel>(galleryPorts()), ports);
+        nav->push(page);
+        ASSERT_TRUE(testing_support::waitUntil([page] { return page->loads() == 1; }));
+    });
+}
+
+TEST_F(GallerySharePage, QuickShare)
+{
+    shootHost(QStringLiteral("quick-share-dialog"), [](Navigator *nav) {
+        fireAndForget([](Navigator *n) -> QCoro::Task<> {
+            co_await QuickShareDialog::open(QStringLiteral("A"), galleryPorts(), {}, n);
+        }(nav));
+    });
+}
+
+TEST_F(GallerySharePage, AccessCodeQrDialog)
+{
+    shootHost(QStringLiteral("access-code-qr-dialog"), [](Navigator *nav) {
+        QrContent content;
+        content.text = QrCode::accessCodeLink(QStringLiteral("https://folvane.example"), QStringLiteral("AB12-CD34-EF56"));
+        content.title = sampleText("Book Access Code QR Code", "ブック アクセスコード のQRコード");
+        content.icon = QStringLiteral(":/icons/qr_code.svg");
+        content.fileName = QStringLiteral("Product catalogue");
+        content.front = qrTitlePart(sampleText("Product catalogue", "製品カタログ"));
+        content.back = accessCodeBack(QrCode::periodText(std::nullopt, std::nullopt), QStringLiteral("AB12-CD34-EF56"));
+        fireAndForget(QRDialog::open(std::move(content), {}, nav));
+    });
+}
+
+TEST_F(GallerySharePage, AccessCodes)
+{
+    shootHost(QStringLiteral("access-code-dialog"), [](Navigator *nav) {
+        fireAndForget(AccessCodeDialog::open(nullptr, nav));
+    });
+}
+
+TEST_F(GallerySharePage, Scanner)
+{
+    shootHost(QStringLiteral("qr-scanner"), [](Navigator *nav) { fireAndForget(QRScanner::open(nav)); });
+}

@@ -1,0 +1,202 @@
+#include "shell/shell_fixture.h"
+
+#include "app/kit/navigator.h"
+#include "app/sharing/access_code_dialog.h"
+#include "app/sharing/qr_scanner.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <deque>
+
+namespace {
+
+class AccessCodes : public ShellTest {
+protected:
+    std::unique_ptr<Navigator> navigator;
+    std::deque<std::optional<QString>> typed; // next answers of the input dialog
+    int asked = 0;
+    QStringList errors;
+    QObject errorContext;
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        navigator = std::make_unique<Navigator>();
+        navigator->resize(900, 700);
+        navigator->show();
+        QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast, &errorContext,
+                         [this](const QString &m, int) { errors << m; });
+    }
+    void TearDown() override
+    {
+        navigator.reset();
+        ShellTest::TearDown();
+    }
+    AccessCodeDialog *makeDialog()
+    {
+        return new AccessCodeDialog(&config().getGlobal(), [this]() -> QCoro::Task<std::optional<QString>> {
+            ++asked;
+            std::optional<QString> answer;
+            if (!typed.empty()) {
+                answer = typed.front();
+                typed.pop_front();
+            }
+            co_return answer;
+        });
+    }
+    QStringList shownCodes(AccessCodeDialog *dialog) const
+    {
+        QStringList shown;
+        for (QLabel *label : dialog->findChildren<QLabel *>(QStringLiteral("codeText")))
+            shown << label->text();
+        return shown;
+    }
+    // Codes an owner was issued: the only ones the server lets an account hold.
+    void issue(const QStringList &codes)
+    {
+        server.addUser(QStringLiteral("owner@example.com"), QStringLiteral("pw"));
+        server.editUser(QStringLiteral("owner@example.com"),
+                        [&](FolvanexServer::User &user) { user.issuedCodes << codes; });
+    }
+    Json lastSent() const { return server.lastRequest(QStringLiteral("/api/modifyUser"))->json()["accessCodes"]; }
+    int sends() const { return server.requestCount(QStringLiteral("/api/modifyUser")); }
+};
+
+} // namespace
+
+TEST_F(AccessCodes, EveryChangeSendsTheWholeListAndCloseRefreshesOnlyAfterAChange)
+{
+    start();
+    server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    issue({QStringLiteral("AB12"), QStringLiteral(" CD34")});
+    AccessCodeDialog *dialog = makeDialog();
+    auto shown = std::make_shared<testing_support::TaskState<int>>();
+    testing_support::drive<int>(navigator->showDialog(dialog, dialog->tapOutsideCloses()), shown);
+    QSignalSpy refreshed(&config().getGlobal(), &GlobalModel::changed);
+
+    // Cancel in the input dialog changes and sends nothing.
+    typed = {std::nullopt};
+    runTask(dialog->addCode());
+    EXPECT_EQ(sends(), 0);
+    EXPECT_FALSE(dialog->changed());
+
+    // Codes are kept as typed, in the order added; one already there is not
+    // added twice but the list is still sent.
+    typed = {QStringLiteral("AB12"), QStringLiteral(" CD34"), QStringLiteral("AB12")};
+    for (int i = 0; i < 3; ++i)
+        runTask(dialog->addCode());
+    EXPECT_EQ(sends(), 3);
+    EXPECT_EQ(lastSent(), Json::array({"AB12", " CD34"}));
+    EXPECT_EQ(shownCodes(dialog), (QStringList{"AB12", " CD34"}));
+    EXPECT_EQ(config().user()->accessCodes, (QStringList{"AB12", " CD34"}));
+    EXPECT_TRUE(dialog->changed());
+
+    // Removing goes through the row's button, down to an empty list that is
+    // still sent as a list.
+    ASSERT_NE(dialog->deleteButton(QStringLiteral("AB12")), nullptr);
+    dialog->deleteButton(QStringLiteral("AB12"))->click();
+    ASSERT_TRUE(waitUntil([&] { return sends() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return shownCodes(dialog) == QStringList{" CD34"}; }));
+    runTask(dialog->removeCode(QStringLiteral(" CD34")));
+    EXPECT_EQ(lastSent(), Json::array());
+    EXPECT_TRUE(config().user()->accessCodes->isEmpty());
+
+    const int before = refreshed.count();
+    dialog->closeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return shown->done; }));
+    EXPECT_EQ(refreshed.count(), before + 1);
+}
+
+TEST_F(AccessCodes, AListTheServerRefusesIsNotKeptAndTheUserIsTold)
+{
+    start();
+    server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    AccessCodeDialog *dialog = makeDialog();
+    auto shown = std::make_shared<testing_support::TaskState<int>>();
+    testing_support::drive<int>(navigator->showDialog(dialog, dialog->tapOutsideCloses()), shown);
+    QSignalSpy refreshed(&config().getGlobal(), &GlobalModel::changed);
+
+    issue({QStringLiteral("AB12")});
+    // A code nobody was issued, and a server that does not answer.
+    typed = {QStringLiteral("NOPE-0000"), QStringLiteral("AB12")};
+    runTask(dialog->addCode());
+    server.addFault(QStringLiteral("/api/modifyUser"), dropFault());
+    runTask(dialog->addCode());
+    EXPECT_EQ(errors.size(), 2);
+    EXPECT_TRUE(shownCodes(dialog).isEmpty());
+    EXPECT_TRUE(config().user()->accessCodes.value_or(QStringList()).isEmpty());
+    EXPECT_FALSE(dialog->changed());
+
+    // Once the server takes it, a tap beside the box closes the dialog
+    // without the refresh Close gives.
+    server.clearFaults();
+    typed = {QStringLiteral("AB12")};
+    runTask(dialog->addCode());
+    EXPECT_EQ(shownCodes(dialog), QStringList{"AB12"});
+    const int before = refreshed.count();
+    // A press on the box itself closes nothing.
+    QTest::mouseClick(dialog->child(), Qt::LeftButton, {}, QPoint(200, 300));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown->done);
+    QWidget *under = dialog->childAt(4, 4);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(dialog, QPoint(4, 4)));
+    ASSERT_TRUE(waitUntil([&] { return shown->done; }));
+    EXPECT_EQ(*shown->value, Navigator::Dismissed);
+    EXPECT_EQ(refreshed.count(), before);
+}
+
+TEST_F(AccessCodes, WithNobodySignedInNothingIsListedOrSent)
+{
+    start();
+    std::unique_ptr<AccessCodeDialog> dialog(makeDialog());
+    typed = {QStringLiteral("AB12")};
+    runTask(dialog->addCode());
+    runTask(dialog->removeCode(QStringLiteral("AB12")));
+    EXPECT_TRUE(dialog->codes().isEmpty());
+    EXPECT_EQ(sends(), 0);
+}
+
+TEST(QrScannerPage, WithoutACameraSaysSoSweepsItsLineAndClosesOnBack)
+{
+    Navigator nav;
+    nav.resize(900, 700);
+    nav.push(new QWidget, Navigator::homeRoute());
+    nav.show();
+    auto left = std::make_shared<testing_support::TaskState<void>>();
+    testing_support::drive<void>(QRScanner::open(&nav), left);
+    auto *page = nav.findChild<QRScanner *>();
+    ASSERT_NE(page, nullptr);
+    // The test machine has no camera.
+    ASSERT_FALSE(page->hasCamera());
+    ASSERT_NE(page->noCameraLabel(), nullptr);
+    EXPECT_FALSE(page->noCameraLabel()->text().isEmpty());
+
+    // The line moves down through the middle square and starts again.
+    ASSERT_TRUE(waitUntil([&] { return page->isVisible() && page->width() > 0; }));
+    const int first = page->scanOffset();
+    ASSERT_TRUE(waitUntil([&] { return page->scanOffset() > first + 40; }));
+    const QRect line = page->scanLineRect();
+    EXPECT_EQ(line.size(), QSize(400, 20));
+    EXPECT_EQ(line.left(), page->width() / 2 - 200);
+    EXPECT_EQ(line.top(), page->height() / 2 - 220 + page->scanOffset());
+    EXPECT_LE(page->scanOffset(), 400);
+    int last = page->scanOffset();
+    bool wrapped = false;
+    ASSERT_TRUE(waitUntil([&] {
+        const int now = page->scanOffset();
+        wrapped = wrapped || now < last;
+        last = now;
+        return wrapped;
+    }, 4000));
+
+    // The album button does nothing; back leaves the page.
+    page->albumButton()->click();
+    EXPECT_FALSE(left->done);
+    page->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return left->done; }));
+}
