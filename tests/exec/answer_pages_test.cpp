@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace runner_fixture;
@@ -269,4 +270,56 @@ TEST(AnswerPages, ALongFillBlankTextIsLaidOutAsFarAsShownAndTheRestLater)
     EXPECT_EQ(std::dynamic_pointer_cast<FillBlankExecResult>(page.state())->resluts.value(QStringLiteral("b2")),
               QStringLiteral("y"));
     EXPECT_FALSE(page.grab().isNull());
+}
+
+TEST(AnswerPages, ALongFillBlankTextIsLaidOutAChunkAtATimeAndWrapsAsOneText)
+{
+    // A long paragraph of words, short lines, and a long run without a
+    // space, which can only be cut inside it.
+    QString words;
+    while (words.size() < 60'000)
+        words += QStringLiteral("Keep the blade guard down while the saw runs. ");
+    QString lines;
+    for (int i = 0; i < 400; ++i)
+        lines += QStringLiteral("Line %1\n").arg(i + 1);
+    const QString full = words.trimmed() + QLatin1Char('\n') + lines + QString(9'000, QLatin1Char('w')) +
+                         QStringLiteral(" end");
+    FillBlankText text(full);
+    text.resize(400, 300);
+
+    // A first paint lays out the chunks it shows, none of them long.
+    QImage shown(400, 300, QImage::Format_ARGB32);
+    text.render(&shown);
+    EXPECT_GT(text.lineCount(), 0);
+    EXPECT_FALSE(text.laidOut());
+    EXPECT_LE(text.longestLayout(), 4096) << "no layout is given more than a few thousand characters";
+    // Every further step lays out one chunk.
+    int steps = 0;
+    for (bool done = false; !done; ++steps) {
+        const int before = text.chunkCount();
+        done = text.layOutNextChunk();
+        ASSERT_EQ(text.chunkCount(), before + 1);
+        ASSERT_LE(text.longestLayout(), 4096);
+        ASSERT_LT(steps, 1000);
+    }
+    EXPECT_GT(steps, 20);
+
+    // Cut into chunks, the text wraps as it would in one layout: the same
+    // lines, the same height.
+    QString whole = full;
+    whole.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout reference(whole, text.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    reference.setTextOption(option);
+    reference.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = reference.createLine(); line.isValid(); line = reference.createLine()) {
+        line.setLineWidth(400);
+        height += line.height();
+    }
+    reference.endLayout();
+    EXPECT_EQ(text.lineCount(), reference.lineCount());
+    EXPECT_NEAR(text.heightForWidth(400), height, 1.0);
+    EXPECT_FALSE(text.grab().isNull());
 }

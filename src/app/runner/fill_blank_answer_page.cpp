@@ -6,12 +6,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-// One idle step of laying out text: short enough that typing and painting
-// stay smooth while a long description is laid out behind them.
-constexpr qint64 layoutStepMs = 4;
-} // namespace
-
 ExecFillBlankQuestionsPage::ExecFillBlankQuestionsPage(RunLogic &logic, const ExecQuestionModel &model,
                                                        QWidget *parent)
     // The parts below show the description with its fields; the frame's own
@@ -93,8 +87,10 @@ void ExecFillBlankQuestionsPage::hideEvent(QHideEvent *event)
 
 void ExecFillBlankQuestionsPage::layOutStep()
 {
-    // The blocks one after the other, from the top: one step at a time in
-    // all, however many blocks there are.
+    // The blocks one after the other, from the top: one chunk of text per
+    // step in all, however many blocks there are, so that typing and
+    // painting stay smooth while a long description is laid out behind
+    // them.
     for (FillBlankText *text : _texts) {
         // A block not placed yet has no width to lay out at: look again a
         // little later rather than spin.
@@ -102,7 +98,7 @@ void ExecFillBlankQuestionsPage::layOutStep()
             _layoutSteps->start(50);
             return;
         }
-        if (!text->layOutMore(layoutStepMs)) {
+        if (!text->layOutNextChunk()) {
             _layoutSteps->start(0);
             return;
         }

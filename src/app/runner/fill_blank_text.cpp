@@ -1,6 +1,5 @@
 #include "app/runner/fill_blank_text.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -15,14 +14,6 @@ FillBlankText::FillBlankText(const QString &text, QWidget *parent) : QWidget(par
 {
     setObjectName(QStringLiteral("fillBlankText"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    // A line break of the text is a forced break of the one layout.
-    QString shown = text;
-    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    _layout.setText(shown);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    _layout.setTextOption(option);
-    _layout.setCacheEnabled(true);
     qsizetype start = 0;
     for (qsizetype end = text.indexOf(QLatin1Char('\n')); end >= 0; end = text.indexOf(QLatin1Char('\n'), start)) {
         _lines.push_back(end - start);
@@ -30,7 +21,6 @@ FillBlankText::FillBlankText(const QString &text, QWidget *parent) : QWidget(par
     }
     _lines.push_back(text.size() - start);
 
-    // The text is set before the font: a font change starts a new layout.
     QFont font = this->font();
     font.setPixelSize(17);
     font.setWeight(QFont::Medium);
@@ -43,60 +33,101 @@ FillBlankText::~FillBlankText() = default;
 
 void FillBlankText::restart()
 {
-    // The layout itself starts when the first line is needed: a block that
-    // is resized a few times before it shows is not itemized each time.
-    _pending = true;
+    // The chunks themselves are laid out when they are needed: a block that
+    // is resized a few times before it shows lays nothing out in between.
     const QFontMetricsF metrics(font());
     _charWidth = std::max(1.0, metrics.averageCharWidth());
     _lineHeight = std::max(1.0, metrics.height());
     _width = width();
+    _chunks.clear();
+    _lineCount = 0;
     _bottom = 0;
     _consumed = 0;
     _complete = false;
     emit layoutRestarted();
 }
 
-void FillBlankText::layOutTo(qreal bottom, qint64 budgetMs)
+void FillBlankText::layOutChunk()
 {
-    if (_pending && !_complete && _bottom < bottom) {
-        if (_inLayout)
-            _layout.endLayout();
-        _layout.setFont(font());
-        _layout.beginLayout();
-        _inLayout = true;
-        _pending = false;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    int made = 0;
-    while (!_complete && _bottom < bottom) {
-        // Look at the clock only now and then: a line is cheap.
-        if (budgetMs >= 0 && ++made % 16 == 0 && clock.elapsed() >= budgetMs)
-            return;
-        QTextLine line = _layout.createLine();
-        if (!line.isValid()) {
-            _layout.endLayout();
-            _inLayout = false;
-            _complete = true;
-            break;
+    const qsizetype size = _text.size();
+    const qsizetype start = _consumed;
+    // The chunk is [start, end); the next one starts at `next`.
+    qsizetype end = size;
+    qsizetype next = size;
+    bool midParagraph = false;
+    if (size - start > chunkLimit) {
+        // Only the chunk's own text is searched: a long run without a
+        // break costs no search back through the text before it.
+        const QStringView window = QStringView(_text).mid(start, chunkLimit);
+        const qsizetype lineBreak = window.lastIndexOf(QLatin1Char('\n'));
+        if (lineBreak >= 0) {
+            end = start + lineBreak;
+            next = end + 1;
+        } else {
+            const qsizetype space = window.lastIndexOf(QLatin1Char(' '));
+            end = space > 0 ? start + space + 1 : start + chunkLimit;
+            // A cut inside a word without spaces: never between the two
+            // halves of a surrogate pair.
+            if (space <= 0 && _text.at(end).isLowSurrogate() && _text.at(end - 1).isHighSurrogate())
+                --end;
+            next = end;
+            midParagraph = true;
         }
-        line.setLineWidth(std::max(1, _width));
-        line.setPosition(QPointF(0, _bottom));
-        _bottom += line.height();
-        _consumed = line.textStart() + line.textLength();
     }
-    if (_complete && std::lround(_bottom) != height())
+
+    QString piece = _text.mid(start, end - start);
+    // A line break inside the chunk is a forced break of its layout.
+    piece.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    auto layout = std::make_unique<QTextLayout>(piece, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    qreal height = 0;
+    int lines = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(std::max(1, _width));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        ++lines;
+    }
+    layout->endLayout();
+    // A chunk cut inside a paragraph ends in a line that may be short only
+    // because the chunk ends there: the next chunk lays it out again from
+    // its start, so the paragraph wraps as it would in one piece.
+    if (midParagraph && lines >= 2) {
+        const QTextLine last = layout->lineAt(lines - 1);
+        next = start + last.textStart();
+        height -= last.height();
+        --lines;
+    }
+
+    _longestLayout = std::max(_longestLayout, end - start);
+    _chunks.push_back(Chunk{std::move(layout), start, lines, _bottom, height});
+    _bottom += height;
+    _lineCount += lines;
+    _consumed = next;
+    _complete = end == size && next == size;
+    if (_complete && std::lround(_bottom) != this->height())
         updateGeometry();
 }
 
-bool FillBlankText::layOutMore(qint64 budgetMs)
+void FillBlankText::layOutTo(qreal bottom)
+{
+    while (!_complete && _bottom < bottom)
+        layOutChunk();
+}
+
+bool FillBlankText::layOutNextChunk()
 {
     // Not placed yet: its width is not known.
     if (width() <= 0)
         return _complete;
     if (width() != _width)
         restart();
-    layOutTo(std::numeric_limits<qreal>::max(), budgetMs);
+    if (!_complete)
+        layOutChunk();
     return _complete;
 }
 
@@ -121,7 +152,7 @@ int FillBlankText::heightForWidth(int width) const
     if (width == _width && _complete)
         return int(std::lround(_bottom));
     if (width == _width && _consumed > 0)
-        return int(std::ceil(_bottom + (_consumed < _text.size() ? estimateFrom(_consumed + 1, width) : 0)));
+        return int(std::ceil(_bottom + estimateFrom(_consumed, width)));
     return int(std::ceil(estimateFrom(0, width)));
 }
 
@@ -158,22 +189,19 @@ void FillBlankText::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setPen(Qt::black);
     painter.setFont(font());
-    // The lines stand in order from the top: skip to the first one in the
-    // area.
-    int lo = 0;
-    int hi = _layout.lineCount();
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        const QTextLine line = _layout.lineAt(mid);
-        if (line.y() + line.height() <= area.top())
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    for (int i = lo; i < _layout.lineCount(); ++i) {
-        const QTextLine line = _layout.lineAt(i);
-        if (line.y() > area.bottom())
-            break;
-        line.draw(&painter, QPointF(0, 0));
+    // The chunks stand in order from the top: skip to the first one in the
+    // area, and in it to the first line in the area.
+    auto chunk = std::partition_point(_chunks.begin(), _chunks.end(),
+                                      [&](const Chunk &c) { return c.top + c.height <= area.top(); });
+    for (; chunk != _chunks.end() && chunk->top <= area.bottom(); ++chunk) {
+        for (int i = 0; i < chunk->lines; ++i) {
+            const QTextLine line = chunk->layout->lineAt(i);
+            const qreal y = chunk->top + line.y();
+            if (y + line.height() <= area.top())
+                continue;
+            if (y > area.bottom())
+                break;
+            line.draw(&painter, QPointF(0, chunk->top));
+        }
     }
 }
