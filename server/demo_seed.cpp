@@ -402,8 +402,9 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
     const QString pendingCode = randomText(6, QStringLiteral("0123456789"));
     Json invited{{"userName", "dora@example.com"}, {"role", "reader"}, {"state", "inviting"},
                  {"invitationCode", toStd(pendingCode)}};
-    server.putWorkgroup(workgroup(ann, Json::array({member(bob, "editor"), member(carol, "reader", "joining"), invited}),
-                                  {guideId, trainingId}, false));
+    const Json annGroup = workgroup(ann, Json::array({member(bob, "editor"), member(carol, "reader", "joining"), invited}),
+                                    {guideId, trainingId}, false);
+    server.putWorkgroup(annGroup);
     server.repository().share(guideId, bob.userId, SyncRepository::kRead);
     server.repository().share(trainingId, bob.userId, SyncRepository::kRead);
     // The guide is shared with that workgroup as a group, as the share

@@ -359,6 +359,10 @@
 <context>
     <name>AggregationToolService</name>
     <message>
+        <source>The Content Aggregation Tool&apos;s answer was cut short.</source>
+        <translation>コンテンツ収集ツールの応答が途中で切れました。</translation>
+    </message>
+    <message>
         <source>The Content Aggregation Tool sent an answer that cannot be read.</source>
         <translation>コンテンツ収集ツールから読み取れない応答がありました。</translation>
     </message>

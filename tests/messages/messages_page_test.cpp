@@ -124,8 +124,9 @@ TEST_F(MessagesPageTest, RedrawsWhileLoadingStartNoSecondLoadAndReadingCountsDow
     ASSERT_EQ(page.receivedList().rowCount(), 2);
     ASSERT_FALSE(counts.empty());
     EXPECT_EQ(counts.back(), 2);
-    // Receivers: the owned workgroup, then its member.
-    ASSERT_EQ(page.model().receivers.size(), 2u);
+    // Receivers: the owned workgroup, then its members, among whom the
+    // listing names the owner.
+    ASSERT_EQ(page.model().receivers.size(), 3u);
 
     int row = page.receivedList().index(0).data(MessageListModel::IdRole).toString() == "m1" ? 0 : 1;
     page.selectRow(MessageState::received, row);

@@ -121,8 +121,11 @@ TEST_F(AccessCodes, AListTheServerRefusesIsNotKeptAndTheUserIsTold)
     QSignalSpy refreshed(&config().getGlobal(), &GlobalModel::changed);
 
     issue({QStringLiteral("AB12")});
-    // A code nobody was issued, and a server that does not answer.
-    typed = {QStringLiteral("NOPE-0000"), QStringLiteral("AB12")};
+    // A server that refuses the list, and one that does not answer.
+    typed = {QStringLiteral("AB12"), QStringLiteral("AB12")};
+    FolvanexServer::Fault refused;
+    refused.body = Json{{"code", 400}, {"message", "The access code is not valid."}};
+    server.addFault(QStringLiteral("/api/modifyUser"), refused);
     runTask(dialog->addCode());
     server.addFault(QStringLiteral("/api/modifyUser"), dropFault());
     runTask(dialog->addCode());

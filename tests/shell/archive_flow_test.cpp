@@ -7,7 +7,7 @@
 #include "app/sections/section_host.h"
 #include "app/booklist/book_page.h"
 #include "app/kit/navigator.h"
-#include "app/shell/transfer_wiring.h"
+#include "app/shell/wiring/transfer_wiring.h"
 #include "app/transfer/import_file_dialog.h"
 #include "app/transfer/import_file_dialog_state.h"
 #include "archives/import_util.h"

@@ -11,7 +11,7 @@
 #include "app/sections/section_model.h"
 #include "app/sections/section_page.h"
 #include "app/shell/main_page.h"
-#include "app/shell/section_wiring.h"
+#include "app/shell/wiring/section_wiring.h"
 #include "books/store/operation.h"
 #include "questions/question_dirs.h"
 #include "server/sync_repository.h"

@@ -1,7 +1,7 @@
 #include "shell_fixture.h"
 
 #include "app/booklist/book_model.h"
-#include "app/shell/feature_pages_wiring.h"
+#include "app/shell/wiring/feature_pages_wiring.h"
 #include "platform/device_info.h"
 #include "base/core_ports.h"
 

@@ -11,7 +11,7 @@
 #include "app/mapview/map_view_logic.h"
 #include "app/mapview/map_view_page.h"
 #include "app/sections/section_page.h"
-#include "app/shell/map_view_wiring.h"
+#include "app/shell/wiring/map_view_wiring.h"
 #include "app/kit/common_app_bar.h"
 #include "books/map_view.h"
 #include "base/async.h"

@@ -8,7 +8,7 @@
 #include "app/kit/navigator.h"
 #include "app/sections/items/item_preview_page.h"
 #include "app/sections/section_host.h"
-#include "app/shell/section_wiring.h"
+#include "app/shell/wiring/section_wiring.h"
 #include "base/async.h"
 #include "books/sections.h"
 

@@ -8,7 +8,7 @@
 #include "app/editors/question_editor_dialog.h"
 #include "app/kit/navigator.h"
 #include "app/session/state_scope.h"
-#include "app/shell/studio_wiring.h"
+#include "app/shell/wiring/studio_wiring.h"
 #include "app/studio/bookpage/question_book_page.h"
 #include "base/async.h"
 

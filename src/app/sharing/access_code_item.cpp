@@ -1,5 +1,6 @@
 #include "app/sharing/access_code_item.h"
 
+#include "app/sharing/share_visuals.h"
 #include "app/sharing/permission_item.h"
 #include "app/kit/controls/control_icon.h"
 #include "sharing/share_dialog_state.h"
@@ -18,14 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame *divider(int indent)
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E5E5EA; margin-left: %1px;").arg(indent));
-    return line;
-}
 
 QLabel *label(const QString &text)
 {
@@ -63,7 +56,7 @@ AccessCodeItem::AccessCodeItem(ShareDialogState &state, CodeList codeList, QWidg
     auto *body = new QVBoxLayout(_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    body->addWidget(divider(20));
+    body->addWidget(shareDivider(20));
 
     auto *codeRow = new QHBoxLayout;
     codeRow->setContentsMargins(40, 0, 16, 0);
@@ -91,7 +84,7 @@ AccessCodeItem::AccessCodeItem(ShareDialogState &state, CodeList codeList, QWidg
     connect(_code, &QPushButton::clicked, this, [this] { fireAndForget(chooseCode()); });
     connect(_generate, &QPushButton::clicked, this, [this] { fireAndForget(_state.generateCode()); });
 
-    body->addWidget(divider(40));
+    body->addWidget(shareDivider(40));
     auto *permissionRow = new QHBoxLayout;
     permissionRow->setContentsMargins(40, 8, 16, 8);
     _permissionLabel = label(tr("Anyone with the Access Code can"));
@@ -102,7 +95,7 @@ AccessCodeItem::AccessCodeItem(ShareDialogState &state, CodeList codeList, QWidg
     permissionRow->addWidget(_permission);
     body->addLayout(permissionRow);
 
-    body->addWidget(divider(40));
+    body->addWidget(shareDivider(40));
     auto *scopeRow = new QHBoxLayout;
     scopeRow->setContentsMargins(40, 0, 16, 0);
     auto *scopeLabel = label(tr("Access Code sharable to"));

@@ -93,14 +93,6 @@ QWidget *whiteBox(QLayout *content)
     return box;
 }
 
-QFrame *divider(int indent)
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E5E5EA; margin-left: %1px;").arg(indent));
-    return line;
-}
-
 // The owner's books that are not shared yet, for the book list pane.
 class BookPickModel : public QAbstractListModel {
 public:
@@ -354,7 +346,7 @@ void ShareDialog::buildSettings(QWidget *title, QWidget *content)
     members->setSpacing(0);
     _members = new MemberListView(*_state);
     members->addWidget(_members);
-    _memberDivider = divider(20);
+    _memberDivider = shareDivider(20);
     members->addWidget(_memberDivider);
     _addRow = new QPushButton(tr("Add Member/Group"));
     _addRow->setObjectName(QStringLiteral("addMemberRow"));
@@ -427,7 +419,7 @@ void ShareDialog::buildAdd(QWidget *title, QWidget *content)
     _name->setMinimumHeight(44);
     member->addWidget(memberLabel, 0, 0);
     member->addWidget(_name, 0, 1);
-    auto *line = divider(0);
+    auto *line = shareDivider(0);
     member->addWidget(line, 1, 0, 1, 2);
     auto *permissionLabel = new QLabel(tr("Permissions"));
     permissionLabel->setStyleSheet(QStringLiteral("font-size: 17px;"));
@@ -447,7 +439,7 @@ void ShareDialog::buildAdd(QWidget *title, QWidget *content)
     _chips->setObjectName(QStringLiteral("groupChips"));
     new QGridLayout(_chips);
     groups->addWidget(_chips);
-    groups->addWidget(divider(0));
+    groups->addWidget(shareDivider(0));
     auto *groupRow = new QHBoxLayout;
     auto *groupLabel = new QLabel(tr("Permissions"));
     groupLabel->setStyleSheet(QStringLiteral("font-size: 17px;"));
@@ -530,7 +522,7 @@ void ShareDialog::rebuildTargets()
     bool first = true;
     for (const SharingBook &book : _state->targetBooks) {
         if (!first)
-            _targetRows->addWidget(divider(20));
+            _targetRows->addWidget(shareDivider(20));
         first = false;
         _targetRows->addWidget(new ShareBookInfoRow(book));
     }

@@ -6,11 +6,20 @@
 #include "sharing/share_book_row.h"
 #include "base/async.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+QFrame *shareDivider(int indent)
+{
+    auto *line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #E5E5EA; margin-left: %1px;").arg(indent));
+    return line;
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QFrame;
 class QLabel;
 class QPainter;
 class SharedAvatar;
@@ -11,6 +12,9 @@ class SharedAvatar;
 // Draws a shared user's avatar in `rect`: the picture when it has arrived,
 // else the user's built-in colour with the initial.
 void paintAvatar(QPainter &painter, const QRectF &rect, const SharedAvatar &avatar);
+// The thin grey line between two rows of the sharing screens, starting
+// `indent` pixels in.
+QFrame *shareDivider(int indent);
 // The group picture of a group row.
 void paintGroupIcon(QPainter &painter, const QRectF &rect, bool greyed = false);
 

@@ -1,5 +1,6 @@
 #include "app/sharing/sharing_time.h"
 
+#include "app/sharing/share_visuals.h"
 #include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/dialogs/date_picker_dialog.h"
 #include "app/kit/navigator.h"
@@ -66,13 +67,6 @@ QPushButton *chipButton(const QString &name)
     return chip;
 }
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E5E5EA; margin-left: 20px;"));
-    return line;
-}
 
 } // namespace
 
@@ -113,7 +107,7 @@ SharingTime::SharingTime(ShareDialogState &state, Pickers pickers, QWidget *pare
     const QString names[] = {QStringLiteral("fromDate"), QStringLiteral("fromTime"), QStringLiteral("toDate"),
                              QStringLiteral("toTime")};
     for (int end = 0; end < 2; ++end) {
-        body->addWidget(divider());
+        body->addWidget(shareDivider(20));
         auto *row = new QHBoxLayout;
         row->setContentsMargins(20, 8, 8, 8);
         row->setSpacing(8);

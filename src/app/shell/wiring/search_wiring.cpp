@@ -1,4 +1,4 @@
-#include "app/shell/search_wiring.h"
+#include "app/shell/wiring/search_wiring.h"
 
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_page.h"

@@ -1,11 +1,11 @@
-#include "app/shell/question_book_wiring.h"
+#include "app/shell/wiring/question_book_wiring.h"
 
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
 #include "app/runner/question_book_start_page.h"
 #include "app/session/global_config.h"
 #include "app/session/state_scope.h"
-#include "app/shell/media_widget_wiring.h"
+#include "app/shell/wiring/media_widget_wiring.h"
 #include "net/api_service.h"
 #include "runner/result_data_handler.h"
 #include "runner/result_sender.h"

@@ -1,4 +1,4 @@
-#include "app/shell/messages_wiring.h"
+#include "app/shell/wiring/messages_wiring.h"
 
 #include "app/session/global_config.h"
 #include "base/error_capture.h"

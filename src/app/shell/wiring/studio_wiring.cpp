@@ -1,11 +1,11 @@
-#include "app/shell/studio_wiring.h"
+#include "app/shell/wiring/studio_wiring.h"
 
 #include "app/editors/question_editor_dialog.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
 #include "app/session/state_scope.h"
-#include "app/shell/media_widget_wiring.h"
-#include "app/shell/question_book_wiring.h"
+#include "app/shell/wiring/media_widget_wiring.h"
+#include "app/shell/wiring/question_book_wiring.h"
 #include "app/studio/bookpage/question_book_page.h"
 
 #include <QPointer>

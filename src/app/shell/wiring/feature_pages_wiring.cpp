@@ -1,4 +1,4 @@
-#include "app/shell/feature_pages_wiring.h"
+#include "app/shell/wiring/feature_pages_wiring.h"
 
 #include "app/booklist/book_model_keeper.h"
 #include "app/session/global_config.h"

@@ -1,4 +1,4 @@
-#include "app/shell/section_wiring.h"
+#include "app/shell/wiring/section_wiring.h"
 
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_model.h"

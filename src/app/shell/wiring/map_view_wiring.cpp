@@ -1,4 +1,4 @@
-#include "app/shell/map_view_wiring.h"
+#include "app/shell/wiring/map_view_wiring.h"
 
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"

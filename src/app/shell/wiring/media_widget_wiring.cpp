@@ -1,4 +1,4 @@
-#include "app/shell/media_widget_wiring.h"
+#include "app/shell/wiring/media_widget_wiring.h"
 
 #include "app/viewer/file_viewer.h"
 

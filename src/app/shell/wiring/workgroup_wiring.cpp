@@ -1,4 +1,4 @@
-#include "app/shell/workgroup_wiring.h"
+#include "app/shell/wiring/workgroup_wiring.h"
 
 #include "app/session/global_config.h"
 #include "app/workgroups/workgroup_page.h"

@@ -1,4 +1,4 @@
-#include "app/shell/share_page_wiring.h"
+#include "app/shell/wiring/share_page_wiring.h"
 
 #include "app/booklist/book_page_dialogs.h"
 #include "app/kit/navigator.h"
