@@ -111,6 +111,18 @@ private:
     bool _sent;
 };
 
+// The bold, centred title of a bar.
+QLabel *barTitle(const QString &text, QWidget *parent)
+{
+    auto *title = new QLabel(text, parent);
+    QFont font = title->font();
+    font.setPointSizeF(14);
+    font.setBold(true);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    return title;
+}
+
 QToolButton *barButton(const QString &icon, const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -291,12 +303,7 @@ QWidget *MessagesPage::buildViewBar()
     row->setContentsMargins(8, 0, 12, 0);
     QToolButton *menu = barButton(QStringLiteral(":/icons/menu.svg"), tr("Menu"), bar);
     connect(menu, &QToolButton::clicked, this, &MessagesPage::menuRequested);
-    auto *title = new QLabel(tr("Messages"), bar);
-    QFont font = title->font();
-    font.setPointSizeF(14);
-    font.setBold(true);
-    title->setFont(font);
-    title->setAlignment(Qt::AlignCenter);
+    QLabel *title = barTitle(tr("Messages"), bar);
     QToolButton *search = barButton(QStringLiteral(":/icons/search.svg"), tr("Search message"), bar);
     connect(search, &QToolButton::clicked, this, [this] {
         bool &shown = _model->messageState == MessageState::received ? _model->showReceivedSearch : _model->showSentSearch;
@@ -329,12 +336,7 @@ QWidget *MessagesPage::buildComposeBar()
     row->setContentsMargins(8, 0, 12, 0);
     _backButton = barButton(QStringLiteral(":/icons/back.svg"), tr("Back"), bar);
     connect(_backButton, &QToolButton::clicked, this, &MessagesPage::backPressed);
-    auto *title = new QLabel(tr("Create message"), bar);
-    QFont font = title->font();
-    font.setPointSizeF(14);
-    font.setBold(true);
-    title->setFont(font);
-    title->setAlignment(Qt::AlignCenter);
+    QLabel *title = barTitle(tr("Create message"), bar);
     _sendButton = new QPushButton(tr("Send"), bar);
     _sendButton->setFlat(true);
     _sendButton->setObjectName(QStringLiteral("sendButton"));
