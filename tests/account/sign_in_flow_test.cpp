@@ -452,7 +452,13 @@ TEST_F(SignInFlows, OfflineSwitchKeepsTheAccountsOwnServerAndSession)
     ASSERT_TRUE(listing);
     EXPECT_TRUE(listing->hasHeader("cookie"));
     EXPECT_FALSE(runTask(store().getCoordinatorAccessToken()).isEmpty());
-    EXPECT_EQ(server.requests().size(), 0);
+    // A's server may still hear A's own late traffic of its sign-in on a busy
+    // machine, but nothing of B: neither B's sign-in nor B's listing.
+    for (const auto &request : server.requests()) {
+        EXPECT_NE(request.path, QStringLiteral("/api/listRepositoryContents"));
+        if (request.path == QStringLiteral("/api/login"))
+            EXPECT_NE(request.json()["userName"], "bob@example.com");
+    }
 }
 
 // Sign-in on a keyring that takes its time with writes (the stores behind

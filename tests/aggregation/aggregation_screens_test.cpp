@@ -229,6 +229,17 @@ TEST_F(AggregationScreens, APageOpenedForAUserWhoLeftMeanwhileIsNotShown)
         EXPECT_FALSE(qobject_cast<AggregationSettingsPage *>(nav->currentPage())) << c.what;
         EXPECT_EQ(LoadingManager::count(), 0) << c.what;
     }
+
+    // Signed out while the tool's version is asked: nothing opens, not even
+    // a notice about the tool's version, which has nothing to do with it.
+    tool.delay(QStringLiteral("GET /api/version"), 400);
+    std::optional<QString> current = me;
+    AggregationToolPorts p = ports();
+    p.userId = [&current] { return current; };
+    QTimer::singleShot(150, [&current] { current = std::nullopt; });
+    runTask(AggregationToolEntry::openSettings(p, [] {}));
+    EXPECT_FALSE(qobject_cast<AggregationSettingsPage *>(nav->currentPage()));
+    EXPECT_EQ(LoadingManager::count(), 0);
 }
 
 // ---- the settings page ----

@@ -96,37 +96,16 @@ void settle()
     }
 }
 
-class SharingGallery : public GalleryTest {};
+struct Shot {
+    const char *name;
+    bool multi;
+    std::function<void(ShareDialog &)> steps;
+};
 
-} // namespace
-
-TEST_F(SharingGallery, ShareDialogPanes)
-{
-    struct Shot {
-        const char *name;
-        bool multi;
-        std::function<void(ShareDialog &)> steps;
-    };
-    const std::vector<Shot> shots{
-        {"share-dialog", false, [](ShareDialog &) {}},
-        {"share-dialog-access-code", false,
-         [](ShareDialog &d) {
-             d.state().setAccessCodeEnabled(true);
-             d.state().setAccessCode(QStringLiteral("K7QH2M4X"));
-             d.state().setSharableTo(QStringLiteral("all"));
-         }},
-        {"share-dialog-period", false, [](ShareDialog &d) { d.state().setPeriodEnabled(true); }},
-        {"share-dialog-add", false,
-         [](ShareDialog &d) {
-             d.state().openAddPane();
-             d.state().toggleGroup(group("W2", sampleText("Design", "デザイン")));
-         }},
-        {"share-dialog-books", true,
-         [](ShareDialog &d) {
-             d.state().toggleBook(d.state().model().notSharedBooks[1]);
-         }},
-        {"share-dialog-fetch-failed", false, [](ShareDialog &) {}},
-    };
+class SharingGallery : public GalleryTest {
+protected:
+    void shootShareDialog(const std::vector<Shot> &shots)
+    {
     for (const Shot &shot : shots) {
         shootHost(QString::fromLatin1(shot.name), [&shot](Navigator *nav) {
             const bool failed = std::string(shot.name) == "share-dialog-fetch-failed";
@@ -157,4 +136,45 @@ TEST_F(SharingGallery, ShareDialogPanes)
             EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isAnimating(); }, 3000)) << shot.name;
         });
     }
+    }
+};
+
+} // namespace
+
+// Each test shoots a few panes in both languages: a sanitized build on a busy
+// machine takes seconds per shot, and a suite's time grows with its tests.
+TEST_F(SharingGallery, ShareDialogMembers)
+{
+    shootShareDialog({
+        {"share-dialog", false, [](ShareDialog &) {}},
+        {"share-dialog-access-code", false,
+         [](ShareDialog &d) {
+             d.state().setAccessCodeEnabled(true);
+             d.state().setAccessCode(QStringLiteral("K7QH2M4X"));
+             d.state().setSharableTo(QStringLiteral("all"));
+         }},
+    });
+}
+
+TEST_F(SharingGallery, ShareDialogPanes)
+{
+    shootShareDialog({
+        {"share-dialog-period", false, [](ShareDialog &d) { d.state().setPeriodEnabled(true); }},
+        {"share-dialog-add", false,
+         [](ShareDialog &d) {
+             d.state().openAddPane();
+             d.state().toggleGroup(group("W2", sampleText("Design", "デザイン")));
+         }},
+    });
+}
+
+TEST_F(SharingGallery, ShareDialogBooksAndAFailedFetch)
+{
+    shootShareDialog({
+        {"share-dialog-books", true,
+         [](ShareDialog &d) {
+             d.state().toggleBook(d.state().model().notSharedBooks[1]);
+         }},
+        {"share-dialog-fetch-failed", false, [](ShareDialog &) {}},
+    });
 }

@@ -177,5 +177,6 @@ TEST(DeletionAcceptance, AConflictPassDeletesOnlyAfterTheResentBookIsAccepted)
     env.repo.install(env.server);
     env.runSync();
     EXPECT_FALSE(SyncEnv::lists(env.repo.book(*book->id), *target->id));
-    EXPECT_FALSE(env.server.blob(keyOf(item)).has_value());
+    // The file's removal follows the accepted upload on its own turn.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !env.server.blob(keyOf(item)).has_value(); }, 5000));
 }

@@ -466,7 +466,8 @@ TEST(SyncScenarios, AFailedStorageDeletionIsRetriedByTheNextRun)
     EXPECT_TRUE(env.repo.book(*book->id)["sections"][0]["attachments"].empty());
 
     env.runSync();
-    EXPECT_FALSE(env.server.blob(key).has_value());
+    // The retried removal follows the run's accepted upload on its own turn.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !env.server.blob(key).has_value(); }, 5000));
     env.expectBothSidesAgree();
 }
 

@@ -130,7 +130,13 @@ QCoro::Task<> AggregationToolEntry::openSettings(AggregationToolPorts ports, std
     const QString version = ports.programVersion ? ports.programVersion() : QString();
     const ToolResult<bool> compatible = co_await ports.tool->isServerVersionCompatible(version);
     const std::optional<QString> userId = ports.userId ? ports.userId() : std::nullopt;
-    if (!compatible.value.value_or(false) || !userId) {
+    if (!userId) {
+        // Signed out while the tool was asked: there is no one to open the
+        // page for, and nothing to tell about the tool's version.
+        LoadingManager::dismiss();
+        co_return;
+    }
+    if (!compatible.value.value_or(false)) {
         LoadingManager::dismiss();
         Navigator *nav = Navigator::instance();
         if (!nav)
