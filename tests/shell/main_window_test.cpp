@@ -236,6 +236,22 @@ TEST_F(MainWindowTest, EveryMenuPageIsBuiltAndAQuestionBookOpensItsStartPage)
     EXPECT_EQ(nav->routeCount(), routes);
 }
 
+// A page holding what it read for one account does not stay on screen when
+// that account signs out or another signs in: the book list comes back.
+TEST_F(MainWindowTest, ASignOutLeavesNoPageOfTheAccountOnScreen)
+{
+    storeSignedIn(QStringLiteral("ann@example.com"));
+    MainPage &page = openWindow();
+    for (const char *selection : {"Sharing", "Workgroup", "Messages"}) {
+        logic().setSelection(QString::fromLatin1(selection));
+        ASSERT_TRUE(waitUntil([&] { return page.shownPage() == QLatin1String(selection); })) << selection;
+        runTask(account().logout());
+        EXPECT_TRUE(waitUntil([&] { return page.shownPage() == QStringLiteral("Folvane"); }))
+            << selection << " still shows " << page.shownPage().toStdString();
+        ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    }
+}
+
 TEST_F(MainWindowTest, FirstStartShowsTheSignInDialogOnceOverTheBookList)
 {
     MainPage &page = openWindow();

@@ -227,6 +227,11 @@ void MainPage::userChanged()
     // its books are another account's: the stored account restored after
     // the page was built, a sign-in, a sign-out.
     _shownUserId = id;
+    // Every other page holds what it read for the account that was signed
+    // in (its shared books, workgroups, messages, question books): none of
+    // it may stay on screen for the next one, so the home page comes back.
+    if (_shown != bookList && _model)
+        _model->logic().setSelection(QStringLiteral("Folvane"));
     reloadBooks();
 }
 
