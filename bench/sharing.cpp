@@ -23,6 +23,7 @@
 #include "app/kit/controls/input_ahead_widget.h"
 #include "app/sharing/member_list.h"
 #include "app/sharing/share_dialog.h"
+#include "app/sharing/share_item.h"
 #include "app/sharing/share_page.h"
 #include "base/file_util.h"
 #include "base/loading_manager.h"
@@ -308,22 +309,31 @@ void sharingPageFigures()
     std::vector<double> reads;
     std::vector<double> loads;
     std::vector<double> joins;
+    qint64 listBlock = 0;
+    qint64 readBlock = 0;
     ShareModel model(SharingPorts::server());
     SharePageLogic logic(model, SharePagePorts::standard());
     std::optional<std::vector<SharingBook>> fetched;
     for (int round = 0; round < 5; ++round) {
+        EventLoopMeter reading;
+        reading.start();
         QElapsedTimer t;
         t.start();
         testing_support::runTask(ConfigDataManager::instance().getBooks(), 120000);
         reads.push_back(double(t.nsecsElapsed()) / 1e6);
+        reading.countGapUpTo(reading.elapsedNs());
+        readBlock = std::max(readBlock, reading.stop());
         t.start();
         testing_support::runTask(logic.getSharingBooks(), 120000);
         loads.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (!fetched)
-            fetched = testing_support::runTask(SharePagePorts::standard().listSharing(), 120000);
+        EventLoopMeter listing;
+        listing.start();
+        fetched = testing_support::runTask(SharePagePorts::standard().listSharing(), 120000);
+        listing.countGapUpTo(listing.elapsedNs());
+        listBlock = std::max(listBlock, listing.stop());
+        std::vector<SharingBook> records = fetched.value_or(std::vector<SharingBook>());
         t.start();
-        SharePageLogic::join(model, fetched.value_or(std::vector<SharingBook>()), local,
-                             QStringLiteral("ann@example.com"));
+        SharePageLogic::join(model, std::move(records), local, QStringLiteral("ann@example.com"));
         joins.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     const double read = medianOf(reads);
@@ -334,7 +344,9 @@ void sharingPageFigures()
     std::printf("sharing page load over %d shared books and %d local books: %.1f ms; reading the local list alone: "
                 "%.1f ms; ratio %.2f (goal: 2x): %s\n",
                 kSharedBooks, kLocalBooks, load, read, load / read, load <= 2 * read ? "met" : "missed");
-    std::printf("  (of which the join by itself: %.1f ms)\n", medianOf(joins));
+    std::printf("  (the join by itself: %.1f ms on the loop; the longest loop block while the server's list is had: "
+                "%.1f ms, while the local list is read: %.1f ms)\n",
+                medianOf(joins), double(listBlock) / 1e6, double(readBlock) / 1e6);
 
     // The page opened: from its making to its first painted rows, then a
     // scroll through all of them a page at a time.
@@ -361,6 +373,8 @@ void sharingPageFigures()
     std::printf("sharing page first paint of its %d rows: %.1f ms; longest event-loop block meanwhile: %.1f ms "
                 "(goal: 50 ms): %s\n",
                 page->list()->model()->rowCount(), firstPaint, openBlock, shown && openBlock <= 50 ? "met" : "missed");
+    std::printf("  (the longest block in the loop thread's own CPU time: %.1f ms)\n",
+                double(opening.longestCpuGap()) / 1e6);
 
     EventLoopMeter scrolling;
     scrolling.start();
@@ -376,6 +390,8 @@ void sharingPageFigures()
     const double scrollBlock = double(scrolling.stop()) / 1e6;
     std::printf("sharing page scrolled through in %d pages: longest event-loop block %.1f ms (goal: 50 ms): %s\n", steps,
                 scrollBlock, scrollBlock <= 50 ? "met" : "missed");
+    std::printf("  (the longest block in the loop thread's own CPU time: %.1f ms)\n",
+                double(scrolling.longestCpuGap()) / 1e6);
 }
 
 // A target book's folder of 10,000 files, counted as its row counts it and
@@ -440,10 +456,15 @@ int main(int argc, char **argv)
         return 1;
     }
     signInClient(core, server.userId, server.cookie, server.thread.server().baseUrl());
-    shareDialogFigures(server);
-    keystrokeFigures(server);
+    // --page: the sharing page's figures alone.
+    const bool pageOnly = app.arguments().contains(QStringLiteral("--page"));
+    if (!pageOnly) {
+        shareDialogFigures(server);
+        keystrokeFigures(server);
+    }
     storeLocalBooks(server.userId);
     sharingPageFigures();
-    folderSizeFigures();
+    if (!pageOnly)
+        folderSizeFigures();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "gallery_fixture.h"
 
 #include "app/sharing/access_code_item.h"
+#include "app/sharing/access_code_list_popup.h"
 #include "app/sharing/share_dialog.h"
 #include "app/sharing/sharing_time.h"
 #include "sharing/share_dialog_state.h"
@@ -74,6 +75,15 @@ SharingPorts galleryPorts(SharingFetch fetch)
         co_return std::vector<SharingUsers>{u};
     };
     ports.getSharingCandidates = [](QString) -> QCoro::Task<QStringList> { co_return QStringList(); };
+    ports.listAccessCodes = []() -> QCoro::Task<std::vector<AccessCodeBean>> {
+        std::vector<AccessCodeBean> codes(3);
+        codes[0].code = QStringLiteral("K7QH2M4X");
+        codes[1].code = QStringLiteral("P3RT8WZD");
+        codes[1].usedBy = {QStringLiteral("bob@example.com"), QStringLiteral("carol@example.com")};
+        codes[2].code = QStringLiteral("M9VB6CJN");
+        co_return codes;
+    };
+    ports.removeAccessCode = [](QString) -> QCoro::Task<bool> { co_return true; };
     return ports;
 }
 
@@ -157,4 +167,23 @@ TEST_F(SharingGallery, ShareDialogPanes)
             EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isAnimating(); }, 3000)) << shot.name;
         });
     }
+}
+
+TEST_F(SharingGallery, AccessCodeList)
+{
+    shootHost(QStringLiteral("share-dialog-access-code-list"), [](Navigator *nav) {
+        auto *model = new ShareModel(galleryPorts(SharingFetch{false, std::optional(sharedBook())}), nav);
+        ShareDialog::Hooks hooks;
+        hooks.alert = [](QString) -> QCoro::Task<> { co_return; };
+        auto *dialog = new ShareDialog(*model, QStringLiteral("BOOK"), sharedBook().title, hooks);
+        fireAndForget(nav->showDialog(dialog, dialog->routeOptions()));
+        settle();
+        dialog->state().setAccessCodeEnabled(true);
+        dialog->state().setAccessCode(QStringLiteral("K7QH2M4X"));
+        dialog->state().setSharableTo(QStringLiteral("all"));
+        settle();
+        fireAndForget(dialog->accessCodeItem()->chooseCode());
+        settle();
+        EXPECT_NE(nav->findChild<AccessCodeListPopup *>(), nullptr);
+    });
 }
