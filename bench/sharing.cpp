@@ -311,6 +311,8 @@ void sharingPageFigures()
     std::vector<double> joins;
     qint64 listBlock = 0;
     qint64 readBlock = 0;
+    qint64 listCpu = 0;
+    qint64 readCpu = 0;
     ShareModel model(SharingPorts::server());
     SharePageLogic logic(model, SharePagePorts::standard());
     std::optional<std::vector<SharingBook>> fetched;
@@ -323,6 +325,7 @@ void sharingPageFigures()
         reads.push_back(double(t.nsecsElapsed()) / 1e6);
         reading.countGapUpTo(reading.elapsedNs());
         readBlock = std::max(readBlock, reading.stop());
+        readCpu = std::max(readCpu, reading.longestCpuGap());
         t.start();
         testing_support::runTask(logic.getSharingBooks(), 120000);
         loads.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -331,6 +334,7 @@ void sharingPageFigures()
         fetched = testing_support::runTask(SharePagePorts::standard().listSharing(), 120000);
         listing.countGapUpTo(listing.elapsedNs());
         listBlock = std::max(listBlock, listing.stop());
+        listCpu = std::max(listCpu, listing.longestCpuGap());
         std::vector<SharingBook> records = fetched.value_or(std::vector<SharingBook>());
         t.start();
         SharePageLogic::join(model, std::move(records), local, QStringLiteral("ann@example.com"));
@@ -345,8 +349,9 @@ void sharingPageFigures()
                 "%.1f ms; ratio %.2f (goal: 2x): %s\n",
                 kSharedBooks, kLocalBooks, load, read, load / read, load <= 2 * read ? "met" : "missed");
     std::printf("  (the join by itself: %.1f ms on the loop; the longest loop block while the server's list is had: "
-                "%.1f ms, while the local list is read: %.1f ms)\n",
-                medianOf(joins), double(listBlock) / 1e6, double(readBlock) / 1e6);
+                "%.1f ms (%.1f ms of CPU), while the local list is read: %.1f ms (%.1f ms of CPU))\n",
+                medianOf(joins), double(listBlock) / 1e6, double(listCpu) / 1e6, double(readBlock) / 1e6,
+                double(readCpu) / 1e6);
 
     // The page opened: from its making to its first painted rows, then a
     // scroll through all of them a page at a time.
@@ -376,6 +381,9 @@ void sharingPageFigures()
     std::printf("  (the longest block in the loop thread's own CPU time: %.1f ms)\n",
                 double(opening.longestCpuGap()) / 1e6);
 
+    // Rows are laid out a batch at a time: the scroll starts once all are.
+    const QModelIndex last = page->list()->model()->index(page->list()->model()->rowCount() - 1, 0);
+    spinUntil([&] { return page->list()->visualRect(last).height() > 0; }, 120000);
     EventLoopMeter scrolling;
     scrolling.start();
     QScrollBar *bar = page->list()->verticalScrollBar();

@@ -3920,7 +3920,7 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <name>SharePage</name>
     <message>
         <source>Del</source>
-        <translation>削除</translation>
+        <translation>Del</translation>
     </message>
     <message>
         <source>Edit</source>

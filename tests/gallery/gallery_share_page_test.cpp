@@ -4,10 +4,13 @@
 #include "app/sharing/access_code_dialog.h"
 #include "app/sharing/qr_scanner.h"
 #include "app/sharing/quick_share_dialog.h"
+#include "app/kit/thumbnails/book_cover_cache.h"
 #include "app/sharing/share_item.h"
 #include "app/sharing/share_page.h"
 #include "base/async.h"
 #include "support/run_task.h"
+
+#include <QTest>
 
 namespace {
 
@@ -60,6 +63,14 @@ SharePage *gallerySharePage(Navigator *nav)
     auto *page = new SharePage(std::make_unique<ShareModel>(galleryPorts()), ports);
     nav->push(page);
     EXPECT_TRUE(testing_support::waitUntil([page] { return page->loads() == 1; }));
+    // The rows are laid out, and their covers decoded, in later turns.
+    EXPECT_TRUE(testing_support::waitUntil([page] {
+        const QModelIndex last = page->list()->model()->index(page->list()->model()->rowCount() - 1, 0);
+        return page->list()->visualRect(last).height() > 0 && page->list()->items()->covers().pending() == 0;
+    }));
+    page->list()->viewport()->repaint();
+    page->list()->items()->covers().waitForDone();
+    QTest::qWait(20);
     return page;
 }
 

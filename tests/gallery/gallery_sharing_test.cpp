@@ -171,8 +171,12 @@ TEST_F(SharingGallery, ShareDialogPanes)
 
 TEST_F(SharingGallery, AccessCodeList)
 {
-    shootHost(QStringLiteral("share-dialog-access-code-list"), [](Navigator *nav) {
-        auto *model = new ShareModel(galleryPorts(SharingFetch{false, std::optional(sharedBook())}), nav);
+    // The models outlive each navigator: the open list is dismissed as the
+    // navigator goes, and the dialog then still reads its model.
+    std::vector<std::unique_ptr<ShareModel>> models;
+    shootHost(QStringLiteral("share-dialog-access-code-list"), [&models](Navigator *nav) {
+        models.push_back(std::make_unique<ShareModel>(galleryPorts(SharingFetch{false, std::optional(sharedBook())})));
+        ShareModel *model = models.back().get();
         ShareDialog::Hooks hooks;
         hooks.alert = [](QString) -> QCoro::Task<> { co_return; };
         auto *dialog = new ShareDialog(*model, QStringLiteral("BOOK"), sharedBook().title, hooks);

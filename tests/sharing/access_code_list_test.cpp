@@ -98,8 +98,13 @@ TEST_F(AccessCodeList, OnlyUnusedCodesOtherThanTheCurrentOneCanBeDeleted)
     auto *using_ = list->row(QStringLiteral("HELD2"))->findChild<QLabel *>(QStringLiteral("usedBy"));
     ASSERT_NE(using_, nullptr);
     EXPECT_EQ(using_->text(), QStringLiteral("1 using"));
-    EXPECT_FALSE(list->row(QStringLiteral("MINE3"))->findChild<QLabel *>(QStringLiteral("currentMark"))->pixmap().isNull());
-    EXPECT_TRUE(list->row(QStringLiteral("HELD2"))->findChild<QLabel *>(QStringLiteral("currentMark"))->pixmap().isNull());
+    // The current code has the check mark; a used one an empty cell.
+    auto *current = list->row(QStringLiteral("MINE3"))->findChild<QLabel *>(QStringLiteral("currentMark"));
+    auto *held = list->row(QStringLiteral("HELD2"))->findChild<QLabel *>(QStringLiteral("currentMark"));
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(held, nullptr);
+    EXPECT_FALSE(current->pixmap().isNull());
+    EXPECT_TRUE(held->pixmap().isNull());
 
     // Deleted on the server and from the list; the list stays open.
     list->deleteButton(QStringLiteral("FREE1"))->click();

@@ -102,6 +102,9 @@ ShareItem::ShareItem(ShareItemRows *rows, ShareItemList *view)
 {
     _textFont = view->font();
     _textFont.setPixelSize(17);
+    _editIcon = controlIcon(QStringLiteral(":/icons/edit.svg"), 24, QColor(0x0A, 0x7A, 0xFF));
+    _qrIcon = controlIcon(QStringLiteral(":/icons/qr_code.svg"), itemQrSide, QColor(0x0A, 0x7A, 0xFF));
+    _delIcon = controlIcon(QStringLiteral(":/icons/delete.svg"), 22, Qt::white);
     setNarrow(false);
     connect(_covers, &BookCoverCache::coverReady, view, [view] { view->viewport()->update(); });
     connect(rows, &QAbstractItemModel::modelReset, this, &ShareItem::invalidate);
@@ -253,8 +256,7 @@ void ShareItem::paint(QPainter *painter, const QStyleOptionViewItem &option, con
         painter->fillRect(pane, QColor(0xE5, 0x39, 0x35));
         painter->setClipRect(pane);
         const QRect centre(pane.right() + 1 - _view->paneWidth(), pane.top(), _view->paneWidth(), pane.height());
-        const QPixmap icon = controlIcon(QStringLiteral(":/icons/delete.svg"), 22, Qt::white);
-        painter->drawPixmap(QPoint(centre.center().x() - 11, centre.center().y() - 22), icon);
+        painter->drawPixmap(QPoint(centre.center().x() - 11, centre.center().y() - 22), _delIcon);
         QFont font = _textFont;
         font.setPixelSize(15);
         painter->setFont(font);
@@ -303,7 +305,7 @@ void ShareItem::paint(QPainter *painter, const QStyleOptionViewItem &option, con
         painter->setPen(QColor(0, 0, 0, 204));
         painter->drawText(g.accessCodeText, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(_textFont).elidedText(itemAccessCodeText(), Qt::ElideRight, g.accessCodeText.width()));
-        painter->drawPixmap(g.qrButton, controlIcon(QStringLiteral(":/icons/qr_code.svg"), itemQrSide, QColor(0x0A, 0x7A, 0xFF)));
+        painter->drawPixmap(g.qrButton, _qrIcon);
     } else {
         // Only the chips inside the exposed area are drawn: a book shared
         // with thousands of users makes one tall row.
@@ -331,8 +333,7 @@ void ShareItem::paint(QPainter *painter, const QStyleOptionViewItem &option, con
 
     // The rule and the edit button.
     painter->fillRect(g.rule, itemLineColour());
-    painter->drawPixmap(g.editButton.adjusted(2, 2, -2, -2),
-                        controlIcon(QStringLiteral(":/icons/edit.svg"), 24, QColor(0x0A, 0x7A, 0xFF)));
+    painter->drawPixmap(g.editButton.adjusted(2, 2, -2, -2), _editIcon);
     if (option.state & QStyle::State_HasFocus && _view->hasFocus()) {
         painter->setPen(QPen(QColor(0x4F, 0xC3, 0xF7), 2));
         painter->setBrush(Qt::NoBrush);
@@ -362,7 +363,7 @@ ShareItemList::ShareItemList(ShareItemRows *rows, QWidget *parent) : QListView(p
     // at a time between turns of the event loop, so thousands of rows never
     // hold the window still.
     setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    setBatchSize(100);
     setResizeMode(QListView::Adjust);
     connect(rows, &QAbstractItemModel::modelReset, this, [this] {
         _swipeRow = -1;

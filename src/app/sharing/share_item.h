@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHash>
 #include <QListView>
+#include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
 
@@ -102,6 +103,10 @@ private:
     ShareItemList *_view;
     BookCoverCache *_covers;
     bool _narrow = false;
+    // Drawn once: every row shows them.
+    QPixmap _editIcon;
+    QPixmap _qrIcon;
+    QPixmap _delIcon;
     QFont _titleFont;
     QFont _textFont;
     mutable int _laidOutWidth = -1;

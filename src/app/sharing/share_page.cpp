@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -109,7 +110,10 @@ SharePage::SharePage(std::unique_ptr<ShareModel> model, SharePagePorts ports, Sh
     connect(_list, &ShareItemList::editRequested, this, [this](int row) { fireAndForget(editRow(row)); });
     connect(_list, &ShareItemList::stopRequested, this, [this](int row) { fireAndForget(stopRow(row)); });
     connect(_list, &ShareItemList::qrRequested, this, [this](int row) { fireAndForget(showQr(row)); });
-    reload();
+    // The first load starts in the next turn of the event loop: making the
+    // page and starting to read thousands of books are two short blocks
+    // rather than one long one.
+    QTimer::singleShot(0, this, &SharePage::reload);
 }
 
 SharePage::~SharePage() = default;
