@@ -309,6 +309,7 @@ void sharingPageFigures()
     std::vector<double> reads;
     std::vector<double> loads;
     std::vector<double> joins;
+    std::vector<double> lists;
     qint64 listBlock = 0;
     qint64 readBlock = 0;
     qint64 listCpu = 0;
@@ -331,7 +332,9 @@ void sharingPageFigures()
         loads.push_back(double(t.nsecsElapsed()) / 1e6);
         EventLoopMeter listing;
         listing.start();
+        t.start();
         fetched = testing_support::runTask(SharePagePorts::standard().listSharing(), 120000);
+        lists.push_back(double(t.nsecsElapsed()) / 1e6);
         listing.countGapUpTo(listing.elapsedNs());
         listBlock = std::max(listBlock, listing.stop());
         listCpu = std::max(listCpu, listing.longestCpuGap());
@@ -348,9 +351,9 @@ void sharingPageFigures()
     std::printf("sharing page load over %d shared books and %d local books: %.1f ms; reading the local list alone: "
                 "%.1f ms; ratio %.2f (goal: 2x): %s\n",
                 kSharedBooks, kLocalBooks, load, read, load / read, load <= 2 * read ? "met" : "missed");
-    std::printf("  (the join by itself: %.1f ms on the loop; the longest loop block while the server's list is had: "
+    std::printf("  (the server's list alone: %.1f ms; the join by itself: %.1f ms on the loop; the longest loop block while the server's list is had: "
                 "%.1f ms (%.1f ms of CPU), while the local list is read: %.1f ms (%.1f ms of CPU))\n",
-                medianOf(joins), double(listBlock) / 1e6, double(listCpu) / 1e6, double(readBlock) / 1e6,
+                medianOf(lists), medianOf(joins), double(listBlock) / 1e6, double(listCpu) / 1e6, double(readBlock) / 1e6,
                 double(readCpu) / 1e6);
 
     // The page opened: from its making to its first painted rows, then a
