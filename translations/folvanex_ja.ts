@@ -74,6 +74,10 @@
 <context>
     <name>AccessCodeDialog</name>
     <message>
+        <source>The access codes could not be sent to the server. They are kept on this computer and sent again with the next change.</source>
+        <translation>アクセスコードをサーバーに送信できませんでした。このコンピューターに保存し、次の変更時にもう一度送信します。</translation>
+    </message>
+    <message>
         <source>Add Access Code</source>
         <translation>アクセスコードの追加</translation>
     </message>
@@ -127,6 +131,13 @@
     <message>
         <source>Select Access Code</source>
         <translation>アクセスコードを選択</translation>
+    </message>
+</context>
+<context>
+    <name>AccessCodeListPopup</name>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
     </message>
 </context>
 <context>
@@ -3907,6 +3918,18 @@ The part where the number is enclosed in Half-width double brackets is the fill-
 </context>
 <context>
     <name>SharePage</name>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>編集</translation>
+    </message>
+    <message>
+        <source>Show QR Code</source>
+        <translation>QRコードを表示</translation>
+    </message>
     <message>
         <source>Shared by Access Code</source>
         <translation>アクセスコードで共有</translation>

@@ -4,9 +4,13 @@
 #include "app/sharing/access_code_dialog.h"
 #include "app/sharing/qr_scanner.h"
 #include "app/sharing/quick_share_dialog.h"
+#include "app/kit/thumbnails/book_cover_cache.h"
+#include "app/sharing/share_item.h"
 #include "app/sharing/share_page.h"
 #include "base/async.h"
 #include "support/run_task.h"
+
+#include <QTest>
 
 namespace {
 
@@ -35,27 +39,51 @@ SharingPorts galleryPorts()
     return ports;
 }
 
-} // namespace
-
 using GallerySharePage = GalleryTest;
+
+SharePage *gallerySharePage(Navigator *nav)
+{
+    SharePagePorts ports;
+    ports.listSharing = []() -> QCoro::Task<std::optional<std::vector<SharingBook>>> {
+        SharingBook team = galleryRecord(QStringLiteral("A"), sampleText("Safety manual 2026", "安全マニュアル 2026"),
+                                         {QStringLiteral("bob@example.com"), QStringLiteral("cy@example.com"),
+                                          QStringLiteral("dee@example.com"), QStringLiteral("eve.long-name@example.com")});
+        SharedGroups group;
+        group.groupId = QStringLiteral("W1");
+        group.groupName = sampleText("Sales team", "営業チーム");
+        team.sharedGroups.push_back(group);
+        co_return std::vector<SharingBook>{
+            team,
+            galleryRecord(QStringLiteral("B"), sampleText("Product catalogue", "製品カタログ"), {},
+                          QStringLiteral("AB12-CD34-EF56")),
+            galleryRecord(QStringLiteral("C"), sampleText("Training: first week", "研修：最初の一週間"),
+                          {QStringLiteral("dee@example.com")})};
+    };
+    ports.localBooks = []() -> QCoro::Task<std::vector<BookWrapperPtr>> { co_return {}; };
+    auto *page = new SharePage(std::make_unique<ShareModel>(galleryPorts()), ports);
+    nav->push(page);
+    EXPECT_TRUE(testing_support::waitUntil([page] { return page->loads() == 1; }));
+    // The rows are laid out, and their covers decoded, in later turns.
+    EXPECT_TRUE(testing_support::waitUntil([page] {
+        const QModelIndex last = page->list()->model()->index(page->list()->model()->rowCount() - 1, 0);
+        return page->list()->visualRect(last).height() > 0 && page->list()->items()->covers().pending() == 0;
+    }));
+    page->list()->viewport()->repaint();
+    page->list()->items()->covers().waitForDone();
+    QTest::qWait(20);
+    return page;
+}
+
+} // namespace
 
 TEST_F(GallerySharePage, SharingPage)
 {
-    shootHost(QStringLiteral("sharing-page"), [](Navigator *nav) {
-        SharePagePorts ports;
-        ports.listSharing = []() -> QCoro::Task<std::optional<std::vector<SharingBook>>> {
-            co_return std::vector<SharingBook>{
-                galleryRecord(QStringLiteral("A"), sampleText("Safety manual 2026", "安全マニュアル 2026"),
-                              {QStringLiteral("bob@example.com"), QStringLiteral("cy@example.com")}),
-                galleryRecord(QStringLiteral("B"), sampleText("Product catalogue", "製品カタログ"), {},
-                              QStringLiteral("AB12-CD34-EF56")),
-                galleryRecord(QStringLiteral("C"), sampleText("Training: first week", "研修：最初の一週間"),
-                              {QStringLiteral("dee@example.com")})};
-        };
-        ports.localBooks = []() -> QCoro::Task<std::vector<BookWrapperPtr>> { co_return {}; };
-        auto *page = new SharePage(std::make_unique<ShareModel>(galleryPorts()), ports);
-        nav->push(page);
-        ASSERT_TRUE(testing_support::waitUntil([page] { return page->loads() == 1; }));
+    shootHost(QStringLiteral("sharing-page"), [](Navigator *nav) { gallerySharePage(nav); });
+    // A row dragged open: its "Del" action behind it.
+    shootHost(QStringLiteral("sharing-page-del"), [](Navigator *nav) {
+        SharePage *page = gallerySharePage(nav);
+        QApplication::processEvents();
+        page->list()->openPane(1);
     });
 }
 

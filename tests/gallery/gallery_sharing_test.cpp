@@ -5,6 +5,7 @@
 #include "gallery_fixture.h"
 
 #include "app/sharing/access_code_item.h"
+#include "app/sharing/access_code_list_popup.h"
 #include "app/sharing/share_dialog.h"
 #include "app/sharing/sharing_time.h"
 #include "sharing/share_dialog_state.h"
@@ -74,6 +75,15 @@ SharingPorts galleryPorts(SharingFetch fetch)
         co_return std::vector<SharingUsers>{u};
     };
     ports.getSharingCandidates = [](QString) -> QCoro::Task<QStringList> { co_return QStringList(); };
+    ports.listAccessCodes = []() -> QCoro::Task<std::vector<AccessCodeBean>> {
+        std::vector<AccessCodeBean> codes(3);
+        codes[0].code = QStringLiteral("K7QH2M4X");
+        codes[1].code = QStringLiteral("P3RT8WZD");
+        codes[1].usedBy = {QStringLiteral("bob@example.com"), QStringLiteral("carol@example.com")};
+        codes[2].code = QStringLiteral("M9VB6CJN");
+        co_return codes;
+    };
+    ports.removeAccessCode = [](QString) -> QCoro::Task<bool> { co_return true; };
     return ports;
 }
 
@@ -176,5 +186,28 @@ TEST_F(SharingGallery, ShareDialogBooksAndAFailedFetch)
              d.state().toggleBook(d.state().model().notSharedBooks[1]);
          }},
         {"share-dialog-fetch-failed", false, [](ShareDialog &) {}},
+    });
+}
+
+TEST_F(SharingGallery, AccessCodeList)
+{
+    // The models outlive each navigator: the open list is dismissed as the
+    // navigator goes, and the dialog then still reads its model.
+    std::vector<std::unique_ptr<ShareModel>> models;
+    shootHost(QStringLiteral("share-dialog-access-code-list"), [&models](Navigator *nav) {
+        models.push_back(std::make_unique<ShareModel>(galleryPorts(SharingFetch{false, std::optional(sharedBook())})));
+        ShareModel *model = models.back().get();
+        ShareDialog::Hooks hooks;
+        hooks.alert = [](QString) -> QCoro::Task<> { co_return; };
+        auto *dialog = new ShareDialog(*model, QStringLiteral("BOOK"), sharedBook().title, hooks);
+        fireAndForget(nav->showDialog(dialog, dialog->routeOptions()));
+        settle();
+        dialog->state().setAccessCodeEnabled(true);
+        dialog->state().setAccessCode(QStringLiteral("K7QH2M4X"));
+        dialog->state().setSharableTo(QStringLiteral("all"));
+        settle();
+        fireAndForget(dialog->accessCodeItem()->chooseCode());
+        settle();
+        EXPECT_NE(nav->findChild<AccessCodeListPopup *>(), nullptr);
     });
 }

@@ -110,7 +110,7 @@ TEST_F(AccessCodes, EveryChangeSendsTheWholeListAndCloseRefreshesOnlyAfterAChang
     EXPECT_EQ(refreshed.count(), before + 1);
 }
 
-TEST_F(AccessCodes, AListTheServerRefusesIsNotKeptAndTheUserIsTold)
+TEST_F(AccessCodes, AListTheServerDoesNotTakeStaysHereAndTheUserIsTold)
 {
     start();
     server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
@@ -120,26 +120,27 @@ TEST_F(AccessCodes, AListTheServerRefusesIsNotKeptAndTheUserIsTold)
     testing_support::drive<int>(navigator->showDialog(dialog, dialog->tapOutsideCloses()), shown);
     QSignalSpy refreshed(&config().getGlobal(), &GlobalModel::changed);
 
-    issue({QStringLiteral("AB12")});
-    // A server that refuses the list, and one that does not answer.
-    typed = {QStringLiteral("AB12"), QStringLiteral("AB12")};
-    FolvanexServer::Fault refused;
-    refused.body = Json{{"code", 400}, {"message", "The access code is not valid."}};
-    server.addFault(QStringLiteral("/api/modifyUser"), refused);
+    // An empty text is stored as typed, though the server refuses a list
+    // holding it; then a server that does not answer at all.
+    typed = {QString(), QStringLiteral("AB12")};
     runTask(dialog->addCode());
     server.addFault(QStringLiteral("/api/modifyUser"), dropFault());
     runTask(dialog->addCode());
     EXPECT_EQ(errors.size(), 2);
-    EXPECT_TRUE(shownCodes(dialog).isEmpty());
-    EXPECT_TRUE(config().user()->accessCodes.value_or(QStringList()).isEmpty());
-    EXPECT_FALSE(dialog->changed());
+    EXPECT_EQ(shownCodes(dialog), (QStringList{QString(), "AB12"}));
+    EXPECT_EQ(config().user()->accessCodes, (QStringList{QString(), "AB12"}));
+    EXPECT_TRUE(dialog->changed());
 
-    // Once the server takes it, a tap beside the box closes the dialog
-    // without the refresh Close gives.
+    // The next change sends the whole list kept here; taken, nothing is said.
     server.clearFaults();
-    typed = {QStringLiteral("AB12")};
-    runTask(dialog->addCode());
+    runTask(dialog->removeCode(QString()));
+    EXPECT_EQ(lastSent(), Json::array({"AB12"}));
+    EXPECT_EQ(errors.size(), 2);
+    EXPECT_EQ(config().user()->accessCodes, QStringList{"AB12"});
     EXPECT_EQ(shownCodes(dialog), QStringList{"AB12"});
+
+    // A tap beside the box closes the dialog without the refresh Close
+    // gives.
     const int before = refreshed.count();
     // A press on the box itself closes nothing.
     QTest::mouseClick(dialog->child(), Qt::LeftButton, {}, QPoint(200, 300));

@@ -1,4 +1,6 @@
 #include "app/kit/navigator.h"
+#include "app/kit/thumbnails/default_cover.h"
+#include "app/sharing/share_item.h"
 #include "app/sharing/share_page.h"
 #include "base/loading_manager.h"
 #include "support/run_task.h"
@@ -6,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QListView>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <deque>
 
 namespace {
 
@@ -205,4 +211,192 @@ TEST(SharePages, TheColumnHeaderNeedsSixHundredPixels)
     page.resize(600, 600);
     QCoreApplication::processEvents();
     EXPECT_TRUE(page.columnHeader()->isVisible());
+}
+
+namespace {
+
+SharedGroups shareGroup(const QString &name)
+{
+    SharedGroups group;
+    group.groupId = name.left(1);
+    group.groupName = name;
+    return group;
+}
+
+QPoint rowPoint(ShareItemList &list, int row, int x)
+{
+    const QRect r = list.visualRect(list.model()->index(row, 0));
+    return {x, r.top() + 40};
+}
+
+// A drag along a row from `from` by `dx` pixels.
+void dragRow(ShareItemList &list, QPoint from, int dx)
+{
+    QWidget *viewport = list.viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(dx / 3, 0));
+    QTest::mouseMove(viewport, from + QPoint(dx, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(dx, 0));
+}
+
+} // namespace
+
+TEST(ShareRows, ShowWithWhomOrTheAccessCodeAndAnswerTheirButtons)
+{
+    FakeSharing server;
+    SharingBook members = record(QStringLiteral("A"), QStringLiteral("ann@example.com"), true);
+    members.sharedGroups = {shareGroup(QStringLiteral("Sales"))};
+    members.sharedUsers.push_back(members.sharedUsers[0]);
+    members.sharedUsers[1].userName = QStringLiteral("cy@example.com");
+    SharingBook byCode = record(QStringLiteral("B"), QStringLiteral("ann@example.com"), false);
+    byCode.accessCode = QStringLiteral("AB12");
+    SharingBook missing = record(QStringLiteral("M"), QStringLiteral("ann@example.com"), true, QStringLiteral("Missing here"));
+    ShareModel model(server.ports());
+    SharePageLogic::join(model, {members, byCode, missing},
+                         {localBook(QStringLiteral("A"), QStringLiteral("Local A")),
+                          localBook(QStringLiteral("B"), QStringLiteral("Local B"))},
+                         QStringLiteral("ann@example.com"));
+    ShareItemRows rows(model);
+    ShareItemList list(&rows);
+    list.resize(900, 600);
+    list.show();
+    rows.reset();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return list.visualRect(rows.index(2)).height() > 0; }));
+    ShareItem &items = *list.items();
+
+    // Groups first, then users, in list order; no QR button.
+    const ShareItemGeometry &shared = items.geometry(0);
+    ASSERT_EQ(shared.chips.size(), 3u);
+    EXPECT_TRUE(shared.chips[0].group);
+    EXPECT_EQ(shared.chips[0].text, QStringLiteral("Sales"));
+    EXPECT_EQ(shared.chips[1].name, QStringLiteral("bob@example.com"));
+    EXPECT_EQ(shared.chips[2].name, QStringLiteral("cy@example.com"));
+    EXPECT_FALSE(shared.byAccessCode);
+    EXPECT_TRUE(list.qrRect(0).isEmpty());
+    // Wide: the title and the chips side by side.
+    EXPECT_EQ(shared.chips[0].rect.top(), shared.title.top());
+    EXPECT_GT(shared.chips[0].rect.left(), shared.title.right());
+    EXPECT_EQ(shared.titleLines, QStringList{"Local A"});
+    // The local book's description (it has none), not the server's.
+    EXPECT_TRUE(shared.descriptionLines.isEmpty());
+    // By access code only: the text and the QR button.
+    EXPECT_TRUE(items.geometry(1).byAccessCode);
+    EXPECT_TRUE(items.geometry(1).chips.empty());
+    // Not on this machine: the server's title and description, the
+    // built-in cover.
+    const ShareItemGeometry &placeholder = items.geometry(2);
+    EXPECT_EQ(placeholder.titleLines, QStringList{"Missing here"});
+    EXPECT_EQ(placeholder.descriptionLines, QStringList{"About M"});
+    EXPECT_TRUE(placeholder.coverPath.isEmpty());
+    EXPECT_EQ(placeholder.coverFallback, defaultCoverResource(std::nullopt));
+    // The same user on several rows shares one avatar.
+    EXPECT_EQ(model.avatars().avatar(QStringLiteral("bob@example.com")),
+              model.avatars().avatar(shared.chips[1].name));
+
+    QSignalSpy edits(&list, &ShareItemList::editRequested);
+    QSignalSpy codes(&list, &ShareItemList::qrRequested);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.editRect(0).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.qrRect(1).center());
+    // Beside the buttons: nothing.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowPoint(list, 2, 300));
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(edits[0][0].toInt(), 0);
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(codes[0][0].toInt(), 1);
+    // Enter edits the current row.
+    list.setCurrentIndex(rows.index(2));
+    QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_EQ(edits[1][0].toInt(), 2);
+
+    // Narrow: the chips under the title, no description.
+    items.setNarrow(true);
+    const ShareItemGeometry &narrow = items.geometry(0);
+    EXPECT_GE(narrow.chips[0].rect.top(), narrow.title.bottom() + 12);
+    EXPECT_TRUE(narrow.descriptionLines.isEmpty());
+}
+
+TEST(ShareRows, TheDelActionBehindASwipeAndItsKeyAndMenuAskBeforeStopping)
+{
+    LoadingManager loading;
+    FakeSharing server;
+    server.list = std::vector<SharingBook>{record(QStringLiteral("A"), QStringLiteral("ann@example.com"), true),
+                                           record(QStringLiteral("B"), QStringLiteral("ann@example.com"), true)};
+    server.local = {localBook(QStringLiteral("A"), QStringLiteral("Local A")),
+                    localBook(QStringLiteral("B"), QStringLiteral("Local B"))};
+    std::deque<bool> answers;
+    QStringList asked;
+    QStringList reports;
+    SharePageHooks hooks;
+    hooks.confirmStop = [&](QString title) -> QCoro::Task<bool> {
+        asked << title;
+        const bool yes = !answers.empty() && answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        co_return yes;
+    };
+    hooks.report = [&](QString text) { reports << text; };
+    SharePage page(std::make_unique<ShareModel>(server.ports()), server.pagePorts(), hooks);
+    page.resize(1000, 600);
+    page.show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return page.loads() == 1 && page.list()->model()->rowCount() == 2; }));
+    ShareItemList &list = *page.list();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return list.visualRect(list.model()->index(1, 0)).height() > 0; }));
+    const int pane = list.paneWidth();
+    EXPECT_EQ(pane, 890 / 5);
+
+    // Dragged towards its start past half the pane: it stays open, no
+    // further than the pane.
+    dragRow(list, rowPoint(list, 0, 700), -400);
+    EXPECT_EQ(list.swipedRow(), 0);
+    EXPECT_EQ(list.swipeOffset(0), pane);
+    // A press on another row only closes it; a short drag springs back.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowPoint(list, 1, 300));
+    EXPECT_EQ(list.swipedRow(), -1);
+    dragRow(list, rowPoint(list, 1, 700), -(pane / 2 - 10));
+    EXPECT_EQ(list.swipedRow(), -1);
+    EXPECT_EQ(list.swipeOffset(1), 0);
+
+    // "Del" asks first; declined, nothing is sent and the pane is closed.
+    answers = {false};
+    dragRow(list, rowPoint(list, 0, 700), -300);
+    ASSERT_EQ(list.swipedRow(), 0);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.paneRect(0).center());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return asked.size() == 1; }));
+    EXPECT_EQ(asked, QStringList{"Local A"});
+    EXPECT_EQ(list.swipedRow(), -1);
+    QTest::qWait(20);
+    EXPECT_TRUE(server.sent.isEmpty());
+
+    // Delete on the current row: agreed, refused by the server and said.
+    answers = {true};
+    server.refused = {QStringLiteral("B")};
+    list.setFocus();
+    list.setCurrentIndex(list.model()->index(1, 0));
+    QTest::keyClick(&list, Qt::Key_Delete);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return reports.size() == 1; }));
+    EXPECT_EQ(server.sent, QStringList{"B"});
+    EXPECT_TRUE(server.sentRecords[0].sharedUsers.empty());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return page.loads() == 2; }));
+
+    // The context menu holds the same actions; taken, nothing is said.
+    answers = {true};
+    server.refused.clear();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return list.model()->rowCount() == 2; }));
+    QMenu *menu = list.contextMenuFor(0, &list);
+    QStringList texts;
+    QAction *stop = nullptr;
+    for (QAction *action : menu->actions()) {
+        texts << action->text();
+        if (action->text() == QStringLiteral("Stop sharing"))
+            stop = action;
+    }
+    EXPECT_EQ(texts, (QStringList{"Edit", "Stop sharing"}));
+    ASSERT_NE(stop, nullptr);
+    stop->trigger();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return server.sent.size() == 2; }));
+    EXPECT_EQ(server.sent[1], QStringLiteral("A"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return page.loads() == 3; }));
+    EXPECT_EQ(reports.size(), 1);
+    delete menu;
 }

@@ -167,44 +167,49 @@ QCoro::Task<> AccessCodeDialog::addCode()
     const std::optional<QString> code = co_await ask();
     if (!self || !code)
         co_return;
-    const std::optional<UserBean> user = signedIn();
+    std::optional<UserBean> user = signedIn();
     if (!user)
         co_return;
-    _busy = true;
-    const std::optional<UserBean> updated = co_await AccessCodes::add(*user, *code);
-    if (!self)
-        co_return;
-    _busy = false;
-    // A list the server did not take is not kept: the account stays as the
-    // server has it, and the user hears why nothing changed.
-    if (!updated) {
-        LoadingManager::showErrorSync(tr("The access code could not be saved."));
-        co_return;
-    }
-    if (GlobalConfig::exists())
-        GlobalConfig::getInitilazedInstance().assignUser(*updated);
-    _changed = true;
-    rebuild();
+    // Kept as typed (a code already held is not added twice), and sent
+    // either way.
+    user->setAccessCode(*code);
+    co_await keepAndSend(*user);
 }
 
 QCoro::Task<> AccessCodeDialog::removeCode(QString code)
 {
-    const std::optional<UserBean> user = signedIn();
+    std::optional<UserBean> user = signedIn();
     if (!user || _busy)
         co_return;
+    if (user->accessCodes)
+        user->accessCodes->removeAll(code);
+    co_await keepAndSend(*user);
+}
+
+QCoro::Task<> AccessCodeDialog::keepAndSend(UserBean changed)
+{
     QPointer<AccessCodeDialog> self(this);
+    // The change is the account's at once; the server's answer, when it
+    // comes, replaces the record. A list the server did not take stays
+    // here, differing from the server's until a later change or sign-in
+    // sends it again, and the user hears that it was not sent.
+    if (GlobalConfig::exists())
+        GlobalConfig::getInitilazedInstance().assignUser(changed);
     _busy = true;
-    const std::optional<UserBean> updated = co_await AccessCodes::remove(*user, code);
+    _changed = true;
+    rebuild();
+    const std::optional<UserBean> updated = co_await AccessCodes::send(changed);
     if (!self)
         co_return;
     _busy = false;
-    if (!updated) {
-        LoadingManager::showErrorSync(tr("The access code could not be removed."));
-        co_return;
+    if (updated) {
+        if (GlobalConfig::exists() && GlobalConfig::getInitilazedInstance().user()
+            && GlobalConfig::getInitilazedInstance().user()->userId == changed.userId)
+            GlobalConfig::getInitilazedInstance().assignUser(*updated);
+    } else {
+        LoadingManager::showErrorSync(tr("The access codes could not be sent to the server. They are kept on this "
+                                         "computer and sent again with the next change."));
     }
-    if (GlobalConfig::exists())
-        GlobalConfig::getInitilazedInstance().assignUser(*updated);
-    _changed = true;
     rebuild();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/user_bean.h"
 #include "app/kit/dialogs/dialog_frame.h"
 
 #include <QCoroTask>
@@ -14,9 +15,10 @@ class QPushButton;
 class QVBoxLayout;
 
 // The access codes kept on the signed-in account: one row per code with a
-// delete button, and "Add Access Code". Every change goes to the server at
-// once with the whole list. Close refreshes the main page when something
-// changed; a tap outside closes it without.
+// delete button, and "Add Access Code". Every change is the account's at
+// once and goes to the server with the whole list; a list the server does
+// not take stays on this machine (the user is told). Close refreshes the
+// main page when something changed; a tap outside closes it without.
 class AccessCodeDialog : public BaseDialog {
     Q_OBJECT
 public:
@@ -48,6 +50,7 @@ protected:
 private:
     void rebuild();
     void closeWithRefresh();
+    QCoro::Task<> keepAndSend(UserBean changed);
 
     GlobalModel *_model = nullptr;
     AskCode _ask;

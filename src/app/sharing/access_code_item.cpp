@@ -1,5 +1,6 @@
 #include "app/sharing/access_code_item.h"
 
+#include "app/sharing/access_code_list_popup.h"
 #include "app/sharing/share_visuals.h"
 #include "app/sharing/permission_item.h"
 #include "app/kit/controls/control_icon.h"
@@ -8,7 +9,6 @@
 #include "base/async.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +46,7 @@ AccessCodeItem::AccessCodeItem(ShareDialogState &state, CodeList codeList, QWidg
     header->setContentsMargins(20, 0, 16, 0);
     auto *title = label(tr("Use Access Code"));
     title->setFixedHeight(44);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     _switch = new QCheckBox;
     _switch->setObjectName(QStringLiteral("accessCodeSwitch"));
     _switch->setAccessibleName(tr("Use Access Code"));
@@ -53,23 +57,27 @@ AccessCodeItem::AccessCodeItem(ShareDialogState &state, CodeList codeList, QWidg
     connect(_switch, &QCheckBox::clicked, this, [this](bool on) { _state.setAccessCodeEnabled(on); });
 
     _body = new QWidget;
+    _body->setObjectName(QStringLiteral("accessCodeBody"));
     auto *body = new QVBoxLayout(_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     body->addWidget(shareDivider(20));
 
     auto *codeRow = new QHBoxLayout;
-    codeRow->setContentsMargins(40, 0, 16, 0);
+    codeRow->setContentsMargins(20, 0, 16, 0);
+    codeRow->setSpacing(0);
     codeRow->addWidget(label(tr("Access Code")), 1);
     _code = new QPushButton;
     _code->setObjectName(QStringLiteral("accessCodePill"));
     _code->setMinimumWidth(180);
     _code->setFixedHeight(28);
     _code->setCursor(Qt::PointingHandCursor);
-    _code->setStyleSheet(QStringLiteral("QPushButton { background: #E5F1FF; color: #0A7AFF; font-size: 17px; border: none;"
-                                        " border-radius: 4px; padding: 0 8px; }"
-                                        "QPushButton:focus { border: 2px solid #4FC3F7; }"));
     codeRow->addWidget(_code);
+    _codeDrop = new QToolButton;
+    _codeDrop->setObjectName(QStringLiteral("accessCodeDrop"));
+    _codeDrop->setAutoRaise(true);
+    _codeDrop->setAccessibleName(tr("Select Access Code"));
+    codeRow->addWidget(_codeDrop);
     _generate = new QPushButton;
     _generate->setObjectName(QStringLiteral("generateAccessCode"));
     _generate->setAccessibleName(tr("Generate Access Code"));
@@ -82,49 +90,114 @@ AccessCodeItem::AccessCodeItem(ShareDialogState &state, CodeList codeList, QWidg
     codeLine->setLayout(codeRow);
     body->addWidget(codeLine);
     connect(_code, &QPushButton::clicked, this, [this] { fireAndForget(chooseCode()); });
+    connect(_codeDrop, &QToolButton::clicked, this, [this] { fireAndForget(chooseCode()); });
     connect(_generate, &QPushButton::clicked, this, [this] { fireAndForget(_state.generateCode()); });
 
-    body->addWidget(shareDivider(40));
-    auto *permissionRow = new QHBoxLayout;
-    permissionRow->setContentsMargins(40, 8, 16, 8);
+    body->addWidget(shareDivider(20));
+    _permissionRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    _permissionRow->setContentsMargins(20, 0, 16, 0);
+    _permissionRow->setSpacing(0);
     _permissionLabel = label(tr("Anyone with the Access Code can"));
-    _permissionLabel->setWordWrap(true);
-    permissionRow->addWidget(_permissionLabel, 1);
+    _permissionLabel->setMinimumHeight(38);
+    _permissionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _permissionRow->addWidget(_permissionLabel, 1);
     _permission = new PermissionItem(&_state.accessCode.permission);
     _permission->setFixedWidth(150);
-    permissionRow->addWidget(_permission);
-    body->addLayout(permissionRow);
+    _permissionRow->addWidget(_permission, 0, Qt::AlignRight | Qt::AlignVCenter);
+    auto *permissionLine = new QWidget;
+    permissionLine->setMinimumHeight(44);
+    permissionLine->setLayout(_permissionRow);
+    body->addWidget(permissionLine);
 
-    body->addWidget(shareDivider(40));
-    auto *scopeRow = new QHBoxLayout;
-    scopeRow->setContentsMargins(40, 0, 16, 0);
-    auto *scopeLabel = label(tr("Access Code sharable to"));
-    scopeLabel->setWordWrap(true);
-    scopeRow->addWidget(scopeLabel, 1);
+    body->addWidget(shareDivider(20));
+    _scopeRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    _scopeRow->setContentsMargins(20, 0, 16, 0);
+    _scopeRow->setSpacing(0);
+    _scopeLabel = label(tr("Access Code sharable to"));
+    _scopeLabel->setMinimumHeight(38);
+    _scopeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _scopeRow->addWidget(_scopeLabel, 1);
     _scope = new QToolButton;
     _scope->setObjectName(QStringLiteral("sharableTo"));
     _scope->setPopupMode(QToolButton::InstantPopup);
     _scope->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    _scope->setStyleSheet(QStringLiteral("QToolButton { color: #0A7AFF; font-size: 17px; border: none; }"));
+    _scope->setStyleSheet(QStringLiteral("QToolButton { color: #0A7AFF; font-size: 17px; border: none; }"
+                                         "QToolButton::menu-indicator { image: none; }"));
     _scope->setMenu(new QMenu(_scope));
-    scopeRow->addWidget(_scope);
+    _scope->menu()->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+    _scopeRow->addWidget(_scope, 0, Qt::AlignRight | Qt::AlignVCenter);
     auto *scopeLine = new QWidget;
     scopeLine->setMinimumHeight(44);
-    scopeLine->setLayout(scopeRow);
+    scopeLine->setLayout(_scopeRow);
     body->addWidget(scopeLine);
     column->addWidget(_body);
+
+    // The pill's highlight: light with blue text at rest, blue with white
+    // text while the code list is open.
+    _highlightAnimation = new QVariantAnimation(this);
+    _highlightAnimation->setDuration(200);
+    _highlightAnimation->setStartValue(0.0);
+    _highlightAnimation->setEndValue(1.0);
+    connect(_highlightAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { paintPill(value.toReal()); });
+    paintPill(0);
 }
 
 AccessCodeItem::~AccessCodeItem() { *_alive = false; }
 
+void AccessCodeItem::paintPill(qreal highlight)
+{
+    _highlight = highlight;
+    const auto mix = [highlight](QColor from, QColor to) {
+        return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * highlight),
+                                float(from.greenF() + (to.greenF() - from.greenF()) * highlight),
+                                float(from.blueF() + (to.blueF() - from.blueF()) * highlight));
+    };
+    const QColor text = mix(QColor(0x0A7AFF), Qt::white);
+    const QColor background = mix(QColor(0xE5F1FF), QColor(0x0A7AFF));
+    _code->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; font-size: 17px; border: none;"
+                                        " border-radius: 4px; padding: 0 8px; }"
+                                        "QPushButton:focus { border: 2px solid #4FC3F7; }")
+                             .arg(background.name(), text.name()));
+    _codeDrop->setIcon(QIcon(controlIcon(QStringLiteral(":/icons/chevron_down.svg"), 18, text)));
+}
+
 void AccessCodeItem::refresh(bool narrow)
 {
-    const AccessCode &code = _state.accessCode;
+    AccessCode &code = _state.accessCode;
+    // A switched-off code keeps nothing.
+    if (!code.enabled) {
+        code.code.reset();
+        code.permission = Permission();
+        code.sharableTo = QStringLiteral("none");
+    }
     _switch->setChecked(code.enabled);
     _body->setVisible(code.enabled);
+    if (code.enabled && !_shownEnabled) {
+        // The block slides in from the right.
+        auto *slide = new QVariantAnimation(this);
+        slide->setDuration(300);
+        slide->setStartValue(std::max(1, width()));
+        slide->setEndValue(0);
+        QPointer<QWidget> body = _body;
+        connect(slide, &QVariantAnimation::valueChanged, this, [body](const QVariant &value) {
+            if (body)
+                body->setContentsMargins(value.toInt(), 0, 0, 0);
+        });
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    _shownEnabled = code.enabled;
     _code->setText(code.code && !code.code->isEmpty() ? *code.code : tr("Select Access Code"));
     _permission->refresh();
-    _permissionLabel->setMaximumWidth(narrow ? 200 : QWIDGETSIZE_MAX);
+    _narrow = narrow;
+    // Narrow: the permission control and the sharable-to menu each go on a
+    // line of their own, aligned right.
+    const QBoxLayout::Direction direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    _permissionRow->setDirection(direction);
+    _permissionRow->setContentsMargins(20, 0, 16, narrow ? 8 : 0);
+    _scopeRow->setDirection(direction);
+    _scopeRow->setContentsMargins(20, narrow ? 8 : 0, 16, narrow ? 8 : 0);
+    _scope->setMinimumHeight(narrow ? 36 : 0);
     _scope->setText(_state.sharableLabel() + QStringLiteral(" \u25BE"));
     QMenu *menu = _scope->menu();
     menu->clear();
@@ -135,51 +208,49 @@ void AccessCodeItem::refresh(bool narrow)
     }
 }
 
+QCoro::Task<> AccessCodeItem::runHighlight(bool forward)
+{
+    _highlightAnimation->stop();
+    _highlightAnimation->setDirection(forward ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    _highlightAnimation->start();
+    co_return;
+}
+
 QCoro::Task<> AccessCodeItem::chooseCode()
 {
     const std::shared_ptr<bool> alive = _alive;
-    _code->setStyleSheet(_code->styleSheet().replace(QStringLiteral("background: #E5F1FF; color: #0A7AFF"),
-                                                     QStringLiteral("background: #0A7AFF; color: white")));
+    co_await runHighlight(true);
     std::optional<QString> chosen;
     const std::optional<QString> current = _state.accessCode.code;
-    if (_codeList)
-        chosen = co_await _codeList(_body, current);
-    else
-        chosen = co_await menuCodeList(_state, _body, current);
+    if (_codeList) {
+        const CodeList list = _codeList;
+        chosen = co_await list(_body, current);
+    } else {
+        chosen = co_await popupCodeList(_state, _body, current);
+    }
     if (!*alive)
         co_return;
-    _code->setStyleSheet(_code->styleSheet().replace(QStringLiteral("background: #0A7AFF; color: white"),
-                                                     QStringLiteral("background: #E5F1FF; color: #0A7AFF")));
-    // A dismissed list reports the code already held again.
-    _state.setAccessCode(chosen ? chosen : _state.accessCode.code);
+    co_await runHighlight(false);
+    // A dismissed list reports the code already held again; with none held
+    // nothing is reported.
+    if (chosen)
+        _state.setAccessCode(chosen);
+    else if (_state.accessCode.code)
+        _state.setAccessCode(_state.accessCode.code);
 }
 
-QCoro::Task<std::optional<QString>> AccessCodeItem::menuCodeList(ShareDialogState &state, QWidget *anchor,
-                                                                 std::optional<QString> current)
+QCoro::Task<std::optional<QString>> AccessCodeItem::popupCodeList(ShareDialogState &state, QWidget *anchor,
+                                                                  std::optional<QString> current)
 {
     QPointer<QWidget> place = anchor;
+    const SharingPorts ports = state.model().ports();
     std::vector<AccessCodeBean> codes;
-    if (state.model().ports().listAccessCodes)
-        codes = co_await state.model().ports().listAccessCodes();
+    if (ports.listAccessCodes)
+        codes = co_await ports.listAccessCodes();
     if (!place)
         co_return std::nullopt;
-    QMenu menu(place);
-    menu.setObjectName(QStringLiteral("accessCodeList"));
-    if (codes.empty()) {
-        menu.addAction(ShareDialogState::noCodeText())->setEnabled(false);
-    }
-    for (const AccessCodeBean &bean : codes) {
-        const QString code = bean.code.value_or(QString());
-        QString text = code;
-        if (!bean.usedBy.isEmpty())
-            text += QStringLiteral("    %1 using").arg(bean.usedBy.size()); // not translated: the same in every language
-        QAction *action = menu.addAction(text);
-        action->setData(code);
-        action->setCheckable(true);
-        action->setChecked(current == code);
-    }
-    QAction *picked = menu.exec(place->mapToGlobal(QPoint(place->width() - 270, 44)));
-    if (!picked || !picked->data().isValid())
-        co_return std::nullopt;
-    co_return picked->data().toString();
+    AccessCodeListPopup::Remove remove = ports.removeAccessCode;
+    if (!remove)
+        remove = [](QString) -> QCoro::Task<bool> { co_return false; };
+    co_return co_await AccessCodeListPopup::open(place, std::move(codes), std::move(current), std::move(remove));
 }

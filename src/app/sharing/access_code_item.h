@@ -7,10 +7,12 @@
 #include <optional>
 
 class PermissionItem;
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVariantAnimation;
 class ShareDialogState;
 
 // The share dialog's access-code block: the switch, the code (chosen from
@@ -26,32 +28,50 @@ public:
 
     AccessCodeItem(ShareDialogState &state, CodeList codeList, QWidget *parent = nullptr);
 
-    // Shows the state again.
+    // Shows the state again; a narrow dialog (under 540) puts the
+    // permission control and the sharable-to menu on lines of their own.
+    // A switched-off code is reset here: no code, view only, no scope.
     void refresh(bool narrow);
+    bool narrow() const { return _narrow; }
 
     QCheckBox *toggle() const { return _switch; }
     QPushButton *codeButton() const { return _code; }
     QPushButton *generateButton() const { return _generate; }
     QToolButton *scopeButton() const { return _scope; }
     PermissionItem *permission() const { return _permission; }
+    QWidget *body() const { return _body; }
+    // The highlight of the code pill: 0 at rest, 1 while the list is open.
+    qreal highlight() const { return _highlight; }
 
-    // The plain list the item opens when no other is handed in: the owner's
-    // codes with how many use them.
-    static QCoro::Task<std::optional<QString>> menuCodeList(ShareDialogState &state, QWidget *anchor,
-                                                            std::optional<QString> current);
+    // The list the item opens when no other is handed in: the owner's codes
+    // fetched afresh, in an AccessCodeListPopup under the body block.
+    static QCoro::Task<std::optional<QString>> popupCodeList(ShareDialogState &state, QWidget *anchor,
+                                                             std::optional<QString> current);
+
+    // Opens the code list (a tap on the pill or its drop-down icon).
+    QCoro::Task<> chooseCode();
 
 private:
-    QCoro::Task<> chooseCode();
+    void paintPill(qreal highlight);
+    QCoro::Task<> runHighlight(bool forward);
 
     ShareDialogState &_state;
     CodeList _codeList;
     QCheckBox *_switch;
     QWidget *_body;
     QPushButton *_code;
+    QToolButton *_codeDrop;
     QPushButton *_generate;
     PermissionItem *_permission;
     QToolButton *_scope;
     QLabel *_permissionLabel;
+    QLabel *_scopeLabel;
+    QBoxLayout *_permissionRow;
+    QBoxLayout *_scopeRow;
+    QVariantAnimation *_highlightAnimation;
+    qreal _highlight = 0;
+    bool _narrow = false;
+    bool _shownEnabled = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
 public:

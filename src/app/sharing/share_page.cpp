@@ -4,163 +4,22 @@
 #include "app/kit/dialogs/alert_util.h"
 #include "app/kit/dialogs/qr_dialog.h"
 #include "app/sharing/share_dialog.h"
+#include "app/sharing/share_item.h"
 #include "base/async.h"
 #include "base/loading_manager.h"
+#include "sharing/share_book_row.h"
 
-#include <QAbstractListModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
-#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int shareRowHeight = 88;
-constexpr int shareEditWidth = 79;
-constexpr int shareStopWidth = 64;
-
-QString shareRowChips(const SharingBook &book)
-{
-    QStringList parts;
-    for (const SharedGroups &group : book.sharedGroups)
-        parts << group.groupName.value_or(group.groupId.value_or(QString()));
-    for (const SharingUsers &user : book.sharedUsers)
-        parts << user.userName.value_or(QString());
-    return parts.join(QStringLiteral(",  "));
-}
-
-QString shareRowTitle(const SharingBook &book)
-{
-    if (const auto *normal = dynamic_cast<const NormalBookWrapper *>(book.bookWrapper.get()); normal && normal->book)
-        return normal->book->title();
-    if (const auto *question = dynamic_cast<const QuestionBookWrapper *>(book.bookWrapper.get());
-        question && question->book)
-        return question->book->title();
-    return book.title.value_or(QString());
-}
-
-QString shareRowDescription(const SharingBook &book)
-{
-    if (const auto *normal = dynamic_cast<const NormalBookWrapper *>(book.bookWrapper.get()); normal && normal->book)
-        return normal->book->description();
-    return QString();
-}
-} // namespace
-
-// The rows of the page: the model's shared books, in order.
-class SharePageRows : public QAbstractListModel {
-public:
-    explicit SharePageRows(ShareModel &model, QObject *parent) : QAbstractListModel(parent), _model(model) {}
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(_model.sharedBooks.size());
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || size_t(index.row()) >= _model.sharedBooks.size())
-            return {};
-        const SharingBook &book = _model.sharedBooks[size_t(index.row())];
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return shareRowTitle(book);
-        return {};
-    }
-    const SharingBook *book(int row) const
-    {
-        return row >= 0 && size_t(row) < _model.sharedBooks.size() ? &_model.sharedBooks[size_t(row)] : nullptr;
-    }
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    ShareModel &_model;
-};
-
-namespace {
-class ShareRowDelegate : public QStyledItemDelegate {
-public:
-    ShareRowDelegate(SharePageRows *rows, QObject *parent) : QStyledItemDelegate(parent), _rows(rows) {}
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        return {option.rect.width(), shareRowHeight};
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const SharingBook *book = _rows->book(index.row());
-        if (!book)
-            return;
-        painter->save();
-        const QRect r = option.rect;
-        painter->fillRect(r, Qt::white);
-        const bool narrow = r.width() < 600;
-        const int left = narrow ? 16 : 8;
-        const QRect cover(r.left() + left, r.top() + 24, 52, 39);
-        painter->fillRect(cover, QColor(0xE3, 0xE8, 0xEE));
-        painter->setPen(QColor(0, 0, 0, 31));
-        painter->drawRoundedRect(cover.adjusted(0, 0, -1, -1), 2, 2);
-        const int textLeft = cover.right() + (narrow ? 16 : 24);
-        const QRect actions(r.right() - shareEditWidth - shareStopWidth, r.top(), shareEditWidth + shareStopWidth, r.height());
-        const int textWidth = actions.left() - textLeft - 8;
-        QFont font = option.font;
-        font.setPointSize(narrow ? 11 : 12);
-        font.setWeight(QFont::Medium);
-        painter->setFont(font);
-        painter->setPen(QColor(0, 0, 0, 222));
-        const int half = narrow ? textWidth : textWidth / 2;
-        const QFontMetrics fm(font);
-        painter->drawText(QRect(textLeft, r.top() + 20, half - 8, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          fm.elidedText(shareRowTitle(*book), Qt::ElideRight, half - 8));
-        QFont small = option.font;
-        small.setPointSize(10);
-        painter->setFont(small);
-        const QFontMetrics sm(small);
-        if (!narrow) {
-            painter->setPen(QColor(0x90, 0x90, 0x90));
-            painter->drawText(QRect(textLeft, r.top() + 24 + fm.height(), half - 8, sm.height()), Qt::AlignLeft,
-                              sm.elidedText(shareRowDescription(*book), Qt::ElideRight, half - 8));
-        }
-        const int usersLeft = narrow ? textLeft : textLeft + half;
-        const int usersTop = narrow ? r.top() + 24 + fm.height() + 4 : r.top() + 20;
-        const int usersWidth = narrow ? textWidth : textWidth - half;
-        painter->setPen(QColor(0, 0, 0, 204));
-        if (book->sharedGroups.empty() && book->sharedUsers.empty()) {
-            const QString text = QCoreApplication::translate("SharePage", "Shared by Access Code");
-            painter->drawText(QRect(usersLeft, usersTop, usersWidth - 44, 28), Qt::AlignLeft | Qt::AlignVCenter, text);
-            const QRect qr(usersLeft + sm.horizontalAdvance(text) + 16, usersTop, 28, 28);
-            painter->drawPixmap(qr, controlIcon(QStringLiteral(":/icons/qr_code.svg"), 28, QColor(0x0A, 0x7A, 0xFF)));
-        } else {
-            const QRect chip(usersLeft, usersTop, usersWidth, 26);
-            painter->setBrush(QColor(0xF2, 0xF2, 0xF2));
-            painter->setPen(Qt::NoPen);
-            const QString text = sm.elidedText(shareRowChips(*book), Qt::ElideRight, usersWidth - 16);
-            painter->drawRoundedRect(QRect(chip.left(), chip.top(), sm.horizontalAdvance(text) + 16, 26), 12, 12);
-            painter->setPen(QColor(0, 0, 0, 204));
-            painter->drawText(chip.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
-        }
-        painter->setPen(QColor(0, 0, 0, 31));
-        painter->drawLine(actions.left(), r.top() + 24, actions.left(), r.top() + 48);
-        painter->drawPixmap(QRect(actions.left() + (shareStopWidth - 24) / 2, r.top() + 24, 24, 24),
-                            controlIcon(QStringLiteral(":/icons/delete.svg"), 24, QColor(0xE5, 0x39, 0x35)));
-        painter->drawPixmap(QRect(actions.left() + shareStopWidth + (shareEditWidth - 24) / 2, r.top() + 24, 24, 24),
-                            controlIcon(QStringLiteral(":/icons/edit.svg"), 24, QColor(0x0A, 0x7A, 0xFF)));
-        painter->setPen(QColor(0xE0, 0xE0, 0xE0));
-        painter->drawLine(r.left() + 76, r.bottom(), r.right(), r.bottom());
-        painter->restore();
-    }
-
-private:
-    SharePageRows *_rows;
-};
+QString shareRowTitle(const SharingBook &book) { return ShareBookRow::of(book).title; }
 
 QFrame *shareIntroBar(const QString &text, QWidget *parent = nullptr)
 {
@@ -218,24 +77,28 @@ SharePage::SharePage(std::unique_ptr<ShareModel> model, SharePagePorts ports, Sh
     column->addWidget(top);
     column->addWidget(shareIntroBar(tr("You can set each book's sharing setting in this.")));
 
+    // The column header: its content centred and at most as wide as a row.
     _header = new QFrame;
     _header->setObjectName(QStringLiteral("columnHeader"));
     _header->setFixedHeight(44);
     _header->setStyleSheet(QStringLiteral("#columnHeader{background: #F2F4F5;}"));
-    auto *headerRow = new QHBoxLayout(_header);
-    headerRow->setContentsMargins(84, 0, 80 + shareStopWidth, 0);
-    headerRow->addWidget(new QLabel(tr("Book")), 1);
-    headerRow->addWidget(new QLabel(tr("Member/Group")), 1);
+    auto *headerOuter = new QHBoxLayout(_header);
+    headerOuter->setContentsMargins(0, 0, 0, 0);
+    auto *headerContent = new QWidget;
+    headerContent->setMaximumWidth(ShareItem::maxWidth);
+    auto *headerRow = new QHBoxLayout(headerContent);
+    headerRow->setContentsMargins(84, 0, 80, 0);
+    for (const QString &text : {tr("Book"), tr("Member/Group")}) {
+        auto *label = new QLabel(text);
+        label->setMinimumWidth(1);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        headerRow->addWidget(label, 1);
+    }
+    headerOuter->addWidget(headerContent, 1);
     column->addWidget(_header);
 
-    _rows = new SharePageRows(*_model, this);
-    _list = new QListView;
-    _list->setObjectName(QStringLiteral("shareList"));
-    _list->setModel(_rows);
-    _list->setItemDelegate(new ShareRowDelegate(_rows, _list));
-    _list->setUniformItemSizes(true);
-    _list->setFrameShape(QFrame::NoFrame);
-    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _rows = new ShareItemRows(*_model, this);
+    _list = new ShareItemList(_rows);
     column->addWidget(_list, 1);
 
     connect(menu, &QToolButton::clicked, this, [this] {
@@ -244,20 +107,13 @@ SharePage::SharePage(std::unique_ptr<ShareModel> model, SharePagePorts ports, Sh
     });
     connect(_add, &QToolButton::clicked, this, [this] { fireAndForget(addBooks()); });
     connect(_model.get(), &ShareModel::changed, this, &SharePage::reload);
-    // A tap on a row's buttons.
-    connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        const QRect r = _list->visualRect(index);
-        const QPoint at = _list->viewport()->mapFromGlobal(QCursor::pos());
-        const int fromRight = r.right() - at.x();
-        if (fromRight < shareEditWidth)
-            fireAndForget(editRow(index.row()));
-        else if (fromRight < shareEditWidth + shareStopWidth)
-            fireAndForget(stopRow(index.row()));
-        else if (const SharingBook *book = _rows->book(index.row()); book && book->sharedUsers.empty()
-                                                                   && book->sharedGroups.empty())
-            fireAndForget(showQr(index.row()));
-    });
-    reload();
+    connect(_list, &ShareItemList::editRequested, this, [this](int row) { fireAndForget(editRow(row)); });
+    connect(_list, &ShareItemList::stopRequested, this, [this](int row) { fireAndForget(stopRow(row)); });
+    connect(_list, &ShareItemList::qrRequested, this, [this](int row) { fireAndForget(showQr(row)); });
+    // The first load starts in the next turn of the event loop: making the
+    // page and starting to read thousands of books are two short blocks
+    // rather than one long one.
+    QTimer::singleShot(0, this, &SharePage::reload);
 }
 
 SharePage::~SharePage() = default;
@@ -266,6 +122,7 @@ void SharePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _header->setVisible(width() >= 600);
+    _list->items()->setNarrow(width() < 600);
 }
 
 void SharePage::reload()

@@ -11,10 +11,9 @@
 #include <memory>
 
 class QLabel;
-class QListView;
-class QStandardItemModel;
 class QToolButton;
-class SharePageRows;
+class ShareItemList;
+class ShareItemRows;
 
 // What the sharing page asks of the program around it.
 struct SharePageHooks {
@@ -41,13 +40,14 @@ public:
 
     ShareModel &model() { return *_model; }
     SharePageLogic &logic() { return _logic; }
-    QListView *list() const { return _list; }
+    ShareItemList *list() const { return _list; }
     QWidget *columnHeader() const { return _header; }
     QToolButton *addButton() const { return _add; }
     bool loading() const { return _loading; }
     int loads() const { return _loads; }
 
-    // The row actions, as a tap on the row's buttons runs them.
+    // The row actions, as the row's buttons, its "Del" action, its keys and
+    // its context menu run them.
     QCoro::Task<> editRow(int row);
     QCoro::Task<> stopRow(int row);
     QCoro::Task<> showQr(int row);
@@ -65,8 +65,8 @@ private:
     std::unique_ptr<ShareModel> _model;
     SharePageLogic _logic;
     SharePageHooks _hooks;
-    QListView *_list = nullptr;
-    SharePageRows *_rows = nullptr;
+    ShareItemList *_list = nullptr;
+    ShareItemRows *_rows = nullptr;
     QWidget *_header = nullptr;
     QToolButton *_add = nullptr;
     bool _loading = false;

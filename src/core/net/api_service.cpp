@@ -621,8 +621,13 @@ QCoro::Task<ResponseBean> ApiService::setFolvaneSharingForm(Json form)
 QCoro::Task<std::optional<std::vector<SharingBook>>> ApiService::getSharingBooks()
 {
     const QString body = dump(Json{{"includeDeleted", false}, {"includeSharing", true}});
-    const ResponseBean reply = co_await post("/api/sortFolvane", body);
-    co_return listOf<SharingBook>(reply);
+    const QString base = co_await ApiService::getServerUrl();
+    const QString url = base + QLatin1String("/api/sortFolvane");
+    Json reply = co_await HttpService::httpPost(url, body, {});
+    // An owner's thousands of records are read into records on the parse
+    // worker, off the event loop.
+    auto read = [reply = std::move(reply)] { return listOf<SharingBook>(envelopeOf(reply)); };
+    co_return co_await onWorker<std::optional<std::vector<SharingBook>>>(std::move(read), WorkerPool::ListParse);
 }
 
 QCoro::Task<std::optional<std::vector<SharedGroups>>> ApiService::getGroups()

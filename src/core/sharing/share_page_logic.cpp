@@ -2,6 +2,7 @@
 
 #include "net/api_service.h"
 #include "questions/config_data_manager.h"
+#include "base/workers/worker_task.h"
 
 #include <QHash>
 #include <QPointer>
@@ -18,56 +19,87 @@ SharePagePorts SharePagePorts::standard()
     return ports;
 }
 
+QHash<QString, BookWrapperPtr> SharePageLogic::byId(const std::vector<BookWrapperPtr> &local)
+{
+    QHash<QString, BookWrapperPtr> ids;
+    ids.reserve(qsizetype(local.size()));
+    for (const BookWrapperPtr &entry : local)
+        if (entry)
+            if (std::optional<QString> id = entry->id(); id && !id->isEmpty() && !ids.contains(*id))
+                ids.insert(std::move(*id), entry);
+    return ids;
+}
+
+SharePageLogic::Joined SharePageLogic::joinRecords(std::vector<SharingBook> records,
+                                                   QHash<QString, BookWrapperPtr> localById,
+                                                   std::optional<QString> owner)
+{
+    Joined out;
+    if (!owner)
+        return out;
+    for (SharingBook &record : records) {
+        if (record.owner != owner)
+            continue;
+        const QString id = record.uuid.value_or(QString());
+        if (const auto found = localById.constFind(id); found != localById.constEnd()) {
+            record.bookWrapper = found.value();
+        } else {
+            // A book this machine lacks: made as the constructor makes a
+            // book, with the record's id, title and description.
+            auto placeholder = std::make_shared<Book>();
+            placeholder->id = record.uuid;
+            placeholder->setTitle(record.title);
+            placeholder->bookDescription = record.description;
+            record.bookWrapper = std::make_shared<NormalBookWrapper>(std::move(placeholder));
+        }
+        if (record.isShare())
+            out.shared.push_back(std::move(record));
+        else
+            out.notShared.push_back(std::move(record));
+    }
+    return out;
+}
+
 void SharePageLogic::join(ShareModel &model, std::vector<SharingBook> records, const std::vector<BookWrapperPtr> &local,
                           const std::optional<QString> &owner)
 {
-    model.sharedBooks.clear();
-    model.notSharedBooks.clear();
-    // The first local entry of each id: one lookup per record, not a scan.
-    QHash<QString, BookWrapperPtr> byId;
-    byId.reserve(qsizetype(local.size()));
-    for (const BookWrapperPtr &entry : local)
-        if (entry)
-            if (const std::optional<QString> id = entry->id(); id && !byId.contains(*id))
-                byId.insert(*id, entry);
-    for (SharingBook &record : records) {
-        if (!owner || record.owner != owner)
-            continue;
-        const QString id = record.uuid.value_or(QString());
-        if (const auto found = byId.constFind(id); found != byId.constEnd() && !id.isEmpty()) {
-            record.bookWrapper = found.value();
-        } else {
-            Book::Args args;
-            args.id = record.uuid;
-            args.title = record.title;
-            BookPtr placeholder = Book::create(args);
-            placeholder->bookDescription = record.description;
-            record.bookWrapper = std::make_shared<NormalBookWrapper>(placeholder);
-        }
-        if (record.isShare())
-            model.sharedBooks.push_back(std::move(record));
-        else
-            model.notSharedBooks.push_back(std::move(record));
-    }
+    Joined joined = joinRecords(std::move(records), byId(local), owner);
+    model.sharedBooks = std::move(joined.shared);
+    model.notSharedBooks = std::move(joined.notShared);
 }
+
+namespace {
+QCoro::Task<std::optional<std::vector<SharingBook>>> pageNoListing() { co_return std::nullopt; }
+QCoro::Task<std::vector<BookWrapperPtr>> pageNoLocalBooks() { co_return std::vector<BookWrapperPtr>(); }
+} // namespace
 
 QCoro::Task<bool> SharePageLogic::getSharingBooks()
 {
     QPointer<ShareModel> model(&_model);
-    const auto list = _ports.listSharing;
-    const auto localBooks = _ports.localBooks;
-    std::optional<std::vector<SharingBook>> records;
-    if (list)
-        records = co_await list();
-    std::vector<BookWrapperPtr> local;
-    if (localBooks)
-        local = co_await localBooks();
+    // The server's list and the local books are read at the same time: the
+    // load takes as long as the slower of the two, not both.
+    QCoro::Task<std::optional<std::vector<SharingBook>>> listing = _ports.listSharing ? _ports.listSharing()
+                                                                                     : pageNoListing();
+    QCoro::Task<std::vector<BookWrapperPtr>> reading = _ports.localBooks ? _ports.localBooks() : pageNoLocalBooks();
+    std::optional<std::vector<SharingBook>> records = co_await listing;
+    std::vector<BookWrapperPtr> local = co_await reading;
     if (!model)
         co_return false;
     const std::optional<QString> owner = model->ports().signedInUserName ? model->ports().signedInUserName()
                                                                          : std::nullopt;
-    join(*model, records ? std::move(*records) : std::vector<SharingBook>(), local, owner);
-    co_return records.has_value();
+    const bool listed = records.has_value();
+    // The ids are read here, where the books live; the matching of
+    // thousands of records runs on a worker.
+    QHash<QString, BookWrapperPtr> ids = byId(local);
+    auto work = [records = std::move(records), ids = std::move(ids), owner]() mutable {
+        return joinRecords(std::move(records).value_or(std::vector<SharingBook>()), std::move(ids), owner);
+    };
+    Joined joined = co_await onWorker<Joined>(std::move(work));
+    if (!model)
+        co_return false;
+    model->sharedBooks = std::move(joined.shared);
+    model->notSharedBooks = std::move(joined.notShared);
+    co_return listed;
 }
 
 QCoro::Task<ResponseBean> SharePageLogic::updateBook(SharingBook book)

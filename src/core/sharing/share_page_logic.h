@@ -6,6 +6,7 @@
 #include "sharing/share_model.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -52,7 +53,20 @@ public:
     // the server took it. Notifies either way.
     QCoro::Task<bool> stopSharing(SharingBook book);
 
-    // The join by itself, for the page's benchmark.
+    // The two lists of a load.
+    struct Joined {
+        std::vector<SharingBook> shared;
+        std::vector<SharingBook> notShared;
+    };
+    // The join by itself: the owner's records, each joined to the first
+    // local entry of its id (`localById`), or to a placeholder book made
+    // from the record. Touches nothing but its arguments, so it runs on a
+    // worker.
+    static Joined joinRecords(std::vector<SharingBook> records, QHash<QString, BookWrapperPtr> localById,
+                              std::optional<QString> owner);
+    // The first entry of each id among `local`.
+    static QHash<QString, BookWrapperPtr> byId(const std::vector<BookWrapperPtr> &local);
+    // The join into the model's lists, here and now.
     static void join(ShareModel &model, std::vector<SharingBook> records, const std::vector<BookWrapperPtr> &local,
                      const std::optional<QString> &owner);
 
