@@ -116,36 +116,36 @@ class SharingGallery : public GalleryTest {
 protected:
     void shootShareDialog(const std::vector<Shot> &shots)
     {
-    for (const Shot &shot : shots) {
-        shootHost(QString::fromLatin1(shot.name), [&shot](Navigator *nav) {
-            const bool failed = std::string(shot.name) == "share-dialog-fetch-failed";
-            auto *model = new ShareModel(galleryPorts(SharingFetch{failed, failed ? std::nullopt : std::optional(sharedBook())}), nav);
-            for (const auto &[en, ja] : {std::pair{"Product catalogue", "製品カタログ"},
-                                         std::pair{"Training: first week", "研修：最初の一週間"},
-                                         std::pair{"Recipes", "レシピ"}}) {
-                SharingBook b;
-                b.uuid = QString::fromUtf8(en);
-                b.title = sampleText(en, ja);
-                b.description = sampleText("Shared with the team", "チームと共有");
-                model->notSharedBooks.push_back(b);
-            }
-            model->sharedBooks = {sharedBook()};
-            ShareDialog::Hooks hooks;
-            hooks.alert = [](QString) -> QCoro::Task<> { co_return; };
-            std::optional<QString> uuid;
-            std::optional<QString> title;
-            if (!shot.multi) {
-                uuid = QStringLiteral("BOOK");
-                title = sharedBook().title;
-            }
-            auto *dialog = new ShareDialog(*model, uuid, title, hooks);
-            fireAndForget(nav->showDialog(dialog, dialog->routeOptions()));
-            settle();
-            shot.steps(*dialog);
-            settle();
-            EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isAnimating(); }, 3000)) << shot.name;
-        });
-    }
+        for (const Shot &shot : shots) {
+            shootHost(QString::fromLatin1(shot.name), [&shot](Navigator *nav) {
+                const bool failed = std::string(shot.name) == "share-dialog-fetch-failed";
+                auto *model = new ShareModel(galleryPorts(SharingFetch{failed, failed ? std::nullopt : std::optional(sharedBook())}), nav);
+                for (const auto &[en, ja] : {std::pair{"Product catalogue", "製品カタログ"},
+                                             std::pair{"Training: first week", "研修：最初の一週間"},
+                                             std::pair{"Recipes", "レシピ"}}) {
+                    SharingBook b;
+                    b.uuid = QString::fromUtf8(en);
+                    b.title = sampleText(en, ja);
+                    b.description = sampleText("Shared with the team", "チームと共有");
+                    model->notSharedBooks.push_back(b);
+                }
+                model->sharedBooks = {sharedBook()};
+                ShareDialog::Hooks hooks;
+                hooks.alert = [](QString) -> QCoro::Task<> { co_return; };
+                std::optional<QString> uuid;
+                std::optional<QString> title;
+                if (!shot.multi) {
+                    uuid = QStringLiteral("BOOK");
+                    title = sharedBook().title;
+                }
+                auto *dialog = new ShareDialog(*model, uuid, title, hooks);
+                fireAndForget(nav->showDialog(dialog, dialog->routeOptions()));
+                settle();
+                shot.steps(*dialog);
+                settle();
+                EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isAnimating(); }, 3000)) << shot.name;
+            });
+        }
     }
 };
 
