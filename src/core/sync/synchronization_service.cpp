@@ -382,6 +382,14 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         }
         std::map<QString, QString> clashes = co_await refuseForeignRows(copies, claimed);
         refused.merge(clashes);
+        // The files the chunk's local-only merges look for, all at once.
+        std::vector<BookPtr> localOnly;
+        for (size_t i = start; i < end; ++i) {
+            auto it = serverMap.find(localBooks[i]->id.value_or(QString()));
+            if (it == serverMap.end() || !it->second.item.metadata)
+                localOnly.push_back(localBooks[i]);
+        }
+        co_await lookForFiles(std::move(localOnly));
         for (size_t i = start; i < end; ++i) {
             BookPtr local = localBooks[i];
             const QString id = local->id.value_or(QString());
@@ -451,6 +459,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             }
             requests.push_back(requestFor(*merged, base, merged->updateTime));
         }
+        _presence = Presence();
         requireUser(userId);
         oweStorageDeletions(*sqlite, batch, owed, userId);
         co_await batch.commit();

@@ -316,6 +316,17 @@ private:
     // Server copies the current run left out (unreadable times, ids of
     // another book's rows).
     int _leftOutInRun = 0;
+    // Downloaded item files of the books of one merge chunk, looked for all
+    // at once before the chunk is merged: the paths checked, and those of
+    // them found missing. A local-only merge takes its answers from here
+    // and looks for any other file itself.
+    struct Presence {
+        QSet<QString> checked;
+        QSet<QString> missing;
+    };
+    Presence _presence;
+    // Fills _presence for the files the local-only merges of `books` look for.
+    QCoro::Task<> lookForFiles(std::vector<BookPtr> books);
 };
 
 // The core's synchronisation service, current while the core that made it
