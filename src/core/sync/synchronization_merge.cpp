@@ -196,15 +196,15 @@ QCoro::Task<BookPtr> SynchronizationService::mergeBook(BookPtr local, BookPtr se
     co_return merged;
 }
 
-QCoro::Task<> SynchronizationService::lookForFiles(std::vector<BookPtr> books)
+QCoro::Task<SynchronizationService::Presence> SynchronizationService::lookForFiles(std::vector<BookPtr> books)
 {
     QStringList expected;
     for (const BookPtr &book : books)
         expected += expectedFiles(*book);
-    _presence = Presence();
-    QSet<QString> missing = co_await FilePresence::missing(expected);
-    _presence.checked = QSet<QString>(expected.begin(), expected.end());
-    _presence.missing = std::move(missing);
+    Presence presence;
+    presence.missing = co_await FilePresence::missing(expected);
+    presence.checked = QSet<QString>(expected.begin(), expected.end());
+    co_return presence;
 }
 
 QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)

@@ -358,7 +358,22 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
     // Section and item ids written by server books of this run, by book.
     QHash<QString, QString> claimed;
 
-    // Phase one: every local book, merged in chunks.
+    // Phase one: every local book, merged in chunks. The files the
+    // local-only merges of a chunk look for are looked for all at once on
+    // workers, while the chunk before is merged.
+    const auto localOnlyFrom = [&serverMap, &localBooks](size_t from) {
+        std::vector<BookPtr> books;
+        const size_t to = std::min(localBooks.size(), from + size_t(kChunkSize));
+        for (size_t i = from; i < to; ++i) {
+            auto it = serverMap.find(localBooks[i]->id.value_or(QString()));
+            if (it == serverMap.end() || !it->second.item.metadata)
+                books.push_back(localBooks[i]);
+        }
+        return books;
+    };
+    QCoro::Task<Presence> nextLookUp;
+    if (!localBooks.empty())
+        nextLookUp = lookForFiles(localOnlyFrom(0));
     for (size_t start = 0, end = 0; start < localBooks.size(); start = end) {
         SqliteDatabase *sqlite = co_await db.database();
         DbBatch batch(sqlite);
@@ -382,14 +397,9 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         }
         std::map<QString, QString> clashes = co_await refuseForeignRows(copies, claimed);
         refused.merge(clashes);
-        // The files the chunk's local-only merges look for, all at once.
-        std::vector<BookPtr> localOnly;
-        for (size_t i = start; i < end; ++i) {
-            auto it = serverMap.find(localBooks[i]->id.value_or(QString()));
-            if (it == serverMap.end() || !it->second.item.metadata)
-                localOnly.push_back(localBooks[i]);
-        }
-        co_await lookForFiles(std::move(localOnly));
+        _presence = co_await nextLookUp;
+        if (end < localBooks.size())
+            nextLookUp = lookForFiles(localOnlyFrom(end));
         for (size_t i = start; i < end; ++i) {
             BookPtr local = localBooks[i];
             const QString id = local->id.value_or(QString());
@@ -487,7 +497,9 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
     std::unique_ptr<DbBatch> building;
     AfterCommit buildingLater;
     qsizetype builtItems = 0;
-    std::unique_ptr<DbBatch> committing;
+    // The commit under way owns its batch, so a run that stops meanwhile
+    // (throwing) leaves it to end alone.
+    bool committing = false;
     AfterCommit committingLater;
     QCoro::Task<> commitRun;
     for (size_t start = 0, end = 0; start < serverOnly.size(); start = end) {
@@ -557,22 +569,22 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         if (builtItems >= newBookCommitItems || end >= serverOnly.size()) {
             if (committing) {
                 co_await commitRun;
-                committing.reset();
+                committing = false;
                 runAfterCommit(committingLater);
             }
             requireUser(userId);
-            committing = std::move(building);
             committingLater = std::move(buildingLater);
             buildingLater = AfterCommit();
             builtItems = 0;
-            commitRun = committing->commit();
+            committing = true;
+            commitRun = commitOwned(std::move(building));
         }
         if (end < serverOnly.size())
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
     if (committing) {
         co_await commitRun;
-        committing.reset();
+        committing = false;
         runAfterCommit(committingLater);
     }
 
@@ -675,6 +687,11 @@ QCoro::Task<std::map<QString, QString>> SynchronizationService::refuseForeignRow
 bool SynchronizationService::willDownload(const Book &book) const
 {
     return book.ownerId && book.ownerId == book.userId ? true : autoDownload();
+}
+
+QCoro::Task<> SynchronizationService::commitOwned(std::unique_ptr<DbBatch> batch)
+{
+    co_await batch->commit();
 }
 
 void SynchronizationService::runAfterCommit(AfterCommit &later)

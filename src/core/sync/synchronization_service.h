@@ -157,6 +157,8 @@ public:
     void _insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder, AfterCommit *later = nullptr);
     // Queues what `later` holds.
     void runAfterCommit(AfterCommit &later);
+    // Commits the batch, which it keeps until the commit has ended.
+    static QCoro::Task<> commitOwned(std::unique_ptr<DbBatch> batch);
     QCoro::Task<> _handleServerBookFiles(BookPtr book);
     // Removes the account's (by default the signed-in one's) rows of these
     // books, and the folders of those no other account keeps.
@@ -325,8 +327,8 @@ private:
         QSet<QString> missing;
     };
     Presence _presence;
-    // Fills _presence for the files the local-only merges of `books` look for.
-    QCoro::Task<> lookForFiles(std::vector<BookPtr> books);
+    // Looks for the files the local-only merges of `books` look for.
+    static QCoro::Task<Presence> lookForFiles(std::vector<BookPtr> books);
 };
 
 // The core's synchronisation service, current while the core that made it
