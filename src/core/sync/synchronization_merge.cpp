@@ -202,6 +202,8 @@ QCoro::Task<SynchronizationService::Presence> SynchronizationService::lookForFil
     for (const BookPtr &book : books)
         expected += expectedFiles(*book);
     Presence presence;
+    for (const BookPtr &book : books)
+        presence.books.insert(book->id.value_or(QString()));
     presence.missing = co_await FilePresence::missing(expected);
     presence.checked = QSet<QString>(expected.begin(), expected.end());
     co_return presence;
@@ -228,22 +230,17 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
     if (book->sections) {
         // Which downloaded files are missing is found first, for all of them
         // at once; an item added while that ran is checked on its own below.
-        // Those the chunk's look-up answered are not asked again.
-        QStringList expected;
+        // A book of the chunk's look-up takes its answers (shared, not
+        // copied) from there.
         QSet<QString> missing, checked;
-        for (const QString &path : expectedFiles(*book)) {
-            if (!_presence.checked.contains(path)) {
-                expected << path;
-                continue;
-            }
-            checked.insert(path);
-            if (_presence.missing.contains(path))
-                missing.insert(path);
+        if (_presence.books.contains(bookId)) {
+            missing = _presence.missing;
+            checked = _presence.checked;
+        } else {
+            const QStringList expected = expectedFiles(*book);
+            missing = co_await FilePresence::missing(expected);
+            checked = QSet<QString>(expected.begin(), expected.end());
         }
-        const QSet<QString> missingHere = co_await FilePresence::missing(expected);
-        missing.unite(missingHere);
-        for (const QString &path : std::as_const(expected))
-            checked.insert(path);
         std::vector<SectionsPtr> kept;
         for (const auto &section : *book->sections) {
             // Deleted rows leave the merged book and their local folders go;

@@ -319,10 +319,13 @@ private:
     // another book's rows).
     int _leftOutInRun = 0;
     // Downloaded item files of the books of one merge chunk, looked for all
-    // at once before the chunk is merged: the paths checked, and those of
-    // them found missing. A local-only merge takes its answers from here
-    // and looks for any other file itself.
+    // at once before the chunk is merged: the books covered, the paths
+    // checked, and those of them found missing. A local-only merge of a
+    // book covered takes its answers from here (a file not among them, an
+    // item added meanwhile, it looks for itself); any other book's merge
+    // looks for its files itself.
     struct Presence {
+        QSet<QString> books;
         QSet<QString> checked;
         QSet<QString> missing;
     };
