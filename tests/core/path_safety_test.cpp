@@ -7,7 +7,9 @@ TEST(PathSafety, Uuids)
     EXPECT_TRUE(PathSafety::isUuid(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")));
     EXPECT_TRUE(PathSafety::isUuid(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")));
     for (const char *bad : {"", "0F8FAD5B-D9CB-469F-A165-70867728950", "../../etc/passwd",
-                            "0F8FAD5B-D9CB-469F-A165-70867728950E/..", "0F8FAD5B-D9CB-469F-A165-70867728950E\n", "0F8FAD5BXD9CB-469F-A165-70867728950E"})
+                            "0F8FAD5B-D9CB-469F-A165-70867728950E/..", "0F8FAD5B-D9CB-469F-A165-70867728950E\n", "0F8FAD5BXD9CB-469F-A165-70867728950E",
+                            "0F8FAD5B-D9CB-469FA-165-70867728950E", "0G8FAD5B-D9CB-469F-A165-70867728950E",
+                            "０F8FAD5B-D9CB-469F-A165-70867728950E"})
         EXPECT_FALSE(PathSafety::isUuid(QString::fromUtf8(bad))) << bad;
 }
 

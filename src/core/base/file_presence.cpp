@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <vector>
+
 bool FilePresence::exists(const QString &path, Kind kind)
 {
     // QFileInfo's own bookkeeping costs more than the system call itself.
@@ -36,11 +39,25 @@ QCoro::Task<QSet<QString>> FilePresence::missing(QStringList paths, Kind kind)
 {
     if (paths.size() <= inlineChecks)
         co_return missingNow(paths, kind);
-    auto check = [paths = std::move(paths), kind] { return missingNow(paths, kind); };
-    QCoro::Task<QSet<QString>> checking = onWorker<QSet<QString>>(std::move(check));
+    // A long list goes to a few workers at once: each look-up is a system
+    // call that waits on nothing but the processor (the folders' entries are
+    // cached), so a synchronisation's hundred thousand files take a quarter
+    // of the time on four cores.
+    const qsizetype parts = std::clamp<qsizetype>(paths.size() / 1024, 1, 4);
+    std::vector<QCoro::Task<QSet<QString>>> checking;
+    for (qsizetype part = 0; part < parts; ++part) {
+        const qsizetype from = paths.size() * part / parts, to = paths.size() * (part + 1) / parts;
+        auto check = [slice = paths.mid(from, to - from), kind] { return missingNow(slice, kind); };
+        checking.push_back(onWorker<QSet<QString>>(std::move(check)));
+    }
     if (checkHook())
         checkHook()();
-    co_return co_await checking;
+    QSet<QString> missing;
+    for (auto &task : checking) {
+        const QSet<QString> found = co_await task;
+        missing.unite(found);
+    }
+    co_return missing;
 }
 
 void FilePresence::setCheckHookForTests(std::function<void()> hook)

@@ -1,14 +1,24 @@
 #include "base/path_safety.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 bool PathSafety::isUuid(const QString &id)
 {
-    // Anchored on the whole text: "$" alone would accept a trailing line break.
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
-        "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
-    return pattern.match(id).hasMatch();
+    // 8-4-4-4-12 hexadecimal digits, the whole text. Checked by hand: a
+    // synchronisation asks this of every item's folder, hundreds of
+    // thousands of times, where a pattern match cost more than the rest.
+    if (id.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char16_t c = id.at(i).unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool PathSafety::isSafeName(const QString &name)

@@ -17,6 +17,8 @@
 #include "base/workers/worker_task.h"
 
 #include <QCoroFuture>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -25,7 +27,9 @@
 #include <QLocale>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstdint>
 #include <stdexcept>
 
@@ -1025,8 +1029,44 @@ std::optional<std::vector<ResponseBookBean>> ApiService::parseRepositoryItems(co
 std::vector<ResponseBookBean> ApiService::parseRepositoryItems(const std::vector<ListingReader::Item> &items,
                                                                const UserBean *user, const KnownRevisions &known)
 {
-    const auto itemAt = [&](std::size_t i) { return ListedView{items[i].fields, items[i].metadata, true}; };
-    return parseListed(items.size(), itemAt, user, known);
+    // The items' texts are read in ranges on several cores at once: building
+    // the records of a first synchronisation (a few hundred MB of small
+    // allocations, each a fresh page from the system at first) took seconds
+    // on one. Each range keeps its items' order, and the ranges are joined
+    // in order.
+    constexpr std::size_t itemsPerRange = 32;
+    const std::size_t ranges = std::min<std::size_t>(
+        std::size_t(std::max(1, std::min(8, QThread::idealThreadCount()))), items.size() / itemsPerRange);
+    const auto parseRange = [&](std::size_t from, std::size_t to) {
+        const auto itemAt = [&](std::size_t i) {
+            return ListedView{items[from + i].fields, items[from + i].metadata, true};
+        };
+        return parseListed(to - from, itemAt, user, known);
+    };
+    if (ranges <= 1)
+        return parseRange(0, items.size());
+    std::vector<std::pair<std::size_t, std::size_t>> bounds;
+    for (std::size_t r = 0; r < ranges; ++r)
+        bounds.emplace_back(items.size() * r / ranges, items.size() * (r + 1) / ranges);
+    std::vector<QFuture<std::vector<ResponseBookBean>>> others;
+    for (std::size_t r = 1; r < ranges; ++r)
+        others.push_back(QtConcurrent::run(&WorkerPools::pool(WorkerPool::Shared), parseRange, bounds[r].first,
+                                           bounds[r].second));
+    std::vector<ResponseBookBean> list;
+    try {
+        list = parseRange(bounds[0].first, bounds[0].second);
+    } catch (...) {
+        // The other ranges read the items: they end before the items go.
+        for (auto &other : others)
+            other.waitForFinished();
+        throw;
+    }
+    list.reserve(items.size());
+    for (auto &other : others) {
+        std::vector<ResponseBookBean> part = other.takeResult();
+        std::move(part.begin(), part.end(), std::back_inserter(list));
+    }
+    return list;
 }
 
 namespace {

@@ -52,6 +52,24 @@ std::optional<QString> downloadedPath(const QString &bookId, const QString &sect
     return *folder + QLatin1Char('/') + item.file->originalFileName.value_or(QString());
 }
 
+// The downloaded files a local-only merge of the book looks for.
+QStringList expectedFiles(const Book &book)
+{
+    QStringList expected;
+    if (!book.download || !book.sections)
+        return expected;
+    const QString bookId = book.id.value_or(QString());
+    for (const auto &section : *book.sections) {
+        if (section->status == -1)
+            continue;
+        for (const auto &item : section->attachments)
+            if (item->status != -1 && item->file && item->file->isUploaded.value_or(false))
+                if (const auto path = downloadedPath(bookId, section->id.value_or(QString()), *item))
+                    expected << *path;
+    }
+    return expected;
+}
+
 // Sort by manualOrder ascending; equal orders: the later createTime first.
 template <class Ptr>
 void sortByOrder(std::vector<Ptr> &list)
@@ -178,6 +196,19 @@ QCoro::Task<BookPtr> SynchronizationService::mergeBook(BookPtr local, BookPtr se
     co_return merged;
 }
 
+QCoro::Task<SynchronizationService::Presence> SynchronizationService::lookForFiles(std::vector<BookPtr> books)
+{
+    QStringList expected;
+    for (const BookPtr &book : books)
+        expected += expectedFiles(*book);
+    Presence presence;
+    for (const BookPtr &book : books)
+        presence.books.insert(book->id.value_or(QString()));
+    presence.missing = co_await FilePresence::missing(expected);
+    presence.checked = QSet<QString>(expected.begin(), expected.end());
+    co_return presence;
+}
+
 QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
 {
     const QString bookId = book->id.value_or(QString());
@@ -199,19 +230,17 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
     if (book->sections) {
         // Which downloaded files are missing is found first, for all of them
         // at once; an item added while that ran is checked on its own below.
-        QStringList expected;
-        if (book->download) {
-            for (const auto &section : *book->sections) {
-                if (section->status == -1)
-                    continue;
-                for (const auto &item : section->attachments)
-                    if (item->status != -1 && item->file && item->file->isUploaded.value_or(false))
-                        if (const auto path = downloadedPath(bookId, section->id.value_or(QString()), *item))
-                            expected << *path;
-            }
+        // A book of the chunk's look-up takes its answers (shared, not
+        // copied) from there.
+        QSet<QString> missing, checked;
+        if (_presence.books.contains(bookId)) {
+            missing = _presence.missing;
+            checked = _presence.checked;
+        } else {
+            const QStringList expected = expectedFiles(*book);
+            missing = co_await FilePresence::missing(expected);
+            checked = QSet<QString>(expected.begin(), expected.end());
         }
-        const QSet<QString> missing = co_await FilePresence::missing(expected);
-        const QSet<QString> checked(expected.begin(), expected.end());
         std::vector<SectionsPtr> kept;
         for (const auto &section : *book->sections) {
             // Deleted rows leave the merged book and their local folders go;

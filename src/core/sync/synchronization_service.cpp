@@ -13,6 +13,7 @@
 #include "books/sections.h"
 #include "base/async.h"
 #include "base/log.h"
+#include "base/file_presence.h"
 #include "base/format_util.h"
 
 #include <QCoroTimer>
@@ -241,7 +242,8 @@ QCoro::Task<std::vector<BookPtr>> SynchronizationService::localBooksFor(QString 
     co_return out;
 }
 
-size_t SynchronizationService::chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt)
+size_t SynchronizationService::chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt,
+                                        int maxBooks, qsizetype maxItems)
 {
     // Books new here are written whole, a few at a time: a commit of
     // thousands of rows (and the log pages it writes) holds the event loop
@@ -250,7 +252,7 @@ size_t SynchronizationService::chunkEnd(size_t start, size_t size, const std::fu
     // with at least one book.
     size_t end = start;
     qsizetype rows = 0;
-    while (end < size && end - start < size_t(kChunkSize) && (end == start || rows < kChunkItems)) {
+    while (end < size && end - start < size_t(maxBooks) && (end == start || rows < maxItems)) {
         if (const Book *book = bookAt(end); book && book->sections) {
             rows += qsizetype(book->sections->size());
             for (const auto &section : *book->sections)
@@ -354,9 +356,24 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
     const QString userId = runUser.value_or(CurrentUser::id());
     std::vector<BookUploadRequest> requests;
     // Section and item ids written by server books of this run, by book.
-    std::map<QString, QString> claimed;
+    QHash<QString, QString> claimed;
 
-    // Phase one: every local book, merged in chunks.
+    // Phase one: every local book, merged in chunks. The files the
+    // local-only merges of a chunk look for are looked for all at once on
+    // workers, while the chunk before is merged.
+    const auto localOnlyFrom = [&serverMap, &localBooks](size_t from) {
+        std::vector<BookPtr> books;
+        const size_t to = std::min(localBooks.size(), from + size_t(kChunkSize));
+        for (size_t i = from; i < to; ++i) {
+            auto it = serverMap.find(localBooks[i]->id.value_or(QString()));
+            if (it == serverMap.end() || !it->second.item.metadata)
+                books.push_back(localBooks[i]);
+        }
+        return books;
+    };
+    QCoro::Task<Presence> nextLookUp;
+    if (!localBooks.empty())
+        nextLookUp = lookForFiles(localOnlyFrom(0));
     for (size_t start = 0, end = 0; start < localBooks.size(); start = end) {
         SqliteDatabase *sqlite = co_await db.database();
         DbBatch batch(sqlite);
@@ -380,6 +397,9 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         }
         std::map<QString, QString> clashes = co_await refuseForeignRows(copies, claimed);
         refused.merge(clashes);
+        _presence = co_await nextLookUp;
+        if (end < localBooks.size())
+            nextLookUp = lookForFiles(localOnlyFrom(end));
         for (size_t i = start; i < end; ++i) {
             BookPtr local = localBooks[i];
             const QString id = local->id.value_or(QString());
@@ -449,6 +469,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             }
             requests.push_back(requestFor(*merged, base, merged->updateTime));
         }
+        _presence = Presence();
         requireUser(userId);
         oweStorageDeletions(*sqlite, batch, owed, userId);
         co_await batch.commit();
@@ -466,9 +487,25 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             serverOnly.push_back(&entry);
     std::stable_sort(serverOnly.begin(), serverOnly.end(),
                      [](const ServerEntry *a, const ServerEntry *b) { return a->replyIndex < b->replyIndex; });
+    // The books are checked and written a slice at a time, the loop running
+    // between slices; a few slices make one batch, which commits on the
+    // store's batch writer while the next is built. A batch starts its
+    // commit only once the one before has committed, so they commit in
+    // order, and the phase ends when the last has. A commit that fails stops
+    // the run before the next starts. (Fewer, larger commits write each page
+    // of the tables' indexes fewer times: the ids are random.)
+    std::unique_ptr<DbBatch> building;
+    AfterCommit buildingLater;
+    qsizetype builtItems = 0;
+    // The commit under way owns its batch, so a run that stops meanwhile
+    // (throwing) leaves it to end alone.
+    bool committing = false;
+    AfterCommit committingLater;
+    QCoro::Task<> commitRun;
     for (size_t start = 0, end = 0; start < serverOnly.size(); start = end) {
-        DbBatch batch = co_await db.getBatch();
-        end = chunkEnd(start, serverOnly.size(), [&](size_t i) { return serverOnly[i]->item.metadata.get(); });
+        end = chunkEnd(
+            start, serverOnly.size(), [&](size_t i) { return serverOnly[i]->item.metadata.get(); }, newBookSliceBooks,
+            newBookSliceItems);
         std::vector<BookPtr> books;
         for (size_t i = start; i < end; ++i)
             books.push_back(serverOnly[i]->item.metadata);
@@ -483,17 +520,72 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             }
             accepted.push_back(serverOnly[i]);
         }
-        const int count = int(accepted.size());
-        batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + ? WHERE userId IS ?"),
-                      {count, userId});
-        for (int i = 0; i < count; ++i) {
-            writeItemRow(batch, accepted[i]->item, userId);
-            _insertServerBookToBatch(accepted[i]->item.metadata, batch, count - 1 - i);
+        // The item files of books downloaded here that lie on disk already
+        // (the account's own books, made on another device with this one's
+        // folders), looked for on a worker rather than one stat at a time
+        // on the loop.
+        QStringList expected;
+        for (const ServerEntry *entry : accepted) {
+            const Book &book = *entry->item.metadata;
+            if (!willDownload(book) || !book.sections)
+                continue;
+            const QString bookId = book.id.value_or(QString());
+            for (const auto &section : *book.sections) {
+                if (section->status < 0)
+                    continue;
+                const QString sectionId = section->id.value_or(QString());
+                for (const auto &item : section->attachments) {
+                    if (!item->file)
+                        continue;
+                    const QString own = BookFolderTree::attachmentPathText(bookId, sectionId, item->id.value_or(QString()));
+                    if (const auto path = BookFolderTree::filePath(own, item->file->originalFileName.value_or(QString())))
+                        expected << *path;
+                }
+            }
         }
-        requireUser(userId);
-        co_await batch.commit();
+        const QSet<QString> missing = co_await FilePresence::missing(expected);
+        for (const QString &path : std::as_const(expected))
+            if (!missing.contains(path))
+                buildingLater.present.insert(path);
+
+        if (!building) {
+            SqliteDatabase *sqlite = co_await db.database();
+            building = std::make_unique<DbBatch>(sqlite);
+            building->preferWriter();
+        }
+        const int count = int(accepted.size());
+        building->execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + ? WHERE userId IS ?"),
+                          {count, userId});
+        for (int i = 0; i < count; ++i) {
+            const Book &book = *accepted[i]->item.metadata;
+            if (book.sections) {
+                builtItems += qsizetype(book.sections->size());
+                for (const auto &section : *book.sections)
+                    builtItems += qsizetype(section->attachments.size());
+            }
+            writeItemRow(*building, accepted[i]->item, userId);
+            _insertServerBookToBatch(accepted[i]->item.metadata, *building, count - 1 - i, &buildingLater);
+        }
+        if (builtItems >= newBookCommitItems || end >= serverOnly.size()) {
+            if (committing) {
+                co_await commitRun;
+                committing = false;
+                runAfterCommit(committingLater);
+            }
+            requireUser(userId);
+            committingLater = std::move(buildingLater);
+            buildingLater = AfterCommit();
+            builtItems = 0;
+            committing = true;
+            commitRun = commitOwned(std::move(building));
+        }
         if (end < serverOnly.size())
-            co_await QCoro::sleepFor(chunkPause);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
+    if (committing) {
+        co_await commitRun;
+        committing = false;
+        runAfterCommit(committingLater);
     }
 
     // Phase three: deletions the server has not accepted yet.
@@ -531,7 +623,7 @@ void idsOf(const Book &book, QStringList &sections, QStringList &items)
 } // namespace
 
 QCoro::Task<std::map<QString, QString>> SynchronizationService::refuseForeignRows(std::vector<BookPtr> books,
-                                                                                  std::map<QString, QString> &claimed)
+                                                                                  QHash<QString, QString> &claimed)
 {
     std::map<QString, QString> refused;
     std::vector<std::pair<QStringList, QStringList>> ids(books.size());
@@ -564,15 +656,19 @@ QCoro::Task<std::map<QString, QString>> SynchronizationService::refuseForeignRow
     for (size_t i = 0; i < books.size(); ++i) {
         const QString bookId = books[i]->id.value_or(QString());
         std::optional<QString> reason;
-        for (const QString &id : ids[i].first + ids[i].second) {
-            if (auto it = claimed.find(id); it != claimed.end() && it->second != bookId) {
-                reason = QStringLiteral("id %1 is taken by server book %2").arg(id, it->second);
-                break;
+        for (const QStringList *list : {&ids[i].first, &ids[i].second}) {
+            for (const QString &id : *list) {
+                if (auto it = claimed.constFind(id); it != claimed.cend() && *it != bookId) {
+                    reason = QStringLiteral("id %1 is taken by server book %2").arg(id, *it);
+                    break;
+                }
+                const auto [from, to] = stored.equal_range(id);
+                for (auto it = from; it != to && !reason; ++it)
+                    if (it->second.second != bookId)
+                        reason = QStringLiteral("%1 %2 belongs to book %3").arg(it->second.first, id, it->second.second);
+                if (reason)
+                    break;
             }
-            const auto [from, to] = stored.equal_range(id);
-            for (auto it = from; it != to && !reason; ++it)
-                if (it->second.second != bookId)
-                    reason = QStringLiteral("%1 %2 belongs to book %3").arg(it->second.first, id, it->second.second);
             if (reason)
                 break;
         }
@@ -580,15 +676,37 @@ QCoro::Task<std::map<QString, QString>> SynchronizationService::refuseForeignRow
             refused.emplace(bookId, *reason);
             continue;
         }
-        for (const QString &id : ids[i].first + ids[i].second)
-            claimed.emplace(id, bookId);
+        // An id already claimed here is this book's own.
+        for (const QStringList *list : {&ids[i].first, &ids[i].second})
+            for (const QString &id : *list)
+                claimed.insert(id, bookId);
     }
     co_return refused;
 }
 
-void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder)
+bool SynchronizationService::willDownload(const Book &book) const
 {
-    book->download = book->ownerId && book->ownerId == book->userId ? true : autoDownload();
+    return book.ownerId && book.ownerId == book.userId ? true : autoDownload();
+}
+
+QCoro::Task<> SynchronizationService::commitOwned(std::unique_ptr<DbBatch> batch)
+{
+    co_await batch->commit();
+}
+
+void SynchronizationService::runAfterCommit(AfterCommit &later)
+{
+    for (const FilePtr &file : later.downloads)
+        downloadFile(file);
+    for (const BookPtr &book : later.books)
+        fireAndForget(_handleServerBookFiles(book));
+    later = AfterCommit();
+}
+
+void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder,
+                                                      AfterCommit *later)
+{
+    book->download = willDownload(*book);
     book->newBook = 2;
     book->manualOrder = manualOrder;
     batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
@@ -600,15 +718,19 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
             if (section->status < 0)
                 continue;
             section->manualOrder = sectionPosition++;
-            writeSectionTree(bookId, book->download, *section, batch);
+            writeSectionTree(bookId, book->download, *section, batch, later);
             kept.push_back(section);
         }
         book->sections = std::move(kept);
     }
-    fireAndForget(_handleServerBookFiles(book));
+    if (later)
+        later->books.push_back(book);
+    else
+        fireAndForget(_handleServerBookFiles(book));
 }
 
-void SynchronizationService::writeSectionTree(const QString &bookId, bool download, Sections &section, DbBatch &batch)
+void SynchronizationService::writeSectionTree(const QString &bookId, bool download, Sections &section, DbBatch &batch,
+                                              AfterCommit *later)
 {
     section.bookId = bookId;
     batch.insertRecord(QStringLiteral("Section"), section, ConflictAlgorithm::Replace);
@@ -620,8 +742,13 @@ void SynchronizationService::writeSectionTree(const QString &bookId, bool downlo
         batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
         if (item->file) {
             batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
-            if (download)
+            if (download && !later) {
                 downloadFile(item->file);
+            } else if (download) {
+                const auto path = downloadPathOf(*item->file);
+                if (path && !later->present.contains(*path))
+                    later->downloads.push_back(item->file);
+            }
         }
         if (item->headline)
             batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);

@@ -16,6 +16,8 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -79,8 +81,19 @@ public:
     std::chrono::milliseconds officeRetryDelay{120000};
     static constexpr int kChunkSize = 30;
     static constexpr qsizetype kChunkItems = 250;
-    // Where the chunk of books starting at `start` ends (one past its last).
-    static size_t chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt);
+    // Books only the server has are checked and written in larger slices,
+    // a few slices to a batch that commits on the store's batch writer (off
+    // the loop) while the next is built, so the loop only pays for building
+    // their rows. A slice ends at newBookSliceBooks books or once it holds
+    // newBookSliceItems sections and items; a batch commits once it holds
+    // newBookCommitItems. Settings: tests make them small.
+    int newBookSliceBooks = 100;
+    qsizetype newBookSliceItems = 1500;
+    qsizetype newBookCommitItems = 6000;
+    // Where the chunk of books starting at `start` ends (one past its last),
+    // at `maxBooks` books or once it holds `maxItems` sections and items.
+    static size_t chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt,
+                           int maxBooks = kChunkSize, qsizetype maxItems = kChunkItems);
 
     // ---- hooks the question books' side and the settings fill (the PDF
     // text index and the books loaded for navigation are the core's ports:
@@ -130,8 +143,22 @@ public:
     QCoro::Task<std::vector<BookPtr>> localBooksFor(QString userId, const ServerMap &serverMap);
     // The local time is strictly later than the server entry's.
     static bool isNewer(const std::optional<QString> &local, const std::optional<QString> &server);
-    // Writes a book known only to the server at the given manual order.
-    void _insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder);
+    // What writing books new here leaves for after their batch has
+    // committed: the downloads of their item files (those not found on disk
+    // already) and their covers and map views.
+    struct AfterCommit {
+        // Item files checked beforehand and found on disk: not downloaded.
+        QSet<QString> present;
+        std::vector<FilePtr> downloads;
+        std::vector<BookPtr> books;
+    };
+    // Writes a book known only to the server at the given manual order. Its
+    // transfers are queued at once, or left in `later` when given.
+    void _insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder, AfterCommit *later = nullptr);
+    // Queues what `later` holds.
+    void runAfterCommit(AfterCommit &later);
+    // Commits the batch, which it keeps until the commit has ended.
+    static QCoro::Task<> commitOwned(std::unique_ptr<DbBatch> batch);
     QCoro::Task<> _handleServerBookFiles(BookPtr book);
     // Removes the account's (by default the signed-in one's) rows of these
     // books, and the folders of those no other account keeps.
@@ -238,7 +265,7 @@ private:
     // wrote. `claimed` holds those ids (id -> book); each book not refused
     // adds its own. One query each for sections and items for all the books.
     QCoro::Task<std::map<QString, QString>> refuseForeignRows(std::vector<BookPtr> books,
-                                                              std::map<QString, QString> &claimed);
+                                                              QHash<QString, QString> &claimed);
     // Deletions from the server's storage: one that fails is kept in the
     // book store and asked for again at the next run of its account.
     QCoro::Task<> _deleteServerFile(FileUploadRequest request, QString userId);
@@ -261,7 +288,13 @@ private:
     // A section the server's copy brings in whole: its row and every item's
     // rows, in the section's order; item files are fetched when the book is
     // downloaded.
-    void writeSectionTree(const QString &bookId, bool download, Sections &section, DbBatch &batch);
+    void writeSectionTree(const QString &bookId, bool download, Sections &section, DbBatch &batch,
+                          AfterCommit *later = nullptr);
+    // Where an item file of the book would lie once downloaded (its own
+    // folder), as downloadFile looks for it.
+    static std::optional<QString> downloadPathOf(const File &file);
+    // Whether a book only the server has is downloaded here when written.
+    bool willDownload(const Book &book) const;
     void clearPendingStatuses(DbBatch &batch, const QString &bookId);
     void dropPending(const QString &uuid);
     bool isPending(const QString &uuid) const;
@@ -285,6 +318,20 @@ private:
     // Server copies the current run left out (unreadable times, ids of
     // another book's rows).
     int _leftOutInRun = 0;
+    // Downloaded item files of the books of one merge chunk, looked for all
+    // at once before the chunk is merged: the books covered, the paths
+    // checked, and those of them found missing. A local-only merge of a
+    // book covered takes its answers from here (a file not among them, an
+    // item added meanwhile, it looks for itself); any other book's merge
+    // looks for its files itself.
+    struct Presence {
+        QSet<QString> books;
+        QSet<QString> checked;
+        QSet<QString> missing;
+    };
+    Presence _presence;
+    // Looks for the files the local-only merges of `books` look for.
+    static QCoro::Task<Presence> lookForFiles(std::vector<BookPtr> books);
 };
 
 // The core's synchronisation service, current while the core that made it

@@ -251,6 +251,8 @@ std::optional<QString> ownFilePath(const File &file)
 }
 } // namespace
 
+std::optional<QString> SynchronizationService::downloadPathOf(const File &file) { return ownFilePath(file); }
+
 void SynchronizationService::downloadFile(FilePtr file)
 {
     const auto path = ownFilePath(*file);

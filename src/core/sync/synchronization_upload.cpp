@@ -259,7 +259,7 @@ QCoro::Task<> SynchronizationService::_handlePermissionError(std::vector<Json> i
             continue;
         }
         if (item.metadata) {
-            std::map<QString, QString> noClaims;
+            QHash<QString, QString> noClaims;
             const std::vector<BookPtr> one{item.metadata};
             const std::map<QString, QString> clash = co_await refuseForeignRows(one, noClaims);
             if (!clash.empty()) {
@@ -362,7 +362,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::_handleConfl
         std::optional<QString> refusal;
         try {
             checkMergeTimes(local.get(), *server);
-            std::map<QString, QString> noClaims;
+            QHash<QString, QString> noClaims;
             const std::vector<BookPtr> one{server};
             const std::map<QString, QString> clash = co_await refuseForeignRows(one, noClaims);
             if (!clash.empty())
