@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QProcess>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -199,6 +201,66 @@ TEST_F(MessagesDbTest, AVersionOneFileIsUpgradedOnceAndKeepsItsRows)
     }
     const auto check = SqliteDatabase::open(path);
     EXPECT_EQ(check->userVersion(), 2);
+}
+
+TEST_F(MessagesDbTest, TheUnreadCountFollowsEveryWriteAndSurvivesReopening)
+{
+    // A version-2 file written before the counts were kept: its rows are
+    // counted when it is first opened.
+    const QString path = QDir(folder).filePath(QStringLiteral("messages.db"));
+    const QString script = QStringLiteral(
+        "CREATE TABLE ReceivedMessages(userId TEXT, messageId TEXT, title TEXT, content TEXT, senderId TEXT, "
+        "senderUsername TEXT, senderFirstName TEXT, senderLastName TEXT, createdAt TEXT, receivers TEXT, isRead BOOLEAN, "
+        "PRIMARY KEY(messageId, userId));"
+        "CREATE TABLE DraftMessages(userId TEXT, title TEXT, content TEXT, receivers TEXT, PRIMARY KEY(userId));"
+        "INSERT INTO ReceivedMessages(userId, messageId, createdAt, isRead) VALUES"
+        "('%1', 'a', '2025-01-01', 0), ('%1', 'b', '2025-01-02', 0), ('%1', 'c', '2025-01-03', 1), ('%2', 'a', '2025-01-01', 0);"
+        "PRAGMA user_version = 2;")
+                               .arg(env.userId, env.otherId);
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {path, script});
+    ASSERT_TRUE(sqlite.waitForFinished(10000));
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+
+    const auto counted = [&](const QString &user) {
+        const auto check = SqliteDatabase::openForReading(path);
+        return check->queryValue(QStringLiteral("SELECT COUNT(*) FROM ReceivedMessages WHERE userId = ? AND isRead = 0"),
+                                 {user})
+            ->toInt();
+    };
+    // Each step, then the count of a store opened afresh against the rows.
+    ReceivedMessage unread;
+    unread.messageId = QStringLiteral("d");
+    unread.createdAt = QStringLiteral("2025-01-04");
+    ReceivedMessage read = unread;
+    read.isRead = true;
+    env.server.putMessage(serverMessage("b", "B", "2025-01-02", {env.userId}));
+    env.server.putMessage(serverMessage("e", "E", "2025-01-05", {env.userId}));
+    struct Step {
+        const char *name;
+        std::function<void(MessagesDB &)> run;
+    };
+    const std::vector<Step> steps = {
+        {"opened", [](MessagesDB &) {}},
+        {"insert unread", [&](MessagesDB &db) { runTask(db.insertReceivedMessage(env.userId, unread)); }},
+        {"replace unread by read", [&](MessagesDB &db) { runTask(db.insertReceivedMessage(env.userId, read)); }},
+        {"replace read by unread", [&](MessagesDB &db) { runTask(db.insertReceivedMessage(env.userId, unread)); }},
+        {"mark read", [&](MessagesDB &db) { runTask(db.setIsRead(env.userId, QStringLiteral("a"))); }},
+        {"mark read again", [&](MessagesDB &db) { runTask(db.setIsRead(env.userId, QStringLiteral("a"))); }},
+        {"delete", [&](MessagesDB &db) { runTask(db.deleteReceivedMessage(env.userId, {QStringLiteral("d")})); }},
+        // The server lists b and e: a, c go, e comes unread.
+        {"merge", [&](MessagesDB &db) { runTask(db.merge(env.userId)); }},
+    };
+    for (const Step &step : steps) {
+        {
+            MessagesDB db(folder);
+            step.run(db);
+        }
+        MessagesDB fresh(folder);
+        EXPECT_EQ(runTask(fresh.getUnreadMessageCount(env.userId)), counted(env.userId)) << step.name;
+        EXPECT_EQ(runTask(fresh.getUnreadMessageCount(env.otherId)), 1) << step.name;
+    }
+    EXPECT_EQ(counted(env.userId), 2);
 }
 
 TEST_F(MessagesDbTest, OneDraftPerUserAndNoneForAnybodyElse)

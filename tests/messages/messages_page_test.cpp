@@ -2,7 +2,6 @@
 #include "sync/sync_env.h"
 
 #include "app/messages/messages_page.h"
-#include "app/messages/select_group_dialog.h"
 #include "support/app/gallery.h"
 #include "app/session/global_config.h"
 #include "app/session/global_model.h"
@@ -268,7 +267,5 @@ TEST_F(MessagesPageTest, GalleryOfTheMessageScreens)
         page->receiverSearchField()->setText(QStringLiteral("WG"));
         page->receiverSearchField()->setText(QStringLiteral("ann"));
         Gallery::shoot(*page, QStringLiteral("messages-receiver-search"), 1000, 640);
-        SelectGroupDialog dialog(page->model().receivers, *page->model().editDraftMessage->receivers);
-        Gallery::shoot(dialog, QStringLiteral("messages-group-picker"), 500, 620);
     });
 }

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -130,6 +131,78 @@ TEST_F(WorkgroupScreens, OwnerCardShowsHeaderControlsAndRowsByState)
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/approveManagedUserJoin")), 1);
     EXPECT_EQ(listings(), 1);
     EXPECT_EQ(stateOf("A", QStringLiteral("d@example.com")), QStringLiteral("join-approved"));
+}
+
+TEST(WorkgroupRows, TheHeightOfARowIsKnownWithoutMakingIt)
+{
+    // The card places rows it has not made by this height: it must be the
+    // height the row takes once made.
+    const char *states[] = {"accepted", "join-approved", "inviting", "joining", "expired", "rejected", "join-rejected",
+                            "join-expired", "disabled"};
+    for (const char *state : states)
+        for (int level : {0, 1, 2, 3})
+            for (bool narrow : {false, true}) {
+                ManagedUser member;
+                member.userName = QStringLiteral("m@example.com");
+                member.role = QStringLiteral("reader");
+                member.state = QString::fromLatin1(state);
+                ManagedUserItem row(nullptr, member, level, narrow);
+                EXPECT_EQ(row.sizeHint().height(), ManagedUserItem::rowHeight(member, level, narrow))
+                    << state << " level " << level << (narrow ? " narrow" : " wide");
+            }
+}
+
+TEST_F(WorkgroupScreens, ALargeCardMakesTheRowsInViewWhereTheyBelongAndKeepsChanges)
+{
+    // 300 members, every third one invited: on a narrow window the invited
+    // rows are taller (their buttons stand on a second line).
+    const auto name = [](int i) { return QStringLiteral("m%1@example.com").arg(i, 3, 10, QLatin1Char('0')); };
+    Json members = Json::array();
+    for (int i = 0; i < 300; ++i)
+        members.push_back(person(name(i), "reader", i % 3 == 1 ? "inviting" : "accepted"));
+    server.putWorkgroup(group("A", ann, members));
+    openPage(WorkgroupState::owned, 500);
+    rowsBuilt();
+    ASSERT_EQ(page->cards().size(), 1);
+    MemberList *list = page->cards().front()->memberList();
+    ASSERT_EQ(list->rowCount(), 301);
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    // Each made row shows its member (the owner first, then reply order)
+    // in the place the list gives it, at the height it takes.
+    const auto checkMadeRows = [&](const char *where) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<ManagedUserItem *> made = list->findChildren<ManagedUserItem *>();
+        EXPECT_FALSE(made.isEmpty()) << where;
+        EXPECT_LT(made.size(), 80) << where;
+        for (ManagedUserItem *r : made) {
+            const QString user = r->member().userName.value_or(QString());
+            const int index = user == ann ? 0 : user.mid(1, 3).toInt() + 1;
+            EXPECT_EQ(r->geometry(), list->rowRect(index)) << where << ' ' << user.toStdString();
+            EXPECT_EQ(r->sizeHint().height(), list->rowRect(index).height()) << where << ' ' << user.toStdString();
+        }
+        EXPECT_TRUE(list->complete()) << where;
+    };
+    checkMadeRows("top");
+    EXPECT_TRUE(row(ann));
+    EXPECT_FALSE(row(name(299)));
+
+    // A role changed in place outlives its row.
+    ManagedUserItem *second = row(name(0));
+    ASSERT_TRUE(second);
+    runTask(second->setRole(QStringLiteral("editor")));
+    EXPECT_EQ(roleOf("A", name(0)), QStringLiteral("editor"));
+
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    checkMadeRows("bottom");
+    EXPECT_TRUE(row(name(299)));
+    EXPECT_FALSE(row(ann));
+
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    checkMadeRows("back at the top");
+    ASSERT_TRUE(row(name(0)));
+    EXPECT_TRUE(row(name(0))->shownText().contains(QStringLiteral("With sharing privilege")));
 }
 
 TEST_F(WorkgroupScreens, QrCodeOfTheCardIsTheEncodedJoinLinkOfThisServer)

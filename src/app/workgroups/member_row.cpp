@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using WorkgroupRules::Piece;
 
 namespace {
@@ -86,12 +88,31 @@ QFrame *memberRowRule()
 
 int ManagedUserItem::roleWidth(bool narrow)
 {
-    QFont font;
-    font.setPixelSize(17);
-    const QFontMetrics metrics(font);
-    const int wider = std::max(metrics.horizontalAdvance(WorkgroupTexts::roleLabel(QStringLiteral("admin"))),
-                               metrics.horizontalAdvance(WorkgroupTexts::roleLabel(QStringLiteral("editor"))));
+    // Measured once per language: every row of a card asks.
+    const QString admin = WorkgroupTexts::roleLabel(QStringLiteral("admin"));
+    const QString editor = WorkgroupTexts::roleLabel(QStringLiteral("editor"));
+    static QString measuredAdmin;
+    static QString measuredEditor;
+    static int wider = 0;
+    if (admin != measuredAdmin || editor != measuredEditor || wider == 0) {
+        QFont font;
+        font.setPixelSize(17);
+        const QFontMetrics metrics(font);
+        wider = std::max(metrics.horizontalAdvance(admin), metrics.horizontalAdvance(editor));
+        measuredAdmin = admin;
+        measuredEditor = editor;
+    }
     return wider + (narrow ? 24 : 40);
+}
+
+int ManagedUserItem::rowHeight(const ManagedUser &member, int level, bool narrow)
+{
+    if (!narrow)
+        return mainLineHeight;
+    // Every piece but the texts is a button (addPiece).
+    const std::vector<Piece> shown = WorkgroupRules::pieces(member.state, level);
+    const bool buttons = std::any_of(shown.begin(), shown.end(), [](Piece p) { return p != Piece::text && p != Piece::item; });
+    return mainLineHeight + (buttons ? actionLineHeight : 0);
 }
 
 ManagedUserItem::ManagedUserItem(WorkgroupModel *model, ManagedUser member, int level, bool narrow, QWidget *parent)
@@ -117,12 +138,12 @@ void ManagedUserItem::build()
         delete _actionLine;
     }
     _rowLine = new QWidget(this);
-    _rowLine->setFixedHeight(68);
+    _rowLine->setFixedHeight(mainLineHeight);
     _rowItems = new QHBoxLayout(_rowLine);
     _rowItems->setContentsMargins(16, 0, 16, 0);
     _rowItems->setSpacing(8);
     _actionLine = new QWidget(this);
-    _actionLine->setFixedHeight(44);
+    _actionLine->setFixedHeight(actionLineHeight);
     _actionItems = new QHBoxLayout(_actionLine);
     _actionItems->setContentsMargins(72, 0, 16, 0);
     _actionItems->setSpacing(8);
@@ -235,7 +256,8 @@ void ManagedUserItem::generateText(bool withState)
     label->setText(QStringLiteral("<span style=\"color:black; font-size:17px;\">%1</span>%2" // not translated: markup around translated texts
                                   "<span style=\"color:#909090; font-size:17px;\">%3</span>")
                        .arg(lead, breakLine, state));
-    label->setAccessibleName(label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))));
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    label->setAccessibleName(label->text().remove(markup));
     if (owner && _narrow)
         _rowItems->setContentsMargins(72, 0, 16, 0);
     _rowItems->addWidget(label, 3);

@@ -43,6 +43,13 @@ public:
     QCoro::Task<> requestInvitation();
     QCoro::Task<> setRole(QString role);
 
+    // The height of a member's row, known without making it: the 68-high
+    // main line, and on a narrow window the 44-high line of its buttons
+    // when it has any.
+    static int rowHeight(const ManagedUser &member, int level, bool narrow);
+    static constexpr int mainLineHeight = 68;
+    static constexpr int actionLineHeight = 44;
+
     // The width reserved for the role cell: the wider of the "admin" and
     // "editor" labels plus 24 (narrow) or 40.
     static int roleWidth(bool narrow);

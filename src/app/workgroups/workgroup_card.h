@@ -9,12 +9,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 class ExpansionWidget;
 class QCheckBox;
 class QLabel;
+class ManagedUserItem;
 class QPushButton;
-class QVBoxLayout;
 
 // How a card shows the join link's QR code; by default the kit's QR dialog
 // (tests hand their own).
@@ -24,35 +27,55 @@ struct WorkgroupCardPorts {
     std::function<QCoro::Task<>(QString, QString, QString, QString, QString)> showQr;
 };
 
-// A card's member rows, built a slice at a time once the card is first
-// shown open, so a workgroup of thousands never blocks the event loop for
-// long and a collapsed card builds none.
+// A card's member rows. Only the rows in view, and a screen's height around
+// them, exist as widgets: they are made as they scroll into view and go
+// when they are far out of it, so a workgroup of thousands costs a few
+// dozen rows and a collapsed card none. Every row's place is known without
+// making it (ManagedUserItem::rowHeight), so the list has its full height
+// from the start and does not jump.
 class MemberList : public QWidget {
     Q_OBJECT
 public:
     MemberList(WorkgroupModel *model, WorkgroupRules::CardMembers members, bool personal, bool narrow,
                QString viewer, QWidget *parent = nullptr);
-    int builtRows() const { return _built; }
+    // Rows that exist as widgets now.
+    int builtRows() const { return int(_shown.size()); }
     int rowCount() const { return int(_members.rows.size()); }
-    bool complete() const { return _built >= rowCount(); }
+    // Shown, and every row in view exists.
+    bool complete() const;
+    // Where a row stands in the list.
+    QRect rowRect(int row) const;
 
-signals:
-    void completed();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    void buildSlice();
+    void measure();
+    // The part of the list inside every widget around it.
+    QRect inView() const;
+    // Rows [first, last] that cross the band [top, bottom].
+    std::pair<int, int> rowsIn(int top, int bottom) const;
+    void placeRows();
+    void makeRow(int row);
+    void placeSoon();
+    void memberChanged(const QString &workgroupId, const QString &userName);
 
     QPointer<WorkgroupModel> _model;
     WorkgroupRules::CardMembers _members;
     bool _personal;
     bool _narrow;
     QString _viewer;
-    QVBoxLayout *_column;
-    int _built = 0;
-    bool _started = false;
+    // The top of each row, and the list's height last.
+    std::vector<int> _tops;
+    std::map<int, ManagedUserItem *> _shown;
+    bool _watching = false;
+    bool _placeQueued = false;
 };
 
 // One card of the Owned tab: the title, for the owner (level exactly 2) the
@@ -61,11 +84,12 @@ private:
 class WorkgroupItem : public QWidget {
     Q_OBJECT
 public:
-    WorkgroupItem(WorkgroupModel *model, ManagedUserGroup group, bool narrow, WorkgroupCardPorts ports = {},
+    WorkgroupItem(WorkgroupModel *model, const ManagedUserGroup &group, bool narrow, WorkgroupCardPorts ports = {},
                   QWidget *parent = nullptr);
 
-    int level() const { return _members.level; }
+    int level() const { return _level; }
     QString title() const;
+    // The workgroup without its members (the rows have them).
     const ManagedUserGroup &group() const { return _group; }
     ExpansionWidget *expansion() const { return _expansion; }
     MemberList *memberList() const { return _list; }
@@ -86,7 +110,7 @@ private:
     QPointer<WorkgroupModel> _model;
     ManagedUserGroup _group;
     QString _viewer;
-    WorkgroupRules::CardMembers _members;
+    int _level = 0;
     WorkgroupCardPorts _ports;
     ExpansionWidget *_expansion = nullptr;
     MemberList *_list = nullptr;

@@ -10,6 +10,7 @@
 #include "app/session/server_addresses.h"
 #include "base/async.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -17,7 +18,17 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// How long one slice of the cards still to come may hold the event loop.
+constexpr qint64 cardSliceNs = 5'000'000;
+
+} // namespace
 
 WorkgroupPagePorts::WorkgroupPagePorts()
     : dedicatedServer([] {
@@ -159,6 +170,11 @@ QList<WorkgroupItem *> WorkgroupPage::cards() const
 void WorkgroupPage::buildBody()
 {
     ++_builds;
+    // Cards still to come belong to the body being replaced.
+    ++_bodyGeneration;
+    _cardColumn = nullptr;
+    _cardsBuilt = 0;
+    _cardsHeight = 0;
     const int scrolled = _scroll->verticalScrollBar()->value();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("workgroupContent"));
@@ -179,9 +195,9 @@ void WorkgroupPage::buildBody()
         column->addStretch(1);
         _unavailable = text;
     } else if (_model->tab == WorkgroupState::owned) {
-        for (const ManagedUserGroup &group : _model->ownedGroups)
-            column->addWidget(new WorkgroupItem(_model, group, narrow, _ports.card));
         column->addStretch(1);
+        _cardColumn = column;
+        _narrowCards = narrow;
     } else {
         auto *heading = new QLabel(tr("Participate Workgroups"));
         heading->setObjectName(QStringLiteral("joinedHeading"));
@@ -210,11 +226,54 @@ void WorkgroupPage::buildBody()
         }
         column->addStretch(1);
     }
+    // The cards that stand in view (and where the page was scrolled to) are
+    // made now, the others a slice at a time: a page of hundreds of owned
+    // workgroups paints at once and keeps the event loop free.
+    if (_cardColumn)
+        addCards(scrolled + visibleHeight(), 0);
     QWidget *old = _scroll->takeWidget();
     _scroll->setWidget(content);
     if (old)
         old->deleteLater();
     _scroll->verticalScrollBar()->setValue(scrolled);
+    moreCardsLater();
+}
+
+int WorkgroupPage::visibleHeight() const { return std::max(_scroll->viewport()->height(), height()); }
+
+bool WorkgroupPage::cardsPending() const { return _cardColumn && _cardsBuilt < _model->ownedGroups.size(); }
+
+void WorkgroupPage::addCards(int untilHeight, qint64 budgetNs)
+{
+    if (!cardsPending())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // The list ends with a stretch: cards go before it.
+    while (cardsPending() && (_cardsHeight < untilHeight || (budgetNs > 0 && clock.nsecsElapsed() < budgetNs))) {
+        auto *card = new WorkgroupItem(_model, _model->ownedGroups[_cardsBuilt], _narrowCards, _ports.card);
+        _cardColumn->insertWidget(_cardColumn->count() - 1, card);
+        // Shown here, within the slice's time, rather than all together in
+        // a later turn (the layout would show the slice's cards at once).
+        if (_cardColumn->parentWidget() && _cardColumn->parentWidget()->isVisible())
+            card->show();
+        ++_cardsBuilt;
+        _cardsHeight += card->sizeHint().height() + _cardColumn->spacing();
+    }
+}
+
+void WorkgroupPage::moreCardsLater()
+{
+    if (!cardsPending())
+        return;
+    QPointer<WorkgroupPage> self(this);
+    const int generation = _bodyGeneration;
+    QTimer::singleShot(0, this, [self, generation] {
+        if (!self || self->_bodyGeneration != generation)
+            return;
+        self->addCards(0, cardSliceNs);
+        self->moreCardsLater();
+    });
 }
 
 QCoro::Task<> WorkgroupPage::addOrJoin()
@@ -235,6 +294,8 @@ QCoro::Task<> WorkgroupPage::addOrJoin()
 void WorkgroupPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // A taller window shows cards that were still to come.
+    addCards(_scroll->verticalScrollBar()->value() + visibleHeight(), 0);
     // Crossing the wide/narrow line changes labels and row layouts; the
     // lists stay as they are (no fetch).
     if (wide() != _builtWide || (width() < 600) != _builtNarrow) {

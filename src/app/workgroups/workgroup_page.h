@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
@@ -13,7 +14,6 @@
 
 class QPushButton;
 class QScrollArea;
-class QVBoxLayout;
 
 // What the workgroup page asks of the program besides the model's ports.
 struct WorkgroupPagePorts {
@@ -40,6 +40,8 @@ public:
     // Hidden on a dedicated server.
     QPushButton *addButton() const { return _add; }
     QScrollArea *scrollArea() const { return _scroll; }
+    // The Owned tab's cards made so far (those below the view come a
+    // slice at a time).
     QList<WorkgroupItem *> cards() const;
     // The unavailability text of the Owned tab on a dedicated server, or
     // null.
@@ -61,6 +63,12 @@ private:
     void buildBar();
     void buildBody();
     bool wide() const { return width() > 600; }
+    int visibleHeight() const;
+    bool cardsPending() const;
+    // Makes the Owned tab's next cards until they reach `untilHeight`, then
+    // for as long as `budgetNs` allows.
+    void addCards(int untilHeight, qint64 budgetNs);
+    void moreCardsLater();
 
     WorkgroupModel *_model;
     WorkgroupPagePorts _ports;
@@ -72,6 +80,13 @@ private:
     QWidget *_endGap = nullptr;
     QScrollArea *_scroll = nullptr;
     QPointer<QLabel> _unavailable;
+    // The Owned tab's cards: the column they go into, how many of the
+    // model's workgroups have one, and their height so far.
+    QPointer<QVBoxLayout> _cardColumn;
+    size_t _cardsBuilt = 0;
+    int _cardsHeight = 0;
+    bool _narrowCards = false;
+    int _bodyGeneration = 0;
     bool _builtWide = false;
     bool _builtNarrow = false;
     int _builds = 0;

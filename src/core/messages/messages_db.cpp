@@ -29,16 +29,35 @@ const char *createReceived =
     "senderUsername TEXT, senderFirstName TEXT, senderLastName TEXT, createdAt TEXT, receivers TEXT, isRead BOOLEAN, "
     "PRIMARY KEY(messageId, userId));";
 const char *createDrafts = "CREATE TABLE DraftMessages(userId TEXT, title TEXT, content TEXT, receivers TEXT, PRIMARY KEY(userId));";
-// The badge's count runs at every sign-in and page change: without an index
-// it would read every stored message of every user.
-// Only the unread rows are indexed: the count reads nothing else.
-const char *createUnreadIndex =
-    "CREATE INDEX IF NOT EXISTS ReceivedMessagesUnread ON ReceivedMessages(userId) WHERE isRead = 0;";
+// The badge's count runs at every sign-in and page change, and a large
+// inbox is tens of thousands of unread rows: the count of each user is kept
+// in a table of its own, which triggers keep in step with every write of
+// ReceivedMessages (replaced rows included, through recursive triggers), so
+// reading it is one row whatever the inbox holds.
+const char *createUnreadCounts =
+    "CREATE TABLE UnreadCounts(userId TEXT PRIMARY KEY, unread INTEGER NOT NULL);"
+    "INSERT INTO UnreadCounts(userId, unread) SELECT userId, COUNT(*) FROM ReceivedMessages "
+    "WHERE isRead = 0 AND userId IS NOT NULL GROUP BY userId;";
+const char *createUnreadTriggers =
+    "CREATE TRIGGER IF NOT EXISTS UnreadCountInsert AFTER INSERT ON ReceivedMessages "
+    "WHEN new.isRead = 0 AND new.userId IS NOT NULL BEGIN "
+    "INSERT INTO UnreadCounts(userId, unread) VALUES(new.userId, 1) "
+    "ON CONFLICT(userId) DO UPDATE SET unread = unread + 1; END;"
+    "CREATE TRIGGER IF NOT EXISTS UnreadCountDelete AFTER DELETE ON ReceivedMessages "
+    "WHEN old.isRead = 0 AND old.userId IS NOT NULL BEGIN "
+    "UPDATE UnreadCounts SET unread = unread - 1 WHERE userId = old.userId; END;"
+    "CREATE TRIGGER IF NOT EXISTS UnreadCountUpdate AFTER UPDATE OF isRead, userId ON ReceivedMessages "
+    "WHEN (old.isRead = 0 AND old.userId IS NOT NULL) OR (new.isRead = 0 AND new.userId IS NOT NULL) BEGIN "
+    "UPDATE UnreadCounts SET unread = unread - 1 WHERE old.isRead = 0 AND userId = old.userId; "
+    "INSERT INTO UnreadCounts(userId, unread) SELECT new.userId, 1 WHERE new.isRead = 0 AND new.userId IS NOT NULL "
+    "ON CONFLICT(userId) DO UPDATE SET unread = unread + 1; END;";
+const QString unreadCountsTable = QStringLiteral("UnreadCounts");
 
 void configure(SqliteDatabase &db)
 {
     // Write-ahead log: the inbox is read on a worker while the loop writes.
-    db.execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"));
+    db.execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                                 "PRAGMA recursive_triggers = ON;"));
     db.setBusyTimeout(5000);
 }
 
@@ -105,7 +124,16 @@ void MessagesDB::open()
         _db->setUserVersion(schemaVersion);
         transaction.commit();
     }
-    _db->execScript(QString::fromLatin1(createUnreadIndex));
+    if (!_db->tableExists(unreadCountsTable)) {
+        // Rows stored before the counts were kept are counted once.
+        SqliteTransaction transaction(*_db);
+        _db->execScript(QString::fromLatin1(createUnreadCounts));
+        _db->execScript(QString::fromLatin1(createUnreadTriggers));
+        // The index an earlier build counted with: nothing reads it now.
+        _db->execScript(QStringLiteral("DROP INDEX IF EXISTS ReceivedMessagesUnread;"));
+        transaction.commit();
+    }
+    _db->execScript(QString::fromLatin1(createUnreadTriggers));
     _writer = std::make_unique<DbBatchWriter>(*_db, &configure);
 }
 
@@ -159,7 +187,7 @@ QCoro::Task<int> MessagesDB::getUnreadMessageCount(QString userId)
     if (known != _unread.constEnd())
         co_return known.value();
     const auto value =
-        file.queryValue(QStringLiteral("SELECT COUNT(*) FROM ReceivedMessages WHERE userId = ? and isRead = 0"), {userId});
+        file.queryValue(QStringLiteral("SELECT unread FROM UnreadCounts WHERE userId = ?"), {userId});
     const int count = value ? value->toInt() : 0;
     _unread.insert(userId, count);
     co_return count;

@@ -4,6 +4,7 @@
 #include "net/records/message_response_bean.h"
 #include "net/records/workgroup_join_link.h"
 #include "net/server_address.h"
+#include "net/workgroup_listing_reader.h"
 #include "base/log_masking.h"
 #include "net/transfer_support.h"
 #include "account/record_context.h"
@@ -466,8 +467,16 @@ QCoro::Task<std::optional<std::vector<ManagedUserGroup>>> ApiService::getManaged
     const QString body = dump(json);
     HttpPostOptions options;
     options.loading = loading;
+    // Read straight into the records (on the parse worker for a large
+    // listing): an owner's listing can hold a hundred thousand members.
+    auto listing = std::make_shared<WorkgroupListingReader>();
+    options.bodyReader = [listing](const QByteArray &text) { return listing->read(text); };
     const ResponseBean reply = co_await post("/api/listWorkgroup", body, options);
-    co_return listOf<ManagedUserGroup>(reply);
+    if (!listing->hasGroups())
+        co_return listOf<ManagedUserGroup>(reply);
+    if (!reply.ok())
+        co_return std::nullopt;
+    co_return std::move(listing->groups());
 }
 
 QCoro::Task<ResponseBean> ApiService::addWorkgroup(ManagedUserGroup group)

@@ -38,23 +38,38 @@ CardMembers cardMembers(const ManagedUserGroup &group, const QString &viewer)
 {
     CardMembers out;
     out.level = isPersonal(group, viewer) ? personalLevel : 0;
-    for (const ManagedUser &member : group.members) {
+    // The owners and administrators go in front, each at the place the
+    // rule gives it among those before it; the others follow in reply order.
+    // The front is ordered by index first, so that a workgroup of thousands
+    // of administrators does not move its member records over and over.
+    std::vector<size_t> front;
+    std::vector<size_t> others;
+    const std::vector<ManagedUser> &members = group.members;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const ManagedUser &member = members[i];
         if (member.state == QStringLiteral("disabled"))
             continue;
         const bool isViewer = member.userName == viewer;
         if (member.role == QStringLiteral("owner")) {
             if (isViewer)
                 out.level += ownerLevel;
-            out.rows.insert(out.rows.begin(), member);
+            front.insert(front.begin(), i);
         } else if (member.role == QStringLiteral("admin")) {
             if (isViewer)
                 out.level += adminLevel;
-            const bool ownerFirst = !out.rows.empty() && out.rows.front().role == QStringLiteral("owner");
-            out.rows.insert(out.rows.begin() + (ownerFirst ? 1 : 0), member);
+            // Right after an owner at the front, else at the front (the
+            // others never are: they are neither).
+            const bool ownerFirst = !front.empty() && members[front.front()].role == QStringLiteral("owner");
+            front.insert(front.begin() + (ownerFirst ? 1 : 0), i);
         } else {
-            out.rows.push_back(member);
+            others.push_back(i);
         }
     }
+    out.rows.reserve(front.size() + others.size());
+    for (const size_t i : front)
+        out.rows.push_back(members[i]);
+    for (const size_t i : others)
+        out.rows.push_back(members[i]);
     return out;
 }
 
