@@ -44,6 +44,7 @@ TEST(WorkerPools, EachNamedPoolHasTheLimitOfItsWork)
         {WorkerPool::PictureDecode, 2},
         {WorkerPool::BookText, 1},
         {WorkerPool::PdfRender, std::max(2, cores)},
+        {WorkerPool::DbCheckpoint, 1},
         {WorkerPool::Log, 1},
     };
     for (const Limit &limit : limits) {

@@ -1,7 +1,8 @@
 // Large batches of books.db commit on the store's writer connection on a
 // worker: the event loop runs meanwhile, writes of the main connection wait
 // for the batch and land after it, a failure there rolls everything back and
-// reaches the caller, and the connection goes with the store.
+// reaches the caller, and the connection goes with the store. The
+// write-ahead log is folded back into the file on a worker of its own.
 
 #include "support/test_semaphore.h"
 #include "store_fixture.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -158,6 +160,34 @@ TEST_F(BatchWriterTest, TheWriterClosesWithTheStoreEvenDuringACommit)
     DbBatch again = largeBatch(QStringLiteral("reopened"));
     runTask(again.commit());
     EXPECT_EQ(rows(QStringLiteral("reopened")), int(DbBatchWriter::threshold()));
+}
+
+// Commits of both connections that leave the log past the mark have it
+// folded back by the checkpoint worker: the log's file stays near the mark
+// however much is written (without checkpoints it holds every page written,
+// here three times the mark).
+TEST_F(BatchWriterTest, TheLogIsFoldedBackOnTheCheckpointWorkerAndStaysNearTheMark)
+{
+    const qint64 pageSize = db().queryValue(QStringLiteral("PRAGMA page_size"))->toLongLong();
+    const QString wal = dbPath() + QStringLiteral("-wal");
+    const QString value(64 * 1024, QLatin1Char('x'));
+    qint64 written = 0;
+    qint64 longest = 0;
+    for (int i = 0; written < 3 * DbBatchWriter::checkpointPages * pageSize; ++i) {
+        if (i % 10 == 9) {
+            DbBatch large = largeBatch(QStringLiteral("large%1-").arg(i));
+            runTask(large.commit());
+        } else {
+            DbBatch small = runTask(store().getBatch());
+            small.insert(QStringLiteral("Config"), DBConfigEntry(QStringLiteral("row%1").arg(i), value).toDBJson());
+            runTask(small.commit());
+        }
+        written += value.size();
+        DbBatchWriter::waitForCheckpoints();
+        longest = std::max(longest, QFileInfo(wal).size());
+    }
+    EXPECT_GT(longest, 0);
+    EXPECT_LT(longest, (DbBatchWriter::checkpointPages + 200) * (pageSize + 24));
 }
 
 } // namespace

@@ -228,4 +228,23 @@ TEST_F(BookArchiveTest, MapViewWithoutItsPictureIsDroppedWithItsFile)
     EXPECT_FALSE(QFileInfo::exists(*BookFolderTree::mapViewFilePath(*result->bookId)));
 }
 
+// The unpacked files are moved into the new book: one file that both the
+// cover and the map view name goes to both places.
+TEST_F(BookArchiveTest, AFileThatTheCoverAndTheMapViewShareReachesBoth)
+{
+    BookPtr book = env.richBook();
+    book->mapView->mapViewFileName = QStringLiteral("Cover.png");
+    QString error;
+    ASSERT_TRUE(MapViewService::saveSync(*book, *book->mapView, &error)) << error.toStdString();
+    const QByteArray cover = ArchiveEnv::read(*BookFolderTree::coverPath(*book->id));
+    ASSERT_FALSE(cover.isEmpty());
+    const ImportResultPtr result = import(exportBook(book, QStringLiteral("Shared picture")));
+    ASSERT_TRUE(result->isSuccess()) << result->message.value_or(QString()).toStdString();
+    const BookPtr copy = env.local(*result->bookId);
+    const std::optional<MapViewConfig> map = MapViewService::load(*copy);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(ArchiveEnv::read(*BookFolderTree::mapViewPicturePath(*result->bookId, map->mapViewFileName)), cover);
+    EXPECT_EQ(ArchiveEnv::read(*BookFolderTree::coverPath(*result->bookId)), cover);
+}
+
 } // namespace

@@ -279,7 +279,10 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
     // allowed to do with the original.
     book->ownerId = *user;
     book->permission = 15;
-    ImportUtil::changeBookId(book, work + QLatin1Char('/'));
+    // On a worker: every section and item renames its folder in the
+    // unpacked archive, thousands of renames for a large book.
+    auto renew = [book, base = work + QLatin1Char('/')] { ImportUtil::changeBookId(book, base); };
+    co_await archive_work::onWorker<void>(std::move(renew));
     const QString newId = text(book->id);
     const QString extracted = work + QLatin1Char('/') + BookFolderTree::bookFolderName(newId);
     const std::optional<QString> target = BookFolderTree::bookFolder(newId);
@@ -323,6 +326,10 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
         }
     }
     QDir().mkpath(*target);
+    // The unpacked archive goes once the import is done: its files are moved
+    // into the book, not copied (a book of a few GiB would be written twice).
+    for (FileCopy &copy : copies)
+        copy.movable = true;
     co_await copyFiles(std::move(copies), progress, 40, 95);
     if (book->mapView) {
         QString error;

@@ -8,7 +8,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QPointer>
+
+#include <cstdio>
 
 namespace {
 constexpr qint64 kChunk = 1 << 20;
@@ -31,39 +35,78 @@ FileCopyJob::Result FileCopyJob::runSync(const FileCopies &copies, const std::fu
     qint64 total = 0;
     std::vector<qint64> sizes;
     sizes.reserve(copies.size());
+    // How many copies still name each movable source: only its last one may
+    // take it away.
+    QHash<QString, int> usesLeft;
     for (const FileCopy &copy : copies) {
         const QFileInfo info(copy.source);
         sizes.push_back(info.isFile() ? info.size() : -1);
         total += std::max<qint64>(0, sizes.back());
+        if (copy.movable)
+            ++usesLeft[copy.source];
     }
-    QStringList written;
+    // What was written, newest last; a moved file remembers its source.
+    struct Written {
+        QString path;
+        QString movedFrom;
+    };
+    std::vector<Written> written;
     qint64 done = 0;
     QElapsedTimer sinceReport;
     sinceReport.start();
     auto fail = [&](const QString &error, bool cancelled) {
-        for (const QString &path : written)
-            QFile::remove(path);
+        for (auto it = written.rbegin(); it != written.rend(); ++it) {
+            if (it->movedFrom.isEmpty())
+                QFile::remove(it->path);
+            else
+                std::rename(QFile::encodeName(it->path).constData(), QFile::encodeName(it->movedFrom).constData());
+        }
         result.ok = false;
         result.cancelled = cancelled;
         result.error = error;
         return result;
     };
-    QByteArray buffer(kChunk, Qt::Uninitialized);
+    // Folders known to exist: a book of thousands of files in a few hundred
+    // folders would otherwise ask for each folder thousands of times.
+    QSet<QString> folders;
+    QByteArray buffer;
     for (size_t i = 0; i < copies.size(); ++i) {
         const FileCopy &copy = copies[i];
+        const bool lastUse = copy.movable && --usesLeft[copy.source] == 0;
         if (sizes[i] < 0)
             continue;
+        if (cancel && cancel->load())
+            return fail(QStringLiteral("Cancelled"), true);
         if (QFileInfo(copy.source).canonicalFilePath() == QFileInfo(copy.destination).canonicalFilePath())
             continue; // onto itself it would be truncated before it is read
-        QDir().mkpath(QFileInfo(copy.destination).absolutePath());
+        const QString folder = QFileInfo(copy.destination).absolutePath();
+        if (!folders.contains(folder)) {
+            QDir().mkpath(folder);
+            folders.insert(folder);
+        }
+        const bool faulty = fault() && fault()(copy);
+        // A rename on one disk: no byte is read or written. Across disks, or
+        // onto something a rename cannot replace, it is copied instead.
+        if (lastUse && !faulty
+            && std::rename(QFile::encodeName(copy.source).constData(), QFile::encodeName(copy.destination).constData())
+                == 0) {
+            written.push_back({copy.destination, copy.source});
+            done += sizes[i];
+            if (progress && sinceReport.nsecsElapsed() >= kProgressEveryNs) {
+                sinceReport.restart();
+                progress(done, total);
+            }
+            continue;
+        }
         QFile in(copy.source);
         if (!in.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("Cannot open file: ") + copy.source, false);
         QFile out(copy.destination);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return fail(QStringLiteral("Cannot create file: ") + copy.destination, false);
-        written << copy.destination;
-        const bool faulty = fault() && fault()(copy);
+        written.push_back({copy.destination, QString()});
+        if (buffer.isEmpty())
+            buffer = QByteArray(kChunk, Qt::Uninitialized);
         for (;;) {
             if (cancel && cancel->load())
                 return fail(QStringLiteral("Cancelled"), true);

@@ -12,6 +12,10 @@
 struct FileCopy {
     QString source;
     QString destination;
+    // The source is a scratch copy the caller throws away afterwards (an
+    // unpacked archive): it may be moved into place, a rename where both
+    // lie on one disk, instead of copied byte by byte.
+    bool movable = false;
 };
 using FileCopies = std::vector<FileCopy>;
 
@@ -20,7 +24,9 @@ using FileCopies = std::vector<FileCopy>;
 // thread only receives the progress and then commits the records. A source
 // that is not there is skipped, as a plain copy of a missing file skips it.
 // A copy that fails or is cancelled removes every file it wrote before it
-// reports, so the caller finds either all of the copies or none of them.
+// reports, so the caller finds either all of the copies or none of them; a
+// file it moved goes back to its source. A movable source that several
+// copies name is copied for all but the last of them.
 class FileCopyJob {
 public:
     struct Result {

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
@@ -434,23 +436,80 @@ quint64 nextSerial()
 }
 } // namespace
 
+// What the checkpoints of one file share with the commits that ask for
+// them. The connection is opened and used on the checkpoint worker only, one
+// checkpoint at a time (`scheduled` stays set from the request until the
+// checkpoint is done).
+struct DbBatchWriter::Checkpoints : std::enable_shared_from_this<Checkpoints> {
+    QString path;
+    std::unique_ptr<SqliteDatabase> db;
+    std::atomic<bool> scheduled = false;
+
+    void run()
+    {
+        try {
+            if (!db) {
+                std::unique_ptr<SqliteDatabase> opened = SqliteDatabase::open(path);
+                // A connection learns that the file keeps a log when it
+                // first reads it; until then it has nothing to checkpoint.
+                opened->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+                db = std::move(opened);
+            }
+            sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } catch (const std::exception &) {
+            // Not opened: the next long log asks again, and one far too
+            // long is checkpointed by its own commit meanwhile.
+        }
+        scheduled.store(false, std::memory_order_release);
+    }
+};
+
+int DbBatchWriter::onWalCommit(void *context, sqlite3 *db, const char *name, int pages)
+{
+    if (pages < checkpointPages)
+        return SQLITE_OK;
+    auto *checkpoints = static_cast<Checkpoints *>(context);
+    if (pages >= 8 * checkpointPages) {
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    if (!checkpoints->scheduled.exchange(true, std::memory_order_acq_rel)) {
+        std::shared_ptr<Checkpoints> held = checkpoints->shared_from_this();
+        WorkerPools::start(WorkerPool::DbCheckpoint, [held] { held->run(); });
+    }
+    return SQLITE_OK;
+}
+
+void DbBatchWriter::waitForCheckpoints() { WorkerPools::pool(WorkerPool::DbCheckpoint).waitForDone(); }
+
 DbBatchWriter::DbBatchWriter(SqliteDatabase &main, std::function<void(SqliteDatabase &)> configure)
     : _main(main)
     , _configure(std::move(configure))
     , _serial(nextSerial())
+    , _checkpoints(std::make_shared<Checkpoints>())
 {
     writers().insert(&_main, this);
+    _checkpoints->path = _main.path();
+    // Replaces the connection's automatic checkpoint.
+    sqlite3_wal_hook(_main.handle(), &DbBatchWriter::onWalCommit, _checkpoints.get());
 }
 
 DbBatchWriter::~DbBatchWriter()
 {
     writers().remove(&_main);
+    // The main connection checkpoints by itself again.
+    sqlite3_wal_autocheckpoint(_main.handle(), checkpointPages);
     // The commit under way uses this writer's connection.
     WorkerPools::pool(WorkerPool::DbBatch).waitForDone();
     // The pool's wait is made inside Qt; what that commit did to the
     // connection becomes this thread's through its own last write.
     [[maybe_unused]] const bool busy = _busy.load(std::memory_order_acquire);
     _db.reset();
+    // The checkpoint under way uses the file; its connection goes before
+    // the main one, which, closing last, folds the log in and removes it.
+    waitForCheckpoints();
+    [[maybe_unused]] const bool scheduled = _checkpoints->scheduled.load(std::memory_order_acquire);
+    _checkpoints->db.reset();
 }
 
 qsizetype DbBatchWriter::threshold()
@@ -477,6 +536,7 @@ bool DbBatchWriter::available()
         try {
             std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(_main.path());
             _configure(*db);
+            sqlite3_wal_hook(db->handle(), &DbBatchWriter::onWalCommit, _checkpoints.get());
             _db = std::move(db);
         } catch (const std::exception &e) {
             Log::writeString(QStringLiteral("Batch writer not opened: ") + QString::fromUtf8(e.what()));

@@ -18,6 +18,7 @@
 
 class SqliteDatabase;
 class SqliteTransaction;
+struct sqlite3;
 
 // What an insert does when a row with the same key exists.
 enum class ConflictAlgorithm {
@@ -222,6 +223,17 @@ void DbBatch::insertRecord(const QString &table, const Record &record, ConflictA
 // The writer is made with the main connection and destroyed with it
 // (SQLIteService owns both); its destructor waits for a commit still
 // running, so the connection never outlives the main one or the file.
+//
+// It also folds the write-ahead log back into the file (a checkpoint) on a
+// worker of its own, with a connection of its own. SQLite's automatic
+// checkpoint runs inside whichever commit leaves the log at 1,000 pages and
+// syncs the file twice there: a single edit that happened to cross the mark
+// took 35 ms instead of 5. Both connections here ask for a checkpoint when
+// their commit leaves the log that long; it is the same passive checkpoint,
+// which never waits for readers or writers and which they never wait for.
+// Should the log grow far past the mark all the same (the worker's
+// connection cannot be opened), the committing connection checkpoints as
+// SQLite would have.
 class DbBatchWriter {
 public:
     // `configure` sets a new connection up as the main one is (pragmas, SQL
@@ -239,6 +251,14 @@ public:
     // The writer of a main connection, if it has one.
     static DbBatchWriter *of(const SqliteDatabase *main);
 
+    // A commit that leaves the log at least this many pages long asks for a
+    // checkpoint (SQLite's own mark); one that leaves it eight times as long
+    // checkpoints itself.
+    static constexpr int checkpointPages = 1000;
+    // Waits for a checkpoint under way, so that one run on the main
+    // connection next (one that must empty the log) is not turned away.
+    static void waitForCheckpoints();
+
 private:
     friend class DbBatch;
     struct Job;
@@ -251,6 +271,8 @@ private:
     QCoro::Task<> start(std::shared_ptr<Job> job);
     // Damage the worker's connection found stops the main one too.
     void shareDamage();
+    // SQLite's call after every commit of a connection in WAL mode.
+    static int onWalCommit(void *checkpoints, sqlite3 *db, const char *name, int pages);
 
     SqliteDatabase &_main;
     std::function<void(SqliteDatabase &)> _configure;
@@ -260,4 +282,6 @@ private:
     // Tells this writer from a later one made for a connection at the same
     // address.
     quint64 _serial;
+    struct Checkpoints;
+    std::shared_ptr<Checkpoints> _checkpoints;
 };

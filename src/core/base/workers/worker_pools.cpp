@@ -55,6 +55,8 @@ PoolSettings settingsOf(WorkerPool which)
         // A thread for each renderer at work (a viewer's page view and its
         // strip, one picture at a time each), up to one per core.
         return {"PdfRender", std::max(2, QThread::idealThreadCount())};
+    case WorkerPool::DbCheckpoint:
+        return {"DbCheckpoint", 1};
     case WorkerPool::Log:
         return {"Log", 1};
     }

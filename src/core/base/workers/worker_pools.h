@@ -44,6 +44,9 @@ enum class WorkerPool {
     // Pages of the PDF viewers rendered; each renderer has one render under
     // way at a time, so a page view never waits for its strip.
     PdfRender,
+    // The write-ahead logs of the stores folded back into their files, off
+    // the threads that commit: one checkpoint at a time.
+    DbCheckpoint,
     // The log writer: one thread keeps the single-writer rule and the order
     // of the lines.
     Log,

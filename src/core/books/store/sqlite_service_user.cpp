@@ -7,6 +7,7 @@
 #include "platform/secure_storage.h"
 #include "base/keyed_turns.h"
 #include "base/format_util.h"
+#include "sqlite/db_batch.h"
 
 namespace {
 const QString kAccessToken = QStringLiteral("coordinatorAccessTokenKey");
@@ -35,8 +36,11 @@ void SQLIteService::_wipeFreedContent(SqliteDatabase &db)
 {
     // secure_delete (set at open) zeroes the freed bytes in the file's pages;
     // the checkpoint writes those pages over the old ones and empties the log.
-    if (!db.inTransaction())
+    // One running in the background would turn it away.
+    if (!db.inTransaction()) {
+        DbBatchWriter::waitForCheckpoints();
         db.execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
 }
 
 // ---- the login cookie ----
