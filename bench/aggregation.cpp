@@ -27,6 +27,7 @@
 #include "support/aggregation_tool_stand_in.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
+#include "report.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,23 +48,20 @@ struct Row {
     double goal;
     QString unit;
     bool ratioGoal; // the goal is on value / baseline
+    QString baselineName = QStringLiteral("baseline");
+    bool otherwiseOk = true; // the work itself was done right
 };
 std::vector<Row> rows;
 
 void report(const Row &row)
 {
     rows.push_back(row);
-    const double ratio = row.baseline > 0 ? row.value / row.baseline : 0;
-    const bool met = row.ratioGoal ? ratio <= row.goal : row.value <= row.goal;
+    std::optional<benchreport::Baseline> base;
     if (row.baseline >= 0)
-        std::printf("%-58s %10.2f %s  baseline %10.2f %s  ratio %5.2f  goal %s%.2f%s  %s\n", qPrintable(row.figure),
-                    row.value, qPrintable(row.unit), row.baseline, qPrintable(row.unit), ratio,
-                    row.ratioGoal ? "within " : "", row.goal, row.ratioGoal ? "x" : qPrintable(QLatin1Char(' ') + row.unit),
-                    met ? "met" : "NOT MET");
-    else
-        std::printf("%-58s %10.2f %s  baseline          -     ratio     -  goal %.2f %s  %s\n", qPrintable(row.figure),
-                    row.value, qPrintable(row.unit), row.goal, qPrintable(row.unit), met ? "met" : "NOT MET");
-    std::fflush(stdout);
+        base = benchreport::Baseline{row.baselineName, row.baseline};
+    benchreport::report(row.figure, row.value, row.unit,
+                        row.ratioGoal ? benchreport::ratioAtMost(row.goal) : benchreport::atMost(row.goal), base,
+                        row.otherwiseOk);
 }
 
 // The goal is on the wall-clock block; the thread's own CPU time in its
@@ -215,7 +213,7 @@ int main(int argc, char **argv)
         if (refused)
             std::printf("the 50 MB reply was taken!\n");
         report(Row{QStringLiteral("50 MB reply refused: peak resident growth"), (after - before) / 1024.0, capMiB,
-                   capMiB + 10, QStringLiteral("MiB"), false});
+                   capMiB + 10, QStringLiteral("MiB"), false, QStringLiteral("reply cap"), !refused});
         block(QStringLiteral("50 MB reply refused"), longest, meter.longestCpuGap());
         tool.with([&](AggregationToolStandIn &t) { t.unscript(route); });
     }
@@ -257,7 +255,8 @@ int main(int argc, char **argv)
             }
         });
         reading.join();
-        report(Row{QStringLiteral("reading 1,000 jobs of 50 folders"), ours, bare, 2, QStringLiteral("ms"), true});
+        report(Row{QStringLiteral("reading 1,000 jobs of 50 folders"), ours, bare, 2, QStringLiteral("ms"), true,
+                   QStringLiteral("nlohmann::json::parse")});
     }
     {
         // The stand-in answers with the body made beforehand: what it would

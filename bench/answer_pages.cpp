@@ -14,6 +14,7 @@
 // Each figure is the median of its rounds.
 
 #include "event_loop_meter.h"
+#include "report.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "support/test_core.h"
@@ -74,16 +75,15 @@ bool spinUntil(Pred done, int timeoutMs = 20000)
 
 void report(const char *what, double figure, const char *baselineName, double baseline, double goal)
 {
-    const double ratio = baseline > 0 ? figure / baseline : 0;
-    std::printf("%s: %.2f ms; %s: %.2f ms; ratio %.3fx (goal: within %.1fx): %s\n", what, figure, baselineName,
-                baseline, ratio, goal, ratio <= goal ? "met" : "missed");
+    benchreport::report(QString::fromUtf8(what), figure, QStringLiteral("ms"), benchreport::ratioAtMost(goal),
+                        benchreport::Baseline{QString::fromUtf8(baselineName), baseline});
 }
 
 void reportBlock(const char *what, qint64 wallNs, qint64 cpuNs)
 {
-    std::printf("  longest event-loop block while the %s opens and paints: %.1f ms (this thread's CPU %.1f ms) "
-                "(goal: 50 ms): %s\n",
-                what, wallNs / 1e6, cpuNs / 1e6, wallNs <= 50'000'000 ? "met" : "missed");
+    benchreport::report(QStringLiteral("longest event-loop block while the %1 opens and paints").arg(QString::fromUtf8(what)),
+                        wallNs / 1e6, QStringLiteral("ms"), benchreport::atMost(50));
+    std::printf("  (this thread's CPU in it %.1f ms)\n", cpuNs / 1e6);
 }
 
 // A photo-like picture of 12 megapixels as JPEG: gradients and shapes, so

@@ -16,6 +16,7 @@
 // named entities and a picture: its XML and HTML are parsed on a worker, so
 // the goal is again an event loop never blocked more than 50 ms.
 
+#include "report.h"
 #include "bench_core.h"
 #include "bare_baselines.h"
 #include "loop_watch.h"
@@ -225,15 +226,24 @@ int main(int argc, char **argv)
 
     std::printf("\nBook archive, %lld MiB in %d files (archive %.1f MiB, zip -6 %.1f MiB)\n", megabytes, fileCount,
                 archiveBytes / 1048576.0, zipBytes / 1048576.0);
-    std::printf("  export        %8.2f s   zip -r -q -6 %8.2f s   ratio %.2f (goal <= 1.3)%s\n", exportSeconds,
-                zipSeconds, exportSeconds / zipSeconds, exported ? "" : "   EXPORT FAILED");
-    std::printf("  extra disk    %8.1f MiB beside the archive, %.2f x the archive (goal <= 1.1; peak %.1f MiB "
-                "sampled every 20 ms)\n",
-                extra / 1048576.0, archiveBytes ? double(extra) / archiveBytes : 0.0, peakExtra / 1048576.0);
-    std::printf("  import        %8.2f s   unzip -q     %8.2f s   ratio %.2f (goal <= 2)%s\n", importSeconds,
-                unzipSeconds, importSeconds / unzipSeconds,
-                imported->isSuccess() ? "" : qPrintable(QStringLiteral("   IMPORT FAILED: ") + *imported->message));
-    std::printf("  longest event-loop block: export %lld ms, import %lld ms (goal <= 50)\n", exportBlock, importBlock);
+    if (!exported)
+        std::printf("  EXPORT FAILED\n");
+    benchreport::report(QStringLiteral("export of the book archive"), exportSeconds, QStringLiteral("s"),
+                        benchreport::ratioAtMost(1.3), benchreport::Baseline{QStringLiteral("zip -r -q -6"), zipSeconds},
+                        exported);
+    std::printf("  (peak extra disk %.1f MiB sampled every 20 ms)\n", peakExtra / 1048576.0);
+    benchreport::report(QStringLiteral("extra disk beside the archive"), extra / 1048576.0, QStringLiteral("MiB"),
+                        benchreport::ratioAtMost(1.1),
+                        benchreport::Baseline{QStringLiteral("the archive"), archiveBytes / 1048576.0});
+    if (!imported->isSuccess())
+        std::printf("  IMPORT FAILED: %s\n", qPrintable(*imported->message));
+    benchreport::report(QStringLiteral("import of the book archive"), importSeconds, QStringLiteral("s"),
+                        benchreport::ratioAtMost(2), benchreport::Baseline{QStringLiteral("unzip -q"), unzipSeconds},
+                        imported->isSuccess());
+    benchreport::report(QStringLiteral("longest event-loop block, export"), double(exportBlock), QStringLiteral("ms"),
+                        benchreport::atMost(50));
+    benchreport::report(QStringLiteral("longest event-loop block, import"), double(importBlock), QStringLiteral("ms"),
+                        benchreport::atMost(50));
     if (!exportGaps.isEmpty())
         std::printf("    export gaps: %s\n", qPrintable(exportGaps));
     if (!importGaps.isEmpty())
@@ -257,8 +267,9 @@ int main(int argc, char **argv)
                 QFileInfo(oldArchive).size() / 1048576.0);
     std::printf("  import        %8.2f s%s\n", oldSeconds,
                 old->isSuccess() ? "" : qPrintable(QStringLiteral("   IMPORT FAILED: ") + *old->message));
-    std::printf("  longest event-loop block: %lld ms, longest on the UI thread's CPU %lld ms (goal <= 50)\n", oldBlock,
-                watch.longestCpuMs());
+    benchreport::report(QStringLiteral("longest event-loop block, old archive import"), double(oldBlock),
+                        QStringLiteral("ms"), benchreport::atMost(50));
+    std::printf("  (longest on the UI thread's CPU %lld ms)\n", watch.longestCpuMs());
     if (!oldGaps.isEmpty())
         std::printf("    gaps: %s\n", qPrintable(oldGaps));
     return exported && imported->isSuccess() && old->isSuccess() ? 0 : 1;

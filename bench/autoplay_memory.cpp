@@ -2,6 +2,7 @@
 // pictures with repeat, each step a viewer of its own replacing the one
 // before, driven by a clock moved by hand. Prints the growth of the
 // program's resident memory (goal: under 20 MB).
+#include "report.h"
 #include "bench_books.h"
 
 #include "app/kit/debounce_clock.h"
@@ -100,7 +101,9 @@ int main(int argc, char **argv)
             std::printf("  after %d steps: %.1f MB\n", i + 1, residentMb());
     }
     const double after = residentMb();
-    std::printf("autoplay: %d steps, resident memory %.1f MB -> %.1f MB, growth %.1f MB (goal under 20 MB); routes %d\n",
-                steps, before, after, after - before, nav->routeCount());
+    std::printf("autoplay: %d steps, resident memory %.1f MB -> %.1f MB; routes %d\n", steps, before, after,
+                nav->routeCount());
+    benchreport::report(QStringLiteral("resident memory growth over the autoplay run"), after - before,
+                        QStringLiteral("MB"), benchreport::below(20));
     return 0;
 }

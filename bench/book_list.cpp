@@ -18,6 +18,7 @@
 // never blocked more than 50 ms; every rebuild, the resize, the tab and the
 // duplicate under 50 ms on the loop.
 
+#include "report.h"
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_page.h"
 #include "app/booklist/book_model.h"
@@ -415,24 +416,55 @@ int main(int argc, char **argv)
     std::printf("longest event-loop stall: %.1f ms at open, %.1f ms while scrolling\n", firstStall, scrollStall);
     std::printf("book page: first paint %.1f ms (ratio to plain %.2f), re-sort from the menu %.1f ms, descending %.1f ms\n",
                 pageFirst, plainFirst > 0 ? pageFirst / plainFirst : 0.0, pageSort, pageSortBack);
-    std::printf("book page scroll: %zu frames, p50 %.2f ms, p95 %.2f ms, max %.2f ms\n", pageFrames.size(),
-                percentile(pageFrames, 0.5), percentile(pageFrames, 0.95), percentile(pageFrames, 1.0));
+    std::printf("book page scroll: %zu frames, p50 %.2f ms, p95 %.2f ms\n", pageFrames.size(),
+                percentile(pageFrames, 0.5), percentile(pageFrames, 0.95));
+    benchreport::report(QStringLiteral("book page scroll: slowest frame"), percentile(pageFrames, 1.0),
+                        QStringLiteral("ms"), benchreport::below(16));
     std::printf("book page longest event-loop stall: %.1f ms at open, %.1f ms while scrolling\n", pageFirstStall,
                 pageScrollStall);
+    for (const auto &[what, first] : {std::pair{"book list", firstPaint}, std::pair{"book page", pageFirst}}) {
+        const QString figure = QStringLiteral("%1: first paint").arg(QString::fromUtf8(what));
+        benchreport::report(figure, first, QStringLiteral("ms"), benchreport::below(1000));
+        benchreport::report(figure + QStringLiteral(", beside the plain view"), first, QStringLiteral("ms"),
+                            benchreport::ratioBelow(5), benchreport::Baseline{QStringLiteral("plain QListView"), plainFirst});
+    }
+    const struct {
+        const char *what;
+        double ms;
+        double bound;
+    } underBound[] = {
+        {"book list: re-sort by name", nameSort, 50},
+        {"book list: re-sort by manual order", manualSort, 50},
+        {"book page: re-sort from the menu", pageSort, 50},
+        {"book page: re-sort descending", pageSortBack, 50},
+        {"book list scroll: frames p95", percentile(frames, 0.95), 16},
+        {"book page scroll: frames p95", percentile(pageFrames, 0.95), 16},
+        {"book list: longest stall at open", firstStall, 50},
+        {"book list: longest stall while scrolling", scrollStall, 50},
+        {"book page: longest stall at open", pageFirstStall, 50},
+        {"book page: longest stall while scrolling", pageScrollStall, 50},
+    };
+    for (const auto &f : underBound)
+        benchreport::report(QString::fromUtf8(f.what), f.ms, QStringLiteral("ms"), benchreport::below(f.bound));
     std::printf("cover cache: %.1f MiB of %.1f MiB\n", view.covers().cachedBytes() / 1048576.0,
                 view.covers().maxBytes() / 1048576.0);
-    std::printf("book page rebuild by sort key (goal: under 50 ms on the loop):\n");
-    for (const KeyFigure &f : keyFigures)
-        std::printf("  %-12s first %6.1f ms, again %6.1f ms, longest block %6.1f ms%s\n", f.key, f.first, f.again,
-                    f.stall, f.workerMs > 0 ? qPrintable(QStringLiteral(" (sizes from the worker after %1 ms)")
-                                                              .arg(f.workerMs, 0, 'f', 0))
-                                            : "");
-    std::printf("book page resize (sorted by size): %.1f ms (%.1f ms of UI-thread CPU), longest block %.1f ms "
-                "(goal: under 50 ms)\n",
-                resizeMs, resizeCpuMs, resizeStall);
-    std::printf("workgroup tab of %zu ids (%d not on this machine): %.1f ms, longest block %.1f ms (goal: under 50 ms)\n",
-                tabShown, tabPlaceholders, tabMs, tabStall);
-    std::printf("duplicate of a 200 MB book: %s in %.0f ms, %d progress reports, longest block %.1f ms (goal: under 50 ms)\n",
-                duplicated ? "stored" : "NOT stored", duplicateMs, progressReports, duplicateStall);
+    std::printf("book page rebuild by sort key:\n");
+    for (const KeyFigure &f : keyFigures) {
+        std::printf("  %-12s first %6.1f ms, again %6.1f ms%s\n", f.key, f.first, f.again,
+                    f.workerMs > 0 ? qPrintable(QStringLiteral(" (sizes from the worker after %1 ms)").arg(f.workerMs, 0, 'f', 0))
+                                   : "");
+        benchreport::report(QStringLiteral("book page rebuild by %1: longest block").arg(QString::fromUtf8(f.key)), f.stall,
+                            QStringLiteral("ms"), benchreport::below(50));
+    }
+    std::printf("book page resize (sorted by size): %.1f ms (%.1f ms of UI-thread CPU)\n", resizeMs, resizeCpuMs);
+    benchreport::report(QStringLiteral("book page resize: longest block"), resizeStall, QStringLiteral("ms"),
+                        benchreport::below(50));
+    std::printf("workgroup tab of %zu ids (%d not on this machine): %.1f ms\n", tabShown, tabPlaceholders, tabMs);
+    benchreport::report(QStringLiteral("workgroup tab of 20,000 ids: longest block"), tabStall, QStringLiteral("ms"),
+                        benchreport::below(50));
+    std::printf("duplicate of a 200 MB book: %s in %.0f ms, %d progress reports\n", duplicated ? "stored" : "NOT stored",
+                duplicateMs, progressReports);
+    benchreport::report(QStringLiteral("duplicate of a 200 MB book: longest block"), duplicateStall, QStringLiteral("ms"),
+                        benchreport::below(50), std::nullopt, duplicated);
     return 0;
 }

@@ -3,6 +3,7 @@
 // area's section looked up again), lets the page follow and repaints the
 // picture box. Prints the time per movement; the goal is under 16 ms.
 
+#include "report.h"
 #include "bench_core.h"
 #include "support/temp_home.h"
 
@@ -62,8 +63,9 @@ void report(const char *what, std::vector<double> ms)
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     const double p95 = ms[ms.size() * 95 / 100];
-    std::printf("%-34s %4zu moves  median %6.2f ms  p95 %6.2f ms  max %6.2f ms  (goal < 16 ms)\n", what, ms.size(),
-                median, p95, ms.back());
+    std::printf("%-34s %4zu moves  median %6.2f ms  p95 %6.2f ms\n", what, ms.size(), median, p95);
+    benchreport::report(QString::fromUtf8(what) + QStringLiteral(": slowest move"), ms.back(), QStringLiteral("ms"),
+                        benchreport::below(16));
 }
 } // namespace
 

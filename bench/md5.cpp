@@ -1,5 +1,6 @@
 // Throughput of the MD5 queue against md5sum on one 256 MiB file, and a
 // check that no more than two digests are ever computed at once.
+#include "report.h"
 #include "bench_core.h"
 #include "base/workers/md5_queue_manager.h"
 
@@ -94,7 +95,8 @@ int main(int argc, char **argv)
     std::printf("md5 of 256 MiB (best of 5, page cache warm)\n");
     std::printf("  MD5QueueManager: %8.1f MiB/s\n", oursMiBs);
     std::printf("  md5sum:          %8.1f MiB/s\n", theirsMiBs);
-    std::printf("  ratio:           %8.2f (goal >= 0.90)\n", oursMiBs / theirsMiBs);
+    benchreport::report(QStringLiteral("MD5 throughput over 256 MiB"), oursMiBs, QStringLiteral("MiB/s"),
+                        benchreport::ratioAtLeast(0.9), benchreport::Baseline{QStringLiteral("md5sum"), theirsMiBs});
 
     // Eight files at once: never more than two computations side by side.
     QList<QString> files;
@@ -119,9 +121,10 @@ int main(int argc, char **argv)
         futures << MD5QueueManager::instance().addTask(f);
     const int runningRightAfter = MD5QueueManager::instance().runningCount();
     waitFor(futures);
-    std::printf("8 files of 32 MiB requested together: %d started at once, at most %d computed side by side, "
-                "%.1f MiB/s overall\n",
-                runningRightAfter, maxRunning.load(), 8 * 32 / (timer.nsecsElapsed() / 1e9));
+    std::printf("8 files of 32 MiB requested together: %d started at once, %.1f MiB/s overall\n", runningRightAfter,
+                8 * 32 / (timer.nsecsElapsed() / 1e9));
+    benchreport::report(QStringLiteral("8 files requested together: most computed side by side"), maxRunning.load(),
+                        QString(), benchreport::atMost(MD5QueueManager::maxRunning));
     MD5QueueManager::instance().setComputeForTesting({});
     return maxRunning.load() <= MD5QueueManager::maxRunning ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
 #include "support/temp_home.h"
+#include "report.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,20 +41,16 @@ struct Row {
     double goal;
     QString unit;
     bool ratioGoal;
+    QString baselineName = QStringLiteral("baseline");
 };
 
 void report(const Row &row)
 {
-    const double ratio = row.baseline > 0 ? row.value / row.baseline : 0;
-    const bool met = row.ratioGoal ? ratio <= row.goal : row.value <= row.goal;
+    std::optional<benchreport::Baseline> base;
     if (row.baseline >= 0)
-        std::printf("%-52s %10.2f %s  baseline %10.2f %s  ratio %5.2f  goal within %.2fx  %s\n", qPrintable(row.figure),
-                    row.value, qPrintable(row.unit), row.baseline, qPrintable(row.unit), ratio, row.goal,
-                    met ? "met" : "NOT MET");
-    else
-        std::printf("%-52s %10.2f %s  baseline          -     ratio     -  goal %.2f %s  %s\n", qPrintable(row.figure),
-                    row.value, qPrintable(row.unit), row.goal, qPrintable(row.unit), met ? "met" : "NOT MET");
-    std::fflush(stdout);
+        base = benchreport::Baseline{row.baselineName, row.baseline};
+    benchreport::report(row.figure, row.value, row.unit,
+                        row.ratioGoal ? benchreport::ratioAtMost(row.goal) : benchreport::atMost(row.goal), base);
 }
 
 void block(const QString &what, qint64 ns)
@@ -174,7 +171,7 @@ int main(int argc, char **argv)
     clock.start();
     runTask(store.mergeFetched(ann, *fetched), 600000);
     report({QStringLiteral("first merge of 50,000 messages"), clock.nsecsElapsed() / 1e6, bareInsert, 3,
-            QStringLiteral("ms"), true});
+            QStringLiteral("ms"), true, QStringLiteral("sqlite3 program")});
 
     {
         const auto db = SqliteDatabase::openForReading(store.path());
@@ -184,7 +181,7 @@ int main(int argc, char **argv)
         clock.start();
         runTask(store.mergeFetched(ann, *fetched), 600000);
         report({QStringLiteral("second, unchanged merge"), clock.nsecsElapsed() / 1e6, bareSelect, 1.5,
-                QStringLiteral("ms"), true});
+                QStringLiteral("ms"), true, QStringLiteral("bare select")});
         if (rows.size() != count)
             std::printf("the bare select read %lld rows\n", qlonglong(rows.size()));
     }

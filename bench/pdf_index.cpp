@@ -5,6 +5,7 @@
 // Then a run over 20,000 PDFs whose caches are current and 8 of 30 MiB or
 // more (the longest event-loop block, goal at most 50 ms), and searches of
 // those 8: how many index runs they start.
+#include "report.h"
 #include "bench_books.h"
 #include "event_loop_meter.h"
 
@@ -115,8 +116,10 @@ int main(int argc, char **argv)
         if (SearchUtil::instance().running())
             runLoop.exec();
         const qint64 runBlocked = runMeter.stop();
-        std::printf("index run over current caches: %.2f s, longest event-loop block %.1f ms (%.1f ms CPU; goal at most 50)\n",
-                    clock.elapsed() / 1000.0, runBlocked / 1e6, runMeter.longestCpuGap() / 1e6);
+        std::printf("index run over current caches: %.2f s (longest block's CPU %.1f ms)\n", clock.elapsed() / 1000.0,
+                    runMeter.longestCpuGap() / 1e6);
+        benchreport::report(QStringLiteral("index run over current caches: longest event-loop block"), runBlocked / 1e6,
+                            QStringLiteral("ms"), benchreport::atMost(50));
     }
     {
         // Each large PDF searched, as the file search does, the search page
@@ -154,6 +157,7 @@ int main(int argc, char **argv)
         QProcess::execute(pdftotext, {path, home.path() + QStringLiteral("/out.txt")});
     const double theirs = clock.elapsed() / 1000.0;
     std::printf("pdftotext: %.2f s, %.0f pages/s\n", theirs, pages / theirs);
-    std::printf("ratio (ours / pdftotext pages per second): %.2f (goal at least 0.6)\n", theirs / ours);
+    benchreport::report(QStringLiteral("PDF text index, pages per second"), pages / ours, QStringLiteral("pages/s"),
+                        benchreport::ratioAtLeast(0.6), benchreport::Baseline{QStringLiteral("pdftotext"), pages / theirs});
     return 0;
 }

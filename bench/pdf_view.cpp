@@ -8,6 +8,7 @@
 // scrolled from end to end. pdftoppm
 // comes from bench/setup-pdf-view; without it only our own figures are
 // printed.
+#include "report.h"
 #include "bench_core.h"
 #include "peak_memory.h"
 #include "event_loop_meter.h"
@@ -234,6 +235,11 @@ int main(int argc, char **argv)
         const double all = runTool(pdftoppm, {QStringLiteral("-r"), QStringLiteral("72"), pdf300, out});
         std::printf("pdftoppm -r 72: first page %.1f ms (process start included), %.2f ms per page over 300\n",
                     first, all / 300);
+        std::vector<double> turns = run.turnsMs;
+        std::sort(turns.begin(), turns.end());
+        benchreport::report(QStringLiteral("page turn, median"), turns.empty() ? 0.0 : turns[turns.size() / 2],
+                            QStringLiteral("ms"), benchreport::ratioAtMost(2),
+                            benchreport::Baseline{QStringLiteral("pdftoppm -r 72 per page"), all / 300}, !turns.empty());
     }
 
     std::printf("-- 1,000 A4 pages: the page with its thumbnail strip open --\n");
@@ -263,20 +269,26 @@ int main(int argc, char **argv)
         const struct {
             PeakMode mode;
             const char *label;
-            const char *goal;
+            bool goal; // at most 1.2 x the small PDF's
         } runs[] = {
-            {PeakMode::Open, "opened, 20 pages turned", " (goal: at most 1.20x)"},
-            {PeakMode::OpenWithStrip, "the same with the thumbnail strip open", " (goal: at most 1.20x)"},
+            {PeakMode::Open, "opened, 20 pages turned", true},
+            {PeakMode::OpenWithStrip, "the same with the thumbnail strip open", true},
             // Reaching the last pages makes the PDF library walk the whole
             // page tree of the strip's document, and it keeps what it read.
-            {PeakMode::StripScrolled, "the strip then scrolled from end to end", " (no goal)"},
+            {PeakMode::StripScrolled, "the strip then scrolled from end to end", false},
         };
         for (const auto &r : runs) {
             const long small = peakRunKb(r.mode, 1000);
             const long large = peakRunKb(r.mode, 100000);
-            if (small > 0 && large > 0)
-                std::printf("%s: peak RSS 1,000 pages %.1f MB, 100,000 pages %.1f MB: %.2fx%s\n", r.label,
-                            small / 1024.0, large / 1024.0, double(large) / double(small), r.goal);
+            if (small <= 0 || large <= 0)
+                continue;
+            if (r.goal)
+                benchreport::report(QStringLiteral("peak RSS at 100,000 pages, %1").arg(QString::fromUtf8(r.label)),
+                                    large / 1024.0, QStringLiteral("MB"), benchreport::ratioAtMost(1.2),
+                                    benchreport::Baseline{QStringLiteral("1,000 pages"), small / 1024.0});
+            else
+                std::printf("%s: peak RSS 1,000 pages %.1f MB, 100,000 pages %.1f MB: %.2fx (no goal)\n", r.label,
+                            small / 1024.0, large / 1024.0, double(large) / double(small));
         }
     }
     if (!pdftoppm.isEmpty()) {

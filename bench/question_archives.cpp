@@ -16,6 +16,7 @@
 //
 // FOLVANEX_BENCH_QUESTIONS and FOLVANEX_BENCH_BOOKS change the two sizes.
 
+#include "report.h"
 #include "bench_core.h"
 #include "bare_baselines.h"
 #include "loop_watch.h"
@@ -65,16 +66,17 @@ std::vector<QuestionBook> fillBooks(QuestionArchiveEnv &env, const std::vector<Q
     return out;
 }
 
-void verdict(const char *what, double ratio, double goal)
+void verdict(const char *what, double value, const char *baselineName, double baseline, double goal)
 {
-    std::printf("  ratio %.2fx (goal within %.1fx) %s\n", ratio, goal, ratio <= goal ? "ok" : "MISSED");
-    (void)what;
+    benchreport::report(QString::fromUtf8(what), value, QStringLiteral("ms"), benchreport::ratioAtMost(goal),
+                        benchreport::Baseline{QString::fromUtf8(baselineName), baseline});
 }
 
-void loopVerdict(LoopWatch &watch, qint64 longest)
+void loopVerdict(const char *what, LoopWatch &watch, qint64 longest)
 {
-    std::printf("  longest event-loop block: %lld ms, %lld ms of it UI-thread CPU (goal never above 50 ms) %s%s%s\n",
-                longest, watch.longestCpuMs(), longest <= 50 ? "ok" : "MISSED", watch.gaps.empty() ? "" : "; worst: ",
+    benchreport::report(QStringLiteral("longest event-loop block, %1").arg(QString::fromUtf8(what)), double(longest),
+                        QStringLiteral("ms"), benchreport::atMost(50));
+    std::printf("  (%lld ms of it UI-thread CPU%s%s)\n", watch.longestCpuMs(), watch.gaps.empty() ? "" : "; worst: ",
                 qPrintable(watch.worstGaps()));
 }
 
@@ -115,8 +117,8 @@ int main(int argc, char **argv)
     std::printf("  imported %d questions in                        %8.1f ms\n", imported.importCount(), importMs);
     std::printf("  bare sqlite3 inserts (one transaction):          %8.1f ms\n", insertMs);
     std::printf("  unzip -q:                                        %8.1f ms\n", unzipMs);
-    verdict("import", importMs / (insertMs + unzipMs), 3.0);
-    loopVerdict(watch, longest);
+    verdict("question archive import", importMs, "bare inserts + unzip -q", insertMs + unzipMs, 3.0);
+    loopVerdict("question archive import", watch, longest);
 
     // ---- question-book archive export ----
     env.signIn(env.alice);
@@ -136,8 +138,8 @@ int main(int argc, char **argv)
                 double(QFileInfo(bare.path() + QStringLiteral("/books.zip")).size()) / 1e6);
     std::printf("  exported in                                      %8.1f ms\n", exportMs);
     std::printf("  zip -r -q over the book folders:                 %8.1f ms\n", zipMs);
-    verdict("export", exportMs / zipMs, 1.5);
-    loopVerdict(watch, longest);
+    verdict("question-book archive export", exportMs, "zip -r -q", zipMs, 1.5);
+    loopVerdict("question-book archive export", watch, longest);
 
     // ---- that archive imported by the second account ----
     env.signIn(env.bob);
@@ -153,7 +155,7 @@ int main(int argc, char **argv)
     std::printf("  imported %zu books, %zu questions in             %8.1f ms\n", booksIn.importedBooks.size(),
                 booksIn.importedQuestions.size(), booksInMs);
     std::printf("  unzip -q:                                        %8.1f ms\n", unzipBooksMs);
-    loopVerdict(watch, longest);
+    loopVerdict("question-book archive import", watch, longest);
 
     // ---- import choices applied to questions with large media ----
     const qint64 mediaMb = qEnvironmentVariableIsSet("FOLVANEX_BENCH_MEDIA_MB")
@@ -185,7 +187,7 @@ int main(int argc, char **argv)
         std::printf("  %s: %d copied, %d overwritten, %d failed in       %8.1f ms\n",
                     choice == ImportBookExecState::Copy ? "copy     " : "overwrite", applied.loadedCount,
                     applied.updatedCount, applied.failedCount, applyMs);
-        loopVerdict(watch, longest);
+        loopVerdict(choice == ImportBookExecState::Copy ? "import choice copy" : "import choice overwrite", watch, longest);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 // - publishing one book of 50 pictures beside `cp -r` of its folder (goal:
 //   within twice the copy).
 
+#include "report.h"
 #include "event_loop_meter.h"
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
@@ -161,10 +162,12 @@ int main(int argc, char **argv)
     const qint64 syncMs = clock.elapsed();
     meter.countGapUpTo(meter.elapsedNs());
     const qint64 blocked = meter.stop();
-    std::printf("unchanged question-book sync (%d books): %lld ms, longest event-loop block %.1f ms"
-                " (goal: 1000 ms, 50 ms); uploads sent: %d\n",
-                kBooks, (long long)syncMs, blocked / 1e6,
+    std::printf("unchanged question-book sync (%d books): uploads sent: %d\n", kBooks,
                 serverThread.server().requestCount(QStringLiteral("/api/uploadRepositoryItem")) - uploadsBefore);
+    benchreport::report(QStringLiteral("unchanged question-book sync"), double(syncMs), QStringLiteral("ms"),
+                        benchreport::atMost(1000));
+    benchreport::report(QStringLiteral("unchanged question-book sync: longest event-loop block"), blocked / 1e6,
+                        QStringLiteral("ms"), benchreport::atMost(50));
 
     // ---- publishing one book beside cp -r ----
     QuestionBook studio(QStringLiteral("Bench"), QStringLiteral("Exam"), 10, QStringLiteral("DefaultCover1"));
@@ -189,8 +192,8 @@ int main(int argc, char **argv)
         publishMs += publishClock.nsecsElapsed() / 1e6;
     }
     publishMs /= rounds;
-    std::printf("publishing a book of %d pictures (%d KiB each): %.1f ms (mean of %d), cp -r of its folder: %lld ms"
-                " (goal: within 2x)\n",
-                kQuestions, kPictureBytes / 1024, publishMs, rounds, (long long)cpMs);
+    std::printf("publishing a book of %d pictures (%d KiB each), mean of %d\n", kQuestions, kPictureBytes / 1024, rounds);
+    benchreport::report(QStringLiteral("publishing a question book"), publishMs, QStringLiteral("ms"),
+                        benchreport::ratioAtMost(2), benchreport::Baseline{QStringLiteral("cp -r"), double(cpMs)});
     return 0;
 }

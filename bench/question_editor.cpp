@@ -10,6 +10,7 @@
 //
 // FOLVANEX_BENCH_QUESTIONS changes the library's size.
 
+#include "report.h"
 #include "bare_baselines.h"
 #include "event_loop_meter.h"
 #include "support/old_archive_env.h"
@@ -136,7 +137,9 @@ int main(int argc, char **argv)
     }
     std::printf("  editor save + list reload:                       %8.1f ms\n", best);
     std::printf("  bare sqlite3 select + folder listing:            %8.1f ms\n", bareBest);
-    std::printf("  ratio %.2fx (goal within 2x); longest block %.1f ms\n", best / bareBest, double(saveBlock) / 1e6);
+    std::printf("  longest block %.1f ms\n", double(saveBlock) / 1e6);
+    benchreport::report(QStringLiteral("editor save + list reload"), best, QStringLiteral("ms"), benchreport::ratioAtMost(2),
+                        benchreport::Baseline{QStringLiteral("bare select + folder listing"), bareBest});
 
     // ---- a picture-select save of 10 pictures of 10 MB ----
     QTemporaryDir work;
@@ -170,8 +173,9 @@ int main(int argc, char **argv)
     }
     std::printf("  picture-select save of 10 x 10 MB:               %8.1f ms\n", picturesBest);
     std::printf("  QFile::copy of the same files:                   %8.1f ms\n", copyBest);
-    std::printf("  ratio %.2fx (goal within 1.3x); longest block %.1f ms\n", picturesBest / copyBest,
-                double(picturesBlock) / 1e6);
+    std::printf("  longest block %.1f ms\n", double(picturesBlock) / 1e6);
+    benchreport::report(QStringLiteral("picture-select save of 10 x 10 MB"), picturesBest, QStringLiteral("ms"),
+                        benchreport::ratioAtMost(1.3), benchreport::Baseline{QStringLiteral("QFile::copy"), copyBest});
 
     // ---- a Point editor on a 24-megapixel picture ----
     QImage big(6000, 4000, QImage::Format_RGB32);
@@ -202,10 +206,12 @@ int main(int argc, char **argv)
         if (draft.picture.size != QSize(6000, 4000))
             std::printf("  the picture read as %dx%d\n", draft.picture.size.width(), draft.picture.size.height());
     }
-    std::printf("  Point editor on a 24-megapixel picture: ready in %.1f ms; longest block %.1f ms (goal 50 ms)\n",
-                pointBest, double(pointBlock) / 1e6);
+    std::printf("  Point editor on a 24-megapixel picture: ready in %.1f ms\n", pointBest);
+    benchreport::report(QStringLiteral("Point editor on a 24-megapixel picture: longest block"), double(pointBlock) / 1e6,
+                        QStringLiteral("ms"), benchreport::atMost(50));
 
-    std::printf("  longest event-loop block across all: %.1f ms (goal 50 ms; on this thread's CPU %.1f ms)\n",
-                double(overallWall) / 1e6, double(overallCpu) / 1e6);
+    std::printf("  (the longest block across all on this thread's CPU: %.1f ms)\n", double(overallCpu) / 1e6);
+    benchreport::report(QStringLiteral("longest event-loop block across all editors"), double(overallWall) / 1e6,
+                        QStringLiteral("ms"), benchreport::atMost(50));
     return 0;
 }

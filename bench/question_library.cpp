@@ -11,6 +11,7 @@
 //
 // FOLVANEX_BENCH_QUESTIONS and FOLVANEX_BENCH_IMPORT change the two sizes.
 
+#include "report.h"
 #include "bench_core.h"
 #include "bare_baselines.h"
 #include "loop_watch.h"
@@ -156,7 +157,8 @@ int main(int argc, char **argv)
     }
     std::printf("  studio reload (getQuestions + folder listing):  %8.1f ms\n", best);
     std::printf("  bare sqlite3 select + folder listing:           %8.1f ms\n", bareBest);
-    std::printf("  ratio %.2fx (goal within 2x)\n", best / bareBest);
+    benchreport::report(QStringLiteral("studio reload"), best, QStringLiteral("ms"), benchreport::ratioAtMost(2),
+                        benchreport::Baseline{QStringLiteral("bare select + folder listing"), bareBest});
 
     // ---- import ----
     std::printf("Import of %d questions from an old book archive\n", importCount);
@@ -176,8 +178,12 @@ int main(int argc, char **argv)
     std::printf("  imported %d questions in                        %8.1f ms\n", imported, importMs);
     std::printf("  bare sqlite3 inserts (one transaction):          %8.1f ms\n", insertMs);
     std::printf("  unzip -q:                                        %8.1f ms\n", unzipMs);
-    std::printf("  ratio %.2fx (goal within 3x)\n", importMs / (insertMs + unzipMs));
-    std::printf("  longest event-loop block: %lld ms (goal never above 50 ms)%s%s\n", longest,
-                watch.gaps.empty() ? "" : "; worst: ", qPrintable(watch.worstGaps()));
+    benchreport::report(QStringLiteral("import from an old book archive"), importMs, QStringLiteral("ms"),
+                        benchreport::ratioAtMost(3),
+                        benchreport::Baseline{QStringLiteral("bare inserts + unzip -q"), insertMs + unzipMs});
+    benchreport::report(QStringLiteral("import from an old book archive: longest event-loop block"), double(longest),
+                        QStringLiteral("ms"), benchreport::atMost(50));
+    if (!watch.gaps.empty())
+        std::printf("  worst: %s\n", qPrintable(watch.worstGaps()));
     return 0;
 }

@@ -13,6 +13,7 @@
 //   every question and finishes with its result sent to the loopback server
 //   (goal: 50 ms).
 
+#include "report.h"
 #include "event_loop_meter.h"
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
@@ -160,9 +161,8 @@ int main(int argc, char **argv)
         nextMs(bookOf(10, userId), 9, nav);
         const double small = nextMs(bookOf(10, userId), 9, nav);
         const double large = nextMs(bookOf(1000, userId), 9, nav);
-        std::printf("one Next: %.2f ms in a book of 1,000 questions, %.2f ms in a book of 10 (%.2fx; goal: within "
-                    "1.5x)\n",
-                    large, small, large / small);
+        benchreport::report(QStringLiteral("one Next in a book of 1,000 questions"), large, QStringLiteral("ms"),
+                            benchreport::ratioAtMost(1.5), benchreport::Baseline{QStringLiteral("in a book of 10"), small});
     }
 
     // ---- the result record of 500 answers ----
@@ -191,9 +191,9 @@ int main(int argc, char **argv)
             if (request.empty() || text.empty())
                 return 1;
         }
-        std::printf("result record of 500 answers with JSON and Base64: %.2f ms, bare ordered_json dump: %.2f ms "
-                    "(%.2fx; goal: within 3x)\n",
-                    recordMs / rounds, bareMs / rounds, recordMs / bareMs);
+        benchreport::report(QStringLiteral("result record of 500 answers with JSON and Base64"), recordMs / rounds,
+                            QStringLiteral("ms"), benchreport::ratioAtMost(3),
+                            benchreport::Baseline{QStringLiteral("bare ordered_json dump"), bareMs / rounds});
     }
 
     // ---- the pause record of a 1,000-answer run ----
@@ -219,9 +219,9 @@ int main(int argc, char **argv)
             settings.sync();
             bareMs += msOf(bare);
         }
-        std::printf("pause record of a 1,000-answer run: %.2f ms, the same text with QSettings: %.2f ms (%.2fx; goal: "
-                    "within 2x)\n",
-                    storeMs / rounds, bareMs / rounds, storeMs / bareMs);
+        benchreport::report(QStringLiteral("pause record of a 1,000-answer run"), storeMs / rounds, QStringLiteral("ms"),
+                            benchreport::ratioAtMost(2),
+                            benchreport::Baseline{QStringLiteral("the same text with QSettings"), bareMs / rounds});
     }
 
     // ---- 30 Point pictures of 24 megapixels ----
@@ -280,9 +280,9 @@ int main(int argc, char **argv)
             if (found != 30)
                 return 1;
         }
-        std::printf("preparing 30 Point questions with 24 MP pictures: %.2f ms, header-only sizes: %.2f ms (%.2fx; "
-                    "goal: within 1.2x)\n",
-                    initMs / rounds, headerMs / rounds, initMs / headerMs);
+        benchreport::report(QStringLiteral("preparing 30 Point questions with 24 MP pictures"), initMs / rounds,
+                            QStringLiteral("ms"), benchreport::ratioAtMost(1.2),
+                            benchreport::Baseline{QStringLiteral("header-only sizes"), headerMs / rounds});
     }
 
     // ---- a published run from start to the sent result ----
@@ -350,14 +350,18 @@ int main(int argc, char **argv)
         waitUntil([&] { return nav->currentPage() == start; }, 20000);
         finishMeter.countGapUpTo(finishMeter.elapsedNs());
         const qint64 finishBlock = finishMeter.stop();
-        std::printf("a published run of %d questions from Start to the sent result: %lld ms; longest event-loop block "
-                    "%.1f ms at Start, %.1f ms over the Nexts, %.1f ms at the finish (goal: 50 ms); in this thread's "
-                    "own CPU time %.1f, %.1f and %.1f ms (a loaded machine adds waiting for a core to the former); "
-                    "results on the server: %d\n",
-                    steps, (long long)clock.elapsed(), startBlock / 1e6, nextBlock / 1e6, finishBlock / 1e6,
-                    startMeter.longestCpuGap() / 1e6, nextMeter.longestCpuGap() / 1e6,
+        std::printf("a published run of %d questions from Start to the sent result: %lld ms; longest blocks in this "
+                    "thread's own CPU time %.1f, %.1f and %.1f ms (a loaded machine adds waiting for a core to the "
+                    "wall-clock blocks); results on the server: %d\n",
+                    steps, (long long)clock.elapsed(), startMeter.longestCpuGap() / 1e6, nextMeter.longestCpuGap() / 1e6,
                     finishMeter.longestCpuGap() / 1e6,
                     serverThread.server().requestCount(QStringLiteral("/api/saveQAEXResult")));
+        benchreport::report(QStringLiteral("published run: longest event-loop block at Start"), startBlock / 1e6,
+                            QStringLiteral("ms"), benchreport::atMost(50));
+        benchreport::report(QStringLiteral("published run: longest event-loop block over the Nexts"), nextBlock / 1e6,
+                            QStringLiteral("ms"), benchreport::atMost(50));
+        benchreport::report(QStringLiteral("published run: longest event-loop block at the finish"), finishBlock / 1e6,
+                            QStringLiteral("ms"), benchreport::atMost(50));
     }
     navigator.reset();
     return 0;

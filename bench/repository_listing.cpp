@@ -10,6 +10,7 @@
 // json.loads does the same parse of the same bytes beside it, when python3
 // is there. Goal: the parse within 1.5 times Python's.
 
+#include "report.h"
 #include "bench_core.h"
 #include "event_loop_meter.h"
 #include "net/api_service.h"
@@ -151,6 +152,7 @@ int main(int argc, char **argv)
 
     std::printf("repository listing: %d items, %.1f MB of metadata%s\n", itemCount, double(metadataBytes) / 1e6,
                 gzip ? ", gzip" : "");
+    std::vector<double> listingMs, listingBlocks;
     for (int run = 1; run <= 3; ++run) {
         EventLoopMeter meter;
         meter.start();
@@ -165,7 +167,15 @@ int main(int argc, char **argv)
                     run, items ? items->size() : std::size_t(0), double(total) / 1e6,
                     ApiService::lastListingParsedOffThread() ? "yes" : "no", double(longestGap) / 1e6,
                     double(meter.longestCpuGap()) / 1e6);
+        listingMs.push_back(items ? double(total) / 1e6 : 1e12);
+        listingBlocks.push_back(double(longestGap) / 1e6);
     }
+    std::sort(listingMs.begin(), listingMs.end());
+    benchreport::report(QStringLiteral("repository listing end to end, median of 3"), listingMs[1], QStringLiteral("ms"),
+                        benchreport::atMost(1000));
+    benchreport::report(QStringLiteral("repository listing: longest event-loop block"),
+                        *std::max_element(listingBlocks.begin(), listingBlocks.end()), QStringLiteral("ms"),
+                        benchreport::atMost(50));
 
     // Step by step, on one fetched body.
     const QString listUrl = base + QStringLiteral("/api/downloadRepositoryItem");
@@ -218,8 +228,9 @@ int main(int argc, char **argv)
         file.close();
         const double python = pythonMs(bodyFile);
         if (python >= 0)
-            std::printf("  parse, body and metadata: ours %.0f ms, Python json.loads %.0f ms (ratio %.2f)\n",
-                        bodyMs + metadataMs, python, (bodyMs + metadataMs) / python);
+            benchreport::report(QStringLiteral("parse, body and metadata"), bodyMs + metadataMs, QStringLiteral("ms"),
+                                benchreport::ratioAtMost(1.5),
+                                benchreport::Baseline{QStringLiteral("Python json.loads"), python});
         else
             std::printf("  python3 not available for the comparison\n");
     }

@@ -5,6 +5,7 @@
 // checks at once of a 300 MB text file (the peak memory), and a search with
 // the page open over 20,000 PDFs whose caches are current (the longest
 // event-loop block, goal at most 50 ms).
+#include "report.h"
 #include "bench_books.h"
 #include "event_loop_meter.h"
 
@@ -112,8 +113,9 @@ int main(int argc, char **argv)
         process.start(grep, {QStringLiteral("-rilF"), QStringLiteral("Lighthouse"), FileUtil::appSupportPath});
         process.waitForFinished(600000);
         const double theirs = clock.elapsed() / 1000.0;
-        std::printf("grep -rilF: %.2f s, %d files; ratio %.2f (goal within 2)\n", theirs,
-                    int(process.readAllStandardOutput().count('\n')), ours / theirs);
+        std::printf("grep -rilF: %d files\n", int(process.readAllStandardOutput().count('\n')));
+        benchreport::report(QStringLiteral("content search over 4,000 text files"), ours, QStringLiteral("s"),
+                            benchreport::ratioAtMost(2), benchreport::Baseline{QStringLiteral("grep -rilF"), theirs});
     }
 
     // ---- sections by title ----
@@ -150,10 +152,11 @@ int main(int argc, char **argv)
         "OR h.headlineTitle LIKE '%harbour%'))) ORDER BY s.id",
         &bareSame);
     sqlite3_close(db);
-    std::printf("sections: %.2f ms (%zu found); bare SQLite, title LIKE only: %.2f ms (%d), ratio %.2f; "
-                "bare SQLite, the same search with LIKE: %.2f ms (%d), ratio %.2f (goal within 1.5)\n",
-                sectionsOurs * 1000, found, sectionsBare * 1000, bare, sectionsOurs / std::max(sectionsBare, 1e-6),
-                sectionsBareSame * 1000, bareSame, sectionsOurs / std::max(sectionsBareSame, 1e-6));
+    std::printf("sections: %zu found; bare SQLite, title LIKE only: %.2f ms (%d), ratio %.2f; the same search: %d found\n",
+                found, sectionsBare * 1000, bare, sectionsOurs / std::max(sectionsBare, 1e-6), bareSame);
+    benchreport::report(QStringLiteral("title search over 10,000 sections"), sectionsOurs * 1000, QStringLiteral("ms"),
+                        benchreport::ratioAtMost(1.5),
+                        benchreport::Baseline{QStringLiteral("bare SQLite, the same search"), std::max(sectionsBareSame, 1e-6) * 1000});
 
     // ---- one large text file, checked four times at once ----
     {
@@ -202,9 +205,11 @@ int main(int argc, char **argv)
         waitUntil([&] { return pdfModel.fileSearchDone && !SearchUtil::instance().running(); }, 600000);
         const double seconds = clock.elapsed() / 1000.0;
         const qint64 blocked = meter.stop();
-        std::printf("search over %d PDFs with current caches, the index running: %.2f s, %zu matched, "
-                    "longest event-loop block %.1f ms (%.1f ms CPU; goal at most 50)\n",
-                    kPdfs, seconds, pdfModel.files.size(), blocked / 1e6, meter.longestCpuGap() / 1e6);
+        std::printf("search over %d PDFs with current caches, the index running: %.2f s, %zu matched (longest block's "
+                    "CPU %.1f ms)\n",
+                    kPdfs, seconds, pdfModel.files.size(), meter.longestCpuGap() / 1e6);
+        benchreport::report(QStringLiteral("search over PDFs, the index running: longest event-loop block"), blocked / 1e6,
+                            QStringLiteral("ms"), benchreport::atMost(50));
         logic.closed();
     }
     return 0;

@@ -19,6 +19,7 @@
 // under 2 s of UI-thread time in all; the copy never blocking the loop more
 // than 50 ms; each resize under 50 ms.
 
+#include "report.h"
 #include "loop_watch.h"
 #include "support/local_books.h"
 #include "support/run_task.h"
@@ -64,6 +65,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr int kItems = 5000;
@@ -202,9 +204,19 @@ int main(int argc, char **argv)
         const qint64 revisionAfter = runTask(SQLIteService::getInstance().getBaseRevisionById(*book->id));
         uploads = int(revisionAfter - revisionBefore);
         const double bare = bareTransaction(dbPath, model.section(), *book->id);
-        std::printf("%-8s change %7.1f ms   bare transaction %6.1f ms   ratio %4.1f   longest event-loop block %3lld ms "
-                    "(server revision +%d)\n",
-                    name, ms, bare, ms / bare, static_cast<long long>(blocked), uploads);
+        std::printf("%-8s change (server revision +%d)\n", name, uploads);
+        if (std::strcmp(name, "first") == 0) {
+            std::printf("  %.1f ms, bare transaction %.1f ms, longest event-loop block %lld ms (warm-up, no goal)\n", ms,
+                        bare, static_cast<long long>(blocked));
+        } else {
+            const QString figure = QString::fromUtf8(name) + QStringLiteral(" in a section of 5,000 items");
+            benchreport::report(figure, ms, QStringLiteral("ms"), benchreport::below(100));
+            benchreport::report(figure + QStringLiteral(", beside the bare transaction"), ms, QStringLiteral("ms"),
+                                benchreport::ratioAtMost(std::strcmp(name, "insert") == 0 ? 1.5 : 3),
+                                benchreport::Baseline{QStringLiteral("bare transaction"), bare});
+            benchreport::report(figure + QStringLiteral(": longest event-loop block"), double(blocked),
+                                QStringLiteral("ms"), benchreport::atMost(50));
+        }
         if (blocked > 20)
             std::printf("  blocks over 20 ms: %s\n", qPrintable(watch.worstGaps()));
         std::fflush(stdout);
@@ -264,8 +276,9 @@ int main(int argc, char **argv)
     while (!drawn)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double downloadsMs = double(t.nsecsElapsed()) / 1e6;
-    std::printf("%d finished downloads in a row: %.0f ms on the UI thread in all, %.3f ms each (goal: under 2 s in all)\n",
-                finished, downloadsMs, finished ? downloadsMs / finished : 0.0);
+    std::printf("%d finished downloads in a row: %.3f ms each\n", finished, finished ? downloadsMs / finished : 0.0);
+    benchreport::report(QStringLiteral("5,000 finished downloads: UI-thread time in all"), downloadsMs,
+                        QStringLiteral("ms"), benchreport::below(2000));
 
     auto resizeBoth = [&](int width) {
         QElapsedTimer r;
@@ -279,8 +292,10 @@ int main(int argc, char **argv)
         return std::make_pair(sectionMs, double(r.nsecsElapsed()) / 1e6);
     };
     const auto resized = resizeBoth(1000);
-    std::printf("resize: section page %.1f ms, item page %.1f ms (goal: under 50 ms each)\n", resized.first,
-                resized.second);
+    benchreport::report(QStringLiteral("resize of the section page"), resized.first, QStringLiteral("ms"),
+                        benchreport::below(50));
+    benchreport::report(QStringLiteral("resize of the item page"), resized.second, QStringLiteral("ms"),
+                        benchreport::below(50));
 
     // The copy: 20 KiB in each file first (not timed).
     const QByteArray content(20 * 1024, 'c');
@@ -307,9 +322,10 @@ int main(int argc, char **argv)
     const qint64 copyBlocked = watch.stop();
     LoadingManager::dismiss();
     std::printf("section copy of %d files of 20 KiB: %.0f ms to the stored copy, %.0f ms to the uploaded and reloaded "
-                "book, longest event-loop block %lld ms (%lld ms of UI-thread CPU; goal: under 50 ms)\n",
-                finished, copyMs, reloadedMs, static_cast<long long>(copyBlocked),
-                static_cast<long long>(watch.longestCpuMs()));
+                "book (longest block's UI-thread CPU %lld ms)\n",
+                finished, copyMs, reloadedMs, static_cast<long long>(watch.longestCpuMs()));
+    benchreport::report(QStringLiteral("section copy of 5,000 files: longest event-loop block"), double(copyBlocked),
+                        QStringLiteral("ms"), benchreport::below(50));
     if (copyBlocked > 20)
         std::printf("  blocks over 20 ms: %s\n", qPrintable(watch.worstGaps()));
     std::fflush(stdout);

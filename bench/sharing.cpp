@@ -16,6 +16,7 @@
 //   files, beside `du -sb` on the same folder (goal: at most 2x), and the
 //   longest event-loop block while it is counted.
 
+#include "report.h"
 #include "event_loop_meter.h"
 #include "support/signed_in_client.h"
 #include "support/test_core.h"
@@ -197,9 +198,11 @@ QCoro::Task<SharingFetch> timedFetch(std::function<QCoro::Task<SharingFetch>(QSt
     co_return fetched;
 }
 
-void reportCount(const char *what, int figure, const char *goalText, bool met)
+// A count whose goal is at most `bound`; `met` adds what else the goal asks
+// (exactly that many).
+void reportCount(const char *what, int figure, int bound, bool met)
 {
-    std::printf("%s: %d (goal: %s): %s\n", what, figure, goalText, met ? "met" : "missed");
+    benchreport::report(QString::fromUtf8(what), figure, QString(), benchreport::atMost(bound), std::nullopt, met);
 }
 
 // The share dialog of a book shared with 5,000 users.
@@ -238,8 +241,8 @@ void shareDialogFigures(Server &server)
         return fetchedAtMs > 0 && dialog->members()->members()->rowCount() == kSharedUsers && watch.painted;
     });
     const double paintMs = listed ? double(holding.nsecsElapsed()) / 1e6 : -1;
-    std::printf("share dialog holding %d shared users, from holding them to its first paint: %.1f ms (goal: 100 ms): %s\n",
-                kSharedUsers, paintMs, listed && paintMs <= 100 ? "met" : "missed");
+    benchreport::report(QStringLiteral("share dialog holding %1 shared users: first paint").arg(kSharedUsers), paintMs,
+                        QStringLiteral("ms"), benchreport::atMost(100), std::nullopt, listed);
     std::printf("  (of which taking the answer and laying the dialog out: %.1f ms; opening to the server's answer: %.1f ms,"
                 " the request and its reading included)\n",
                 redrawMs, fetchedAtMs);
@@ -255,9 +258,10 @@ void shareDialogFigures(Server &server)
     spinUntil([&] { return server.count(QStringLiteral("/api/getSharingProfileImage")) >= asked; }, 60000);
     const QStringList names = server.avatarNames();
     const int distinct = int(QSet<QString>(names.begin(), names.end()).size());
-    std::printf("avatar requests while scrolling through %d users: %lld for %d distinct names (goal: one per distinct "
-                "name): %s\n",
-                kSharedUsers, qlonglong(names.size()), distinct, names.size() == distinct && distinct > 0 ? "met" : "missed");
+    benchreport::report(QStringLiteral("avatar requests while scrolling through %1 users").arg(kSharedUsers),
+                        double(names.size()), QString(), benchreport::ratioAtMost(1),
+                        benchreport::Baseline{QStringLiteral("distinct names"), double(distinct)},
+                        names.size() == distinct && distinct > 0);
     std::printf("longest event-loop block while opening and scrolling: %.1f ms\n", double(meter.stop()) / 1e6);
 }
 
@@ -281,7 +285,7 @@ void keystrokeFigures(Server &server)
     }
     QTest::qWait(900);
     const int sent = server.count(QStringLiteral("/api/getSharingCandidates")) - before;
-    reportCount("candidate requests for 20 keystrokes in the add pane", sent, "exactly 1", sent == 1);
+    reportCount("candidate requests for 20 keystrokes in the add pane", sent, 1, sent == 1);
 }
 
 // The 20,000 local books of the signed-in user, written in one batch.

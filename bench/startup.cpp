@@ -5,6 +5,7 @@
 //
 // Goals: under 1 s, and under 3x the minimal program.
 
+#include "report.h"
 #include "bench_core.h"
 #include "account/current_user.h"
 #include "sqlite/db_batch.h"
@@ -136,7 +137,10 @@ int main(int argc, char **argv)
     std::printf("start to first painted window, %d books in books.db (median of %d):\n", kBooks, kRuns);
     std::printf("  folvanex          %8.1f ms\n", program);
     std::printf("  minimal Qt widget %8.1f ms\n", baseline);
-    if (program > 0 && baseline > 0)
-        std::printf("  ratio             %8.2fx   (goal: < 1000 ms and < 3x)\n", program / baseline);
+    benchreport::report(QStringLiteral("start to the first painted window"), program, QStringLiteral("ms"),
+                        benchreport::below(1000), std::nullopt, program > 0);
+    benchreport::report(QStringLiteral("start to the first painted window, beside a minimal Qt program"), program,
+                        QStringLiteral("ms"), benchreport::ratioBelow(3),
+                        benchreport::Baseline{QStringLiteral("minimal Qt widget"), baseline}, program > 0 && baseline > 0);
     return 0;
 }

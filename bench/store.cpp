@@ -6,6 +6,7 @@
 // Goals: the store at least 0.9 times as fast as the bare loop; reading
 // every tree back in under a second.
 
+#include "report.h"
 #include "bench_core.h"
 #include "books/book_folder_tree.h"
 #include "books/store/books_schema.h"
@@ -332,16 +333,19 @@ int main(int argc, char **argv)
     std::printf("bare loop:     %6.3f s wall, %6.3f s CPU median (same rows, sqlite3 prepared statements, one "
                 "transaction)\n",
                 median(bare, &Timing::wall), median(bare, &Timing::cpu));
-    std::printf("ratio:         %6.2f wall, %6.2f CPU of the medians; %.2f wall, %.2f CPU of the bests (store speed / "
-                "bare speed; goal >= 0.90)\n",
-                median(bare, &Timing::wall) / median(stored, &Timing::wall),
+    std::printf("ratio:         %6.2f CPU of the medians; %.2f wall, %.2f CPU of the bests (store speed / bare speed)\n",
                 median(bare, &Timing::cpu) / median(stored, &Timing::cpu),
                 best(bare, &Timing::wall) / best(stored, &Timing::wall),
                 best(bare, &Timing::cpu) / best(stored, &Timing::cpu));
-    std::printf("read-back:     %6.3f s wall, %6.3f s CPU first read; best of 3: %.3f s wall, %.3f s CPU "
-                "(%zu books, %zu sections, %zu items with files; goal < 1 s)\n",
-                first.wall, first.cpu, bestRead.wall, bestRead.cpu, books, sections, items);
+    benchreport::report(QStringLiteral("store insert speed, median wall"), double(rows) / median(stored, &Timing::wall),
+                        QStringLiteral("rows/s"), benchreport::ratioAtLeast(0.9),
+                        benchreport::Baseline{QStringLiteral("bare sqlite3 loop"), double(rows) / median(bare, &Timing::wall)});
+    std::printf("read-back:     %6.3f s CPU first read; best of 3: %.3f s wall, %.3f s CPU "
+                "(%zu books, %zu sections, %zu items with files)\n",
+                first.cpu, bestRead.wall, bestRead.cpu, books, sections, items);
     const bool complete = books == lib.books.size() && sections == lib.sections.size() && items == lib.items.size();
+    benchreport::report(QStringLiteral("read-back of the library, first read"), first.wall, QStringLiteral("s"),
+                        benchreport::below(1), std::nullopt, complete);
     if (!complete)
         std::printf("read-back incomplete!\n");
     return complete ? 0 : 1;

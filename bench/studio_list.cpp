@@ -5,6 +5,7 @@
 // Goal: frames under 16 ms at the 95th percentile, the event loop never
 // blocked more than 50 ms.
 
+#include "report.h"
 #include "bench_core.h"
 #include "loop_watch.h"
 
@@ -195,5 +196,15 @@ int main(int argc, char **argv)
                 static_cast<long long>(scrollStall));
     std::printf("a mark flipped: %.2f ms; a search typed (%d shown): %.2f ms; longest stall %lld ms\n", toggle,
                 shown, search, static_cast<long long>(editStall));
+    benchreport::report(QStringLiteral("scroll frames p95"), percentile(frames, 0.95), QStringLiteral("ms"),
+                        benchreport::below(16));
+    const struct {
+        const char *what;
+        qint64 stall;
+    } stalls[] = {{"first opening", openStall}, {"opened again", reopenStall}, {"scroll", scrollStall},
+                  {"a mark flipped and a search typed", editStall}};
+    for (const auto &s : stalls)
+        benchreport::report(QStringLiteral("longest event-loop stall, %1").arg(QString::fromUtf8(s.what)), double(s.stall),
+                            QStringLiteral("ms"), benchreport::atMost(50));
     return 0;
 }

@@ -18,6 +18,7 @@
 // temporary folder, where the database's write-ahead-log checkpoints (an
 // fsync on the event loop at a commit) show in the longest blocks.
 
+#include "report.h"
 #include "loop_watch.h"
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
@@ -179,7 +180,7 @@ int main(int argc, char **argv)
         stepTimes << QStringLiteral("%1 %2 ms").arg(QLatin1String(name)).arg(stepClock.restart());
     };
     LoopWatch watch;
-    auto timed = [&](const char *label) {
+    auto timed = [&](const char *label, benchreport::Goal goal) {
         watch.start();
         QElapsedTimer clock;
         clock.start();
@@ -189,15 +190,18 @@ int main(int argc, char **argv)
         waitUntil([&] { return !sync.uploading; }, 600000);
         const qint64 ms = clock.elapsed();
         const qint64 blocked = watch.stop();
-        std::printf("%-28s %8lld ms   longest event-loop block %6lld ms (%lld ms of UI-thread CPU)\n", label,
-                    (long long)ms, (long long)blocked, (long long)watch.longestCpuMs());
+        const QString figure = QString::fromUtf8(label) + (shared ? QStringLiteral(", shared books") : QString());
+        benchreport::report(figure, double(ms), QStringLiteral("ms"), goal);
+        benchreport::report(figure + QStringLiteral(": longest event-loop block"), double(blocked), QStringLiteral("ms"),
+                            benchreport::atMost(50));
+        std::printf("  (longest block's UI-thread CPU %lld ms)\n", (long long)watch.longestCpuMs());
         std::printf("  steps: %s\n", qPrintable(stepTimes.join(QStringLiteral(", "))));
         if (blocked > 20)
             std::printf("  blocks over 20 ms: %s\n", qPrintable(watch.worstGaps()));
         steps.done(label);
     };
     std::printf("%s books\n", shared ? "shared" : "own");
-    timed("first sync (2,000 books)");
+    timed("first sync (2,000 books)", benchreport::atMost(5000));
     const auto local = runTask(SQLIteService::getInstance().getBookBeans(), 600000);
     size_t sections = 0, items = 0;
     for (const auto &b : local) {
@@ -207,7 +211,7 @@ int main(int argc, char **argv)
     }
     std::printf("local store: %zu books, %zu sections, %zu items\n", local.size(), sections, items);
     steps.done("local store read back and counted");
-    timed("second sync (no change)");
+    timed("second sync (no change)", benchreport::below(2000));
     std::printf("uploads queued: %lld, downloads queued: %lld\n",
                 (long long)(TransferQueue::_getInstance()->waitingUploads.size()
                             + TransferQueue::_getInstance()->runningUploads.size()),

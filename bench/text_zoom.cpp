@@ -1,6 +1,7 @@
 // The text page of the file viewer over a 50 MB text file: the longest the
 // event loop is blocked while the text is zoomed in and out in steps (each
 // step animated over 120 ms), beside the goal of 50 ms.
+#include "report.h"
 #include "bench_core.h"
 #include "event_loop_meter.h"
 
@@ -69,7 +70,7 @@ int main(int argc, char **argv)
         spinUntil([&] { return page.shownScale() == target; });
         spinUntil([] { return false; }, 30);
     }
-    std::printf("50 MB text, 8 zoom steps: longest event-loop block %.1f ms (goal: at most 50 ms)\n",
-                double(meter.stop()) / 1e6);
+    benchreport::report(QStringLiteral("50 MB text, 8 zoom steps: longest event-loop block"), double(meter.stop()) / 1e6,
+                        QStringLiteral("ms"), benchreport::atMost(50));
     return 0;
 }

@@ -3,6 +3,7 @@
 // and ImageMagick's `convert -thumbnail`, and the longest the event loop was
 // blocked while ThumbnailUtil worked. The outside tools come from
 // bench/setup-thumbnails; without them only our own figures are printed.
+#include "report.h"
 #include "bench_core.h"
 #include "platform/app_folders.h"
 #include "media/thumbnail_util.h"
@@ -241,12 +242,20 @@ int main(int argc, char **argv)
     }
     std::printf("  longest event-loop stall meanwhile: %lld ms\n\n", jpegStall);
 
-    std::printf("speed against the tools run five at a time (goal >= 0.5x), longest stall (goal <= 50 ms):\n");
+    // Speed is files per second: at least half the tools' run five at a time.
     if (popplerParallel.seconds > 0)
-        std::printf("  PDF:  %.2fx\n", popplerParallel.seconds / oursPdf.seconds);
-    if (magickParallel.seconds > 0)
-        std::printf("  JPEG: %.2fx (%.2fx against convert with the size hint)\n",
-                    magickParallel.seconds / oursJpeg.seconds, magickHinted.seconds / oursJpeg.seconds);
-    std::printf("  stall: %lld ms\n", std::max(pdfStall, jpegStall));
+        benchreport::report(QStringLiteral("PDF first-page thumbnails"), oursPdf.made / oursPdf.seconds,
+                            QStringLiteral("files/s"), benchreport::ratioAtLeast(0.5),
+                            benchreport::Baseline{QStringLiteral("pdftoppm, five at a time"),
+                                                  popplerParallel.made / popplerParallel.seconds});
+    if (magickParallel.seconds > 0) {
+        benchreport::report(QStringLiteral("JPEG thumbnails"), oursJpeg.made / oursJpeg.seconds, QStringLiteral("files/s"),
+                            benchreport::ratioAtLeast(0.5),
+                            benchreport::Baseline{QStringLiteral("convert, five at a time"),
+                                                  magickParallel.made / magickParallel.seconds});
+        std::printf("  (%.2fx against convert with the size hint)\n", magickHinted.seconds / oursJpeg.seconds);
+    }
+    benchreport::report(QStringLiteral("thumbnails: longest event-loop stall"), double(std::max(pdfStall, jpegStall)),
+                        QStringLiteral("ms"), benchreport::atMost(50));
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "support/signed_in_client.h"
 #include "support/temp_home.h"
 #include "workgroups/workgroup_logic.h"
+#include "report.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,19 +42,14 @@
 namespace {
 
 void report(const QString &figure, double value, double baseline, double goal, const QString &unit, bool ratioGoal,
-            bool strictlyBelow = false)
+            bool strictlyBelow = false, const QString &baselineName = QStringLiteral("baseline"))
 {
-    const double ratio = baseline > 0 ? value / baseline : 0;
-    const double judged = ratioGoal ? ratio : value;
-    const bool met = strictlyBelow ? judged < goal : judged <= goal;
+    std::optional<benchreport::Baseline> base;
     if (baseline >= 0)
-        std::printf("%-62s %10.2f %s  baseline %10.2f %s  ratio %5.2f  goal %s%.2f%s  %s\n", qPrintable(figure), value,
-                    qPrintable(unit), baseline, qPrintable(unit), ratio, ratioGoal ? "within " : "", goal,
-                    ratioGoal ? "x" : qPrintable(QLatin1Char(' ') + unit), met ? "met" : "NOT MET");
-    else
-        std::printf("%-62s %10.2f %s  baseline          -     ratio     -  goal %s%.2f %s  %s\n", qPrintable(figure),
-                    value, qPrintable(unit), strictlyBelow ? "< " : "", goal, qPrintable(unit), met ? "met" : "NOT MET");
-    std::fflush(stdout);
+        base = benchreport::Baseline{baselineName, baseline};
+    const benchreport::Goal judged = ratioGoal ? (strictlyBelow ? benchreport::ratioBelow(goal) : benchreport::ratioAtMost(goal))
+                                               : (strictlyBelow ? benchreport::below(goal) : benchreport::atMost(goal));
+    benchreport::report(figure, value, unit, judged, base);
 }
 
 const QString me = QStringLiteral("ann@example.com");
@@ -144,8 +140,9 @@ int main(int argc, char **argv)
         read = groups.size();
         (void)plain;
     }
-    report(QStringLiteral("Owned listing (%1 groups) parsed into records").arg(read), median(records), median(bare), 2,
-           QStringLiteral("ms"), true);
+    std::printf("Owned listing: %d groups\n", int(read));
+    report(QStringLiteral("Owned listing parsed into records"), median(records), median(bare), 2, QStringLiteral("ms"), true,
+           false, QStringLiteral("nlohmann::json::parse"));
 
     // ---- the page's first paint, every card collapsed ----
     // The program's window is up before the page opens: the toolkit's
@@ -235,8 +232,8 @@ int main(int argc, char **argv)
         }
         std::sort(frames.begin(), frames.end());
         const double p95 = frames.empty() ? 0 : frames[size_t(double(frames.size() - 1) * 0.95)];
-        report(QStringLiteral("scroll frames p95 (%1 frames)").arg(frames.size()), p95, -1, 16, QStringLiteral("ms"),
-               false, true);
+        std::printf("scroll: %zu frames\n", frames.size());
+        report(QStringLiteral("scroll frames p95"), p95, -1, 16, QStringLiteral("ms"), false, true);
     }
 
     // ---- each member action: its request and the fetches that follow ----
@@ -276,9 +273,11 @@ int main(int argc, char **argv)
                 sent = server.requestCount(QString::fromUtf8(a.path));
                 fetched = server.requestCount(QStringLiteral("/api/listWorkgroup"));
             });
-            std::printf("%-62s request %d  listing fetches %d  goal 1 and %d  %s\n",
-                        qPrintable(QStringLiteral("member action: ") + QString::fromUtf8(a.name)), sent, fetched,
-                        a.fetches, sent == 1 && fetched == a.fetches ? "met" : "NOT MET");
+            const QString action = QStringLiteral("member action: ") + QString::fromUtf8(a.name);
+            benchreport::report(action + QStringLiteral(", requests"), sent, QString(), benchreport::atMost(1), std::nullopt,
+                                sent == 1);
+            benchreport::report(action + QStringLiteral(", listing fetches"), fetched, QString(),
+                                benchreport::atMost(a.fetches), std::nullopt, fetched == a.fetches);
         }
     }
     delete page;

@@ -8,6 +8,7 @@
 #include "base/log.h"
 
 #include <QDirIterator>
+#include <QLoggingCategory>
 
 namespace {
 
@@ -609,6 +610,8 @@ void captureMessage(QtMsgType, const QMessageLogContext &, const QString &messag
 TEST_F(SignInFlows, SecretsReachNoLog)
 {
     capturedMessages.clear();
+    // With the debug output a developer may turn on (FOLVANEX_DEBUG=1).
+    QLoggingCategory::setFilterRules(QStringLiteral("folvanex.debug=true\nfolvanex.*.debug=true"));
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     server.addUser(kAnn, QStringLiteral("Secret#Initial1"));
     server.editUser(kAnn, [](FolvanexServer::User &u) { u.pwNeedsChanged = true; });
@@ -622,6 +625,7 @@ TEST_F(SignInFlows, SecretsReachNoLog)
     server.addFault(QStringLiteral("/api/verifyCode"), statusFault(500));
     runTask(flow->verify(QStringLiteral("918273")));
     qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
     ASSERT_EQ(closes, 1);
     Log::flushLog();
     QString logged = capturedMessages.join(QLatin1Char('\n'));

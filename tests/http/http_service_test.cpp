@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
@@ -312,6 +313,54 @@ TEST_F(HttpFixture, Non200StatusGivesTheAllNullEnvelopeAndIsStillLogged)
     EXPECT_TRUE(log.contains(QStringLiteral(R"({"firstName":"Z"})")));
 
     EXPECT_EQ(runTask(HttpService::httpGet(server.url("/api/no-such-endpoint"))), std::nullopt);
+}
+
+// The console gets a request's body only when a developer asks for the
+// program's debug output; the daily log keeps it either way.
+namespace {
+QStringList consoleSeen;
+void collectConsole(QtMsgType, const QMessageLogContext &, const QString &message) { consoleSeen << message; }
+} // namespace
+
+TEST_F(HttpFixture, RequestBodiesReachTheConsoleOnlyWhenAsked)
+{
+    signIn();
+    struct Case {
+        const char *name;
+        const char *debugVariable; // FOLVANEX_DEBUG, or null: unset
+        QString rules;             // a QT_LOGGING_RULES-style rule set in-process
+        bool shown;
+    };
+    const Case cases[] = {
+        {"by default", nullptr, {}, false},
+        {"FOLVANEX_DEBUG=0", "0", {}, false},
+        {"FOLVANEX_DEBUG=1", "1", {}, true},
+        {"a rule for the category", nullptr, QStringLiteral("folvanex.http.debug=true"), true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.debugVariable)
+            qputenv("FOLVANEX_DEBUG", c.debugVariable);
+        else
+            qunsetenv("FOLVANEX_DEBUG");
+        Log::setUpConsole();
+        if (!c.rules.isEmpty())
+            QLoggingCategory::setFilterRules(c.rules);
+        const QString marker = QStringLiteral("body-marker-%1").arg(++n);
+        HttpPostOptions options;
+        options.log = true;
+        consoleSeen.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectConsole);
+        const Json reply = runTask(
+            HttpService::httpPost(server.url("/api/getUser"), QStringLiteral(R"({"note":"%1"})").arg(marker), options));
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(codeOf(reply), 200) << reply.dump();
+        EXPECT_EQ(consoleSeen.join(QLatin1Char('\n')).contains(marker), c.shown) << qPrintable(consoleSeen.join(QLatin1Char('\n')));
+        EXPECT_TRUE(logText().contains(marker));
+    }
+    qunsetenv("FOLVANEX_DEBUG");
+    Log::setUpConsole();
 }
 
 TEST_F(HttpFixture, BadRepliesBecomeFailureEnvelopes)

@@ -31,6 +31,7 @@
 #include "platform/system_proxy.h"
 #include "questions/question_dirs.h"
 #include "base/async.h"
+#include "base/log.h"
 #include "base/error_capture.h"
 #include "base/file_util.h"
 #include "platform/app_folders.h"
@@ -105,6 +106,7 @@ void AppStartup::prepareProcess()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The proxy settings are read once, before any client exists.
     SystemProxy::read();
+    Log::setUpConsole();
 }
 
 QCoro::Task<bool> AppStartup::run()

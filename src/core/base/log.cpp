@@ -197,13 +197,24 @@ QFuture<void> Log::checkLog()
 
 // ---------------------------------------------------------------- console
 
-void Log::debug(const QString &text) { qDebug().noquote() << text; }
+namespace {
+Q_LOGGING_CATEGORY(lcFolvanex, "folvanex", Log::categoryThreshold)
+}
+
+void Log::debug(const QString &text) { qCDebug(lcFolvanex).noquote() << text; }
 
 void Log::debug(const QLoggingCategory &category, const QString &text) { qCDebug(category).noquote() << text; }
 
 void Log::info(const QString &text) { qInfo().noquote() << text; }
 
 void Log::warning(const QString &text) { qWarning().noquote() << text; }
+
+void Log::setUpConsole()
+{
+    const QByteArray asked = qgetenv("FOLVANEX_DEBUG");
+    const bool on = !asked.isEmpty() && asked != "0";
+    QLoggingCategory::setFilterRules(on ? QStringLiteral("folvanex.debug=true\nfolvanex.*.debug=true") : QString());
+}
 
 // ---------------------------------------------------------------- one part's lines
 

@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QMutex>
 #include <QString>
+#include <QtGlobal>
 
 #include <deque>
 #include <functional>
@@ -56,13 +57,21 @@ public:
     static std::function<void(const QString &)> beforeLogWrite;
 
     // ---- the console ----
-    // Debug output, under the default category or the caller's own one (so
-    // that QT_LOGGING_RULES can switch it).
+    // Debug output, under the program's "folvanex" category or the caller's
+    // own "folvanex.*" one. These are off unless asked for: a request or
+    // reply body can run to megabytes. FOLVANEX_DEBUG=1 turns them all on
+    // (setUpConsole), QT_LOGGING_RULES any one of them ("folvanex.http.debug=true").
     static void debug(const QString &text);
     static void debug(const QLoggingCategory &category, const QString &text);
     static void info(const QString &text);
     // Problems worth a developer's attention; shown on stderr.
     static void warning(const QString &text);
+    // Reads FOLVANEX_DEBUG (set and not "0": the program's debug categories
+    // on) into the filter rules; QT_LOGGING_RULES still has the last word.
+    // Start-up calls it once.
+    static void setUpConsole();
+    // The threshold the program's categories start at: debug output off.
+    static constexpr QtMsgType categoryThreshold = QtInfoMsg;
 
     // ---- one part's lines ----
     // Whether the part's lines also show on the console.

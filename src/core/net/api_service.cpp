@@ -34,7 +34,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-Q_LOGGING_CATEGORY(lcApi, "folvanex.api")
+Q_LOGGING_CATEGORY(lcApi, "folvanex.api", Log::categoryThreshold)
 
 // Every co_await below takes named locals or trivial values as arguments:
 // g++ 12 destroys class-type temporaries made inside a co_await expression

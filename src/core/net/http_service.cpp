@@ -39,7 +39,7 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcHttp, "folvanex.http")
+Q_LOGGING_CATEGORY(lcHttp, "folvanex.http", Log::categoryThreshold)
 
 const QStringList HttpService::needNotLog = {QStringLiteral("logFolvaneOperation")};
 const QStringList HttpService::needToHide = {QStringLiteral("getUploadRepositoryContentUrl"),
