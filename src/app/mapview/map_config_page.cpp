@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QHash>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
@@ -388,6 +389,9 @@ void MapViewConfigPage::refresh()
     const PreviewImageModel &picture = state().previewImage.value();
     for (int i = 0; i < 2; ++i) {
         const bool doneStep = stepDone(i + 1);
+        if (_stepShownDone[i] == int(doneStep))
+            continue;
+        _stepShownDone[i] = int(doneStep);
         _stepMarks[i]->setPixmap(stepMark(QString::number(i + 1), doneStep));
         _stepTexts[i]->setStyleSheet(doneStep ? QStringLiteral("font-size: 13px; color: black;")
                                               : QStringLiteral("font-size: 13px; color: #9E9E9E;"));
@@ -439,9 +443,16 @@ QString MapViewConfigPage::rowSignature() const
     const auto &model = state().mapViewConfigModel.value();
     if (!model.isSet())
         return QString();
+    // Read on every movement of a drag: the sections are looked up by id
+    // once, not once per area.
+    QHash<QString, SectionsPtr> sections;
+    if (model.book && model.book->sections)
+        for (const SectionsPtr &section : *model.book->sections)
+            if (section && section->id && !sections.contains(*section->id))
+                sections.insert(*section->id, section);
     QString signature;
     for (const MapViewItem &item : model.mapViewConfig->items) {
-        const SectionsPtr section = model.sectionById(item.sectionId);
+        const SectionsPtr section = sections.value(item.sectionId);
         signature += item.id + QLatin1Char(':') + item.sectionId + QLatin1Char(':') + item.areaItem.color
                      + QLatin1Char(':') + QString::number(int(item.areaItem.shape)) + QLatin1Char(':')
                      + (item.isShowTitle ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(':')

@@ -97,6 +97,9 @@ private:
     ExitCodeWidget *_exitCode = nullptr;
     QLabel *_stepMarks[2] = {nullptr, nullptr};
     QLabel *_stepTexts[2] = {nullptr, nullptr};
+    // Whether each step was last shown done (0, 1; -1 before the first
+    // refresh): a drag refreshes the page on every movement.
+    int _stepShownDone[2] = {-1, -1};
     QVBoxLayout *_rowsLayout = nullptr;
     std::vector<QWidget *> _rows;
     QString _rowSignature;
