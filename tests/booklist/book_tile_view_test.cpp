@@ -272,6 +272,37 @@ TEST_F(BookListTest, ViewTapsKeysAndDownloadButton)
     EXPECT_EQ(opened.size(), 2u);
 }
 
+// A tile shows its own cover, rounded, and a replaced cover (a new version
+// under the same path) once it is decoded; a book without one shows the card.
+TEST_F(BookListTest, TileShowsItsCoverAndAReplacedOne)
+{
+    BookPtr a = storedBook(QStringLiteral("A"), 1);
+    runTask(logic().getBookListWithoutSync());
+    const BookPtr book = std::static_pointer_cast<NormalBookWrapper>(shown(*a->id))->book;
+    book->coverUpdateTime = QStringLiteral("2026-01-01T00:00:00.000000Z");
+    writePicture(book->cover(), QSize(800, 600), QColor(0x20, 0xA0, 0x40));
+    BookListView view(*model);
+    view.resize(700, 700);
+    view.show();
+    QApplication::processEvents();
+    const QRect tile = view.tiles().tileRect(view.visualRect(view.rows().index(0)))
+                           .translated(-view.visualRect(view.rows().index(0)).topLeft());
+    const auto painted = [&] {
+        paintFirstTile(view, 1);
+        view.covers().waitForDone();
+        QApplication::processEvents();
+        return paintFirstTile(view, 1);
+    };
+    QImage first = painted();
+    const QPoint inside = tile.topLeft() + QPoint(tile.width() / 2, tile.height() / 4);
+    EXPECT_EQ(QColor(first.pixel(inside)), QColor(0x20, 0xA0, 0x40));
+    // The corner outside the rounded card stays the background.
+    EXPECT_EQ(QColor(first.pixel(tile.topLeft() + QPoint(1, 1))), QColor(Qt::white));
+    writePicture(book->cover(), QSize(800, 600), QColor(0xC0, 0x30, 0x30));
+    book->coverUpdateTime = QStringLiteral("2026-02-01T00:00:00.000000Z");
+    EXPECT_EQ(QColor(painted().pixel(inside)), QColor(0xC0, 0x30, 0x30));
+}
+
 // The tile's icons are drawn from their vector at the device's pixel ratio:
 // at twice the pixels the icon matches the drawing made for those pixels,
 // not a small picture scaled up.

@@ -384,6 +384,91 @@ TEST_F(MapEditor, AreaRowsFollowTheList)
         EXPECT_NE(item.id, second);
 }
 
+// Selecting an area puts it last in the list: its row moves to the end and
+// the other rows stay the same widgets (none is made again).
+TEST_F(MapEditor, SelectingAnAreaMovesItsRowAndKeepsTheOthers)
+{
+    giveMapView();
+    MapViewConfigPage *page = openEditor();
+    page->addArea();
+    page->addArea();
+    QApplication::processEvents();
+    ASSERT_EQ(page->areaRowCount(), 3);
+    const std::vector<QWidget *> before{page->areaRow(0), page->areaRow(1), page->areaRow(2)};
+    MapViewConfigModel model = state().mapViewConfigModel.value();
+    model.setResisableItemId(working().items[0].id);
+    state().setModel(model);
+    QApplication::processEvents();
+    ASSERT_EQ(page->areaRowCount(), 3);
+    EXPECT_EQ(page->areaRow(0), before[1]);
+    EXPECT_EQ(page->areaRow(1), before[2]);
+    EXPECT_EQ(page->areaRow(2), before[0]);
+    // A changed area still gets a new row showing the change.
+    auto *show = page->areaRow(0)->findChild<QCheckBox *>("areaShowTitle");
+    ASSERT_NE(show, nullptr);
+    const bool wasShown = show->isChecked();
+    show->click();
+    QApplication::processEvents();
+    ASSERT_EQ(page->areaRowCount(), 3);
+    EXPECT_NE(page->areaRow(0)->findChild<QCheckBox *>("areaShowTitle")->isChecked(), wasShown);
+    EXPECT_EQ(page->areaRow(1), before[2]);
+}
+
+// During a drag the canvas copies what lies below the dragged area; what it
+// shows is what a full paint shows, also after another area changed under
+// the drag.
+TEST_F(MapEditor, ADragShowsWhatAFullPaintShows)
+{
+    giveMapView();
+    MapViewConfigPage *page = openEditor();
+    page->addArea();
+    page->addArea();
+    QApplication::processEvents();
+    MapCanvas *canvas = page->canvas();
+    const QRectF box = canvas->pictureBox();
+    const QString dragged = working().items[0].id;
+    MapViewConfigModel model = state().mapViewConfigModel.value();
+    model.setResisableItemId(dragged);
+    state().setModel(model);
+    const auto shownOf = [&] {
+        for (const MapViewItem &item : working().items)
+            if (item.id == dragged)
+                return MapGeometry::areaRect(item.areaItem.location, box.width(), box.height());
+        return QRectF();
+    };
+    const auto differing = [](const QImage &a, const QImage &b) {
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor p(a.pixel(x, y)), q(b.pixel(x, y));
+                count += qAbs(p.red() - q.red()) + qAbs(p.green() - q.green()) + qAbs(p.blue() - q.blue()) > 12;
+            }
+        return count;
+    };
+    const auto dragBy = [&](QPointF step) {
+        const QPointF centre = MapGeometry::handleRect(MapGeometry::Handle::centre, shownOf()).center();
+        canvas->pressAt(canvas->toWidget(centre));
+        canvas->dragTo(canvas->toWidget(centre + step));
+    };
+    dragBy(QPointF(30, 20));
+    const QImage dragging = canvas->grab().toImage();
+    canvas->release();
+    EXPECT_LE(differing(dragging, canvas->grab().toImage()), 20);
+    // Another area turns red while a drag goes on.
+    dragBy(QPointF(-20, 10));
+    const QImage beforeChange = canvas->grab().toImage();
+    model = state().mapViewConfigModel.value();
+    MapViewItem other = model.mapViewConfig->items[0];
+    ASSERT_NE(other.id, dragged);
+    other.areaItem.color = QStringLiteral("ffff0000");
+    model.setItem(other);
+    state().setModel(model);
+    const QImage changed = canvas->grab().toImage();
+    EXPECT_GT(differing(changed, beforeChange), 20);
+    canvas->release();
+    EXPECT_LE(differing(changed, canvas->grab().toImage()), 20);
+}
+
 // While Done saves, Cancel and Clear are disabled (and Escape does nothing):
 // the save ends the page with its own result.
 TEST_F(MapEditor, CancelIsDisabledWhileDoneSaves)

@@ -67,6 +67,85 @@ QFont font(double pixelSize, int weight = 400, double spacing = 0)
 BookTileDelegate::BookTileDelegate(BookModel &model, BookCoverCache &covers, QObject *parent)
     : QStyledItemDelegate(parent), _model(model), _covers(covers)
 {
+    // A screen shows at most a few dozen cards; the covers themselves stay
+    // in the cover cache.
+    _cards.setMaxCost(24 * 1024 * 1024);
+}
+
+namespace {
+const QColor cardColour(0xDD, 0xE3, 0xEA);
+
+// A picture of `size` (logical pixels) at `dpr`, transparent, with `draw`
+// done on it antialiased.
+template <typename Draw>
+QImage drawnShape(QSizeF size, qreal dpr, Draw draw)
+{
+    QImage image(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    draw(p);
+    return image;
+}
+
+QPainterPath roundedCard(QSizeF size)
+{
+    QPainterPath card;
+    card.addRoundedRect(QRectF(QPointF(0, 0), size), 12, 12);
+    return card;
+}
+} // namespace
+
+const BookTileDelegate::TileShapes &BookTileDelegate::tileShapes(QSizeF size, qreal dpr) const
+{
+    if (_shapes.size == size && _shapes.dpr == dpr)
+        return _shapes;
+    _cards.clear();
+    _shapes.size = size;
+    _shapes.dpr = dpr;
+    const QPainterPath card = roundedCard(size);
+    _shapes.shadow = drawnShape(size + QSizeF(0, 3), dpr, [&](QPainter &p) {
+        QPainterPath below;
+        below.addRoundedRect(QRectF(QPointF(0, 3), size), 12, 12);
+        p.fillPath(below.subtracted(card), black(0x14));
+    });
+    _shapes.plainCard = drawnShape(size, dpr, [&](QPainter &p) { p.fillPath(card, cardColour); });
+    _shapes.veil = drawnShape(size, dpr, [&](QPainter &p) { p.fillPath(card, QColor(255, 255, 255, 0x1F)); });
+    _shapes.band = drawnShape(size, dpr, [&](QPainter &p) {
+        const double bandHeight = size.width() / 5.71875;
+        const QRectF band(0, size.height() - bandHeight, size.width(), bandHeight);
+        QPainterPath bandShape;
+        bandShape.moveTo(band.topLeft());
+        bandShape.lineTo(band.topRight());
+        bandShape.lineTo(band.right(), band.bottom() - 12);
+        bandShape.arcTo(QRectF(band.right() - 24, band.bottom() - 24, 24, 24), 0, -90);
+        bandShape.lineTo(band.left() + 12, band.bottom());
+        bandShape.arcTo(QRectF(band.left(), band.bottom() - 24, 24, 24), 270, -90);
+        bandShape.closeSubpath();
+        p.fillPath(bandShape, black(0x50));
+    });
+    return _shapes;
+}
+
+QImage BookTileDelegate::coverCard(const QImage &cover, const QString &key, QSizeF size, qreal dpr) const
+{
+    if (const QImage *card = _cards.object(key))
+        return *card;
+    const QImage card = drawnShape(size, dpr, [&](QPainter &p) {
+        const QPainterPath shape = roundedCard(size);
+        if (cover.hasAlphaChannel())
+            p.fillPath(shape, cardColour);
+        QBrush picture(cover);
+        QTransform place;
+        place.scale(1 / dpr, 1 / dpr);
+        picture.setTransform(place);
+        p.fillPath(shape, picture);
+    });
+    _cards.insert(key, new QImage(card), qMax<qsizetype>(1, card.sizeInBytes()));
+    return card;
 }
 
 QString BookTileDelegate::coverPath(const BookWrapper &entry)
@@ -236,11 +315,27 @@ void BookTileDelegate::paintSelectionMark(QPainter &p, QRectF box, bool selected
 
 void BookTileDelegate::paintDownloadButton(QPainter &p, QRectF box, bool downloaded) const
 {
-    p.setPen(Qt::NoPen);
-    p.setBrush(downloaded ? black(0x52) : QColor(0xFF007AFF));
-    p.drawRoundedRect(box, 20, 20);
-    const QString path = downloaded ? QStringLiteral(":/icons/check.svg") : QStringLiteral(":/icons/download.svg");
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    if (box.size() == QSizeF(29, 29)) {
+        // Drawn once per pixel ratio and copied (see TileShapes).
+        if (_buttonsDpr != dpr) {
+            for (int done = 0; done < 2; ++done)
+                _buttons[done] = drawnShape(box.size(), dpr, [&](QPainter &q) {
+                    q.setBrush(done ? black(0x52) : QColor(0xFF007AFF));
+                    q.drawRoundedRect(QRectF(QPointF(0, 0), box.size()), 20, 20);
+                });
+            _buttonsDpr = dpr;
+        }
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(box.topLeft(), _buttons[downloaded ? 1 : 0]);
+        p.restore();
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(downloaded ? black(0x52) : QColor(0xFF007AFF));
+        p.drawRoundedRect(box, 20, 20);
+    }
+    const QString path = downloaded ? QStringLiteral(":/icons/check.svg") : QStringLiteral(":/icons/download.svg");
     const QPixmap pm = icon(path, 17, Qt::white, dpr);
     // On whole device pixels, so the icon is not resampled either.
     const QPointF at(std::round((box.center().x() - 8.5) * dpr) / dpr, std::round((box.center().y() - 8.5) * dpr) / dpr);
@@ -257,49 +352,21 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
     const bool selected = _model.isSelected(entry);
     const BookTileProgress progress = BookWrapperItemDataController::calculateProgress(*entry);
 
-    // Shadow, then the card clipped to its rounded shape. Each fill of a
-    // whole tile is split among the painter's threads, which costs more
-    // than the fill itself: only the rim of the shadow that shows below the
-    // card is filled, and the card only where no opaque cover hides it.
-    if (_shadowSize != tile.size()) {
-        const QRectF origin(QPointF(0, 0), tile.size());
-        QPainterPath below, card;
-        below.addRoundedRect(origin.translated(0, 3), 12, 12);
-        card.addRoundedRect(origin, 12, 12);
-        _shadow = below.subtracted(card);
-        _shadowSize = tile.size();
-    }
-    p.fillPath(_shadow.translated(tile.topLeft()), black(0x14));
-    // Shapes are filled, not clipped to: an antialiased clip path costs
-    // more than the whole rest of the tile.
-    QPainterPath card;
-    card.addRoundedRect(tile, 12, 12);
+    // Shadow, card (with its cover) and title band are copied from pictures
+    // drawn once (see TileShapes); copied 1:1, they need no smoothing.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const TileShapes &shapes = tileShapes(tile.size(), dpr);
+    p.drawImage(tile.topLeft(), shapes.shadow);
     const QSize pixels = (tile.size() * dpr).toSize();
+    const QString coverKey = coverPath(*entry) + QLatin1Char('\n') + coverVersion(*entry);
     const QImage cover = _covers.cover(coverPath(*entry), coverVersion(*entry), pixels);
-    if (cover.isNull() || cover.hasAlphaChannel())
-        p.fillPath(card, QColor(0xDD, 0xE3, 0xEA));
-    if (!cover.isNull()) {
-        QBrush picture(cover);
-        QTransform place;
-        place.translate(tile.left(), tile.top());
-        place.scale(1 / dpr, 1 / dpr);
-        picture.setTransform(place);
-        p.fillPath(card, picture);
-    }
+    p.drawImage(tile.topLeft(), cover.isNull() ? shapes.plainCard : coverCard(cover, coverKey, tile.size(), dpr));
 
     // The title band along the bottom.
     const double bandHeight = tile.width() / 5.71875;
     const QRectF band(tile.left(), tile.bottom() - bandHeight, tile.width(), bandHeight);
-    QPainterPath bandShape;
-    bandShape.moveTo(band.topLeft());
-    bandShape.lineTo(band.topRight());
-    bandShape.lineTo(band.right(), band.bottom() - 12);
-    bandShape.arcTo(QRectF(band.right() - 24, band.bottom() - 24, 24, 24), 0, -90);
-    bandShape.lineTo(band.left() + 12, band.bottom());
-    bandShape.arcTo(QRectF(band.left(), band.bottom() - 24, 24, 24), 270, -90);
-    bandShape.closeSubpath();
-    p.fillPath(bandShape, black(0x50));
+    p.drawImage(tile.topLeft(), shapes.band);
     const double padding = controller.padding();
     const QRectF text = band.adjusted(padding, 0, -16, 0);
     const QFont titleFont = font(controller.fontSize(), 500, -0.27);
@@ -373,7 +440,7 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
     }
 
     if (edit && !selected)
-        p.fillPath(card, QColor(255, 255, 255, 0x1F));
+        p.drawImage(tile.topLeft(), shapes.veil);
 
     // Marks.
     if (edit) {

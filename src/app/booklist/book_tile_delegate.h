@@ -2,7 +2,9 @@
 
 #include "questions/book_wrapper.h"
 
+#include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -47,8 +49,24 @@ private:
     BookModel &_model;
     BookCoverCache &_covers;
     mutable QHash<QString, QPixmap> _icons;
-    // The part of a tile's shadow that shows below its card, for the tile
-    // size last painted (at the origin).
-    mutable QSizeF _shadowSize;
-    mutable QPainterPath _shadow;
+    // The shapes every grid tile shares, drawn once for the tile size and
+    // pixel ratio last painted and copied onto each tile: an antialiased
+    // fill of a tile's size is handed to the painter's helper threads, which
+    // costs far more than the fill (and, on a busy machine, a frame).
+    struct TileShapes {
+        QSizeF size;
+        qreal dpr = 0;
+        QImage shadow; // the rim of the shadow that shows below the card
+        QImage plainCard; // the card without a cover picture
+        QImage band; // the title band along the bottom
+        QImage veil; // the edit mode's light veil over an unselected card
+    };
+    const TileShapes &tileShapes(QSizeF size, qreal dpr) const;
+    // The card with its cover picture, corners rounded, for a decoded cover.
+    QImage coverCard(const QImage &cover, const QString &key, QSizeF size, qreal dpr) const;
+    mutable TileShapes _shapes;
+    // The download button's disc (to download, downloaded) at _buttonsDpr.
+    mutable QImage _buttons[2];
+    mutable qreal _buttonsDpr = 0;
+    mutable QCache<QString, QImage> _cards;
 };

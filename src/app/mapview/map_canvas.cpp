@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -28,9 +29,12 @@ MapCanvas::MapCanvas(Mode mode, int margin, QWidget *parent) : QWidget(parent), 
         // made is reported at once, from inside the paint that asked for
         // it, while that paint still holds one of the looks.
         _looksStale = true;
+        _dragLayer = QPixmap();
         update();
     }, this);
     connect(&state().mapViewConfigModel, &StateHolderBase::changed, this, [this] {
+        if (!_publishingDrag)
+            _dragLayer = QPixmap();
         const auto &model = state().mapViewConfigModel.value();
         if (model.isSet() && model.mapViewConfig->defaultImage > 0
             && _pictureSource != MapViewLogic::backgroundAsset(model.mapViewConfig->defaultImage))
@@ -41,7 +45,10 @@ MapCanvas::MapCanvas(Mode mode, int margin, QWidget *parent) : QWidget(parent), 
         reloadPicture();
         update();
     });
-    connect(&state().mapViewImageTapCounter, &StateHolderBase::changed, this, [this] { update(); });
+    connect(&state().mapViewImageTapCounter, &StateHolderBase::changed, this, [this] {
+        _dragLayer = QPixmap();
+        update();
+    });
     reloadPicture();
 }
 
@@ -51,6 +58,7 @@ void MapCanvas::reloadPicture()
     const int number = model.isSet() ? model.mapViewConfig->defaultImage : 0;
     _pictureSource = number > 0 ? MapViewLogic::backgroundAsset(number) : state().previewImage.value().imagePath;
     _scaled = QPixmap();
+    _dragLayer = QPixmap();
     // Shared with the other boxes showing this background.
     _picture = state().decodedPicture(_pictureSource);
 }
@@ -120,6 +128,7 @@ void MapCanvas::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _scaled = QPixmap();
+    _dragLayer = QPixmap();
 }
 
 // ---------------------------------------------------------------- painting
@@ -129,12 +138,73 @@ void MapCanvas::paintEvent(QPaintEvent *)
     if (_looksStale) {
         _looks.clear();
         _looksStale = false;
+        _dragLayer = QPixmap();
     }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = pictureBox();
     if (box.isEmpty())
         return;
+    const auto &model = state().mapViewConfigModel.value();
+    const std::optional<size_t> split = dragSplit();
+    if (!split || !model.isSet()) {
+        paintScene(p, box, 0, model.isSet() ? model.mapViewConfig->items.size() : 0, true);
+        return;
+    }
+    if (_dragLayer.isNull())
+        buildDragLayer();
+    // Copied as it is: no scaling, so no smoothing either.
+    p.drawPixmap(QPointF(0, 0), _dragLayer);
+    const double W = box.width();
+    const double H = box.height();
+    const auto &items = model.mapViewConfig->items;
+    p.translate(box.topLeft());
+    for (size_t i = *split; i < items.size(); ++i) {
+        const MapViewItem &item = items[i];
+        if (!item.sections)
+            continue;
+        const bool selected = !model.resizableItemId.isEmpty() && model.resizableItemId == item.id;
+        paintArea(p, item, MapGeometry::areaRect(item.areaItem.location, W, H), selected);
+    }
+    if (showsExitArea())
+        paintExitArea(p, MapGeometry::exitAreaRect(model.mapViewConfig->exitArea.location, W, H),
+                      model.isExitAreaSelected);
+}
+
+std::optional<size_t> MapCanvas::dragSplit() const
+{
+    const auto &model = state().mapViewConfigModel.value();
+    if (!_drag || _mode != Mode::editor || !model.isSet())
+        return std::nullopt;
+    const auto &items = model.mapViewConfig->items;
+    if (_drag->element < 0)
+        return items.size();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].id == _drag->itemId)
+            return i;
+    return std::nullopt;
+}
+
+void MapCanvas::buildDragLayer()
+{
+    const std::optional<size_t> split = dragSplit();
+    const QRectF box = pictureBox();
+    if (!split || box.isEmpty() || size().isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap layer(size() * ratio);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(font());
+    paintScene(p, box, 0, *split, false);
+    p.end();
+    _dragLayer = layer;
+}
+
+void MapCanvas::paintScene(QPainter &p, const QRectF &box, size_t from, size_t to, bool withExit)
+{
     QPainterPath frame;
     frame.addRoundedRect(box, 6, 6);
     p.fillPath(frame, QColor(0xEE, 0xEE, 0xEE));
@@ -153,16 +223,20 @@ void MapCanvas::paintEvent(QPaintEvent *)
         return;
     const double W = box.width();
     const double H = box.height();
+    p.save();
     p.translate(box.topLeft());
-    for (const MapViewItem &item : model.mapViewConfig->items) {
+    const auto &items = model.mapViewConfig->items;
+    for (size_t i = from; i < std::min(to, items.size()); ++i) {
+        const MapViewItem &item = items[i];
         if (!item.sections)
             continue;
         const bool selected = _mode == Mode::editor && !model.resizableItemId.isEmpty() && model.resizableItemId == item.id;
         paintArea(p, item, MapGeometry::areaRect(item.areaItem.location, W, H), selected);
     }
-    if (showsExitArea())
+    if (withExit && showsExitArea())
         paintExitArea(p, MapGeometry::exitAreaRect(model.mapViewConfig->exitArea.location, W, H),
                       _mode == Mode::editor && model.isExitAreaSelected);
+    p.restore();
 }
 
 void MapCanvas::paintArea(QPainter &p, const MapViewItem &item, const QRectF &area, bool selected)
@@ -271,13 +345,29 @@ void MapCanvas::paintExitArea(QPainter &p, const QRectF &box, bool selected)
 
 void MapCanvas::paintHandles(QPainter &p, const QRectF &shown)
 {
-    p.setPen(Qt::NoPen);
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    if (_handleDiscs[0].isNull() || _handleDiscs[0].devicePixelRatio() != ratio) {
+        const QRectF disc = MapGeometry::handleRect(MapGeometry::Handle::centre, QRectF());
+        const QRectF drawn(QPointF(0, 0), disc.size());
+        for (size_t i = 0; i < _handleDiscs.size(); ++i) {
+            QColor colour = i == 0 ? QColor(0x1A, 0x23, 0x7E) : QColor(0x21, 0x96, 0xF3);
+            colour.setAlphaF(0.8);
+            QPixmap pixmap((drawn.size() * ratio).toSize() + QSize(1, 1));
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawEllipse(drawn);
+            painter.end();
+            _handleDiscs[i] = pixmap;
+        }
+    }
     for (int i = 0; i < MapGeometry::handleCount; ++i) {
         const auto handle = MapGeometry::handleAt(i);
-        QColor colour = handle == MapGeometry::Handle::centre ? QColor(0x1A, 0x23, 0x7E) : QColor(0x21, 0x96, 0xF3);
-        colour.setAlphaF(0.8);
-        p.setBrush(colour);
-        p.drawEllipse(MapGeometry::handleRect(handle, shown));
+        const QPixmap &disc = _handleDiscs[handle == MapGeometry::Handle::centre ? 0 : 1];
+        p.drawPixmap(MapGeometry::handleRect(handle, shown).topLeft(), disc);
     }
 }
 
@@ -376,6 +466,9 @@ void MapCanvas::pressAt(const QPointF &widgetPoint)
                 drag.handle = handle;
                 drag.last = widgetPoint;
                 _drag = drag;
+                // Drawn now, so the first movement only copies it.
+                _dragLayer = QPixmap();
+                buildDragLayer();
                 return;
             }
         }
@@ -419,10 +512,15 @@ void MapCanvas::dragTo(const QPointF &widgetPoint)
         MapGeometry::move(*location, toPicture(widgetPoint), box.width(), box.height());
     else
         MapGeometry::resize(*location, _drag->handle, dx, dy, box.width(), box.height());
+    const QScopedValueRollback<bool> publishing(_publishingDrag, true);
     state().republish();
 }
 
 void MapCanvas::release()
 {
+    if (!_drag)
+        return;
     _drag.reset();
+    _dragLayer = QPixmap();
+    update();
 }

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class TileThumbnails;
@@ -72,6 +73,13 @@ private:
     void reloadPicture();
     QPixmap scaledPicture(const QSize &size);
     void paintArea(QPainter &p, const MapViewItem &item, const QRectF &box, bool selected);
+    // Draws the frame, the picture and the items from `from` up to (not
+    // including) `to`; the exit area when `withExit`.
+    void paintScene(QPainter &p, const QRectF &box, size_t from, size_t to, bool withExit);
+    // The index of the first item drawn above the layer kept during a drag,
+    // the item count when only the exit area is dragged; none without a drag.
+    std::optional<size_t> dragSplit() const;
+    void buildDragLayer();
     void paintExitArea(QPainter &p, const QRectF &box, bool selected);
     void paintHandles(QPainter &p, const QRectF &shown);
     void paintTitle(QPainter &p, const MapViewItem &item, const QRectF &area, const QColor &colour);
@@ -109,4 +117,14 @@ private:
         QPointF last;
     };
     std::optional<Drag> _drag;
+    // While something is dragged, all that is drawn below it stays the same:
+    // it is drawn once into this picture, and each movement copies it and
+    // draws only the dragged element and what lies above it. Any change
+    // other than the drag's own movement drops it.
+    QPixmap _dragLayer;
+    bool _publishingDrag = false;
+    // The handles' two discs (the centre one, the others), drawn once per
+    // pixel ratio and copied: an antialiased ellipse goes to the painter's
+    // helper threads, which costs far more than a copy.
+    std::array<QPixmap, 2> _handleDiscs;
 };

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QHash>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
@@ -388,6 +389,9 @@ void MapViewConfigPage::refresh()
     const PreviewImageModel &picture = state().previewImage.value();
     for (int i = 0; i < 2; ++i) {
         const bool doneStep = stepDone(i + 1);
+        if (_stepShownDone[i] == int(doneStep))
+            continue;
+        _stepShownDone[i] = int(doneStep);
         _stepMarks[i]->setPixmap(stepMark(QString::number(i + 1), doneStep));
         _stepTexts[i]->setStyleSheet(doneStep ? QStringLiteral("font-size: 13px; color: black;")
                                               : QStringLiteral("font-size: 13px; color: #9E9E9E;"));
@@ -434,74 +438,120 @@ void MapViewConfigPage::refresh()
     }
 }
 
+namespace {
+// What an area's row shows; a row is made again only when this changes.
+QString rowKeyOf(const MapViewItem &item, const Sections *section)
+{
+    return item.id + QLatin1Char(':') + item.sectionId + QLatin1Char(':') + item.areaItem.color + QLatin1Char(':')
+           + QString::number(int(item.areaItem.shape)) + QLatin1Char(':')
+           + (item.isShowTitle ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(':')
+           + (section ? section->title.value_or(QString()) : QStringLiteral("-"));
+}
+
+// The book's sections by id (the first of each id). Read on every movement
+// of a drag: each is looked up once, not once per area.
+QHash<QString, SectionsPtr> sectionsById(const MapViewConfigModel &model)
+{
+    QHash<QString, SectionsPtr> sections;
+    if (model.book && model.book->sections)
+        for (const SectionsPtr &section : *model.book->sections)
+            if (section && section->id && !sections.contains(*section->id))
+                sections.insert(*section->id, section);
+    return sections;
+}
+} // namespace
+
 QString MapViewConfigPage::rowSignature() const
 {
     const auto &model = state().mapViewConfigModel.value();
     if (!model.isSet())
         return QString();
+    const QHash<QString, SectionsPtr> sections = sectionsById(model);
     QString signature;
-    for (const MapViewItem &item : model.mapViewConfig->items) {
-        const SectionsPtr section = model.sectionById(item.sectionId);
-        signature += item.id + QLatin1Char(':') + item.sectionId + QLatin1Char(':') + item.areaItem.color
-                     + QLatin1Char(':') + QString::number(int(item.areaItem.shape)) + QLatin1Char(':')
-                     + (item.isShowTitle ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(':')
-                     + (section ? section->title.value_or(QString()) : QStringLiteral("-")) + QLatin1Char('\n');
-    }
+    for (const MapViewItem &item : model.mapViewConfig->items)
+        signature += rowKeyOf(item, sections.value(item.sectionId).get()) + QLatin1Char('\n');
     return signature;
 }
 
 void MapViewConfigPage::rebuildRows()
 {
     _rowSignature = rowSignature();
-    for (QWidget *row : _rows)
-        row->deleteLater();
-    _rows.clear();
-    const auto &model = state().mapViewConfigModel.value();
-    if (!model.isSet())
-        return;
-    for (const MapViewItem &item : model.mapViewConfig->items) {
-        const SectionsPtr section = model.sectionById(item.sectionId);
-        if (!section)
-            continue;
-        const QString id = item.id;
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("areaRow"));
-        row->setFixedHeight(51);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(10, 0, 10, 1);
-        layout->setSpacing(10);
-        auto *swatch = new QToolButton;
-        swatch->setObjectName(QStringLiteral("areaSwatch"));
-        swatch->setIcon(swatchPixmap(item.areaItem));
-        swatch->setIconSize(QSize(20, 20));
-        swatch->setAutoRaise(true);
-        swatch->setAccessibleName(tr("Colour"));
-        connect(swatch, &QToolButton::clicked, this, [this, id] { fireAndForget(editArea(id)); });
-        auto *title = new QLabel;
-        title->setStyleSheet(QStringLiteral("font-size: 15px; color: rgba(66, 66, 66, 153);"));
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        const QString text = section->title.value_or(QString());
-        title->setText(QFontMetrics(title->font()).elidedText(text, Qt::ElideRight, 220));
-        title->setToolTip(text);
-        auto *drop = iconButton(QStringLiteral(":/images/questions/icon_drop down.png"), tr("Section"), 19);
-        drop->setObjectName(QStringLiteral("areaSection"));
-        connect(drop, &QToolButton::clicked, this, [this, id] { fireAndForget(chooseSection(id)); });
-        auto *show = new QCheckBox(tr("Display Title"));
-        show->setObjectName(QStringLiteral("areaShowTitle"));
-        show->setChecked(item.isShowTitle);
-        connect(show, &QCheckBox::toggled, this, [this, id](bool on) { setShowTitle(id, on); });
-        auto *remove = iconButton(QStringLiteral(":/images/questions/icon_delete.png"), tr("Delete"), 19);
-        remove->setObjectName(QStringLiteral("areaDelete"));
-        connect(remove, &QToolButton::clicked, this, [this, id] { deleteArea(id); });
-        layout->addWidget(swatch);
-        layout->addWidget(title, 1);
-        layout->addWidget(drop);
-        layout->addWidget(show);
-        layout->addWidget(remove);
-        row->setStyleSheet(QStringLiteral("#areaRow { border-bottom: 1px solid #DDDDDD; }"));
-        _rowsLayout->addWidget(row);
-        _rows.push_back(row);
+    // A row whose area shows the same is kept and only moved: selecting an
+    // area puts it last in the list, and making every row anew (five widgets
+    // each) stalled the page for a tenth of a second at 200 areas.
+    QHash<QString, QWidget *> kept;
+    for (size_t i = 0; i < _rows.size(); ++i) {
+        _rowsLayout->removeWidget(_rows[i]);
+        if (kept.contains(_rowKeys[i])) {
+            _rows[i]->hide();
+            _rows[i]->deleteLater();
+        } else {
+            kept.insert(_rowKeys[i], _rows[i]);
+        }
     }
+    _rows.clear();
+    _rowKeys.clear();
+    const auto &model = state().mapViewConfigModel.value();
+    if (model.isSet()) {
+        const QHash<QString, SectionsPtr> sections = sectionsById(model);
+        for (const MapViewItem &item : model.mapViewConfig->items) {
+            const SectionsPtr section = sections.value(item.sectionId);
+            if (!section)
+                continue;
+            const QString key = rowKeyOf(item, section.get());
+            QWidget *row = kept.take(key);
+            if (!row)
+                row = makeRow(item, *section);
+            _rowsLayout->addWidget(row);
+            _rows.push_back(row);
+            _rowKeys.push_back(key);
+        }
+    }
+    for (QWidget *row : std::as_const(kept)) {
+        row->hide();
+        row->deleteLater();
+    }
+}
+
+QWidget *MapViewConfigPage::makeRow(const MapViewItem &item, const Sections &section)
+{
+    const QString id = item.id;
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("areaRow"));
+    row->setFixedHeight(51);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(10, 0, 10, 1);
+    layout->setSpacing(10);
+    auto *swatch = new QToolButton;
+    swatch->setObjectName(QStringLiteral("areaSwatch"));
+    swatch->setIcon(swatchPixmap(item.areaItem));
+    swatch->setIconSize(QSize(20, 20));
+    swatch->setAutoRaise(true);
+    swatch->setAccessibleName(tr("Colour"));
+    connect(swatch, &QToolButton::clicked, this, [this, id] { fireAndForget(editArea(id)); });
+    auto *title = new QLabel;
+    title->setStyleSheet(QStringLiteral("font-size: 15px; color: rgba(66, 66, 66, 153);"));
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    const QString text = section.title.value_or(QString());
+    title->setText(QFontMetrics(title->font()).elidedText(text, Qt::ElideRight, 220));
+    title->setToolTip(text);
+    auto *drop = iconButton(QStringLiteral(":/images/questions/icon_drop down.png"), tr("Section"), 19);
+    drop->setObjectName(QStringLiteral("areaSection"));
+    connect(drop, &QToolButton::clicked, this, [this, id] { fireAndForget(chooseSection(id)); });
+    auto *show = new QCheckBox(tr("Display Title"));
+    show->setObjectName(QStringLiteral("areaShowTitle"));
+    show->setChecked(item.isShowTitle);
+    connect(show, &QCheckBox::toggled, this, [this, id](bool on) { setShowTitle(id, on); });
+    auto *remove = iconButton(QStringLiteral(":/images/questions/icon_delete.png"), tr("Delete"), 19);
+    remove->setObjectName(QStringLiteral("areaDelete"));
+    connect(remove, &QToolButton::clicked, this, [this, id] { deleteArea(id); });
+    layout->addWidget(swatch);
+    layout->addWidget(title, 1);
+    layout->addWidget(drop);
+    layout->addWidget(show);
+    layout->addWidget(remove);
+    row->setStyleSheet(QStringLiteral("#areaRow { border-bottom: 1px solid #DDDDDD; }"));
+    return row;
 }
 
 // ---------------------------------------------------------------- actions

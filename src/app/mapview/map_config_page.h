@@ -78,6 +78,7 @@ private:
     QWidget *topBar(QWidget *left, const QString &title, std::vector<QWidget *> right);
     void refresh();
     void rebuildRows();
+    QWidget *makeRow(const MapViewItem &item, const Sections &section);
     QString rowSignature() const;
     void close(std::optional<QStringList> result);
     QCoro::Task<> askExitCodeInPreview();
@@ -97,8 +98,13 @@ private:
     ExitCodeWidget *_exitCode = nullptr;
     QLabel *_stepMarks[2] = {nullptr, nullptr};
     QLabel *_stepTexts[2] = {nullptr, nullptr};
+    // Whether each step was last shown done (0, 1; -1 before the first
+    // refresh): a drag refreshes the page on every movement.
+    int _stepShownDone[2] = {-1, -1};
     QVBoxLayout *_rowsLayout = nullptr;
     std::vector<QWidget *> _rows;
+    // What each row shows (its area's id, section, colour, shape, title).
+    std::vector<QString> _rowKeys;
     QString _rowSignature;
     std::vector<QToolButton *> _tiles;
     int _pendingDefaultImage = 0;
