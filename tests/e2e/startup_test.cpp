@@ -363,10 +363,12 @@ TEST_F(Road, TheMenusQuestionStudioShowsTheUsersQuestions)
     EXPECT_EQ(tab->listModel()->index(1).data(Qt::DisplayRole).toString(),
               QStringLiteral("Put the steps of the fire drill in order."));
 
-    // Signed out, the studio shows nobody's library.
+    // Signed out, nobody's library is on screen: the book list replaces the
+    // studio.
     ASSERT_TRUE(waitUntil([&] { return !LoadingManager::isShown(); }, 60000));
     run.logout();
-    EXPECT_TRUE(waitUntil([&] { return tab && tab->listModel()->rowCount() == 0; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return !tab || tab->listModel()->rowCount() == 0; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return run.page().shownPage() == QStringLiteral("Folvane"); }));
 }
 
 // The studio's books and results on the demo organisation: the seed's
