@@ -100,6 +100,7 @@ TEST_F(AccessCodes, EveryChangeSendsTheWholeListAndCloseRefreshesOnlyAfterAChang
     dialog->deleteButton(QStringLiteral("AB12"))->click();
     ASSERT_TRUE(waitUntil([&] { return sends() == 4; }));
     ASSERT_TRUE(waitUntil([&] { return shownCodes(dialog) == QStringList{" CD34"}; }));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }));
     runTask(dialog->removeCode(QStringLiteral(" CD34")));
     EXPECT_EQ(lastSent(), Json::array());
     EXPECT_TRUE(config().user()->accessCodes->isEmpty());

@@ -35,6 +35,8 @@ public:
     // The signed-in account's codes as shown (none signed in: empty).
     QStringList codes() const;
     bool changed() const { return _changed; }
+    // A change is on its way to the server; the next waits for its answer.
+    bool busy() const { return _busy; }
 
     QCoro::Task<> addCode();
     QCoro::Task<> removeCode(QString code);
