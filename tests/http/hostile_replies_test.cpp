@@ -113,6 +113,11 @@ TEST_F(HostileReplies, BodiesPastTheLimitOrBrokenOrSilentFailWithAClearError)
          "sent nothing for 300 ms"},
     };
     for (const Case &c : cases) {
+        // Only the silent cases wait out the short limit; the others get a
+        // long one, so that a busy machine's pause between two reads is not
+        // taken for the server's silence.
+        const bool silent = QByteArray(c.error).startsWith("sent nothing");
+        HttpService::setReceiveTimeout(silent ? 300ms : 5000ms);
         RawServer raw;
         raw.reply = c.reply;
         raw.hold = c.hold;
