@@ -11,12 +11,15 @@
 #include "sharing/share_dialog_state.h"
 #include "sharing/share_model.h"
 
+#include <QAbstractAnimation>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -97,13 +100,19 @@ SharingBook sharedBook()
     return book;
 }
 
-// Past the panes' 300 ms slide.
-void settle()
+// Until what was asked has come to rest: the events it posted handled and
+// every slide and highlight under the navigator (the panes' 300 ms slide
+// among them) at its end. The bound is only where a stuck one fails.
+void settle(Navigator *nav)
 {
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(25);
-    }
+    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([nav] {
+        const auto animations = nav->findChildren<QAbstractAnimation *>();
+        return std::none_of(animations.begin(), animations.end(), [](const QAbstractAnimation *a) {
+            return a->state() == QAbstractAnimation::Running;
+        });
+    }, 5000));
+    QApplication::processEvents();
 }
 
 struct Shot {
@@ -140,9 +149,9 @@ protected:
                 }
                 auto *dialog = new ShareDialog(*model, uuid, title, hooks);
                 fireAndForget(nav->showDialog(dialog, dialog->routeOptions()));
-                settle();
+                settle(nav);
                 shot.steps(*dialog);
-                settle();
+                settle(nav);
                 EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isAnimating(); }, 3000)) << shot.name;
             });
         }
@@ -201,13 +210,13 @@ TEST_F(SharingGallery, AccessCodeList)
         hooks.alert = [](QString) -> QCoro::Task<> { co_return; };
         auto *dialog = new ShareDialog(*model, QStringLiteral("BOOK"), sharedBook().title, hooks);
         fireAndForget(nav->showDialog(dialog, dialog->routeOptions()));
-        settle();
+        settle(nav);
         dialog->state().setAccessCodeEnabled(true);
         dialog->state().setAccessCode(QStringLiteral("K7QH2M4X"));
         dialog->state().setSharableTo(QStringLiteral("all"));
-        settle();
+        settle(nav);
         fireAndForget(dialog->accessCodeItem()->chooseCode());
-        settle();
+        settle(nav);
         EXPECT_NE(nav->findChild<AccessCodeListPopup *>(), nullptr);
     });
 }
