@@ -461,3 +461,19 @@ TEST(PdfRenderWorker, PagesAreLaidOnWhitePaper)
     EXPECT_EQ(clip.size(), QSize(512, 512));
     EXPECT_EQ(clip.pixelColor(10, 10), QColor(Qt::white));
 }
+
+TEST(PdfViewerPage, AStripShownAfterPagesWereTurnedShowsThePageOnScreen)
+{
+    // Turned while the strip was hidden, the page on screen gets its wider
+    // box and is scrolled into the strip once the strip is shown.
+    QTemporaryDir dir;
+    ShownPdf shown(PdfFixture::write(dir.filePath(QStringLiteral("t.pdf")), 40));
+    ASSERT_TRUE(shown.waitLoaded());
+    shown.page->view()->jumpToPage(30);
+    QCoreApplication::processEvents();
+    shown.page->toggleThumbnailsDisplay(true);
+    PdfThumbnailStrip *strip = shown.page->thumbnailStrip();
+    ASSERT_TRUE(waitUntil([&] { return strip->isVisible() && strip->pageRect(29).width() == 80; }));
+    EXPECT_EQ(strip->pageRect(0).width(), 60);
+    EXPECT_TRUE(strip->viewport()->rect().intersects(strip->pageRect(29))) << strip->pageRect(29).x();
+}
