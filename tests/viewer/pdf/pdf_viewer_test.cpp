@@ -2,6 +2,7 @@
 
 #include "app/viewer/navigation_controls.h"
 #include "app/viewer/pdf/pdf_page_view.h"
+#include "app/viewer/pdf/pdf_render_worker.h"
 #include "app/viewer/pdf/pdf_thumbnail_strip.h"
 #include "app/viewer/pdf/pdf_viewer_model.h"
 #include "app/viewer/pdf/pdf_viewer_page.h"
@@ -16,6 +17,7 @@
 
 #include <QFile>
 #include <QPageSize>
+#include <QPdfDocument>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -423,4 +425,55 @@ TEST(PdfViewerPage, DamagedOrMissingFilesShowTheErrorViewAndTheNextOpens)
     ASSERT_TRUE(next.waitLoaded());
     EXPECT_FALSE(next.page->showsError());
     EXPECT_EQ(next.page->view()->pageCount(), 3);
+}
+
+TEST(PdfRenderWorker, PagesAreLaidOnWhitePaper)
+{
+    // What a page leaves unpainted (its margin, around the text's edges) is
+    // paper; what it paints keeps its colour. Whole pages in four bytes a
+    // pixel, thumbnails in three.
+    QTemporaryDir dir;
+    const QString path = PdfFixture::write(dir.filePath(QStringLiteral("p.pdf")), 2);
+    QPdfDocument document;
+    ASSERT_EQ(document.load(path), QPdfDocument::Error::None);
+    const struct {
+        QSize size;
+        QImage::Format format;
+    } cases[] = {{QSize(600, 800), QImage::Format_RGB32}, {QSize(150, 200), QImage::Format_RGB888}};
+    for (const auto &c : cases) {
+        const QImage picture = PdfRenderWorker::renderOn(document, PdfRenderRequest{1, c.size, QRect()});
+        ASSERT_EQ(picture.size(), c.size);
+        EXPECT_EQ(picture.format(), c.format);
+        const double scale = c.size.width() / 300.0;
+        EXPECT_EQ(picture.pixelColor(int(5 * scale), int(5 * scale)), QColor(Qt::white)) << c.size.width();
+        EXPECT_TRUE(PdfFixture::near(picture.pixelColor(int(150 * scale), int(300 * scale)), PdfFixture::pageColour(1)))
+            << c.size.width();
+        // No pixel darker than the ink, and none left see-through black.
+        int dark = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width() / 2; ++x)
+                dark += qGray(picture.pixel(x, y)) < 64;
+        EXPECT_GT(dark, 0) << c.size.width();
+        EXPECT_LT(dark, picture.width() * picture.height() / 20) << c.size.width();
+    }
+    // A clip of the page is rendered at the clip's size.
+    const QImage clip = PdfRenderWorker::renderOn(document, PdfRenderRequest{0, QSize(1200, 1600), QRect(0, 0, 512, 512)});
+    EXPECT_EQ(clip.size(), QSize(512, 512));
+    EXPECT_EQ(clip.pixelColor(10, 10), QColor(Qt::white));
+}
+
+TEST(PdfViewerPage, AStripShownAfterPagesWereTurnedShowsThePageOnScreen)
+{
+    // Turned while the strip was hidden, the page on screen gets its wider
+    // box and is scrolled into the strip once the strip is shown.
+    QTemporaryDir dir;
+    ShownPdf shown(PdfFixture::write(dir.filePath(QStringLiteral("t.pdf")), 40));
+    ASSERT_TRUE(shown.waitLoaded());
+    shown.page->view()->jumpToPage(30);
+    QCoreApplication::processEvents();
+    shown.page->toggleThumbnailsDisplay(true);
+    PdfThumbnailStrip *strip = shown.page->thumbnailStrip();
+    ASSERT_TRUE(waitUntil([&] { return strip->isVisible() && strip->pageRect(29).width() == 80; }));
+    EXPECT_EQ(strip->pageRect(0).width(), 60);
+    EXPECT_TRUE(strip->viewport()->rect().intersects(strip->pageRect(29))) << strip->pageRect(29).x();
 }

@@ -42,20 +42,23 @@ void PdfPageView::setLayoutMode(bool vertical, bool singlePage)
     _singlePage = singlePage;
     _pictures.clear();
     relayout();
-    if (!_pages.isEmpty())
+    if (_pageCount > 0)
         jumpToPage(_current + 1);
 }
 
 void PdfPageView::onOpened(int pageCount, const QList<QSizeF> &firstSizes)
 {
     const QSizeF guess = firstSizes.isEmpty() ? QSizeF(595, 842) : firstSizes.first();
-    _pages = QList<QSizeF>(pageCount, guess);
-    _known = QList<bool>(pageCount, false);
+    _pageCount = std::max(0, pageCount);
+    _firstSize = guess;
+    _otherSizes.clear();
+    _known.assign(std::size_t(_pageCount), false);
     _sizesAsked.reset();
     _maxPage = guess;
-    for (int page = 0; page < std::min(pageCount, int(firstSizes.size())); ++page) {
-        _pages[page] = firstSizes[page];
-        _known[page] = true;
+    for (int page = 0; page < std::min(_pageCount, int(firstSizes.size())); ++page) {
+        if (firstSizes[page] != guess)
+            _otherSizes[page] = firstSizes[page];
+        _known[std::size_t(page)] = true;
         _maxPage = _maxPage.expandedTo(firstSizes[page]);
     }
     _current = 0;
@@ -67,17 +70,17 @@ void PdfPageView::onOpened(int pageCount, const QList<QSizeF> &firstSizes)
 void PdfPageView::askForSizes(int first, int last)
 {
     first = std::max(0, first);
-    last = std::min(int(_pages.size()) - 1, last);
+    last = std::min(_pageCount - 1, last);
     bool missing = false;
     for (int page = first; page <= last && !missing; ++page)
-        missing = !_known[page];
+        missing = !_known[std::size_t(page)];
     if (!missing)
         return;
     // A run of pages around those in view, so that a scroll finds the next
     // ones read.
     const int middle = (first + last) / 2;
     const int from = std::max(0, std::min(first, middle - sizesPerRequest / 2));
-    const int to = std::min(int(_pages.size()) - 1, std::max(last, from + sizesPerRequest - 1));
+    const int to = std::min(_pageCount - 1, std::max(last, from + sizesPerRequest - 1));
     const std::pair range{from, to};
     if (_sizesAsked == range)
         return;
@@ -89,11 +92,14 @@ void PdfPageView::onSized(int first, const QList<QSizeF> &sizes)
 {
     _sizesAsked.reset();
     bool changed = false;
-    for (int i = 0; i < sizes.size() && first + i < _pages.size(); ++i) {
+    for (int i = 0; i < sizes.size() && first + i < _pageCount; ++i) {
         const int page = first + i;
-        _known[page] = true;
-        if (_pages[page] != sizes[i]) {
-            _pages[page] = sizes[i];
+        _known[std::size_t(page)] = true;
+        if (pageSize(page) != sizes[i]) {
+            if (sizes[i] == _firstSize)
+                _otherSizes.erase(page);
+            else
+                _otherSizes[page] = sizes[i];
             _maxPage = _maxPage.expandedTo(sizes[i]);
             changed = true;
         }
@@ -133,51 +139,53 @@ double PdfPageView::fitScale() const
     return _vertical && !_singlePage ? byWidth : std::min(byWidth, byHeight);
 }
 
+QSizeF PdfPageView::pageSize(int page) const
+{
+    if (page < 0 || page >= _pageCount)
+        return {};
+    const auto other = _otherSizes.find(page);
+    return other == _otherSizes.end() ? _firstSize : other->second;
+}
+
 QSize PdfPageView::scaledPixels(int page) const
 {
     const double scale = fitScale() * _zoom * devicePixelRatioF();
-    const QSizeF points = _pages.value(page);
+    const QSizeF points = pageSize(page);
     return QSize(std::max(1, int(std::lround(points.width() * scale))),
                  std::max(1, int(std::lround(points.height() * scale))));
 }
 
 void PdfPageView::relayout()
 {
-    _rects = QList<QRect>(_pages.size());
     const QSize view = viewport()->size();
     const double scale = fitScale() * _zoom;
-    auto sizeOf = [&](int page) {
-        const QSizeF points = _pages[page];
-        return QSize(std::max(1, int(std::lround(points.width() * scale))),
-                     std::max(1, int(std::lround(points.height() * scale))));
-    };
-    if (_pages.isEmpty()) {
+    _layoutScale = scale;
+    _layoutViewWidth = view.width();
+    _starts.clear();
+    if (_pageCount == 0) {
         _content = view;
     } else if (_singlePage) {
-        const QSize size = sizeOf(_current);
+        const QSize size = rectOf(_current).size();
         _content = QSize(std::max(view.width(), size.width() + 2 * margin),
                          std::max(view.height(), size.height() + 2 * margin));
-        _rects[_current] = QRect(QPoint((_content.width() - size.width()) / 2, (_content.height() - size.height()) / 2),
-                                 size);
     } else if (_vertical) {
         const int width = std::max(view.width(), int(std::lround(_maxPage.width() * scale)) + 2 * margin);
+        _starts.reserve(_pageCount);
         int y = margin;
-        for (int page = 0; page < _pages.size(); ++page) {
-            const QSize size = sizeOf(page);
-            _rects[page] = QRect(QPoint((width - size.width()) / 2, y), size);
-            y += size.height() + spacing;
+        for (int page = 0; page < _pageCount; ++page) {
+            _starts << y;
+            y += rectOf(page).height() + spacing;
         }
         _content = QSize(width, std::max(view.height(), y - spacing + margin));
     } else {
         // Sideways, each page sits in a slot at least one view wide, so that
         // at zoom 1 page n starts exactly n views along.
         const int height = std::max(view.height(), int(std::lround(_maxPage.height() * scale)) + 2 * margin);
+        _starts.reserve(_pageCount);
         int x = 0;
-        for (int page = 0; page < _pages.size(); ++page) {
-            const QSize size = sizeOf(page);
-            const int slot = std::max(view.width(), size.width() + 2 * margin);
-            _rects[page] = QRect(QPoint(x + (slot - size.width()) / 2, (height - size.height()) / 2), size);
-            x += slot;
+        for (int page = 0; page < _pageCount; ++page) {
+            _starts << x;
+            x += std::max(view.width(), rectOf(page).width() + 2 * margin);
         }
         _content = QSize(std::max(view.width(), x), height);
     }
@@ -197,6 +205,26 @@ void PdfPageView::relayout()
     viewport()->update();
 }
 
+QRect PdfPageView::rectOf(int page) const
+{
+    if (page < 0 || page >= _pageCount)
+        return {};
+    const QSizeF points = pageSize(page);
+    const QSize size(std::max(1, int(std::lround(points.width() * _layoutScale))),
+                     std::max(1, int(std::lround(points.height() * _layoutScale))));
+    if (_singlePage) {
+        if (page != _current)
+            return {};
+        return QRect(QPoint((_content.width() - size.width()) / 2, (_content.height() - size.height()) / 2), size);
+    }
+    if (page >= _starts.size())
+        return QRect(QPoint(), size); // being laid out: only its size counts
+    if (_vertical)
+        return QRect(QPoint((_content.width() - size.width()) / 2, _starts[page]), size);
+    const int slot = std::max(_layoutViewWidth, size.width() + 2 * margin);
+    return QRect(QPoint(_starts[page] + (slot - size.width()) / 2, (_content.height() - size.height()) / 2), size);
+}
+
 QRect PdfPageView::viewportInContent() const
 {
     return QRect(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), viewport()->size());
@@ -205,18 +233,18 @@ QRect PdfPageView::viewportInContent() const
 QPointF PdfPageView::centreAnchor(int *page) const
 {
     *page = _current;
-    if (_rects.isEmpty() || _rects[_current].isNull())
+    const QRect rect = rectOf(_current);
+    if (rect.isNull())
         return QPointF(0.5, 0.5);
-    const QRect rect = _rects[_current];
     const QPointF centre = QRectF(viewportInContent()).center();
     return QPointF((centre.x() - rect.x()) / rect.width(), (centre.y() - rect.y()) / rect.height());
 }
 
 void PdfPageView::scrollToAnchor(int page, const QPointF &fraction)
 {
-    if (page < 0 || page >= _rects.size() || _rects[page].isNull())
+    const QRect rect = rectOf(page);
+    if (rect.isNull())
         return;
-    const QRect rect = _rects[page];
     const QSize view = viewport()->size();
     const QSignalBlocker blockH(horizontalScrollBar());
     const QSignalBlocker blockV(verticalScrollBar());
@@ -226,9 +254,9 @@ void PdfPageView::scrollToAnchor(int page, const QPointF &fraction)
 
 void PdfPageView::jumpToPage(int pageNumber)
 {
-    if (_pages.isEmpty())
+    if (_pageCount == 0)
         return;
-    const int index = std::clamp(pageNumber - 1, 0, int(_pages.size()) - 1);
+    const int index = std::clamp(pageNumber - 1, 0, _pageCount - 1);
     if (_singlePage) {
         _current = index;
         relayout();
@@ -243,7 +271,7 @@ void PdfPageView::jumpToPage(int pageNumber)
     {
         const QSignalBlocker blockH(horizontalScrollBar());
         const QSignalBlocker blockV(verticalScrollBar());
-        const QRect rect = _rects[index];
+        const QRect rect = rectOf(index);
         if (_vertical) {
             verticalScrollBar()->setValue(rect.y() - margin);
             horizontalScrollBar()->setValue((_content.width() - viewport()->width()) / 2);
@@ -272,26 +300,23 @@ void PdfPageView::setCurrent(int index)
 
 void PdfPageView::updateCurrentFromScroll()
 {
-    if (_pages.isEmpty() || _singlePage)
+    if (_pageCount == 0 || _singlePage)
         return;
     QScrollBar *bar = _vertical ? verticalScrollBar() : horizontalScrollBar();
     int index;
     if (bar->value() <= bar->minimum()) {
         index = 0;
     } else if (bar->value() >= bar->maximum()) {
-        index = int(_pages.size()) - 1;
+        index = _pageCount - 1;
     } else {
         // The page whose slot holds the middle of the view.
         const int middle = bar->value() + (_vertical ? viewport()->height() : viewport()->width()) / 2;
-        auto startOf = [&](const QRect &rect) {
-            if (_vertical)
-                return rect.y() - spacing / 2;
-            const int slot = std::max(viewport()->width(), rect.width() + 2 * margin);
-            return rect.x() - (slot - rect.width()) / 2;
-        };
-        auto after = std::upper_bound(_rects.cbegin(), _rects.cend(), middle,
-                                      [&](int value, const QRect &rect) { return value < startOf(rect); });
-        index = std::max(0, int(after - _rects.cbegin()) - 1);
+        // A page's slot starts half the spacing above it (vertically) or
+        // where its slot starts (sideways).
+        const int before = _vertical ? spacing / 2 : 0;
+        auto after = std::upper_bound(_starts.cbegin(), _starts.cend(), middle,
+                                      [&](int value, int start) { return value < start - before; });
+        index = std::max(0, int(after - _starts.cbegin()) - 1);
     }
     setCurrent(index);
 }
@@ -309,7 +334,7 @@ void PdfPageView::scrollContentsBy(int, int)
 void PdfPageView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (_pages.isEmpty())
+    if (_pageCount == 0)
         return;
     int page = _current;
     const QPointF fraction = centreAnchor(&page);
@@ -328,8 +353,19 @@ QList<int> PdfPageView::visiblePages() const
 {
     QList<int> pages;
     const QRect view = viewportInContent();
-    for (int page = 0; page < _rects.size(); ++page)
-        if (!_rects[page].isNull() && _rects[page].intersects(view))
+    if (_singlePage) {
+        if (rectOf(_current).intersects(view))
+            pages << _current;
+        return pages;
+    }
+    // The pages are laid out in order: from the last one starting before
+    // the view to the last one starting in it.
+    const int viewStart = _vertical ? view.top() : view.left();
+    const int viewEnd = _vertical ? view.bottom() : view.right();
+    const auto from = std::upper_bound(_starts.cbegin(), _starts.cend(), viewStart);
+    for (int page = std::max(0, int(from - _starts.cbegin()) - 1); page < _starts.size() && _starts[page] <= viewEnd;
+         ++page)
+        if (rectOf(page).intersects(view))
             pages << page;
     return pages;
 }
@@ -340,7 +376,8 @@ PdfRenderRequest PdfPageView::requestFor(int page, bool clipped) const
     if (!clipped)
         return request;
     const double ratio = devicePixelRatioF();
-    const QRect seen = _rects[page].intersected(viewportInContent()).translated(-_rects[page].topLeft());
+    const QRect rect = rectOf(page);
+    const QRect seen = rect.intersected(viewportInContent()).translated(-rect.topLeft());
     QRect clip(int(std::floor(seen.left() * ratio / tile)) * tile, int(std::floor(seen.top() * ratio / tile)) * tile, 0, 0);
     clip.setRight(int(std::ceil((seen.right() + 1) * ratio / tile)) * tile - 1);
     clip.setBottom(int(std::ceil((seen.bottom() + 1) * ratio / tile)) * tile - 1);
@@ -350,7 +387,7 @@ PdfRenderRequest PdfPageView::requestFor(int page, bool clipped) const
 
 void PdfPageView::askForPictures()
 {
-    if (_pages.isEmpty())
+    if (_pageCount == 0)
         return;
     const QList<int> visible = visiblePages();
     const double ratio = devicePixelRatioF();
@@ -367,7 +404,7 @@ void PdfPageView::askForPictures()
     QList<PdfRenderRequest> wanted;
     auto want = [&](const PdfRenderRequest &request) {
         // A page is drawn at its own size once that is known.
-        if (!_known.value(request.page))
+        if (!pageSizeKnown(request.page))
             return;
         const auto held = _pictures.constFind(request.page);
         if (held != _pictures.cend() && held->request == request)
@@ -384,7 +421,7 @@ void PdfPageView::askForPictures()
     const int first = visible.isEmpty() ? _current : std::min(visible.first(), _current);
     const int last = visible.isEmpty() ? _current : std::max(visible.last(), _current);
     for (int page : {last + 1, first - 1})
-        if (page >= 0 && page < _pages.size() && !huge(page))
+        if (page >= 0 && page < _pageCount && !huge(page))
             want(requestFor(page, false));
     for (auto it = _pictures.begin(); it != _pictures.end();) {
         if (it.key() < first - keptAround || it.key() > last + keptAround)
@@ -401,7 +438,7 @@ void PdfPageView::askForPictures()
 void PdfPageView::onRendered(const PdfRenderRequest &request, const QImage &image)
 {
     _lastWanted.removeOne(request);
-    if (request.page < 0 || request.page >= _pages.size())
+    if (request.page < 0 || request.page >= _pageCount)
         return;
     const auto held = _pictures.constFind(request.page);
     // A picture of a size no longer wanted still beats blank paper.
@@ -426,7 +463,7 @@ void PdfPageView::paintEvent(QPaintEvent *)
     const double ratio = devicePixelRatioF();
     bool currentDone = false;
     for (int page : visiblePages()) {
-        const QRect rect = _rects[page].translated(-scroll);
+        const QRect rect = rectOf(page).translated(-scroll);
         painter.fillRect(rect, Qt::white);
         const auto held = _pictures.constFind(page);
         if (held == _pictures.cend())

@@ -10,7 +10,9 @@
 #include <QRect>
 #include <QSizeF>
 
+#include <map>
 #include <optional>
+#include <vector>
 
 // The pages of a PDF in a scrolled view: continuous pages or one page at a
 // time, scrolled vertically or sideways, zoomed 1 to 5 times the size that
@@ -48,8 +50,8 @@ public:
     double zoomLevel() const { return _zoom; }
     void setZoomLevel(double zoom);
     // 1-based; 0 before the document is open.
-    int pageNumber() const { return _pages.isEmpty() ? 0 : _current + 1; }
-    int pageCount() const { return int(_pages.size()); }
+    int pageNumber() const { return _pageCount == 0 ? 0 : _current + 1; }
+    int pageCount() const { return _pageCount; }
     double horizontalOffset() const;
     void jumpToPage(int pageNumber);
     void nextPage();
@@ -57,8 +59,8 @@ public:
 
     // The size in points the page is laid out at, and whether it has been
     // read (or is still the first page's, taken as a guess).
-    QSizeF pageSize(int page) const { return _pages.value(page); }
-    bool pageSizeKnown(int page) const { return _known.value(page); }
+    QSizeF pageSize(int page) const;
+    bool pageSizeKnown(int page) const { return page >= 0 && page < _pageCount && _known[std::size_t(page)]; }
 
     // The worker with the open document (the thumbnails share it).
     PdfRenderWorker *worker() const { return _worker; }
@@ -101,6 +103,9 @@ private:
     double fitScale() const;
     QSize scaledPixels(int page) const;
     void relayout();
+    // Where the page lies in the content as last laid out; null for a page
+    // not laid out (all but the current one in single-page mode).
+    QRect rectOf(int page) const;
     // The page under the centre of the view and where in it, as fractions.
     QPointF centreAnchor(int *page) const;
     void scrollToAnchor(int page, const QPointF &fraction);
@@ -113,19 +118,27 @@ private:
     void moved();
 
     PdfRenderWorker *_worker;
-    // The size of every page in points; those not read yet (see _known) are
-    // taken to be the first page's until they are.
-    QList<QSizeF> _pages;
-    QList<bool> _known;
+    // The size of every page in points: the first page's, but for the pages
+    // read to be of another size. Those not read yet (see _known) are taken
+    // to be the first page's until they are. Most documents have one page
+    // size throughout, so a long one costs a few bits a page here.
+    int _pageCount = 0;
+    QSizeF _firstSize;
+    std::map<int, QSizeF> _otherSizes;
+    std::vector<bool> _known;
     std::optional<std::pair<int, int>> _sizesAsked;
     QSizeF _maxPage;
     bool _vertical = false;
     bool _singlePage = false;
     double _zoom = 1.0;
     int _current = 0;
-    // Content coordinates of the laid-out pages (only the current one in
-    // single-page mode), and the size of the whole content.
-    QList<QRect> _rects;
+    // Where each page starts along the scroll direction in content
+    // coordinates (its slot, sideways), in page order, at the scale and view
+    // width it was laid out for; with the size of the whole content, that
+    // places every page (rectOf).
+    QList<int> _starts;
+    double _layoutScale = 1.0;
+    int _layoutViewWidth = 0;
     QSize _content;
     QHash<int, Picture> _pictures;
     QList<PdfRenderRequest> _lastWanted;

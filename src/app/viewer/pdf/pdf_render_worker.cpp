@@ -2,8 +2,8 @@
 
 #include "base/async.h"
 #include "base/workers/worker_task.h"
+#include "media/mapped_image.h"
 
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPointer>
 
@@ -70,6 +70,48 @@ void PdfRenderWorker::setWanted(const QList<PdfRenderRequest> &requests)
     start();
 }
 
+namespace {
+
+// The page laid on white paper, in one pass: the renderer leaves what the
+// page does not paint transparent, and a page is paper. Compositing with a
+// painter instead cost a third of a page turn.
+QImage onPaper(const QImage &rendered)
+{
+    const QImage page = rendered.format() == QImage::Format_ARGB32
+            || rendered.format() == QImage::Format_ARGB32_Premultiplied
+        ? rendered
+        : rendered.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const bool premultiplied = page.format() == QImage::Format_ARGB32_Premultiplied;
+    // Mapped: a page picture is made at every turn, and the heap would keep
+    // what the pictures of the pages turned past freed.
+    QImage paper = MappedImage::create(page.size(), QImage::Format_RGB32);
+    if (paper.isNull())
+        return {};
+    const int width = page.width();
+    for (int y = 0; y < page.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+        auto *to = reinterpret_cast<QRgb *>(paper.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = from[x];
+            const uint alpha = qAlpha(pixel);
+            if (alpha == 255) {
+                to[x] = pixel;
+            } else if (alpha == 0) {
+                to[x] = 0xFFFFFFFFu;
+            } else {
+                const uint white = 255 - alpha;
+                const auto over = [&](uint colour) {
+                    return premultiplied ? colour + white : (colour * alpha + 255 * white + 127) / 255;
+                };
+                to[x] = qRgb(int(over(qRed(pixel))), int(over(qGreen(pixel))), int(over(qBlue(pixel))));
+            }
+        }
+    }
+    return paper;
+}
+
+} // namespace
+
 QImage PdfRenderWorker::renderOn(QPdfDocument &document, const PdfRenderRequest &request)
 {
     if (request.scaledSize.isEmpty())
@@ -85,14 +127,11 @@ QImage PdfRenderWorker::renderOn(QPdfDocument &document, const PdfRenderRequest 
     const QImage page = document.render(request.page, size, options);
     if (page.isNull())
         return {};
-    // The renderer leaves what the page does not paint transparent; a page
-    // is paper.
-    const bool small = size.width() * size.height() <= 200 * 200;
-    QImage paper(size, small ? QImage::Format_RGB888 : QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter painter(&paper);
-    painter.drawImage(0, 0, page);
-    painter.end();
+    QImage paper = onPaper(page);
+    // Small pictures (thumbnails) in three bytes a pixel: a thousand of them
+    // are held.
+    if (size.width() * size.height() <= 200 * 200)
+        paper.convertTo(QImage::Format_RGB888);
     return paper;
 }
 

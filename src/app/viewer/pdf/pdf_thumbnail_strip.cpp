@@ -175,6 +175,13 @@ void PdfThumbnailStrip::setSelectedPage(int index)
     if (index == _selected)
         return;
     _selected = index;
+    // The page's box is wider: the strip is laid out again, every page of
+    // it, which a hidden strip leaves until it is shown (a long document's
+    // page turns would otherwise lay out a strip nobody sees each time).
+    if (!isVisible()) {
+        _layoutWhenShown = true;
+        return;
+    }
     scheduleDelayedItemsLayout();
     scrollTo(model()->index(index, 0));
     viewport()->update();
@@ -210,5 +217,10 @@ void PdfThumbnailStrip::resizeEvent(QResizeEvent *event)
 void PdfThumbnailStrip::showEvent(QShowEvent *event)
 {
     QListView::showEvent(event);
+    if (_layoutWhenShown) {
+        _layoutWhenShown = false;
+        scheduleDelayedItemsLayout();
+        scrollTo(model()->index(_selected, 0));
+    }
     preferShown();
 }

@@ -82,4 +82,5 @@ private:
     void preferShown();
     PdfThumbnails *_pictures;
     int _selected = 0;
+    bool _layoutWhenShown = false;
 };

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "base/async.h"
 #include "base/workers/worker_task.h"
+#include "media/mapped_image.h"
 
 #include <QImageReader>
 #include <QMouseEvent>
@@ -26,7 +27,9 @@ QImage decodePicture(const QString &path)
     // nobody could hold is refused before memory is asked for.
     if (size.isValid() && qint64(size.width()) * size.height() > ImageViewerPage::maxPixels)
         return {};
-    return reader.read();
+    // Mapped: in a slide show every step decodes a picture, and the heap
+    // would keep what the pictures shown before freed.
+    return MappedImage::read(reader);
 }
 
 } // namespace
@@ -41,10 +44,13 @@ ImageViewerPage::ImageViewerPage(QString path, std::function<void(int flags)> re
     startLoading();
 }
 
+ImageViewerPage::~ImageViewerPage() { _gone->store(true); }
+
 void ImageViewerPage::startLoading()
 {
-    fireAndForget([](QPointer<ImageViewerPage> self, QString path) -> QCoro::Task<> {
-        auto decode = [path] { return decodePicture(path); };
+    fireAndForget([](QPointer<ImageViewerPage> self, QString path,
+                     std::shared_ptr<std::atomic<bool>> gone) -> QCoro::Task<> {
+        auto decode = [path, gone] { return gone->load() ? QImage() : decodePicture(path); };
         QImage image = co_await onWorker<QImage>(std::move(decode));
         if (!self)
             co_return;
@@ -52,7 +58,7 @@ void ImageViewerPage::startLoading()
         self->_failed = self->_image.isNull();
         self->update();
         emit self->loaded(!self->_failed);
-    }(this, _path));
+    }(this, _path, _gone));
 }
 
 double ImageViewerPage::fitScale() const

@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One picture inside the file viewer: fitted to the page (never enlarged),
@@ -33,6 +35,7 @@ public:
     // `reportEdges` hears the edge flags (ViewerScrollPhysicsChangeEvent's)
     // whenever they change; empty: nobody listens.
     explicit ImageViewerPage(QString path, std::function<void(int flags)> reportEdges = {}, QWidget *parent = nullptr);
+    ~ImageViewerPage() override;
 
     const QString &path() const { return _path; }
     bool isLoaded() const { return !_image.isNull(); }
@@ -72,6 +75,10 @@ private:
     void sendFlags();
 
     QString _path;
+    // Set when the page goes: a picture still waiting for a worker then is
+    // never decoded (a slide show moving on faster than a busy machine
+    // decodes would otherwise decode every picture it passed).
+    std::shared_ptr<std::atomic<bool>> _gone = std::make_shared<std::atomic<bool>>(false);
     std::function<void(int flags)> _reportEdges;
     QImage _image;
     bool _failed = false;
