@@ -1,6 +1,10 @@
 #include "app/messages/select_group_dialog.h"
 #include "messages/message_rules.h"
+#include "messages/message_search_index.h"
 
+
+#include <algorithm>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -142,16 +146,61 @@ TEST(MessageRules, SearchFindsReceiversContentAndTitleCaseSensitively)
     };
     const std::optional<QString> title = QStringLiteral("Plans");
     const std::optional<QString> content = QStringLiteral("See you Friday");
+    // Beside it, messages whose texts meet at their ends, a message with no
+    // texts at all, a person without names and a text holding a NUL.
+    std::vector<ReceivedMessage> list(6);
+    list[0].title = title;
+    list[0].content = content;
+    list[0].receivers = receivers;
+    list[1].title = QStringLiteral("ab");
+    list[1].content = QStringLiteral("cd");
+    list[1].receivers = {Receiver("jl", {.userName = "jl", .receiverFirstName = "Jo", .receiverLastName = "Li"}),
+                         Receiver("T", {.groupName = "team"})};
+    list[3].title = QString();
+    list[3].content = QStringLiteral("xFriday");
+    list[3].receivers = {Receiver("u", {.userName = "u"})};
+    list[4].content = QString(QStringLiteral("a_b")).replace(QLatin1Char('_'), QChar(0));
+    list[5].title = QStringLiteral("Plans for Friday");
+    list[5].receivers = {Receiver("aberg", {.userName = "aberg", .receiverFirstName = "Anna", .receiverLastName = "Berg"})};
     struct Case {
         QString search;
         bool japanese;
         bool found;
+        std::vector<int> rows;
     };
-    for (const Case &c : {Case{"", false, true}, Case{"Friday", false, true}, Case{"friday", false, false},
-                          Case{"Plans", false, true}, Case{"Anna Berg", false, true}, Case{"Anna Berg", true, false},
-                          Case{"Berg Anna", true, true}, Case{"wendy", false, true}, Case{"bob", false, false}})
-        EXPECT_EQ(MessageRules::matches(c.search, title, content, receivers, c.japanese), c.found)
-            << c.search.toStdString() << c.japanese;
+    const QString nul(QChar(0));
+    for (const Case &c : {Case{"", false, true, {0, 1, 2, 3, 4, 5}}, Case{"Friday", false, true, {0, 3, 5}},
+                          Case{"friday", false, false, {}}, Case{"Plans", false, true, {0, 5}},
+                          Case{"Anna Berg", false, true, {0, 5}}, Case{"Anna Berg", true, false, {}},
+                          Case{"Berg Anna", true, true, {0, 5}}, Case{"wendy", false, true, {0}},
+                          Case{"bob", false, false, {}},
+                          // Never across the end of one text into the next.
+                          Case{"bc", false, false, {}}, Case{"abcd", false, false, {}}, Case{"l)te", false, false, {}},
+                          Case{"yab", false, false, {}}, Case{"b", false, true, {0, 1, 4, 5}}, Case{"  (u)", false, false, {3}},
+                          Case{QStringLiteral("a") + nul + QStringLiteral("b"), false, false, {4}},
+                          Case{nul, false, false, {4}}, Case{"Li Jo (jl)", true, false, {1}}}) {
+        const std::string label = c.search.toStdString() + (c.japanese ? " ja" : " en");
+        EXPECT_EQ(MessageRules::matches(c.search, title, content, receivers, c.japanese), c.found) << label;
+        // The whole list, message by message and through its index, the
+        // latter also among every row as a narrowed search is.
+        std::vector<int> rows;
+        for (int i = 0; i < int(list.size()); ++i)
+            if (MessageRules::matches(c.search, list[size_t(i)].title, list[size_t(i)].content,
+                                      list[size_t(i)].receivers, c.japanese))
+                rows.push_back(i);
+        EXPECT_EQ(rows, c.rows) << label;
+        const MessageSearchIndex index = MessageSearchIndex::build(list, c.japanese);
+        EXPECT_EQ(index.find(c.search), c.rows) << label;
+        EXPECT_EQ(index.find(c.search, {0, 1, 2, 3, 4, 5}), c.rows) << label;
+        std::vector<int> amongTwo;
+        std::copy_if(c.rows.begin(), c.rows.end(), std::back_inserter(amongTwo), [](int row) { return row == 1 || row == 3; });
+        EXPECT_EQ(index.find(c.search, {1, 3}), amongTwo) << label;
+    }
+    // The sent box is indexed alike.
+    std::vector<SentMessage> sent(2);
+    sent[1].content = QStringLiteral("Friday");
+    sent[1].receivers = receivers;
+    EXPECT_EQ(MessageSearchIndex::build(sent, false).find(QStringLiteral("Anna")), std::vector<int>{1});
 
     // The compose search: by name only, never one already chosen.
     const std::vector<ReceiverModel> entries = {{ReceiverType::user, "aberg", "aberg", "Berg", "Anna"},

@@ -5,6 +5,8 @@
 #include "support/app/gallery.h"
 #include "app/session/global_config.h"
 #include "app/session/global_model.h"
+#include "l10n/app_localizations.h"
+#include "messages/message_search_index.h"
 #include "messages/messages_db.h"
 
 #include <QDir>
@@ -176,8 +178,8 @@ TEST_F(MessagesPageTest, AFailedSendKeepsTheFieldsReceiversAndStoredDraft)
     runTask(page->send());
     EXPECT_EQ(page->model().dialogState, DialogState::view);
     EXPECT_EQ(page->model().messageState, MessageState::sent);
-    ASSERT_EQ(page->model().sentMessages.size(), 1u);
-    EXPECT_EQ(page->model().sentMessages[0].title, QStringLiteral("Edited"));
+    ASSERT_EQ(page->model().sentMessages().size(), 1u);
+    EXPECT_EQ(page->model().sentMessages()[0].title, QStringLiteral("Edited"));
     ASSERT_TRUE(waitUntil([&] { return !runTask(store->getDraftMessage(env->userId)); }));
     page->startCompose();
     EXPECT_TRUE(page->titleField()->text().isEmpty());
@@ -238,8 +240,8 @@ TEST_F(MessagesPageTest, DeletingRemovesEveryMarkedMessageAlsoThoseHiddenBySearc
     EXPECT_TRUE(page->deleteButton()->isEnabled());
     page->confirmDelete = []() -> QCoro::Task<bool> { co_return true; };
     runTask(page->deleteMarked());
-    ASSERT_EQ(page->model().sentMessages.size(), 1u);
-    EXPECT_EQ(page->model().sentMessages[0].title, QStringLiteral("gamma"));
+    ASSERT_EQ(page->model().sentMessages().size(), 1u);
+    EXPECT_EQ(page->model().sentMessages()[0].title, QStringLiteral("gamma"));
     EXPECT_FALSE(page->deleteButton()->isEnabled());
     EXPECT_TRUE(failures.isEmpty());
 }
@@ -268,4 +270,102 @@ TEST_F(MessagesPageTest, GalleryOfTheMessageScreens)
         page->receiverSearchField()->setText(QStringLiteral("ann"));
         Gallery::shoot(*page, QStringLiteral("messages-receiver-search"), 1000, 640);
     });
+}
+
+namespace {
+
+ReceivedMessage inboxRow(const QString &title, const QString &content, std::vector<Receiver> receivers = {})
+{
+    ReceivedMessage m;
+    m.messageId = title;
+    m.title = title;
+    m.content = content;
+    m.receivers = std::move(receivers);
+    return m;
+}
+
+} // namespace
+
+TEST(MessagesPageSearch, EveryKeystrokeShowsWhatASearchFromScratchWould)
+{
+    // While typing on, a search looks only among the rows the last one
+    // found. Each step below changes something that makes those rows the
+    // wrong place to look; every step must show what a search of the whole
+    // list shows.
+    L10n::load(QLocale(QStringLiteral("en")));
+    const Receiver anna("aberg", {.userName = "aberg", .receiverFirstName = "Anna", .receiverLastName = "Berg"});
+    const auto inbox = [](std::vector<ReceivedMessage> list) {
+        MessageSearchIndex index = MessageSearchIndex::build(list, L10n::isJapanese());
+        return std::make_pair(std::move(list), std::move(index));
+    };
+    const std::vector<ReceivedMessage> first = {inboxRow("Plans", "See you Friday", {anna}),
+                                                inboxRow("Friday", "no plans"), inboxRow("Fries", "for lunch"),
+                                                inboxRow("Other", "nothing")};
+    const std::vector<ReceivedMessage> second = {inboxRow("Plans B", "Fr"), inboxRow("Frank", "wrote Plans"),
+                                                 inboxRow("Fri", "x", {anna})};
+    MessageModel model{MessagePorts{}};
+    auto [list, index] = inbox(first);
+    model.setReceivedMessages(list, index);
+    SentMessage sentOne;
+    sentOne.title = QStringLiteral("Friday plans");
+    SentMessage sentTwo;
+    sentTwo.title = QStringLiteral("Re: lunch");
+    model.setSentMessages({sentOne, sentTwo});
+    MessageListModel received(model, MessageState::received);
+    MessageListModel sent(model, MessageState::sent);
+
+    struct Step {
+        const char *what;
+        MessageState tab;
+        QString text;
+        std::function<void()> before = [] {};
+    };
+    const std::vector<Step> steps = {
+        {"typing", MessageState::received, "F"},
+        {"typing on", MessageState::received, "Fri"},
+        {"typing on again", MessageState::received, "Frid"},
+        {"a character deleted", MessageState::received, "Fri"},
+        {"a different text pasted", MessageState::received, "nothing"},
+        {"another one pasted", MessageState::received, "Plans"},
+        {"the same text again", MessageState::received, "Plans"},
+        {"the sent tab's own search", MessageState::sent, "Fri"},
+        {"the inbox loaded anew under the same text", MessageState::received, "Plans",
+         [&] {
+             auto [again, againIndex] = inbox(second);
+             model.setReceivedMessages(again, againIndex);
+         }},
+        {"cleared", MessageState::received, ""},
+        {"a name in English order", MessageState::received, "g A"},
+        {"the language switched, then typing on", MessageState::received, "g An",
+         [] { L10n::load(QLocale(QStringLiteral("ja"))); }},
+        {"an inbox without its index", MessageState::received, "g Ann", [&] { model.setReceivedMessages(first); }},
+        {"typing on without an index", MessageState::received, "g Anna"},
+        {"the sent tab again", MessageState::sent, "Fri"},
+    };
+    for (const Step &step : steps) {
+        step.before();
+        MessageListModel &shown = step.tab == MessageState::received ? received : sent;
+        (step.tab == MessageState::received ? model.receivedSearchText : model.sentSearchText) = step.text;
+        shown.rebuild();
+        std::vector<int> rows;
+        for (int row = 0; row < shown.rowCount(); ++row)
+            rows.push_back(shown.messageIndex(row));
+        std::vector<int> expected;
+        const bool japanese = L10n::isJapanese();
+        if (step.tab == MessageState::received) {
+            for (int i = 0; i < int(model.receivedMessages().size()); ++i) {
+                const ReceivedMessage &m = model.receivedMessages()[size_t(i)];
+                if (MessageRules::matches(step.text, m.title, m.content, m.receivers, japanese))
+                    expected.push_back(i);
+            }
+        } else {
+            for (int i = 0; i < int(model.sentMessages().size()); ++i) {
+                const SentMessage &m = model.sentMessages()[size_t(i)];
+                if (MessageRules::matches(step.text, m.title, m.content, m.receivers, japanese))
+                    expected.push_back(i);
+            }
+        }
+        EXPECT_EQ(rows, expected) << step.what;
+    }
+    L10n::load(QLocale(QStringLiteral("en")));
 }

@@ -4,6 +4,8 @@
 #include "base/async.h"
 #include "base/error_capture.h"
 #include "base/log.h"
+#include "base/workers/worker_task.h"
+#include "l10n/app_localizations.h"
 #include "messages/messages_db.h"
 #include "net/api_service.h"
 
@@ -19,6 +21,20 @@ MessageModel::MessageModel(MessagePorts ports, QObject *parent)
 }
 
 MessageModel::~MessageModel() = default;
+
+void MessageModel::setSentMessages(std::vector<SentMessage> messages, MessageSearchIndex index)
+{
+    _sentMessages = std::move(messages);
+    _sentIndex = index.rowCount() == int(_sentMessages.size()) ? std::move(index) : MessageSearchIndex();
+    ++_sentRevision;
+}
+
+void MessageModel::setReceivedMessages(std::vector<ReceivedMessage> messages, MessageSearchIndex index)
+{
+    _receivedMessages = std::move(messages);
+    _receivedIndex = index.rowCount() == int(_receivedMessages.size()) ? std::move(index) : MessageSearchIndex();
+    ++_receivedRevision;
+}
 
 MessageLogic::MessageLogic(MessageModel &model) : _model(model) {}
 
@@ -38,6 +54,28 @@ bool stillFor(const QPointer<MessageModel> &model, const QString &userId)
         return false;
     const auto &user = GlobalConfig::getInitilazedInstance().user();
     return user && user->userId == userId;
+}
+
+template <typename Message>
+struct IndexedMessages {
+    std::vector<Message> messages;
+    MessageSearchIndex index;
+};
+
+// A list with its search index, made on a worker: indexing tens of
+// thousands of messages takes longer than a turn of the event loop may.
+template <typename Message>
+QCoro::Task<IndexedMessages<Message>> indexOffLoop(std::vector<Message> messages)
+{
+    const bool japanese = L10n::isJapanese();
+    auto work = [messages = std::move(messages), japanese]() mutable {
+        IndexedMessages<Message> indexed;
+        indexed.index = MessageSearchIndex::build(messages, japanese);
+        indexed.messages = std::move(messages);
+        return indexed;
+    };
+    IndexedMessages<Message> indexed = co_await onWorker<IndexedMessages<Message>>(std::move(work));
+    co_return indexed;
 }
 } // namespace
 
@@ -136,7 +174,11 @@ QCoro::Task<> MessageLogic::getSentMessage()
     auto sent = co_await ApiService::_getInstance().getSentMessages();
     if (!stillFor(model, userId))
         co_return;
-    model->sentMessages = std::move(sent).value_or(std::vector<SentMessage>{});
+    std::vector<SentMessage> list = std::move(sent).value_or(std::vector<SentMessage>{});
+    IndexedMessages<SentMessage> indexed = co_await indexOffLoop(std::move(list));
+    if (!stillFor(model, userId))
+        co_return;
+    model->setSentMessages(std::move(indexed.messages), std::move(indexed.index));
 }
 
 QCoro::Task<> MessageLogic::mergeReceivedMessage()
@@ -164,7 +206,10 @@ QCoro::Task<> MessageLogic::mergeReceivedMessage()
     }
     if (!stillFor(model, userId))
         co_return;
-    model->receivedMessages = std::move(shown);
+    IndexedMessages<ReceivedMessage> indexed = co_await indexOffLoop(std::move(shown));
+    if (!stillFor(model, userId))
+        co_return;
+    model->setReceivedMessages(std::move(indexed.messages), std::move(indexed.index));
     model->notifyListeners();
     if (unread && model->ports().unreadCountChanged)
         model->ports().unreadCountChanged(*unread);
@@ -202,7 +247,7 @@ QCoro::Task<bool> MessageLogic::deleteSentMessage(QStringList messageIds)
         co_await self->getSentMessage();
         if (!model)
             co_return true;
-        const bool inInbox = std::any_of(model->receivedMessages.begin(), model->receivedMessages.end(),
+        const bool inInbox = std::any_of(model->receivedMessages().begin(), model->receivedMessages().end(),
                                          [&messageIds](const ReceivedMessage &message) {
                                              return message.messageId && messageIds.contains(*message.messageId);
                                          });

@@ -143,27 +143,54 @@ MessageListModel::MessageListModel(MessageModel &model, MessageState tab, QObjec
 {
 }
 
-void MessageListModel::rebuild()
+bool MessageListModel::rebuild()
 {
-    beginResetModel();
-    _rows.clear();
+    const bool received = _tab == MessageState::received;
+    const QString &search = received ? _model.receivedSearchText : _model.sentSearchText;
+    const int count = int(received ? _model.receivedMessages().size() : _model.sentMessages().size());
+    const quint64 revision = _model.listRevision(_tab);
     const bool japanese = L10n::isJapanese();
-    if (_tab == MessageState::received) {
-        const QString &search = _model.receivedSearchText;
-        for (int i = 0; i < int(_model.receivedMessages.size()); ++i) {
-            const ReceivedMessage &m = _model.receivedMessages[size_t(i)];
-            if (MessageRules::matches(search, m.title, m.content, m.receivers, japanese))
-                _rows.push_back(i);
-        }
+    // A search that holds the last one finds only rows the last one found,
+    // so while typing on only those are tried. Only over the same list in
+    // the same name order: a list loaded or a language switched since asks
+    // every row again.
+    const bool narrowing = _filtered && revision == _revision && japanese == _japanese && search.contains(_search)
+        && int(_rows.size()) < count;
+    std::vector<int> rows;
+    const MessageSearchIndex &searchIndex = _model.searchIndex(_tab);
+    if (searchIndex.rowCount() == count && searchIndex.japanese() == japanese) {
+        rows = narrowing ? searchIndex.find(search, _rows) : searchIndex.find(search);
     } else {
-        const QString &search = _model.sentSearchText;
-        for (int i = 0; i < int(_model.sentMessages.size()); ++i) {
-            const SentMessage &m = _model.sentMessages[size_t(i)];
-            if (MessageRules::matches(search, m.title, m.content, m.receivers, japanese))
-                _rows.push_back(i);
+        // No index made for this list: message by message.
+        const auto matching = [&](int i) {
+            if (received) {
+                const ReceivedMessage &m = _model.receivedMessages()[size_t(i)];
+                return MessageRules::matches(search, m.title, m.content, m.receivers, japanese);
+            }
+            const SentMessage &m = _model.sentMessages()[size_t(i)];
+            return MessageRules::matches(search, m.title, m.content, m.receivers, japanese);
+        };
+        if (narrowing) {
+            for (int i : _rows)
+                if (matching(i))
+                    rows.push_back(i);
+        } else {
+            for (int i = 0; i < count; ++i)
+                if (matching(i))
+                    rows.push_back(i);
         }
     }
+    const bool sameList = _filtered && revision == _revision;
+    _filtered = true;
+    _search = search;
+    _revision = revision;
+    _japanese = japanese;
+    if (sameList && rows == _rows)
+        return false;
+    beginResetModel();
+    _rows = std::move(rows);
     endResetModel();
+    return true;
 }
 
 int MessageListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
@@ -179,17 +206,17 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     bool unread = false;
     bool checked = false;
     if (_tab == MessageState::received) {
-        if (at >= _model.receivedMessages.size())
+        if (at >= _model.receivedMessages().size())
             return {};
-        const ReceivedMessage &m = _model.receivedMessages[at];
+        const ReceivedMessage &m = _model.receivedMessages()[at];
         id = m.messageId;
         title = m.title;
         created = m.createdAt;
         unread = !m.isRead;
     } else {
-        if (at >= _model.sentMessages.size())
+        if (at >= _model.sentMessages().size())
             return {};
-        const SentMessage &m = _model.sentMessages[at];
+        const SentMessage &m = _model.sentMessages()[at];
         id = m.messageId;
         title = m.title;
         created = m.createdAt;
@@ -541,8 +568,8 @@ void MessagesPage::userChanged()
     if (user && user->userId == _model->userId)
         return;
     MessageModel &m = *_model;
-    m.receivedMessages.clear();
-    m.sentMessages.clear();
+    m.setReceivedMessages({});
+    m.setSentMessages({});
     m.receivers.clear();
     m.searchReceivers.clear();
     m.joinedGroups.clear();
@@ -584,10 +611,11 @@ void MessagesPage::drawView()
         QFont font = tab->font();
         font.setPointSizeF(tab->isChecked() ? 11 : 10);
         font.setBold(tab->isChecked());
-        tab->setFont(font);
+        if (font != tab->font())
+            tab->setFont(font);
     }
     _deleteButton->setVisible(!received);
-    const bool marked = std::any_of(_model->sentMessages.begin(), _model->sentMessages.end(),
+    const bool marked = std::any_of(_model->sentMessages().begin(), _model->sentMessages().end(),
                                     [](const SentMessage &m) { return m.isSelected; });
     _deleteButton->setEnabled(marked);
     const bool searching = received ? _model->showReceivedSearch : _model->showSentSearch;
@@ -596,8 +624,16 @@ void MessagesPage::drawView()
     if (_searchField->text() != text)
         _searchField->setText(text);
     MessageListModel *list = received ? _receivedList : _sentList;
-    list->rebuild();
-    _lists->setCurrentWidget(received ? _receivedView : _sentView);
+    QListView *view = received ? _receivedView : _sentView;
+    if (!list->rebuild()) {
+        // The same rows: only what changes in place (a read flag, a mark,
+        // the selection) may look different, and the shown rows read it as
+        // they are painted. A change signal over every row would have the
+        // view lay all of them out again, at every keystroke of a search
+        // that still finds them all.
+        view->viewport()->update();
+    }
+    _lists->setCurrentWidget(view);
     _listArea->setCurrentIndex(list->rowCount() == 0 ? 0 : 1);
     showMessage(_model->messageState);
 }
@@ -607,29 +643,37 @@ void MessagesPage::showMessage(MessageState tab)
     // The selected message when the shown list holds it; else nothing.
     MessageListModel *list = tab == MessageState::received ? _receivedList : _sentList;
     const QString &selected = tab == MessageState::received ? _model->selectedReceivedMessageId : _model->selectedSentMessageId;
-    _fromLabel->clear();
-    _toLabel->clear();
-    _reading->clear();
-    _fromLabel->setVisible(tab == MessageState::received);
-    if (selected.isEmpty())
-        return;
-    for (int row = 0; row < list->rowCount(); ++row) {
+    QString from;
+    QString to;
+    QString content;
+    for (int row = 0; !selected.isEmpty() && row < list->rowCount(); ++row) {
         const size_t at = size_t(list->messageIndex(row));
         if (tab == MessageState::received) {
-            const ReceivedMessage &m = _model->receivedMessages[at];
+            const ReceivedMessage &m = _model->receivedMessages()[at];
             if (m.messageId != selected)
                 continue;
-            _fromLabel->setText(tr("From:") + QLatin1Char(' ') + senderName(m));
-            _toLabel->setText(tr("To:") + QLatin1Char(' ') + receiversText(m.receivers));
-            _reading->setPlainText(m.content.value_or(QString()));
+            from = tr("From:") + QLatin1Char(' ') + senderName(m);
+            to = tr("To:") + QLatin1Char(' ') + receiversText(m.receivers);
+            content = m.content.value_or(QString());
         } else {
-            const SentMessage &m = _model->sentMessages[at];
+            const SentMessage &m = _model->sentMessages()[at];
             if (m.messageId != selected)
                 continue;
-            _toLabel->setText(tr("To:") + QLatin1Char(' ') + receiversText(m.receivers));
-            _reading->setPlainText(m.content.value_or(QString()));
+            to = tr("To:") + QLatin1Char(' ') + receiversText(m.receivers);
+            content = m.content.value_or(QString());
         }
-        return;
+        break;
+    }
+    // Only what changed is set again: the page is drawn at every keystroke
+    // of a search, and a label set anew lays the whole page out again.
+    _fromLabel->setVisible(tab == MessageState::received);
+    if (_fromLabel->text() != from)
+        _fromLabel->setText(from);
+    if (_toLabel->text() != to)
+        _toLabel->setText(to);
+    if (_readingText != content) {
+        _readingText = content;
+        _reading->setPlainText(content);
     }
 }
 
@@ -640,14 +684,14 @@ void MessagesPage::selectRow(MessageState tab, int row)
         return;
     const size_t at = size_t(list->messageIndex(row));
     if (tab == MessageState::received) {
-        ReceivedMessage &m = _model->receivedMessages[at];
+        const ReceivedMessage &m = _model->receivedMessages()[at];
         if (!m.isRead && m.messageId) {
-            m.isRead = true;
+            _model->setRead(at);
             _model->logic().readMessage(*m.messageId);
         }
         _model->selectedReceivedMessageId = m.messageId.value_or(QString());
     } else {
-        _model->selectedSentMessageId = _model->sentMessages[at].messageId.value_or(QString());
+        _model->selectedSentMessageId = _model->sentMessages()[at].messageId.value_or(QString());
     }
     refresh();
 }
@@ -656,8 +700,7 @@ void MessagesPage::toggleSentMark(int row)
 {
     if (row < 0 || row >= _sentList->rowCount())
         return;
-    SentMessage &m = _model->sentMessages[size_t(_sentList->messageIndex(row))];
-    m.isSelected = !m.isSelected;
+    _model->toggleMarked(size_t(_sentList->messageIndex(row)));
     refresh();
 }
 
@@ -674,7 +717,7 @@ QCoro::Task<> MessagesPage::deleteMarked()
 {
     QPointer<MessagesPage> self(this);
     QStringList ids;
-    for (const SentMessage &m : _model->sentMessages)
+    for (const SentMessage &m : _model->sentMessages())
         if (m.isSelected && m.messageId)
             ids << *m.messageId;
     if (ids.isEmpty())

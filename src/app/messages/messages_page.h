@@ -27,8 +27,10 @@ public:
     enum Role { TitleRole = Qt::DisplayRole, DateRole = Qt::UserRole, UnreadRole, CheckedRole, SelectedRole, IdRole };
 
     MessageListModel(MessageModel &model, MessageState tab, QObject *parent = nullptr);
-    // Filters again with the tab's search text.
-    void rebuild();
+    // Filters again with the tab's search text. False when the rows are
+    // the same messages as before, which the model then leaves as they are
+    // (no reset, no change signal): the caller redraws its view.
+    bool rebuild();
     int messageIndex(int row) const { return _rows.at(size_t(row)); }
     // The clock for the dates (tests fix it).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
@@ -40,6 +42,11 @@ private:
     MessageModel &_model;
     MessageState _tab;
     std::vector<int> _rows;
+    // What the rows were found for.
+    bool _filtered = false;
+    QString _search;
+    quint64 _revision = 0;
+    bool _japanese = false;
 };
 
 // The body of the main window while Messages is chosen: the received and
@@ -129,6 +136,8 @@ private:
     QLabel *_fromLabel = nullptr;
     QLabel *_toLabel = nullptr;
     QPlainTextEdit *_reading = nullptr;
+    // The text the reading pane was last given.
+    QString _readingText;
     QPushButton *_sendButton = nullptr;
     QWidget *_chips = nullptr;
     QHBoxLayout *_chipsLayout = nullptr;
