@@ -1,5 +1,7 @@
 #include "net/listing_reader.h"
 
+#include "net/json_values.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -21,78 +23,26 @@ namespace {
 // Any fault of the text: the general reader then words the error.
 struct Unreadable {};
 
+struct ListingFaults {
+    [[noreturn]] static void fault() { throw Unreadable(); }
+    [[noreturn]] static void tooDeep()
+    {
+        throw JsonParseError("JSON text nested deeper than " + std::to_string(JsonText::maxDepth) + " levels");
+    }
+};
+
 template <class T>
 T take(simdjson::simdjson_result<T> result)
 {
-    if (result.error() != simdjson::SUCCESS)
-        throw Unreadable();
-    return std::move(result).value_unsafe();
+    return jsonvalues::take<ListingFaults>(std::move(result));
 }
 
-// Adds a member the way the general reader does: a repeated key keeps its
-// first place and takes the last value.
-void setMember(Json &object, std::string_view key, Json value)
-{
-    Json::object_t &members = object.get_ref<Json::object_t &>();
-    auto same = std::find_if(members.begin(), members.end(), [&](const auto &member) { return member.first == key; });
-    if (same != members.end())
-        same->second = std::move(value);
-    else
-        members.emplace_back(std::string(key), std::move(value));
-}
+using jsonvalues::setMember;
 
 // Members are unique (setMember), so one erase takes the key out.
 void eraseMember(Json &object, std::string_view key) { object.erase(std::string(key)); }
 
-// The value as the general reader builds it: non-negative integers
-// unsigned. The walk reads every value it meets, so every value is checked;
-// the nesting is limited here (the parser does not).
-Json build(od::value value, int depth)
-{
-    if (depth > JsonText::maxDepth)
-        throw JsonParseError("JSON text nested deeper than " + std::to_string(JsonText::maxDepth) + " levels");
-    switch (take(value.type())) {
-    case od::json_type::object: {
-        Json out = Json::object();
-        for (auto member : take(value.get_object())) {
-            od::field field = take(std::move(member));
-            const std::string_view key = take(field.unescaped_key());
-            std::string name(key);
-            setMember(out, name, build(field.value(), depth + 1));
-        }
-        return out;
-    }
-    case od::json_type::array: {
-        Json out = Json::array();
-        for (auto element : take(value.get_array()))
-            out.push_back(build(take(std::move(element)), depth + 1));
-        return out;
-    }
-    case od::json_type::number: {
-        od::number number = take(value.get_number());
-        switch (number.get_number_type()) {
-        case od::number_type::signed_integer: {
-            const int64_t n = number.get_int64();
-            return n >= 0 ? Json(static_cast<uint64_t>(n)) : Json(n);
-        }
-        case od::number_type::unsigned_integer:
-            return Json(number.get_uint64());
-        case od::number_type::floating_point_number:
-            return Json(number.get_double());
-        }
-        throw Unreadable();
-    }
-    case od::json_type::string:
-        return Json(std::string(take(value.get_string())));
-    case od::json_type::boolean:
-        return Json(take(value.get_bool()));
-    case od::json_type::null:
-        if (!take(value.is_null()))
-            throw Unreadable();
-        return Json(nullptr);
-    }
-    throw Unreadable();
-}
+Json build(od::value value, int depth) { return jsonvalues::build<ListingFaults>(value, depth); }
 
 int hexValue(char c)
 {

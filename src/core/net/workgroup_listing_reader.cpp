@@ -1,5 +1,7 @@
 #include "net/workgroup_listing_reader.h"
 
+#include "net/json_values.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -15,73 +17,22 @@ constexpr size_t keptParserLimit = 32u << 20;
 // Anything the general reader and the records' own rules are left to judge.
 struct NotPlain {};
 
+struct PlainFaults {
+    [[noreturn]] static void fault() { throw NotPlain(); }
+    [[noreturn]] static void tooDeep() { throw NotPlain(); }
+};
+
 template <class T>
 T got(simdjson::simdjson_result<T> result)
 {
-    if (result.error() != simdjson::SUCCESS)
-        throw NotPlain();
-    return std::move(result).value_unsafe();
+    return jsonvalues::take<PlainFaults>(std::move(result));
 }
 
-// The general reader's numbers: non-negative integers unsigned.
-Json numberOf(od::value value)
-{
-    od::number number = got(value.get_number());
-    switch (number.get_number_type()) {
-    case od::number_type::signed_integer: {
-        const int64_t n = number.get_int64();
-        return n >= 0 ? Json(static_cast<uint64_t>(n)) : Json(n);
-    }
-    case od::number_type::unsigned_integer:
-        return Json(number.get_uint64());
-    case od::number_type::floating_point_number:
-        return Json(number.get_double());
-    }
-    throw NotPlain();
-}
+Json numberOf(od::value value) { return jsonvalues::number<PlainFaults>(value); }
 
-// A value of the envelope as the general reader builds it (a repeated key
-// keeps its first place and takes the last value). Deeper than the general
-// reader allows: that reader refuses it.
-Json treeOf(od::value value, int depth)
-{
-    if (depth > JsonText::maxDepth)
-        throw NotPlain();
-    switch (got(value.type())) {
-    case od::json_type::object: {
-        Json out = Json::object();
-        Json::object_t &members = out.get_ref<Json::object_t &>();
-        for (auto member : got(value.get_object())) {
-            od::field field = got(std::move(member));
-            std::string key(got(field.unescaped_key()));
-            Json inner = treeOf(field.value(), depth + 1);
-            auto same = std::find_if(members.begin(), members.end(), [&](const auto &m) { return m.first == key; });
-            if (same != members.end())
-                same->second = std::move(inner);
-            else
-                members.emplace_back(std::move(key), std::move(inner));
-        }
-        return out;
-    }
-    case od::json_type::array: {
-        Json out = Json::array();
-        for (auto element : got(value.get_array()))
-            out.push_back(treeOf(got(std::move(element)), depth + 1));
-        return out;
-    }
-    case od::json_type::number:
-        return numberOf(value);
-    case od::json_type::string:
-        return Json(std::string(got(value.get_string())));
-    case od::json_type::boolean:
-        return Json(got(value.get_bool()));
-    case od::json_type::null:
-        if (!got(value.is_null()))
-            throw NotPlain();
-        return Json(nullptr);
-    }
-    throw NotPlain();
-}
+// A value of the envelope as the general reader builds it. Deeper than the
+// general reader allows: that reader refuses it.
+Json treeOf(od::value value, int depth) { return jsonvalues::build<PlainFaults>(value, depth); }
 
 // A member the records do not read is still read through, so that the text
 // is checked as far as the general reader checks it.
