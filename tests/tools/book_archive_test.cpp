@@ -30,6 +30,16 @@ protected:
         zip.open(QuaZip::mdUnzip);
         return zip.getFileNameList();
     }
+    static QByteArray entryBytes(const QString &archive, const QString &name)
+    {
+        QuaZip zip(archive);
+        zip.open(QuaZip::mdUnzip);
+        if (!zip.setCurrentFile(name))
+            return QByteArray();
+        QuaZipFile entry(&zip);
+        entry.open(QIODevice::ReadOnly);
+        return entry.readAll();
+    }
 };
 
 SectionsPtr sectionTitled(const BookPtr &book, const QString &title)
@@ -61,6 +71,9 @@ TEST_F(BookArchiveTest, RoundTripGivesANewBookWithEverythingAndNewIds)
     EXPECT_EQ(names.at(1), root + QStringLiteral("bookModel.json"));
     EXPECT_TRUE(names.contains(root + QStringLiteral("Cover.png")));
     EXPECT_TRUE(names.contains(root + QStringLiteral("MapView.json")));
+    // The model file is the book's JSON as it is, key order included,
+    // though it is built a section at a time.
+    EXPECT_EQ(entryBytes(archive, root + QStringLiteral("bookModel.json")), QByteArray::fromStdString(shown->toJson().dump()));
 
     const ImportResultPtr result = import(archive);
     ASSERT_TRUE(result->isSuccess()) << result->message.value_or(QString()).toStdString();

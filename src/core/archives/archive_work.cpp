@@ -26,6 +26,7 @@
 #include <QCoroFuture>
 
 #include <stdexcept>
+#include <utility>
 
 namespace archive_work {
 
@@ -62,6 +63,13 @@ void removeFolders(const QStringList &folders)
             QDir(folder).removeRecursively();
 }
 } // namespace
+
+QCoro::Task<> ImportScratch::dropWorkFolder()
+{
+    const QStringList folders{std::exchange(_work, QString())};
+    auto work = [folders] { removeFolders(folders); };
+    co_await onWorker<void>(std::move(work));
+}
 
 QCoro::Task<> ImportScratch::finish()
 {

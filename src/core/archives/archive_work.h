@@ -46,6 +46,10 @@ public:
     void made(const QString &folder) { _made << folder; }
     // The import stands: its new folders stay.
     void keep() { _keep = true; }
+    // Removes the work folder on a worker once the import has read all it
+    // needs of it, so that the removal can run beside the import's last
+    // steps; finish() then leaves it to this.
+    QCoro::Task<> dropWorkFolder();
     QCoro::Task<> finish();
 
 private:

@@ -19,13 +19,17 @@
 #include "base/format_util.h"
 #include "base/path_safety.h"
 
+#include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <stdexcept>
 
 using namespace archive_work;
@@ -139,6 +143,45 @@ QCoro::Task<> copyFiles(FileCopies copies, const ImportUtil::Progress &progress,
         throw std::runtime_error(result.error.toStdString());
 }
 
+// The book's model file as text. A book of thousands of items takes tens of
+// milliseconds to turn into JSON, and as long again to write out: the tree
+// is built here a section at a time, the event loop given a turn whenever
+// ten milliseconds have passed, and the text is written on a worker. The
+// records themselves never leave this thread: the screens may change them.
+QCoro::Task<QByteArray> bookModelText(BookPtr book)
+{
+    Book header = *book;
+    header.sections.reset();
+    Json json = header.toJson();
+    // The sections go where the book's own JSON has them: before the map.
+    std::optional<Json> map;
+    if (json.contains("mapView")) {
+        map = std::move(json["mapView"]);
+        json.erase("mapView");
+    }
+    if (book->sections) {
+        const std::vector<SectionsPtr> sections = *book->sections;
+        Json list = Json::array();
+        QElapsedTimer sinceTurn;
+        sinceTurn.start();
+        for (const SectionsPtr &section : sections) {
+            // Sections deleted here are left out, as Book::toJson leaves them.
+            if (section && section->status != -1)
+                list.push_back(section->toJson());
+            if (sinceTurn.elapsed() >= 10) {
+                const std::chrono::milliseconds nextTurn(0);
+                co_await QCoro::sleepFor(nextTurn);
+                sinceTurn.restart();
+            }
+        }
+        json["sections"] = std::move(list);
+    }
+    if (map)
+        json["mapView"] = std::move(*map);
+    auto write = [json = std::move(json)] { return QByteArray::fromStdString(json.dump()); };
+    co_return co_await archive_work::onWorker<QByteArray>(std::move(write));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- names
@@ -224,11 +267,11 @@ QCoro::Task<> ImportUtil::writeFVXBook(BookPtr book, QString archivePath, Progre
     if (!folder || !QFileInfo(*folder).isDir())
         throw FileSystemException(QStringLiteral("No such directory"), folder.value_or(id));
     const QString root = BookFolderTree::bookFolderName(id);
+    const QByteArray model = co_await bookModelText(book);
     // (Filled one by one: g++ 12 miscompiles a braced list in a coroutine.)
     ArchiveEntries entries;
     entries.push_back(ArchiveEntry::folder(root + QLatin1Char('/')));
-    entries.push_back(ArchiveEntry::data(root + QLatin1Char('/') + bookModelName,
-                                         QByteArray::fromStdString(book->toJson().dump())));
+    entries.push_back(ArchiveEntry::data(root + QLatin1Char('/') + bookModelName, model));
     const QStringList skip{root + QLatin1Char('/') + bookModelName};
     co_await listFolder(entries, *folder, root, skip);
     ArchiveWriter::Progress report = byteProgress(progress);
@@ -264,8 +307,10 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
     if (progress)
         progress(0);
 
+    // The work folder is new and empty: each file is written under its own
+    // name at once, with no temporary file to rename.
     const QString work = scratch.createWorkFolder();
-    co_await unpack(archivePath, work, progress, 0, 40);
+    co_await unpack(archivePath, work, progress, 0, 40, true);
     const QString extractedBook = firstFolder(work);
     const QString model = extractedBook + QLatin1Char('/') + bookModelName;
     BookPtr book = co_await readBook(model, firstName, lastName);
@@ -404,7 +449,7 @@ QCoro::Task<> importSection(BookPtr book, QString archivePath, ImportUtil::SaveS
     if (progress)
         progress(0);
     const QString work = scratch.createWorkFolder();
-    co_await unpack(archivePath, work, progress, 0, 40);
+    co_await unpack(archivePath, work, progress, 0, 40, true);
     const QString extracted = firstFolder(work);
     const QString model = extracted + QLatin1Char('/') + sectionModelName;
     SectionsPtr section = co_await readSection(model);

@@ -448,7 +448,7 @@ QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress
     if (progress)
         progress(0);
     const QString work = scratch.createWorkFolder();
-    co_await unpack(archivePath, work, progress, 0, 40);
+    co_await unpack(archivePath, work, progress, 0, 40, true);
     auto read = [work] { return readOldArchive(firstFolder(work)); };
     OldArchive archive = co_await archive_work::onWorker<OldArchive>(std::move(read));
 

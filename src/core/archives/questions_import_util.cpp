@@ -462,13 +462,18 @@ QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QStrin
     archive_work::ImportScratch scratch;
     int count = 0;
     std::exception_ptr failure;
+    std::optional<QCoro::Task<>> dropped;
     try {
         const QString work = scratch.createWorkFolder();
         const QString archivePath = dir + fileName;
         const ImportUtil::Progress noProgress;
-        co_await archive_work::unpack(archivePath, work, noProgress, 0, 100);
+        co_await archive_work::unpack(archivePath, work, noProgress, 0, 100, true);
         auto prepare = [work, fileName, userId] { return prepareImport(work, fileName, userId); };
         PreparedQuestions prepared = co_await archive_work::onWorker<PreparedQuestions>(std::move(prepare));
+        // Every file the import needs is read or copied: the unpacked
+        // archive (a file per question) is removed while the rows are
+        // stored.
+        dropped.emplace(scratch.dropWorkFolder());
         for (const QString &folder : std::as_const(prepared.madeFolders))
             scratch.made(folder);
         for (const QString &line : std::as_const(prepared.refused)) {
@@ -490,6 +495,9 @@ QCoro::Task<int> QuestionsImportUtil::importQuestionsFromFVZ(QString dir, QStrin
         scratch.keep();
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (dropped) {
+        co_await std::move(*dropped);
     }
     co_await scratch.finish();
     if (failure)
