@@ -12,10 +12,27 @@
 #
 # Both leave the compiler flags alone: flags added for the whole build (the
 # sanitizers' -fsanitize included) reach each header and batch the same way.
+#
+# A third: the test programs' own sources are compiled without optimisation
+# (below, FOLVANEX_OPTIMIZE_TESTS).
 
 option(FOLVANEX_PRECOMPILED_HEADERS "Precompile the library headers every source includes" ON)
 option(FOLVANEX_UNITY_BUILD "Compile the sources of each target in batches" ON)
-set(FOLVANEX_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+# Each batch instantiates and compiles the templates its sources share
+# (ordered_json, QCoro's tasks, Qt's containers) once: three batches of 8
+# merged into one of 24 took a fifth less processor time at -O2 and nearly
+# a third less under the sanitizers (about 1 GB of memory per compiler
+# there); batches of 48 saved only 3% more.
+set(FOLVANEX_UNITY_BATCH_SIZE 24 CACHE STRING "Sources per batch of a unity build")
+
+# The test programs' own sources (tests/<folder>/, not the support
+# libraries) are compiled at -O0 in an optimised build: at -O2 a batch of
+# them took two and a half times the processor time, for code that only
+# drives the program, and they were half of the build. The core, the
+# screens, the server and the test support stay
+# as the build type has them, and so do the benches, which link the support
+# but none of the tests' objects.
+option(FOLVANEX_OPTIMIZE_TESTS "Compile the test programs' own sources with the build type's optimisation" OFF)
 
 # LLVM's linker (scripts/setup installs it): linking the test programs of a
 # sanitized build, each with the whole core and screens unoptimised, took
@@ -206,6 +223,12 @@ function(folvanex_speed_up_build)
   # Qt's test module defines a macro naming the folder of the program, so
   # the benches (a folder of their own) share a header made by one of them.
   set(bench_pch "")
+  # Whether the build type optimises (a sanitized build is -O0 throughout).
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  set(optimized OFF)
+  if("${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}" MATCHES "-O[1-3sz]|-Ofast")
+    set(optimized ON)
+  endif()
   foreach(target ${programs})
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "EXECUTABLE")
@@ -224,10 +247,26 @@ function(folvanex_speed_up_build)
         endif()
         _folvanex_pch(${target} ${headers})
       endif()
-    elseif("folvanex_testsupport_app" IN_LIST links)
-      _folvanex_reuse_pch(${target} folvanex_testsupport_app)
     else()
-      _folvanex_reuse_pch(${target} folvanex_testsupport)
+      set(kind folvanex_testsupport)
+      set(headers ${FOLVANEX_PCH_CORE} ${FOLVANEX_PCH_TESTS})
+      if("folvanex_testsupport_app" IN_LIST links)
+        set(kind folvanex_testsupport_app)
+        set(headers ${FOLVANEX_PCH_CORE} ${FOLVANEX_PCH_WIDGETS} ${FOLVANEX_PCH_TESTS})
+      endif()
+      if(optimized AND NOT FOLVANEX_OPTIMIZE_TESTS)
+        target_compile_options(${target} PRIVATE -O0)
+        # A header made at -O2 is refused at -O0 (__OPTIMIZE__): the first
+        # test program of each kind makes one for the others.
+        if(test_pch_${kind})
+          _folvanex_reuse_pch(${target} ${test_pch_${kind}})
+        else()
+          set(test_pch_${kind} ${target})
+          _folvanex_pch(${target} ${headers})
+        endif()
+      else()
+        _folvanex_reuse_pch(${target} ${kind})
+      endif()
     endif()
     _folvanex_unity(${target})
   endforeach()
