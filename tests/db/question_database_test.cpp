@@ -150,6 +150,7 @@ TEST_F(QuestionDbTest, TwoAccountsKeepTheirOwnQuestions)
     EXPECT_EQ(runTask(b.deleteQuestion(*mine.id)), 0);
     // A record that names A cannot be written through B's accessor at all.
     EXPECT_THROW(runTask(b.updateQuestion(mine)), ForeignRowError);
+    EXPECT_THROW(runTask(b.updateQuestionByQuestionIdFromImport(mine)), ForeignRowError);
     EXPECT_THROW(runTask(b.insertQuestion(mine)), ForeignRowError);
     // A's questionId is foreign to B: B's import copies it under a new id.
     EXPECT_TRUE(runTask(b.isForeignQuestionId(*mine.questionId)));
@@ -233,6 +234,15 @@ TEST_F(QuestionDbTest, BooksRoundTripAndPublish)
 
     EXPECT_EQ(runTask(db.deleteQuestionBook(*book.id)), 1);
     EXPECT_EQ(runTask(db.getQuestionBooks(userA)).size(), 1u);
+
+    // Written and committed on a worker: the same rows.
+    QuestionBook third = bookOf(userA, QStringLiteral("Three"));
+    const QuestionBook stored = runTask(db.insertQuestionBookOnWorker(third));
+    EXPECT_TRUE(stored.createTime);
+    third.title = QStringLiteral("Three, edited");
+    EXPECT_EQ(runTask(db.updateQuestionBookOnWorker(third, false)), 1);
+    EXPECT_EQ(runTask(db.getQuestionBook(userA, *third.id))->title, QStringLiteral("Three, edited"));
+    EXPECT_EQ(runTask(db.getQuestionBooks(userA)).size(), 2u);
 }
 
 TEST_F(QuestionDbTest, TwoAccountsKeepTheirOwnBooks)
@@ -252,6 +262,9 @@ TEST_F(QuestionDbTest, TwoAccountsKeepTheirOwnBooks)
     EXPECT_EQ(runTask(b.updateQuestionBook(clash)), 0);
     EXPECT_THROW(runTask(b.updateQuestionBook(mine)), ForeignRowError);
     EXPECT_THROW(runTask(b.insertQuestionBook(mine)), ForeignRowError);
+    EXPECT_THROW(runTask(b.insertQuestionBookOnWorker(clash)), ForeignRowError);
+    EXPECT_EQ(runTask(b.updateQuestionBookOnWorker(clash)), 0);
+    EXPECT_THROW(runTask(b.updateQuestionBookOnWorker(mine)), ForeignRowError);
     EXPECT_EQ(runTask(b.deleteQuestionBook(*mine.id)), 0);
     EXPECT_EQ(runTask(b.publish(*mine.id, userB, QStringLiteral("t"))), 0);
     EXPECT_EQ(runTask(a.unPublish(*theirs.id, userA, QStringLiteral("t"))), 0);

@@ -83,6 +83,28 @@ QCoro::Task<> removeOnWorker(QString folder)
     co_await FileUtil::deleteDirectoryOnWorker(folder);
 }
 
+// A question stored as a new row of the user's library. The row is written
+// and committed on a worker: it follows the copy of the question's files,
+// and the commit's sync of the log would hold the event loop while the disk
+// takes those bytes. The record's owner and questionId are checked as
+// insertQuestion checks them.
+QCoro::Task<Question> insertOnWorker(Question q, QString userId, bool updateDate)
+{
+    if (updateDate) {
+        const QString now = FormatUtil::getTimeFormat();
+        q.createTime = now;
+        q.updateTime = now;
+    }
+    if (!q.userId || q.userId->isEmpty())
+        q.userId = userId;
+    std::vector<Question> one;
+    one.push_back(std::move(q));
+    const std::vector<DbRow> rows{one.front().toMapForInsertToDB()};
+    QuestionDatabase questions(userId);
+    co_await questions.insertImported(one, rows);
+    co_return std::move(one.front());
+}
+
 // Moves every file of `staging` into `folder`, sub-folders included, then
 // removes `staging`. A file of the same name is first moved into `trash`
 // (a folder made when needed), for the caller to delete on a worker:
@@ -246,7 +268,7 @@ QCoro::Task<> replaceInBook(Question copy, QString oldId, QString bookId, QStrin
             copies = gather.take();
         }
         co_await copyOnWorker(std::move(copies), progress);
-        const int rows = co_await books.updateQuestionBook(book, false);
+        const int rows = co_await books.updateQuestionBookOnWorker(book, false);
         if (rows == 0)
             throw std::runtime_error("The question book is no longer there");
     } catch (...) {
@@ -283,7 +305,7 @@ QuestionsImportUtil::importQuestionsFromDialog(std::vector<ImportQuestion> confl
                 copy.id.reset();
                 Question stored;
                 try {
-                    stored = co_await QuestionDatabase(userId).insertQuestion(copy, true);
+                    stored = co_await insertOnWorker(copy, userId, true);
                 } catch (...) {
                     removeNow(QuestionDirs::questionDirPath(userId, *copy.questionId));
                     throw;
@@ -327,7 +349,7 @@ public:
             // Another account's id: the library takes a copy under a new id.
             Question copy = co_await copyIntoNewFolder(q, folder, userId, _progress);
             copy.id.reset();
-            co_await questions.insertQuestion(copy, true);
+            co_await insertOnWorker(copy, userId, true);
             co_return;
         }
         if (const auto seen = _seen.find(id); seen != _seen.end()) {
@@ -347,7 +369,7 @@ public:
             co_return;
         }
         co_await copyIntoLibrary(q, folder, userId, _progress);
-        const Question stored = co_await questions.insertQuestion(q, false);
+        const Question stored = co_await insertOnWorker(q, userId, false);
         _seen.emplace(id, ImportQuestion::of(stored, bookId, folder));
     }
 
@@ -415,7 +437,7 @@ QuestionsImportUtil::importQuestionBooksFromDialog(ImportQuestionBookFromFQZResu
                         copies = gather.take();
                     }
                     co_await copyOnWorker(std::move(copies), progress);
-                    const int rows = co_await books.updateQuestionBook(b, false);
+                    const int rows = co_await books.updateQuestionBookOnWorker(b, false);
                     if (rows == 0)
                         throw std::runtime_error("The question book is no longer there");
                 } catch (...) {
@@ -444,7 +466,7 @@ QuestionsImportUtil::importQuestionBooksFromDialog(ImportQuestionBookFromFQZResu
                 const QString copyDir = QuestionDirs::questionBookDirPath(userId, *copy.id);
                 try {
                     co_await copyOnWorker(std::move(copies), progress);
-                    co_await books.insertQuestionBook(copy, true);
+                    co_await books.insertQuestionBookOnWorker(copy, true);
                 } catch (...) {
                     removeNow(copyDir);
                     throw;

@@ -4,6 +4,7 @@
 #include "sqlite/sqlite_database.h"
 #include "base/format_util.h"
 
+#include <memory>
 
 namespace {
 
@@ -79,18 +80,59 @@ QCoro::Task<QuestionBook> QuestionBookDatabase::insertQuestionBook(QuestionBook 
     co_return book;
 }
 
-QCoro::Task<int> QuestionBookDatabase::updateQuestionBook(QuestionBook book, bool updateDate)
+QCoro::Task<QuestionBook> QuestionBookDatabase::insertQuestionBookOnWorker(QuestionBook book, bool updateDate)
 {
-    SqliteDatabase &db = databaseNow();
+    book.userId = ownerFor(book.userId, "question book");
+    if (!book.id || book.id->isEmpty())
+        throw AppError(QStringLiteral("Refused: a question book without an id"));
+    if (updateDate) {
+        const QString now = FormatUtil::getTimeFormat();
+        book.createTime = now;
+        book.updateTime = now;
+    }
+    const DbRow row = book.toDBJson();
+    const QString id = *book.id;
+    const QString userId = actingUserId();
+    auto write = [row, id, userId](SqliteDatabase &db) {
+        if (const auto owner = rowOwner(db, id); owner && *owner != userId)
+            throw ForeignRowError(QStringLiteral("Refused: the question book id \"%1\" belongs to another account").arg(id));
+        db.execute(DbBatch::insertSql(table, row, ConflictAlgorithm::Replace), row.values());
+    };
+    co_await writeOnWorker(std::move(write));
+    co_return book;
+}
+
+QuestionBookDatabase::Statement QuestionBookDatabase::updateStatement(QuestionBook &book, bool updateDate) const
+{
     book.userId = ownerFor(book.userId, "question book");
     if (!book.id)
-        co_return 0;
+        return {};
     if (updateDate)
         book.updateTime = FormatUtil::getTimeFormat();
     const DbRow row = book.toDBJson();
     QVariantList args = row.values();
     args << *book.id << actingUserId();
-    co_return db.execute(updateOrFail(row, QStringLiteral("id = ? AND userId = ?")), args);
+    return {updateOrFail(row, QStringLiteral("id = ? AND userId = ?")), args};
+}
+
+QCoro::Task<int> QuestionBookDatabase::updateQuestionBook(QuestionBook book, bool updateDate)
+{
+    SqliteDatabase &db = databaseNow();
+    const Statement update = updateStatement(book, updateDate);
+    if (update.sql.isEmpty())
+        co_return 0;
+    co_return db.execute(update.sql, update.args);
+}
+
+QCoro::Task<int> QuestionBookDatabase::updateQuestionBookOnWorker(QuestionBook book, bool updateDate)
+{
+    const Statement update = updateStatement(book, updateDate);
+    if (update.sql.isEmpty())
+        co_return 0;
+    auto changed = std::make_shared<int>(0);
+    auto write = [update, changed](SqliteDatabase &db) { *changed = db.execute(update.sql, update.args); };
+    co_await writeOnWorker(std::move(write));
+    co_return *changed;
 }
 
 QCoro::Task<std::optional<QuestionBook>> QuestionBookDatabase::getQuestionBook(QString userId, QString id)

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 #include <vector>
@@ -32,6 +33,12 @@ public:
     // When updateDate, updateTime := now; rewrites the acting user's row of
     // the book's id. Rows changed (0 when this user has no such row).
     QCoro::Task<int> updateQuestionBook(QuestionBook book, bool updateDate = true);
+    // The same two written and committed on a worker (DatabaseWriter), the
+    // event loop running meanwhile: for rows written just after large files
+    // were copied, when the commit's sync of the log waits for the disk to
+    // take those bytes.
+    QCoro::Task<QuestionBook> insertQuestionBookOnWorker(QuestionBook book, bool updateDate = true);
+    QCoro::Task<int> updateQuestionBookOnWorker(QuestionBook book, bool updateDate = true);
     // The user's book of that id, or none.
     QCoro::Task<std::optional<QuestionBook>> getQuestionBook(QString userId, QString id);
     // The user's books in row order (the order of insertion).
@@ -66,5 +73,12 @@ protected:
     QString databaseFileName() const override;
 
 private:
+    // An update of the acting user's row of the book's id (empty sql for a
+    // book without an id); the book's owner and time are set on the way.
+    struct Statement {
+        QString sql;
+        QVariantList args;
+    };
+    Statement updateStatement(QuestionBook &book, bool updateDate) const;
     QCoro::Task<int> _updateForPublish(QString id, QString userId, QString time, bool published);
 };

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -136,7 +137,6 @@ QCoro::Task<int> QuestionDatabase::updateQuestion(Question question)
 
 QCoro::Task<int> QuestionDatabase::updateQuestionByQuestionIdFromImport(Question question)
 {
-    SqliteDatabase &db = databaseNow();
     question.userId = ownerFor(question.userId, "question");
     if (!question.questionId)
         co_return 0;
@@ -144,7 +144,14 @@ QCoro::Task<int> QuestionDatabase::updateQuestionByQuestionIdFromImport(Question
     row.remove(QStringLiteral("id"));
     QVariantList args = row.values();
     args << *question.questionId << actingUserId();
-    co_return db.execute(updateOrFail(row, QStringLiteral("questionId = ? AND userId = ?")), args);
+    const QString sql = updateOrFail(row, QStringLiteral("questionId = ? AND userId = ?"));
+    // Committed on a worker: an import writes this row just after copying
+    // the question's files, and the commit's sync of the log then waits
+    // for the disk to take those bytes.
+    auto changed = std::make_shared<int>(0);
+    auto write = [sql, args, changed](SqliteDatabase &db) { *changed = db.execute(sql, args); };
+    co_await writeOnWorker(std::move(write));
+    co_return *changed;
 }
 
 QCoro::Task<int> QuestionDatabase::deleteQuestion(qint64 id)

@@ -41,7 +41,8 @@ public:
     QCoro::Task<int> updateQuestion(Question question);
     // Rewrites the acting user's row of the record's questionId (keeping its
     // row id, times as the record holds them); another account's row of the
-    // same questionId is never touched. Rows changed.
+    // same questionId is never touched. Rows changed. Written and committed
+    // on a worker (DatabaseWriter), the event loop running meanwhile.
     QCoro::Task<int> updateQuestionByQuestionIdFromImport(Question question);
     // Deletes the acting user's row of that row id. Rows changed.
     QCoro::Task<int> deleteQuestion(qint64 id);
