@@ -31,6 +31,8 @@
 #include "app/studio/home/studio_bottom_bar.h"
 #include "app/studio/home/studio_tab_row.h"
 #include "app/studio/home/questions_home_page.h"
+#include "app/studio/home/questions_home_logic.h"
+#include "app/session/state_scope.h"
 #include "app/studio/library/questions_tab.h"
 #include "questions/config_data_manager.h"
 #include "account/current_user.h"
@@ -386,9 +388,12 @@ TEST_F(Road, TheStudioMakesAndPublishesBooksAndShowsTheirResults)
     QuestionsHomePage *studio = nullptr;
     ASSERT_NO_FATAL_FAILURE(openStudio(run, studio));
     ASSERT_TRUE(waitUntil([&] { return studio->questionsTab()->isVisible(); }));
-    // The studio asks for the latest results as it opens, under the busy
-    // overlay, which takes the clicks until the answers are in.
-    ASSERT_TRUE(waitUntil([&] { return !LoadingManager::isShown(); }, 30000));
+    // The studio asks for the latest results as it opens (its first drawing,
+    // in the turn after the page is built), under the busy overlay, which
+    // takes the clicks until the answers are in.
+    ASSERT_TRUE(waitUntil([&] {
+        return studio->logic().scope().questionModel().initialized && !LoadingManager::isShown();
+    }, 30000));
     QTest::mouseClick(studio->questionsTab()->tabRow()->button(QuestionsTabState::books), Qt::LeftButton);
     QPointer<QuestionBooksTab> books = studio->booksTab();
     ASSERT_TRUE(waitUntil([&] { return books && books->isVisible(); }));

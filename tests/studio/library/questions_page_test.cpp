@@ -92,6 +92,31 @@ TEST_F(QuestionsPageTest, TheListShowsTheLibraryAndATapOpensTheEditor)
     EXPECT_EQ(tab().listModel()->rowCount(), 1);
 }
 
+// Opening the studio shows the view the state names at once and reads each
+// list once, for the signed-in user: the result lists ask the server once
+// each, not once when made and again at the first drawing.
+TEST_F(QuestionsPageTest, OpeningShowsItsViewAtOnceAndReadsEachListOnce)
+{
+    store(question(QStringLiteral("Select"), QStringLiteral("Ann's")));
+    scope->questionsViewStateProvider.set(QuestionsViewState::books);
+    page = std::make_unique<QuestionsHomePage>(*scope, &global, ports);
+    EXPECT_EQ(page->shownView(), page->booksTab());
+    page->resize(420, 700);
+    page->show();
+    const QString paths[] = {QStringLiteral("/api/getLastExaminationResult"),
+                             QStringLiteral("/api/getLastQuestionnaireResult")};
+    ASSERT_TRUE(waitUntil([&] {
+        return list().state().size() == 1 && server.requests(paths[0]).size() >= 1
+               && server.requests(paths[1]).size() >= 1 && LoadingManager::count() == 0;
+    }));
+    // Whatever was started late has time to arrive.
+    waitUntil([] { return false; }, 300);
+    for (const QString &path : paths)
+        EXPECT_EQ(server.requests(path).size(), 1) << path.toStdString();
+    EXPECT_EQ(list().loginUser().userId, annId);
+    EXPECT_EQ(page->shownView(), page->booksTab());
+}
+
 TEST_F(QuestionsPageTest, TheEditViewMarksCardsAndColoursItsButtons)
 {
     open(4);

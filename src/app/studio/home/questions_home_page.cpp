@@ -15,6 +15,7 @@ QuestionsHomePage::QuestionsHomePage(StateScope &scope, QObject *globalModel, St
       _scope(&scope)
 {
     setObjectName(QStringLiteral("questionsHomePage"));
+    makeListsWithoutReload(scope);
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
     _questions = new QuestionsTab(*_home, this);
@@ -35,7 +36,33 @@ QuestionsHomePage::QuestionsHomePage(StateScope &scope, QObject *globalModel, St
     connect(&scope.questionBookList(), &QuestionBookList::changed, this, redraw);
     connect(&scope.examResultList(), &ExamResultList::changed, this, redraw);
     connect(&scope.questionnaireResultList(), &QuestionnaireResultList::changed, this, redraw);
-    draw();
+    // The first turn shows the view the state names at the size it has; the
+    // first drawing proper, with the lists' first reloads (the books'
+    // database opened, the first network client made for the results),
+    // follows in the next turn so that opening the page holds the loop once
+    // for building it, not for everything at once.
+    _scope->questionModel().resize(window()->size());
+    showView();
+    scheduleDraw();
+}
+
+void QuestionsHomePage::makeListsWithoutReload(StateScope &scope)
+{
+    // A list made on first use starts a reload of its own, as the guest,
+    // before anyone set its user; the first drawing then reads it again for
+    // the signed-in user. Made here before the first drawing, each list is
+    // read once, by that drawing. Once the studio model has drawn, the lists
+    // exist and keep what they hold.
+    if (scope.questionModel().initialized)
+        return;
+    if (!scope.questionListProvider.made())
+        scope.questionListProvider.set(new QuestionList({}, &scope, false));
+    if (!scope.questionBookListProvider.made())
+        scope.questionBookListProvider.set(new QuestionBookList({}, &scope, false));
+    if (!scope.examReslutListProvider.made())
+        scope.examReslutListProvider.set(new ExamResultList({}, &scope, false));
+    if (!scope.questionnaireResultListProvider.made())
+        scope.questionnaireResultListProvider.set(new QuestionnaireResultList({}, &scope, false));
 }
 
 QuestionsHomePage::~QuestionsHomePage()
@@ -64,6 +91,11 @@ void QuestionsHomePage::draw()
     if (!_scope)
         return;
     _home->draw(window()->size());
+    showView();
+}
+
+void QuestionsHomePage::showView()
+{
     switch (_home->viewState()) {
     case QuestionsViewState::view:
     case QuestionsViewState::edit_view:

@@ -45,6 +45,9 @@ private:
     // Coalesces the redraws that one turn of the event loop asks for.
     void scheduleDraw();
     void draw();
+    // Shows and draws the tab of the current view state; reads nothing.
+    void showView();
+    static void makeListsWithoutReload(StateScope &scope);
 
     std::unique_ptr<QuestionsHomeLogic> _home;
     QPointer<StateScope> _scope;
