@@ -25,6 +25,27 @@ std::optional<QString> rowOwner(SqliteDatabase &db, const QString &id)
     return owner->isNull() ? QString() : owner->toString();
 }
 
+// A new book needs an id; its dates are stamped when asked.
+void checkAndStampNewQuestionBook(QuestionBook &book, bool updateDate)
+{
+    if (!book.id || book.id->isEmpty())
+        throw AppError(QStringLiteral("Refused: a question book without an id"));
+    if (updateDate) {
+        const QString now = FormatUtil::getTimeFormat();
+        book.createTime = now;
+        book.updateTime = now;
+    }
+}
+
+// The key is the book id alone: REPLACE may only ever replace the acting
+// user's own row, never another account's.
+void replaceOwnQuestionBookRow(SqliteDatabase &db, const DbRow &row, const QString &id, const QString &userId)
+{
+    if (const auto owner = rowOwner(db, id); owner && *owner != userId)
+        throw ForeignRowError(QStringLiteral("Refused: the question book id \"%1\" belongs to another account").arg(id));
+    db.execute(DbBatch::insertSql(table, row, ConflictAlgorithm::Replace), row.values());
+}
+
 } // namespace
 
 QuestionBookDatabase::QuestionBookDatabase(std::optional<QString> actingUserId)
@@ -62,20 +83,9 @@ QCoro::Task<QuestionBook> QuestionBookDatabase::insertQuestionBook(QuestionBook 
 {
     SqliteDatabase &db = databaseNow();
     book.userId = ownerFor(book.userId, "question book");
-    if (!book.id || book.id->isEmpty())
-        throw AppError(QStringLiteral("Refused: a question book without an id"));
-    if (updateDate) {
-        const QString now = FormatUtil::getTimeFormat();
-        book.createTime = now;
-        book.updateTime = now;
-    }
+    checkAndStampNewQuestionBook(book, updateDate);
     SqliteTransaction transaction(db);
-    // The key is the book id alone: REPLACE may only ever replace the acting
-    // user's own row, never another account's.
-    if (const auto owner = rowOwner(db, *book.id); owner && *owner != actingUserId())
-        throw ForeignRowError(QStringLiteral("Refused: the question book id \"%1\" belongs to another account").arg(*book.id));
-    const DbRow row = book.toDBJson();
-    db.execute(DbBatch::insertSql(table, row, ConflictAlgorithm::Replace), row.values());
+    replaceOwnQuestionBookRow(db, book.toDBJson(), *book.id, actingUserId());
     transaction.commit();
     co_return book;
 }
@@ -83,21 +93,11 @@ QCoro::Task<QuestionBook> QuestionBookDatabase::insertQuestionBook(QuestionBook 
 QCoro::Task<QuestionBook> QuestionBookDatabase::insertQuestionBookOnWorker(QuestionBook book, bool updateDate)
 {
     book.userId = ownerFor(book.userId, "question book");
-    if (!book.id || book.id->isEmpty())
-        throw AppError(QStringLiteral("Refused: a question book without an id"));
-    if (updateDate) {
-        const QString now = FormatUtil::getTimeFormat();
-        book.createTime = now;
-        book.updateTime = now;
-    }
+    checkAndStampNewQuestionBook(book, updateDate);
     const DbRow row = book.toDBJson();
     const QString id = *book.id;
     const QString userId = actingUserId();
-    auto write = [row, id, userId](SqliteDatabase &db) {
-        if (const auto owner = rowOwner(db, id); owner && *owner != userId)
-            throw ForeignRowError(QStringLiteral("Refused: the question book id \"%1\" belongs to another account").arg(id));
-        db.execute(DbBatch::insertSql(table, row, ConflictAlgorithm::Replace), row.values());
-    };
+    auto write = [row, id, userId](SqliteDatabase &db) { replaceOwnQuestionBookRow(db, row, id, userId); };
     co_await writeOnWorker(std::move(write));
     co_return book;
 }
