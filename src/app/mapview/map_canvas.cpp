@@ -148,27 +148,14 @@ void MapCanvas::paintEvent(QPaintEvent *)
     const auto &model = state().mapViewConfigModel.value();
     const std::optional<size_t> split = dragSplit();
     if (!split || !model.isSet()) {
-        paintScene(p, box, 0, model.isSet() ? model.mapViewConfig->items.size() : 0, true);
+        paintScene(p, box, model.isSet() ? model.mapViewConfig->items.size() : 0, true);
         return;
     }
     if (_dragLayer.isNull())
         buildDragLayer();
     // Copied as it is: no scaling, so no smoothing either.
     p.drawPixmap(QPointF(0, 0), _dragLayer);
-    const double W = box.width();
-    const double H = box.height();
-    const auto &items = model.mapViewConfig->items;
-    p.translate(box.topLeft());
-    for (size_t i = *split; i < items.size(); ++i) {
-        const MapViewItem &item = items[i];
-        if (!item.sections)
-            continue;
-        const bool selected = !model.resizableItemId.isEmpty() && model.resizableItemId == item.id;
-        paintArea(p, item, MapGeometry::areaRect(item.areaItem.location, W, H), selected);
-    }
-    if (showsExitArea())
-        paintExitArea(p, MapGeometry::exitAreaRect(model.mapViewConfig->exitArea.location, W, H),
-                      model.isExitAreaSelected);
+    paintItems(p, box, *split, model.mapViewConfig->items.size(), true);
 }
 
 std::optional<size_t> MapCanvas::dragSplit() const
@@ -198,12 +185,12 @@ void MapCanvas::buildDragLayer()
     QPainter p(&layer);
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(font());
-    paintScene(p, box, 0, *split, false);
+    paintScene(p, box, *split, false);
     p.end();
     _dragLayer = layer;
 }
 
-void MapCanvas::paintScene(QPainter &p, const QRectF &box, size_t from, size_t to, bool withExit)
+void MapCanvas::paintScene(QPainter &p, const QRectF &box, size_t to, bool withExit)
 {
     QPainterPath frame;
     frame.addRoundedRect(box, 6, 6);
@@ -217,7 +204,11 @@ void MapCanvas::paintScene(QPainter &p, const QRectF &box, size_t from, size_t t
     }
     p.setPen(QPen(QColor(0xBB, 0xBB, 0xBB), 1));
     p.drawPath(frame);
+    paintItems(p, box, 0, to, withExit);
+}
 
+void MapCanvas::paintItems(QPainter &p, const QRectF &box, size_t from, size_t to, bool withExit)
+{
     const auto &model = state().mapViewConfigModel.value();
     if (!model.isSet())
         return;

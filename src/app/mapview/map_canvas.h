@@ -75,7 +75,9 @@ private:
     void paintArea(QPainter &p, const MapViewItem &item, const QRectF &box, bool selected);
     // Draws the frame, the picture and the items from `from` up to (not
     // including) `to`; the exit area when `withExit`.
-    void paintScene(QPainter &p, const QRectF &box, size_t from, size_t to, bool withExit);
+    void paintScene(QPainter &p, const QRectF &box, size_t to, bool withExit);
+    // Areas [from, to) and, when asked, the exit area, over the picture.
+    void paintItems(QPainter &p, const QRectF &box, size_t from, size_t to, bool withExit);
     // The index of the first item drawn above the layer kept during a drag,
     // the item count when only the exit area is dragged; none without a drag.
     std::optional<size_t> dragSplit() const;
