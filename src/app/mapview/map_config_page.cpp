@@ -408,8 +408,8 @@ void MapViewConfigPage::refresh()
     if (_exitCode->code() != config.exitCode)
         _exitCode->setCode(config.exitCode);
     _preview->setEnabled(MapViewLogic::previewEnabled(config, picture));
-    if (_rowSignature != rowSignature())
-        rebuildRows();
+    if (QString signature = rowSignature(); signature != _rowSignature)
+        rebuildRows(std::move(signature));
     if (pageState == MapViewConfigPageState::background) {
         const int width = std::min(712, _states->width()) - 16;
         const int tileWidth = std::max(60, (width - 16) / 3);
@@ -473,9 +473,9 @@ QString MapViewConfigPage::rowSignature() const
     return signature;
 }
 
-void MapViewConfigPage::rebuildRows()
+void MapViewConfigPage::rebuildRows(QString signature)
 {
-    _rowSignature = rowSignature();
+    _rowSignature = std::move(signature);
     // A row whose area shows the same is kept and only moved: selecting an
     // area puts it last in the list, and making every row anew (five widgets
     // each) stalled the page for a tenth of a second at 200 areas.

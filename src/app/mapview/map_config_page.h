@@ -77,7 +77,7 @@ private:
     QWidget *buildBackground();
     QWidget *topBar(QWidget *left, const QString &title, std::vector<QWidget *> right);
     void refresh();
-    void rebuildRows();
+    void rebuildRows(QString signature);
     QWidget *makeRow(const MapViewItem &item, const Sections &section);
     QString rowSignature() const;
     void close(std::optional<QStringList> result);
