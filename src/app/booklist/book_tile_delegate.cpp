@@ -315,26 +315,25 @@ void BookTileDelegate::paintSelectionMark(QPainter &p, QRectF box, bool selected
 
 void BookTileDelegate::paintDownloadButton(QPainter &p, QRectF box, bool downloaded) const
 {
+    // The button is always downloadButtonRect's 29 x 29; a book without one
+    // gets an empty box.
+    if (box.isEmpty())
+        return;
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    if (box.size() == QSizeF(29, 29)) {
-        // Drawn once per pixel ratio and copied (see TileShapes).
-        if (_buttonsDpr != dpr) {
-            for (int done = 0; done < 2; ++done)
-                _buttons[done] = drawnShape(box.size(), dpr, [&](QPainter &q) {
-                    q.setBrush(done ? black(0x52) : QColor(0xFF007AFF));
-                    q.drawRoundedRect(QRectF(QPointF(0, 0), box.size()), 20, 20);
-                });
-            _buttonsDpr = dpr;
-        }
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(box.topLeft(), _buttons[downloaded ? 1 : 0]);
-        p.restore();
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(downloaded ? black(0x52) : QColor(0xFF007AFF));
-        p.drawRoundedRect(box, 20, 20);
+    // Drawn once per pixel ratio and copied (see TileShapes).
+    if (_buttonsDpr != dpr) {
+        const QSizeF side(29, 29);
+        for (int done = 0; done < 2; ++done)
+            _buttons[done] = drawnShape(side, dpr, [&](QPainter &q) {
+                q.setBrush(done ? black(0x52) : QColor(0xFF007AFF));
+                q.drawRoundedRect(QRectF(QPointF(0, 0), side), 20, 20);
+            });
+        _buttonsDpr = dpr;
     }
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(box.topLeft(), _buttons[downloaded ? 1 : 0]);
+    p.restore();
     const QString path = downloaded ? QStringLiteral(":/icons/check.svg") : QStringLiteral(":/icons/download.svg");
     const QPixmap pm = icon(path, 17, Qt::white, dpr);
     // On whole device pixels, so the icon is not resampled either.
@@ -359,8 +358,11 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
     const TileShapes &shapes = tileShapes(tile.size(), dpr);
     p.drawImage(tile.topLeft(), shapes.shadow);
     const QSize pixels = (tile.size() * dpr).toSize();
-    const QString coverKey = coverPath(*entry) + QLatin1Char('\n') + coverVersion(*entry);
-    const QImage cover = _covers.cover(coverPath(*entry), coverVersion(*entry), pixels);
+    // The cover's path may ask the disk (a question book's), so once a paint.
+    const QString path = coverPath(*entry);
+    const QString version = coverVersion(*entry);
+    const QString coverKey = path + QLatin1Char('\n') + version;
+    const QImage cover = _covers.cover(path, version, pixels);
     p.drawImage(tile.topLeft(), cover.isNull() ? shapes.plainCard : coverCard(cover, coverKey, tile.size(), dpr));
 
     // The title band along the bottom.
