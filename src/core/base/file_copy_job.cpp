@@ -54,6 +54,14 @@ FileCopyJob::Result FileCopyJob::runSync(const FileCopies &copies, const std::fu
     qint64 done = 0;
     QElapsedTimer sinceReport;
     sinceReport.start();
+    // Progress at most every kProgressEveryNs, whether bytes were copied or a
+    // file was moved whole.
+    auto reportNow = [&] {
+        if (progress && sinceReport.nsecsElapsed() >= kProgressEveryNs) {
+            sinceReport.restart();
+            progress(done, total);
+        }
+    };
     auto fail = [&](const QString &error, bool cancelled) {
         for (auto it = written.rbegin(); it != written.rend(); ++it) {
             if (it->movedFrom.isEmpty())
@@ -92,10 +100,7 @@ FileCopyJob::Result FileCopyJob::runSync(const FileCopies &copies, const std::fu
                 == 0) {
             written.push_back({copy.destination, copy.source});
             done += sizes[i];
-            if (progress && sinceReport.nsecsElapsed() >= kProgressEveryNs) {
-                sinceReport.restart();
-                progress(done, total);
-            }
+            reportNow();
             continue;
         }
         QFile in(copy.source);
@@ -120,10 +125,7 @@ FileCopyJob::Result FileCopyJob::runSync(const FileCopies &copies, const std::fu
             done += n;
             if (faulty)
                 return fail(QStringLiteral("Cannot write file: ") + copy.destination, false);
-            if (progress && sinceReport.nsecsElapsed() >= kProgressEveryNs) {
-                sinceReport.restart();
-                progress(done, total);
-            }
+            reportNow();
         }
         if (!out.flush())
             return fail(QStringLiteral("Cannot write file: ") + copy.destination, false);
