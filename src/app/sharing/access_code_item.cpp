@@ -164,13 +164,8 @@ void AccessCodeItem::paintPill(qreal highlight)
 
 void AccessCodeItem::refresh(bool narrow)
 {
-    AccessCode &code = _state.accessCode;
-    // A switched-off code keeps nothing.
-    if (!code.enabled) {
-        code.code.reset();
-        code.permission = Permission();
-        code.sharableTo = QStringLiteral("none");
-    }
+    _state.normalizeAccessCode();
+    const AccessCode &code = _state.accessCode;
     _switch->setChecked(code.enabled);
     _body->setVisible(code.enabled);
     if (code.enabled && !_shownEnabled) {
@@ -208,18 +203,17 @@ void AccessCodeItem::refresh(bool narrow)
     }
 }
 
-QCoro::Task<> AccessCodeItem::runHighlight(bool forward)
+void AccessCodeItem::runHighlight(bool forward)
 {
     _highlightAnimation->stop();
     _highlightAnimation->setDirection(forward ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
     _highlightAnimation->start();
-    co_return;
 }
 
 QCoro::Task<> AccessCodeItem::chooseCode()
 {
     const std::shared_ptr<bool> alive = _alive;
-    co_await runHighlight(true);
+    runHighlight(true);
     std::optional<QString> chosen;
     const std::optional<QString> current = _state.accessCode.code;
     if (_codeList) {
@@ -230,7 +224,7 @@ QCoro::Task<> AccessCodeItem::chooseCode()
     }
     if (!*alive)
         co_return;
-    co_await runHighlight(false);
+    runHighlight(false);
     // A dismissed list reports the code already held again; with none held
     // nothing is reported.
     if (chosen)

@@ -53,7 +53,7 @@ public:
 
 private:
     void paintPill(qreal highlight);
-    QCoro::Task<> runHighlight(bool forward);
+    void runHighlight(bool forward);
 
     ShareDialogState &_state;
     CodeList _codeList;

@@ -125,6 +125,9 @@ public:
     static QString fetchFailedText();
     static QString fetchPendingText();
 
+    // A switched-off access code holds no code, view only and no scope.
+    void normalizeAccessCode();
+
 signals:
     void changed();
 
@@ -132,8 +135,6 @@ private:
     QCoro::Task<> loadGroups();
     QCoro::Task<> loadSharing();
     void apply(const std::optional<SharingBook> &fetched);
-    // A switched-off access code holds no code, view only and no scope.
-    void normalizeAccessCode();
 
     ShareModel &_model;
     const std::optional<QString> _uuid;
