@@ -128,7 +128,6 @@ void MessagesDB::open()
         // Rows stored before the counts were kept are counted once.
         SqliteTransaction transaction(*_db);
         _db->execScript(QString::fromLatin1(createUnreadCounts));
-        _db->execScript(QString::fromLatin1(createUnreadTriggers));
         // The index an earlier build counted with: nothing reads it now.
         _db->execScript(QStringLiteral("DROP INDEX IF EXISTS ReceivedMessagesUnread;"));
         transaction.commit();

@@ -4,7 +4,6 @@
 
 #include <simdjson.h>
 
-#include <algorithm>
 
 namespace od = simdjson::ondemand;
 
@@ -252,7 +251,6 @@ Json WorkgroupListingReader::read(const QByteArray &body)
         if (got(document.type()) != od::json_type::object)
             throw NotPlain();
         Json envelope = Json::object();
-        Json::object_t &members = envelope.get_ref<Json::object_t &>();
         bool sawResponse = false;
         for (auto entry : got(document.get_object())) {
             od::field field = got(std::move(entry));
@@ -274,12 +272,7 @@ Json WorkgroupListingReader::read(const QByteArray &body)
                     continue;
                 }
             }
-            Json inner = treeOf(value, 2);
-            auto same = std::find_if(members.begin(), members.end(), [&](const auto &m) { return m.first == key; });
-            if (same != members.end())
-                same->second = std::move(inner);
-            else
-                members.emplace_back(std::move(key), std::move(inner));
+            jsonvalues::setMember(envelope, key, treeOf(value, 2));
         }
         // Nothing may follow the envelope.
         if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
