@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -138,6 +139,76 @@ TEST(PdfViewerPage, PagesThroughASidewaysDocumentReportingItsEdges)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(0, 200));
     EXPECT_GT(view->horizontalOffset(), 0);
     EXPECT_EQ(shown.lastFlags(), 0);
+}
+
+namespace {
+
+// Drags the view's pages sideways by `by` pixels (negative: towards the
+// next page) in steps, as a mouse does, and lets go.
+void dragSideways(QWidget *viewport, int by)
+{
+    const QPoint from(viewport->width() / 2 + (by < 0 ? 200 : -200), viewport->height() / 2);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(viewport, from + QPoint(by * i / steps, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(by, 0));
+}
+
+void wheel(QWidget *viewport, int angle)
+{
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &event);
+}
+
+} // namespace
+
+// A sideways document never stays between two pages: a drag let go there
+// settles on the page that shows most of itself, the wheel turns whole
+// pages, and a zoomed page can still be dragged about within itself.
+TEST(PdfViewerPage, ADragOrTheWheelSettlesOnAPage)
+{
+    QTemporaryDir dir;
+    ShownPdf shown(PdfFixture::write(dir.filePath(QStringLiteral("five.pdf")), 5));
+    ASSERT_TRUE(shown.waitLoaded());
+    PdfPageView *view = shown.page->view();
+    QWidget *viewport = view->viewport();
+    const int width = viewport->width();
+
+    // Less than half a page: back to where it was.
+    dragSideways(viewport, -width / 3);
+    EXPECT_EQ(view->horizontalOffset(), 0);
+    EXPECT_EQ(view->pageNumber(), 1);
+    EXPECT_EQ(shown.lastFlags(), 1);
+    // More than half: on the next page, whole.
+    dragSideways(viewport, -width * 2 / 3);
+    EXPECT_EQ(view->horizontalOffset(), width);
+    EXPECT_EQ(view->pageNumber(), 2);
+    EXPECT_EQ(shown.lastFlags(), 0);
+    EXPECT_TRUE(PdfFixture::near(shown.centreColour(), PdfFixture::pageColour(1)));
+    // Back past the middle, across two pages' worth, from page 3.
+    view->jumpToPage(3);
+    dragSideways(viewport, width * 3 / 5);
+    EXPECT_EQ(view->horizontalOffset(), width);
+    EXPECT_EQ(view->pageNumber(), 2);
+
+    // A notch of the wheel is one page; small steps add up to one.
+    wheel(viewport, -120);
+    EXPECT_EQ(view->pageNumber(), 3);
+    EXPECT_EQ(view->horizontalOffset(), 2 * width);
+    for (int i = 0; i < 3; ++i)
+        wheel(viewport, 40);
+    EXPECT_EQ(view->pageNumber(), 2);
+    EXPECT_EQ(view->horizontalOffset(), width);
+
+    // Zoomed in, a drag within the page stays where it is let go.
+    view->setZoomLevel(3.0);
+    const int zoomedAt = int(view->horizontalOffset());
+    dragSideways(viewport, -100);
+    EXPECT_EQ(view->horizontalOffset(), zoomedAt + 100);
+    EXPECT_EQ(view->pageNumber(), 2);
 }
 
 // Opened for a page (a search hit on it), the document shows that page
