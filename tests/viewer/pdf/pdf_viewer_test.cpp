@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -547,4 +548,48 @@ TEST(PdfViewerPage, AStripShownAfterPagesWereTurnedShowsThePageOnScreen)
     ASSERT_TRUE(waitUntil([&] { return strip->isVisible() && strip->pageRect(29).width() == 80; }));
     EXPECT_EQ(strip->pageRect(0).width(), 60);
     EXPECT_TRUE(strip->viewport()->rect().intersects(strip->pageRect(29))) << strip->pageRect(29).x();
+}
+
+namespace {
+
+// How many of the process's open files are this one.
+int openCopies(const QString &path)
+{
+    const std::filesystem::path wanted = std::filesystem::canonical(path.toStdString());
+    int count = 0;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// The document goes with its page, off the event loop: with the strip open
+// beside it, and when the page is closed while its first page is still being
+// made. Nothing of the file stays open.
+TEST(PdfViewerPage, AClosedPageLetsGoOfItsDocument)
+{
+    QTemporaryDir dir;
+    const QString path = PdfFixture::write(dir.filePath(QStringLiteral("d.pdf")), 30);
+    {
+        ShownPdf shown(path);
+        ASSERT_TRUE(shown.waitLoaded());
+        shown.page->view()->jumpToPage(12);
+        shown.page->toggleThumbnailsDisplay(true);
+        ASSERT_TRUE(waitUntil([&] { return !shown.page->thumbnails()->picture(11).isNull(); }));
+        // One document for the page and its strip.
+        EXPECT_EQ(openCopies(path), 1);
+    }
+    EXPECT_TRUE(waitUntil([&] { return openCopies(path) == 0; }));
+
+    for (int i = 0; i < 3; ++i) {
+        auto shown = std::make_unique<ShownPdf>(path);
+        QCoreApplication::processEvents();
+        shown.reset();
+    }
+    EXPECT_TRUE(waitUntil([&] { return openCopies(path) == 0; }));
 }
