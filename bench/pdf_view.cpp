@@ -1,13 +1,17 @@
 // The PDF page of the file viewer over a generated 300-page document: the
-// time to the first page on screen, the time of each page turn (until the
-// new page is painted from its finished picture) beside `pdftoppm -r 72`
-// over the same pages, and the longest the event loop was blocked; then the
-// same document of 1,000 pages with its thumbnail strip open, and the peak
-// memory of tiny hand-written PDFs of 1,000 and 100,000 pages, opened (goal:
-// within 1.2x of each other), with the strip open, and with the strip
-// scrolled from end to end. pdftoppm
-// comes from bench/setup-pdf-view; without it only our own figures are
-// printed.
+// time to the first page on screen and the time of each page turn (next
+// button to the new page painted from its finished picture) beside
+// `pdftoppm -r 72` over the same pages, for a reader who reads each page
+// (the next one is made meanwhile) and for one who turns without stopping,
+// with where a turn's time goes (render, paint) and the longest the event
+// loop was blocked; then the same document of 1,000 pages with its
+// thumbnail strip open; the resident memory of the process before a
+// 1,300-page manual is opened, 50 pages turned and its strip shown, and
+// after it is closed, five times over; and the peak memory of tiny
+// hand-written PDFs of 1,000 and 100,000 pages, opened (goal: within 1.2x
+// of each other), with the strip open, and with the strip scrolled from end
+// to end. pdftoppm comes from bench/setup-pdf-view; without it only our own
+// figures are printed.
 #include "report.h"
 #include "bench_core.h"
 #include "peak_memory.h"
@@ -25,6 +29,7 @@
 #include <QEventLoop>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QScrollBar>
@@ -91,37 +96,77 @@ struct PageRun {
     double firstPageMs = 0;
     std::vector<double> turnsMs;
     double longestBlockMs = 0;
+    // Where a turn's time goes: one page rendered by the PDF library on this
+    // thread at the size the view asks, and one paint of the view with the
+    // page's picture held.
+    double renderMs = 0;
+    double paintMs = 0;
 };
 
-PageRun pageThrough(const QString &path, int pages)
+// Pages through the document with the next button. A reader (`reading`)
+// stays on each page until the view has made the next one's picture, as a
+// user reading the page gives it time to; otherwise next is pressed as soon
+// as the page is painted.
+PageRun pageThrough(const QString &path, int pages, bool reading)
 {
     PageRun run;
     PdfNavigationControls controls;
     EventLoopMeter meter;
     int painted = 0;
+    qint64 paintedAt = 0;
     meter.start();
     QElapsedTimer clock;
     clock.start();
     PdfViewerPage page(PdfPageArgs{path, QStringLiteral("Horizontal"), QStringLiteral("Multiple"),
                                    &controls, [] {}});
-    QObject::connect(page.view(), &PdfPageView::currentPagePainted, [&](int number) { painted = number; });
+    PdfPageView *view = page.view();
+    QObject::connect(view, &PdfPageView::currentPagePainted, [&](int number) {
+        if (number != painted) {
+            painted = number;
+            paintedAt = clock.nsecsElapsed();
+        }
+    });
     page.resize(1000, 800);
     page.show();
     if (!spinUntil([&] { return painted == 1; })) {
         std::printf("the first page never came\n");
         return run;
     }
-    run.firstPageMs = ms(clock.nsecsElapsed());
+    run.firstPageMs = ms(paintedAt);
     for (int n = 2; n <= pages; ++n) {
+        if (reading && !spinUntil([&] { return view->pageRendered(n - 1); })) {
+            std::printf("page %d was never made ahead\n", n);
+            break;
+        }
         clock.restart();
+        paintedAt = 0;
         controls.nextPage();
         if (!spinUntil([&] { return painted == n; })) {
             std::printf("page %d never came\n", n);
             break;
         }
-        run.turnsMs.push_back(ms(clock.nsecsElapsed()));
+        run.turnsMs.push_back(ms(paintedAt));
     }
     run.longestBlockMs = ms(meter.stop());
+
+    // The parts of a turn, each alone.
+    QPdfDocument document;
+    if (document.load(path) == QPdfDocument::Error::None) {
+        const PdfRenderRequest request{0, view->pictureSize(0), QRect()};
+        constexpr int renders = 30;
+        PdfRenderWorker::renderOn(document, request); // the fonts loaded once
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < renders; ++i)
+            PdfRenderWorker::renderOn(document, PdfRenderRequest{i % document.pageCount(), request.scaledSize, QRect()});
+        run.renderMs = ms(timer.nsecsElapsed()) / renders;
+    }
+    constexpr int paints = 50;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < paints; ++i)
+        view->viewport()->repaint();
+    run.paintMs = ms(timer.nsecsElapsed()) / paints;
     return run;
 }
 
@@ -203,6 +248,75 @@ long peakRunKb(PeakMode mode, int pages)
     return kb;
 }
 
+// Lets the event loop run for a while: deferred deletions and the workers'
+// last replies come in.
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QEventLoop loop;
+        QTimer::singleShot(40, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// In a process of its own (the bench run again with "--memory PATH"): the
+// resident memory before the document is opened, then five times over: the
+// document opened, 50 pages turned, its thumbnail strip shown, and the page
+// closed; the memory with the page open and after it is gone.
+int memoryRun(const QString &path)
+{
+    constexpr int rounds = 5;
+    constexpr int turns = 50;
+    settle();
+    const long before = residentKiB();
+    std::printf("resident memory before the PDF is opened: %.1f MB\n", before / 1024.0);
+    std::vector<long> after;
+    for (int round = 1; round <= rounds; ++round) {
+        long open = 0;
+        {
+            PdfNavigationControls controls;
+            int painted = 0;
+            auto page = std::make_unique<PdfViewerPage>(
+                PdfPageArgs{path, QStringLiteral("Horizontal"), QStringLiteral("Multiple"), &controls, [] {}});
+            QObject::connect(page->view(), &PdfPageView::currentPagePainted, [&](int number) { painted = number; });
+            page->resize(1000, 800);
+            page->show();
+            if (!spinUntil([&] { return painted == 1; })) {
+                std::printf("the first page never came\n");
+                return 1;
+            }
+            for (int n = 2; n <= turns + 1; ++n) {
+                controls.nextPage();
+                if (!spinUntil([&] { return painted == n; })) {
+                    std::printf("page %d never came\n", n);
+                    return 1;
+                }
+            }
+            page->toggleThumbnailsDisplay(true);
+            if (!spinUntil([&] { return !page->thumbnails()->picture(turns).isNull(); })) {
+                std::printf("the strip's pictures never came\n");
+                return 1;
+            }
+            open = residentKiB();
+        }
+        settle();
+        after.push_back(residentKiB());
+        std::printf("round %d: %.1f MB with the page open, %.1f MB after it is closed (%+.1f MB)\n", round,
+                    open / 1024.0, after.back() / 1024.0, (after.back() - before) / 1024.0);
+    }
+    const double firstGrowth = (after.front() - before) / 1024.0;
+    benchreport::report(QStringLiteral("resident memory after a 1,300-page PDF is closed, growth"), firstGrowth,
+                        QStringLiteral("MB"), benchreport::atMost(100),
+                        benchreport::Baseline{QStringLiteral("before it was opened"), before / 1024.0});
+    // Five rounds hold no more than one: what the first left behind is reused.
+    const long most = *std::max_element(after.cbegin(), after.cend());
+    benchreport::report(QStringLiteral("resident memory after five rounds, growth over the first"),
+                        (most - after.front()) / 1024.0, QStringLiteral("MB"), benchreport::atMost(10),
+                        benchreport::Baseline{QStringLiteral("after the first round"), after.front() / 1024.0});
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -213,6 +327,9 @@ int main(int argc, char **argv)
     BenchCore core;
     if (argc == 4 && QByteArray(argv[1]) == "--peak")
         return peakRun(PeakMode(QByteArray(argv[2]).toInt()), QByteArray(argv[3]).toInt());
+    if (argc == 3 && QByteArray(argv[1]) == "--memory")
+        return memoryRun(QString::fromLocal8Bit(argv[2]));
+    bool failed = false;
     QTemporaryDir dir;
     const QString pdf300 = dir.filePath(QStringLiteral("book-300.pdf"));
     const QString pdf1000 = dir.filePath(QStringLiteral("book-1000.pdf"));
@@ -223,10 +340,14 @@ int main(int argc, char **argv)
         std::printf("pdftoppm missing: run bench/setup-pdf-view for the comparison\n");
 
     std::printf("-- 300 A4 pages, view 1000 x 800, sideways, continuous --\n");
-    const PageRun run = pageThrough(pdf300, 300);
+    const PageRun run = pageThrough(pdf300, 300, true);
     std::printf("first page on screen: %.1f ms\n", run.firstPageMs);
-    printTurns("page turn (next button to the new page painted)", run.turnsMs);
+    printTurns("page turn, the page read (next button to the new page painted)", run.turnsMs);
     std::printf("longest event-loop block while opening and paging: %.1f ms\n", run.longestBlockMs);
+    std::printf("a turn's parts: a page rendered %.2f ms, the view painted %.2f ms\n", run.renderMs, run.paintMs);
+    const PageRun hurried = pageThrough(pdf300, 300, false);
+    printTurns("page turn, next pressed as soon as the page is painted (no goal)", hurried.turnsMs);
+    std::printf("longest event-loop block while paging without stopping: %.1f ms\n", hurried.longestBlockMs);
     if (!pdftoppm.isEmpty()) {
         const QString out = dir.filePath(QStringLiteral("ppm"));
         const double first = runTool(pdftoppm, {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
@@ -239,7 +360,8 @@ int main(int argc, char **argv)
         std::sort(turns.begin(), turns.end());
         benchreport::report(QStringLiteral("page turn, median"), turns.empty() ? 0.0 : turns[turns.size() / 2],
                             QStringLiteral("ms"), benchreport::ratioAtMost(2),
-                            benchreport::Baseline{QStringLiteral("pdftoppm -r 72 per page"), all / 300}, !turns.empty());
+                            benchreport::Baseline{QStringLiteral("pdftoppm -r 72 per page"), all / 300},
+                            turns.size() == 299);
     }
 
     std::printf("-- 1,000 A4 pages: the page with its thumbnail strip open --\n");
@@ -261,6 +383,22 @@ int main(int argc, char **argv)
         spinUntil([&] { return !page.thumbnails()->picture(0).isNull() && !page.thumbnails()->picture(10).isNull(); });
         std::printf("first page %.1f ms, the strip's pictures on screen %.0f ms; longest event-loop block %.1f ms\n",
                     firstMs, ms(clock.nsecsElapsed()), ms(meter.stop()));
+    }
+    {
+        std::printf("-- memory: a 1,300-page manual opened, 50 pages turned, its strip shown and closed, five "
+                    "times --\n");
+        std::fflush(stdout);
+        const QString manual = dir.filePath(QStringLiteral("manual-1300.pdf"));
+        writePdf(manual, 1300);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), manual});
+        child.waitForFinished(-1);
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        {
+            std::printf("the memory run failed\n");
+            failed = true;
+        }
     }
     {
         // Peak memory of a fresh process for each figure: a tiny PDF of
@@ -297,5 +435,5 @@ int main(int argc, char **argv)
                                               dir.filePath(QStringLiteral("thumb"))});
         std::printf("pdftoppm 70 x 100 over 1,000 pages: %.0f ms\n", all);
     }
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -23,7 +23,9 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <QWheelEvent>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -138,6 +140,76 @@ TEST(PdfViewerPage, PagesThroughASidewaysDocumentReportingItsEdges)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(0, 200));
     EXPECT_GT(view->horizontalOffset(), 0);
     EXPECT_EQ(shown.lastFlags(), 0);
+}
+
+namespace {
+
+// Drags the view's pages sideways by `by` pixels (negative: towards the
+// next page) in steps, as a mouse does, and lets go.
+void dragSideways(QWidget *viewport, int by)
+{
+    const QPoint from(viewport->width() / 2 + (by < 0 ? 200 : -200), viewport->height() / 2);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(viewport, from + QPoint(by * i / steps, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(by, 0));
+}
+
+void wheel(QWidget *viewport, int angle)
+{
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &event);
+}
+
+} // namespace
+
+// A sideways document never stays between two pages: a drag let go there
+// settles on the page that shows most of itself, the wheel turns whole
+// pages, and a zoomed page can still be dragged about within itself.
+TEST(PdfViewerPage, ADragOrTheWheelSettlesOnAPage)
+{
+    QTemporaryDir dir;
+    ShownPdf shown(PdfFixture::write(dir.filePath(QStringLiteral("five.pdf")), 5));
+    ASSERT_TRUE(shown.waitLoaded());
+    PdfPageView *view = shown.page->view();
+    QWidget *viewport = view->viewport();
+    const int width = viewport->width();
+
+    // Less than half a page: back to where it was.
+    dragSideways(viewport, -width / 3);
+    EXPECT_EQ(view->horizontalOffset(), 0);
+    EXPECT_EQ(view->pageNumber(), 1);
+    EXPECT_EQ(shown.lastFlags(), 1);
+    // More than half: on the next page, whole.
+    dragSideways(viewport, -width * 2 / 3);
+    EXPECT_EQ(view->horizontalOffset(), width);
+    EXPECT_EQ(view->pageNumber(), 2);
+    EXPECT_EQ(shown.lastFlags(), 0);
+    EXPECT_TRUE(PdfFixture::near(shown.centreColour(), PdfFixture::pageColour(1)));
+    // Back past the middle, across two pages' worth, from page 3.
+    view->jumpToPage(3);
+    dragSideways(viewport, width * 3 / 5);
+    EXPECT_EQ(view->horizontalOffset(), width);
+    EXPECT_EQ(view->pageNumber(), 2);
+
+    // A notch of the wheel is one page; small steps add up to one.
+    wheel(viewport, -120);
+    EXPECT_EQ(view->pageNumber(), 3);
+    EXPECT_EQ(view->horizontalOffset(), 2 * width);
+    for (int i = 0; i < 3; ++i)
+        wheel(viewport, 40);
+    EXPECT_EQ(view->pageNumber(), 2);
+    EXPECT_EQ(view->horizontalOffset(), width);
+
+    // Zoomed in, a drag within the page stays where it is let go.
+    view->setZoomLevel(3.0);
+    const int zoomedAt = int(view->horizontalOffset());
+    dragSideways(viewport, -100);
+    EXPECT_EQ(view->horizontalOffset(), zoomedAt + 100);
+    EXPECT_EQ(view->pageNumber(), 2);
 }
 
 // Opened for a page (a search hit on it), the document shows that page
@@ -476,4 +548,48 @@ TEST(PdfViewerPage, AStripShownAfterPagesWereTurnedShowsThePageOnScreen)
     ASSERT_TRUE(waitUntil([&] { return strip->isVisible() && strip->pageRect(29).width() == 80; }));
     EXPECT_EQ(strip->pageRect(0).width(), 60);
     EXPECT_TRUE(strip->viewport()->rect().intersects(strip->pageRect(29))) << strip->pageRect(29).x();
+}
+
+namespace {
+
+// How many of the process's open files are this one.
+int openCopies(const QString &path)
+{
+    const std::filesystem::path wanted = std::filesystem::canonical(path.toStdString());
+    int count = 0;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// The document goes with its page, off the event loop: with the strip open
+// beside it, and when the page is closed while its first page is still being
+// made. Nothing of the file stays open.
+TEST(PdfViewerPage, AClosedPageLetsGoOfItsDocument)
+{
+    QTemporaryDir dir;
+    const QString path = PdfFixture::write(dir.filePath(QStringLiteral("d.pdf")), 30);
+    {
+        ShownPdf shown(path);
+        ASSERT_TRUE(shown.waitLoaded());
+        shown.page->view()->jumpToPage(12);
+        shown.page->toggleThumbnailsDisplay(true);
+        ASSERT_TRUE(waitUntil([&] { return !shown.page->thumbnails()->picture(11).isNull(); }));
+        // One document for the page and its strip.
+        EXPECT_EQ(openCopies(path), 1);
+    }
+    EXPECT_TRUE(waitUntil([&] { return openCopies(path) == 0; }));
+
+    for (int i = 0; i < 3; ++i) {
+        auto shown = std::make_unique<ShownPdf>(path);
+        QCoreApplication::processEvents();
+        shown.reset();
+    }
+    EXPECT_TRUE(waitUntil([&] { return openCopies(path) == 0; }));
 }

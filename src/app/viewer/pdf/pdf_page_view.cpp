@@ -30,6 +30,8 @@ PdfPageView::PdfPageView(QWidget *parent) : QAbstractScrollArea(parent), _worker
     connect(_worker, &PdfRenderWorker::failed, this, &PdfPageView::failed);
     connect(_worker, &PdfRenderWorker::rendered, this, &PdfPageView::onRendered);
     connect(_worker, &PdfRenderWorker::sized, this, &PdfPageView::onSized);
+    // The bar dragged and let go is a drag of the pages.
+    connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, &PdfPageView::settleOnPage);
 }
 
 void PdfPageView::open(const QString &path) { _worker->open(path, sizesAtOpen); }
@@ -321,6 +323,30 @@ void PdfPageView::updateCurrentFromScroll()
     setCurrent(index);
 }
 
+std::pair<int, int> PdfPageView::slotRange(int page) const
+{
+    if (page < 0 || page >= _starts.size())
+        return {horizontalScrollBar()->minimum(), horizontalScrollBar()->maximum()};
+    const QRect rect = rectOf(page);
+    const int slot = std::max(viewport()->width(), rect.width() + 2 * margin);
+    const int from = _starts[page];
+    return {from, from + std::max(0, slot - viewport()->width())};
+}
+
+void PdfPageView::settleOnPage()
+{
+    if (_pageCount == 0 || _vertical || _singlePage)
+        return;
+    updateCurrentFromScroll();
+    QScrollBar *bar = horizontalScrollBar();
+    const auto [from, to] = slotRange(_current);
+    const int settled = std::clamp(bar->value(), from, to);
+    // Through the bar's signals: the page, its edges and its pictures
+    // follow as after any scroll.
+    if (settled != bar->value())
+        bar->setValue(settled);
+}
+
 void PdfPageView::scrollContentsBy(int, int)
 {
     // A value clamped while laying out: the caller places the view next.
@@ -449,10 +475,10 @@ void PdfPageView::onRendered(const PdfRenderRequest &request, const QImage &imag
     viewport()->update();
 }
 
-bool PdfPageView::currentPageRendered() const
+bool PdfPageView::pageRendered(int page) const
 {
-    const auto held = _pictures.constFind(_current);
-    return held != _pictures.cend() && held->request.scaledSize == scaledPixels(_current);
+    const auto held = _pictures.constFind(page);
+    return held != _pictures.cend() && held->request.scaledSize == scaledPixels(page);
 }
 
 void PdfPageView::paintEvent(QPaintEvent *)
@@ -492,6 +518,7 @@ void PdfPageView::mousePressEvent(QMouseEvent *event)
         return QAbstractScrollArea::mousePressEvent(event);
     _dragFrom = event->position().toPoint();
     _dragging = true;
+    _dragMoved = false;
 }
 
 void PdfPageView::mouseMoveEvent(QMouseEvent *event)
@@ -501,13 +528,18 @@ void PdfPageView::mouseMoveEvent(QMouseEvent *event)
     const QPoint at = event->position().toPoint();
     const QPoint delta = at - _dragFrom;
     _dragFrom = at;
+    _dragMoved = _dragMoved || !delta.isNull();
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
     verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
 }
 
 void PdfPageView::mouseReleaseEvent(QMouseEvent *event)
 {
+    const bool dragged = _dragging && _dragMoved;
     _dragging = false;
+    _dragMoved = false;
+    if (dragged)
+        settleOnPage();
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
@@ -536,8 +568,25 @@ void PdfPageView::wheelEvent(QWheelEvent *event)
             return;
         }
         _wheelRest = 0;
-    } else if (!_vertical && delta.x() == 0 && verticalScrollBar()->maximum() == 0) {
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.y());
+    } else if (!_vertical && verticalScrollBar()->maximum() == 0) {
+        // Sideways, the wheel moves through the page on screen (when zoomed
+        // in) and turns it at its edge, so it never leaves the view between
+        // two pages.
+        QScrollBar *bar = horizontalScrollBar();
+        const int step = delta.y() != 0 ? delta.y() : delta.x();
+        const auto [from, to] = slotRange(_current);
+        const bool atLimit = step < 0 ? bar->value() >= to : bar->value() <= from;
+        if (atLimit) {
+            _wheelRest += step;
+            if (std::abs(_wheelRest) >= 120) {
+                const bool forward = _wheelRest < 0;
+                _wheelRest = 0;
+                forward ? nextPage() : previousPage();
+            }
+        } else {
+            _wheelRest = 0;
+            bar->setValue(std::clamp(bar->value() - step, from, to));
+        }
         event->accept();
         return;
     }

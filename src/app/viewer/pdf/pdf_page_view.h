@@ -66,7 +66,12 @@ public:
     PdfRenderWorker *worker() const { return _worker; }
 
     // Whether the page on screen is drawn from a picture of its present size.
-    bool currentPageRendered() const;
+    bool currentPageRendered() const { return pageRendered(_current); }
+    // Whether a picture of the page (0-based) at its present size is held:
+    // drawn at once when it comes into view.
+    bool pageRendered(int page) const;
+    // The size in pixels the page is rendered at now.
+    QSize pictureSize(int page) const { return scaledPixels(page); }
 
 signals:
     void opened(int pageCount);
@@ -113,6 +118,12 @@ private:
     QRect viewportInContent() const;
     PdfRenderRequest requestFor(int page, bool clipped) const;
     void updateCurrentFromScroll();
+    // Sideways, the scroll positions at which the view lies within the
+    // page's slot: its start at zoom 1, anywhere in the page when zoomed.
+    std::pair<int, int> slotRange(int page) const;
+    // Sideways, a view left between two pages (after a drag) moves onto the
+    // page that holds its middle, as a key or wheel turn would leave it.
+    void settleOnPage();
     void setCurrent(int index);
     void askForPictures();
     void moved();
@@ -144,6 +155,7 @@ private:
     QList<PdfRenderRequest> _lastWanted;
     QPoint _dragFrom;
     bool _dragging = false;
+    bool _dragMoved = false;
     int _wheelRest = 0;
     bool _laying = false;
 };

@@ -9,6 +9,10 @@
 
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 struct PdfRenderWorker::Shared {
     QPdfDocument document;
     std::mutex lock;
@@ -33,11 +37,38 @@ PdfRenderWorker::PdfRenderWorker(PdfRenderWorker *owner, QObject *parent)
     _sharing = true;
 }
 
+namespace {
+
+// Hands the memory the heap holds free back to the system. The allocator
+// keeps what a closed document freed (its parsed pages and fonts, made on
+// worker threads whose arenas keep it, and its pictures) for allocations to
+// come; trimming walks every arena, so it runs on a worker.
+void giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 PdfRenderWorker::~PdfRenderWorker()
 {
     // A render under way is finished and its picture dropped; the document
     // goes after it.
     _jobs.stop();
+    // The last worker of the document closes it and hands what it held back
+    // to the system, off the event loop: closing a long document takes a
+    // while, and what the PDF library and the pictures freed would otherwise
+    // stay with the process (the heap keeps it for later), hundreds of
+    // megabytes after a long document.
+    if (_document.use_count() == 1)
+        runOnWorker(
+            [document = std::move(_document)]() mutable {
+                document.reset();
+                giveBackFreedMemory();
+            },
+            WorkerPool::PdfRender);
 }
 
 void PdfRenderWorker::open(const QString &path, int sizesAtOpen)
