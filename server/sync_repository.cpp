@@ -62,13 +62,14 @@ SyncRepository::Standing SyncRepository::standingOf(Viewer &viewer, const QStrin
 
 int SyncRepository::permissionFor(const Item &item, Viewer &viewer) const
 {
+    const auto named = item.permissions.find(viewer.user);
     if (item.ownerId == viewer.user)
-        return 15;
+        return named != item.permissions.end() ? named->second : 15;
     // Nothing is shared outside the owner's period (both ends included).
     if (item.limitedPeriod && !(item.sharedFrom <= viewer.now && viewer.now <= item.sharedUntil))
         return 0;
     int bits = 0;
-    if (const auto named = item.permissions.find(viewer.user); named != item.permissions.end())
+    if (named != item.permissions.end())
         bits |= named->second;
     // A workgroup's members get its bits while they are joined and while the
     // owner still stands in it with the right to share into it.
@@ -99,7 +100,10 @@ bool SyncRepository::holdsCode(const Item &item, const QString &user) const
 
 bool SyncRepository::visibleTo(const Item &item, const QString &user) const
 {
-    return item.ownerId == user || permissionOf(item, user) != 0;
+    if (item.ownerId == user)
+        return true;
+    const auto named = item.permissions.find(user);
+    return (named != item.permissions.end() && named->second == 0) || permissionOf(item, user) != 0;
 }
 
 void SyncRepository::readSharing(Item &item)
@@ -244,8 +248,13 @@ SyncRepository::listed(const QString &user, const Json &body) const
         // workgroup left, a period over) is not listed, which tells the
         // client it is no longer shared.
         const int permission = permissionFor(item, view);
-        if (item.ownerId != user && permission == 0)
-            continue;
+        // An item that names the user with no right at all is listed with
+        // permission 0 (the client leaves it out itself).
+        if (item.ownerId != user && permission == 0) {
+            const auto named = item.permissions.find(user);
+            if (named == item.permissions.end() || named->second != 0)
+                continue;
+        }
         // Readable, not merely "some bits": an edit-only grant lists nothing.
         const bool shared = item.ownerId != user && !item.deleted && (permission & kRead);
         const bool changed = !since.isValid() || item.changedAt >= since;
