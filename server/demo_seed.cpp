@@ -426,12 +426,11 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
     groupShare(guideId, {}, {});
     groupShare(trainingId, seededAt.addDays(-1), seededAt.addDays(90));
     // Ann's recipes are shared by an access code for the members of her
-    // workgroup. Bob and Carol hold it: Bob is a member and receives them,
-    // Carol only asked to join and receives them once Ann admits her.
+    // workgroup. Carol holds it but has only asked to join: she receives
+    // them once Ann admits her.
     const QString recipesCode = QStringLiteral("RECIPE23");
     server.editUser(ann.userName, [&](FolvanexServer::User &user) { user.issuedCodes << recipesCode; });
-    for (const QString &holder : {bob.userName, carol.userName})
-        server.editUser(holder, [&](FolvanexServer::User &user) { user.accessCodes << recipesCode; });
+    server.editUser(carol.userName, [&](FolvanexServer::User &user) { user.accessCodes << recipesCode; });
     if (SyncRepository::Item *item = server.repository().item(recipesId)) {
         item->accessCode = recipesCode;
         item->accessCodePermission = SyncRepository::kRead;

@@ -226,15 +226,13 @@ TEST(SharingServer, TheDemoSeedSharesByWorkgroupForAPeriodAndByAScopedCode)
     ASSERT_TRUE(byGroup);
     ASSERT_TRUE(timed);
     EXPECT_EQ(byCode->title, QStringLiteral("Recipes"));
-    QStringList holders = runTask(api().getAccessCodeList()).at(0).usedBy;
-    holders.sort();
-    EXPECT_EQ(holders, QStringList({QStringLiteral("bob@demo.folvanex.test"), QStringLiteral("carol@demo.folvanex.test")}));
-    // The code reaches the members of Ann's workgroup: Bob, not Carol, who
-    // only asked to join.
+    EXPECT_EQ(runTask(api().getAccessCodeList()).at(0).usedBy, QStringList{QStringLiteral("carol@demo.folvanex.test")});
+    // The code reaches the members of Ann's workgroup: not Carol, who holds
+    // it but only asked to join, and not Bob, a member without the code.
     const SyncRepository::Item &recipes = *server.repository().item(*byCode->uuid);
     EXPECT_EQ(byCode->accessCodeSharableTo, byGroup->sharedGroups[0].groupId);
-    EXPECT_TRUE(server.repository().visibleTo(recipes, bobId));
     EXPECT_FALSE(server.repository().visibleTo(recipes, carolId));
+    EXPECT_FALSE(server.repository().visibleTo(recipes, bobId));
     EXPECT_TRUE(byGroup->sharedGroups[0].isWorkgroup.value_or(false));
     // The group's books reach Bob through the group alone, the timed one
     // while its period lasts.
