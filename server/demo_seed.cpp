@@ -405,19 +405,29 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
     const Json annGroup = workgroup(ann, Json::array({member(bob, "editor"), member(carol, "reader", "joining"), invited}),
                                     {guideId, trainingId}, false);
     server.putWorkgroup(annGroup);
-    server.repository().share(guideId, bob.userId, SyncRepository::kRead);
-    server.repository().share(trainingId, bob.userId, SyncRepository::kRead);
-    // The guide is shared with that workgroup as a group, as the share
-    // dialog stores it.
-    if (SyncRepository::Item *item = server.repository().item(guideId)) {
-        item->sharing = Json{{"enableSharingDuration", false}, {"sharingBeginsAt", nullptr}, {"sharingEndsAt", nullptr},
-                             {"accessCodeSharableTo", nullptr}, {"sharedUsers", Json::array()},
+    // Both books reach Bob through the workgroup, as the share dialog stores
+    // them (the group, never its members): the guide for good, the training
+    // for a period that began yesterday and ends in three months.
+    const auto groupShare = [&](const QString &id, const QDateTime &from, const QDateTime &until) {
+        SyncRepository::Item *item = server.repository().item(id);
+        if (!item)
+            return;
+        const bool timed = from.isValid();
+        item->sharing = Json{{"enableSharingDuration", timed},
+                             {"sharingBeginsAt", timed ? Json(toStd(FormatUtil::getTimeFormat(from))) : Json(nullptr)},
+                             {"sharingEndsAt", timed ? Json(toStd(FormatUtil::getTimeFormat(until))) : Json(nullptr)},
+                             {"accessCodeSharableTo", "none"}, {"sharedUsers", Json::array()},
                              {"sharedGroups", Json::array({Json{{"enabled", true}, {"groupId", annGroup["workgroupId"]},
                                                                 {"groupName", toStd(ann.userName)}, {"permission", 1},
                                                                 {"isWorkgroup", true}}})}};
-        server.repository().sharingChanged(guideId);
-    }
-    // Ann's recipes are shared by an access code, which Carol holds.
+        server.repository().sharingChanged(id);
+    };
+    const QDateTime seededAt = server.currentTime();
+    groupShare(guideId, {}, {});
+    groupShare(trainingId, seededAt.addDays(-1), seededAt.addDays(90));
+    // Ann's recipes are shared by an access code for the members of her
+    // workgroup. Carol holds it but has only asked to join: she receives
+    // them once Ann admits her.
     const QString recipesCode = QStringLiteral("RECIPE23");
     server.editUser(ann.userName, [&](FolvanexServer::User &user) { user.issuedCodes << recipesCode; });
     server.editUser(carol.userName, [&](FolvanexServer::User &user) { user.accessCodes << recipesCode; });
@@ -425,7 +435,7 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
         item->accessCode = recipesCode;
         item->accessCodePermission = SyncRepository::kRead;
         item->sharing = Json{{"enableSharingDuration", false}, {"sharingBeginsAt", nullptr}, {"sharingEndsAt", nullptr},
-                             {"accessCodeSharableTo", "all"}, {"sharedUsers", Json::array()},
+                             {"accessCodeSharableTo", annGroup["workgroupId"]}, {"sharedUsers", Json::array()},
                              {"sharedGroups", Json::array()}};
         server.repository().sharingChanged(recipesId);
     }

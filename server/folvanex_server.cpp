@@ -45,6 +45,7 @@ QByteArray reasonPhrase(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
     case 431: return "Request Header Fields Too Large";
@@ -221,6 +222,7 @@ void FolvanexServer::route(const QString &path, Handler handler)
     std::lock_guard lock(_mutex);
     _routes.insert(path, std::move(handler));
     _jsonRoutes.remove(path);
+    _methods.remove(path);
 }
 
 void FolvanexServer::setReply(const QString &path, const Json &reply)
@@ -562,6 +564,18 @@ FolvanexServer::Reply FolvanexServer::dispatch(const Request &request)
         reply.status = 404;
         return reply;
     }
+    // A route answers its own method only: a link followed with the
+    // session's cookie (a GET) reaches no route that changes anything.
+    if (const auto allowed = _methods.constFind(request.path);
+        allowed != _methods.constEnd() && !allowed->contains(request.method)) {
+        Reply reply = Reply::envelope(405, QStringLiteral("Method not allowed"), nullptr);
+        reply.status = 405;
+        QByteArray methods;
+        for (const QByteArray &method : *allowed)
+            methods += (methods.isEmpty() ? "" : ", ") + method;
+        reply.headers.append(qMakePair(QByteArray("Allow"), methods));
+        return reply;
+    }
     // The built-in endpoints read JSON bodies: anything else is refused
     // before a handler sees it.
     if (_jsonRoutes.contains(request.path) && !request.body.trimmed().isEmpty()
@@ -588,6 +602,18 @@ std::optional<FolvanexServer::Reply> FolvanexServer::storageRefusal(const QByteA
     if (valid && !signature->userId.isEmpty()) {
         const auto user = _users.constFind(signature->userId);
         valid = user != _users.constEnd() && !user->deleted;
+        // And only while its account may still read (or edit) the item the
+        // key lies under: access lost since the URL was made ends it too.
+        if (valid) {
+            QString uuid = signature->key.section(QLatin1Char('/'), 0, 0);
+            if (uuid.endsWith(QLatin1String("_book")))
+                uuid.chop(5);
+            const int needed = method == "PUT" ? SyncRepository::kEdit : SyncRepository::kRead;
+            if (const SyncRepository::Item *item = _repo->item(uuid))
+                valid = (_repo->permissionOf(*item, signature->userId) & needed) != 0;
+            else
+                valid = _repo->claimedBy(uuid, signature->userId);
+        }
     }
     if (valid)
         return std::nullopt;
@@ -782,6 +808,19 @@ void FolvanexServer::registerBuiltIns()
     const QList<QString> builtIns = _routes.keys();
     _jsonRoutes = QSet<QString>(builtIns.begin(), builtIns.end());
     _builtInRoutes = _routes;
+    // The program's requests: a few GETs, everything else a POST. The reads
+    // it GETs also answer a POST (they change nothing); the GETs that do
+    // change something (a new code, the session's end, a join request) are
+    // what the program sends, as it sends them.
+    const QSet<QString> reads{QStringLiteral("/api/getUser"), QStringLiteral("/api/getOrganization"),
+                              QStringLiteral("/api/getWallpaper"), QStringLiteral("/api/getSharingCandidateGroups"),
+                              QStringLiteral("/api/listAccessCodes")};
+    const QSet<QString> gets{QStringLiteral("/api/generateAccessCode"), QStringLiteral("/api/logout"),
+                             QStringLiteral("/join/workgroup")};
+    for (const QString &path : builtIns)
+        _methods.insert(path, reads.contains(path) ? QList<QByteArray>{"GET", "POST"}
+                                : gets.contains(path) ? QList<QByteArray>{"GET"}
+                                                      : QList<QByteArray>{"POST"});
 }
 
 // ---------------------------------------------------------------- helpers

@@ -192,6 +192,10 @@ public:
         int resetsPerAccount = 3;
         int resetsPerAddress = 10;
         int invitationFailuresPerAddress = 10;
+        // Access codes: how many one account may hold, and how many new
+        // ones it may add in the window (each a guess at someone's code).
+        int heldAccessCodes = 100;
+        int accessCodesAddedPerAccount = 30;
         std::chrono::seconds sessionLifetime{12 * 3600};
         std::chrono::seconds codeLifetime{30 * 60};
         std::chrono::seconds signedUrlLifetime{3600};
@@ -400,6 +404,9 @@ private:
     // be JSON when given.
     QSet<QString> _jsonRoutes;
     QMap<QString, Handler> _builtInRoutes;
+    // The methods each built-in route answers (a route a test installs
+    // answers any); another method is refused before the handler runs.
+    QHash<QString, QList<QByteArray>> _methods;
     QMap<QString, User> _users; // by user id
     QHash<QByteArray, ServerStore::Session> _sessions; // by digest of the cookie value
     SyncRepository _ownRepo;

@@ -296,6 +296,18 @@ void FolvanexServer::registerAccountRoutes()
         const std::optional<Reply> settingUp = setUpRefusal(user);
         if (settingUp && !changesPassword)
             return *settingUp;
+        // Codes are short: adding them is bounded like any other guessing.
+        int addedCodes = 0;
+        const QString codeKey = QStringLiteral("codes:") + userId;
+        if (heldCodes && !settingUp) {
+            for (const QString &code : std::as_const(*heldCodes))
+                addedCodes += user.accessCodes.contains(code) ? 0 : 1;
+            if (heldCodes->size() > _limits.heldAccessCodes && addedCodes > 0)
+                return refused(QStringLiteral("Too many access codes"));
+            if (addedCodes > 0
+                && _attempts.count(codeKey, currentTime(), _limits.window) + addedCodes > _limits.accessCodesAddedPerAccount)
+                return refused(QStringLiteral("Too many attempts. Please try again later."));
+        }
         if (changesPassword) {
             // A session is no licence to guess the password it was opened with.
             const QString account = QStringLiteral("login:") + AccountRules::emailKey(user.userName);
@@ -326,8 +338,11 @@ void FolvanexServer::registerAccountRoutes()
                 else if (body["profileImage"].is_null())
                     user.profileImage.reset();
             }
-            if (heldCodes)
+            if (heldCodes) {
                 user.accessCodes = *heldCodes;
+                for (int i = 0; i < addedCodes; ++i)
+                    noteAttempt({codeKey});
+            }
             if (body.contains("excludedDefaultBooks") && body["excludedDefaultBooks"].is_array()) {
                 user.excludedDefaultBooks.clear();
                 for (const Json &book : body["excludedDefaultBooks"])

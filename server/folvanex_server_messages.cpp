@@ -1,11 +1,13 @@
 // The message endpoints of the local server. A message goes to user names
-// and to workgroups; a workgroup stands for its owner and its accepted
-// members, so the receivers are expanded to user ids when it is sent. Each
-// user reads only the messages in their own inbox and those they sent;
-// deleting a sent message takes it out of the sender's box only.
+// and to workgroups; a workgroup stands for its owner and its joined
+// members (invitation accepted or join approved), so the receivers are
+// expanded to user ids when it is sent. Each user reads only the messages
+// in their own inbox and those they sent; deleting a sent message takes it
+// out of the sender's box only.
 
 #include "server/folvanex_server.h"
 #include "server/json_text.h"
+#include "server/workgroup_member.h"
 
 #include "base/format_util.h"
 
@@ -68,18 +70,17 @@ std::optional<Json> FolvanexServer::composeMessage(const QString &senderId, cons
         const auto group = _workgroups.constFind(id);
         if (group != _workgroups.constEnd()) {
             const Json &form = *group;
-            const QString owner = form.contains("owner") ? jsonText(form["owner"], "userName") : QString();
-            bool belongs = owner == sender.userName;
+            const QString owner = WorkgroupMember::ownerName(form);
+            // The owner and every joined member, however they were admitted.
+            const bool belongs = WorkgroupMember::belongs(form, sender.userName);
             QStringList members;
             if (User *user = userByName(owner))
                 members << user->userId;
             if (form.contains("members") && form["members"].is_array()) {
                 for (const Json &member : form["members"]) {
-                    if (!member.is_object() || jsonText(member, "state") != QLatin1String("accepted"))
+                    if (!member.is_object() || !WorkgroupMember::joined(member))
                         continue;
-                    const QString name = jsonText(member, "userName");
-                    belongs = belongs || name == sender.userName;
-                    if (User *user = userByName(name))
+                    if (User *user = userByName(jsonText(member, "userName")); user && !user->deleted)
                         members << user->userId;
                 }
             }

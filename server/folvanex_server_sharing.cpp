@@ -1,5 +1,8 @@
 #include "server/folvanex_server.h"
 #include "server/json_text.h"
+#include "server/workgroup_member.h"
+
+#include "base/format_util.h"
 
 #include "net/records/sharing_book.h"
 #include "base/records/record_json.h"
@@ -33,10 +36,10 @@ QString newCode()
     return code;
 }
 
-bool joined(const Json &member)
+// A text of the server's time form; invalid when it is not one.
+QDateTime serverTime(const std::optional<QString> &text)
 {
-    const QString state = jsonText(member, "state");
-    return state == QLatin1String("accepted") || state == QLatin1String("join-approved");
+    return text && !text->trimmed().isEmpty() ? FormatUtil::parseServerTime(*text) : QDateTime();
 }
 
 } // namespace
@@ -47,6 +50,19 @@ void FolvanexServer::linkHeldCodes()
         const auto it = _users.constFind(userId);
         return it == _users.constEnd() || it->deleted ? QStringList() : it->accessCodes;
     };
+    // Asked at every request: membership, role and the workgroup itself are
+    // read as they are now, never copied onto the items.
+    _repo->standingIn = [this](const QString &groupId, const QString &userId) {
+        const auto group = _workgroups.constFind(groupId);
+        const auto user = _users.constFind(userId);
+        if (group == _workgroups.constEnd() || user == _users.constEnd() || user->deleted)
+            return SyncRepository::notJoined;
+        if (WorkgroupMember::mayShare(*group, user->userName))
+            return SyncRepository::mayShare;
+        return WorkgroupMember::belongs(*group, user->userName) ? SyncRepository::joinedMember
+                                                                 : SyncRepository::notJoined;
+    };
+    _repo->clock = [this] { return currentTime(); };
 }
 
 bool FolvanexServer::issuedCode(const QString &code) const
@@ -83,8 +99,12 @@ Json FolvanexServer::sharingRecord(const SyncRepository::Item &item) const
     record["accessCodeSharableTo"] = setting("accessCodeSharableTo");
     Json users = setting("sharedUsers");
     record["sharedUsers"] = users.is_array() ? users : Json::array();
-    Json groups = setting("sharedGroups");
-    record["sharedGroups"] = groups.is_array() ? groups : Json::array();
+    Json groups = Json::array();
+    if (const Json stored = setting("sharedGroups"); stored.is_array())
+        for (const Json &group : stored)
+            if (_workgroups.contains(jsonText(group, "groupId")))
+                groups.push_back(group);
+    record["sharedGroups"] = std::move(groups);
     return record;
 }
 
@@ -126,8 +146,11 @@ void FolvanexServer::registerSharing()
     }));
 
     // Stores a book's sharing: the named users (accounts of the server), the
-    // groups (workgroups the owner belongs to, whose joined members receive
-    // the book), the access code (one issued to the owner) and the settings.
+    // workgroups (which the owner may share into; their joined members
+    // receive the book for as long as they are members), the access code
+    // (one issued to the owner, with the workgroup its holders must belong
+    // to, or "all") and the period. Everything is checked before anything
+    // changes.
     _routes.insert(QStringLiteral("/api/setFolvaneSharing"), authed([this, ownedItem](const Request &request, const QString &userId) {
         const Json body = request.json();
         const std::optional<SharingBook> sharing = SharingBook::fromJson(body);
@@ -138,8 +161,9 @@ void FolvanexServer::registerSharing()
             return *refusal;
         const QString uuid = found->uuid;
         const User &owner = _users[userId];
+        const auto badBits = [] { return badRequest(QStringLiteral("invalid permission")); };
 
-        std::map<QString, int> granted; // account id -> permission
+        std::map<QString, int> granted; // account id -> permission, the named users only
         Json users = Json::array();
         // The client writes the names as "userName" (and reads them as
         // "username"): the record's reader leaves them unread here.
@@ -152,43 +176,73 @@ void FolvanexServer::registerSharing()
                 return badRequest(QStringLiteral("user not found: %1").arg(name));
             if (user->userId == userId)
                 return badRequest(QStringLiteral("Books are not allowed to share to yourself"));
-            granted[user->userId] = int(entry.permission);
+            if (!SyncRepository::grantable(entry.permission))
+                return badBits();
+            // One account named twice (in two spellings) is one entry.
+            if (!granted.try_emplace(user->userId, int(entry.permission)).second)
+                continue;
             users.push_back(Json{{"enabled", true}, {"username", toStd(user->userName)}, {"permission", entry.permission}});
         }
+
+        // The workgroups the stored sharing names: one deleted since then is
+        // dropped quietly rather than refusing the owner's next save.
+        QStringList stored;
+        if (found->sharing.is_object() && found->sharing.contains("sharedGroups") && found->sharing["sharedGroups"].is_array())
+            for (const Json &g : found->sharing["sharedGroups"])
+                stored << jsonText(g, "groupId");
         Json groups = Json::array();
         QStringList groupIds;
         for (const SharedGroups &entry : sharing->sharedGroups) {
-            const QString id = *entry.groupId;
+            const QString id = entry.groupId.value_or(QString());
             const auto it = _workgroups.constFind(id);
-            if (it == _workgroups.constEnd())
+            if (it == _workgroups.constEnd()) {
+                if (!id.isEmpty() && stored.contains(id))
+                    continue;
                 return badRequest(QStringLiteral("group not found: %1").arg(id));
-            const Json &group = *it;
-            const bool owns = group.contains("owner") && jsonText(group["owner"], "userName") == owner.userName;
-            bool member = false;
-            if (group.contains("members") && group["members"].is_array())
-                for (const Json &m : group["members"])
-                    member = member || (jsonText(m, "userName") == owner.userName && joined(m));
-            if (!owns && !member)
+            }
+            if (!WorkgroupMember::belongs(*it, owner.userName))
                 return badRequest(QStringLiteral("group not found: %1").arg(id));
+            // A member without the sharing privilege cannot share into it.
+            if (!WorkgroupMember::mayShare(*it, owner.userName))
+                return Reply::envelope(403, QStringLiteral("Permission denied"), nullptr);
+            if (!SyncRepository::grantable(entry.permission))
+                return badBits();
+            if (groupIds.contains(id))
+                continue;
             groupIds << id;
-            const QString ownerName = jsonText(group["owner"], "userName");
-            QStringList names{ownerName};
-            if (group.contains("members") && group["members"].is_array())
-                for (const Json &m : group["members"])
-                    if (joined(m))
-                        names << jsonText(m, "userName");
-            for (const QString &name : std::as_const(names))
-                if (User *user = userByName(name); user && !user->deleted && user->userId != userId)
-                    granted.try_emplace(user->userId, int(entry.permission));
-            groups.push_back(Json{{"enabled", true}, {"groupId", toStd(id)}, {"groupName", toStd(ownerName)},
+            groups.push_back(Json{{"enabled", true}, {"groupId", toStd(id)}, {"groupName", toStd(WorkgroupMember::ownerName(*it))},
                                   {"permission", entry.permission}, {"isWorkgroup", true}});
         }
+
         QString code;
+        Json scope = nullptr;
+        const QString sentScope = sharing->accessCodeSharableTo.value_or(QString());
+        const bool scopeIsGroup = !sentScope.isEmpty() && sentScope != QLatin1String("all") && sentScope != QLatin1String("none");
         if (sharing->enableAccessCode.value_or(false)) {
             code = sharing->accessCode.value_or(QString());
             if (!owner.issuedCodes.contains(code))
                 return badRequest(QStringLiteral("invalid access code"));
+            if (!SyncRepository::grantable(sharing->accessCodePermission.value_or(1)))
+                return badBits();
+            // Whom the code reaches: every holder, or the holders in one
+            // workgroup the owner may share into. The program sends nothing
+            // else for a code in use.
+            if (scopeIsGroup) {
+                const auto it = _workgroups.constFind(sentScope);
+                if (it == _workgroups.constEnd() || !WorkgroupMember::mayShare(*it, owner.userName))
+                    return badRequest(QStringLiteral("invalid access code scope"));
+            } else if (sentScope != QLatin1String("all")) {
+                return badRequest(QStringLiteral("invalid access code scope"));
+            }
+            scope = toStd(sentScope);
+        } else if (scopeIsGroup && !_workgroups.contains(sentScope) && !stored.contains(sentScope)) {
+            return badRequest(QStringLiteral("invalid access code scope"));
         }
+
+        // A period must be readable at both ends.
+        const bool limited = sharing->enableSharingDuration.value_or(false);
+        if (limited && (!serverTime(sharing->sharingBeginsAt).isValid() || !serverTime(sharing->sharingEndsAt).isValid()))
+            return badRequest(QStringLiteral("invalid sharing period"));
 
         // Everything checked: apply.
         std::vector<QString> before;
@@ -218,10 +272,10 @@ void FolvanexServer::registerSharing()
         SyncRepository::Item *item = _repo->item(uuid);
         item->accessCode = code;
         item->accessCodePermission = code.isEmpty() ? 1 : int(sharing->accessCodePermission.value_or(1));
-        item->sharing = Json{{"enableSharingDuration", RecordJson::boolean(sharing->enableSharingDuration)},
-                             {"sharingBeginsAt", RecordJson::text(sharing->sharingBeginsAt)},
-                             {"sharingEndsAt", RecordJson::text(sharing->sharingEndsAt)},
-                             {"accessCodeSharableTo", RecordJson::text(sharing->accessCodeSharableTo)},
+        item->sharing = Json{{"enableSharingDuration", limited},
+                             {"sharingBeginsAt", limited ? RecordJson::text(sharing->sharingBeginsAt) : Json(nullptr)},
+                             {"sharingEndsAt", limited ? RecordJson::text(sharing->sharingEndsAt) : Json(nullptr)},
+                             {"accessCodeSharableTo", code.isEmpty() ? Json("none") : scope},
                              {"sharedUsers", users},
                              {"sharedGroups", groups}};
         _repo->sharingChanged(uuid);
@@ -250,20 +304,15 @@ void FolvanexServer::registerSharing()
         return Reply::ok(list);
     }));
 
-    // The workgroups the user owns or has joined.
+    // The workgroups the user may share into: owned, or joined with the
+    // sharing privilege.
     _routes.insert(QStringLiteral("/api/getSharingCandidateGroups"), authed([this](const Request &, const QString &userId) {
         const QString me = _users.value(userId).userName;
         Json list = Json::array();
-        for (const Json &group : std::as_const(_workgroups)) {
-            const QString ownerName = group.contains("owner") ? jsonText(group["owner"], "userName") : QString();
-            bool mine = ownerName == me;
-            if (group.contains("members") && group["members"].is_array())
-                for (const Json &m : group["members"])
-                    mine = mine || (jsonText(m, "userName") == me && joined(m));
-            if (mine)
-                list.push_back(Json{{"enabled", true}, {"groupId", group.value("workgroupId", Json(nullptr))}, {"groupName", toStd(ownerName)},
-                                    {"permission", 1}, {"isWorkgroup", true}});
-        }
+        for (const Json &group : std::as_const(_workgroups))
+            if (WorkgroupMember::mayShare(group, me))
+                list.push_back(Json{{"enabled", true}, {"groupId", group.value("workgroupId", Json(nullptr))},
+                                    {"groupName", toStd(WorkgroupMember::ownerName(group))}, {"permission", 1}, {"isWorkgroup", true}});
         return Reply::ok(list);
     }));
 

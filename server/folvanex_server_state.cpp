@@ -209,6 +209,27 @@ bool FolvanexServer::openStore(const QString &folder, QString *error)
     for (const Json &form : std::as_const(state.workgroups))
         if (form.contains("workgroupId") && form["workgroupId"].is_string())
             _workgroups.insert(fromStd(form["workgroupId"].get<std::string>()), form);
+    // Older state folders copied a workgroup's members onto every book
+    // shared with it; a grant of its own is kept only by an account the
+    // owner named, the rest follows membership.
+    std::vector<SyncRepository::Item> named;
+    for (const auto &[uuid, item] : _ownRepo.items()) {
+        const Json &sharing = item.sharing;
+        if (!sharing.is_object() || !sharing.contains("sharedUsers") || !sharing["sharedUsers"].is_array())
+            continue;
+        SyncRepository::Item copy = item;
+        copy.permissions.clear();
+        for (const Json &entry : sharing["sharedUsers"]) {
+            const User *user = userByName(jsonText(entry, "username"));
+            const auto bits = entry.find("permission");
+            if (user && bits != entry.end() && bits->is_number_integer())
+                copy.permissions[user->userId] = bits->get<int>() & SyncRepository::kGrantable;
+        }
+        if (copy.permissions != item.permissions)
+            named.push_back(std::move(copy));
+    }
+    for (const SyncRepository::Item &item : named)
+        _ownRepo.putItem(item);
     _results = state.results;
     _messages = state.messages;
     _messageIndex.clear();

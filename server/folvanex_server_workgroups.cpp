@@ -2,6 +2,7 @@
 #include "server/folvanex_server.h"
 #include "server/json_text.h"
 #include "server/server_store.h"
+#include "server/workgroup_member.h"
 
 #include "account/account_rules.h"
 
@@ -28,22 +29,12 @@ bool flag(const Json &body, const char *key, bool fallback)
     return it != body.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
-// The member entry of `userName` in the group, or null.
-const Json *memberEntry(const Json &group, const QString &userName)
-{
-    const auto it = group.find("members");
-    if (it == group.end() || !it->is_array())
-        return nullptr;
-    for (const Json &member : *it)
-        if (member.is_object() && jsonText(member, "userName") == userName)
-            return &member;
-    return nullptr;
-}
+using WorkgroupMember::ownerName;
+using WorkgroupMember::sameName;
+using WorkgroupMember::stateIn;
 
-Json *memberEntry(Json &group, const QString &userName)
-{
-    return const_cast<Json *>(memberEntry(static_cast<const Json &>(group), userName));
-}
+const Json *memberEntry(const Json &group, const QString &userName) { return WorkgroupMember::entry(group, userName); }
+Json *memberEntry(Json &group, const QString &userName) { return WorkgroupMember::entry(group, userName); }
 
 // A member entry as the listing shows it: without its invitation code.
 Json publicForm(Json member)
@@ -53,21 +44,10 @@ Json publicForm(Json member)
     return member;
 }
 
-QString ownerName(const Json &group)
-{
-    return group.contains("owner") && group["owner"].is_object() ? jsonText(group["owner"], "userName") : QString();
-}
-
-bool stateIn(const Json &member, std::initializer_list<const char *> states)
-{
-    const QString state = jsonText(member, "state");
-    return std::any_of(states.begin(), states.end(), [&](const char *s) { return state == QLatin1String(s); });
-}
-
 // The caller's standing: 2 the owner, 1 an accepted administrator, else 0.
 int standing(const Json &group, const QString &userName)
 {
-    if (ownerName(group) == userName)
+    if (sameName(ownerName(group), userName))
         return 2;
     const Json *member = memberEntry(group, userName);
     if (member && jsonText(*member, "role") == QLatin1String("admin")
@@ -102,8 +82,7 @@ Json FolvanexServer::workgroupListing(const QString &userId, const Json &body) c
     // the active ones).
     std::vector<std::pair<QString, Json>> chosen; // (state of the user in it, group)
     for (const Json &group : _workgroups) {
-        const bool owner = group.contains("owner") && group["owner"].is_object()
-            && jsonText(group["owner"], "userName") == userName;
+        const bool owner = sameName(ownerName(group), userName);
         if (!listJoined) {
             if (owner)
                 chosen.emplace_back(jsonText(group["owner"], "state"), group);
@@ -121,6 +100,21 @@ Json FolvanexServer::workgroupListing(const QString &userId, const Json &body) c
     Json list = Json::array();
     for (auto &[state, group] : chosen) {
         Json entry = group;
+        // Someone invited, asking to join or refused is not in the group:
+        // they see their own entry, never the roster or the group's books.
+        const Json *own = listJoined ? memberEntry(group, userName) : nullptr;
+        if (own && !WorkgroupMember::joined(*own)) {
+            if (listUsers)
+                entry["members"] = Json::array({publicForm(*own)});
+            else
+                entry.erase("members");
+            if (listBooks)
+                entry["sharedBooks"] = Json::array();
+            else
+                entry.erase("sharedBooks");
+            list.push_back(std::move(entry));
+            continue;
+        }
         if (!listUsers) {
             entry.erase("members");
         } else {
@@ -221,6 +215,8 @@ void FolvanexServer::registerWorkgroups()
         _workgroups.remove(id);
         if (_store)
             _store->removeWorkgroup(id);
+        // No book keeps naming a group that is gone.
+        _repo->forgetGroup(id);
         return Reply::ok();
     }));
 
@@ -230,18 +226,22 @@ void FolvanexServer::registerWorkgroups()
         Json *group = groupOf(body);
         if (!group || standing(*group, _users.value(userId).userName) < 1)
             return forbidden();
-        const QString userName = jsonText(body, "userName");
+        QString userName = jsonText(body, "userName").trimmed();
         if (!AccountRules::emailFormOk(userName))
             return refusedWith(QStringLiteral("Invalid e-mail address"));
-        if (userName == ownerName(*group))
+        // An address in any letter case is the account's own name.
+        const User *account = userByName(userName);
+        if (account)
+            userName = account->userName;
+        if (sameName(userName, ownerName(*group)))
             return refusedWith(QStringLiteral("The user is already a member"));
         Json *existing = memberEntry(*group, userName);
         if (existing && stateIn(*existing, {"", "accepted", "join-approved", "inviting", "joining"}))
             return refusedWith(QStringLiteral("The user is already a member"));
         Json member{{"userName", toStd(userName)}, {"role", "reader"}, {"state", "inviting"}};
-        if (const User *user = userByName(userName)) {
-            member["firstName"] = toStd(user->firstName);
-            member["lastName"] = toStd(user->lastName);
+        if (account) {
+            member["firstName"] = toStd(account->firstName);
+            member["lastName"] = toStd(account->lastName);
         }
         invite(member, *group);
         if (existing)
@@ -262,6 +262,8 @@ void FolvanexServer::registerWorkgroups()
             return forbidden();
         const QString role = jsonText(body, "role");
         const QString state = jsonText(body, "state");
+        // Every part of the change is checked before any is written: a
+        // refused change leaves the member as it was.
         if (body.contains("role")) {
             const bool known = role == QLatin1String("admin") || role == QLatin1String("editor")
                 || role == QLatin1String("reader");
@@ -271,15 +273,17 @@ void FolvanexServer::registerWorkgroups()
             // never makes or unmakes an administrator.
             if (level < 2 && (role == QLatin1String("admin") || jsonText(*member, "role") == QLatin1String("admin")))
                 return forbidden();
-            (*member)["role"] = toStd(role);
         }
         if (body.contains("state")) {
             const bool resend = state == QLatin1String("inviting")
                 && (stateIn(*member, {"inviting"}) || (level >= 2 && stateIn(*member, {"expired"})));
             if (!resend)
                 return forbidden();
-            invite(*member, *group);
         }
+        if (body.contains("role"))
+            (*member)["role"] = toStd(role);
+        if (body.contains("state"))
+            invite(*member, *group);
         save(*group);
         return Reply::ok(Json::array({publicForm(*member)}));
     }));
@@ -290,15 +294,17 @@ void FolvanexServer::registerWorkgroups()
             return forbidden();
         const QString caller = _users.value(userId).userName;
         const QString target = jsonText(body, "userName");
-        if (target == ownerName(*group))
+        if (sameName(target, ownerName(*group)))
             return refusedWith(QStringLiteral("The owner cannot leave the workgroup"));
+        if (!(*group).contains("members") || !(*group)["members"].is_array())
+            return refusedWith(QStringLiteral("No such member"));
         Json &members = (*group)["members"];
         const auto it = std::find_if(members.begin(), members.end(),
-                                     [&](const Json &m) { return jsonText(m, "userName") == target; });
+                                     [&](const Json &m) { return sameName(jsonText(m, "userName"), target); });
         if (it == members.end())
             return refusedWith(QStringLiteral("No such member"));
         const int level = standing(*group, caller);
-        const bool allowed = target == caller || level >= 2
+        const bool allowed = sameName(target, caller) || level >= 2
             || (level == 1 && jsonText(*it, "role") != QLatin1String("admin"));
         if (!allowed)
             return forbidden();
@@ -369,13 +375,13 @@ void FolvanexServer::registerWorkgroups()
         const QString id = query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
         const QString name = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
         auto it = _workgroups.find(id);
-        if (it == _workgroups.end() || ownerName(*it) != name)
+        if (it == _workgroups.end() || !sameName(ownerName(*it), name))
             return refusedWith(QStringLiteral("No such workgroup"));
         Json &group = *it;
         if (!flag(group, "isPublic", false))
             return refusedWith(QStringLiteral("This workgroup does not take join requests"));
         const User caller = _users.value(userId);
-        if (caller.userName == name)
+        if (sameName(caller.userName, name))
             return refusedWith(QStringLiteral("You are already a member of this workgroup"));
         Json *existing = memberEntry(group, caller.userName);
         if (existing && stateIn(*existing, {"", "accepted", "join-approved", "joining", "inviting"}))

@@ -39,14 +39,58 @@ void SyncRepository::touch(Item &item)
         onChanged(item.uuid);
 }
 
+SyncRepository::Viewer SyncRepository::viewer(const QString &user) const
+{
+    Viewer v;
+    v.user = user;
+    v.now = clock ? clock() : QDateTime::currentDateTimeUtc();
+    return v;
+}
+
+SyncRepository::Standing SyncRepository::standingOf(Viewer &viewer, const QString &groupId, const QString &user) const
+{
+    if (!standingIn)
+        return notJoined;
+    const auto key = std::make_pair(groupId, user);
+    const auto known = viewer.standings.find(key);
+    if (known != viewer.standings.end())
+        return known->second;
+    const Standing standing = standingIn(groupId, user);
+    viewer.standings.emplace(key, standing);
+    return standing;
+}
+
+int SyncRepository::permissionFor(const Item &item, Viewer &viewer) const
+{
+    const auto named = item.permissions.find(viewer.user);
+    if (item.ownerId == viewer.user)
+        return named != item.permissions.end() ? named->second : 15;
+    // Nothing is shared outside the owner's period (both ends included).
+    if (item.limitedPeriod && !(item.sharedFrom <= viewer.now && viewer.now <= item.sharedUntil))
+        return 0;
+    int bits = 0;
+    if (named != item.permissions.end())
+        bits |= named->second;
+    // A workgroup's members get its bits while they are joined and while the
+    // owner still stands in it with the right to share into it.
+    for (const auto &[group, groupBits] : item.groupPermissions)
+        if ((bits | groupBits) != bits && standingOf(viewer, group, viewer.user) != notJoined
+            && standingOf(viewer, group, item.ownerId) == mayShare)
+            bits |= groupBits;
+    if (!item.accessCode.isEmpty() && heldCodes && (bits | item.accessCodePermission) != bits) {
+        if (!viewer.codes)
+            viewer.codes = heldCodes(viewer.user);
+        if (viewer.codes->contains(item.accessCode)
+            && (item.codeScope.isEmpty() || standingOf(viewer, item.codeScope, viewer.user) != notJoined))
+            bits |= item.accessCodePermission;
+    }
+    return bits;
+}
+
 int SyncRepository::permissionOf(const Item &item, const QString &user) const
 {
-    auto it = item.permissions.find(user);
-    if (it != item.permissions.end())
-        return it->second;
-    if (item.ownerId == user)
-        return 15;
-    return holdsCode(item, user) ? item.accessCodePermission : 0;
+    Viewer v = viewer(user);
+    return permissionFor(item, v);
 }
 
 bool SyncRepository::holdsCode(const Item &item, const QString &user) const
@@ -56,20 +100,82 @@ bool SyncRepository::holdsCode(const Item &item, const QString &user) const
 
 bool SyncRepository::visibleTo(const Item &item, const QString &user) const
 {
-    return item.ownerId == user || item.permissions.count(user) > 0 || holdsCode(item, user);
+    if (item.ownerId == user)
+        return true;
+    const auto named = item.permissions.find(user);
+    return (named != item.permissions.end() && named->second == 0) || permissionOf(item, user) != 0;
+}
+
+void SyncRepository::readSharing(Item &item)
+{
+    item.groupPermissions.clear();
+    item.limitedPeriod = false;
+    item.sharedFrom = item.sharedUntil = QDateTime();
+    item.codeScope.clear();
+    const Json &sharing = item.sharing;
+    if (!sharing.is_object())
+        return;
+    if (const auto groups = sharing.find("sharedGroups"); groups != sharing.end() && groups->is_array())
+        for (const Json &group : *groups) {
+            const QString id = jsonText(group, "groupId");
+            const auto bits = group.find("permission");
+            if (!id.isEmpty() && bits != group.end() && bits->is_number_integer())
+                item.groupPermissions[id] |= bits->get<int>() & kGrantable;
+        }
+    if (const auto on = sharing.find("enableSharingDuration"); on != sharing.end() && on->is_boolean() && on->get<bool>()) {
+        // A period that cannot be read shares nothing (saving refuses one).
+        item.limitedPeriod = true;
+        item.sharedFrom = FormatUtil::parseServerTime(jsonText(sharing, "sharingBeginsAt"));
+        item.sharedUntil = FormatUtil::parseServerTime(jsonText(sharing, "sharingEndsAt"));
+    }
+    const QString scope = jsonText(sharing, "accessCodeSharableTo");
+    if (scope != QLatin1String("all") && scope != QLatin1String("none"))
+        item.codeScope = scope;
+}
+
+QStringList SyncRepository::forgetGroup(const QString &groupId)
+{
+    QStringList changed;
+    for (auto &[uuid, item] : _items) {
+        if (!item.sharing.is_object())
+            continue;
+        bool touched = false;
+        if (auto groups = item.sharing.find("sharedGroups"); groups != item.sharing.end() && groups->is_array()) {
+            const auto before = groups->size();
+            groups->erase(std::remove_if(groups->begin(), groups->end(),
+                                         [&](const Json &g) { return jsonText(g, "groupId") == groupId; }),
+                          groups->end());
+            touched = groups->size() != before;
+        }
+        if (jsonText(item.sharing, "accessCodeSharableTo") == groupId) {
+            // The code's workgroup is gone: its holders no longer qualify.
+            item.sharing["accessCodeSharableTo"] = "none";
+            item.accessCode.clear();
+            touched = true;
+        }
+        if (!touched)
+            continue;
+        readSharing(item);
+        touch(item);
+        changed << uuid;
+    }
+    return changed;
 }
 
 void SyncRepository::sharingChanged(const QString &uuid)
 {
-    if (Item *it = item(uuid))
+    if (Item *it = item(uuid)) {
+        readSharing(*it);
         touch(*it);
+    }
 }
 
 void SyncRepository::putItem(const Item &item)
 {
     if (!_items.count(item.uuid))
         _created.push_back(item.uuid);
-    _items[item.uuid] = item;
+    Item &stored = _items[item.uuid] = item;
+    readSharing(stored);
     if (onChanged)
         onChanged(item.uuid);
 }
@@ -88,9 +194,8 @@ Json SyncRepository::book(const QString &uuid) const
     return Json::parse(it->second.metadata);
 }
 
-Json SyncRepository::itemJson(const Item &item, const QString &user, bool withMetadata) const
+Json SyncRepository::itemJson(const Item &item, int permission, bool withMetadata) const
 {
-    const int permission = permissionOf(item, user);
     Json children = Json::array();
     for (const QString &child : item.children)
         children.push_back(toStd(child));
@@ -117,8 +222,8 @@ Json SyncRepository::itemJson(const Item &item, const QString &user, bool withMe
     return j;
 }
 
-std::optional<std::vector<const SyncRepository::Item *>> SyncRepository::listed(const QString &user,
-                                                                              const Json &body) const
+std::optional<std::vector<std::pair<const SyncRepository::Item *, int>>>
+SyncRepository::listed(const QString &user, const Json &body) const
 {
     if (!body.is_object() || !optionalOf(body, "since", isText)
         || !optionalOf(body, "uuids", [](const Json &j) {
@@ -133,23 +238,31 @@ std::optional<std::vector<const SyncRepository::Item *>> SyncRepository::listed(
         for (const auto &u : body["uuids"])
             uuids.push_back(fromStd(u.get<std::string>()));
 
-    std::vector<const Item *> out;
+    std::vector<std::pair<const Item *, int>> out;
+    Viewer view = viewer(user);
     for (const QString &uuid : _created) {
         const Item &item = _items.at(uuid);
         if (!uuids.empty() && std::find(uuids.begin(), uuids.end(), uuid) == uuids.end())
             continue;
-        // Items that name the user with no right at all are listed with
-        // permission 0: the client leaves them out itself.
-        if (!visibleTo(item, user))
-            continue;
-        const int permission = permissionOf(item, user);
-        const bool shared = item.ownerId != user && !item.deleted && permission >= kRead;
+        // Access is decided now: an item the user may no longer reach (a
+        // workgroup left, a period over) is not listed, which tells the
+        // client it is no longer shared.
+        const int permission = permissionFor(item, view);
+        // An item that names the user with no right at all is listed with
+        // permission 0 (the client leaves it out itself).
+        if (item.ownerId != user && permission == 0) {
+            const auto named = item.permissions.find(user);
+            if (named == item.permissions.end() || named->second != 0)
+                continue;
+        }
+        // Readable, not merely "some bits": an edit-only grant lists nothing.
+        const bool shared = item.ownerId != user && !item.deleted && (permission & kRead);
         const bool changed = !since.isValid() || item.changedAt >= since;
         // Shared items are named in every reply: the client takes the shared
         // books of a reply as the complete set shared with the user.
         if (!changed && !shared && uuids.empty())
             continue;
-        out.push_back(&item);
+        out.emplace_back(&item, permission);
     }
     return out;
 }
@@ -160,8 +273,8 @@ Json SyncRepository::downloadRepositoryItem(const QString &user, const Json &bod
     if (!items)
         return badRequest("Bad request");
     Json list = Json::array();
-    for (const Item *item : *items)
-        list.push_back(itemJson(*item, user));
+    for (const auto &[item, permission] : *items)
+        list.push_back(itemJson(*item, permission));
     return ok(std::move(list));
 }
 
@@ -211,17 +324,17 @@ QByteArray SyncRepository::downloadRepositoryItemText(const QString &user, const
     const std::string envelope = ok(Json::array()).dump();
     const std::string emptyTail = "[]}";
     size_t room = envelope.size() + 2;
-    for (const Item *item : *items)
+    for (const auto &[item, permission] : *items)
         room += item->metadata.size() + item->metadata.size() / 8 + 512;
     QByteArray out = LargeBuffer::reserved(qsizetype(room));
     out.append(envelope.data(), qsizetype(envelope.size() - emptyTail.size()));
     out.append('[');
     bool first = true;
-    for (const Item *item : *items) {
+    for (const auto &[item, permission] : *items) {
         if (!first)
             out.append(',');
         first = false;
-        Json j = itemJson(*item, user, false);
+        Json j = itemJson(*item, permission, false);
         const bool withMetadata = !j.contains("metadata");
         if (withMetadata)
             j["metadata"] = nullptr;
@@ -307,6 +420,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
         }
     }
     Json accepted = Json::array(), conflict = Json::array(), permissionError = Json::array();
+    Viewer view = viewer(user);
     for (const auto &req : body["items"]) {
         const QString uuid = jsonText(req, "uuid");
         const bool deleted = req.contains("deleted") && req["deleted"].is_boolean() && req["deleted"].get<bool>();
@@ -323,7 +437,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
                 Item foreign;
                 foreign.uuid = uuid;
                 foreign.ownerId = claimed->second;
-                permissionError.push_back(itemJson(foreign, user));
+                permissionError.push_back(itemJson(foreign, 0));
                 continue;
             }
             if (deleted) {
@@ -331,7 +445,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
                 gone.uuid = uuid;
                 gone.ownerId = user;
                 gone.deleted = true;
-                accepted.push_back(itemJson(gone, user));
+                accepted.push_back(itemJson(gone, 15));
                 continue;
             }
             Item &created = _items[uuid];
@@ -345,24 +459,24 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
             created.metadata = metadata;
             created.baseRevision = 1;
             touch(created);
-            accepted.push_back(itemJson(created, user));
+            accepted.push_back(itemJson(created, 15));
             continue;
         }
+        const int permission = permissionFor(*existing, view);
         if (existing->deleted) {
             // Nobody may change a deleted item any more.
             if (deleted)
-                accepted.push_back(itemJson(*existing, user));
+                accepted.push_back(itemJson(*existing, permission));
             else
-                permissionError.push_back(itemJson(*existing, user));
+                permissionError.push_back(itemJson(*existing, permission));
             continue;
         }
-        const int permission = permissionOf(*existing, user);
         if (!(permission & kEdit) || (deleted && existing->ownerId != user && !(permission & kDelete))) {
-            permissionError.push_back(itemJson(*existing, user));
+            permissionError.push_back(itemJson(*existing, permission));
             continue;
         }
         if (base != existing->baseRevision) {
-            conflict.push_back(itemJson(*existing, user));
+            conflict.push_back(itemJson(*existing, permission));
             continue;
         }
         if (deleted) {
@@ -374,7 +488,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
         }
         existing->baseRevision += 1;
         touch(*existing);
-        accepted.push_back(itemJson(*existing, user));
+        accepted.push_back(itemJson(*existing, permission));
     }
     Json reply = ok(std::move(accepted));
     reply["conflict"] = std::move(conflict);

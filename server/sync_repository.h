@@ -41,15 +41,33 @@ public:
         Json sharing;
         bool deleted = false;
         QDateTime changedAt; // server clock of the last change, for "since"
-        std::map<QString, int> permissions; // user id -> permission bits (owner: 15)
+        // Accounts named one by one: user id -> permission bits (owner: 15).
+        std::map<QString, int> permissions;
         QStringList children;
+
+        // Read from `sharing` (readSharing), never stored on their own:
+        // workgroup id -> bits its joined members get; the period, when the
+        // owner limited the sharing to one; the one workgroup whose members
+        // may use the access code (empty: every holder).
+        std::map<QString, int> groupPermissions;
+        bool limitedPeriod = false;
+        QDateTime sharedFrom;
+        QDateTime sharedUntil;
+        QString codeScope;
     };
 
-    // Permission bits: 1 read, 2 edit.
+    // Permission bits: 1 read, 2 edit, 4 duplicate; the owner also holds
+    // 8 (may delete the item), which no sharing can grant.
     static constexpr int kRead = 1;
     static constexpr int kEdit = 2;
-    // 8: may delete an item of someone else.
+    static constexpr int kDuplicate = 4;
     static constexpr int kDelete = 8;
+    // The bits an owner may grant to others.
+    static constexpr int kGrantable = kRead | kEdit | kDuplicate;
+    static bool grantable(qint64 bits) { return bits >= 0 && (bits & ~qint64(kGrantable)) == 0; }
+
+    // An account's standing in a workgroup as far as sharing goes.
+    enum Standing { notJoined = 0, joinedMember = 1, mayShare = 2 };
 
     // ---- endpoint bodies (user = the signed-in user of the request) ----
     Json downloadRepositoryItem(const QString &user, const Json &body);
@@ -65,6 +83,11 @@ public:
     // The access codes an account holds (added to its profile); a holder
     // of an item's code may list the item. Empty: nobody holds any.
     std::function<QStringList(const QString &user)> heldCodes;
+    // The account's standing in a workgroup now (owner and members with a
+    // sharing privilege may share into it). Unset: nobody stands anywhere.
+    std::function<Standing(const QString &groupId, const QString &user)> standingIn;
+    // The server's clock, which the sharing period is judged by.
+    std::function<QDateTime()> clock;
     // Called with the uuid of every item created or changed.
     std::function<void(const QString &uuid)> onChanged;
     // The stored form of an item (every field) and back, for the state folder.
@@ -84,15 +107,24 @@ public:
     // The stored book of an item, decoded; null when none.
     Json book(const QString &uuid) const;
 
+    // What the user may do with the item now: the owner everything; anyone
+    // else, inside the sharing period only, the union of the bits granted by
+    // name, through every workgroup the user and the owner still stand in,
+    // and by an access code the user holds (within the code's workgroup).
     int permissionOf(const Item &item, const QString &user) const;
+    // Derives the item's access fields from its stored sharing settings.
+    static void readSharing(Item &item);
+    // Takes a deleted workgroup out of every item's sharing; the ids of the
+    // items changed.
+    QStringList forgetGroup(const QString &groupId);
     // An id that no item has yet belongs to the first account that stores
     // content under it: the program sends a new book's files and cover while
     // the book itself is still on its way. Only that account may then create
     // the item. False when the id is an item's or another account's.
     bool claim(const QString &uuid, const QString &user);
     bool claimedBy(const QString &uuid, const QString &user) const;
-    // The user may see the item at all: the owner, anyone it names, or a
-    // holder of its access code.
+    // The user may see the item at all: the owner, or anyone it grants
+    // something to now.
     bool visibleTo(const Item &item, const QString &user) const;
     // The item's access code is one the user holds.
     bool holdsCode(const Item &item, const QString &user) const;
@@ -100,10 +132,21 @@ public:
     void sharingChanged(const QString &uuid);
 
 private:
-    Json itemJson(const Item &item, const QString &user, bool withMetadata = true) const;
+    // One request's view: who asks, when, and what it learnt of the
+    // workgroups and codes on the way (each asked once per request).
+    struct Viewer {
+        QString user;
+        QDateTime now;
+        std::optional<QStringList> codes;
+        std::map<std::pair<QString, QString>, Standing> standings;
+    };
+    Viewer viewer(const QString &user) const;
+    int permissionFor(const Item &item, Viewer &viewer) const;
+    Standing standingOf(Viewer &viewer, const QString &groupId, const QString &user) const;
+    Json itemJson(const Item &item, int permission, bool withMetadata = true) const;
     // The items a listing request names, in creation order; none for a
     // request of the wrong shape.
-    std::optional<std::vector<const Item *>> listed(const QString &user, const Json &body) const;
+    std::optional<std::vector<std::pair<const Item *, int>>> listed(const QString &user, const Json &body) const;
     void touch(Item &item);
 
     std::map<QString, Item> _items;

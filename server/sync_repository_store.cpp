@@ -49,6 +49,7 @@ std::optional<SyncRepository::Item> SyncRepository::fromStoreForm(const Json &js
             item.permissions[fromStd(user)] = bits.get<int>();
         for (const auto &child : json.at("children"))
             item.children << fromStd(child.get<std::string>());
+        readSharing(item);
         return item;
     } catch (const Json::exception &) {
         return std::nullopt;

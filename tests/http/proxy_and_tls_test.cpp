@@ -107,10 +107,9 @@ TEST_F(HttpFixture, SystemProxyCarriesEveryRequestAndAnEmptyRuleFails)
     // The test server stands in for the proxy: a request to a name that does
     // not exist reaches it only through the proxy.
     SystemProxy::set(true, QStringLiteral("127.0.0.1:%1").arg(server.port()));
-    const auto reply = runTask(HttpService::httpGet(QStringLiteral("http://folvanex.invalid/api/resetPassword")));
+    const Json reply = runTask(HttpService::httpPost(QStringLiteral("http://folvanex.invalid/api/resetPassword"), QStringLiteral("{}")));
     EXPECT_EQ(server.requestCount("/api/resetPassword"), 1);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(codeOf(*reply), 200);
+    EXPECT_EQ(codeOf(reply), 200);
 
     SystemProxy::set(true, QStringLiteral("ftp=f:21;socks=s:1080"));
     const Json failed = runTask(HttpService::httpPost(server.url("/api/getUser"), QString()));

@@ -194,34 +194,54 @@ TEST(SharingServer, WorkgroupCandidatesShareWithJoinedMembers)
     EXPECT_EQ(images[0].profileImage, QStringLiteral("UElD"));
 }
 
-TEST(SharingServer, TheDemoSeedSharesByWorkgroupAndByCode)
+TEST(SharingServer, TheDemoSeedSharesByWorkgroupForAPeriodAndByAScopedCode)
 {
     TempHome home;
     TestCore core;
     FolvanexServer server;
     ASSERT_TRUE(server.start());
     DemoSeed::fill(server, server.baseUrl(), home.path() + QStringLiteral("/credentials.txt"));
-    QString annId, carolId;
+    QString annId, bobId, carolId;
     for (const FolvanexServer::User &user : server.users()) {
         if (user.userName == QLatin1String("ann@demo.folvanex.test"))
             annId = user.userId;
+        if (user.userName == QLatin1String("bob@demo.folvanex.test"))
+            bobId = user.userId;
         if (user.userName == QLatin1String("carol@demo.folvanex.test"))
             carolId = user.userId;
     }
     connectClient(server.issueCookie(annId), server.baseUrl());
     const auto books = runTask(api().getSharingBooks());
     ASSERT_TRUE(books);
-    std::optional<SharingBook> byCode, byGroup;
+    std::optional<SharingBook> byCode, byGroup, timed;
     for (const SharingBook &book : *books) {
         if (book.hasAccessCode())
             byCode = book;
-        if (!book.sharedGroups.empty())
+        if (!book.sharedGroups.empty() && !book.enableSharingDuration.value_or(false))
             byGroup = book;
+        if (book.enableSharingDuration.value_or(false))
+            timed = book;
     }
     ASSERT_TRUE(byCode);
     ASSERT_TRUE(byGroup);
+    ASSERT_TRUE(timed);
     EXPECT_EQ(byCode->title, QStringLiteral("Recipes"));
     EXPECT_EQ(runTask(api().getAccessCodeList()).at(0).usedBy, QStringList{QStringLiteral("carol@demo.folvanex.test")});
-    EXPECT_TRUE(server.repository().visibleTo(*server.repository().item(*byCode->uuid), carolId));
+    // The code reaches the members of Ann's workgroup: not Carol, who holds
+    // it but only asked to join, and not Bob, a member without the code.
+    const SyncRepository::Item &recipes = *server.repository().item(*byCode->uuid);
+    EXPECT_EQ(byCode->accessCodeSharableTo, byGroup->sharedGroups[0].groupId);
+    EXPECT_FALSE(server.repository().visibleTo(recipes, carolId));
+    EXPECT_FALSE(server.repository().visibleTo(recipes, bobId));
     EXPECT_TRUE(byGroup->sharedGroups[0].isWorkgroup.value_or(false));
+    // The group's books reach Bob through the group alone, the timed one
+    // while its period lasts.
+    EXPECT_EQ(timed->title, QStringLiteral("Training"));
+    for (const SharingBook *book : {&*byGroup, &*timed}) {
+        const SyncRepository::Item &item = *server.repository().item(*book->uuid);
+        EXPECT_TRUE(item.permissions.empty()) << book->title->toStdString();
+        EXPECT_EQ(server.repository().permissionOf(item, bobId), SyncRepository::kRead) << book->title->toStdString();
+    }
+    server.setClock([] { return QDateTime::currentDateTimeUtc().addDays(91); });
+    EXPECT_EQ(server.repository().permissionOf(*server.repository().item(*timed->uuid), bobId), 0);
 }
