@@ -20,7 +20,7 @@
 #include <QUrl>
 
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
+#include <QCoroTimer>
 
 namespace {
 
@@ -429,17 +429,15 @@ QCoro::Task<AggregationToolService::Reply> AggregationToolService::sendChecked(Q
         ToolWireReply reply;
     };
     auto state = std::make_shared<State>();
-    // Fires once, on the loop, when the exchange ends one way or another.
+    // The deadline, which the end of the exchange, one way or another,
+    // brings forward to the next turn of the loop.
     auto *finish = new QTimer(socket.get());
     finish->setSingleShot(true);
-    auto *deadline = new QTimer(socket.get());
-    deadline->setSingleShot(true);
     QTcpSocket *s = socket.get();
-    auto end = [state, finish, deadline, s](End how) {
+    auto end = [state, finish, s](End how) {
         if (state->end != End::Pending)
             return;
         state->end = how;
-        deadline->stop();
         s->abort();
         finish->start(0);
     };
@@ -494,11 +492,10 @@ QCoro::Task<AggregationToolService::Reply> AggregationToolService::sendChecked(Q
             return;
         end(state->connected ? End::Cut : End::Refused);
     });
-    QObject::connect(deadline, &QTimer::timeout, s, [end] { end(End::TimedOut); });
-    deadline->start(_options.timeout);
+    finish->start(_options.timeout);
     s->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
 
-    co_await qCoro(finish, &QTimer::timeout);
+    co_await finish;
 
     ToolWireReply &r = state->reply;
     switch (state->end) {
