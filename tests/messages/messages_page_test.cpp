@@ -267,20 +267,22 @@ TEST_F(MessagesPageTest, AFailedDeleteKeepsTheQuestionOpenAndSaysWhy)
     runTask(page->model().logic().getSentMessage());
     page->model().logic().setMessageState(MessageState::sent);
     page->toggleSentMark(0);
-    env->server.addFault(QStringLiteral("/api/deleteSentMessage"),
-                         bodyFault(Json{{"code", 500}, {"message", "Message is locked"}}));
-    bool ended = false;
-    fireAndForget([](MessagesPage *page, bool *ended) -> QCoro::Task<> {
+    // The server cannot be reached: nothing is deleted there.
+    env->server.addFault(QStringLiteral("/api/deleteSentMessage"), dropFault());
+    auto endedFlag = std::make_shared<bool>(false);
+    const bool &ended = *endedFlag;
+    fireAndForget([](MessagesPage *page, std::shared_ptr<bool> ended) -> QCoro::Task<> {
         co_await page->deleteMarked();
         *ended = true;
-    }(page.get(), &ended));
+    }(page.get(), endedFlag));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<CommonAlertDialog *>(nav.topRoute().widget) != nullptr; }));
     QPointer<CommonAlertDialog> question(qobject_cast<CommonAlertDialog *>(nav.topRoute().widget));
     EXPECT_EQ(question->contentLabel()->text(),
               QStringLiteral("Are you sure you want to delete the selected message from server?"));
     QTest::mouseClick(question->okButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !failures.isEmpty(); }));
-    EXPECT_EQ(failures, QStringList{QStringLiteral("Failed to delete message.\nException: Message is locked")});
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Failed to delete message.\nException: "))) << failures[0].toStdString();
     ASSERT_TRUE(question) << "the question stays open";
     EXPECT_EQ(nav.topRoute().widget, question.data());
     EXPECT_FALSE(ended);
@@ -290,7 +292,7 @@ TEST_F(MessagesPageTest, AFailedDeleteKeepsTheQuestionOpenAndSaysWhy)
     // Again, and the server takes it: the question closes.
     ASSERT_TRUE(waitUntil([&] { return question->okButton()->isEnabled(); }));
     QTest::mouseClick(question->okButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return ended && !question; }));
+    ASSERT_TRUE(waitUntil([&] { return ended && !question; })) << failures.join(QStringLiteral("|")).toStdString();
     EXPECT_TRUE(page->model().sentMessages().empty());
     EXPECT_EQ(failures.size(), 1);
 }
