@@ -339,6 +339,14 @@
 <context>
     <name>AggregationToolNotice</name>
     <message>
+        <source>No download address for the Content Aggregation Tool is set.</source>
+        <translation>コンテンツ収集ツールのダウンロード先が設定されていません。</translation>
+    </message>
+    <message>
+        <source>No web browser could be started. Open this address in a browser to download the Content Aggregation Tool: %1</source>
+        <translation>Web ブラウザを起動できませんでした。コンテンツ収集ツールをダウンロードするには、次のアドレスをブラウザで開いてください: %1</translation>
+    </message>
+    <message>
         <source>Get Folvane X Content Aggregation Tool</source>
         <translation>Folvane X コンテンツ収集ツールを入手</translation>
     </message>

@@ -2,6 +2,7 @@
 #include "support/slow_keyring.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <functional>
@@ -419,6 +420,142 @@ TEST_F(AggregationClient, NoSignInGoesForAUserWhoLeftWhileThePasswordWasRead)
         EXPECT_FALSE(signedIn) << c.what;
         EXPECT_TRUE(tool.requestsOf(QStringLiteral("POST /api/login")).empty()) << c.what;
     }
+}
+
+
+// The far end of one of our connections: the row of the socket that took it,
+// not our own end's row and not a listener's.
+TEST(LoopbackOwner, TheFarEndOfAConnectionIsTheAccountThatTookIt)
+{
+    const QByteArray head = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+    // 127.0.0.1:8089 (1F99) listening under 1000; its connection to our port
+    // 40000 (9C40) under 1001; our own end under 1000.
+    const QByteArray tcp = head
+                           + "   0: 0100007F:1F99 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 1\n"
+                             "   1: 0100007F:1F99 0100007F:9C40 01 00000000:00000000 00:00000000 00000000  1001        0 2\n"
+                             "   2: 0100007F:9C40 0100007F:1F99 01 00000000:00000000 00:00000000 00000000  1000        0 3\n";
+    EXPECT_EQ(LoopbackOwner::connectionPeerUidIn(tcp, {}, 8089, 40000), std::optional<uint>(1001));
+    EXPECT_EQ(LoopbackOwner::connectionPeerUidIn(tcp, {}, 8089, 40001), std::nullopt) << "another connection";
+    // A dual-stack listener's connection sits in the IPv6 table.
+    const QByteArray tcp6 = head
+                            + "   0: 0000000000000000FFFF00000100007F:1F99 0000000000000000FFFF00000100007F:9C40 01 "
+                              "00000000:00000000 00:00000000 00000000  1002        0 4\n";
+    EXPECT_EQ(LoopbackOwner::connectionPeerUidIn({}, tcp6, 8089, 40000), std::optional<uint>(1002));
+    EXPECT_EQ(LoopbackOwner::connectionPeerUidIn({}, {}, 8089, 40000), std::nullopt);
+
+    // The real tables: a server of this process takes our connection.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    EXPECT_EQ(LoopbackOwner::connectionPeerUid(server.serverPort(), socket.localPort()),
+              std::optional<uint>(LoopbackOwner::currentUid()));
+}
+
+// The password and the tokens go out only on a connection whose far end is
+// this account's, checked on that connection: a listener found to be ours a
+// moment before proves nothing about who took the connection since.
+TEST_F(AggregationClient, SecretsGoOnlyOnAConnectionTakenByThisAccount)
+{
+    SyncConfig job = *SyncConfig::fromJson(storedJob(QStringLiteral("B1")));
+    SyncConfig withTokens = job;
+    withTokens.accessToken = QStringLiteral("tool-access-token");
+    withTokens.refreshToken = QStringLiteral("tool-refresh-token");
+    owners = QList<uint>{LoopbackOwner::currentUid()}; // the port looked ours
+    std::vector<std::pair<quint16, quint16>> asked;
+    peerOwner = [&asked](quint16 port, quint16 local) -> std::optional<uint> {
+        asked.emplace_back(port, local);
+        return LoopbackOwner::currentUid() + 1;
+    };
+
+    const ToolResult<SyncConfig> login = runTask(client->signIn(job));
+    EXPECT_FALSE(login);
+    EXPECT_EQ(login.failure, AggregationToolService::notOursText());
+    EXPECT_FALSE(runTask(client->saveConfig(withTokens))) << "save";
+    EXPECT_FALSE(runTask(client->runConfig(withTokens))) << "run";
+    EXPECT_FALSE(runTask(client->deleteConfig(withTokens))) << "delete";
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked.front().first, tool.port());
+    EXPECT_NE(asked.front().second, asked.back().second) << "each request is checked on its own connection";
+    for (const QString &body : bodies()) {
+        EXPECT_FALSE(body.contains(password));
+        EXPECT_FALSE(body.contains(QStringLiteral("tool-access-token")));
+        EXPECT_FALSE(body.contains(QStringLiteral("tool-refresh-token")));
+    }
+    EXPECT_TRUE(tool.requests.empty()) << "not even the request line went out";
+
+    // A job without tokens carries nothing of the user's to keep: it goes.
+    EXPECT_TRUE(runTask(client->saveConfig(job)));
+
+    // The real far end: the stand-in runs in this process.
+    peerOwner = nullptr;
+    tool.requests.clear();
+    ASSERT_TRUE(runTask(client->signIn(job)));
+    ASSERT_TRUE(runTask(client->saveConfig(withTokens)));
+    ASSERT_TRUE(runTask(client->runConfig(withTokens)));
+    ASSERT_TRUE(runTask(client->deleteConfig(withTokens)));
+    ASSERT_EQ(tool.requests.size(), 4u);
+    EXPECT_TRUE(bodies()[0].contains(password));
+    EXPECT_TRUE(bodies()[1].contains(QStringLiteral("tool-refresh-token")));
+}
+
+// The connection that carries a secret reads its reply itself: a fault of the
+// tool there is a failure as much as on any other call.
+TEST_F(AggregationClient, ACheckedConnectionTakesOnlyAWholeReplyOf200)
+{
+    SyncConfig job = *SyncConfig::fromJson(storedJob(QStringLiteral("B1")));
+    job.accessToken = QStringLiteral("tool-access-token");
+    const QString route = QStringLiteral("POST /api/config");
+    Answer cut = withBody(200, QByteArray::fromStdString(job.toJson().dump()));
+    cut.lengthSent = cut.body.size() + 100;
+    cut.closeAfterBody = true;
+    Answer silent;
+    silent.silent = true;
+    Answer huge;
+    huge.generatedSize = qint64(50) << 20;
+    Answer hugeUnannounced = huge;
+    hugeUnannounced.withLength = false;
+    Answer trickled = withBody(200, "[]" + QByteArray(60, ' '));
+    trickled.trickleMs = 40;
+    const std::vector<std::pair<const char *, Answer>> faults = {
+        {"201", withBody(201, "{}")},
+        {"500", withBody(500, "{}")},
+        {"not JSON", withBody(200, "<html>busy</html>", "text/html")},
+        {"cut short", cut},
+        {"no reply", silent},
+        {"a reply written a byte at a time", trickled},
+        {"50 MB with its length", huge},
+        {"50 MB without a length", hugeUnannounced},
+    };
+    client = makeClient(std::chrono::milliseconds(800), qint64(1) << 20);
+    for (const auto &[name, answer] : faults) {
+        tool.script(route, answer);
+        const ToolResult<SyncConfig> stored = runTask(client->saveConfig(job));
+        EXPECT_FALSE(stored) << name;
+        EXPECT_FALSE(stored.failure.isEmpty()) << name;
+    }
+
+    // Whole replies, with a length or ending with the connection.
+    Answer closing = withBody(200, QByteArray::fromStdString(job.toJson().dump()));
+    closing.withLength = false;
+    Answer longer = withBody(200, QByteArray::fromStdString(job.toJson().dump()) + "HTTP/1.1 200 OK\r\n\r\n[]");
+    longer.lengthSent = qint64(job.toJson().dump().size());
+    for (const Answer &answer : {closing, longer}) {
+        tool.script(route, answer);
+        const ToolResult<SyncConfig> stored = runTask(client->saveConfig(job));
+        ASSERT_TRUE(stored) << qPrintable(stored.failure);
+        EXPECT_EQ(stored.value->targetBookUUID, QStringLiteral("B1"));
+    }
+
+    // A tool that is not there.
+    const quint16 port = tool.port();
+    tool.stop();
+    AggregationToolService::Options options;
+    options.port = port;
+    AggregationToolService gone(options);
+    const ToolResult<SyncConfig> none = runTask(gone.saveConfig(job));
+    EXPECT_EQ(none.failure, AggregationToolService::notRunningText());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // A signed-in user with a stored password, a stand-in tool on a free port of
@@ -29,6 +30,9 @@ protected:
     std::shared_ptr<AggregationToolService> client;
     // The owners the client sees for the tool's port; empty: the real ones.
     std::optional<QList<uint>> owners;
+    // The owner the client sees for the far end of each of its connections;
+    // unset: the real one.
+    std::function<std::optional<uint>(quint16, quint16)> peerOwner;
 
     void SetUp() override
     {
@@ -51,6 +55,9 @@ protected:
         options.timeout = timeout;
         options.replyCap = cap;
         options.listenerOwners = [this](quint16 port) { return owners ? *owners : LoopbackOwner::listenerUids(port); };
+        options.connectionOwner = [this](quint16 port, quint16 local) {
+            return peerOwner ? peerOwner(port, local) : LoopbackOwner::connectionPeerUid(port, local);
+        };
         return std::make_shared<AggregationToolService>(options);
     }
 

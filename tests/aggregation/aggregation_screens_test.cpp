@@ -57,7 +57,10 @@ protected:
         std::vector<BookPtr> all = books;
         all.push_back(book(QStringLiteral("Read only"), 1));
         p.writableBooks = [all]() -> QCoro::Task<std::vector<BookPtr>> { co_return writableOnly(all); };
-        p.openUrl = [this](QUrl url) { opened << url; };
+        p.openUrl = [this](QUrl url) {
+            opened << url;
+            return browserStarts;
+        };
         p.installerUrl = QStringLiteral("https://www.folvanex.example/downloads/tool");
         return p;
     }
@@ -76,6 +79,8 @@ protected:
     }
 
     QList<QUrl> opened;
+    // Whether the browser could be started.
+    bool browserStarts = true;
 };
 
 // ---- the settings model ----
@@ -173,6 +178,13 @@ TEST_F(AggregationScreens, TheEntryFollowsThePingAndOpensThePageOrANotice)
     QTest::mouseClick(top<AggregationToolNotice>()->link(), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1) << "the link opens the browser";
     EXPECT_TRUE(top<AggregationToolNotice>()) << "and leaves the notice open";
+    EXPECT_EQ(top<AggregationToolNotice>()->linkFailure(), QString());
+    // No browser can be started: the notice says so and gives the address.
+    browserStarts = false;
+    QTest::mouseClick(top<AggregationToolNotice>()->link(), Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_TRUE(top<AggregationToolNotice>()->linkFailure().contains(opened.back().toString()));
+    browserStarts = true;
     QTest::mouseClick(top<AggregationToolNotice>()->okButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return entry->running(); }));
     EXPECT_EQ(entry->title(), QStringLiteral("Content Aggregation Tool"));
@@ -425,6 +437,23 @@ TEST_F(AggregationScreens, TheLogDialogPagesLazilyAndNamesWhatItKnows)
     EXPECT_EQ(one.shownRows()[0][2], QStringLiteral("<b>file</b> 3.pdf")) << "shown as plain text";
     EXPECT_EQ(one.shownRows()[0][3], QStringLiteral("B-unknown"));
     EXPECT_EQ(one.shownRows()[0][4], QStringLiteral("S-3"));
+
+    // A tool that sends more than a page at once: only the page's ten lines
+    // are formatted and painted.
+    Json crowded = Json::object();
+    crowded["logs"] = Json::array();
+    for (int i = 0; i < 25; ++i)
+        crowded["logs"].push_back(logLine(QStringLiteral("Add"), *books[0]->id, i));
+    crowded["totalResult"] = 25;
+    Answer crowdedPage;
+    crowdedPage.body = QByteArray::fromStdString(crowded.dump());
+    tool.script(QStringLiteral("POST /api/logs"), crowdedPage);
+    AggregationToolLogsDialog full(client, SyncLogRequest::getDefault(me), names.get());
+    runTask(full.model().loadLogs());
+    tool.unscript(QStringLiteral("POST /api/logs"));
+    ASSERT_EQ(full.shownRows().size(), AggregationLogsModel::pageSize);
+    EXPECT_EQ(full.shownRows().back()[2], QStringLiteral("<b>file</b> 9.pdf"));
+    EXPECT_EQ(full.model().pageCount(), 3);
 
     // A total the tool makes up: the bar shows a window, and from the third
     // page a change of the filter goes back to the first.

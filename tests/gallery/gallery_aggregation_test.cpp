@@ -206,6 +206,15 @@ TEST_F(AggregationGallery, MenuEntryAndNotices)
             fireAndForget(nav->showDialog(new AggregationToolNotice(kind, AggregationToolPorts{})));
         });
     }
+    // The link could not start a browser: the notice says so, with the address.
+    shootHost(QStringLiteral("aggregation-install-no-browser"), [](Navigator *nav) {
+        AggregationToolPorts ports;
+        ports.installerUrl = QStringLiteral("https://www.folvanex.example/downloads/content-aggregation-tool");
+        ports.openUrl = [](QUrl) { return false; };
+        auto *notice = new AggregationToolNotice(AggregationToolNotice::Kind::Install, ports);
+        fireAndForget(nav->showDialog(notice));
+        notice->link()->click();
+    });
 }
 
 } // namespace

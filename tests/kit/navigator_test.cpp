@@ -1,3 +1,4 @@
+#include "app/kit/error_view.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
 
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <stdexcept>
 #include <optional>
 
 namespace {
@@ -322,4 +324,33 @@ TEST_F(NavigatorTest, ReplacingEveryRouteDismissesDialogsAndKeepsOnlyTheNewPage)
     EXPECT_TRUE(nav->currentPage()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ(**result, Navigator::Dismissed);
+}
+
+// A page built by its opener and then pushed fails as a named route does:
+// with the error view in its place, which is left like any page. Without an
+// error view scope the failure goes on to the opener.
+TEST_F(NavigatorTest, APageBuiltThenPushedThatThrowsShowsTheErrorView)
+{
+    const int routes = nav->routeCount();
+    EXPECT_THROW(nav->pushBuilt([]() -> QWidget * { throw std::runtime_error("no model for this page"); }),
+                 std::runtime_error);
+    EXPECT_EQ(nav->routeCount(), routes);
+
+    ErrorViewScope scope;
+    QWidget *page = nav->pushBuilt([]() -> QWidget * { return makePage(QStringLiteral("built")); },
+                                   QStringLiteral("/built"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(nav->currentPage(), page);
+    EXPECT_EQ(nav->topRoute().name, QStringLiteral("/built"));
+
+    QWidget *shown = nav->pushBuilt([]() -> QWidget * { throw std::runtime_error("no model for this page"); },
+                                    QStringLiteral("/broken"));
+    auto *error = qobject_cast<ErrorView *>(shown);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(nav->currentPage(), error);
+    EXPECT_EQ(error->text(), QStringLiteral("Error! no model for this page"));
+    QPointer<QWidget> gone(error);
+    nav->pop();
+    EXPECT_TRUE(waitUntil([&] { return !gone; }));
+    EXPECT_EQ(nav->currentPage(), page);
 }

@@ -2,9 +2,11 @@
 
 #include "messages/messages_db.h"
 #include "sqlite/sqlite_database.h"
+#include "base/async.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QTimer>
 
 #include <functional>
 
@@ -290,4 +292,35 @@ TEST_F(MessagesDbTest, AFileThatCannotBeOpenedFailsEveryOperation)
     MessagesDB db(folder);
     EXPECT_ANY_THROW(runTask(db.getUnreadMessageCount(env.userId)));
     EXPECT_ANY_THROW(runTask(db.merge(env.userId)));
+}
+
+// A tap on a message marks it read while another writer (a merge committing
+// a large inbox) may hold the file's write lock: the event loop goes on
+// meanwhile, and the mark lands, counted, once the lock is let go.
+TEST_F(MessagesDbTest, MarkingReadWaitsForTheWriteLockOffTheEventLoop)
+{
+    MessagesDB db(folder);
+    ReceivedMessage unread;
+    unread.messageId = QStringLiteral("a");
+    unread.createdAt = QStringLiteral("2025-01-01");
+    runTask(db.insertReceivedMessage(env.userId, unread));
+    ASSERT_EQ(runTask(db.getUnreadMessageCount(env.userId)), 1);
+
+    const auto other = SqliteDatabase::open(db.path());
+    other->execScript(QStringLiteral("BEGIN IMMEDIATE;"));
+    bool marked = false;
+    fireAndForget([](MessagesDB *db, QString user, bool *marked) -> QCoro::Task<> {
+        co_await db->setIsRead(user, QStringLiteral("a"));
+        *marked = true;
+    }(&db, env.userId, &marked));
+    // The loop turns while the mark waits for the lock.
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    ASSERT_TRUE(waitUntil([&] { return turned; }));
+    EXPECT_FALSE(marked) << "the lock is still held";
+    EXPECT_EQ(runTask(db.getUnreadMessageCount(env.userId)), 1);
+    other->execScript(QStringLiteral("COMMIT;"));
+    ASSERT_TRUE(waitUntil([&] { return marked; }));
+    EXPECT_EQ(runTask(db.getUnreadMessageCount(env.userId)), 0);
+    EXPECT_TRUE(stored(db, env.userId, QStringLiteral("a"))->isRead);
 }

@@ -1,7 +1,10 @@
 #include "shell/shell_fixture.h"
 #include "sync/sync_env.h"
 
+#include "app/kit/dialogs/common_alert_dialog.h"
+#include "app/kit/navigator.h"
 #include "app/messages/messages_page.h"
+#include "base/async.h"
 #include "support/app/gallery.h"
 #include "app/session/global_config.h"
 #include "app/session/global_model.h"
@@ -11,6 +14,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -238,12 +243,158 @@ TEST_F(MessagesPageTest, DeletingRemovesEveryMarkedMessageAlsoThoseHiddenBySearc
     page->toggleSentMark(rowOf("beta"));
     page->setSearchText(QStringLiteral("beta"));
     EXPECT_TRUE(page->deleteButton()->isEnabled());
-    page->confirmDelete = []() -> QCoro::Task<bool> { co_return true; };
+    page->confirmDelete = [](std::function<QCoro::Task<bool>()> confirmed) -> QCoro::Task<> {
+        const bool done = co_await confirmed();
+        EXPECT_TRUE(done);
+    };
     runTask(page->deleteMarked());
     ASSERT_EQ(page->model().sentMessages().size(), 1u);
     EXPECT_EQ(page->model().sentMessages()[0].title, QStringLiteral("gamma"));
     EXPECT_FALSE(page->deleteButton()->isEnabled());
     EXPECT_TRUE(failures.isEmpty());
+}
+
+// The confirmation stays open over a deletion the server refuses, says why,
+// and closes once a second OK goes through.
+TEST_F(MessagesPageTest, AFailedDeleteKeepsTheQuestionOpenAndSaysWhy)
+{
+    Navigator nav;
+    nav.resize(1000, 700);
+    nav.show();
+    auto page = openPage();
+    runTask(ApiService::_getInstance().sendMessage(QStringLiteral("alpha"), QStringLiteral("c"),
+                                                   {QStringLiteral("bob@example.com")}));
+    runTask(page->model().logic().getSentMessage());
+    page->model().logic().setMessageState(MessageState::sent);
+    page->toggleSentMark(0);
+    // The server cannot be reached: nothing is deleted there.
+    env->server.addFault(QStringLiteral("/api/deleteSentMessage"), dropFault());
+    auto endedFlag = std::make_shared<bool>(false);
+    const bool &ended = *endedFlag;
+    fireAndForget([](MessagesPage *page, std::shared_ptr<bool> ended) -> QCoro::Task<> {
+        co_await page->deleteMarked();
+        *ended = true;
+    }(page.get(), endedFlag));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<CommonAlertDialog *>(nav.topRoute().widget) != nullptr; }));
+    QPointer<CommonAlertDialog> question(qobject_cast<CommonAlertDialog *>(nav.topRoute().widget));
+    EXPECT_EQ(question->contentLabel()->text(),
+              QStringLiteral("Are you sure you want to delete the selected message from server?"));
+    QTest::mouseClick(question->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !failures.isEmpty(); }));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Failed to delete message.\nException: "))) << failures[0].toStdString();
+    ASSERT_TRUE(question) << "the question stays open";
+    EXPECT_EQ(nav.topRoute().widget, question.data());
+    EXPECT_FALSE(ended);
+    ASSERT_EQ(page->model().sentMessages().size(), 1u);
+    EXPECT_TRUE(page->model().sentMessages()[0].isSelected) << "the marks stay";
+
+    // Again, and the server takes it: the question closes.
+    ASSERT_TRUE(waitUntil([&] { return question->okButton()->isEnabled(); }));
+    QTest::mouseClick(question->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ended && !question; })) << failures.join(QStringLiteral("|")).toStdString();
+    EXPECT_TRUE(page->model().sentMessages().empty());
+    EXPECT_EQ(failures.size(), 1);
+}
+
+namespace {
+// Chooses the action with this text in the menu the owner opens next (its
+// exec() runs a loop of its own, in which this acts).
+void chooseInNextMenu(QWidget *owner, const QString &text)
+{
+    auto *poll = new QTimer(owner);
+    QObject::connect(poll, &QTimer::timeout, owner, [poll, owner, text] {
+        for (QMenu *menu : owner->findChildren<QMenu *>()) {
+            if (!menu->isVisible())
+                continue;
+            for (QAction *action : menu->actions()) {
+                if (action->text() != text)
+                    continue;
+                poll->stop();
+                poll->deleteLater();
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+    });
+    poll->start(5);
+}
+} // namespace
+
+// The group picker's answer becomes the receivers; a cancelled picker
+// changes nothing. Back with changes: the draft is saved, or deleted.
+TEST_F(MessagesPageTest, ThePickersAnswerAndTheBackMenuSaveOrDeleteTheDraft)
+{
+    auto page = openPage();
+    page->show();
+    page->startCompose();
+    ASSERT_FALSE(page->model().receivers.empty());
+    std::vector<Receiver> shownAsChosen;
+    std::optional<std::vector<MessageRules::ReceiverModel>> answer =
+        std::vector<MessageRules::ReceiverModel>{page->model().receivers.back()};
+    page->pickGroups = [&](const std::vector<MessageRules::ReceiverModel> &, const std::vector<Receiver> &chosen) {
+        shownAsChosen = chosen;
+        return answer;
+    };
+    auto *picker = page->findChild<QToolButton *>(QStringLiteral("pickerButton"));
+    ASSERT_TRUE(picker);
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_EQ(page->model().editDraftMessage->receivers->size(), 1u);
+    EXPECT_EQ(page->model().editDraftMessage->receivers->front().id,
+              page->model().receivers.back().toReceiver().id);
+    EXPECT_TRUE(page->model().isChanged);
+    // Cancelled: what was chosen stays, and the picker was shown it.
+    answer.reset();
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_EQ(shownAsChosen.size(), 1u);
+    ASSERT_EQ(page->model().editDraftMessage->receivers->size(), 1u);
+
+    // Back, "Save draft": stored, and the page back to the lists.
+    QTest::keyClicks(page->titleField(), QStringLiteral("Plan"));
+    auto *back = page->findChild<QToolButton *>(QStringLiteral("backButton"));
+    ASSERT_TRUE(back);
+    chooseInNextMenu(page.get(), QStringLiteral("Save draft"));
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->model().dialogState == DialogState::view; }));
+    std::optional<DraftMessage> stored = runTask(store->getDraftMessage(env->userId));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->title, QStringLiteral("Plan"));
+    ASSERT_TRUE(stored->receivers);
+    EXPECT_EQ(stored->receivers->size(), 1u);
+
+    // Compose starts from it; back, "Delete draft": gone.
+    page->startCompose();
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("Plan"));
+    QTest::keyClicks(page->titleField(), QStringLiteral(" B"));
+    chooseInNextMenu(page.get(), QStringLiteral("Delete draft"));
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->model().dialogState == DialogState::view; }));
+    EXPECT_FALSE(runTask(store->getDraftMessage(env->userId)));
+    page->startCompose();
+    EXPECT_TRUE(page->titleField()->text().isEmpty());
+}
+
+// The reply to a send arrives after another account signed in: the draft
+// that goes is the sender's, and the other account's stays.
+TEST_F(MessagesPageTest, ASentDraftIsDeletedInTheSendersAccount)
+{
+    DraftMessage theirs = DraftMessage::empty(env->otherId);
+    theirs.title = QStringLiteral("Bob's own draft");
+    runTask(store->saveDraft(theirs));
+    DraftMessage mine = DraftMessage::empty(env->userId);
+    mine.title = QStringLiteral("Ann's draft");
+    runTask(store->saveDraft(mine));
+    auto page = openPage();
+    compose(*page, QStringLiteral("Ann's draft"), QStringLiteral("Body"));
+    FolvanexServer::Fault switchUser;
+    switchUser.whileWaiting = [this] { signIn(env->otherId); };
+    env->server.addFault(QStringLiteral("/api/sendMessage"), switchUser);
+    runTask(page->send());
+    EXPECT_TRUE(failures.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !runTask(store->getDraftMessage(env->userId)); }));
+    const std::optional<DraftMessage> kept = runTask(store->getDraftMessage(env->otherId));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->title, QStringLiteral("Bob's own draft"));
 }
 
 TEST_F(MessagesPageTest, GalleryOfTheMessageScreens)

@@ -38,6 +38,10 @@ QCoro::Task<> AggregationLogsModel::read()
         co_return;
     if (page) {
         _page = std::move(*page.value);
+        // A page is ten lines whatever the tool sends: the dialog formats
+        // and paints only those.
+        if (_page.logs.size() > size_t(pageSize))
+            _page.logs.resize(size_t(pageSize));
         _failure.clear();
     } else {
         _page = SyncLogResponse{};

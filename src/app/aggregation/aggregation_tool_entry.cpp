@@ -42,15 +42,43 @@ AggregationToolNotice::AggregationToolNotice(Kind kind, AggregationToolPorts por
         QStringLiteral("QPushButton { color: #007CFF; text-decoration: underline; text-align: left; border: none; "
                        "font-size: 15px; padding: 0; }"));
     column->addWidget(_link, 0, Qt::AlignLeft);
+    // Without it a link that cannot start a browser would do nothing at all.
+    _linkFailure = new QLabel;
+    _linkFailure->setWordWrap(true);
+    _linkFailure->setTextFormat(Qt::PlainText);
+    _linkFailure->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _linkFailure->setStyleSheet(QStringLiteral("font-size: 13px; color: #C0392B;"));
+    _linkFailure->hide();
+    column->addWidget(_linkFailure);
     column->addStretch(1);
     body()->addWidget(content);
     _ok = addAction(QStringLiteral("OK")); // not translated: the same in every language
     connect(_ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     const QUrl installer(ports.installerUrl);
-    connect(_link, &QPushButton::clicked, this, [open = ports.openUrl, installer] {
-        if (open && installer.isValid() && !installer.isEmpty())
-            open(installer);
+    connect(_link, &QPushButton::clicked, this, [this, content, open = ports.openUrl, installer] {
+        QString failure;
+        if (!installer.isValid() || installer.isEmpty())
+            failure = tr("No download address for the Content Aggregation Tool is set.");
+        else if (!open || !open(installer))
+            failure = tr("No web browser could be started. Open this address in a browser to download the "
+                         "Content Aggregation Tool: %1")
+                          .arg(installer.toString());
+        if (failure.isEmpty()) {
+            _linkFailure->hide();
+            return;
+        }
+        _linkFailure->setText(failure);
+        _linkFailure->show();
+        // The notice grows to show the address in full.
+        content->setMaximumHeight(QWIDGETSIZE_MAX);
+        content->setMinimumHeight(120);
+        adjustSize();
     });
+}
+
+QString AggregationToolNotice::linkFailure() const
+{
+    return _linkFailure->isHidden() ? QString() : _linkFailure->text();
 }
 
 AggregationToolEntry::AggregationToolEntry(AggregationToolPorts ports, std::function<void()> closeDrawer,
@@ -165,5 +193,8 @@ QCoro::Task<> AggregationToolEntry::openSettings(AggregationToolPorts ports, std
         delete alive.data();
         co_return;
     }
-    nav->push(new AggregationSettingsPage(model, ports.chooseFolder));
+    QWidget *shown = nav->pushBuilt([&]() -> QWidget * { return new AggregationSettingsPage(model, ports.chooseFolder); });
+    // A page that failed to build took no model.
+    if (alive && !qobject_cast<AggregationSettingsPage *>(shown) && !alive->parent())
+        delete alive.data();
 }

@@ -22,9 +22,12 @@ public:
     QPushButton *link() const { return _link; }
     QPushButton *okButton() const { return _ok; }
     QString text() const { return _text; }
+    // What the notice says when the link could not open the browser, else "".
+    QString linkFailure() const;
 
 private:
     QString _text;
+    QLabel *_linkFailure = nullptr;
     QPushButton *_link = nullptr;
     QPushButton *_ok = nullptr;
 };

@@ -17,7 +17,7 @@ std::vector<BookPtr> writableOnly(std::vector<BookPtr> books)
 
 AggregationToolPorts::AggregationToolPorts()
     : tool(std::make_shared<AggregationToolService>()),
-      openUrl([](QUrl url) { QDesktopServices::openUrl(url); }),
+      openUrl([](QUrl url) { return QDesktopServices::openUrl(url); }),
       programVersion([] { return AppInfo::builtVersion(); }),
       userId([]() -> std::optional<QString> {
           const std::optional<UserBean> user = RecordContext::signedInUser();

@@ -23,8 +23,9 @@ struct AggregationToolPorts {
     std::shared_ptr<AggregationToolService> tool;
     // Where the tool's installer is downloaded (a setting of the program).
     QString installerUrl;
-    // Opens an address in the browser.
-    std::function<void(QUrl)> openUrl;
+    // Opens an address in the browser; false when no browser could be
+    // started.
+    std::function<bool(QUrl)> openUrl;
     // The program's own version, for the version test.
     std::function<QString()> programVersion;
     // The signed-in user's id, none while nobody is signed in.

@@ -157,6 +157,15 @@ QWidget *Navigator::pushNamed(const QString &name)
     return page;
 }
 
+QWidget *Navigator::pushBuilt(const std::function<QWidget *()> &make, const QString &name)
+{
+    QWidget *page = ErrorView::build(make);
+    if (!page)
+        return nullptr;
+    push(page, name);
+    return page;
+}
+
 void Navigator::push(QWidget *page, const QString &name)
 {
     Entry entry;

@@ -110,6 +110,11 @@ public:
 
     // Pages.
     void push(QWidget *page, const QString &name = QString());
+    // Builds a page with `make` and pushes it. A page that throws while it
+    // is built is pushed as the error view in its place, as pushNamed()
+    // does, so the user sees why nothing else opened. Returns what was
+    // pushed (the page, or the error view).
+    QWidget *pushBuilt(const std::function<QWidget *()> &make, const QString &name = QString());
     // Replaces every route with this page (e.g. "/" after sign-in).
     void pushAndRemoveAll(QWidget *page, const QString &name = QString());
     // Removes the top route (a dialog is dismissed). The last route stays.

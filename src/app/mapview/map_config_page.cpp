@@ -746,11 +746,17 @@ QCoro::Task<std::optional<QStringList>> MapViewConfigPage::open(BookPtr book, Se
     co_await MapViewLogic::initEditor(book, std::move(logic));
     if (!Navigator::hasInstance())
         co_return std::nullopt;
-    auto *page = new MapViewConfigPage;
-    // Kept beyond the page: it is read once the page is gone.
-    const std::shared_ptr<std::optional<QStringList>> result = page->_result;
+    // Kept beyond the page: it is read once the page is gone. A page that
+    // failed to build leaves it empty.
+    std::shared_ptr<std::optional<QStringList>> result = std::make_shared<std::optional<QStringList>>();
+    QWidget *page = Navigator::instance()->pushBuilt(
+        [&result]() -> QWidget * {
+            auto *config = new MapViewConfigPage;
+            result = config->_result;
+            return config;
+        },
+        QStringLiteral("/mapViewConfig"));
     QPointer<QObject> guard(page);
-    Navigator::instance()->push(page, QStringLiteral("/mapViewConfig"));
     co_await untilDestroyed(guard);
     co_return *result;
 }

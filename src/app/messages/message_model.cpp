@@ -221,11 +221,16 @@ QCoro::Task<QString> MessageLogic::sendMessage(QString title, QString content, Q
 {
     QPointer<MessageModel> model(&_model);
     MessageLogic *self = this;
+    // The draft that was sent is the sender's: the reply may come after
+    // another account signed in, whose draft stays.
+    const QString sender = signedInUserId();
+    MessagesDB *store = _model.ports().store;
     const QString result = co_await ApiService::_getInstance().sendMessage(title, content, receiverIds);
-    if (!model)
+    if (store)
+        fireAndForget(deleteDraftOf(store, sender));
+    if (!stillFor(model, sender))
         co_return result;
     try {
-        fireAndForget(self->deleteDraft());
         co_await self->getSentMessage();
         if (model)
             fireAndForget(self->mergeReceivedMessage());
@@ -280,13 +285,24 @@ QCoro::Task<bool> MessageLogic::deleteDraft()
     MessagesDB *store = _model.ports().store;
     if (!store)
         co_return true;
+    QString userId;
     try {
-        const QString userId = signedInUserId();
+        userId = signedInUserId();
+    } catch (const std::exception &e) {
+        Log::writeString(QStringLiteral("The draft was not deleted: %1").arg(QString::fromUtf8(e.what())));
+        co_return true;
+    }
+    co_await deleteDraftOf(store, userId);
+    co_return true;
+}
+
+QCoro::Task<> MessageLogic::deleteDraftOf(MessagesDB *store, QString userId)
+{
+    try {
         co_await store->deleteDraft(userId);
     } catch (const std::exception &e) {
         Log::writeString(QStringLiteral("The draft was not deleted: %1").arg(QString::fromUtf8(e.what())));
     }
-    co_return true;
 }
 
 void MessageLogic::calcUnreadMessageCount()
@@ -318,8 +334,16 @@ void MessageLogic::readMessage(const QString &messageId)
     if (!store)
         return;
     const QString userId = signedInUserId();
-    fireAndForget(store->setIsRead(userId, messageId));
-    calcUnreadMessageCount();
+    // The count is read once the flag is written, off the event loop; the
+    // caller has already shown the message as read.
+    fireAndForget([](MessagesDB *store, QString userId, QString messageId,
+                     std::function<void(int)> told) -> QCoro::Task<> {
+        co_await store->setIsRead(userId, messageId);
+        const int count = co_await store->getUnreadMessageCount(userId);
+        if (told && GlobalConfig::exists() && GlobalConfig::getInitilazedInstance().user()
+            && GlobalConfig::getInitilazedInstance().user()->userId == userId)
+            told(count);
+    }(store, userId, messageId, _model.ports().unreadCountChanged));
 }
 
 void MessageLogic::toEdit()

@@ -118,7 +118,11 @@ public:
     QCoro::Task<bool> deleteSentMessage(QStringList messageIds);
     // Storage failures are logged, never thrown.
     QCoro::Task<> saveDraft(DraftMessage draft);
+    // The signed-in user's stored draft.
     QCoro::Task<bool> deleteDraft();
+    // The stored draft of this user, whoever is signed in now; failures are
+    // logged.
+    static QCoro::Task<> deleteDraftOf(MessagesDB *store, QString userId);
     void calcUnreadMessageCount();
     // The page goes: the stored unread count reaches the badge later, the
     // model not needed for it.

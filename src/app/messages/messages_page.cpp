@@ -1,6 +1,8 @@
 #include "app/messages/messages_page.h"
 
 #include "app/kit/dialogs/alert_util.h"
+#include "app/kit/dialogs/common_alert_dialog.h"
+#include "app/kit/navigator.h"
 #include "app/messages/select_group_dialog.h"
 #include "app/session/global_config.h"
 #include "base/async.h"
@@ -263,14 +265,7 @@ MessagesPage::MessagesPage(MessagePorts ports, QWidget *parent)
         return dialog.answer();
     };
     showFailure = [](QString text) { fireAndForget([](QString t) -> QCoro::Task<> { co_await AlertUtil::show(t); }(text)); };
-    confirmDelete = []() -> QCoro::Task<bool> {
-        const std::optional<QString> text = tr("Are you sure you want to delete the selected message from server?");
-        const std::optional<QString> ok = tr("OK");
-        const std::optional<QString> cancel = tr("Cancel");
-        const std::optional<QString> title;
-        const auto answer = co_await AlertUtil::showChoiceDialog(title, text, ok, cancel);
-        co_return answer.value_or(false);
-    };
+    confirmDelete = &MessagesPage::askBeforeDeleting;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -362,6 +357,7 @@ QWidget *MessagesPage::buildComposeBar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 12, 0);
     _backButton = barButton(QStringLiteral(":/icons/back.svg"), tr("Back"), bar);
+    _backButton->setObjectName(QStringLiteral("backButton"));
     connect(_backButton, &QToolButton::clicked, this, &MessagesPage::backPressed);
     QLabel *title = barTitle(tr("Create message"), bar);
     _sendButton = new QPushButton(tr("Send"), bar);
@@ -722,9 +718,14 @@ QCoro::Task<> MessagesPage::deleteMarked()
             ids << *m.messageId;
     if (ids.isEmpty())
         co_return;
-    const bool sure = co_await confirmDelete();
-    if (!self || !sure)
-        co_return;
+    std::function<QCoro::Task<bool>()> confirmed = [self, ids] { return deleteConfirmed(self, ids); };
+    co_await confirmDelete(std::move(confirmed));
+}
+
+QCoro::Task<bool> MessagesPage::deleteConfirmed(QPointer<MessagesPage> self, QStringList ids)
+{
+    if (!self)
+        co_return true;
     LoadingManager::show();
     std::exception_ptr failure;
     try {
@@ -734,12 +735,44 @@ QCoro::Task<> MessagesPage::deleteMarked()
     }
     LoadingManager::dismiss();
     if (!self)
-        co_return;
+        co_return true;
     if (failure) {
+        // The lists and the marks stay, and so does the question, so that
+        // the user can try again or cancel.
         self->showFailure(tr("Failed to delete message.\n%1").arg(reasonOf(failure)));
-        co_return;
+        co_return false;
     }
     self->_model->notifyListeners();
+    co_return true;
+}
+
+QCoro::Task<> MessagesPage::askBeforeDeleting(std::function<QCoro::Task<bool>()> confirmed)
+{
+    Navigator *nav = Navigator::instance();
+    if (!nav)
+        co_return;
+    auto *dialog = new CommonAlertDialog(QString(), tr("Are you sure you want to delete the selected message from server?"),
+                                         tr("OK"), tr("Cancel"), true);
+    // OK deletes first; the dialog closes only once that went through.
+    QObject::disconnect(dialog->okButton(), &QPushButton::clicked, dialog, nullptr);
+    QPointer<CommonAlertDialog> shown(dialog);
+    QObject::connect(dialog->okButton(), &QPushButton::clicked, dialog, [shown, confirmed] {
+        fireAndForget([](QPointer<CommonAlertDialog> shown, std::function<QCoro::Task<bool>()> confirmed) -> QCoro::Task<> {
+            if (!shown || !shown->okButton()->isEnabled())
+                co_return;
+            shown->okButton()->setEnabled(false);
+            const bool done = co_await confirmed();
+            if (!shown)
+                co_return;
+            shown->okButton()->setEnabled(true);
+            if (done)
+                shown->done(QDialog::Accepted);
+        }(shown, confirmed));
+    });
+    Navigator::DialogOptions options;
+    options.barrierDismissible = false;
+    options.escapeResult = QDialog::Rejected;
+    co_await nav->showDialog(dialog, options);
 }
 
 // ---------------------------------------------------------------- compose

@@ -4,6 +4,8 @@
 
 #include <QAbstractListModel>
 #include <QDateTime>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -74,6 +76,9 @@ public:
     void startCompose();
     QCoro::Task<> send();
     QCoro::Task<> deleteMarked();
+    // The confirmation's default: an alert whose OK deletes and closes it
+    // only once the deletion went through.
+    static QCoro::Task<> askBeforeDeleting(std::function<QCoro::Task<bool>()> confirmed);
     void pickReceivers();
     void chooseCandidate(int index);
     void removeReceiver(int index);
@@ -95,13 +100,18 @@ public:
         pickGroups;
     // Shows a failure text; default: an alert.
     std::function<void(QString)> showFailure;
-    // Asks before deleting; default: the confirmation dialog.
-    std::function<QCoro::Task<bool>()> confirmDelete;
+    // Asks before deleting and, on OK, runs `confirmed`; the question stays
+    // open until `confirmed` answers true (the deletion went through) or the
+    // user cancels. Default: the confirmation dialog.
+    std::function<QCoro::Task<>(std::function<QCoro::Task<bool>()> confirmed)> confirmDelete;
 
 signals:
     void menuRequested();
 
 private:
+    // The deletion the confirmation runs: false, with the failure shown,
+    // when it did not go through.
+    static QCoro::Task<bool> deleteConfirmed(QPointer<MessagesPage> self, QStringList ids);
     QWidget *buildViewBar();
     QWidget *buildComposeBar();
     QWidget *buildViewBody();

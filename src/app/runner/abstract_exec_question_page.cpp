@@ -302,12 +302,14 @@ void AbstractExecQuestionPage::openMedia()
     Navigator *navigator = _logic.context().navigator;
     if (!navigator)
         return;
-    auto *page = new ExpandExecQuestionContentFileWidget(_mediaPath, _logic.context().media);
     QPointer<Navigator> nav(navigator);
-    QPointer<QWidget> shown(page);
-    connect(page, &ExpandExecQuestionContentFileWidget::closeRequested, page, [nav, shown] {
-        if (nav && shown && nav->currentPage() == shown)
-            nav->pop();
+    navigator->pushBuilt([this, nav]() -> QWidget * {
+        auto *page = new ExpandExecQuestionContentFileWidget(_mediaPath, _logic.context().media);
+        QPointer<QWidget> shown(page);
+        connect(page, &ExpandExecQuestionContentFileWidget::closeRequested, page, [nav, shown] {
+            if (nav && shown && nav->currentPage() == shown)
+                nav->pop();
+        });
+        return page;
     });
-    navigator->push(page);
 }

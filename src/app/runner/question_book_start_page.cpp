@@ -255,22 +255,26 @@ QCoro::Task<> QuestionBookStartPage::start()
         rebuild();
         co_return;
     }
-    auto *page = new ExecQuestionsPage(_logic->context());
     QPointer<Navigator> nav(navigator);
-    QPointer<QWidget> shown(page);
-    connect(page, &ExecQuestionsPage::closeRequested, page, [nav, shown] {
-        // Pops the run page and whatever was opened over it.
-        for (int left = 32; nav && shown && left > 0; --left) {
-            bool present = false;
-            for (const Navigator::Route &route : nav->routes())
-                present = present || route.widget == shown;
-            if (!present)
-                break;
-            nav->pop();
-        }
-    });
-    navigator->push(page, QStringLiteral("/execQuestions"));
-    QPointer<QObject> watched(page);
+    QWidget *shownPage = navigator->pushBuilt(
+        [this, nav]() -> QWidget * {
+            auto *page = new ExecQuestionsPage(_logic->context());
+            QPointer<QWidget> shown(page);
+            connect(page, &ExecQuestionsPage::closeRequested, page, [nav, shown] {
+                // Pops the run page and whatever was opened over it.
+                for (int left = 32; nav && shown && left > 0; --left) {
+                    bool present = false;
+                    for (const Navigator::Route &route : nav->routes())
+                        present = present || route.widget == shown;
+                    if (!present)
+                        break;
+                    nav->pop();
+                }
+            });
+            return page;
+        },
+        QStringLiteral("/execQuestions"));
+    QPointer<QObject> watched(shownPage);
     co_await untilDestroyed(watched);
     if (!self)
         co_return;

@@ -117,12 +117,14 @@ QCoro::Task<> QRScanner::open(Navigator *navigator)
     Navigator *nav = navigator ? navigator : Navigator::instance();
     if (!nav)
         co_return;
-    auto *page = new QRScanner;
-    QPointer<QRScanner> guard(page);
-    connect(page, &QRScanner::closeRequested, nav, [nav, guard] {
-        if (guard)
-            nav->pop();
+    QWidget *page = nav->pushBuilt([nav]() -> QWidget * {
+        auto *scanner = new QRScanner;
+        QPointer<QRScanner> guard(scanner);
+        connect(scanner, &QRScanner::closeRequested, nav, [nav, guard] {
+            if (guard)
+                nav->pop();
+        });
+        return scanner;
     });
-    nav->push(page);
     co_await untilDestroyed(QPointer<QObject>(page));
 }

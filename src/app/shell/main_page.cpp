@@ -411,11 +411,13 @@ QCoro::Task<> MainPage::openBook(BookPtr book)
     if (!_navigator)
         co_return;
     // The page owns its model; the model is made anew for every opening.
-    auto *model = new SectionModel(_sections);
-    auto *page = new SectionPage(model);
-    model->setParent(page);
+    QWidget *page = _navigator->pushBuilt([this]() -> QWidget * {
+        auto model = std::make_unique<SectionModel>(_sections);
+        auto *section = new SectionPage(model.get());
+        model.release()->setParent(section);
+        return section;
+    });
     QPointer<QObject> guard(page);
-    _navigator->push(page);
     co_await untilDestroyed(guard);
 }
 
@@ -427,11 +429,13 @@ QCoro::Task<> MainPage::openItemPage(BookPtr book, SectionsPtr section)
     }
     if (!_navigator)
         co_return;
-    auto *model = new ItemModel(_sections);
-    auto *page = new ItemPage(model);
-    model->setParent(page);
+    QWidget *page = _navigator->pushBuilt([this]() -> QWidget * {
+        auto model = std::make_unique<ItemModel>(_sections);
+        auto *items = new ItemPage(model.get());
+        model.release()->setParent(items);
+        return items;
+    });
     QPointer<QObject> guard(page);
-    _navigator->push(page);
     co_await untilDestroyed(guard);
     // Back on the section page: its tile of this section shows the change.
     if (auto *sections = _sections->sectionModel)
@@ -442,12 +446,14 @@ QCoro::Task<> MainPage::openViewer(BookPtr, std::vector<FileOrWebSection> items,
 {
     if (!_navigator || items.empty())
         co_return;
-    auto *viewer = new FileViewer(std::move(items), initial);
-    connect(viewer, &FileViewer::closeRequested, _navigator, [nav = _navigator] {
-        if (nav)
-            nav->maybePop();
+    QWidget *viewer = _navigator->pushBuilt([&]() -> QWidget * {
+        auto *fileViewer = new FileViewer(std::move(items), initial);
+        connect(fileViewer, &FileViewer::closeRequested, _navigator, [nav = _navigator] {
+            if (nav)
+                nav->maybePop();
+        });
+        return fileViewer;
     });
     QPointer<QObject> guard(viewer);
-    _navigator->push(viewer);
     co_await untilDestroyed(guard);
 }

@@ -173,10 +173,25 @@ QCoro::Task<> MessagesDB::deleteReceivedMessage(QString userId, QStringList mess
 
 QCoro::Task<> MessagesDB::setIsRead(QString userId, QString messageId)
 {
+    db();
+    // On a worker with a connection of its own: a merge committing a large
+    // inbox holds the write lock for a while, and a tap on a message must
+    // never wait for it on the event loop. A merge keeps the flags of the
+    // rows it already holds, so the two may run in either order.
     _unread.remove(userId);
-    db().execute(QStringLiteral("UPDATE ReceivedMessages SET isRead = 1 WHERE userId = ? and messageId = ?"),
-                 {userId, messageId});
-    co_return;
+    const std::shared_ptr<bool> alive = _alive;
+    auto work = [path = _path, userId, messageId] {
+        const auto writer = SqliteDatabase::open(path);
+        configure(*writer);
+        SqliteTransaction transaction(*writer);
+        writer->execute(QStringLiteral("UPDATE ReceivedMessages SET isRead = 1 WHERE userId = ? and messageId = ?"),
+                        {userId, messageId});
+        transaction.commit();
+    };
+    co_await onWorker<void>(std::move(work));
+    requireAlive(alive);
+    // A count read while the update ran is not the count after it.
+    _unread.remove(userId);
 }
 
 QCoro::Task<int> MessagesDB::getUnreadMessageCount(QString userId)

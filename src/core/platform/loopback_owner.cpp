@@ -7,6 +7,7 @@
 namespace {
 
 constexpr const char *listenState = "0A";
+constexpr const char *establishedState = "01";
 
 QByteArray readTable(const char *path)
 {
@@ -52,9 +53,70 @@ void collect(const QByteArray &table, quint16 port, QList<uint> &out)
     }
 }
 
+bool isLoopback(const QByteArray &address)
+{
+    const QByteArray a = address.toUpper();
+    return a == "0100007F" || a == "0000000000000000FFFF00000100007F";
+}
+
+// An address field ("0100007F:1F91") split into its address and port.
+bool splitEndpoint(const QByteArray &field, QByteArray &address, uint &port)
+{
+    const qsizetype colon = field.indexOf(':');
+    if (colon < 0)
+        return false;
+    bool ok = false;
+    port = field.mid(colon + 1).toUInt(&ok, 16);
+    address = field.left(colon);
+    return ok;
+}
+
+void collectPeer(const QByteArray &table, quint16 serverPort, quint16 clientPort, QList<uint> &out)
+{
+    const QList<QByteArray> lines = table.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].simplified().split(' ');
+        if (fields.size() < 8 || fields[3] != establishedState)
+            continue;
+        QByteArray local;
+        QByteArray remote;
+        uint localPort = 0;
+        uint remotePort = 0;
+        if (!splitEndpoint(fields[1], local, localPort) || !splitEndpoint(fields[2], remote, remotePort))
+            continue;
+        if (localPort != serverPort || remotePort != clientPort || !isLoopback(local) || !isLoopback(remote))
+            continue;
+        bool ok = false;
+        const uint uid = fields[7].toUInt(&ok, 10);
+        if (ok)
+            out.append(uid);
+    }
+}
+
 } // namespace
 
 namespace LoopbackOwner {
+
+std::optional<uint> connectionPeerUidIn(const QByteArray &tcp, const QByteArray &tcp6, quint16 serverPort,
+                                        quint16 clientPort)
+{
+    QList<uint> found;
+    collectPeer(tcp, serverPort, clientPort, found);
+    collectPeer(tcp6, serverPort, clientPort, found);
+    // One connection has one far end; two rows that disagree name no one.
+    if (found.isEmpty())
+        return std::nullopt;
+    for (uint uid : found)
+        if (uid != found.front())
+            return std::nullopt;
+    return found.front();
+}
+
+std::optional<uint> connectionPeerUid(quint16 serverPort, quint16 clientPort)
+{
+    return connectionPeerUidIn(readTable("/proc/net/tcp"), readTable("/proc/net/tcp6"), serverPort, clientPort);
+}
+
 
 QList<uint> listenerUidsIn(const QByteArray &tcp, const QByteArray &tcp6, quint16 port)
 {

@@ -24,6 +24,18 @@ QList<uint> listenerUids(quint16 port);
 // /proc/net/tcp6).
 QList<uint> listenerUidsIn(const QByteArray &tcp, const QByteArray &tcp6, quint16 port);
 
+// The owner (uid) of the far end of one connection of ours: the socket that
+// sits on 127.0.0.1:serverPort and is connected to our 127.0.0.1:clientPort.
+// An accepted connection belongs to the account that opened the listener,
+// so this names who took the connection that is about to carry a secret,
+// even when the listener changed hands since it was last looked at. None
+// when the tables hold no such connection or cannot be read.
+std::optional<uint> connectionPeerUid(quint16 serverPort, quint16 clientPort);
+
+// The same, read from the given table texts.
+std::optional<uint> connectionPeerUidIn(const QByteArray &tcp, const QByteArray &tcp6, quint16 serverPort,
+                                        quint16 clientPort);
+
 // The uid this process runs under.
 uint currentUid();
 

@@ -124,9 +124,10 @@ QCoro::Task<> ItemPreviewPage::open(std::shared_ptr<SectionHost> host, QString t
     Navigator *nav = Navigator::instance();
     if (!nav || !host)
         co_return;
-    auto *page = new ItemPreviewPage(std::move(host), std::move(title), std::move(section));
+    QWidget *page = nav->pushBuilt(
+        [&]() -> QWidget * { return new ItemPreviewPage(std::move(host), std::move(title), std::move(section)); },
+        QStringLiteral("/itemPreview"));
     QPointer<QObject> guard(page);
-    nav->push(page, QStringLiteral("/itemPreview"));
     co_await untilDestroyed(guard);
 }
 

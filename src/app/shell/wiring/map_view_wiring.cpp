@@ -20,9 +20,9 @@ QCoro::Task<> openPlayer(BookPtr book, SectionPage::Dialogs::SectionOpener opene
     MapViewPage::Hooks hooks;
     hooks.openSection = std::move(opener);
     hooks.canShow = ready;
-    auto *page = new MapViewPage(std::move(hooks));
+    QWidget *page = Navigator::instance()->pushBuilt([&]() -> QWidget * { return new MapViewPage(std::move(hooks)); },
+                                                     QStringLiteral("/mapView"));
     QPointer<QObject> guard(page);
-    Navigator::instance()->push(page, QStringLiteral("/mapView"));
     co_await untilDestroyed(guard);
 }
 } // namespace

@@ -31,13 +31,17 @@ QCoro::Task<> openStartPage(RunnerContext context, bool preview)
     QPointer<Navigator> navigator = context.navigator;
     if (!navigator || !context.scope)
         co_return;
-    auto *page = new QuestionBookStartPage(std::move(context), preview);
-    QPointer<QWidget> shown(page);
-    QObject::connect(page, &QuestionBookStartPage::closeRequested, page, [navigator, shown] {
-        if (navigator && shown && navigator->currentPage() == shown)
-            navigator->pop();
-    });
-    navigator->push(page, QStringLiteral("/questionBookStart"));
+    QWidget *page = navigator->pushBuilt(
+        [&]() -> QWidget * {
+            auto *start = new QuestionBookStartPage(std::move(context), preview);
+            QPointer<QWidget> shown(start);
+            QObject::connect(start, &QuestionBookStartPage::closeRequested, start, [navigator, shown] {
+                if (navigator && shown && navigator->currentPage() == shown)
+                    navigator->pop();
+            });
+            return start;
+        },
+        QStringLiteral("/questionBookStart"));
     QPointer<QObject> watched(page);
     co_await untilDestroyed(watched);
 }

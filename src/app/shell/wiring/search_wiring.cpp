@@ -20,13 +20,15 @@ namespace {
 QCoro::Task<> openSearchPage(QStringList history, SearchLogic::Hooks hooks)
 {
     Navigator *nav = Navigator::instance();
-    auto *page = new SearchPage(std::move(history), std::move(hooks));
-    QObject::connect(page, &SearchPage::closeRequested, nav, [nav = QPointer<Navigator>(nav)] {
-        if (nav)
-            nav->maybePop();
+    QWidget *page = nav->pushBuilt([&]() -> QWidget * {
+        auto *search = new SearchPage(std::move(history), std::move(hooks));
+        QObject::connect(search, &SearchPage::closeRequested, nav, [nav = QPointer<Navigator>(nav)] {
+            if (nav)
+                nav->maybePop();
+        });
+        return search;
     });
     QPointer<QObject> guard(page);
-    nav->push(page);
     page->setFocus();
     co_await untilDestroyed(guard);
 }

@@ -16,8 +16,8 @@ QCoro::Task<> openQuestionBookPage(QPointer<StateScope> scope, StudioPorts ports
 {
     if (!scope)
         co_return;
-    auto *page = new QuestionBookPage(*scope, ports);
-    Navigator::instance()->push(page, QStringLiteral("/questionBook"));
+    QWidget *page = Navigator::instance()->pushBuilt(
+        [&]() -> QWidget * { return new QuestionBookPage(*scope, ports); }, QStringLiteral("/questionBook"));
     QPointer<QObject> shown(page);
     co_await untilDestroyed(shown);
 }

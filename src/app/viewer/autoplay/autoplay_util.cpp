@@ -1,6 +1,7 @@
 #include "app/viewer/autoplay/autoplay_util.h"
 
 #include "app/kit/debounce_clock.h"
+#include "app/kit/error_view.h"
 #include "app/kit/navigator.h"
 #include "app/viewer/file_viewer.h"
 #include "base/async.h"
@@ -45,20 +46,27 @@ void openViewer(const AutoPlayListPtr &list, const FileOrWebSection &item, bool 
     options.firstOfRun = first;
     std::vector<FileOrWebSection> items;
     items.push_back(item);
-    auto *viewer = new FileViewer(std::move(items), 0, options);
-    QPointer<QWidget> guard(viewer);
-    // Queued: the viewer is closed by the next step, never inside its own
-    // signal.
-    QObject::connect(
-        viewer, &FileViewer::autoPlayEntryDone, viewer,
-        [list, guard, h] { fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, guard, false, h)); },
-        Qt::QueuedConnection);
-    QObject::connect(viewer, &FileViewer::closeRequested, viewer, [guard, close = h.close] {
-        if (guard && close)
-            close(guard);
+    // A viewer that throws while it is built opens as the error view, which
+    // ends the run where it failed.
+    QWidget *shown = ErrorView::build([&]() -> QWidget * {
+        auto *viewer = new FileViewer(std::move(items), 0, options);
+        QPointer<QWidget> guard(viewer);
+        // Queued: the viewer is closed by the next step, never inside its own
+        // signal.
+        QObject::connect(
+            viewer, &FileViewer::autoPlayEntryDone, viewer,
+            [list, guard, h] { fireAndForget(AutoPlayUtil::queuePlaylistForVideo(list, guard, false, h)); },
+            Qt::QueuedConnection);
+        QObject::connect(viewer, &FileViewer::closeRequested, viewer, [guard, close = h.close] {
+            if (guard && close)
+                close(guard);
+        });
+        return viewer;
     });
-    if (h.open)
-        h.open(viewer);
+    if (shown && h.open)
+        h.open(shown);
+    else
+        delete shown;
 }
 } // namespace
 

@@ -13,11 +13,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 
 namespace {
 
@@ -121,6 +124,19 @@ AggregationToolService::AggregationToolService(Options options) : _options(std::
         _options.listenerOwners = LoopbackOwner::listenerUids;
     if (!_options.currentUid)
         _options.currentUid = LoopbackOwner::currentUid;
+    if (!_options.connectionOwner)
+        _options.connectionOwner = LoopbackOwner::connectionPeerUid;
+}
+
+QString AggregationToolService::notOursText()
+{
+    return QCoreApplication::translate("AggregationToolService", "The program on the Content Aggregation Tool's port does not run under your account, so your "
+               "sign-in was not sent to it.");
+}
+
+bool AggregationToolService::carriesSecret(const SyncConfig &config)
+{
+    return !config.accessToken.isEmpty() || !config.refreshToken.isEmpty();
 }
 
 AggregationToolService::~AggregationToolService() = default;
@@ -266,6 +282,257 @@ QCoro::Task<AggregationToolService::Reply> AggregationToolService::send(QByteArr
     co_return out;
 }
 
+QCoro::Task<AggregationToolService::Reply> AggregationToolService::sendJob(QByteArray verb, QString path,
+                                                                           const SyncConfig &config)
+{
+    QByteArray body = toolBodyOf(config.toJson());
+    if (carriesSecret(config)) {
+        Reply reply = co_await sendChecked(std::move(verb), std::move(path), std::move(body));
+        co_return reply;
+    }
+    Reply reply = co_await send(std::move(verb), std::move(path), std::move(body));
+    co_return reply;
+}
+
+namespace {
+
+// Reading one HTTP/1.1 reply off a connection that we close after it.
+struct ToolWireReply {
+    QByteArray buffer;
+    bool headed = false;
+    int status = 0;
+    QString contentType;
+    std::optional<qint64> length;
+    bool chunked = false;
+    qsizetype bodyStart = 0;
+    QByteArray body;
+    bool complete = false;
+    bool bad = false;
+    bool tooLarge = false;
+};
+
+constexpr qsizetype toolWireHeadCap = 64 * 1024;
+
+// Reads the chunks from `from`; true once the last (empty) chunk is read.
+bool toolWireUnchunk(const QByteArray &data, qsizetype from, QByteArray &out, bool &bad)
+{
+    out.clear();
+    qsizetype at = from;
+    for (;;) {
+        const qsizetype lineEnd = data.indexOf("\r\n", at);
+        if (lineEnd < 0)
+            return false;
+        QByteArray sizeText = data.mid(at, lineEnd - at);
+        const qsizetype ext = sizeText.indexOf(';');
+        if (ext >= 0)
+            sizeText.truncate(ext);
+        bool ok = false;
+        const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
+        if (!ok || size < 0) {
+            bad = true;
+            return false;
+        }
+        const qsizetype dataStart = lineEnd + 2;
+        if (size == 0) // the last chunk, then (trailers and) an empty line
+            return data.indexOf("\r\n\r\n", lineEnd) >= 0;
+        if (data.size() < dataStart + size + 2)
+            return false;
+        out.append(data.constData() + dataStart, size);
+        at = dataStart + size + 2;
+    }
+}
+
+void toolWireTake(ToolWireReply &r, qint64 cap)
+{
+    if (!r.headed) {
+        const qsizetype end = r.buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (r.buffer.size() > toolWireHeadCap)
+                r.bad = true;
+            return;
+        }
+        const QList<QByteArray> lines = r.buffer.left(end).split('\n');
+        const QList<QByteArray> statusLine = lines.front().trimmed().split(' ');
+        bool ok = false;
+        if (statusLine.size() >= 2 && statusLine[0].startsWith("HTTP/1."))
+            r.status = statusLine[1].toInt(&ok);
+        if (!ok) {
+            r.bad = true;
+            return;
+        }
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                const qint64 n = value.toLongLong(&ok);
+                if (!ok || n < 0 || (r.length && *r.length != n)) {
+                    r.bad = true;
+                    return;
+                }
+                r.length = n;
+            } else if (name == "transfer-encoding") {
+                r.chunked = value.toLower().contains("chunked");
+            } else if (name == "content-type") {
+                r.contentType = QString::fromLatin1(value);
+            }
+        }
+        r.headed = true;
+        r.bodyStart = end + 4;
+        if (r.length && !r.chunked && *r.length > cap) {
+            r.tooLarge = true;
+            return;
+        }
+    }
+    const qint64 received = r.buffer.size() - r.bodyStart;
+    if (received > cap + (r.chunked ? cap / 8 + 1024 : 0)) {
+        r.tooLarge = true;
+        return;
+    }
+    if (r.chunked) {
+        r.complete = toolWireUnchunk(r.buffer, r.bodyStart, r.body, r.bad);
+        if (r.body.size() > cap)
+            r.tooLarge = true;
+    } else if (r.length && received >= *r.length) {
+        // Bytes past the stated length are no part of this reply, and the
+        // connection is closed after it.
+        r.body = r.buffer.mid(r.bodyStart, *r.length);
+        r.complete = true;
+    }
+}
+
+} // namespace
+
+QCoro::Task<AggregationToolService::Reply> AggregationToolService::sendChecked(QByteArray verb, QString path,
+                                                                               QByteArray body)
+{
+    Reply out;
+    const quint16 port = _options.port;
+    // Let go of on the loop: the exchange ends inside a signal of a timer
+    // the socket owns.
+    std::unique_ptr<QTcpSocket, void (*)(QTcpSocket *)> socket(new QTcpSocket, [](QTcpSocket *t) {
+        t->disconnect();
+        t->abort();
+        t->deleteLater();
+    });
+    // Straight to the loopback address: a proxy would see the secret.
+    socket->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    socket->setReadBufferSize(256 * 1024);
+
+    enum class End { Pending, Answered, NotOurs, Refused, Cut, TooLarge, Bad, TimedOut };
+    struct State {
+        End end = End::Pending;
+        bool connected = false;
+        ToolWireReply reply;
+    };
+    auto state = std::make_shared<State>();
+    // The deadline, which the end of the exchange, one way or another,
+    // brings forward to the next turn of the loop.
+    auto *finish = new QTimer(socket.get());
+    finish->setSingleShot(true);
+    QTcpSocket *s = socket.get();
+    auto end = [state, finish, s](End how) {
+        if (state->end != End::Pending)
+            return;
+        state->end = how;
+        s->abort();
+        finish->start(0);
+    };
+
+    QByteArray request = verb + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                         + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+                         + QByteArray::number(body.size())
+                         + "\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
+    auto pending = std::make_shared<QByteArray>(std::move(request));
+    pending->append(body);
+    body.fill(' ');
+    const auto options = _options;
+    QObject::connect(s, &QTcpSocket::connected, s, [s, state, pending, options, end] {
+        state->connected = true;
+        // Who took this connection: only then does the secret go out on it.
+        const std::optional<uint> owner = options.connectionOwner(options.port, s->localPort());
+        if (!owner || *owner != options.currentUid()) {
+            pending->fill(' ');
+            end(End::NotOurs);
+            return;
+        }
+        s->write(*pending);
+        pending->fill(' ');
+    });
+    const qint64 cap = _options.replyCap;
+    QObject::connect(s, &QTcpSocket::readyRead, s, [s, state, cap, end] {
+        if (state->end != End::Pending)
+            return;
+        state->reply.buffer.append(s->readAll());
+        toolWireTake(state->reply, cap);
+        if (state->reply.tooLarge)
+            end(End::TooLarge);
+        else if (state->reply.bad)
+            end(End::Bad);
+        else if (state->reply.complete)
+            end(End::Answered);
+    });
+    QObject::connect(s, &QTcpSocket::disconnected, s, [state, end] {
+        ToolWireReply &r = state->reply;
+        // A reply without length or chunks ends with the connection.
+        if (r.headed && !r.length && !r.chunked) {
+            r.body = r.buffer.mid(r.bodyStart);
+            r.complete = true;
+            end(End::Answered);
+            return;
+        }
+        end(End::Cut);
+    });
+    QObject::connect(s, &QTcpSocket::errorOccurred, s, [state, end](QAbstractSocket::SocketError error) {
+        // A close by the tool is told by the disconnect that follows.
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            return;
+        end(state->connected ? End::Cut : End::Refused);
+    });
+    finish->start(_options.timeout);
+    s->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+
+    co_await finish;
+
+    ToolWireReply &r = state->reply;
+    switch (state->end) {
+    case End::NotOurs:
+        out.failure = notOursText();
+        co_return out;
+    case End::Refused:
+        out.failure = notRunningText();
+        co_return out;
+    case End::TooLarge:
+        out.failure = QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool sent an answer that is too large.");
+        co_return out;
+    case End::TimedOut:
+    case End::Pending:
+        out.failure = QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool did not answer in time.");
+        co_return out;
+    case End::Bad:
+        out.failure = toolUnreadable();
+        co_return out;
+    case End::Cut:
+        if (r.headed && r.status != 200)
+            break;
+        out.failure = QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool's answer was cut short.");
+        co_return out;
+    case End::Answered:
+        break;
+    }
+    out.status = r.status;
+    if (out.status != 200) {
+        out.failure = QCoreApplication::translate("AggregationToolService", "The Content Aggregation Tool refused the request (status %1).").arg(out.status);
+        co_return out;
+    }
+    out.body = std::move(r.body);
+    out.contentType = r.contentType;
+    co_return out;
+}
+
 QCoro::Task<ToolResult<bool>> AggregationToolService::isServerRunning()
 {
     const Reply reply = co_await send("GET", QStringLiteral("/api/ping"), std::nullopt);
@@ -296,8 +563,7 @@ QCoro::Task<ToolResult<bool>> AggregationToolService::isServerVersionCompatible(
 
 QCoro::Task<ToolResult<SyncConfig>> AggregationToolService::saveConfig(SyncConfig config)
 {
-    const QByteArray body = toolBodyOf(config.toJson());
-    Reply reply = co_await send("POST", QStringLiteral("/api/config"), body);
+    Reply reply = co_await sendJob("POST", QStringLiteral("/api/config"), config);
     if (!reply.failure.isEmpty())
         co_return toolFailed<SyncConfig>(reply.failure);
     QByteArray bytes = toolJsonBytes(std::move(reply.body), reply.contentType);
@@ -309,8 +575,7 @@ QCoro::Task<ToolResult<SyncConfig>> AggregationToolService::saveConfig(SyncConfi
 
 QCoro::Task<ToolResult<bool>> AggregationToolService::deleteConfig(SyncConfig config)
 {
-    const QByteArray body = toolBodyOf(config.toJson());
-    const Reply reply = co_await send("DELETE", QStringLiteral("/api/config"), body);
+    const Reply reply = co_await sendJob("DELETE", QStringLiteral("/api/config"), config);
     if (!reply.failure.isEmpty())
         co_return toolFailed<bool>(reply.failure);
     co_return toolSucceeded(true);
@@ -353,8 +618,7 @@ QCoro::Task<ToolResult<std::vector<SyncConfig>>> AggregationToolService::getConf
 
 QCoro::Task<ToolResult<bool>> AggregationToolService::runConfig(SyncConfig config)
 {
-    const QByteArray body = toolBodyOf(config.toJson());
-    const Reply reply = co_await send("POST", QStringLiteral("/api/runConfig"), body);
+    const Reply reply = co_await sendJob("POST", QStringLiteral("/api/runConfig"), config);
     if (!reply.failure.isEmpty())
         co_return toolFailed<bool>(reply.failure);
     co_return toolSucceeded(true);
@@ -394,9 +658,7 @@ QCoro::Task<ToolResult<SyncConfig>> AggregationToolService::signIn(SyncConfig co
     if (!user || !user->userId || *user->userId != config.userid)
         co_return toolFailed<SyncConfig>(QCoreApplication::translate("AggregationToolService", "The job does not belong to the signed-in user."));
     if (!listenerIsOurs())
-        co_return toolFailed<SyncConfig>(
-            QCoreApplication::translate("AggregationToolService", "The program on the Content Aggregation Tool's port does not run under your account, so your "
-               "sign-in was not sent to it."));
+        co_return toolFailed<SyncConfig>(notOursText());
     const QString userId = *user->userId;
     const QString serverUrl = co_await ApiService::getServerUrl();
     CoordinatorLoginRequest login;
@@ -419,8 +681,7 @@ QCoro::Task<ToolResult<SyncConfig>> AggregationToolService::signIn(SyncConfig co
     QByteArray body = toolBodyOf(login.toJson());
     password.fill(QLatin1Char(' '));
     login.user.password.reset();
-    Reply reply = co_await send("POST", QStringLiteral("/api/login"), body);
-    body.fill(' ');
+    Reply reply = co_await sendChecked("POST", QStringLiteral("/api/login"), std::move(body));
     if (!reply.failure.isEmpty())
         co_return toolFailed<SyncConfig>(reply.failure);
     QByteArray bytes = toolJsonBytes(std::move(reply.body), reply.contentType);

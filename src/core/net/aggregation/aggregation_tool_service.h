@@ -33,9 +33,13 @@ struct ToolResult {
 // a proxy, and a redirect is a failure like any status but 200; every call
 // has a time-out and every reply a size cap; no cookie or header of the
 // account server ever goes to the tool; the password goes only with the sign
-// in (signIn), which the screens call only on the user's own action, and
-// only after the listener on the port was found to belong to the same
-// operating-system account. Nothing here logs a request body.
+// in (signIn), which the screens call only on the user's own action. A
+// request that carries a secret (the password, or the tokens the tool put
+// into a job) goes on a connection of its own, and its body is written only
+// once the far end of that very connection was found to belong to this
+// operating-system account: a check of the port made earlier says nothing
+// about who took the port since. Nothing here logs a request body, and the
+// tokens live only in the jobs held in memory.
 //
 // What the tool sends back is checked as it is read (see sync_config.h):
 // jobs of another user are dropped from a listing, and texts are only shown.
@@ -52,6 +56,9 @@ public:
         // tables), and this process's own account.
         std::function<QList<uint>(quint16)> listenerOwners;
         std::function<uint()> currentUid;
+        // The owner of the socket that took one of our connections: given
+        // the tool's port and our end's port.
+        std::function<std::optional<uint>(quint16, quint16)> connectionOwner;
     };
 
     AggregationToolService();
@@ -89,6 +96,10 @@ public:
     // tool will use it, when it is still the user's job on the same book.
     QCoro::Task<ToolResult<SyncConfig>> signIn(SyncConfig config);
 
+    // Whether the job carries anything the tool must keep to itself (the
+    // tokens it put there).
+    static bool carriesSecret(const SyncConfig &config);
+
     // Whether the listener on the tool's port belongs to this account.
     bool listenerIsOurs() const;
 
@@ -99,6 +110,7 @@ public:
 
     // The failure texts the screens show.
     static QString notRunningText();
+    static QString notOursText();
 
 private:
     struct Reply {
@@ -108,6 +120,11 @@ private:
         QString failure;
     };
     QCoro::Task<Reply> send(QByteArray verb, QString path, std::optional<QByteArray> body);
+    // The same on a connection of its own whose far end is checked to be
+    // this account's before the body goes out; the body is blanked after.
+    QCoro::Task<Reply> sendChecked(QByteArray verb, QString path, QByteArray body);
+    // sendChecked when the job carries a secret, send otherwise.
+    QCoro::Task<Reply> sendJob(QByteArray verb, QString path, const SyncConfig &config);
     QNetworkAccessManager *client();
 
     Options _options;
