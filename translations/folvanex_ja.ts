@@ -1599,6 +1599,10 @@ It will be sent at the next time of synchronization with the server.</source>
         <source>This picture cannot be shown.</source>
         <translation>この画像は表示できません。</translation>
     </message>
+    <message>
+        <source>This picture is too large to show: %1 × %2 pixels.</source>
+        <translation>この画像は大きすぎるため表示できません（%1 × %2 ピクセル）。</translation>
+    </message>
 </context>
 <context>
     <name>ImportByBookLogic</name>
