@@ -2433,6 +2433,21 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>OfficeWithoutPreviewView</name>
+    <message>
+        <source>Open with the system&apos;s application</source>
+        <translation>システムのアプリケーションで開く</translation>
+    </message>
+    <message>
+        <source>No document preview service is set, so this document cannot be shown here.</source>
+        <translation>文書のプレビューサービスが設定されていないため、この文書はここに表示できません。</translation>
+    </message>
+    <message>
+        <source>No application on this computer could open this document.</source>
+        <translation>このコンピューターにはこの文書を開けるアプリケーションがありません。</translation>
+    </message>
+</context>
+<context>
     <name>OrderAnswerRow</name>
     <message>
         <source>Drag the handle, or press Alt+Up or Alt+Down, to move the item</source>
