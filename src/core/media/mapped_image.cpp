@@ -106,7 +106,7 @@ namespace {
 qint64 decodeBytes(QSize size, QImage::Format format)
 {
     const int bits = format > QImage::Format_Invalid && format < QImage::NImageFormats
-        ? std::max(32, QImage::toPixelFormat(format).bitsPerPixel())
+        ? std::max(32, int(QImage::toPixelFormat(format).bitsPerPixel()))
         : 32;
     return qint64(size.width()) * size.height() * (bits / 8);
 }

@@ -102,33 +102,36 @@ TEST(TextViewerPage, ZoomedInTheLastLineAndTheEndOfTheLongestLineCanBeScrolledIn
     waitLoaded(page);
     QPlainTextEdit *view = page.view();
     QWidget *viewport = view->viewport();
-    // The bottom of the ink of the text's first line, in view pixels (right
+    // The height of the ink of the text's first line, in view pixels (right
     // of the left margin, where the text cursor may blink).
-    auto inkBottomOfFirstLine = [&] {
+    auto inkHeightOfFirstLine = [&] {
         const QImage shot = viewport->grab().toImage();
-        int bottom = -1;
+        int top = -1, bottom = -1;
         bool inkBefore = false;
         for (int y = 0; y < shot.height(); ++y) {
             bool ink = false;
             for (int x = 30; x < shot.width() && !ink; ++x)
                 ink = qGray(shot.pixel(x, y)) < 128;
-            if (ink)
+            if (ink) {
                 bottom = y;
-            else if (inkBefore)
+                if (top < 0)
+                    top = y;
+            } else if (inkBefore) {
                 break;
+            }
             inkBefore = ink;
         }
-        return bottom;
+        return bottom - top + 1;
     };
-    const int atOne = inkBottomOfFirstLine();
-    ASSERT_GT(atOne, 0);
+    const int atOne = inkHeightOfFirstLine();
+    ASSERT_GT(atOne, 4);
 
     // The largest zoom, by the keys' steps.
     for (int i = 0; i < 8; ++i)
         page.zoomIn();
     ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 3.0 && page.layoutScale() == 3.0; }, 10000));
     QTest::qWait(20);
-    EXPECT_NEAR(double(inkBottomOfFirstLine()) / atOne, 3.0, 0.4) << atOne;
+    EXPECT_NEAR(double(inkHeightOfFirstLine()) / atOne, 3.0, 0.4) << atOne;
 
     const QRectF inView = QRectF(viewport->rect());
     auto shows = [&](int position) { return inView.contains(page.drawnCursorRect(position)); };
