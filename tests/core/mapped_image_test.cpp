@@ -183,14 +183,18 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
     return QByteArray(length, 4) + body + QByteArray(crc, 4);
 }
 
-// A PNG whose header claims w x h pixels, followed by no picture data.
+// A PNG whose header claims w x h pixels, followed by far too little
+// picture data.
 QByteArray pngClaiming(quint32 w, quint32 h)
 {
     char dims[8];
     qToBigEndian(w, dims);
     qToBigEndian(h, dims + 4);
     const QByteArray ihdr = QByteArray(dims, 8) + QByteArray("\x08\x06\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IEND", QByteArray());
+    // A little picture data, so that the header reads to its end.
+    const QByteArray data = qCompress(QByteArray(64, '\0')).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", data)
+        + pngChunk("IEND", QByteArray());
 }
 
 } // namespace
@@ -240,13 +244,14 @@ TEST(DisplayPicture, APictureDecodedWholeOverTheCapIsRefusedWithItsSize)
     EXPECT_EQ(huge.size, QSize(14000, 14000));
     EXPECT_TRUE(huge.image.isNull());
 
-    // Just under the cap it is decoded (here: its data is missing, so it
-    // is unreadable, not too large).
+    // Under the cap it is decoded (here: its data is cut short, so it is
+    // not shown, but not refused for its size).
     const qint64 side = 4000; // 4000 x 4000 x 4 = 61 MiB
     ASSERT_LT(side * side * 4, DisplayPicture::capBytes());
-    EXPECT_EQ(DisplayPicture::decode(writePictureFile(dir, QStringLiteral("cut.png"), pngClaiming(side, side)), {800, 600})
-                  .outcome,
-              O::Unreadable);
+    const DisplayPicture::Picture cut =
+        DisplayPicture::decode(writePictureFile(dir, QStringLiteral("cut.png"), pngClaiming(side, side)), {800, 600});
+    EXPECT_NE(cut.outcome, O::TooLarge);
+    EXPECT_EQ(cut.size, QSize(side, side));
     EXPECT_EQ(DisplayPicture::decode(writePictureFile(dir, QStringLiteral("junk.png"), "no picture"), {800, 600}).outcome,
               O::Unreadable);
     EXPECT_EQ(DisplayPicture::decode(dir.filePath(QStringLiteral("missing.png")), {800, 600}).outcome, O::Unreadable);

@@ -34,7 +34,7 @@ std::vector<FileOrWebSection> galleryItems()
 // PDF rendition nor a preview service.
 std::vector<FileOrWebSection> refusedItems()
 {
-    return {localItem("survey.png", "Image", sampleText("Aerial survey", "航空測量"), pngHeaderOnly(14000, 14000)),
+    return {localItem("survey.png", "Image", sampleText("Aerial survey", "航空測量"), pngClaiming(14000, 14000)),
             localItem("permit.docx", "Word", sampleText("Permit form", "作業許可書"), "PK\x03\x04 document")};
 }
 

@@ -343,7 +343,7 @@ TEST(FileViewer, HugePicturesAndTheirNeighboursDecodeAtScreenSizeAndOneOverTheCa
     // decode at once.
     FileViewer viewer({localItem("a.svg", "Image", "A", drawing), localItem("b.svg", "Image", "B", drawing),
                        localItem("c.svg", "Image", "C", drawing),
-                       localItem("d.png", "Image", "D", pngHeaderOnly(14000, 14000))},
+                       localItem("d.png", "Image", "D", pngClaiming(14000, 14000))},
                       1, options);
     viewer.resize(640, 480);
     viewer.show();

@@ -211,7 +211,11 @@ DisplayPicture::Picture DisplayPicture::decode(const QString &path, QSize box)
     picture.size = turned ? stored.transposed() : stored;
     const QSize target = fittedInto(picture.size, box);
     const QSize storedTarget = turned ? target.transposed() : target;
-    const bool scaledDecode = reader.supportsOption(QImageIOHandler::ScaledSize);
+    // Some decoders take a scaled size but decode the whole picture first
+    // (PNG does): only those known to scale while they decode count.
+    const QByteArray kind = reader.format().toLower();
+    const bool scaledDecode = reader.supportsOption(QImageIOHandler::ScaledSize)
+        && (kind == "jpeg" || kind == "jpg" || kind == "svg" || kind == "svgz");
     // What the decode holds at its largest: the target for a decoder that
     // scales as it reads, the whole picture for one that does not.
     const qint64 holds = decodeBytes(scaledDecode ? target : stored, format);
