@@ -85,6 +85,13 @@ int main(int argc, char **argv)
             }
             viewer.repaint();
         }
+        // The neighbours of the page shown last are built anew: all three
+        // decoded once more.
+        if (!waitFor(allSettled)) {
+            std::printf("the pictures never finished decoding\n");
+            return 1;
+        }
+        viewer.repaint();
         for (int index = 0; index < 3; ++index) {
             auto *page = qobject_cast<ImageViewerPage *>(viewer.pageAt(index));
             if (!page)

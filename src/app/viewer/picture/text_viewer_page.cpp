@@ -269,7 +269,10 @@ void TextViewerPage::applyScale(double scale)
 
 void TextViewerPage::layOutAt(double scale)
 {
-    if (scale == _layoutScale)
+    // A text of more lines keeps the layout of its own size and is only
+    // drawn zoomed: laying out hundreds of thousands of lines again held
+    // the window for seconds at some steps.
+    if (scale == _layoutScale || _view->document()->blockCount() > maxZoomLayoutLines)
         return;
     _layoutScale = scale;
     // The view keeps the block at its top while the document is laid out

@@ -15,8 +15,10 @@ class SpinnerRing;
 // and back to its size by a double click. Once a zoom settles the text is
 // laid out at the zoomed size, so its lines wrap at the page's width and the
 // scroll extent reaches the end of the text at any zoom. While a step is
-// animated or a pinch under way, the text laid out before is drawn scaled,
-// so a text of many megabytes is laid out once per step, not once per frame.
+// animated or a pinch under way, the text laid out before is drawn scaled.
+// A text of more than `maxZoomLayoutLines` lines is only drawn scaled (the
+// layout and the scroll extent stay those of its own size), so that a zoom
+// step over a text of many megabytes costs a paint, not a new layout.
 //
 // The file is read off the user-interface thread in bounded pieces and must
 // be UTF-8 as a whole; it is handed to a view that lays out only what is on
@@ -30,6 +32,9 @@ public:
     static constexpr double maxScale = 3.0;
     static constexpr double zoomStep = 0.25;
     static constexpr int fontSize = 16;
+    // Up to this many lines the text is laid out again at the zoomed size
+    // once a zoom settles; a longer text is only drawn zoomed.
+    static constexpr int maxZoomLayoutLines = 5000;
     // A read takes at most this much at once.
     static constexpr qint64 readChunk = 1 << 20;
     // Larger files are not shown: no one reads them as one page, and they
