@@ -1607,6 +1607,10 @@ It will be sent at the next time of synchronization with the server.</source>
         <source>This picture cannot be shown.</source>
         <translation>この画像は表示できません。</translation>
     </message>
+    <message>
+        <source>This picture is too large to show: %1 × %2 pixels.</source>
+        <translation>この画像は大きすぎるため表示できません（%1 × %2 ピクセル）。</translation>
+    </message>
 </context>
 <context>
     <name>ImportByBookLogic</name>
@@ -2434,6 +2438,21 @@ Please select the operation for each question.</source>
     <message>
         <source>Reload</source>
         <translation>再読み込み</translation>
+    </message>
+</context>
+<context>
+    <name>OfficeWithoutPreviewView</name>
+    <message>
+        <source>Open with the system&apos;s application</source>
+        <translation>システムのアプリケーションで開く</translation>
+    </message>
+    <message>
+        <source>No document preview service is set, so this document cannot be shown here.</source>
+        <translation>文書のプレビューサービスが設定されていないため、この文書はここに表示できません。</translation>
+    </message>
+    <message>
+        <source>No application on this computer could open this document.</source>
+        <translation>このコンピューターにはこの文書を開けるアプリケーションがありません。</translation>
     </message>
 </context>
 <context>

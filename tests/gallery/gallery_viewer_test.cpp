@@ -1,6 +1,7 @@
 // The screen gallery of the file viewer: a picture, a text, the exit hint of
-// full screen, a picture that cannot be shown, and the download of a file
-// that is not on the machine after it failed.
+// full screen, a picture that cannot be shown, one too large to show, an
+// Office document without a preview, and the download of a file that is not
+// on the machine after it failed.
 
 #include "gallery/gallery_fixture.h"
 #include "viewer/viewer_fixtures.h"
@@ -29,10 +30,19 @@ std::vector<FileOrWebSection> galleryItems()
             localItem("broken.png", "Image", sampleText("Old scan", "古いスキャン"), "not a picture")};
 }
 
-void shootViewer(const QString &name, int index, const std::function<void(FileViewer *)> &setUp = {})
+// A picture too large to decode whole, and a Word document with neither its
+// PDF rendition nor a preview service.
+std::vector<FileOrWebSection> refusedItems()
+{
+    return {localItem("survey.png", "Image", sampleText("Aerial survey", "航空測量"), pngClaiming(14000, 14000)),
+            localItem("permit.docx", "Word", sampleText("Permit form", "作業許可書"), "PK\x03\x04 document")};
+}
+
+void shootViewer(const QString &name, int index, const std::function<void(FileViewer *)> &setUp = {},
+                 const std::function<std::vector<FileOrWebSection>()> &makeItems = galleryItems)
 {
     TempHome home;
-    const auto items = galleryItems();
+    const auto items = makeItems();
     QPointer<FileViewer> viewer;
     shootNavigator(
         name,
@@ -66,6 +76,8 @@ TEST(GalleryViewer, Pages)
         QTest::qWait(200);
     });
     shootViewer(QStringLiteral("viewer-broken-picture"), 2);
+    shootViewer(QStringLiteral("viewer-picture-too-large"), 0, {}, refusedItems);
+    shootViewer(QStringLiteral("viewer-office-without-preview"), 1, {}, refusedItems);
     shootViewer(QStringLiteral("viewer-full-screen"), 0, [](FileViewer *v) {
         v->invertFullScreen();
         v->model()->toggleLaserPointer();

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -326,4 +328,85 @@ TEST(FileViewer, ArrowPageAndHomeEndKeysTurnPdfPagesThenItems)
     // With Ctrl the arrows move nothing.
     QTest::keyClick(viewer.pageArea(), Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(viewer.model()->currentPageIndex(), 1);
+}
+
+TEST(FileViewer, HugePicturesAndTheirNeighboursDecodeAtScreenSizeAndOneOverTheCapSaysSo)
+{
+    TempHome home;
+    FileViewer::Options options;
+    SeamCounts seam;
+    options.kinds = seam.kinds();
+    const QByteArray drawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"14000\" height=\"14000\">"
+                               "<rect width=\"14000\" height=\"14000\" fill=\"#3080c0\"/>"
+                               "<circle cx=\"7000\" cy=\"7000\" r=\"5000\" fill=\"yellow\"/></svg>";
+    // Opened on the middle picture: the page shown and both neighbours
+    // decode at once.
+    FileViewer viewer({localItem("a.svg", "Image", "A", drawing), localItem("b.svg", "Image", "B", drawing),
+                       localItem("c.svg", "Image", "C", drawing),
+                       localItem("d.png", "Image", "D", pngClaiming(14000, 14000))},
+                      1, options);
+    viewer.resize(640, 480);
+    viewer.show();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize box = screen->size() * screen->devicePixelRatio();
+    for (int index = 0; index < 3; ++index) {
+        auto *page = qobject_cast<ImageViewerPage *>(viewer.pageAt(index));
+        ASSERT_TRUE(page) << index;
+        ASSERT_TRUE(waitUntil([&] { return page->isLoaded() || page->failed(); }, 20000)) << index;
+        ASSERT_TRUE(page->isLoaded()) << index;
+        EXPECT_EQ(page->pictureSize(), QSize(14000, 14000)) << index;
+        EXPECT_LE(page->decodedSize().width(), box.width()) << index;
+        EXPECT_LE(page->decodedSize().height(), box.height()) << index;
+    }
+    // Shown fitted to the page as the picture's own size says.
+    auto *middle = shown<ImageViewerPage>(viewer);
+    EXPECT_NEAR(middle->drawnRect().height(), viewer.pageArea()->height(), 1.0);
+
+    // A picture decoded whole that would pass the cap is refused, and the
+    // page says why, with its size.
+    swipe(viewer, -300);
+    swipe(viewer, -300);
+    auto *huge = shown<ImageViewerPage>(viewer);
+    ASSERT_TRUE(huge);
+    ASSERT_TRUE(waitUntil([&] { return huge->failed(); }, 10000));
+    EXPECT_TRUE(huge->tooLarge());
+    EXPECT_EQ(ImageViewerPage::tooLargeText(huge->pictureSize()),
+              QStringLiteral("This picture is too large to show: 14000 × 14000 pixels."));
+    huge->zoomIn();
+    EXPECT_DOUBLE_EQ(huge->scale(), 1.0);
+}
+
+TEST(FileViewer, AnOfficeDocumentWithoutRenditionOrPreviewServiceOffersTheSystemsApplication)
+{
+    TempHome home;
+    SeamCounts seam;
+    FileViewer::Options options;
+    options.kinds = seam.kinds();
+    QList<QUrl> opened;
+    bool opens = false;
+    options.openExternal = [&](const QUrl &address) {
+        opened.append(address);
+        return opens;
+    };
+    const FileOrWebSection memo = localItem("memo.docx", "Word", "Memo", "PK\x03\x04 a document");
+    ASSERT_TRUE(WebViewerLogic::previewService.isEmpty());
+    FileViewer viewer({memo}, 0, options);
+    viewer.resize(640, 480);
+    viewer.show();
+    auto *page = shown<OfficeWithoutPreviewView>(viewer);
+    ASSERT_TRUE(page);
+    // No address of a preview service is loaded.
+    EXPECT_EQ(seam.web, 0);
+    EXPECT_EQ(page->message()->text(), OfficeWithoutPreviewView::noServiceText());
+    ASSERT_TRUE(page->openButton()->isVisible());
+
+    // No application takes the document: the page says so.
+    QTest::mouseClick(page->openButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(bookPathOf(memo.file))});
+    EXPECT_EQ(page->message()->text(), OfficeWithoutPreviewView::notOpenedText());
+    // Once one does, the page is as it was.
+    opens = true;
+    QTest::mouseClick(page->openButton(), Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(page->message()->text(), OfficeWithoutPreviewView::noServiceText());
 }

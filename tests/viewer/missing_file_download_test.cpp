@@ -192,6 +192,11 @@ TEST(MissingFileDownload, AnOfficeDocumentComesWithItsRenditionAndOpensAsPdf)
 
 TEST(MissingFileDownload, AnOfficeDocumentWithoutRenditionOnTheServerOpensFromTheCache)
 {
+    // A preview service is set for this test.
+    struct PreviewService {
+        PreviewService() { WebViewerLogic::previewService = QStringLiteral("https://docs.example.com"); }
+        ~PreviewService() { WebViewerLogic::previewService.clear(); }
+    } service;
     SyncEnv env;
     const FilePtr file = fileRecord(QStringLiteral("memo.docx"), QStringLiteral("Word"), QStringLiteral("Memo"));
     holdOnServer(env, file);

@@ -87,4 +87,23 @@ inline QByteArray pngHeaderOnly(quint32 w, quint32 h)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(length, 4) + ihdr + QByteArray(crc, 4);
 }
 
+// A PNG whose header claims w x h pixels, with far too little picture data
+// after it: its size can be read, its pixels cannot.
+inline QByteArray pngClaiming(quint32 w, quint32 h)
+{
+    const auto chunk = [](const QByteArray &typeAndData) {
+        char length[4], crc[4];
+        qToBigEndian(quint32(typeAndData.size() - 4), length);
+        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(typeAndData.constData()), uInt(typeAndData.size()))),
+                     crc);
+        return QByteArray(length, 4) + typeAndData + QByteArray(crc, 4);
+    };
+    char dims[8];
+    qToBigEndian(w, dims);
+    qToBigEndian(h, dims + 4);
+    const QByteArray ihdr = QByteArray("IHDR") + QByteArray(dims, 8) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    const QByteArray idat = QByteArray("IDAT") + qCompress(QByteArray(64, '\0')).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk(ihdr) + chunk(idat) + chunk(QByteArray("IEND"));
+}
+
 } // namespace viewer_test

@@ -16,6 +16,7 @@
 #include "base/workers/worker_task.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -138,6 +139,8 @@ FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options
     : QWidget(parent), _kinds(options.kinds ? *options.kinds : ViewerPageKinds::defaults()),
       _autoPlayList(options.autoPlayList), _clock(options.clock ? options.clock : DebounceClock::system())
 {
+    _openExternal = options.openExternal ? std::move(options.openExternal)
+                                         : [](const QUrl &address) { return QDesktopServices::openUrl(address); };
     setObjectName(QStringLiteral("fileViewer"));
     FileViewerModel::Options modelOptions;
     modelOptions.fullScreen = options.fullScreen;
@@ -525,6 +528,13 @@ void FileViewer::showPdf(ViewerPageSlot *slot, const QString &path, const QStrin
 
 void FileViewer::showOfficePreview(ViewerPageSlot *slot, int index)
 {
+    // Without a preview service the document's address would go nowhere:
+    // the page says so and offers the system's application instead.
+    if (WebViewerLogic::previewService.isEmpty()) {
+        slot->setContent(new OfficeWithoutPreviewView(ViewerPaths::pathOf(_model->items()[std::size_t(index)]),
+                                                      _openExternal));
+        return;
+    }
     if (!_kinds.web)
         return;
     const FilePtr file = _model->items()[std::size_t(index)].file;

@@ -132,6 +132,10 @@ public:
         AutoPlayListPtr autoPlayList;
         // The first entry of an autoplay run (its exit hint shows a while).
         bool firstOfRun = false;
+        // Opens an address outside the program (an Office document with
+        // the system's application) and says whether anything took it;
+        // empty: the desktop's own.
+        std::function<bool(const QUrl &)> openExternal;
     };
 
     // `initial` is a position in `items`; any other value opens the first.
@@ -205,6 +209,7 @@ private:
 
     FileViewerModel *_model;
     ViewerPageKinds _kinds;
+    std::function<bool(const QUrl &)> _openExternal;
     AutoPlayListPtr _autoPlayList;
     std::shared_ptr<DebounceClock> _clock;
     quint64 _pictureWait = 0;

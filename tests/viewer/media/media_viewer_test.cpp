@@ -1,5 +1,6 @@
 #include "viewer/media_fixture.h"
 
+#include "app/session/media_playback.h"
 #include "app/viewer/viewer_error_view.h"
 #include "app/viewer/media/vlc_player.h"
 #include "app/viewer/media/vlc_view_page_util.h"
@@ -11,11 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLoggingCategory>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,4 +145,102 @@ TEST(VlcViewPageUtil, TwoPagesNeverShareAnId)
     EXPECT_EQ(VlcViewPageUtil::getId(draw), 7);
     VlcViewPageUtil::freeId(7);
     VlcViewPageUtil::freeId(8);
+}
+
+namespace {
+
+// What the process writes to its console (standard error) while it lives.
+class ConsoleCapture {
+public:
+    explicit ConsoleCapture(const QString &path) : _path(path)
+    {
+        std::fflush(stderr);
+        _saved = dup(STDERR_FILENO);
+        const int file = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDERR_FILENO);
+        close(file);
+    }
+    ~ConsoleCapture() { stop(); }
+    QString stop()
+    {
+        if (_saved >= 0) {
+            std::fflush(stderr);
+            dup2(_saved, STDERR_FILENO);
+            close(_saved);
+            _saved = -1;
+        }
+        QFile file(_path);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+
+private:
+    QString _path;
+    int _saved = -1;
+};
+
+// Plays the clip on the program's own player instance to its end (or its
+// failure).
+void playOnTheProgramsInstance(const QString &clip)
+{
+    QFuture<libvlc_instance_t *> made = MediaPlayback::instance();
+    made.waitForFinished();
+    libvlc_instance_t *vlc = made.result();
+    ASSERT_TRUE(vlc);
+    libvlc_media_t *media = libvlc_media_new_path(vlc, clip.toLocal8Bit().constData());
+    libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
+    libvlc_media_release(media);
+    libvlc_media_player_play(player);
+    const QDeadlineTimer deadline(30000);
+    libvlc_state_t state = libvlc_NothingSpecial;
+    while (!deadline.hasExpired()) {
+        state = libvlc_media_player_get_state(player);
+        if (state == libvlc_Ended || state == libvlc_Error)
+            break;
+        QThread::msleep(20);
+    }
+    libvlc_media_player_stop(player);
+    libvlc_media_player_release(player);
+    EXPECT_TRUE(state == libvlc_Ended || state == libvlc_Error) << int(state);
+}
+
+} // namespace
+
+// On a machine without a sound card the sound system complains at every
+// clip; the console hears none of it unless the media lines are asked for.
+TEST(MediaPlayback, TheSoundSystemsComplaintsStayOffTheConsoleUnlessAskedFor)
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("tone.wav"));
+    {
+        QFile out(clip);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(DemoMedia::wav(0.3));
+    }
+    MediaPlayback::init();
+    {
+        ConsoleCapture console(dir.filePath(QStringLiteral("console.txt")));
+        playOnTheProgramsInstance(clip);
+        const QString written = console.stop();
+        EXPECT_FALSE(written.contains(QStringLiteral("ALSA lib"))) << written.left(400).toStdString();
+        EXPECT_FALSE(written.contains(QStringLiteral("audio output"))) << written.left(400).toStdString();
+    }
+
+    // Asked for, the player's lines reach the debug output.
+    QLoggingCategory::setFilterRules(QStringLiteral("folvanex.media.debug=true"));
+    // From VLC's threads.
+    static std::mutex mutex;
+    static int heard = 0;
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context,
+                                                              const QString &) {
+        if (QByteArray(context.category) == "folvanex.media") {
+            const std::lock_guard lock(mutex);
+            ++heard;
+        }
+    });
+    playOnTheProgramsInstance(clip);
+    qInstallMessageHandler(before);
+    QLoggingCategory::setFilterRules(QString());
+    const std::lock_guard lock(mutex);
+    EXPECT_GT(heard, 0);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QMouseEvent>
 #include <QTest>
@@ -85,49 +86,81 @@ TEST(TextViewerPage, ZoomStepsPinchAndDoubleClickStayWithinTheLimits)
     EXPECT_DOUBLE_EQ(page.view()->font().pointSizeF(), TextViewerPage::fontSize);
 }
 
-TEST(TextViewerPage, AZoomDrawsTheTextLargerWithoutLayingItOutAgain)
+TEST(TextViewerPage, ZoomedInTheLastLineAndTheEndOfTheLongestLineCanBeScrolledIntoView)
 {
     TempHome home;
-    const QByteArray line = QByteArray("Hello ").repeated(40) + "\nworld\n";
-    TextViewerPage page(writeFile(home, "wide.txt", line));
+    QByteArray text;
+    for (int i = 0; i < 40; ++i)
+        text += "Line " + QByteArray::number(i) + "\n";
+    text += QByteArray("Hello ").repeated(60) + "END\n";
+    for (int i = 40; i < 80; ++i)
+        text += "Line " + QByteArray::number(i) + "\n";
+    text += "The last line";
+    TextViewerPage page(writeFile(home, "wide.txt", text));
     page.resize(400, 300);
     page.show();
     waitLoaded(page);
-    QTextBlock first = page.view()->document()->firstBlock();
-    ASSERT_TRUE(waitUntil([&] { return first.layout()->lineCount() > 1; }, 10000));
-    const int wrapped = first.layout()->lineCount();
-    // The bottom of the ink of the text's first line, in view pixels (right
+    QPlainTextEdit *view = page.view();
+    QWidget *viewport = view->viewport();
+    // The height of the ink of the text's first line, in view pixels (right
     // of the left margin, where the text cursor may blink).
-    auto inkBottomOfFirstLine = [&] {
-        const QImage shot = page.view()->viewport()->grab().toImage();
-        int bottom = -1;
+    auto inkHeightOfFirstLine = [&] {
+        const QImage shot = viewport->grab().toImage();
+        int top = -1, bottom = -1;
         bool inkBefore = false;
         for (int y = 0; y < shot.height(); ++y) {
             bool ink = false;
             for (int x = 30; x < shot.width() && !ink; ++x)
                 ink = qGray(shot.pixel(x, y)) < 128;
-            if (ink)
+            if (ink) {
                 bottom = y;
-            else if (inkBefore)
+                if (top < 0)
+                    top = y;
+            } else if (inkBefore) {
                 break;
+            }
             inkBefore = ink;
         }
-        return bottom;
+        return bottom - top + 1;
     };
-    const int atOne = inkBottomOfFirstLine();
-    ASSERT_GT(atOne, 0);
+    const int atOne = inkHeightOfFirstLine();
+    ASSERT_GT(atOne, 4);
 
-    for (int i = 0; i < 4; ++i)
+    // The largest zoom, by the keys' steps.
+    for (int i = 0; i < 8; ++i)
         page.zoomIn();
-    ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 2.0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 3.0 && page.layoutScale() == 3.0; }, 10000));
     QTest::qWait(20);
-    // Drawn twice as large about the top-left corner...
-    const int atTwo = inkBottomOfFirstLine();
-    EXPECT_NEAR(double(atTwo) / atOne, 2.0, 0.15) << atOne << " " << atTwo;
-    // ...while the font, the line breaks and the scroll extent stay those
-    // of the text at its own size.
-    EXPECT_DOUBLE_EQ(page.view()->font().pointSizeF(), TextViewerPage::fontSize);
-    EXPECT_EQ(first.layout()->lineCount(), wrapped);
+    EXPECT_NEAR(double(inkHeightOfFirstLine()) / atOne, 3.0, 0.4) << atOne;
+
+    const QRectF inView = QRectF(viewport->rect());
+    auto shows = [&](int position) { return inView.contains(page.drawnCursorRect(position)); };
+    // Scrolled down as a user does, the end of the longest line comes into
+    // view...
+    const QTextBlock longest = view->document()->findBlockByNumber(40);
+    ASSERT_TRUE(longest.text().endsWith(QStringLiteral("END")));
+    const int endOfLongest = longest.position() + longest.length() - 1;
+    QScrollBar *vertical = view->verticalScrollBar();
+    bool longestEndSeen = false;
+    for (int value = 0; value <= vertical->maximum() && !longestEndSeen; ++value) {
+        vertical->setValue(value);
+        longestEndSeen = shows(endOfLongest);
+    }
+    EXPECT_TRUE(longestEndSeen);
+    // ...and every line it wraps into ends, as drawn, inside the page: no
+    // part of it lies right of what can be seen or scrolled to.
+    ASSERT_GT(longest.layout()->lineCount(), 1);
+    const double drawnScale = page.shownScale() / page.layoutScale();
+    const double reach = inView.width() + view->horizontalScrollBar()->maximum();
+    for (int i = 0; i < longest.layout()->lineCount(); ++i) {
+        const QTextLine line = longest.layout()->lineAt(i);
+        EXPECT_LE((line.x() + line.naturalTextWidth()) * drawnScale, reach + 1) << "line " << i;
+    }
+    // At the bottom, the text's very end.
+    vertical->setValue(vertical->maximum());
+    const int last = view->document()->characterCount() - 1;
+    EXPECT_TRUE(shows(last)) << page.drawnCursorRect(last).y() << " in " << inView.height();
+    EXPECT_TRUE(shows(last - int(qstrlen("The last line"))));
 }
 
 // Zoomed, the pointer selects the text drawn under it, and the selection is
@@ -141,21 +174,17 @@ TEST(TextViewerPage, TextIsSelectedAndShownSelectedWhileZoomed)
     waitLoaded(page);
     QPlainTextEdit *view = page.view();
     QWidget *viewport = view->viewport();
-    // Where the characters are at the text's own size.
-    auto at = [&](int position) {
-        QTextCursor cursor(view->document());
-        cursor.setPosition(position);
-        return QRectF(view->cursorRect(cursor));
-    };
-    const QRectF start = at(6); // "world"
-    const QRectF end = at(11);
     for (int i = 0; i < 4; ++i)
         page.zoomIn();
-    ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 2.0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 2.0 && page.layoutScale() == 2.0; }, 10000));
+    // Where "world" is drawn, zoomed.
+    const QRectF start = page.drawnCursorRect(6);
+    const QRectF end = page.drawnCursorRect(11);
+    EXPECT_GT(start.height(), 30);
 
-    // Dragged across "world" as it is drawn, twice as far from the corner.
-    const QPoint from = (QPointF(start.left() + 1, start.center().y()) * 2).toPoint();
-    const QPoint to = (QPointF(end.left() + 1, end.center().y()) * 2).toPoint();
+    // Dragged across "world" as it is drawn.
+    const QPoint from = QPointF(start.left() + 1, start.center().y()).toPoint();
+    const QPoint to = QPointF(end.left() + 1, end.center().y()).toPoint();
     QTest::mousePress(viewport, Qt::LeftButton, {}, from);
     QMouseEvent move(QEvent::MouseMove, QPointF(to), viewport->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
@@ -167,7 +196,7 @@ TEST(TextViewerPage, TextIsSelectedAndShownSelectedWhileZoomed)
     const QImage shot = viewport->grab().toImage();
     const QList<QColor> highlights{view->palette().color(QPalette::Active, QPalette::Highlight),
                                    view->palette().color(QPalette::Inactive, QPalette::Highlight)};
-    const QRect word = QRectF(start.topLeft() * 2, end.bottomLeft() * 2).toRect().adjusted(2, 2, -2, -2);
+    const QRect word = QRectF(start.topLeft(), end.bottomLeft()).toRect().adjusted(2, 2, -2, -2);
     int highlighted = 0;
     for (int y = word.top(); y <= word.bottom(); ++y)
         for (int x = word.left(); x <= word.right(); ++x)

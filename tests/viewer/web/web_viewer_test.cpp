@@ -96,7 +96,10 @@ TEST(WebViewerLogic, GeneratedVideoPageStartsAndEndsAsTheRunWants)
 
 TEST(WebViewerLogic, PreviewAddressAndAllowedNavigation)
 {
-    WebViewerLogic::previewService = QStringLiteral("https://docs.example.com");
+    struct PreviewService {
+        PreviewService() { WebViewerLogic::previewService = QStringLiteral("https://docs.example.com"); }
+        ~PreviewService() { WebViewerLogic::previewService.clear(); }
+    } service;
     EXPECT_EQ(WebViewerLogic::officePreviewAddress(QStringLiteral("https://files.example/a b.docx?sig=1&x=2"))
                   .toString(QUrl::FullyEncoded),
               QStringLiteral("https://docs.example.com/gview?embedded=true&url=https%3A%2F%2Ffiles.example%2Fa%20b."

@@ -6,7 +6,8 @@
 #include "base/workers/worker_task.h"
 #include "media/mapped_image.h"
 
-#include <QImageReader>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -17,55 +18,61 @@
 
 namespace {
 
-// Decodes the picture; a null image when it cannot be shown.
-QImage decodePicture(const QString &path)
+// The screen's area in device pixels: a page is never larger, so its
+// picture needs no more pixels than that to be shown fitted.
+QSize screenBox(const QWidget *page)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    // The header is read before any pixel: a picture that claims a size
-    // nobody could hold is refused before memory is asked for.
-    if (size.isValid() && qint64(size.width()) * size.height() > ImageViewerPage::maxPixels)
+    const QScreen *screen = page->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
         return {};
-    // Mapped: in a slide show every step decodes a picture, and the heap
-    // would keep what the pictures shown before freed.
-    return MappedImage::read(reader);
+    return screen->size() * screen->devicePixelRatio();
 }
 
 } // namespace
 
 ImageViewerPage::ImageViewerPage(QString path, std::function<void(int flags)> reportEdges, QWidget *parent)
+    : ImageViewerPage(std::move(path), QSize(), std::move(reportEdges), parent)
+{
+}
+
+ImageViewerPage::ImageViewerPage(QString path, QSize box, std::function<void(int flags)> reportEdges, QWidget *parent)
     : QWidget(parent), _path(std::move(path)), _reportEdges(std::move(reportEdges))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     _sendTimer.setSingleShot(true);
     _sendTimer.setInterval(16);
     connect(&_sendTimer, &QTimer::timeout, this, &ImageViewerPage::sendFlags);
-    startLoading();
+    startLoading(box.isEmpty() ? screenBox(this) : box);
 }
 
 ImageViewerPage::~ImageViewerPage() { _gone->store(true); }
 
-void ImageViewerPage::startLoading()
+void ImageViewerPage::startLoading(QSize box)
 {
-    fireAndForget([](QPointer<ImageViewerPage> self, QString path,
+    fireAndForget([](QPointer<ImageViewerPage> self, QString path, QSize box,
                      std::shared_ptr<std::atomic<bool>> gone) -> QCoro::Task<> {
-        auto decode = [path, gone] { return gone->load() ? QImage() : decodePicture(path); };
-        QImage image = co_await onWorker<QImage>(std::move(decode));
+        auto decode = [path, box, gone] {
+            return gone->load() ? DisplayPicture::Picture() : DisplayPicture::decode(path, box);
+        };
+        DisplayPicture::Picture picture = co_await onWorker<DisplayPicture::Picture>(std::move(decode));
         if (!self)
             co_return;
-        self->_image = std::move(image);
+        self->_image = std::move(picture.image);
+        self->_pictureSize = picture.size;
         self->_failed = self->_image.isNull();
+        self->_tooLarge = picture.outcome == DisplayPicture::Outcome::TooLarge;
         self->update();
         emit self->loaded(!self->_failed);
-    }(this, _path, _gone));
+    }(this, _path, box, _gone));
 }
 
 double ImageViewerPage::fitScale() const
 {
     if (_image.isNull() || width() <= 0 || height() <= 0)
         return 1.0;
-    return std::min({1.0, double(width()) / _image.width(), double(height()) / _image.height()});
+    return std::min({1.0, double(width()) / _pictureSize.width(), double(height()) / _pictureSize.height()});
 }
 
 QRectF ImageViewerPage::drawnRect() const
@@ -73,7 +80,7 @@ QRectF ImageViewerPage::drawnRect() const
     if (_image.isNull())
         return {};
     const double s = fitScale() * _scale;
-    const QSizeF size(_image.width() * s, _image.height() * s);
+    const QSizeF size(_pictureSize.width() * s, _pictureSize.height() * s);
     const QPointF centre = screenCenter() + _offset;
     return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
@@ -90,7 +97,7 @@ void ImageViewerPage::clampOffset()
     if (_image.isNull())
         return;
     const double s = fitScale() * _scale;
-    const double w = _image.width() * s, h = _image.height() * s;
+    const double w = _pictureSize.width() * s, h = _pictureSize.height() * s;
     // A side larger than the page pans no further than its edge; a smaller
     // one stays centred.
     const double maxX = std::max(0.0, (w - width()) / 2.0), maxY = std::max(0.0, (h - height()) / 2.0);
@@ -151,8 +158,8 @@ void ImageViewerPage::paintEvent(QPaintEvent *)
         QFont f = font();
         f.setPointSize(14);
         p.setFont(f);
-        p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
-                   tr("This picture cannot be shown."));
+        p.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                   _tooLarge ? tooLargeText(_pictureSize) : tr("This picture cannot be shown."));
         return;
     }
     if (_image.isNull())
@@ -161,6 +168,11 @@ void ImageViewerPage::paintEvent(QPaintEvent *)
     const QRectF drawn = drawnRect();
     p.drawImage(drawn, _image);
     optimizedSendEvent(drawn, width());
+}
+
+QString ImageViewerPage::tooLargeText(QSize size)
+{
+    return tr("This picture is too large to show: %1 × %2 pixels.").arg(size.width()).arg(size.height());
 }
 
 void ImageViewerPage::resizeEvent(QResizeEvent *event)

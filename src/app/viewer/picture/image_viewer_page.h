@@ -19,27 +19,34 @@
 // it tells the viewer (through `reportEdges`) whether the picture's left or
 // right edge is in view, so that a swipe pans the picture or turns the page.
 //
-// The picture is decoded off the user-interface thread; one that cannot be
-// decoded, or whose header claims more pixels than a picture may have,
-// shows an error instead and zooms nothing.
+// The picture is decoded off the user-interface thread, no larger than the
+// screen the page is on (see DisplayPicture): pictures of any size then cost
+// the page the memory of a screenful. One that cannot be decoded, or whose
+// decoded size would pass the cap, shows an error instead and zooms nothing.
 class ImageViewerPage : public QWidget, public ZoomController {
     Q_OBJECT
 public:
     static constexpr double minScale = 0.1;
     static constexpr double maxScale = 5.0;
     static constexpr double zoomStep = 0.25;
-    // More pixels than this is no picture anyone can look at, only a way to
-    // exhaust memory.
-    static constexpr qint64 maxPixels = 200'000'000;
-
     // `reportEdges` hears the edge flags (ViewerScrollPhysicsChangeEvent's)
     // whenever they change; empty: nobody listens.
     explicit ImageViewerPage(QString path, std::function<void(int flags)> reportEdges = {}, QWidget *parent = nullptr);
+    // As above, decoding for a screen area of `box` device pixels instead of
+    // the page's screen.
+    ImageViewerPage(QString path, QSize box, std::function<void(int flags)> reportEdges, QWidget *parent = nullptr);
     ~ImageViewerPage() override;
 
     const QString &path() const { return _path; }
     bool isLoaded() const { return !_image.isNull(); }
     bool failed() const { return _failed; }
+    // Refused because its decoded size would pass the cap.
+    bool tooLarge() const { return _tooLarge; }
+    // The picture's own size (upright), and the size it was decoded at.
+    QSize pictureSize() const { return _pictureSize; }
+    QSize decodedSize() const { return _image.size(); }
+    // "This picture is too large to show: W × H pixels."
+    static QString tooLargeText(QSize size);
     // The total scale over the fitted size; 1.0 while nothing is shown.
     double scale() const { return _scale; }
     // Where the picture was last drawn, in the page's coordinates.
@@ -67,7 +74,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void startLoading();
+    void startLoading(QSize box);
     double fitScale() const;
     QPointF screenCenter() const;
     void clampOffset();
@@ -81,7 +88,9 @@ private:
     std::shared_ptr<std::atomic<bool>> _gone = std::make_shared<std::atomic<bool>>(false);
     std::function<void(int flags)> _reportEdges;
     QImage _image;
+    QSize _pictureSize;
     bool _failed = false;
+    bool _tooLarge = false;
     double _scale = 1.0;
     // The picture's centre relative to the page's centre.
     QPointF _offset;

@@ -79,10 +79,10 @@ constexpr qsizetype feedChunk = 256 * 1024;
 } // namespace
 
 // The text view, drawn at a scale about the top-left corner of what is in
-// view. The scale is only a drawing transform: the line breaks, the layout
-// and the scroll extent stay those of the text at its own size, so a zoom
-// step costs one paint and never lays out the document again (which for a
-// text of millions of lines takes seconds).
+// view: the frames of a zoom in progress, drawn from the layout the text
+// already has. The page lays the text out anew only when the zoom settles
+// (for a text of millions of lines that is the one costly step), and then
+// draws it at scale 1 again.
 class ScaledTextView : public QPlainTextEdit {
 public:
     explicit ScaledTextView(QWidget *parent) : QPlainTextEdit(parent) {}
@@ -203,6 +203,7 @@ TextViewerPage::TextViewerPage(QString path, QWidget *parent) : QWidget(parent),
     _animation.setEasingCurve(QEasingCurve::InOutCubic);
     connect(&_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { applyScale(value.toDouble()); });
+    connect(&_animation, &QVariantAnimation::finished, this, [this] { layOutAt(_scale); });
     load();
 }
 
@@ -251,6 +252,7 @@ void TextViewerPage::updateScaleFactor(double scale)
     _scale = scale;
     _animation.stop();
     if (_scaling) {
+        // Laid out when the pinch ends.
         applyScale(scale);
         return;
     }
@@ -262,7 +264,32 @@ void TextViewerPage::updateScaleFactor(double scale)
 void TextViewerPage::applyScale(double scale)
 {
     _shown = scale;
-    _view->setScale(scale);
+    _view->setScale(scale / _layoutScale);
+}
+
+void TextViewerPage::layOutAt(double scale)
+{
+    // A text of more lines keeps the layout of its own size and is only
+    // drawn zoomed: laying out hundreds of thousands of lines again held
+    // the window for seconds at some steps.
+    if (scale == _layoutScale || _view->document()->blockCount() > maxZoomLayoutLines)
+        return;
+    _layoutScale = scale;
+    // The view keeps the block at its top while the document is laid out
+    // again at the new size.
+    QFont font = _view->font();
+    font.setPointSizeF(fontSize * scale);
+    _view->setFont(font);
+    _view->setScale(_shown / _layoutScale);
+}
+
+QRectF TextViewerPage::drawnCursorRect(int position) const
+{
+    QTextCursor cursor(_view->document());
+    cursor.setPosition(std::clamp(position, 0, _view->document()->characterCount() - 1));
+    const QRectF laidOut = _view->cursorRect(cursor);
+    const double s = _view->scale();
+    return QRectF(laidOut.topLeft() * s, laidOut.size() * s);
 }
 
 void TextViewerPage::zoomIn() { updateScaleFactor(_scale + zoomStep); }
@@ -285,6 +312,7 @@ void TextViewerPage::pinchFinished()
 {
     _baseScale = _scale;
     _scaling = false;
+    layOutAt(_scale);
 }
 
 bool TextViewerPage::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "app/viewer/picture/zoom_controller.h"
 
+#include <QRectF>
 #include <QString>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -11,9 +12,13 @@ class ScaledTextView;
 class SpinnerRing;
 
 // A plain-text file inside the file viewer, zoomed by pinching, in steps,
-// and back to its size by a double click. The zoom is a drawing transform
-// (the layout stays that of the text at its own size), so a step over a text
-// of many megabytes costs a paint, not a new layout.
+// and back to its size by a double click. Once a zoom settles the text is
+// laid out at the zoomed size, so its lines wrap at the page's width and the
+// scroll extent reaches the end of the text at any zoom. While a step is
+// animated or a pinch under way, the text laid out before is drawn scaled.
+// A text of more than `maxZoomLayoutLines` lines is only drawn scaled (the
+// layout and the scroll extent stay those of its own size), so that a zoom
+// step over a text of many megabytes costs a paint, not a new layout.
 //
 // The file is read off the user-interface thread in bounded pieces and must
 // be UTF-8 as a whole; it is handed to a view that lays out only what is on
@@ -27,6 +32,9 @@ public:
     static constexpr double maxScale = 3.0;
     static constexpr double zoomStep = 0.25;
     static constexpr int fontSize = 16;
+    // Up to this many lines the text is laid out again at the zoomed size
+    // once a zoom settles; a longer text is only drawn zoomed.
+    static constexpr int maxZoomLayoutLines = 5000;
     // A read takes at most this much at once.
     static constexpr qint64 readChunk = 1 << 20;
     // Larger files are not shown: no one reads them as one page, and they
@@ -42,6 +50,11 @@ public:
     double scaleFactor() const { return _scale; }
     // The scale the text is drawn at now (follows scaleFactor over 120 ms).
     double shownScale() const { return _shown; }
+    // The scale the text is laid out at (scaleFactor once a zoom settled).
+    double layoutScale() const { return _layoutScale; }
+    // Where the character at `position` is drawn now, in the view's
+    // viewport.
+    QRectF drawnCursorRect(int position) const;
     QPlainTextEdit *view() const;
 
     void zoomIn() override;
@@ -65,6 +78,8 @@ private:
     void feed(QString text, qsizetype from);
     void updateScaleFactor(double scale);
     void applyScale(double scale);
+    // Lays the text out at `scale`; drawn at the scale shown.
+    void layOutAt(double scale);
 
     QString _path;
     ScaledTextView *_view = nullptr;
@@ -73,6 +88,7 @@ private:
     double _scale = 1.0;
     double _baseScale = 1.0;
     double _shown = 1.0;
+    double _layoutScale = 1.0;
     bool _scaling = false;
     QVariantAnimation _animation;
 };

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
-QString WebViewerLogic::previewService = QStringLiteral("https://docs.example.com");
+QString WebViewerLogic::previewService;
 QString WebViewerLogic::playerApiScript = QStringLiteral("https://www.youtube.com/iframe_api");
 QString WebViewerLogic::runtimeDownloadAddress = QStringLiteral("https://www.folvanex.example/webview");
 const QString WebViewerLogic::videoEndedMessage = QStringLiteral("YouTubeVideoEnded");

@@ -11,7 +11,11 @@ class WebViewerLogic {
 public:
     // ---- settings (the values here are examples) ----
     // The online document preview service; "/gview?embedded=true&url=" and
-    // the document's address follow it.
+    // the document's address follow it. None is set: the address of a
+    // service would carry the document's signed download address to it, so
+    // only a service the organisation chose may be named here. Without one
+    // an Office document without its PDF rendition offers the system's
+    // application.
     static QString previewService;
     // The video site's player script.
     static QString playerApiScript;
