@@ -1545,6 +1545,13 @@ It will be sent at the next time of synchronization with the server.</source>
     </message>
 </context>
 <context>
+    <name>FilePicking</name>
+    <message>
+        <source>Not added, this kind of file cannot be added here: %1</source>
+        <translation>この種類のファイルはここに追加できないため、追加しませんでした: %1</translation>
+    </message>
+</context>
+<context>
     <name>FileViewer</name>
     <message>
         <source>Full screen</source>

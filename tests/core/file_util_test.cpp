@@ -5,6 +5,7 @@
 #include "base/file_util.h"
 #include "account/user_cache.h"
 #include "platform/file_picking.h"
+#include "base/loading_manager.h"
 #include "archives/zip_util.h"
 #include "base/core_ports.h"
 
@@ -260,8 +261,15 @@ TEST(FileUtil, PickingFiltersByPurpose)
                                       {QStringLiteral("png"), QStringLiteral("/p/png")}};
     picker->answer = photos;
 
+    QStringList toasts;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast,
+                     [&toasts](const QString &message, int) { toasts << message; });
     auto picked = runTask(FilePicking::pickFile(QStringLiteral("image"), true));
     EXPECT_EQ(picked, (QList<PickedFile>{photos[1], photos[2]})); // a name without "." is compared whole
+    // The one left out is named, once.
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.front().contains(QStringLiteral("photo.JPG.bak"))) << toasts.front().toStdString();
+    EXPECT_FALSE(toasts.front().contains(QStringLiteral("/p/"))) << toasts.front().toStdString();
     EXPECT_EQ(picker->askedExtensions, (QStringList{QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png")}));
     EXPECT_TRUE(picker->askedMultiple);
 

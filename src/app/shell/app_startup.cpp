@@ -165,8 +165,10 @@ QCoro::Task<> AppStartup::body()
     auto windowOf = [self = QPointer<AppStartup>(this)]() -> QWidget * {
         return self ? self->_window.data() : nullptr;
     };
-    _filePicker = std::make_unique<DialogFilePicker>(windowOf);
-    _picturePicker = std::make_unique<DialogPicturePicker>(windowOf);
+    // One memory of the last folder for every dialog of the run.
+    const auto pickerFolder = std::make_shared<PickerFolder>();
+    _filePicker = std::make_unique<DialogFilePicker>(windowOf, pickerFolder);
+    _picturePicker = std::make_unique<DialogPicturePicker>(windowOf, pickerFolder);
 
     _config = std::make_unique<GlobalConfig>();
     GlobalConfig &config = *_config;

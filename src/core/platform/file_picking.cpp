@@ -1,5 +1,8 @@
 #include "platform/file_picking.h"
 
+#include "base/loading_manager.h"
+
+#include <QCoreApplication>
 #include <initializer_list>
 #include <memory>
 
@@ -49,10 +52,19 @@ QCoro::Task<QList<PickedFile>> FilePicking::pickFile(std::optional<QString> type
     if (!extensions)
         co_return *picked;
     QList<PickedFile> kept;
+    QStringList left;
     for (const PickedFile &file : *picked) {
         const QString last = file.name.split(QLatin1Char('.')).last().toLower();
         if (extensions->contains(last))
             kept << file;
+        else
+            left << file.name;
     }
+    // A file the dialog let through (typed by name, or "all files") but that
+    // this purpose does not take is named, so it never vanishes unseen.
+    if (!left.isEmpty())
+        LoadingManager::showErrorSync(QCoreApplication::translate("FilePicking",
+                                                                  "Not added, this kind of file cannot be added here: %1")
+                                          .arg(left.join(QStringLiteral(", "))));
     co_return kept;
 }
