@@ -1,7 +1,9 @@
 // The background PDF text index over 100 generated PDFs of 20 text pages:
-// pages per second on its one worker and the longest the event loop was
-// blocked while it ran, beside `pdftotext` over the same files (from
-// bench/setup-pdf-view; without it only our own figures are printed).
+// pages per second on its workers (one per core, each with a helper process)
+// and the longest the event loop was blocked while it ran, beside `pdftotext`
+// (one process per file, one after another) over the same files in the same
+// run (from bench/setup-pdf-view; without it only our own figures are
+// printed).
 // Then a run over 20,000 PDFs whose caches are current and 8 of 30 MiB or
 // more (the longest event-loop block, goal at most 50 ms), and searches of
 // those 8: how many index runs they start.
@@ -70,6 +72,10 @@ int main(int argc, char **argv)
     store.commit();
     std::printf("%d PDFs of %d pages written\n", kFiles, kPages);
 
+    const PdfTextExtraction::Options extraction = SearchUtil::instance().extraction;
+    std::printf("index workers: %d (%s)\n", extraction.workers,
+                extraction.helper.isEmpty() ? "in this process, no helper found" : qPrintable(extraction.helper));
+
     EventLoopMeter meter;
     QElapsedTimer clock;
     QEventLoop loop;
@@ -82,8 +88,10 @@ int main(int argc, char **argv)
     const double ours = clock.elapsed() / 1000.0;
     const qint64 blocked = meter.stop();
     const int pages = kFiles * kPages;
-    std::printf("index (one worker): %.2f s, %.0f pages/s, event loop blocked at most %.1f ms\n", ours, pages / ours,
-                blocked / 1e6);
+    std::printf("index (%d workers): %.2f s, %.0f pages/s, event loop blocked at most %.1f ms\n", extraction.workers, ours,
+                pages / ours, blocked / 1e6);
+    benchreport::report(QStringLiteral("index of 100 PDFs: longest event-loop block"), blocked / 1e6, QStringLiteral("ms"),
+                        benchreport::atMost(50));
 
     SearchUtil::instance().setEnable(false);
 
@@ -158,6 +166,6 @@ int main(int argc, char **argv)
     const double theirs = clock.elapsed() / 1000.0;
     std::printf("pdftotext: %.2f s, %.0f pages/s\n", theirs, pages / theirs);
     benchreport::report(QStringLiteral("PDF text index, pages per second"), pages / ours, QStringLiteral("pages/s"),
-                        benchreport::ratioAtLeast(0.6), benchreport::Baseline{QStringLiteral("pdftotext"), pages / theirs});
+                        benchreport::ratioAtLeast(3), benchreport::Baseline{QStringLiteral("pdftotext"), pages / theirs});
     return 0;
 }

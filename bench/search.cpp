@@ -4,7 +4,10 @@
 // title, beside the same LIKE query run bare through SQLite. Then four
 // checks at once of a 300 MB text file (the peak memory), and a search with
 // the page open over 20,000 PDFs whose caches are current (the longest
-// event-loop block, goal at most 50 ms).
+// event-loop block, goal at most 50 ms). Then a search over two manuals of
+// 1,300 pages not indexed yet, the word only on page 1,250 of each: the
+// first hit and the whole search beside `pdftotext` over the same two files,
+// and the longest event-loop block.
 #include "report.h"
 #include "bench_books.h"
 #include "event_loop_meter.h"
@@ -21,6 +24,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -37,6 +43,33 @@ constexpr int kSections = 10000;
 constexpr qint64 kBigFileMiB = 300;
 constexpr int kBigChecks = 4;
 constexpr int kPdfs = 20000;
+constexpr int kManualPages = 1300;
+constexpr int kManualWordPage = 1250;
+
+// A manual-like PDF: dense text on every page, the word on one page only.
+void writeManual(const QString &path, int seed)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    QFont body = painter.font();
+    body.setPixelSize(10);
+    painter.setFont(body);
+    for (int n = 0; n < kManualPages; ++n) {
+        if (n > 0)
+            writer.newPage();
+        painter.drawText(QPointF(50, 40), QStringLiteral("Reference manual %1, chapter %2, page %3").arg(seed).arg(n / 40 + 1).arg(n + 1));
+        for (int line = 0; line < 48; ++line)
+            painter.drawText(QPointF(50, 60 + line * 15),
+                             QStringLiteral("%1.%2 Configure the device before use: set the parameter, check the value, "
+                                            "and confirm the result on the panel.")
+                                 .arg(n + 1)
+                                 .arg(line));
+        if (n + 1 == kManualWordPage)
+            painter.drawText(QPointF(50, 800), QStringLiteral("See the lighthouse mode for the night settings."));
+    }
+}
 
 // The resident set size of this process in MiB, from /proc.
 double residentMiB()
@@ -211,6 +244,69 @@ int main(int argc, char **argv)
         benchreport::report(QStringLiteral("search over PDFs, the index running: longest event-loop block"), blocked / 1e6,
                             QStringLiteral("ms"), benchreport::atMost(50));
         logic.closed();
+    }
+
+    // ---- two long manuals not indexed yet, the word near their end ----
+    {
+        home.core.userId = QStringLiteral("manuals");
+        BenchBook manuals(QStringLiteral("manuals"));
+        QStringList paths;
+        for (int i = 0; i < 2; ++i) {
+            paths << manuals.addFile(QStringLiteral("manual%1.pdf").arg(i), QStringLiteral("PDF"));
+            writeManual(paths.back(), i);
+        }
+        manuals.commit();
+        std::printf("2 manuals of %d pages written, the word on page %d of each\n", kManualPages, kManualWordPage);
+        SearchUtil::instance().setEnable(false);
+        waitUntil([] { return !SearchUtil::instance().running(); }, 600000);
+        SearchPageModel manualModel({});
+        SearchLogic logic(&manualModel);
+        EventLoopMeter meter;
+        meter.start();
+        clock.restart();
+        logic.opened();
+        fireAndForget(logic.startSearch(QStringLiteral("Lighthouse")));
+        waitUntil([&] { return !manualModel.files.empty(); }, 600000);
+        const double firstHit = clock.elapsed() / 1000.0;
+        waitUntil([&] { return manualModel.fileSearchDone; }, 600000);
+        const double whole = clock.elapsed() / 1000.0;
+        meter.countGapUpTo(meter.elapsedNs());
+        const qint64 blocked = meter.stop();
+        const std::size_t hits = manualModel.files.size();
+        waitUntil([] { return !SearchUtil::instance().running(); }, 600000);
+        logic.closed();
+        std::printf("search over 2 manuals not indexed (%d index workers): first hit %.2f s, whole search %.2f s, %zu "
+                    "matched, longest block %.1f ms (its CPU %.1f ms)\n",
+                    SearchUtil::instance().extraction.workers, firstHit, whole, hits, blocked / 1e6,
+                    meter.longestCpuGap() / 1e6);
+        {
+            // What the first search extracted is kept: the next one reads it.
+            SearchPageModel again({});
+            SearchLogic repeat(&again);
+            clock.restart();
+            repeat.opened();
+            fireAndForget(repeat.startSearch(QStringLiteral("night settings")));
+            waitUntil([&] { return again.fileSearchDone; }, 600000);
+            std::printf("the same manuals searched again: %.2f s, %zu matched\n", clock.elapsed() / 1000.0,
+                        again.files.size());
+            repeat.closed();
+        }
+        benchreport::report(QStringLiteral("search over 2 unindexed manuals: longest event-loop block"), blocked / 1e6,
+                            QStringLiteral("ms"), benchreport::atMost(50));
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty()) {
+            std::printf("pdftotext not found (bench/setup-pdf-view installs it)\n");
+        } else {
+            clock.restart();
+            for (const QString &path : paths)
+                QProcess::execute(pdftotext, {path, home.path() + QStringLiteral("/manual.txt")});
+            const double theirs = clock.elapsed() / 1000.0;
+            std::printf("pdftotext over the 2 manuals: %.2f s\n", theirs);
+            benchreport::report(QStringLiteral("search over 2 unindexed manuals: first hit"), firstHit, QStringLiteral("s"),
+                                benchreport::ratioAtMost(1.0 / 3), benchreport::Baseline{QStringLiteral("pdftotext"), theirs});
+            benchreport::report(QStringLiteral("search over 2 unindexed manuals: whole search"), whole, QStringLiteral("s"),
+                                benchreport::ratioAtMost(1), benchreport::Baseline{QStringLiteral("pdftotext"), theirs});
+        }
     }
     return 0;
 }

@@ -28,14 +28,15 @@ struct Limit {
 
 // Each named pool keeps the limit its work had before it moved there; a
 // wrong one lets work run side by side that must not (one list parse, one
-// batch commit and one PDF extraction at a time), or starves it.
+// batch commit at a time), or starves it (the PDF index's run and its worker
+// per core).
 TEST(WorkerPools, EachNamedPoolHasTheLimitOfItsWork)
 {
     const int cores = QThread::idealThreadCount();
     const std::vector<Limit> limits = {
         {WorkerPool::Md5, MD5QueueManager::maxRunning},
         {WorkerPool::ListParse, 1},
-        {WorkerPool::PdfText, 1},
+        {WorkerPool::PdfText, cores + 1},
         {WorkerPool::DbBatch, 1},
         {WorkerPool::QuestionRead, 1},
         {WorkerPool::ContentRead, std::max(2, cores / 2)},

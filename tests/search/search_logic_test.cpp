@@ -175,13 +175,16 @@ TEST_F(SearchTest, FilesAreNotHeldUpByPdfsWaitingForTheIndex)
     addFile(section, QStringLiteral("log.txt"), QStringLiteral("Text"), QByteArray("a harbour log"));
     store();
 
-    // The index's one worker is kept busy: the run stays at its first PDF.
+    // Every worker of the index is kept busy: the run stays at its first PDF.
     auto gate = std::make_shared<QSemaphore>(0);
-    runOnWorker([gate] { gate->acquire(); }, WorkerPool::PdfText);
+    const int indexThreads = WorkerPools::pool(WorkerPool::PdfText).maxThreadCount();
+    for (int i = 0; i < indexThreads; ++i)
+        runOnWorker([gate] { gate->acquire(); }, WorkerPool::PdfText);
     struct Release {
         std::shared_ptr<QSemaphore> gate;
-        ~Release() { gate->release(); }
-    } release{gate};
+        int threads;
+        ~Release() { gate->release(threads); }
+    } release{gate, indexThreads};
 
     std::optional<int> page = -1;
     SearchLogic::Hooks hooks;
@@ -198,7 +201,7 @@ TEST_F(SearchTest, FilesAreNotHeldUpByPdfsWaitingForTheIndex)
     EXPECT_EQ(model.filesLeft, int(pdfs.size()));
     EXPECT_FALSE(model.fileSearchDone);
 
-    gate->release();
+    gate->release(indexThreads);
     ASSERT_TRUE(waitUntil([&] { return model.fileSearchDone; }, 60000));
     EXPECT_EQ(titles(model.files),
               (QStringList{QStringLiteral("harbour plan.txt"), QStringLiteral("log.txt"), QStringLiteral("scan0.pdf")}));

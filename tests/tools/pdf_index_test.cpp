@@ -3,10 +3,15 @@
 #include "search/file_content_matching.h"
 #include "base/search_text.h"
 #include "base/async.h"
+#include "base/workers/worker_task.h"
+#include "search/pdf_text_extraction.h"
 
 #include <QDateTime>
 #include <QTest>
+#include <QStandardPaths>
 #include <QTimer>
+
+#include <mutex>
 
 using namespace tools_test;
 
@@ -217,4 +222,181 @@ TEST_F(PdfIndexTest, WaitingSearchesAreAnsweredByTheRunOrByDispose)
     ASSERT_TRUE(waitUntil([&] { return answered; }, 30000));
     EXPECT_FALSE(answer);
     EXPECT_EQ(PdfUtil::instance().waiting(), 0);
+}
+
+namespace {
+// Pages that each name their number; `word` on the page `at` (from 0).
+QStringList numberedPages(int count, int at = -1, const QString &word = QString())
+{
+    QStringList pages;
+    for (int i = 0; i < count; ++i)
+        pages << QStringLiteral("Page %1 of the manual").arg(i + 1) + (i == at ? QStringLiteral(" ") + word : QString());
+    return pages;
+}
+
+// What an extraction reported, in the order it came.
+struct Reported {
+    std::vector<std::pair<std::size_t, int>> pages;
+    std::vector<std::pair<std::size_t, bool>> done;
+};
+
+std::size_t extract(const std::vector<PdfIndexObject> &jobs, const PdfTextExtraction::Options &options,
+                    Reported &reported, const PdfTextExtraction::Control &control = PdfTextExtraction::Control())
+{
+    std::mutex mutex;
+    PdfTextExtraction::Listener listener;
+    listener.pages = [&](std::size_t job, int first, const QString &) {
+        const std::lock_guard lock(mutex);
+        reported.pages.emplace_back(job, first);
+    };
+    listener.done = [&](std::size_t job, bool extracted) {
+        const std::lock_guard lock(mutex);
+        reported.done.emplace_back(job, extracted);
+    };
+    return runTask(onWorker<std::size_t>([&] { return PdfTextExtraction::run(jobs, options, control, listener); },
+                                         WorkerPool::PdfText),
+                   120000);
+}
+} // namespace
+
+// Pages of one PDF on several workers (helper processes, or this process
+// when there is no helper) make exactly the cache the whole PDF extracted in
+// one piece makes, so caches written either way are current for the other;
+// the pages come in reading order, PDF after PDF, and an unreadable PDF in
+// the middle is recorded as such.
+TEST_F(PdfIndexTest, PagesOnSeveralWorkersMakeTheSameCacheInReadingOrder)
+{
+    const FilePtr longPdf = addFile(QStringLiteral("manual.pdf"), QStringLiteral("PDF"),
+                                    pdfWith(numberedPages(23, 20, QStringLiteral("Ünïcödé Straße"))));
+    const FilePtr broken = addFile(QStringLiteral("broken.pdf"), QStringLiteral("PDF"), QByteArray("%PDF-1.4 nothing"));
+    const FilePtr shortPdf = addFile(QStringLiteral("note.pdf"), QStringLiteral("PDF"), pdfWith(numberedPages(2)));
+    const std::vector<FilePtr> files{longPdf, broken, shortPdf};
+    std::vector<PdfIndexObject> jobs;
+    for (const FilePtr &file : files)
+        jobs.push_back(PdfIndexObject{pathOf(file), cacheOf(file), *TextCache::stampOf(pathOf(file), file->md5)});
+
+    ASSERT_TRUE(exportPDFFileToText(jobs[0]));
+    const QByteArray whole = [&] {
+        QFile in(cacheOf(longPdf));
+        in.open(QIODevice::ReadOnly);
+        return in.readAll();
+    }();
+    ASSERT_TRUE(whole.contains("ünïcödé straße")) << whole.toStdString();
+
+    const QString helper = PdfTextExtraction::helperPath();
+    ASSERT_FALSE(helper.isEmpty()) << "the build puts folvanex-pdftext beside the program";
+    const struct {
+        const char *name;
+        PdfTextExtraction::Options options;
+    } cases[] = {
+        {"helpers", {helper, 4, 3}},
+        {"this process", {QString(), 2, 5}},
+        {"one worker, one page a run", {helper, 1, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const FilePtr &file : files)
+            QFile::remove(cacheOf(file));
+        Reported reported;
+        EXPECT_EQ(extract(jobs, c.options, reported), jobs.size());
+        QFile in(cacheOf(longPdf));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), whole);
+        ASSERT_TRUE(cacheEntry(broken));
+        EXPECT_TRUE(cacheEntry(broken)->failed);
+        ASSERT_TRUE(cacheEntry(shortPdf));
+        EXPECT_EQ(cacheEntry(shortPdf)->text, QStringLiteral("page 1 of the manual\fpage 2 of the manual"));
+
+        const std::vector<std::pair<std::size_t, bool>> done{{0, true}, {1, false}, {2, true}};
+        EXPECT_EQ(reported.done, done);
+        std::vector<std::pair<std::size_t, int>> pages;
+        for (int first = 0; first < 23; first += c.options.pagesPerRun)
+            pages.emplace_back(0, first);
+        for (int first = 0; first < 2; first += c.options.pagesPerRun)
+            pages.emplace_back(2, first);
+        EXPECT_EQ(reported.pages, pages);
+    }
+}
+
+// A helper that dies on a PDF costs that PDF only (recorded as unreadable;
+// the program never runs what killed it), and one that cannot be started
+// leaves the work to this process.
+TEST_F(PdfIndexTest, AHelperThatDiesOrIsMissing)
+{
+    const FilePtr file = addFile(QStringLiteral("a.pdf"), QStringLiteral("PDF"), pdfWith(numberedPages(4)));
+    const std::vector<PdfIndexObject> jobs{{pathOf(file), cacheOf(file), *TextCache::stampOf(pathOf(file), file->md5)}};
+    const QString dies = QStandardPaths::findExecutable(QStringLiteral("false"));
+    ASSERT_FALSE(dies.isEmpty());
+    const struct {
+        QString helper;
+        bool extracted;
+    } cases[] = {{dies, false}, {home.path() + QStringLiteral("/no-such-helper"), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.helper.toStdString());
+        QFile::remove(cacheOf(file));
+        Reported reported;
+        EXPECT_EQ(extract(jobs, {c.helper, 2, 1}, reported), 1u);
+        const std::vector<std::pair<std::size_t, bool>> done{{0, c.extracted}};
+        EXPECT_EQ(reported.done, done);
+        ASSERT_TRUE(cacheEntry(file));
+        EXPECT_EQ(cacheEntry(file)->failed, !c.extracted);
+    }
+}
+
+// A search waiting for a long PDF is answered at the first page that holds
+// the text, while the rest of the PDF is still being extracted, with the
+// page of that first match; the run still writes the whole cache for the
+// next search. A search whose text is on no page waits for the end.
+TEST_F(PdfIndexTest, AWaitingSearchIsAnsweredByTheFirstPagesThatHoldIt)
+{
+    const FilePtr file = addFile(QStringLiteral("manual.pdf"), QStringLiteral("PDF"),
+                                 pdfWith(numberedPages(40, 5, QStringLiteral("Lighthouse"))));
+    store();
+    SearchUtil::instance().extraction = {PdfTextExtraction::helperPath(), 2, 2};
+    int searchesAtEnd = -1;
+    QObject guard;
+    QObject::connect(&SearchUtil::instance(), &SearchUtil::pathDone, &guard, [&](const QString &path) {
+        if (path == pathOf(file))
+            searchesAtEnd = PdfUtil::instance().waiting();
+    });
+    SearchUtil::instance().setEnable(true);
+    ASSERT_TRUE(SearchUtil::instance().running());
+    std::optional<SearchText::Found> early;
+    std::optional<SearchText::Found> late;
+    const auto ask = [&](const QString &text, std::optional<SearchText::Found> *into) {
+        fireAndForget([](PdfSearchObject search, std::optional<SearchText::Found> *into) -> QCoro::Task<> {
+            const SearchText::Found found = co_await PdfUtil::pdfFindText(search);
+            *into = found;
+        }(PdfSearchObject{pathOf(file), text, cacheOf(file), file->md5}, into));
+    };
+    ask(QStringLiteral("LIGHTHOUSE"), &early);
+    ask(QStringLiteral("tramway"), &late);
+    ASSERT_EQ(PdfUtil::instance().waiting(), 2);
+    ASSERT_TRUE(waitUntil([&] { return early && late; }, 60000));
+    EXPECT_TRUE(early->found);
+    EXPECT_EQ(early->page, 5);
+    EXPECT_FALSE(late->found);
+    // Only the search whose text is on no page was still waiting when the
+    // PDF was done.
+    EXPECT_EQ(searchesAtEnd, 1);
+    ASSERT_TRUE(waitUntil([] { return !SearchUtil::instance().running(); }, 60000));
+    ASSERT_TRUE(cacheEntry(file));
+    EXPECT_TRUE(cacheEntry(file)->text.contains(QStringLiteral("page 40 of the manual")));
+}
+
+// Caches written before (in one piece, as the index wrote them) are current:
+// a run extracts nothing again.
+TEST_F(PdfIndexTest, CachesWrittenInOnePieceAreKept)
+{
+    const FilePtr file = addFile(QStringLiteral("old.pdf"), QStringLiteral("PDF"), pdfWith(numberedPages(3)));
+    store();
+    ASSERT_TRUE(exportPDFFileToText({pathOf(file), cacheOf(file), *TextCache::stampOf(pathOf(file), file->md5)}));
+    const QDateTime written = QFileInfo(cacheOf(file)).lastModified();
+    int extracted = 0;
+    QObject guard;
+    QObject::connect(&SearchUtil::instance(), &SearchUtil::pagesExtracted, &guard, [&] { ++extracted; });
+    runIndex();
+    EXPECT_EQ(extracted, 0);
+    EXPECT_EQ(QFileInfo(cacheOf(file)).lastModified(), written);
+    EXPECT_TRUE(matches(file, QStringLiteral("page 3")));
 }

@@ -108,3 +108,26 @@ bool TextCache::write(const QString &cachePath, const Stamp &stamp, const Entry 
         out.write(entry.text.toUtf8());
     return out.commit();
 }
+
+TextCache::Writer::Writer(const QString &cachePath, const Stamp &stamp) : _out(std::make_unique<QSaveFile>(cachePath))
+{
+    QDir().mkpath(QFileInfo(cachePath).absolutePath());
+    _ok = _out->open(QIODevice::WriteOnly) && _out->write(stampLine(stamp, false)) >= 0;
+}
+
+TextCache::Writer::~Writer() = default;
+
+void TextCache::Writer::append(const QString &folded)
+{
+    if (_ok && !folded.isEmpty())
+        _ok = _out->write(folded.toUtf8()) >= 0;
+}
+
+bool TextCache::Writer::commit()
+{
+    if (!_ok) {
+        _out->cancelWriting();
+        return false;
+    }
+    return _out->commit();
+}

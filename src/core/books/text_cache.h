@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QSaveFile;
 
 // The extracted, folded text of a searchable file (a PDF by the index, an
 // Office document by the content search), kept in the folder "searchIndex"
@@ -57,4 +60,23 @@ public:
     static bool isCurrent(const QString &cachePath, const Stamp &stamp);
     // Writes the entry atomically; false when it could not be written.
     static bool write(const QString &cachePath, const Stamp &stamp, const Entry &entry);
+
+    // A text entry written a piece at a time, so a long text never lies in
+    // memory whole; nothing is in place until commit(), and a writer that
+    // goes without it leaves the old cache as it was. One thread only.
+    class Writer {
+    public:
+        Writer(const QString &cachePath, const Stamp &stamp);
+        ~Writer();
+        Writer(const Writer &) = delete;
+        Writer &operator=(const Writer &) = delete;
+        // Folded text, continuing what was appended before.
+        void append(const QString &folded);
+        // False when any of it could not be written.
+        bool commit();
+
+    private:
+        std::unique_ptr<QSaveFile> _out;
+        bool _ok = false;
+    };
 };

@@ -1,6 +1,6 @@
 #include "search/pdf_text.h"
 
-#include "base/search_text.h"
+#include "search/pdf_text_pages.h"
 
 #include <QPdfDocument>
 
@@ -13,14 +13,9 @@ bool exportPDFFileToText(const PdfIndexObject &object)
             TextCache::write(object.txtFile, object.stamp, TextCache::Entry{true, QString()});
             return false;
         }
-        QString text;
-        for (int page = 0; page < document.pageCount(); ++page) {
-            if (page > 0)
-                text += QChar(SearchText::pageBreak);
-            text += document.getAllText(page).text();
-        }
+        QString text = PdfTextPages::extract(document, 0, document.pageCount());
         document.close();
-        return TextCache::write(object.txtFile, object.stamp, TextCache::Entry{false, SearchText::fold(text)});
+        return TextCache::write(object.txtFile, object.stamp, TextCache::Entry{false, std::move(text)});
     } catch (...) {
         return false;
     }

@@ -12,7 +12,9 @@ struct PdfIndexObject {
     TextCache::Stamp stamp;
 };
 
-// Reads every page's text of the PDF and writes it, folded, to the cache;
-// a PDF the library cannot open is written as a failed entry. True when the
-// text was extracted. Runs on a worker thread; throws nothing.
+// Reads every page's text of the PDF in this process and writes it, folded,
+// to the cache in one piece; a PDF the library cannot open is written as a
+// failed entry. True when the text was extracted. The index extracts on
+// several workers instead (PdfTextExtraction) and writes the same cache.
+// Blocking; throws nothing.
 bool exportPDFFileToText(const PdfIndexObject &object);

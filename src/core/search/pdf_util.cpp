@@ -8,6 +8,8 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
+
 PdfUtil &PdfUtil::instance()
 {
     static PdfUtil *util = new PdfUtil;
@@ -48,7 +50,10 @@ int PdfUtil::waiting() const
 
 void PdfUtil::joinQueue(PdfSearchObject object, std::shared_ptr<QPromise<SearchText::Found>> answer)
 {
-    Waiter waiter{std::move(object), std::move(answer)};
+    Waiter waiter;
+    waiter.search = std::move(object);
+    waiter.answer = std::move(answer);
+    waiter.wanted = SearchText::fold(waiter.search.text);
     if (_queue.isEmpty())
         fireAndForget(SearchUtil::instance().startSearchIndexForPdfs());
     // No run can reach the PDF (neither switch is on): answer at once rather
@@ -67,6 +72,52 @@ void PdfUtil::_addListener()
         return;
     _fileDone = connect(&SearchUtil::instance(), &SearchUtil::pathDone, this, &PdfUtil::_onFileDone);
     _runEnded = connect(&SearchUtil::instance(), &SearchUtil::runEnded, this, &PdfUtil::_onListenerDone);
+    _pages = connect(&SearchUtil::instance(), &SearchUtil::pagesExtracted, this, &PdfUtil::_onPages);
+}
+
+void PdfUtil::_onPages(const QString &path, int firstPage, const QString &text)
+{
+    const auto it = _queue.find(path);
+    if (it == _queue.end())
+        return;
+    std::vector<Waiter> &waiters = it.value();
+    for (auto w = waiters.begin(); w != waiters.end();) {
+        if (!w->following) {
+            // A search that joined while the PDF was under way starts with
+            // the pages it sees: a match there is a true hit on its page,
+            // though an earlier page it missed may hold the text too.
+            w->following = true;
+            w->tail.clear();
+            // The text of a later run begins with the break before its
+            // first page.
+            w->breaksBeforeTail = std::max(firstPage - 1, 0);
+        }
+        if (w->wanted.isEmpty()) {
+            ++w;
+            continue;
+        }
+        const QString searched = w->tail + text;
+        const qsizetype at = searched.indexOf(w->wanted);
+        if (at >= 0) {
+            w->answer->addResult(SearchText::Found{
+                true, w->breaksBeforeTail + int(QStringView(searched).left(at).count(QChar(SearchText::pageBreak)))});
+            w->answer->finish();
+            w = waiters.erase(w);
+            continue;
+        }
+        qsizetype keep = std::min(searched.size(), w->wanted.size() - 1);
+        qsizetype from = searched.size() - keep;
+        if (from > 0 && from < searched.size() && searched.at(from).isLowSurrogate())
+            --from;
+        w->breaksBeforeTail += int(QStringView(searched).left(from).count(QChar(SearchText::pageBreak)));
+        w->tail = searched.mid(from);
+        ++w;
+    }
+    if (waiters.empty()) {
+        _queue.erase(it);
+        if (_queue.isEmpty())
+            dispose();
+    }
 }
 
 void PdfUtil::_onFileDone(const QString &path)
@@ -98,8 +149,10 @@ void PdfUtil::dispose()
 {
     disconnect(_fileDone);
     disconnect(_runEnded);
+    disconnect(_pages);
     _fileDone = {};
     _runEnded = {};
+    _pages = {};
     auto queue = std::move(_queue);
     _queue.clear();
     for (auto &list : queue)

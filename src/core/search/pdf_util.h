@@ -23,8 +23,11 @@ struct PdfSearchObject {
 };
 
 // Answers content searches of PDFs that the index has not reached yet: each
-// waits until the running index run publishes its PDF (or the run ends),
-// then is answered from the cache.
+// looks at the PDF's pages as the running index run extracts them, in
+// reading order, and is answered yes at the first page that holds the text
+// (of those it saw: it may join while the PDF is under way);
+// otherwise when the run publishes its PDF (or the run ends), from the
+// cache.
 class PdfUtil : public QObject {
     Q_OBJECT
 public:
@@ -47,9 +50,18 @@ private:
     struct Waiter {
         PdfSearchObject search;
         std::shared_ptr<QPromise<SearchText::Found>> answer;
+        // The search text folded, and what the pages seen so far leave to
+        // search: the end of the text where a match may begin that the next
+        // pages complete, and the page breaks before it.
+        QString wanted;
+        QString tail;
+        int breaksBeforeTail = 0;
+        // It has seen pages of the PDF.
+        bool following = false;
     };
     void _addListener();
     void _onFileDone(const QString &path);
+    void _onPages(const QString &path, int firstPage, const QString &text);
     void _onListenerDone();
     // Answers from the cache when it is current, else no.
     static void answerFromCache(Waiter waiter);
@@ -57,4 +69,5 @@ private:
     QHash<QString, std::vector<Waiter>> _queue;
     QMetaObject::Connection _fileDone;
     QMetaObject::Connection _runEnded;
+    QMetaObject::Connection _pages;
 };

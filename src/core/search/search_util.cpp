@@ -22,12 +22,21 @@ SearchUtil::~SearchUtil()
 {
     _enable = false;
     _allowBackgroundRunning = false;
+    if (_control)
+        _control->cancel = true;
     WorkerPools::pool(WorkerPool::PdfText).waitForDone();
+}
+
+void SearchUtil::stopIfIdle()
+{
+    if (!mayGoOn() && _control)
+        _control->stop = true;
 }
 
 void SearchUtil::setEnable(bool value)
 {
     _enable = value;
+    stopIfIdle();
     if (value)
         fireAndForget(startSearchIndexForPdfs());
 }
@@ -38,6 +47,7 @@ void SearchUtil::setAllowBackgroundRunning(bool value)
         fireAndForget(SQLIteService::getInstance().insertConfig(
             DBConfigEntry(QStringLiteral("pdfIndex"), value ? QStringLiteral("true") : QStringLiteral("false"))));
     _allowBackgroundRunning = value;
+    stopIfIdle();
     if (value)
         fireAndForget(startSearchIndexForPdfs());
 }
@@ -65,6 +75,7 @@ QCoro::Task<> SearchUtil::startSearchIndexForPdfs()
     if (!mayGoOn() || _running)
         co_return;
     _running = true;
+    _control = std::make_shared<PdfTextExtraction::Control>();
     // Whatever ends the run, the flag is cleared and listeners hear of it;
     // an index that went meanwhile has nobody left to tell.
     const QPointer<SearchUtil> self(this);
@@ -94,19 +105,21 @@ QCoro::Task<> SearchUtil::startSearchIndexForPdfs()
         const auto last = files.begin() + std::ptrdiff_t(std::min(files.size(), start + checkSlice));
         std::vector<FilePtr> slice(first, last);
         const std::vector<std::optional<PdfIndexObject>> plans = co_await checkCaches(slice, &SearchUtil::extractionFor);
-        for (std::size_t i = 0; i < slice.size() && self; ++i) {
-            if (plans[i]) {
-                const PdfIndexObject job = *plans[i];
-                co_await _runSearchIndexForPdfs(job);
-                if (!self)
-                    break;
-            }
-            publish(*slice[i]);
-            if (!mayGoOn()) {
-                stopped = true;
-                break;
-            }
+        if (!self)
+            break;
+        // PDFs with nothing to extract are dealt with already; the others
+        // are published as their caches are written.
+        std::vector<PdfIndexObject> jobs;
+        for (std::size_t i = 0; i < slice.size(); ++i) {
+            if (plans[i])
+                jobs.push_back(*plans[i]);
+            else
+                publish(*slice[i]);
         }
+        if (!jobs.empty())
+            co_await _runSearchIndexForPdfs(std::move(jobs));
+        if (!self || !mayGoOn())
+            stopped = true;
     }
     // Thousands of records: freed off the loop.
     releaseOffLoop(std::move(files));
@@ -141,11 +154,29 @@ std::optional<PdfIndexObject> SearchUtil::extractionFor(const File &file)
     return object;
 }
 
-QCoro::Task<> SearchUtil::_runSearchIndexForPdfs(PdfIndexObject job)
+QCoro::Task<> SearchUtil::_runSearchIndexForPdfs(std::vector<PdfIndexObject> jobs)
 {
-    // One PDF at a time, off the event loop.
-    auto extract = [job] { return exportPDFFileToText(job); };
-    const bool extracted = co_await onWorker<bool>(std::move(extract), WorkerPool::PdfText);
-    if (!extracted)
-        Log::writeLogLine(QStringLiteral("PDF index: skipped a PDF that could not be read: ") + job.pdfFile);
+    // Off the event loop; what the workers report comes back to this
+    // object's thread in the order it happened, and not at all once the
+    // index is gone.
+    // (The destructor waits for the workers, so this object outlives every
+    // call below that names it.)
+    SearchUtil *const target = this;
+    PdfTextExtraction::Listener listener;
+    listener.pages = [target, jobs](std::size_t job, int firstPage, const QString &text) {
+        WorkerPools::postTo(target, [target, path = jobs[job].pdfFile, firstPage, text] {
+            emit target->pagesExtracted(path, firstPage, text);
+        });
+    };
+    listener.done = [target, jobs](std::size_t job, bool extracted) {
+        WorkerPools::postTo(target, [target, path = jobs[job].pdfFile, extracted] {
+            if (!extracted)
+                Log::writeLogLine(QStringLiteral("PDF index: skipped a PDF that could not be read: ") + path);
+            emit target->pathDone(path);
+        });
+    };
+    auto extract = [jobs = std::move(jobs), options = extraction, control = _control, listener = std::move(listener)] {
+        return PdfTextExtraction::run(jobs, options, *control, listener);
+    };
+    co_await onWorker<std::size_t>(std::move(extract), WorkerPool::PdfText);
 }

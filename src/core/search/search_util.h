@@ -3,6 +3,7 @@
 #include "base/live_instance.h"
 #include "books/file.h"
 #include "search/pdf_text.h"
+#include "search/pdf_text_extraction.h"
 
 #include <QObject>
 #include <QString>
@@ -10,12 +11,13 @@
 #include <QCoroTask>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 // The background index of PDF text: it walks the PDFs of the signed-in
-// user's books one after another and extracts each one's text into its
-// cache (TextCache) on one worker thread, so content searches only read
-// text. It runs while the search page is open (`enable`) or while the user
+// user's books and extracts each one's text into its cache (TextCache), the
+// pages of each PDF on as many workers as the machine has cores
+// (PdfTextExtraction), so content searches only read text. It runs while the search page is open (`enable`) or while the user
 // lets it run in the background (`allowBackgroundRunning`); a run is started
 // by the synchronisation, the search page and searches that wait for it.
 // The program's CoreServices owns the one index; a test that makes its own
@@ -51,14 +53,25 @@ public:
     // runs between slices.
     static constexpr std::size_t checkSlice = 256;
 
+    // How the PDFs' pages are extracted (the helper, the workers); set
+    // before a run starts.
+    PdfTextExtraction::Options extraction = PdfTextExtraction::defaults();
+
 signals:
     // The run has dealt with this PDF (indexed, current already, skipped).
     void pathDone(const QString &pdfPath);
+    // More of a PDF's text, in reading order, while the run extracts it:
+    // folded, as its cache will hold it; it begins with a page break unless
+    // `firstPage` (from 0) is the first page.
+    void pagesExtracted(const QString &pdfPath, int firstPage, const QString &text);
     // The run is over; a new one may start.
     void runEnded();
 
 private:
-    static QCoro::Task<> _runSearchIndexForPdfs(PdfIndexObject job);
+    // Extracts the PDFs of a slice, publishing each as its cache is done.
+    QCoro::Task<> _runSearchIndexForPdfs(std::vector<PdfIndexObject> jobs);
+    // The switches went off: the run stops after the PDFs under way.
+    void stopIfIdle();
     void publish(const File &file);
     // The extraction a PDF needs; none when it is skipped. Touches only the
     // file and its cache: called on a worker.
@@ -66,6 +79,8 @@ private:
     bool mayGoOn() const { return _allowBackgroundRunning || _enable; }
 
     bool _running = false;
+    // The run's flags, shared with its workers.
+    std::shared_ptr<PdfTextExtraction::Control> _control;
     bool _enable = false;
     bool _allowBackgroundRunning = false;
 };

@@ -34,7 +34,9 @@ PoolSettings settingsOf(WorkerPool which)
     case WorkerPool::ListParse:
         return {"ListParse", 1};
     case WorkerPool::PdfText:
-        return {"PdfText", 1};
+        // The run that writes the caches, and a worker per core that feeds
+        // it pages (each waiting for a helper process of its own).
+        return {"PdfText", QThread::idealThreadCount() + 1};
     case WorkerPool::DbBatch:
         return {"DbBatch", 1};
     case WorkerPool::QuestionRead:

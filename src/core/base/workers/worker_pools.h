@@ -21,7 +21,8 @@ enum class WorkerPool {
     // Large server replies decoded, masked and parsed, and the bodies of
     // book uploads built: one at a time, in the order they were asked for.
     ListParse,
-    // The background index of PDF text: one PDF at a time.
+    // The background index of PDF text: one run writing caches, and a
+    // worker per core extracting pages for it.
     PdfText,
     // Large batches committed on the book store's writer connection: one
     // commit at a time, and the connection used by one thread at a time.

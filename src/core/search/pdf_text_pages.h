@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+
+class QPdfDocument;
+
+// The text of a run of a PDF's pages, and the small program that extracts
+// it in a process of its own ("folvanex-pdftext"). The PDF library takes one
+// lock for all of its work in a process, so extracting on every core needs a
+// process per core; the index talks to them over their standard input and
+// output, one run of pages at a time:
+//
+//   request:  "<first> <end> <PDF path, UTF-8, in hex>\n"
+//   reply:    "T <page count> <bytes>\n" and that many bytes of UTF-8 text,
+//             or "F\n" when the PDF cannot be read (or has no page).
+//
+// The text is folded (SearchText::fold) with the pages separated by
+// SearchText::pageBreak, none before the first: exactly the piece of the
+// index's cache text that those pages make.
+class PdfTextPages {
+public:
+    // Pages [first, end) of an open document (end clipped to its count).
+    static QString extract(QPdfDocument &document, int first, int end);
+
+    struct Request {
+        QString pdfFile;
+        int first = 0;
+        int end = 0;
+    };
+    static QByteArray requestLine(const Request &request);
+    // None when the line is no request.
+    static std::optional<Request> parseRequest(const QByteArray &line);
+
+    // The helper's whole work: answers requests until its input ends. The
+    // last document asked for stays open for the next request. Returns the
+    // process's exit code.
+    static int serve(std::FILE *in, std::FILE *out);
+};
