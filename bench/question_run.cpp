@@ -209,7 +209,7 @@ int main(int argc, char **argv)
         for (int round = 0; round < rounds; ++round) {
             QElapsedTimer clock;
             clock.start();
-            runTask(store.addData(model.pauseRecord()));
+            runTask(store.addData(userId, model.pauseRecord()));
             storeMs += msOf(clock);
             const QString text = QString::fromStdString(model.pauseRecord().toJson().dump());
             QSettings settings(SPUtil::storePath(), QSettings::IniFormat);

@@ -77,15 +77,51 @@ void store(FolvanexServer &server, const FolvanexServer::User &owner, const Publ
     server.repository().putItem(item);
 }
 
+// What a demo user answered to `q`, as a result's answer holds it
+// ("indexes" or "values"): the right answer when `right`, and for the
+// questionnaire's kinds an answer of its own for each `variant`.
+Json answered(const Json &q, bool right, int variant)
+{
+    const std::string type = q.value("type", "");
+    const Json options = q.contains("answers") && q["answers"].is_array() ? q["answers"] : Json::array();
+    Json indexes = Json::array();
+    if (type == "Scale")
+        return Json{{"indexes", Json::array({4 - variant})}};
+    if (type == "FreeText")
+        return Json{{"values", Json::array({variant == 0 ? "More hands-on practice, please."
+                                                          : "Shorter sessions in the afternoon."})}};
+    if (type == "Selective")
+        return Json{{"indexes", Json::array({options.empty() ? 0 : variant % int(options.size())})}};
+    if (type == "FillBlank") {
+        Json values = Json::array();
+        for (const Json &blank : options)
+            values.push_back(right && blank.contains("values") && !blank["values"].empty() ? blank["values"][0]
+                                                                                            : Json("?"));
+        return Json{{"values", values}};
+    }
+    if (type == "Order" || type == "Connect") {
+        for (size_t i = 0; i < options.size(); ++i)
+            indexes.push_back(right ? i : options.size() - 1 - i);
+        return Json{{"indexes", indexes}};
+    }
+    for (size_t i = 0; i < options.size(); ++i)
+        if (options[i].value("correct", false) == right)
+            indexes.push_back(i);
+    return Json{{"indexes", indexes}};
+}
+
 // One saved result of a run of `book` by `user`, ended at `ended`.
 void answer(FolvanexServer &server, const Published &book, const FolvanexServer::User &user, int score, int perfect,
-            const QDateTime &ended)
+            const QDateTime &ended, int variant)
 {
     const QString resultId = newId();
     Json answers = Json::array();
-    for (const Json &q : book.form["questions"])
-        answers.push_back(Json{{"id", text(newId())}, {"questionId", q["id"]}, {"questionType", q["type"]},
-                               {"skip", false}, {"correct", score > 0}, {"score", score > 0 ? q["score"] : Json(0)}});
+    for (const Json &q : book.form["questions"]) {
+        Json given{{"id", text(newId())}, {"questionId", q["id"]}, {"questionType", q["type"]},
+                   {"skip", false}, {"correct", score > 0}, {"score", score > 0 ? q["score"] : Json(0)}};
+        given.update(answered(q, score > 0, variant));
+        answers.push_back(std::move(given));
+    }
     const Json result{{"id", text(resultId)},
                       {"bookId", text(book.id)},
                       {"revisionId", 1},
@@ -194,13 +230,15 @@ void DemoQuestionBooks::fill(FolvanexServer &server, const FolvanexServer::User 
     store(server, owner, skills, time);
 
     int score = 10;
+    int variant = 0;
     for (const FolvanexServer::User &user : others) {
-        answer(server, exam, user, score, 10, now.addDays(-2).addSecs(3600 * score));
-        answer(server, feedback, user, 0, 0, now.addDays(-1).addSecs(60 * score));
+        answer(server, exam, user, score, 10, now.addDays(-2).addSecs(3600 * score), variant);
+        answer(server, feedback, user, 0, 0, now.addDays(-1).addSecs(60 * score), variant);
         score -= 5;
+        ++variant;
     }
 
-    // An exam the first of the others shares with the owner.
+    // A once-only exam the first of the others shares with the owner.
     if (!others.isEmpty()) {
         const FolvanexServer::User &sharer = others.first();
         Json quiz = Json::array({question("Select", QStringLiteral("Which day is the team meeting?"),
@@ -208,6 +246,9 @@ void DemoQuestionBooks::fill(FolvanexServer &server, const FolvanexServer::User 
                                                        choice(QStringLiteral("Friday"), false)}),
                                           10)});
         Published shared = publish(sharer, QStringLiteral("Team Quiz"), "Exam", quiz, time);
+        // Answered once per user: a run can be paused and resumed, but not
+        // started again once its result is sent.
+        shared.form["limitToOneResponse"] = true;
         store(server, sharer, shared, time);
         server.repository().share(shared.id, owner.userId, SyncRepository::kRead);
     }

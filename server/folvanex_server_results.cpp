@@ -11,6 +11,7 @@
 #include "base/format_util.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 #include <map>
@@ -53,6 +54,43 @@ QString csvField(QString text)
     return text;
 }
 
+// What one answer of a result says was answered, as a cell: the texts typed,
+// the texts of the options picked, or the numbers given (a scale's value).
+// A skipped question answered nothing.
+QString answeredText(const Json &answer, const Json &question)
+{
+    if (answer.value("skip", false) == true)
+        return {};
+    QStringList parts;
+    if (answer.contains("values") && answer["values"].is_array()) {
+        for (const Json &value : answer["values"])
+            parts << (value.is_string() ? QString::fromStdString(value.get<std::string>())
+                                        : QString::fromStdString(value.dump()));
+        return parts.join(QStringLiteral(", "));
+    }
+    if (!answer.contains("indexes") || !answer["indexes"].is_array())
+        return {};
+    const QString type = jsonText(answer, "questionType");
+    const bool picks = type == QLatin1String("Select") || type == QLatin1String("SelPic")
+        || type == QLatin1String("Point") || type == QLatin1String("Selective");
+    const Json *options = question.is_object() && question.contains("answers") && question["answers"].is_array()
+        ? &question["answers"] : nullptr;
+    for (const Json &index : answer["indexes"]) {
+        if (!index.is_number_integer())
+            continue;
+        const qint64 i = index.get<qint64>();
+        QString text;
+        if (picks && options && i >= 0 && i < qint64(options->size())) {
+            const Json &option = (*options)[size_t(i)];
+            text = jsonText(option, "value");
+            if (text.isEmpty())
+                text = jsonText(option, "title");
+        }
+        parts << (text.isEmpty() ? QString::number(i) : text);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void FolvanexServer::putResult(const Json &result)
@@ -74,13 +112,19 @@ QList<Json> FolvanexServer::results() const
 QList<QList<QString>> FolvanexServer::resultRows(const QString &bookId, const QDateTime &from, const QDateTime &to,
                                              bool details) const
 {
-    // Columns: who, when, the score; with details one column per question.
+    // Columns: who, when, the score; with details one column per question:
+    // an exam's points for it, a questionnaire's answer (a questionnaire
+    // earns no points, so its points would say nothing).
     const SyncRepository::Item *item = _repo->item(bookIdPart(bookId));
     const Json book = item ? _repo->book(item->uuid) : Json();
+    const bool exam = book.is_object() && jsonText(book, "type") == QLatin1String("Exam");
     QStringList questionIds;
+    QHash<QString, Json> questions;
     if (details && book.is_object() && book.contains("questions") && book["questions"].is_array())
-        for (const Json &q : book["questions"])
+        for (const Json &q : book["questions"]) {
             questionIds << jsonText(q, "id");
+            questions.insert(jsonText(q, "id"), q);
+        }
     QList<QList<QString>> rows;
     QList<QString> head{QStringLiteral("Name"), QStringLiteral("User"), QStringLiteral("Date"), QStringLiteral("Revision"),
                         QStringLiteral("Score"), QStringLiteral("Perfect score")};
@@ -106,7 +150,8 @@ QList<QList<QString>> FolvanexServer::resultRows(const QString &bookId, const QD
             if (result.contains("answers") && result["answers"].is_array())
                 for (const Json &answer : result["answers"])
                     if (jsonText(answer, "questionId") == questionId)
-                        cell = QString::number(integerOf(answer, "score"));
+                        cell = exam ? QString::number(integerOf(answer, "score"))
+                                    : answeredText(answer, questions.value(questionId));
             row << cell;
         }
         rows << row;

@@ -3,13 +3,34 @@
 #include "archives/archive_writer.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <stdexcept>
 
 namespace {
 
-QString escaped(const QString &text) { return text.toHtmlEscaped(); }
+// The text as XML character data: markup escaped, and the characters XML
+// cannot hold at all (control characters other than tab and line breaks)
+// left out, so that a typed answer never breaks the workbook.
+QString escaped(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text)
+        if (c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r')
+            if (c.unicode() != 0xFFFE && c.unicode() != 0xFFFF)
+                kept += c;
+    return kept.toHtmlEscaped();
+}
+
+// A whole number a spreadsheet can hold exactly, kept as a number so that
+// scores add up and sort as numbers.
+bool isNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]{0,14})$"));
+    return number.match(text).hasMatch();
+}
 
 // "A", "B", ..., "Z", "AA", ...
 QString column(int index)
@@ -28,9 +49,14 @@ QByteArray XlsxSheet::write(const QList<QList<QString>> &rows)
                                    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
     for (int r = 0; r < rows.size(); ++r) {
         sheet += QStringLiteral("<row r=\"%1\">").arg(r + 1);
-        for (int c = 0; c < rows[r].size(); ++c)
-            sheet += QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t>%3</t></is></c>")
-                         .arg(column(c)).arg(r + 1).arg(escaped(rows[r][c]));
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const QString &cell = rows[r][c];
+            if (isNumber(cell))
+                sheet += QStringLiteral("<c r=\"%1%2\"><v>%3</v></c>").arg(column(c)).arg(r + 1).arg(cell);
+            else
+                sheet += QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>")
+                             .arg(column(c)).arg(r + 1).arg(escaped(cell));
+        }
         sheet += QStringLiteral("</row>");
     }
     sheet += QStringLiteral("</sheetData></worksheet>");

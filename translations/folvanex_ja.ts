@@ -1350,6 +1350,20 @@ It will be sent at the next time of synchronization with the server.</source>
         <translation>回答結果をサーバーに送信できず、後で送信するための保存もできませんでした:
 %1</translation>
     </message>
+    <message>
+        <source>The answer result was sent or kept for a later sending, but the book&apos;s state could not be saved on this computer:
+%1</source>
+        <translation>回答結果は送信または後で送信するために保存されましたが、問題集の状態をこのコンピューターに保存できませんでした:
+%1</translation>
+    </message>
+    <message>
+        <source>The answer result could not be sent:
+%1
+Press Done to try again.</source>
+        <translation>回答結果を送信できませんでした:
+%1
+もう一度完了を押してください。</translation>
+    </message>
 </context>
 <context>
     <name>ExecFreeTextQuestionsPage</name>

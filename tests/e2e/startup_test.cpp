@@ -12,7 +12,16 @@
 
 #include "app/account/login_dialog.h"
 #include "app/account/switch_account_dialog.h"
+#include "app/booklist/book_list_model.h"
+#include "app/booklist/book_list_view.h"
 #include "app/booklist/book_model.h"
+#include "app/booklist/book_tile_delegate.h"
+#include "app/runner/exec_answer_pages.h"
+#include "app/runner/exec_dialogs.h"
+#include "app/runner/exec_questions_page.h"
+#include "app/runner/run_logic.h"
+#include "app/runner/question_book_start_page.h"
+#include "app/runner/choice_row.h"
 #include "app/kit/navigator.h"
 #include "app/shell/burger_menu.h"
 #include "app/session/global_config.h"
@@ -47,6 +56,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -465,6 +476,184 @@ TEST_F(Road, TheStudioMakesAndPublishesBooksAndShowsTheirResults)
                 return true;
         return false;
     }, 30000));
+}
+
+// The question book titled `title`, tapped on the book list as a user taps
+// its tile; its start page once it shows.
+QuestionBookStartPage *openQuestionBookFromList(ProgramRun &run, const QString &title)
+{
+    const auto shownView = [&]() -> BookListView * {
+        for (BookListView *view : run.window().findChildren<BookListView *>())
+            if (view->isVisible())
+                return view;
+        return nullptr;
+    };
+    if (!waitUntil([&] { return shownView() != nullptr; }, 5000)) {
+        openFromMenu(run, QStringLiteral("Folvane"));
+        if (!waitUntil([&] { return shownView() != nullptr; }, 30000))
+            return nullptr;
+    }
+    BookListView *view = nullptr;
+    int row = -1;
+    const bool listed = waitUntil(
+        [&] {
+            view = shownView();
+            if (!view || LoadingManager::isShown())
+                return false;
+            for (int i = 0; i < view->rows().rowCount(); ++i) {
+                const BookWrapperPtr entry = view->rows().entryAt(i);
+                if (entry && entry->isQuestionBook()
+                    && std::static_pointer_cast<QuestionBookWrapper>(entry)->book->title() == title) {
+                    row = i;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60000);
+    if (!listed)
+        return nullptr;
+    const QModelIndex index = view->rows().index(row);
+    view->scrollTo(index);
+    QApplication::processEvents();
+    const QRect cell = view->visualRect(index);
+    const QRect tile = view->tiles().tileRect(cell);
+    const QRect button = view->tiles().downloadButtonRect(cell, view->rows().entryAt(row));
+    // On the tile, beside its download button if it shows one.
+    QPoint at = tile.center();
+    for (const QPoint candidate : {tile.center(), tile.center() + QPoint(0, tile.height() / 4),
+                                   tile.topLeft() + QPoint(tile.width() / 4, tile.height() / 4)})
+        if (!button.contains(candidate)) {
+            at = candidate;
+            break;
+        }
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QuestionBookStartPage *start = nullptr;
+    waitUntil([&] {
+        return (start = qobject_cast<QuestionBookStartPage *>(run.navigator().currentPage())) != nullptr;
+    }, 30000);
+    return start;
+}
+
+// Start pressed with the mouse; the run page once its first page shows.
+ExecQuestionsPage *pressStart(ProgramRun &run, QuestionBookStartPage *start)
+{
+    if (!waitUntil([&] { return start->startButton() && start->startButton()->isEnabled(); }, 10000))
+        return nullptr;
+    QTest::mouseClick(start->startButton(), Qt::LeftButton);
+    ExecQuestionsPage *page = nullptr;
+    waitUntil([&] {
+        page = qobject_cast<ExecQuestionsPage *>(run.navigator().currentPage());
+        return page && (page->answerPage() || page->resultScreen());
+    }, 30000);
+    return page;
+}
+
+// The choice of the run's dialog on top, pressed with the mouse.
+void chooseInDialog(ProgramRun &run, ExecDialogs::Choice choice)
+{
+    ExecChoiceDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = qobject_cast<ExecChoiceDialog *>(run.navigator().topDialog())); }));
+    ASSERT_TRUE(dialog->button(choice));
+    QTest::mouseClick(dialog->button(choice), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return run.navigator().topDialog() == nullptr; }));
+}
+
+// Whether the run's only question (a Select) has its first option picked.
+bool firstPicked(ExecQuestionsPage *page)
+{
+    const ExecQuestionModelPtr model = page->logic().model();
+    if (!model || !model->questions || model->questions->empty())
+        return false;
+    const auto state = std::dynamic_pointer_cast<SelectionResult>(model->resultFor(model->questions->front()));
+    return state && state->resluts.value(model->questions->front().answers->front().id, false);
+}
+
+// Two users on one computer and the demo's once-only quiz, opened from the
+// book list each time: Ann pauses with an answer given, Bob (who shares the
+// quiz) is offered nothing and starts afresh, Ann resumes her own answer and
+// sends it, and the quiz then offers her no Start, neither at once nor after
+// she signs in again.
+TEST_F(Road, TwoUsersOnOneComputerKeepTheirOwnPausedRunAndAOnceOnlyQuizRunsOnce)
+{
+    const QString quiz = QStringLiteral("Team Quiz");
+    ProgramRun run(server->url());
+    ASSERT_TRUE(run.started());
+    run.signIn(ann);
+
+    // Ann picks the first answer and pauses.
+    QuestionBookStartPage *start = openQuestionBookFromList(run, quiz);
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(start->onceOnlyLabel());
+    EXPECT_FALSE(start->resumeBox());
+    ExecQuestionsPage *page = pressStart(run, start);
+    ASSERT_TRUE(page);
+    auto *select = qobject_cast<ExecSelectQuestionsPage *>(page->answerPage());
+    ASSERT_TRUE(select);
+    QTest::mouseClick(select->rows()[0], Qt::LeftButton);
+    ASSERT_TRUE(firstPicked(page));
+    QTest::mouseClick(select->pauseButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(chooseInDialog(run, ExecDialogs::chosePause));
+    ASSERT_TRUE(waitUntil([&] { return run.navigator().currentPage() == start && start->resumeBox(); }));
+    QTest::mouseClick(start->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionBookStartPage *>(run.navigator().currentPage()) == nullptr; }));
+    run.logout();
+
+    // Bob, on the same computer: no resume box, a fresh run; leaving it
+    // keeps nothing of his and removes nothing of Ann's.
+    run.signIn(bob);
+    start = openQuestionBookFromList(run, quiz);
+    ASSERT_TRUE(start);
+    waitUntil([&] { return start->resumeBox() != nullptr; }, 1000);
+    EXPECT_FALSE(start->resumeBox()) << "Ann's paused run is offered to Bob";
+    page = pressStart(run, start);
+    ASSERT_TRUE(page);
+    select = qobject_cast<ExecSelectQuestionsPage *>(page->answerPage());
+    ASSERT_TRUE(select);
+    EXPECT_FALSE(firstPicked(page)) << "Bob's run holds Ann's answer";
+    QTest::mouseClick(select->abortButton(), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(chooseInDialog(run, ExecDialogs::choseAbort));
+    ASSERT_TRUE(waitUntil([&] { return run.navigator().currentPage() == start; }));
+    QTest::mouseClick(start->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionBookStartPage *>(run.navigator().currentPage()) == nullptr; }));
+    run.logout();
+
+    // Ann resumes her own answer and sends it.
+    run.signIn(ann);
+    start = openQuestionBookFromList(run, quiz);
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(waitUntil([&] { return start->resumeBox() != nullptr; })) << "Ann's paused run is gone";
+    EXPECT_TRUE(start->resumeBox()->isChecked());
+    page = pressStart(run, start);
+    ASSERT_TRUE(page);
+    select = qobject_cast<ExecSelectQuestionsPage *>(page->answerPage());
+    ASSERT_TRUE(select);
+    EXPECT_TRUE(firstPicked(page)) << "Ann's own answer did not come back";
+    QTest::mouseClick(select->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->resultScreen() != nullptr; }));
+    QTest::mouseClick(page->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return run.navigator().currentPage() == start && start->answeredLabel(); }, 30000))
+        << "no answered state after Done";
+    EXPECT_EQ(start->answeredLabel()->text(), QStringLiteral("Already answered."));
+    EXPECT_FALSE(start->startButton());
+    QTest::mouseClick(start->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionBookStartPage *>(run.navigator().currentPage()) == nullptr; }));
+
+    // The same tile again in this session, and after signing in again.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "same session" : "signed in again");
+        if (round == 1) {
+            run.logout();
+            run.signIn(ann);
+        }
+        start = openQuestionBookFromList(run, quiz);
+        ASSERT_TRUE(start);
+        ASSERT_TRUE(waitUntil([&] { return start->answeredLabel() != nullptr; }, 5000));
+        EXPECT_FALSE(start->startButton()) << "the once-only quiz offers Start again";
+        QTest::mouseClick(start->backButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionBookStartPage *>(run.navigator().currentPage()) == nullptr; }));
+    }
+    run.logout();
 }
 
 } // namespace

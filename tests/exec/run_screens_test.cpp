@@ -64,7 +64,7 @@ TEST(RunScreens, APublishedBookRunsWithAPauseAndIsSent)
     scale = env.shown<ExecScaleQuestionsPage>();
     ASSERT_TRUE(scale);
     EXPECT_EQ(scale->slider()->value(), 7);
-    EXPECT_TRUE(runTask(env.pauses->getData(env.bookId)) == std::nullopt) << "a started run removes the record";
+    EXPECT_TRUE(runTask(env.pauses->getData(env.userId, env.bookId)) == std::nullopt) << "a started run removes the record";
     scale->nextButton()->click();
 
     // Selective, required: no Skip, and no pick keeps the user there.
@@ -179,20 +179,19 @@ TEST(RunScreens, AStaleOrHostilePauseRecordStartsAfresh)
     paused.currentIndex = 2;
     for (const auto &[name, spoil] : std::vector<std::pair<const char *, std::function<void(Json &)>>>{
              {"an older revision", [](Json &j) { j["version"] = 0; }},
-             {"an index past the end", [](Json &j) { j["index"] = 99; }},
-             {"a scale of 1e300", [&](Json &j) { j["results"][toStd(*questions[1].questionId)] = 1e300; }}}) {
+             {"an index past the end", [](Json &j) { j["index"] = 99; }}}) {
         SCOPED_TRACE(name);
         Json record = paused.pauseRecord().toJson();
         spoil(record);
         SPUtil *sp = runTask(SPUtil::getInstance());
-        ASSERT_TRUE(runTask(sp->setObject(env.bookId, record)));
+        ASSERT_TRUE(runTask(sp->setObject(ResultDataHandler::storeKey(env.userId, env.bookId), record)));
         QuestionBookStartPage *start = env.openStart(book);
         // The box shows whenever a readable record is kept.
         waitUntil([&] { return start->resumeBox() != nullptr; }, 1000);
         env.startRun(start);
         auto *first = env.shown<ExecSelectQuestionsPage>();
         ASSERT_TRUE(first) << "the run starts at the first question";
-        EXPECT_FALSE(runTask(env.pauses->getData(env.bookId)));
+        EXPECT_FALSE(runTask(env.pauses->getData(env.userId, env.bookId)));
         first->abortButton()->click();
         env.choose(ExecDialogs::choseAbort);
         ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start; }));
@@ -282,4 +281,140 @@ TEST(RunScreens, AScaleStartsFromItsOwnAnswerInEveryRun)
         return shown && shown->headerLabel()->text().contains(QStringLiteral("2/2"));
     }));
     EXPECT_EQ(env.shown<ExecScaleQuestionsPage>()->slider()->value(), 1);
+}
+
+// Two accounts on one computer and one once-only book, opened each time from
+// the same book object (the book list's own entry): the paused answers stay
+// with the account that gave them, and the finished book offers no Start
+// again, in this session or after the next sign-in.
+TEST(RunScreens, APausedRunStaysWithItsAccountAndAOnceOnlyBookRunsOnce)
+{
+    ExecScreensEnv env;
+    const std::vector<Question> questions = fourPages();
+    PublishedQuestionBookPtr listed = env.publish(questions, {{*questions[0].questionId, 4}}, false, true);
+    const QString ann = env.userId;
+    const QString bob = QStringLiteral("bob-on-the-same-computer");
+
+    // Ann answers the first question, moves the scale to 7 and pauses.
+    QuestionBookStartPage *start = env.openStart(listed);
+    env.startRun(start);
+    auto *select = env.shown<ExecSelectQuestionsPage>();
+    ASSERT_TRUE(select);
+    emit select->rows()[0]->clicked();
+    select->nextButton()->click();
+    auto *scale = env.shown<ExecScaleQuestionsPage>();
+    ASSERT_TRUE(scale);
+    scale->slider()->setValue(7);
+    scale->pauseButton()->click();
+    env.choose(ExecDialogs::chosePause);
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start && start->resumeBox(); }));
+    env.nav->pop();
+
+    // Bob is offered nothing, starts afresh, and leaving his run does not
+    // touch Ann's record.
+    env.userId = bob;
+    start = env.openStart(listed);
+    waitUntil([&] { return start->resumeBox() != nullptr; }, 300);
+    EXPECT_FALSE(start->resumeBox());
+    env.startRun(start);
+    select = env.shown<ExecSelectQuestionsPage>();
+    ASSERT_TRUE(select) << "Bob starts at the first question";
+    const auto bobsFirst = std::dynamic_pointer_cast<SelectionResult>(
+        env.scope.currentExecQuestionModel.value()->resultFor(questions[0]));
+    ASSERT_TRUE(bobsFirst);
+    EXPECT_FALSE(bobsFirst->anySelected()) << "none of Ann's answers";
+    select->abortButton()->click();
+    env.choose(ExecDialogs::choseAbort);
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start; }));
+    EXPECT_TRUE(runTask(env.pauses->getData(ann, env.bookId)));
+    env.nav->pop();
+
+    // Ann resumes her own answers and finishes.
+    env.userId = ann;
+    start = env.openStart(listed);
+    ASSERT_TRUE(waitUntil([&] { return start->resumeBox() != nullptr; }));
+    EXPECT_TRUE(start->resumeBox()->isChecked());
+    env.startRun(start);
+    scale = env.shown<ExecScaleQuestionsPage>();
+    ASSERT_TRUE(scale) << "Ann goes on at the Scale question";
+    EXPECT_EQ(scale->slider()->value(), 7);
+    scale->nextButton()->click();
+    auto *selective = env.shown<ExecSelectiveQuestionsPage>();
+    ASSERT_TRUE(selective);
+    emit selective->rows()[0]->clicked();
+    selective->nextButton()->click();
+    auto *text = env.shown<ExecFreeTextQuestionsPage>();
+    ASSERT_TRUE(text);
+    text->field()->setPlainText(QStringLiteral("Done"));
+    text->nextButton()->click();
+    auto *run = qobject_cast<ExecQuestionsPage *>(env.nav->currentPage());
+    ASSERT_TRUE(waitUntil([&] { return run->resultScreen() != nullptr; }));
+    run->doneButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start && start->answeredLabel(); }, 10000));
+    EXPECT_FALSE(start->startButton());
+    const ExecQuestionModelPtr finished = env.scope.currentExecQuestionModel.value();
+    EXPECT_EQ(finished->getQuestionBookResult(ann, UserEnvironment()).answers[0].indexes, (QList<qint64>{0}))
+        << "Ann's own first answer went out";
+    env.nav->pop();
+
+    // The same list entry opened again in this session, and the book as the
+    // list reads it after a sign-out and sign-in: answered, no Start.
+    EXPECT_EQ(listed->alreadySendResult(), 2);
+    for (const PublishedQuestionBookPtr &book : {listed, env.localBook()}) {
+        start = env.openStart(book);
+        ASSERT_TRUE(start->answeredLabel());
+        EXPECT_EQ(start->answeredLabel()->text(), QStringLiteral("Already answered."));
+        EXPECT_FALSE(start->startButton());
+        env.nav->pop();
+    }
+    EXPECT_EQ(env.server.requestCount(QStringLiteral("/api/saveQAEXResult")), 1);
+}
+
+// Whatever fails after Done is shown, and the result screen can be left; a
+// failure before anything reached the server leaves Done for another try.
+TEST(RunScreens, DoneAlwaysLeadsSomewhere)
+{
+    ExecScreensEnv env;
+    const Question q = question("Select", {choice("A", "Yes", true)}, {}, false, 1);
+    PublishedQuestionBookPtr listed = env.publish({q}, {{*q.questionId, 1}}, true, true);
+    // The book's row refuses every change: the sending state cannot be
+    // written once the server holds the result.
+    PublishedQuestionBookDatabase().databaseNow().execute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON PUBLISHED_QUESTION_BOOK BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    // The first hand-over fails before anything is sent.
+    int handOvers = 0;
+    RunnerContext context = env.context();
+    context.sendResult = [&handOvers](Json request, PublishedQuestionBookPtr book,
+                                      QString user) -> QCoro::Task<ResultSender::Report> {
+        if (++handOvers == 1)
+            throw std::runtime_error("no connection object");
+        co_return co_await ExecScreensEnv::send(std::move(request), std::move(book), std::move(user));
+    };
+    env.scope.currentPublishedQuestionBookProvider.set(listed);
+    auto *start = new QuestionBookStartPage(context, false);
+    env.nav->push(start);
+    env.startRun(start);
+    auto *select = env.shown<ExecSelectQuestionsPage>();
+    ASSERT_TRUE(select);
+    emit select->rows()[0]->clicked();
+    select->nextButton()->click();
+    auto *run = qobject_cast<ExecQuestionsPage *>(env.nav->currentPage());
+    ASSERT_TRUE(waitUntil([&] { return run->resultScreen() != nullptr; }));
+
+    run->doneButton()->click();
+    ASSERT_TRUE(env.dialog());
+    EXPECT_TRUE(env.dialog()->findChild<QLabel *>() != nullptr);
+    env.choose(ExecDialogs::choseClose);
+    EXPECT_EQ(env.nav->currentPage(), run) << "nothing was sent: the result screen stays";
+    EXPECT_EQ(env.server.requestCount(QStringLiteral("/api/saveQAEXResult")), 0);
+
+    run->doneButton()->click();
+    ASSERT_TRUE(env.dialog()) << "the state that could not be recorded is told";
+    env.choose(ExecDialogs::choseClose);
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start; }, 10000));
+    EXPECT_EQ(env.server.requestCount(QStringLiteral("/api/saveQAEXResult")), 1);
+    // The server holds the result: the book says so in this session.
+    EXPECT_EQ(listed->alreadySendResult(), 2);
+    ASSERT_TRUE(waitUntil([&] { return start->answeredLabel() != nullptr; }));
+    EXPECT_FALSE(start->startButton());
 }

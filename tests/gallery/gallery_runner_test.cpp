@@ -160,6 +160,7 @@ protected:
         context.navigator = nav;
         context.pauses = std::make_shared<ResultDataHandler>();
         context.newRandom = [] { return RandomPick([](int upper) { return upper; }); };
+        context.userId = [] { return QStringLiteral("gallery-user"); };
         return context;
     }
 
@@ -214,9 +215,9 @@ TEST_F(RunnerGallery, PublishedStartPage)
                 if (paused) {
                     ExecQuestionModel model(book, RandomPick([](int u) { return u; }));
                     model.initQuestionsNow();
-                    runTask(context.pauses->addData(model.pauseRecord()));
+                    runTask(context.pauses->addData(context.userId(), model.pauseRecord()));
                 } else {
-                    runTask(context.pauses->deleteData(*book->id));
+                    runTask(context.pauses->deleteData(context.userId(), *book->id));
                 }
                 QuestionBookStartPage page(context, false);
                 waitUntil([&] { return !paused || page.resumeBox(); }, 2000);

@@ -123,3 +123,46 @@ TEST(ResultSending, AFileThatCannotBeWrittenLeavesTheBookUnmarked)
     EXPECT_FALSE(report.error.isEmpty());
     EXPECT_EQ(env.localBook()->alreadySendResult(), 0);
 }
+
+TEST(ResultSending, TheStateReachesTheBookHandedInWhateverTheRowDoes)
+{
+    // The book handed in is the book list's own entry: it carries the state
+    // in every case, and a row that cannot take it is reported, not thrown.
+    struct Case {
+        const char *name;
+        const char *spoil; // SQL run on the book's row before the sending
+        bool stateError;
+        bool rowHoldsState;
+    };
+    const std::vector<Case> cases{
+        {"plain", nullptr, false, true},
+        {"additional values that cannot be read", "UPDATE PUBLISHED_QUESTION_BOOK SET additionalValues = '{not json'",
+         false, true},
+        {"a row that cannot be read again", "UPDATE PUBLISHED_QUESTION_BOOK SET scores = NULL", false, false},
+        {"the row gone", "DELETE FROM PUBLISHED_QUESTION_BOOK", true, false},
+        {"a database that refuses the write",
+         "CREATE TRIGGER refuse BEFORE UPDATE ON PUBLISHED_QUESTION_BOOK BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunnerServerEnv env;
+        const Question q = question("Select", {choice("A", "a", true)}, {}, false, 1);
+        PublishedQuestionBookPtr book = env.publish({q}, {{*q.questionId, 1}}, true, true);
+        const Json request = finishedRequest(env, book);
+        if (c.spoil)
+            PublishedQuestionBookDatabase().databaseNow().execute(QString::fromLatin1(c.spoil), {});
+        ResultSender sender(ApiService::_getInstance());
+        ResultSender::Report report;
+        ASSERT_NO_THROW(report = runTask(sender.send(request, book, env.userId)));
+        EXPECT_EQ(report.outcome, ResultSender::Outcome::sent);
+        EXPECT_EQ(book->alreadySendResult(), 2);
+        ASSERT_TRUE(report.book);
+        EXPECT_EQ(report.book->alreadySendResult(), 2);
+        EXPECT_EQ(!report.stateError.isEmpty(), c.stateError) << report.stateError.toStdString();
+        if (c.rowHoldsState) {
+            EXPECT_EQ(env.localBook()->alreadySendResult(), 2);
+            EXPECT_NE(report.book, book) << "read again from its row";
+        }
+    }
+}

@@ -64,6 +64,13 @@ std::vector<Row> rows()
     const Question textRequired = question("FreeText", {}, {}, true);
     const Question selective = question("Selective", {choice("s1", "yes", true), choice("s2", "no")}, {}, false, 1);
     const Question selectiveRequired = question("Selective", {choice("s1", "yes"), choice("s2", "no")}, {}, true);
+    // Saved by the editors without any answer.
+    const Question emptyOrder = question("Order", {}, {}, false, 2);
+    const Question emptyConnect = question("Connect", {}, {}, false, 6);
+    const Question emptyFill = question("FillBlank", {}, {}, false, 7);
+    const Question emptySelect = question("Select", {}, {}, false, 5);
+    const Question emptySelPic = question("SelPic", {}, {}, false, 4);
+    const Question emptyPoint = question("Point", {}, {}, false, 3);
 
     using Sel = SelectionResult;
     auto links = [](std::vector<Pair> pairs) {
@@ -138,6 +145,20 @@ std::vector<Row> rows()
          expected("FillBlank", false, false, 7, "values", {"tokyo", "Paris"})},
         {"fill with an empty blank", fill, blanks({{"b1", "Tokyo"}, {"b2", ""}}), false, false,
          expected("FillBlank", false, false, 7, "values", {"Tokyo", ""})},
+        // ---- no answers: "for every answer" holds for Order, Connect and
+        // FillBlank; a choice without options cannot be answered (only skipped)
+        {"order without answers", emptyOrder, [](QuestionResult &) {}, true, true,
+         expected("Order", false, true, 2, "indexes", none)},
+        {"connect without answers", emptyConnect, [](QuestionResult &) {}, true, true,
+         expected("Connect", false, true, 6, "indexes", none)},
+        {"fill without blanks", emptyFill, [](QuestionResult &) {}, true, true,
+         expected("FillBlank", false, true, 7, "values", none)},
+        {"select without options", emptySelect, [](QuestionResult &) {}, false, false,
+         expected("Select", false, false, 5, "indexes", none)},
+        {"selpic without options", emptySelPic, [](QuestionResult &) {}, false, false,
+         expected("SelPic", false, false, 4, "indexes", none)},
+        {"point without pins", emptyPoint, [](QuestionResult &) {}, false, false,
+         expected("Point", false, false, 3, "indexes", none)},
         // ---- questionnaires: never wrong, answered unless required and empty
         {"scale 1.0 not required", scale, as<ScaleQuestionExecResult>([](auto &s) { s.value = 1.0; }), true, true,
          expected("Scale", false, true, 0, "indexes", {1})},

@@ -8,9 +8,12 @@
 
 #include "base/records/record_json.h"
 #include "server/demo_seed.h"
+#include "server/xlsx_sheet.h"
+#include "archives/zip_util.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -187,6 +190,55 @@ TEST(QuestionResultsServer, TheDemoSeedPublishesAnsweredQuestionBooks)
     // Bob sees none: the books are Ann's.
     const RawReply bobs = rawPost(server.port(), "/api/getLastExaminationResult", server.issueCookie(bobId), "{}");
     EXPECT_TRUE(bobs.body["response"].empty());
+
+    // The questionnaire's exports hold what was answered, the workbook as
+    // the text: the scale's value, the option picked, the text typed.
+    const std::string feedbackId = feedback.body["response"][0]["bookId"].get<std::string>();
+    const QByteArray ask = QByteArray::fromStdString(Json{{"bookId", feedbackId}, {"includeDetails", true}}.dump());
+    const RawReply csv = rawPost(server.port(), "/api/downloadQAResultCSV", ann, ask);
+    ASSERT_EQ(csv.status, 200);
+    EXPECT_TRUE(csv.bytes.contains(",0,0,4,Morning,\"More hands-on practice, please.\"\n")) << csv.bytes.toStdString();
+    const RawReply xlsx = rawPost(server.port(), "/api/downloadQAResultXLSX", ann, ask);
+    ASSERT_EQ(xlsx.status, 200);
+    QTemporaryDir unpacked;
+    const QString workbook = unpacked.filePath(QStringLiteral("results.xlsx"));
+    QFile file(workbook);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(xlsx.bytes);
+    file.close();
+    const QString sheetFolder = unpacked.filePath(QStringLiteral("sheet"));
+    ASSERT_TRUE(QDir().mkpath(sheetFolder));
+    runTask(ZipUtil::unZipFileInEmptyDirectory(workbook, sheetFolder));
+    const QByteArray sheet = QuestionSyncEnv::read(sheetFolder + QStringLiteral("/xl/worksheets/sheet1.xml"));
+    for (const char *answered : {"<v>4</v>", "<v>3</v>", ">Morning<", ">Afternoon<", ">More hands-on practice, please.<",
+                                 ">Shorter sessions in the afternoon.<"})
+        EXPECT_TRUE(sheet.contains(answered)) << answered << "\n" << sheet.toStdString();
+}
+
+TEST(QuestionResultsServer, AWorkbookKeepsEveryTypedText)
+{
+    // Control characters a text answer may hold cannot stand in XML: they
+    // are left out, markup is escaped, spaces kept, and numbers are numbers.
+    const QByteArray workbook = XlsxSheet::write({{QStringLiteral("Score"), QStringLiteral("Answer")},
+                                                  {QStringLiteral("7"), QString::fromLatin1(" <b>&\x01" "bell\x07 ")},
+                                                  {QStringLiteral("007"), QStringLiteral("1e5")}});
+    QTemporaryDir unpacked;
+    QFile file(unpacked.filePath(QStringLiteral("w.xlsx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(workbook);
+    file.close();
+    const QString folder = unpacked.filePath(QStringLiteral("x"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    runTask(ZipUtil::unZipFileInEmptyDirectory(file.fileName(), folder));
+    const QByteArray sheet = QuestionSyncEnv::read(folder + QStringLiteral("/xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains(R"(<c r="A2"><v>7</v></c>)")) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(R"(<t xml:space="preserve"> &lt;b&gt;&amp;bell </t>)")) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(R"(<c r="A3" t="inlineStr"><is><t xml:space="preserve">007</t>)")) << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains('\x01'));
+    QXmlStreamReader xml(sheet);
+    while (!xml.atEnd())
+        xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
 }
 
 } // namespace

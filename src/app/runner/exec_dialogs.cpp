@@ -162,3 +162,21 @@ QCoro::Task<> ExecDialogs::notKept(Navigator *navigator, const QString &reason)
                                         {{tr("Close"), choseClose, true}});
     co_await exec_dialogs::show(navigator, dialog);
 }
+
+QCoro::Task<> ExecDialogs::stateNotRecorded(Navigator *navigator, const QString &reason)
+{
+    auto *dialog = new ExecChoiceDialog(tr("Alert"),
+                                        tr("The answer result was sent or kept for a later sending, but the book's "
+                                           "state could not be saved on this computer:\n%1").arg(reason),
+                                        {{tr("Close"), choseClose, true}});
+    co_await exec_dialogs::show(navigator, dialog);
+}
+
+QCoro::Task<> ExecDialogs::finishFailed(Navigator *navigator, const QString &reason)
+{
+    auto *dialog = new ExecChoiceDialog(tr("Alert"),
+                                        tr("The answer result could not be sent:\n%1\nPress Done to try again.")
+                                            .arg(reason),
+                                        {{tr("Close"), choseClose, true}});
+    co_await exec_dialogs::show(navigator, dialog);
+}

@@ -51,6 +51,11 @@ public:
     static QCoro::Task<> sendFailed(Navigator *navigator);
     // The result could neither be sent nor kept.
     static QCoro::Task<> notKept(Navigator *navigator, const QString &reason);
+    // The result went out (or was kept), but the book's state could not be
+    // saved on this computer.
+    static QCoro::Task<> stateNotRecorded(Navigator *navigator, const QString &reason);
+    // The result could not be built or handed over; Done may be pressed again.
+    static QCoro::Task<> finishFailed(Navigator *navigator, const QString &reason);
 
     // "EXAMINATION" / "QUESTIONNAIRE".
     static QString kindWord(bool exam);

@@ -202,11 +202,20 @@ QCoro::Task<> ExecQuestionsPage::done()
     QPointer<ExecQuestionsPage> self(this);
     QPointer<Navigator> navigator = _logic->context().navigator;
     const RunLogic::Finish finish = co_await _logic->finish();
+    if (finish.failed) {
+        // Nothing reached the server: the result screen stays for another try.
+        co_await ExecDialogs::finishFailed(navigator, *finish.failed);
+        if (self)
+            _sending = false;
+        co_return;
+    }
     // The file is written and the book marked before the user hears of it.
     if (finish.kept)
         co_await ExecDialogs::sendFailed(navigator);
     else if (finish.notKept)
         co_await ExecDialogs::notKept(navigator, *finish.notKept);
+    if (finish.stateNotRecorded)
+        co_await ExecDialogs::stateNotRecorded(navigator, *finish.stateNotRecorded);
     if (!self)
         co_return;
     _sending = false;

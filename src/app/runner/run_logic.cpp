@@ -37,7 +37,9 @@ QCoro::Task<> RunLogic::pause()
     if (!current || !current->isPublished || !_context.pauses)
         co_return;
     const ResultData record = current->pauseRecord();
-    co_await _context.pauses->addData(record);
+    // Kept for the account that answered; nobody signed in, nothing kept.
+    const QString userId = _context.userId ? _context.userId() : QString();
+    co_await _context.pauses->addData(userId, record);
     current->results->clear();
 }
 
@@ -53,19 +55,29 @@ QCoro::Task<RunLogic::Finish> RunLogic::finish()
     const ExecQuestionModelPtr current = model();
     if (!current)
         co_return finish;
-    const QString userId = _context.userId ? _context.userId() : QStringLiteral("-1");
-    const UserEnvironment environment = _context.environment ? _context.environment() : UserEnvironment();
-    const QuestionBookResult record = current->getQuestionBookResult(userId, environment);
-    if (!current->isPublished || !_context.sendResult)
-        co_return finish;
-    const Json request = ResultSender::createRequest(*current, record);
     QPointer<StateScope> scope = _context.scope;
-    const ResultSender::Report report = co_await _context.sendResult(request, current->publishedQuestionBook,
-                                                                     record.userId);
+    ResultSender::Report report;
+    try {
+        const QString userId = _context.userId ? _context.userId() : QStringLiteral("-1");
+        const UserEnvironment environment = _context.environment ? _context.environment() : UserEnvironment();
+        const QuestionBookResult record = current->getQuestionBookResult(userId, environment);
+        if (!current->isPublished || !_context.sendResult)
+            co_return finish;
+        const Json request = ResultSender::createRequest(*current, record);
+        report = co_await _context.sendResult(request, current->publishedQuestionBook, record.userId);
+    } catch (const std::exception &error) {
+        // Nothing is known to have reached the server: the result screen
+        // stays, and Done may be pressed again (the same result id, so the
+        // server keeps it once).
+        finish.failed = QString::fromUtf8(error.what());
+        co_return finish;
+    }
     finish.sent = report.outcome == ResultSender::Outcome::sent;
     finish.kept = report.outcome == ResultSender::Outcome::kept;
     if (report.outcome == ResultSender::Outcome::notKept)
         finish.notKept = report.error;
+    if (!report.stateError.isEmpty())
+        finish.stateNotRecorded = report.stateError;
     if (scope && report.book)
         scope->currentPublishedQuestionBookProvider.set(report.book);
     co_return finish;

@@ -36,9 +36,16 @@ public:
         bool kept = false;
         // The result was not sent and could not be kept (tell the user why).
         std::optional<QString> notKept;
+        // Sent or kept, but the book's sending state could not be written
+        // to its row (tell the user; the book in memory carries it).
+        std::optional<QString> stateNotRecorded;
+        // The result could not be built or handed over: nothing is known to
+        // have been sent, and the result screen stays for another try.
+        std::optional<QString> failed;
     };
     // Builds the result record once and, for a published book, sends it or
-    // keeps it, and puts the book as now stored into the scope.
+    // keeps it, and puts the book as now stored into the scope. Never
+    // throws: every failure is told in the Finish.
     QCoro::Task<Finish> finish();
 
 signals:

@@ -30,17 +30,26 @@ QCoro::Task<> StartLogic::loadPauseRecord()
     }
     QPointer<StartLogic> self(this);
     const QString bookId = *book->id;
+    const QString userId = account();
     std::optional<ResultData> record;
     try {
-        record = co_await _context.pauses->getData(bookId);
+        record = co_await _context.pauses->getData(userId, bookId);
     } catch (const std::exception &error) {
         // Printed for developers; the page shows no resume box.
         Log::warning(QStringLiteral("the paused run of %1 cannot be read: %2").arg(bookId, QString::fromUtf8(error.what())));
     }
     if (!self)
         co_return;
+    // Read for an account that has signed out meanwhile: not this one's.
+    if (account() != userId)
+        record.reset();
     _record = std::move(record);
     emit changed();
+}
+
+QString StartLogic::account() const
+{
+    return _context.userId ? _context.userId() : QString();
 }
 
 bool StartLogic::canResume() const
@@ -92,13 +101,16 @@ QCoro::Task<StartLogic::Started> StartLogic::start()
     if (!self || !scope)
         co_return Started::notStartable;
     const QString bookId = model->bookId;
+    // The records of the account signed in now: another account's paused
+    // answers are never resumed, nor deleted, by this one.
+    const QString userId = account();
     const bool resume = scope->resumeWithSavedDataProvider.value();
     if (resume && _context.pauses) {
         // Read again: the record, or the book, may have changed since the
         // page was drawn.
         std::optional<ResultData> record;
         try {
-            record = co_await _context.pauses->getData(bookId);
+            record = co_await _context.pauses->getData(userId, bookId);
         } catch (const std::exception &error) {
             Log::warning(QStringLiteral("the paused run of %1 cannot be read: %2").arg(bookId, QString::fromUtf8(error.what())));
         }
@@ -106,7 +118,7 @@ QCoro::Task<StartLogic::Started> StartLogic::start()
             Log::warning(QStringLiteral("the paused run of %1 does not fit the book; it starts afresh").arg(bookId));
     }
     if (_context.pauses)
-        co_await _context.pauses->deleteData(bookId);
+        co_await _context.pauses->deleteData(userId, bookId);
     if (!self || !scope)
         co_return Started::notStartable;
     _record.reset();

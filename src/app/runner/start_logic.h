@@ -45,6 +45,8 @@ signals:
     void changed();
 
 private:
+    // The signed-in account whose pause records are read and deleted.
+    QString account() const;
     RunnerContext _context;
     bool _preview = false;
     std::optional<ResultData> _record;

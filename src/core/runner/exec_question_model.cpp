@@ -1,6 +1,7 @@
 #include "runner/exec_question_model.h"
 
 #include "questions/question_type.h"
+#include "base/log.h"
 #include "base/path_safety.h"
 
 #include <QImageReader>
@@ -224,16 +225,20 @@ bool ExecQuestionModel::restore(const ResultData &data, const QDateTime &now)
     for (const auto &[questionId, value] : data.results)
         kept.insert(questionId, &value);
     const QSet<QString> skipped(data.skipped.cbegin(), data.skipped.cend());
-    try {
-        for (const auto &[questionId, state] : results->entries()) {
-            if (const Json *value = kept.value(questionId, nullptr))
+    for (const auto &[questionId, state] : results->entries()) {
+        if (const Json *value = kept.value(questionId, nullptr)) {
+            // A value that does not fit its question (edited, or kept by
+            // another version) loses that one answer: the state stays as it
+            // was made, since every kind takes a kept value whole or not at
+            // all, and the other answers still come back.
+            try {
                 state->setValueFromSaved(*value);
-            state->skip = skipped.contains(questionId);
+            } catch (const SavedValueError &error) {
+                Log::warning(QStringLiteral("a paused answer of %1 does not fit its question: %2")
+                                 .arg(questionId, QString::fromUtf8(error.what())));
+            }
         }
-    } catch (const SavedValueError &) {
-        // Half a restore is worse than none: start the run afresh.
-        initQuestionsNow();
-        return false;
+        state->skip = skipped.contains(questionId);
     }
     startTime = now.addMSecs(-data.durationMs);
     currentIndex = data.index;

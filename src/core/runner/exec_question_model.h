@@ -92,10 +92,10 @@ public:
     void advance(const QDateTime &now = QDateTime::currentDateTime());
 
     // Puts a pause record back: the time already spent, the question to go
-    // on with, the kept answers and skips. A record of another revision, an
-    // index outside the book, a kept value that does not fit its question or
-    // a duration beyond belief gives a fresh start instead: the answer
-    // states are made anew and false is returned.
+    // on with, the kept answers and skips. A record of another revision or
+    // book, an index outside the book or a duration beyond belief gives a
+    // fresh start instead (nothing is changed and false is returned). A kept
+    // value that does not fit its question loses that answer only.
     bool restore(const ResultData &data, const QDateTime &now = QDateTime::currentDateTime());
 
     // The pause record of the run as it stands.

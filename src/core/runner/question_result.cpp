@@ -207,8 +207,10 @@ bool SelectiveQuestionExecResult::filledInAnswer() const { return !required() ||
 
 bool OrderQuestionExecResult::correct() const
 {
+    // Right when every answer stands at its place: an Order question
+    // without answers asks nothing, and is answered right.
     const std::vector<Answer> &list = answers();
-    if (!question || list.empty() || resluts.size() < list.size())
+    if (!question || resluts.size() < list.size())
         return false;
     for (size_t i = 0; i < list.size(); ++i)
         if (resluts[i].id != list[i].id)
@@ -261,8 +263,10 @@ void OrderQuestionExecResult::setValueFromSaved(const Json &value)
 
 bool ConnectQuestionExecResult::correct() const
 {
+    // Every answer needs its pair; a Connect question without answers needs
+    // none and is answered right.
     const std::vector<Answer> &list = answers();
-    if (!question || list.empty())
+    if (!question)
         return false;
     // Keys are compared whole: with the ids "1" and "11", "l_11" is not "l_1".
     for (const Answer &answer : list) {
@@ -316,8 +320,10 @@ void ConnectQuestionExecResult::setValueFromSaved(const Json &value)
 
 bool FillBlankExecResult::correct() const
 {
+    // Every blank must hold an accepted text; without blanks nothing can be
+    // wrong.
     const std::vector<Answer> &list = answers();
-    if (!question || list.empty())
+    if (!question)
         return false;
     for (const Answer &answer : list) {
         const auto it = resluts.constFind(answer.id);

@@ -5,6 +5,8 @@
 #include "questions/published_question_book_database.h"
 #include "questions/question_dirs.h"
 #include "base/log.h"
+#include "base/records/record_json.h"
+#include "base/stack_trace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,11 +80,43 @@ QCoro::Task<ResultSender::Report> ResultSender::send(Json request, PublishedQues
     }
     if (!book || !book->id)
         co_return report;
+    // The book object the run was started from (the book list's own entry)
+    // carries the state at once: reopening it in this session shows the
+    // book as answered, whatever happens to the stored row below.
+    book->setAlreadySendResult(state);
+    report.book = book;
     const QString bookId = *book->id;
     const QString owner = book->userId.value_or(userId);
     PublishedQuestionBookDatabase database;
-    co_await database.setAdditionalValue(bookId, owner, QStringLiteral("alreadySendResult"), Json(state),
-                                         book->revisionId);
-    report.book = co_await database.getBook(bookId, owner);
+    try {
+        int changed = 0;
+        bool unreadable = false;
+        try {
+            changed = co_await database.setAdditionalValue(bookId, owner, QStringLiteral("alreadySendResult"),
+                                                           Json(state), book->revisionId);
+        } catch (const RecordReadError &) {
+            unreadable = true;
+        }
+        // The stored additional values cannot be read: they are replaced by
+        // the book's own, which hold the state.
+        if (unreadable)
+            changed = co_await database.updateAlreadySendRequestFlag(bookId, owner, book->revisionId,
+                                                                     book->toDBJsonOnlyAdditionalValues());
+        if (changed == 0)
+            throw AppError(QStringLiteral("the book is no longer stored"));
+    } catch (const std::exception &error) {
+        report.stateError = QString::fromUtf8(error.what());
+        Log::writeLogLine(QStringLiteral("question run: the sending state could not be recorded: ") + report.stateError);
+        co_return report;
+    }
+    try {
+        PublishedQuestionBookPtr stored = co_await database.getBook(bookId, owner);
+        if (stored)
+            report.book = stored;
+    } catch (const std::exception &error) {
+        // The row holds the state; the book in memory stands in for it.
+        Log::writeLogLine(QStringLiteral("question run: the book could not be read again: ") +
+                          QString::fromUtf8(error.what()));
+    }
     co_return report;
 }

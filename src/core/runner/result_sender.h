@@ -26,9 +26,13 @@ public:
         Outcome outcome = Outcome::notKept;
         // Why the file could not be written.
         QString error;
-        // The book as stored after the state was recorded (null when it was
-        // not found).
+        // The book as stored after the state was recorded, or the book handed
+        // in (which carries the state too) when it could not be read again;
+        // null when no book was handed in.
         PublishedQuestionBookPtr book;
+        // Why the state (sent or kept) could not be written to the book's
+        // row; the book handed in carries it all the same.
+        QString stateError;
     };
 
     // The request: {"bookId", "revisionId", "date", "overwritable",
@@ -37,7 +41,10 @@ public:
 
     // Sends the request; on refusal or no answer writes it as
     // <result folder>/<userId>/<resultId>.json (a temporary file renamed into
-    // place) and only then records state 1. `userId`: the record's user.
+    // place) and only then records state 1. The state is set on `book`
+    // itself (the object the book list holds) and written to its row; a
+    // failure there is reported in stateError, never thrown, since the
+    // server may already hold the result. `userId`: the record's user.
     QCoro::Task<Report> send(Json request, PublishedQuestionBookPtr book, QString userId);
 
     // Whether a reply means the server holds the result.
