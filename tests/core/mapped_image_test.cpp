@@ -14,18 +14,24 @@
 
 namespace {
 
-// Whether a mapping of the process starts exactly at `address` (a heap
-// block never does: its pixels follow the block's header).
-bool mappingStartsAt(const void *address)
+// The range ("start-end") of the mapping of the process that starts exactly
+// at `address`, or nothing (a heap block never starts one: its pixels follow
+// the block's header).
+QByteArray mappingAt(const void *address)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
-        return false;
+        return QByteArray();
     const QByteArray start = QByteArray::number(quintptr(address), 16);
     for (const QByteArray &line : maps.readAll().split('\n'))
         if (line.startsWith(start + '-'))
-            return true;
-    return false;
+            return line.left(line.indexOf(' '));
+    return QByteArray();
+}
+
+bool mappingStartsAt(const void *address)
+{
+    return !mappingAt(address).isEmpty();
 }
 
 QImage gradient(QSize size)
@@ -51,13 +57,15 @@ QByteArray encoded(const QImage &image, const char *format)
 TEST(MappedImage, LargePicturesHaveAMappingOfTheirOwnThatGoesWithTheLastCopy)
 {
     const void *address = nullptr;
+    QByteArray range;
     {
         QImage image = MappedImage::create(QSize(1280, 720), QImage::Format_RGB32);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(1280, 720));
         EXPECT_EQ(image.format(), QImage::Format_RGB32);
         address = image.constBits();
-        EXPECT_TRUE(mappingStartsAt(address));
+        range = mappingAt(address);
+        EXPECT_FALSE(range.isEmpty());
         image.fill(Qt::red);
         const QImage copy = image;
         image = QImage();
@@ -65,7 +73,9 @@ TEST(MappedImage, LargePicturesHaveAMappingOfTheirOwnThatGoesWithTheLastCopy)
         EXPECT_TRUE(mappingStartsAt(address));
         EXPECT_EQ(copy.pixel(1279, 719), qRgb(255, 0, 0));
     }
-    EXPECT_FALSE(mappingStartsAt(address));
+    // The mapping is gone. Another thread of the process may map something
+    // new at the freed address at once, but not of the picture's very size.
+    EXPECT_NE(mappingAt(address), range);
 
     // Small pictures come from the heap; empty ones are none.
     const QImage small = MappedImage::create(QSize(100, 100), QImage::Format_RGB32);
