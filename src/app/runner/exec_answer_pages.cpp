@@ -265,12 +265,14 @@ void ExecFreeTextQuestionsPage::fit()
     _field->ensurePolished();
     const QFontMetrics metrics(_field->font());
     const int margin = int(std::ceil(_field->document()->documentMargin()));
-    // The frame around the text (the style sheet's border and padding), from
-    // the field's own size: its viewport follows a resize only after this.
+    // The frame and padding around the text, from the field's own size: its
+    // viewport follows a resize only after this has run.
+    const QMargins padding = _field->contentsMargins();
     const int frame = 2 * _field->frameWidth();
     const QScrollBar *bar = _field->verticalScrollBar();
     const int barWidth = bar && bar->isVisible() ? bar->width() : 0;
-    const int width = std::max(1, _field->width() - frame - barWidth - 2 * margin);
+    const int width =
+        std::max(1, _field->width() - frame - padding.left() - padding.right() - barWidth - 2 * margin);
     // Ten lines never hold more than this much of one paragraph.
     const int enough = most * (width / std::max(1, metrics.averageCharWidth() / 2) + 1);
     int lines = 0;
@@ -280,7 +282,7 @@ void ExecFreeTextQuestionsPage::fit()
         lines += std::max(1, int(std::lround(double(bound.height()) / metrics.lineSpacing())));
     }
     lines = std::clamp(lines, 1, most);
-    _field->setFixedHeight(lines * metrics.lineSpacing() + 2 * margin + frame);
+    _field->setFixedHeight(lines * metrics.lineSpacing() + 2 * margin + frame + padding.top() + padding.bottom());
 }
 
 // ---------------------------------------------------------------- unavailable
