@@ -1259,6 +1259,16 @@ Then you can add various files you need.</source>
 <context>
     <name>ExecDialogs</name>
     <message>
+        <source>The result has not been sent yet.
+If you exit now, it will not be sent and your answers will be lost.</source>
+        <translation>回答結果はまだ送信されていません。
+今終了すると回答結果は送信されず、回答内容は失われます。</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
         <source>EXAMINATION</source>
         <translation>試験</translation>
     </message>

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
@@ -280,6 +281,130 @@ TEST_F(EditorDialogTest, OrderRowsMoveWithTheKeyboardAndTheStoredOrderFollows)
     for (const Answer &a : *saved.answers)
         stored << a.value.value_or(QString());
     EXPECT_EQ(stored, (QStringList{"Gather", "Leave", "Alarm"}));
+}
+
+namespace {
+// A stored question of the type with three answers, each usable by every
+// editor: a text, a pair, an accepted text, a picture name and a pin.
+Question threeAnswers(const QString &type)
+{
+    Question q;
+    q.questionId = UuidUtil::newV4UuidString();
+    q.type = type;
+    q.description = QStringLiteral("Which one %1 %2 %3")
+                        .arg(FillBlankQuestionAnswerList::marker(1), FillBlankQuestionAnswerList::marker(2),
+                             FillBlankQuestionAnswerList::marker(3));
+    std::vector<Answer> answers;
+    for (const char *text : {"Alarm", "Leave", "Gather"}) {
+        Answer a;
+        a.id = UuidUtil::newV4UuidString();
+        a.value = QLatin1String(text);
+        a.left = QLatin1String(text);
+        a.right = QString::fromLatin1(text).toLower();
+        a.values = QStringList{QLatin1String(text)};
+        a.imageFileName = QStringLiteral("%1.png").arg(QLatin1String(text));
+        a.x = 0.2 * double(answers.size() + 1);
+        a.y = 0.3;
+        answers.push_back(a);
+    }
+    q.answers = answers;
+    return q;
+}
+// Brings a control of the page into the scrolled view, where a mouse can
+// reach it.
+void reveal(QuestionEditorPage *page, QWidget *control)
+{
+    if (auto *scroll = page->findChild<QScrollArea *>())
+        scroll->ensureWidgetVisible(control, 0, 0);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+// Every row control an editor shows is worked with the mouse, as a user
+// does: clicks on the marks, the delete buttons, the check boxes and the
+// value buttons, and on an Order row's handle a press, a move over another
+// row and a release there, and a plain click, which moves nothing.
+TEST_F(EditorDialogTest, EveryEditorRowTakesTheMouse)
+{
+    using Draft = QuestionEditorDraft;
+    struct Case {
+        const char *type;
+        const char *control;
+        int row;
+        // Whether the draft changed as the control promises.
+        std::function<bool(const Draft &before, const Draft &after)> done;
+        // For the handle: the row it is dropped on (none for a click).
+        std::optional<int> dropOn = std::nullopt;
+    };
+    auto texts = [](const Draft &d) {
+        QStringList out;
+        for (const TextAnswerRow &row : d.textRows.rows)
+            if (!row.text.isEmpty())
+                out << row.text;
+        return out;
+    };
+    const std::vector<Case> cases = {
+        {"Select", "rowMark", 1, [](const Draft &b, const Draft &a) {
+             return a.textRows.rows[1].correct != b.textRows.rows[1].correct; }},
+        {"Select", "deleteRow", 0, [](const Draft &b, const Draft &a) {
+             return !a.textRows.find(b.textRows.rows[0].id); }},
+        {"Selective", "rowMark", 2, [](const Draft &b, const Draft &a) {
+             return a.textRows.rows[2].correct != b.textRows.rows[2].correct; }},
+        {"Order", "deleteRow", 1, [](const Draft &b, const Draft &a) {
+             return !a.textRows.find(b.textRows.rows[1].id); }},
+        {"Order", "dragHandle", 0, [texts](const Draft &, const Draft &a) {
+             return texts(a) == QStringList{"Leave", "Gather", "Alarm"}; }, 2},
+        {"Order", "dragHandle", 2, [texts](const Draft &, const Draft &a) {
+             return texts(a) == QStringList{"Gather", "Alarm", "Leave"}; }, 0},
+        {"Order", "dragHandle", 1, [texts](const Draft &, const Draft &a) {
+             return texts(a) == QStringList{"Alarm", "Leave", "Gather"}; }},
+        {"Connect", "deleteRow", 1, [](const Draft &b, const Draft &a) {
+             return std::none_of(a.pairs.pairs.begin(), a.pairs.pairs.end(),
+                                 [&](const ConnectQuestionAnswer &p) { return p.id == b.pairs.pairs[1].id; }); }},
+        {"FillBlank", "addValueButton", 0, [](const Draft &b, const Draft &a) {
+             return a.blanks.blanks[0].values.size() == b.blanks.blanks[0].values.size() + 1; }},
+        {"SelPic", "rowMark", 1, [](const Draft &b, const Draft &a) {
+             return a.pictures.rows[1].correct != b.pictures.rows[1].correct; }},
+        {"SelPic", "deleteRow", 0, [](const Draft &b, const Draft &a) {
+             return std::none_of(a.pictures.rows.begin(), a.pictures.rows.end(),
+                                 [&](const SelectPicQuestionAnswer &r) { return r.id == b.pictures.rows[0].id; }); }},
+        {"Point", "pinCorrectBox", 1, [](const Draft &b, const Draft &a) {
+             return a.pins.pins[1].correct != b.pins.pins[1].correct; }},
+        {"Point", "deleteRow", 2, [](const Draft &b, const Draft &a) {
+             return std::none_of(a.pins.pins.begin(), a.pins.pins.end(),
+                                 [&](const PointQuestionAnswer &p) { return p.id == b.pins.pins[2].id; }); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.control + " row " + std::to_string(c.row));
+        const QString type = QLatin1String(c.type);
+        const Question before = store(threeAnswers(type));
+        auto done = started(QuestionEditorDialog::openStored(*scope, *HandleEnum::tryFromStringEnum(type), before,
+                                                             options(), nav));
+        ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->editorPage(); }));
+        QuestionEditorPage *page = dialog()->editorPage();
+        QPointer<QuestionEditorPage> alive(page);
+        const Draft was = page->logic().draft();
+        QWidget *control = rowControl(page, c.row, c.control);
+        ASSERT_TRUE(control);
+        reveal(page, control);
+        // A check box takes a click on its box, at its left end.
+        const QPoint at = qobject_cast<QCheckBox *>(control) ? QPoint(8, control->height() / 2) : control->rect().center();
+        if (QLatin1String(c.control) == QLatin1String("dragHandle")) {
+            QWidget *target = page->rowsArea()->layout()->itemAt(c.dropOn.value_or(c.row))->widget();
+            const QPoint drop = c.dropOn ? control->mapFrom(page->rowsArea(), target->geometry().center()) : at;
+            QTest::mousePress(control, Qt::LeftButton, {}, at);
+            QTest::mouseMove(control, (at + drop) / 2);
+            QTest::mouseMove(control, drop);
+            QTest::mouseRelease(control, Qt::LeftButton, {}, drop);
+        } else {
+            QTest::mouseClick(control, Qt::LeftButton, {}, at);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(alive) << "the editor is still open";
+        EXPECT_TRUE(c.done(was, page->logic().draft()));
+        page->close();
+        ASSERT_TRUE(waitUntil([&] { return *done; }));
+    }
 }
 
 TEST_F(EditorDialogTest, TapsOnThePointPicturePlacePinsAndSaveKeepsATitleStillBeingTyped)

@@ -323,3 +323,81 @@ TEST(AnswerPages, ALongFillBlankTextIsLaidOutAChunkAtATimeAndWrapsAsOneText)
     EXPECT_NEAR(text.heightForWidth(400), height, 1.0);
     EXPECT_FALSE(text.grab().isNull());
 }
+
+namespace {
+// Presses on a badge of the board, moves over the board and releases at
+// `drop` (the board's own point).
+void dragBadge(ConnectBoard *board, ConnectBadge *from, QPoint drop)
+{
+    QApplication::processEvents();
+    const QPoint start = from->rect().center();
+    const QPoint at = from->mapFrom(board, drop);
+    QTest::mousePress(from, Qt::LeftButton, {}, start);
+    QTest::mouseMove(from, (start + at) / 2);
+    QTest::mouseMove(from, at);
+    QTest::mouseRelease(from, Qt::LeftButton, {}, at);
+}
+} // namespace
+
+// On the Connect board a drag from an item to an item of the other column
+// links the two, from either side and whatever was picked before; a drag
+// that ends beside the badges or in its own column links nothing; a click
+// then a click still links.
+TEST(AnswerPages, ConnectBadgesAreLinkedByADrag)
+{
+    ExecScreensEnv env;
+    Question links = question("Connect", {pairOf("1", "Hammer", "Nails"), pairOf("11", "Saw", "Planks"),
+                                          pairOf("111", "Brush", "Paint")});
+    auto book = std::make_shared<QuestionBook>(QStringLiteral("Draft"), QStringLiteral("Exam"), 5, std::nullopt,
+                                               std::vector<Question>{links});
+    env.scope.currentQuestionBookProvider.set(book);
+    auto *start = new QuestionBookStartPage(env.context(), true);
+    env.nav->push(start);
+    env.startRun(start);
+    auto *page = env.shown<ExecConnectQuestionsPage>();
+    ASSERT_TRUE(page);
+    ConnectBoard *board = page->board();
+    if (auto *scroll = page->findChild<QScrollArea *>())
+        scroll->ensureWidgetVisible(board, 0, 0);
+    const auto &left = board->leftBadges();
+    const auto &right = board->rightBadges();
+    auto centre = [](ConnectBadge *badge) { return badge->geometry().center(); };
+    auto pairsOf = [&] {
+        QStringList out;
+        for (const Pair &pair : page->links().pairs())
+            out << pair.leftKey + QLatin1Char('-') + pair.rightKey;
+        return out;
+    };
+
+    dragBadge(board, left[0], centre(right[2]));
+    EXPECT_EQ(pairsOf(), (QStringList{"l_1-r_111"}));
+    EXPECT_TRUE(left[0]->linked());
+    EXPECT_TRUE(right[2]->linked());
+    EXPECT_EQ(board->lines().size(), 1u);
+
+    // From the right, with a left item picked before: the drag's own ends.
+    QTest::mouseClick(left[2], Qt::LeftButton);
+    EXPECT_TRUE(left[2]->picked());
+    dragBadge(board, right[0], centre(left[1]));
+    EXPECT_EQ(pairsOf(), (QStringList{"l_1-r_111", "l_11-r_1"}));
+    EXPECT_FALSE(page->links().selectedLeft());
+
+    // Beside every badge, and in the badge's own column: nothing.
+    dragBadge(board, left[2], QPoint(board->width() / 2, centre(right[1]).y()));
+    dragBadge(board, left[2], centre(left[0]));
+    EXPECT_EQ(pairsOf().size(), 2);
+    EXPECT_FALSE(left[2]->linked());
+
+    // A new link replaces the links of both of its ends.
+    dragBadge(board, left[0], centre(right[0]));
+    EXPECT_EQ(pairsOf(), (QStringList{"l_1-r_1"}));
+
+    // Click, then click.
+    QTest::mouseClick(left[2], Qt::LeftButton);
+    QTest::mouseClick(right[1], Qt::LeftButton);
+    EXPECT_EQ(pairsOf(), (QStringList{"l_1-r_1", "l_111-r_11"}));
+    auto state = std::dynamic_pointer_cast<ConnectQuestionExecResult>(
+        env.scope.currentExecQuestionModel.value()->resultFor(links));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->pairs.size(), 2u) << "every link is in the answer state at once";
+}

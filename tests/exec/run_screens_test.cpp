@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 using namespace runner_fixture;
@@ -417,4 +419,146 @@ TEST(RunScreens, DoneAlwaysLeadsSomewhere)
     EXPECT_EQ(listed->alreadySendResult(), 2);
     ASSERT_TRUE(waitUntil([&] { return start->answeredLabel() != nullptr; }));
     EXPECT_FALSE(start->startButton());
+}
+
+// Two clicks that arrive before the run page has rebuilt reach the same
+// answer page: the run steps once per page, on Next as on Skip, and the
+// question behind the page is never passed unseen.
+TEST(RunScreens, TwoQuickClicksStepOnce)
+{
+    ExecScreensEnv env;
+    const std::vector<Question> questions = {question("Select", {choice("A", "Helmet", true), choice("B", "Tie")}),
+                                             question("Scale", {}), question("FreeText", {}),
+                                             question("FreeText", {})};
+    PublishedQuestionBookPtr book = env.publish(questions, {}, false);
+    QuestionBookStartPage *start = env.openStart(book);
+    env.startRun(start);
+    auto *select = env.shown<ExecSelectQuestionsPage>();
+    ASSERT_TRUE(select);
+    emit select->rows()[0]->clicked();
+    QTest::mouseClick(select->nextButton(), Qt::LeftButton);
+    QTest::mouseClick(select->nextButton(), Qt::LeftButton);
+    auto *scale = env.shown<ExecScaleQuestionsPage>();
+    ASSERT_TRUE(scale);
+    ExecQuestionModelPtr run = env.scope.currentExecQuestionModel.value();
+    EXPECT_EQ(run->currentIndex, 1);
+    EXPECT_FALSE(run->resultFor(questions[1])->skip);
+    EXPECT_EQ(env.nav->topDialog(), nullptr);
+
+    // Skip on a questionnaire question goes at once: twice is still one step.
+    ASSERT_TRUE(scale->skipButton());
+    QTest::mouseClick(scale->skipButton(), Qt::LeftButton);
+    QTest::mouseClick(scale->skipButton(), Qt::LeftButton);
+    ASSERT_TRUE(env.shown<ExecFreeTextQuestionsPage>());
+    run = env.scope.currentExecQuestionModel.value();
+    EXPECT_EQ(run->currentIndex, 2);
+    EXPECT_TRUE(run->resultFor(questions[1])->skip);
+    EXPECT_FALSE(run->resultFor(questions[2])->skip) << "the question behind the page was not skipped unseen";
+}
+
+// Closing the window during a run asks as the run's own exit does, and on the
+// result screen says the result has not been sent: Continue keeps the window
+// and the answers, Pause keeps the record, Exit leaves without sending.
+TEST(RunScreens, ClosingTheWindowMidRunAsksFirst)
+{
+    ExecScreensEnv env;
+    const std::vector<Question> questions = {question("Scale", {}), question("FreeText", {})};
+    PublishedQuestionBookPtr book = env.publish(questions, {}, false);
+    QuestionBookStartPage *start = env.openStart(book);
+    env.startRun(start);
+    auto *scale = env.shown<ExecScaleQuestionsPage>();
+    ASSERT_TRUE(scale);
+    scale->slider()->setValue(6);
+
+    EXPECT_FALSE(env.nav->close()) << "the window stays while the user chooses";
+    ASSERT_TRUE(env.dialog());
+    const std::unique_ptr<ExecChoiceDialog> exitDialog(ExecDialogs::makeExit(false, true));
+    EXPECT_EQ(env.dialog()->findChild<QLabel *>(QStringLiteral("execDialogContent"))->text(),
+              exitDialog->findChild<QLabel *>(QStringLiteral("execDialogContent"))->text());
+    env.choose(ExecDialogs::choseCancel);
+    EXPECT_TRUE(env.nav->isVisible());
+    EXPECT_EQ(env.shown<ExecScaleQuestionsPage>(), scale);
+
+    env.nav->close();
+    env.choose(ExecDialogs::chosePause);
+    ASSERT_TRUE(waitUntil([&] { return !env.nav->isVisible(); })) << "Pause stores the run, then the window closes";
+    const std::optional<ResultData> kept = runTask(env.pauses->getData(env.userId, env.bookId));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->index, 0);
+    ASSERT_TRUE(kept->valueFor(*questions[0].questionId));
+    EXPECT_EQ(kept->valueFor(*questions[0].questionId)->get<int>(), 6) << "the answer on screen is kept";
+
+    // Run again to the result screen; closing there says nothing was sent.
+    env.nav->show();
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start && start->startButton(); }));
+    start->resumeBox()->setChecked(false);
+    env.startRun(start);
+    scale = env.shown<ExecScaleQuestionsPage>();
+    ASSERT_TRUE(scale);
+    scale->nextButton()->click();
+    auto *text = env.shown<ExecFreeTextQuestionsPage>();
+    ASSERT_TRUE(text);
+    text->nextButton()->click();
+    auto *run = qobject_cast<ExecQuestionsPage *>(env.nav->currentPage());
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(waitUntil([&] { return run->resultScreen() != nullptr; }));
+    env.nav->close();
+    ASSERT_TRUE(env.dialog());
+    EXPECT_TRUE(env.dialog()->findChild<QLabel *>(QStringLiteral("execDialogContent"))->text().contains(
+        QStringLiteral("has not been sent")));
+    env.choose(ExecDialogs::choseCancel);
+    EXPECT_TRUE(env.nav->isVisible());
+    EXPECT_EQ(env.nav->currentPage(), run);
+    env.nav->close();
+    env.choose(ExecDialogs::choseAbort);
+    ASSERT_TRUE(waitUntil([&] { return !env.nav->isVisible(); }));
+    EXPECT_EQ(env.server.requestCount(QStringLiteral("/api/saveQAEXResult")), 0);
+    EXPECT_EQ(env.localBook()->alreadySendResult(), 0);
+}
+
+// The free-text box shows one line at first and grows with the text as it is
+// shown, wrapped lines included and at a new width, up to ten lines; a
+// longer text scrolls inside it, whole. Enter breaks the line.
+TEST(RunScreens, TheFreeTextBoxGrowsWithItsLines)
+{
+    ExecScreensEnv env;
+    auto book = std::make_shared<QuestionBook>(QStringLiteral("Draft"), QStringLiteral("Ques"), 5, std::nullopt,
+                                               std::vector<Question>{question("FreeText", {})});
+    env.scope.currentQuestionBookProvider.set(book);
+    auto *start = new QuestionBookStartPage(env.context(), true);
+    env.nav->push(start);
+    env.startRun(start);
+    auto *page = env.shown<ExecFreeTextQuestionsPage>();
+    ASSERT_TRUE(page);
+    QPlainTextEdit *field = page->field();
+    ASSERT_TRUE(waitUntil([&] { return field->isVisible() && field->viewport()->width() > 200; }));
+    const int line = QFontMetrics(field->font()).lineSpacing();
+    const int one = field->height();
+    EXPECT_LT(one, 2 * line + 30) << "one line at first";
+
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("first"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, QStringLiteral("second"));
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("first\nsecond"));
+    const int two = field->height();
+    EXPECT_EQ(two - one, line);
+
+    // One paragraph wider than the box: its wrapped lines count.
+    const QString paragraph = QStringLiteral("word ").repeated(60).trimmed();
+    field->setPlainText(paragraph);
+    const int wrapped = field->height();
+    EXPECT_GE(wrapped - one, 2 * line) << "a paragraph of several shown lines";
+    env.nav->resize(env.nav->width() - 200, env.nav->height());
+    ASSERT_TRUE(waitUntil([&] { return field->height() > wrapped; })) << "a narrower box shows more lines";
+
+    // Thirty lines: ten show, the rest scroll, nothing is cut.
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    field->setPlainText(lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(field->height() - one, 9 * line);
+    QApplication::processEvents();
+    EXPECT_GT(field->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(field->toPlainText(), lines.join(QLatin1Char('\n')));
 }

@@ -220,7 +220,7 @@ TEST_F(RunnerGallery, PublishedStartPage)
                     runTask(context.pauses->deleteData(context.userId(), *book->id));
                 }
                 QuestionBookStartPage page(context, false);
-                waitUntil([&] { return !paused || page.resumeBox(); }, 2000);
+                waitUntil([&] { return (!paused || page.resumeBox()) && page.coverReady(); }, 5000);
                 Gallery::shoot(page, QString::fromLatin1(name), width, runnerHeight);
             }
         });
@@ -238,6 +238,7 @@ TEST_F(RunnerGallery, PreviewStartPage)
                                                        surveyQuestions());
             scope.currentQuestionBookProvider.set(book);
             QuestionBookStartPage page(contextFor(scope, &navigator), true);
+            waitUntil([&] { return page.coverReady(); }, 5000);
             Gallery::shoot(page, QStringLiteral("run-start-preview"), width, runnerHeight);
         }
     });
@@ -314,6 +315,7 @@ TEST_F(RunnerGallery, Dialogs)
         {"run-dialog-pause", [] { return ExecDialogs::makePause(true); }},
         {"run-dialog-exit", [] { return ExecDialogs::makeExit(false, true); }},
         {"run-dialog-send-failed", [] { return ExecDialogs::makeSendFailed(); }},
+        {"run-dialog-leave-unsent", [] { return ExecDialogs::makeLeaveUnsent(true); }},
     };
     for (const auto &[name, make] : dialogs)
         shootHost(QString::fromLatin1(name), [make](Navigator *nav) { nav->openDialog(make()); });

@@ -155,13 +155,18 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent *event) override
     {
+        if (event->button() != Qt::LeftButton)
+            return;
         QWidget *row = parentWidget();
         const int from = _rows->layout()->indexOf(row);
-        const QPoint at = _rows->mapFrom(this, event->position().toPoint());
+        if (from < 0)
+            return;
+        // The handle lies inside the rows: the point goes up to them.
+        const int y = mapTo(_rows, event->position().toPoint()).y();
         int to = from;
         for (int i = 0; i < _rows->layout()->count(); ++i) {
             QWidget *other = _rows->layout()->itemAt(i)->widget();
-            if (other && other->geometry().contains(0, at.y()))
+            if (other && y >= other->geometry().top() && y <= other->geometry().bottom())
                 to = i;
         }
         if (to == from)
@@ -170,7 +175,8 @@ protected:
         // counts the dragged row still in it.
         _move(from, to > from ? to + 1 : to);
     }
-    void mousePressEvent(QMouseEvent *) override {}
+    // Taken, so that the release comes back here wherever it happens.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 
 private:
     QWidget *_rows;

@@ -54,6 +54,7 @@ AbstractExecQuestionPage::AbstractExecQuestionPage(RunLogic &logic, const ExecQu
     setPalette(palette);
     if (const Question *current = model.currentQuestion())
         _question = *current;
+    _index = model.currentIndex;
     _state = model.resultFor(_question);
     _exam = isExamType(_question.type.value_or(QString()));
     _published = model.isPublished;
@@ -104,7 +105,7 @@ AbstractExecQuestionPage::AbstractExecQuestionPage(RunLogic &logic, const ExecQu
     _header->setStyleSheet(QStringLiteral("color:black;font-size:17px;font-weight:500;"));
     _content->addWidget(_header);
     _mediaPath = QuestionContentView::contentPath(model, _question);
-    auto *media = new ExecQuestionContentFileWidget(_mediaPath, logic.context().media);
+    auto *media = new ExecQuestionContentFileWidget(_mediaPath, logic.context().media, logic.pictures());
     if (media->showsMedia()) {
         _media = media;
         _content->addWidget(media);
@@ -175,13 +176,18 @@ bool AbstractExecQuestionPage::filledIn() const { return _state && _state->fille
 
 void AbstractExecQuestionPage::leave(bool skip)
 {
+    // One step per page: the page stays on screen until the run page
+    // rebuilds, and a second click meanwhile must not step again.
+    if (_left)
+        return;
+    _left = true;
     writeAnswer();
-    _logic.setNextQuestionParams(skip);
+    _logic.setNextQuestionParams(skip, _index);
 }
 
 QCoro::Task<> AbstractExecQuestionPage::next()
 {
-    if (_busy)
+    if (_busy || _left)
         co_return;
     if (!answerable()) {
         leave(true);
@@ -207,7 +213,7 @@ QCoro::Task<> AbstractExecQuestionPage::next()
 
 QCoro::Task<> AbstractExecQuestionPage::skip()
 {
-    if (_busy)
+    if (_busy || _left)
         co_return;
     if (!_exam) {
         leave(true);
@@ -268,33 +274,35 @@ QCoro::Task<> AbstractExecQuestionPage::abort()
     emit logic->closeRequested();
 }
 
-QCoro::Task<> AbstractExecQuestionPage::exit()
+QCoro::Task<bool> AbstractExecQuestionPage::exit()
 {
     if (_busy)
-        co_return;
+        co_return false;
     QPointer<AbstractExecQuestionPage> self(this);
     QPointer<RunLogic> logic(&_logic);
     _busy = true;
     Navigator *navigator = _logic.context().navigator;
-    const std::optional<bool> choice = co_await ExecDialogs::exit(navigator, _bookIsExam, _published);
+    const bool published = _published;
+    const std::optional<bool> choice = co_await ExecDialogs::exit(navigator, _bookIsExam, published);
     if (self)
         _busy = false;
     if (!choice || !logic)
-        co_return;
-    if (*choice && _published) {
+        co_return false;
+    if (*choice && published) {
         if (self)
             writeAnswer();
         try {
             co_await logic->pause();
         } catch (const std::exception &error) {
             Log::warning(QStringLiteral("the run could not be paused: ") + QString::fromUtf8(error.what()));
-            co_return;
+            co_return false;
         }
     }
     if (!logic)
-        co_return;
+        co_return false;
     logic->abort();
     emit logic->closeRequested();
+    co_return true;
 }
 
 void AbstractExecQuestionPage::openMedia()
@@ -304,7 +312,7 @@ void AbstractExecQuestionPage::openMedia()
         return;
     QPointer<Navigator> nav(navigator);
     navigator->pushBuilt([this, nav]() -> QWidget * {
-        auto *page = new ExpandExecQuestionContentFileWidget(_mediaPath, _logic.context().media);
+        auto *page = new ExpandExecQuestionContentFileWidget(_mediaPath, _logic.context().media, _logic.pictures());
         QPointer<QWidget> shown(page);
         connect(page, &ExpandExecQuestionContentFileWidget::closeRequested, page, [nav, shown] {
             if (nav && shown && nav->currentPage() == shown)

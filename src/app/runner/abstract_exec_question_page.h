@@ -38,8 +38,9 @@ public:
     QCoro::Task<> skip();
     QCoro::Task<> pause();
     QCoro::Task<> abort();
-    // The app bar's exit button: Pause, Abort or Continue.
-    QCoro::Task<> exit();
+    // The app bar's exit button: Pause, Abort or Continue. True when the run
+    // was left (the page may be gone by then).
+    QCoro::Task<bool> exit();
 
     // ---- parts (tests and the gallery) ----
     QToolButton *skipButton() const { return _skip; }
@@ -86,4 +87,8 @@ private:
     QToolButton *_abort = nullptr;
     QToolButton *_exit = nullptr;
     bool _busy = false;
+    // The run's index of this page's question, and whether the page has
+    // already stepped on from it.
+    int _index = -1;
+    bool _left = false;
 };

@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace connect_page {
@@ -65,6 +67,51 @@ void ConnectBadge::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
+}
+
+namespace connect_page {
+ConnectBoard *boardOf(QWidget *badge) { return qobject_cast<ConnectBoard *>(badge->parentWidget()); }
+// Where a drag starts: the middle of the badge's edge that faces the
+// other column.
+QPoint dragStart(const ConnectBadge *badge)
+{
+    const QRect box = badge->geometry();
+    return badge->isLeft() ? QPoint(box.right() + 1, box.center().y()) : QPoint(box.left(), box.center().y());
+}
+} // namespace connect_page
+
+void ConnectBadge::mouseMoveEvent(QMouseEvent *event)
+{
+    QAbstractButton::mouseMoveEvent(event);
+    ConnectBoard *board = connect_page::boardOf(this);
+    if (!board || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint point = event->position().toPoint();
+    if (rect().contains(point))
+        board->setDragLine(std::nullopt);
+    else
+        board->setDragLine(QLine(connect_page::dragStart(this), mapTo(board, point)));
+}
+
+void ConnectBadge::mouseReleaseEvent(QMouseEvent *event)
+{
+    ConnectBoard *board = connect_page::boardOf(this);
+    const QPoint point = event->position().toPoint();
+    // Released on itself it is a tap, as the button does.
+    if (!board || event->button() != Qt::LeftButton || rect().contains(point)) {
+        if (board)
+            board->setDragLine(std::nullopt);
+        QAbstractButton::mouseReleaseEvent(event);
+        return;
+    }
+    QPointer<ConnectBadge> self(this);
+    QAbstractButton::mouseReleaseEvent(event);
+    if (!self)
+        return;
+    board->setDragLine(std::nullopt);
+    ConnectBadge *other = board->badgeAt(mapTo(board, point));
+    if (other && other != this)
+        emit droppedOn(other);
 }
 
 void ConnectBadge::paintEvent(QPaintEvent *)
@@ -146,10 +193,31 @@ std::vector<QLine> ConnectBoard::lines() const
     return out;
 }
 
+ConnectBadge *ConnectBoard::badgeAt(const QPoint &point) const
+{
+    for (auto *column : {&_leftBadges, &_rightBadges})
+        for (ConnectBadge *badge : *column)
+            if (badge->geometry().contains(point))
+                return badge;
+    return nullptr;
+}
+
+void ConnectBoard::setDragLine(std::optional<QLine> line)
+{
+    if (line == _dragLine)
+        return;
+    _dragLine = line;
+    update();
+}
+
 void ConnectBoard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (_dragLine) {
+        painter.setPen(QPen(QColor(0x8E, 0x8E, 0x93), 2, Qt::DashLine));
+        painter.drawLine(*_dragLine);
+    }
     for (const QLine &line : lines()) {
         const QRect span = QRect(line.p1(), line.p2()).normalized();
         QLinearGradient shade(span.topLeft(), span.bottomRight());
@@ -216,6 +284,10 @@ ExecConnectQuestionsPage::ExecConnectQuestionsPage(RunLogic &logic, const ExecQu
         connect(badge, &QAbstractButton::clicked, this, [this, key = badge->key()] { tapLeft(key); });
     for (ConnectBadge *badge : _board->rightBadges())
         connect(badge, &QAbstractButton::clicked, this, [this, key = badge->key()] { tapRight(key); });
+    for (auto *column : {&_board->leftBadges(), &_board->rightBadges()})
+        for (ConnectBadge *badge : *column)
+            connect(badge, &ConnectBadge::droppedOn, this,
+                    [this, key = badge->key()](ConnectBadge *other) { join(key, other->key()); });
     setAnswerArea(area);
     refresh();
 }
@@ -231,6 +303,14 @@ void ExecConnectQuestionsPage::tapLeft(const QString &key)
 void ExecConnectQuestionsPage::tapRight(const QString &key)
 {
     if (_links.tapRight(key))
+        if (auto connect = std::dynamic_pointer_cast<ConnectQuestionExecResult>(state()))
+            connect->pairs = _links.pairs();
+    refresh();
+}
+
+void ExecConnectQuestionsPage::join(const QString &from, const QString &to)
+{
+    if (_links.join(from, to))
         if (auto connect = std::dynamic_pointer_cast<ConnectQuestionExecResult>(state()))
             connect->pairs = _links.pairs();
     refresh();

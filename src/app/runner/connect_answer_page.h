@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 
+#include <optional>
+
 #include <vector>
 
 class QLabel;
@@ -25,9 +27,15 @@ public:
     bool picked() const { return _picked; }
     QSize sizeHint() const override { return {26, 26}; }
 
+signals:
+    // Pressed here and released over another badge of the board.
+    void droppedOn(ConnectBadge *other);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QString _key;
@@ -49,12 +57,18 @@ public:
     // end one unit inside the middle of the right badge's left edge. A link
     // whose badge is missing draws nothing.
     std::vector<QLine> lines() const;
+    // The badge under a point of the board; null where there is none.
+    ConnectBadge *badgeAt(const QPoint &point) const;
+    // The line that follows a drag from a badge to the pointer; none
+    // after the drag.
+    void setDragLine(std::optional<QLine> line);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     const ConnectLinks &_links;
+    std::optional<QLine> _dragLine;
     std::vector<ConnectBadge *> _leftBadges;
     std::vector<ConnectBadge *> _rightBadges;
 };
@@ -76,6 +90,8 @@ public:
 
     void tapLeft(const QString &key);
     void tapRight(const QString &key);
+    // A drag from one badge to a badge of the other column links the two.
+    void join(const QString &from, const QString &to);
 
 private:
     void refresh();

@@ -6,6 +6,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -234,6 +237,7 @@ ExecFreeTextQuestionsPage::ExecFreeTextQuestionsPage(RunLogic &logic, const Exec
         writeAnswer();
         fit();
     });
+    _field->installEventFilter(this);
     fit();
 }
 
@@ -243,12 +247,42 @@ void ExecFreeTextQuestionsPage::writeAnswer()
         text->text = _field->toPlainText();
 }
 
+bool ExecFreeTextQuestionsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // A new width wraps the text anew.
+    if (watched == _field && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent *>(event)->size().width() != static_cast<QResizeEvent *>(event)->oldSize().width())
+        fit();
+    return AbstractExecQuestionPage::eventFilter(watched, event);
+}
+
 void ExecFreeTextQuestionsPage::fit()
 {
-    // One line at first, growing with the text up to ten; then it scrolls.
-    const int lines = std::clamp(_field->document()->blockCount(), 1, 10);
-    const int lineHeight = _field->fontMetrics().lineSpacing();
-    _field->setFixedHeight(lines * lineHeight + 24);
+    // One line at first, growing with the text as it is shown, wrapped lines
+    // included, up to ten; then it scrolls. The lines are those of the field's
+    // own font, which its style sheet sets once it is polished.
+    constexpr int most = 10;
+    _field->ensurePolished();
+    const QFontMetrics metrics(_field->font());
+    const int margin = int(std::ceil(_field->document()->documentMargin()));
+    // The frame and padding around the text, from the field's own size: its
+    // viewport follows a resize only after this has run.
+    const QMargins padding = _field->contentsMargins();
+    const int frame = 2 * _field->frameWidth();
+    const QScrollBar *bar = _field->verticalScrollBar();
+    const int barWidth = bar && bar->isVisible() ? bar->width() : 0;
+    const int width =
+        std::max(1, _field->width() - frame - padding.left() - padding.right() - barWidth - 2 * margin);
+    // Ten lines never hold more than this much of one paragraph.
+    const int enough = most * (width / std::max(1, metrics.averageCharWidth() / 2) + 1);
+    int lines = 0;
+    for (QTextBlock block = _field->document()->begin(); block.isValid() && lines < most; block = block.next()) {
+        const QString text = block.text().left(enough);
+        const QRect bound = metrics.boundingRect(QRect(0, 0, width, 1 << 24), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+        lines += std::max(1, int(std::lround(double(bound.height()) / metrics.lineSpacing())));
+    }
+    lines = std::clamp(lines, 1, most);
+    _field->setFixedHeight(lines * metrics.lineSpacing() + 2 * margin + frame + padding.top() + padding.bottom());
 }
 
 // ---------------------------------------------------------------- unavailable

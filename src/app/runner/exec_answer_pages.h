@@ -75,6 +75,7 @@ public:
 
 protected:
     void writeAnswer() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fit();

@@ -106,6 +106,17 @@ bool ConnectLinks::tapLeft(const QString &key)
     return true;
 }
 
+bool ConnectLinks::join(const QString &from, const QString &to)
+{
+    const bool fromLeft = isLeft(from) && isRight(to);
+    if (!fromLeft && !(isRight(from) && isLeft(to)))
+        return false;
+    link(fromLeft ? from : to, fromLeft ? to : from);
+    _selectedLeft.reset();
+    _selectedRight.reset();
+    return true;
+}
+
 bool ConnectLinks::tapRight(const QString &key)
 {
     if (!isRight(key))

@@ -62,6 +62,10 @@ public:
     bool tapLeft(const QString &key);
     // The mirror image for a right item.
     bool tapRight(const QString &key);
+    // A drag from one item to an item of the other column: the two are
+    // linked, whatever was picked, and both picks cleared (true). Two keys
+    // that are not one left and one right item change nothing.
+    bool join(const QString &from, const QString &to);
 
     bool linked(const QString &key) const;
     bool isLeft(const QString &key) const;

@@ -115,6 +115,20 @@ ExecChoiceDialog *ExecDialogs::makeSendFailed()
                                 {{tr("Close"), choseClose, true}});
 }
 
+ExecChoiceDialog *ExecDialogs::makeLeaveUnsent(bool exam)
+{
+    return new ExecChoiceDialog(tr("Do you want to exit the %1?").arg(kindWord(exam)),
+                                tr("The result has not been sent yet.\nIf you exit now, it will not be sent and your "
+                                   "answers will be lost."),
+                                {{tr("Continue"), choseCancel, true}, {tr("Exit"), choseAbort, true}});
+}
+
+QCoro::Task<bool> ExecDialogs::leaveUnsent(Navigator *navigator, bool exam)
+{
+    const int code = co_await exec_dialogs::show(navigator, makeLeaveUnsent(exam));
+    co_return code == choseAbort;
+}
+
 QCoro::Task<bool> ExecDialogs::answerRequired(Navigator *navigator, bool canSkip)
 {
     const int code = co_await exec_dialogs::show(navigator, makeAnswerRequired(canSkip));

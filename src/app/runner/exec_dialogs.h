@@ -47,6 +47,8 @@ public:
     static QCoro::Task<bool> stop(Navigator *navigator, bool exam);
     // true Pause, false Abort, none Continue. Pause only for a published book.
     static QCoro::Task<std::optional<bool>> exit(Navigator *navigator, bool exam, bool canPause);
+    // The result screen is left before Done: Exit or Continue, true for Exit.
+    static QCoro::Task<bool> leaveUnsent(Navigator *navigator, bool exam);
     // The result could not be sent and is kept for the next synchronisation.
     static QCoro::Task<> sendFailed(Navigator *navigator);
     // The result could neither be sent nor kept.
@@ -67,4 +69,5 @@ public:
     static ExecChoiceDialog *makeStop(bool exam);
     static ExecChoiceDialog *makeExit(bool exam, bool canPause);
     static ExecChoiceDialog *makeSendFailed();
+    static ExecChoiceDialog *makeLeaveUnsent(bool exam);
 };

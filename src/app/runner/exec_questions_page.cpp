@@ -12,6 +12,7 @@
 #include "app/session/state_scope.h"
 #include "base/async.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -220,4 +221,61 @@ QCoro::Task<> ExecQuestionsPage::done()
         co_return;
     _sending = false;
     emit closeRequested();
+}
+
+QCoro::Task<bool> ExecQuestionsPage::confirmLeave()
+{
+    if (_sending)
+        // Done is under way and closes the page itself.
+        co_return false;
+    if (AbstractExecQuestionPage *answer = answerPage())
+        co_return co_await answer->exit();
+    const ExecQuestionModelPtr model = _logic->model();
+    if (_result && model && model->isPublished) {
+        QPointer<ExecQuestionsPage> self(this);
+        const bool leave = co_await ExecDialogs::leaveUnsent(_logic->context().navigator, model->isExam);
+        if (!leave || !self || self->_sending)
+            co_return false;
+        self->_logic->abort();
+        emit self->closeRequested();
+    }
+    co_return true;
+}
+
+void ExecQuestionsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Closing the window would drop the run without a word: it asks first.
+    QWidget *top = window();
+    if (top == this || top == _watchedWindow)
+        return;
+    if (_watchedWindow)
+        _watchedWindow->removeEventFilter(this);
+    _watchedWindow = top;
+    top->installEventFilter(this);
+}
+
+bool ExecQuestionsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && watched == _watchedWindow && !_windowMayClose) {
+        event->ignore();
+        if (!_askingClose)
+            fireAndForget(askBeforeWindowCloses(_watchedWindow));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> ExecQuestionsPage::askBeforeWindowCloses(QPointer<QWidget> window)
+{
+    QPointer<ExecQuestionsPage> self(this);
+    _askingClose = true;
+    const bool left = co_await confirmLeave();
+    if (self)
+        self->_askingClose = false;
+    if (!left || !window)
+        co_return;
+    if (self)
+        self->_windowMayClose = true;
+    window->close();
 }

@@ -28,6 +28,11 @@ public:
 
     // The done button's action.
     QCoro::Task<> done();
+    // Asks before the run is left from outside (the window closing): the
+    // exit dialog on a question, on the result screen of a published book
+    // whether to leave it unsent. True when the run was left (the page may
+    // be gone by then).
+    QCoro::Task<bool> confirmLeave();
 
     // The answer page for the current question of the run.
     static AbstractExecQuestionPage *pageFor(RunLogic &logic, const ExecQuestionModel &model);
@@ -36,8 +41,13 @@ signals:
     // The page asks to be closed (pause, abort, done).
     void closeRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
+    QCoro::Task<> askBeforeWindowCloses(QPointer<QWidget> window);
     QWidget *buildResultScreen(ExecQuestionModel &model);
 
     RunLogic *_logic;
@@ -46,4 +56,8 @@ private:
     QWidget *_result = nullptr;
     QToolButton *_done = nullptr;
     bool _sending = false;
+    // The window whose closing asks first, and the state of that question.
+    QPointer<QWidget> _watchedWindow;
+    bool _askingClose = false;
+    bool _windowMayClose = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
+#include "app/kit/thumbnails/book_cover_cache.h"
 #include "app/kit/thumbnails/default_cover.h"
 #include "app/runner/exec_questions_page.h"
 #include "app/runner/start_logic.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -23,15 +25,25 @@
 namespace start_page {
 
 // The cover card: the picture filling a 268-wide card of proportions
-// 1.34 : 1 with rounded corners, and the kind word on a dark band.
+// 1.34 : 1 with rounded corners, and the kind word on a dark band. The
+// picture is decoded on a worker at the card's size, through the page's
+// cache, so a new drawing of the page decodes nothing again.
 class CoverCard : public QWidget {
 public:
-    CoverCard(QString path, QString word, QWidget *parent = nullptr)
-        : QWidget(parent), _picture(path), _word(std::move(word))
+    CoverCard(QString path, QString word, BookCoverCache &covers, QWidget *parent = nullptr)
+        : QWidget(parent), _path(std::move(path)), _word(std::move(word)), _covers(&covers)
     {
         setObjectName(QStringLiteral("startCover"));
         setFixedSize(268, int(268 / 1.34));
+        if (!_path.startsWith(QLatin1Char(':')))
+            _version = QString::number(QFileInfo(_path).lastModified().toMSecsSinceEpoch());
+        connect(&covers, &BookCoverCache::coverReady, this, [this](const QString &path) {
+            if (path == _path && _picture.isNull())
+                fetch();
+        });
+        fetch();
     }
+    bool ready() const { return !_picture.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -43,12 +55,8 @@ protected:
         clip.addRoundedRect(QRectF(rect()), 12, 12);
         painter.setClipPath(clip);
         painter.fillRect(rect(), QColor(0xE8, 0xEC, 0xF2));
-        if (!_picture.isNull()) {
-            const QSizeF scaled = QSizeF(_picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-            painter.drawPixmap(QRectF((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
-                                      scaled.width(), scaled.height()),
-                               _picture, QRectF(_picture.rect()));
-        }
+        if (!_picture.isNull())
+            painter.drawImage(rect(), _picture);
         const QRect band(0, height() - 30, width(), 30);
         painter.fillRect(band, QColor(0, 0, 0, 110));
         QFont font = painter.font();
@@ -59,8 +67,24 @@ protected:
     }
 
 private:
-    QPixmap _picture;
+    void fetch()
+    {
+        if (!_covers)
+            return;
+        const qreal ratio = devicePixelRatioF();
+        QImage image = _covers->cover(_path, _version, (QSizeF(size()) * ratio).toSize());
+        if (image.isNull())
+            return;
+        image.setDevicePixelRatio(ratio);
+        _picture = std::move(image);
+        update();
+    }
+
+    QString _path;
+    QString _version;
     QString _word;
+    QPointer<BookCoverCache> _covers;
+    QImage _picture;
 };
 
 QLabel *styled(const QString &text, const QString &style, const QString &name = {})
@@ -79,7 +103,8 @@ QLabel *styled(const QString &text, const QString &style, const QString &name = 
 QString QuestionBookStartPage::kindWord(bool exam) { return exam ? tr("EXAMINATION") : tr("QUESTIONNAIRE"); }
 
 QuestionBookStartPage::QuestionBookStartPage(RunnerContext context, bool preview, QWidget *parent)
-    : QWidget(parent), _logic(new StartLogic(std::move(context), preview, this))
+    : QWidget(parent), _logic(new StartLogic(std::move(context), preview, this)),
+      _covers(new BookCoverCache(16ll * 1024 * 1024, this))
 {
     setObjectName(QStringLiteral("questionBookStartPage"));
     setAutoFillBackground(true);
@@ -129,6 +154,12 @@ QuestionBookStartPage::QuestionBookStartPage(RunnerContext context, bool preview
         fireAndForget(reload());
 }
 
+bool QuestionBookStartPage::coverReady() const
+{
+    auto *card = dynamic_cast<start_page::CoverCard *>(_cover);
+    return card && card->ready();
+}
+
 QCoro::Task<> QuestionBookStartPage::reload() { co_await _logic->loadPauseRecord(); }
 
 void QuestionBookStartPage::rebuild()
@@ -142,6 +173,7 @@ void QuestionBookStartPage::rebuild()
     _onceOnly = nullptr;
     _answered = nullptr;
     _info = nullptr;
+    _cover = nullptr;
     _content = new QWidget;
     auto *column = new QVBoxLayout(_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -174,7 +206,9 @@ void QuestionBookStartPage::rebuild()
     _title->setText(title);
 
     column->addSpacing(30);
-    auto *card = new start_page::CoverCard(cover, kindWord(exam));
+    auto *card = new start_page::CoverCard(cover, kindWord(exam), *_covers);
+    _cover = card;
+    _coverPath = cover;
     column->addWidget(card, 0, Qt::AlignHCenter);
     column->addWidget(start_page::styled(title, QStringLiteral("color:black;font-size:22px;"),
                                          QStringLiteral("startBookTitle")));

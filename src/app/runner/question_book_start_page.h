@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class BookCoverCache;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -37,6 +38,11 @@ public:
     QLabel *onceOnlyLabel() const { return _onceOnly; }
     QLabel *answeredLabel() const { return _answered; }
     QWidget *infoRow() const { return _info; }
+    // The cover card: the picture it shows, and whether it is decoded.
+    QWidget *coverCard() const { return _cover; }
+    QString coverPath() const { return _coverPath; }
+    bool coverReady() const;
+    BookCoverCache &covers() { return *_covers; }
 
     // "EXAMINATION" / "QUESTIONNAIRE".
     static QString kindWord(bool exam);
@@ -57,5 +63,9 @@ private:
     QLabel *_onceOnly = nullptr;
     QLabel *_answered = nullptr;
     QWidget *_info = nullptr;
+    QWidget *_cover = nullptr;
+    QString _coverPath;
+    // Decoded on a worker once, not at every drawing of the page.
+    BookCoverCache *_covers = nullptr;
     bool _running = false;
 };

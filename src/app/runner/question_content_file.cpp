@@ -1,5 +1,6 @@
 #include "app/runner/question_content_file.h"
 
+#include "app/kit/thumbnails/book_cover_cache.h"
 #include "questions/question.h"
 #include "runner/exec_question_model.h"
 #include "base/file_util.h"
@@ -11,41 +12,70 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-CoverPicture::CoverPicture(QPixmap picture, QWidget *parent) : QWidget(parent), _picture(std::move(picture))
+CoverPicture::CoverPicture(QString path, BookCoverCache &pictures, QWidget *parent)
+    : QWidget(parent), _path(std::move(path)), _pictures(&pictures)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // A file replaced under the same name is decoded anew.
+    if (!_path.startsWith(QLatin1Char(':')))
+        _version = QString::number(QFileInfo(_path).lastModified().toMSecsSinceEpoch());
+    connect(&pictures, &BookCoverCache::coverReady, this, [this](const QString &path) {
+        if (path == _path && !ready())
+            fetch();
+    });
+}
+
+void CoverPicture::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Asked for at the next paint, when the layout has settled on a size.
+    update();
+}
+
+bool CoverPicture::ready() const
+{
+    return !_image.isNull() && _image.size() == (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
+void CoverPicture::fetch()
+{
+    if (!_pictures || width() <= 0 || height() <= 0 || ready())
+        return;
+    const QSize shown = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    QImage image = _pictures->cover(_path, _version, shown);
+    if (image.isNull())
+        return;
+    image.setDevicePixelRatio(devicePixelRatioF());
+    _image = std::move(image);
+    update();
 }
 
 void CoverPicture::paintEvent(QPaintEvent *)
 {
-    if (_picture.isNull() || width() <= 0 || height() <= 0)
+    fetch();
+    if (_image.isNull())
         return;
     QPainter painter(this);
+    // Decoded at this size and cropped to cover it; until a new size is
+    // decoded the last one is stretched over the box.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF scaled = QSizeF(_picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                        scaled.height());
-    painter.setClipRect(rect());
-    painter.drawPixmap(target, _picture, QRectF(_picture.rect()));
+    painter.drawImage(rect(), _image);
 }
 
 QWidget *QuestionContentView::getQuestionContentFile(const QString &path, bool thumbnail,
-                                                           const MediaWidgetPort &media, QWidget *parent)
+                                                     const MediaWidgetPort &media, BookCoverCache &pictures,
+                                                     QWidget *parent)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return nullptr;
     const QString kind = FileUtil::getAttachmentType(QFileInfo(path).fileName()).value_or(QString());
     if (kind == QLatin1String("Image")) {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        // Big pictures are read at a size a screen can use.
-        const QSize full = reader.size();
-        if (full.isValid() && (full.width() > 2048 || full.height() > 2048))
-            reader.setScaledSize(full.scaled(2048, 2048, Qt::KeepAspectRatio));
-        const QImage image = reader.read();
-        if (image.isNull())
+        // Only the header is read here; the picture is decoded on a worker
+        // at the size it is shown at.
+        QImageReader header(path);
+        if (!header.canRead() || !header.size().isValid() || header.size().isEmpty())
             return nullptr;
-        return new CoverPicture(QPixmap::fromImage(image), parent);
+        return new CoverPicture(path, pictures, parent);
     }
     if (kind == QLatin1String("Audio") || kind == QLatin1String("Video")) {
         if (media.make) {
@@ -74,12 +104,12 @@ QString QuestionContentView::contentPath(const ExecQuestionModel &model, const Q
 }
 
 ExecQuestionContentFileWidget::ExecQuestionContentFileWidget(const QString &path, const MediaWidgetPort &media,
-                                                             QWidget *parent)
+                                                             BookCoverCache &pictures, QWidget *parent)
     : QWidget(parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 5, 5, 0);
-    _view = QuestionContentView::getQuestionContentFile(path, false, media);
+    _view = QuestionContentView::getQuestionContentFile(path, false, media, pictures);
     if (!_view) {
         setFixedHeight(0);
         return;
@@ -112,7 +142,8 @@ void ExecQuestionContentFileWidget::resizeEvent(QResizeEvent *event)
 }
 
 ExpandExecQuestionContentFileWidget::ExpandExecQuestionContentFileWidget(const QString &path,
-                                                                         const MediaWidgetPort &media, QWidget *parent)
+                                                                         const MediaWidgetPort &media,
+                                                                         BookCoverCache &pictures, QWidget *parent)
     : QWidget(parent)
 {
     setAutoFillBackground(true);
@@ -121,7 +152,7 @@ ExpandExecQuestionContentFileWidget::ExpandExecQuestionContentFileWidget(const Q
     setPalette(palette);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (QWidget *view = QuestionContentView::getQuestionContentFile(path, false, media))
+    if (QWidget *view = QuestionContentView::getQuestionContentFile(path, false, media, pictures))
         layout->addWidget(view);
     auto *back = new QToolButton(this);
     back->setObjectName(QStringLiteral("closeMedia"));

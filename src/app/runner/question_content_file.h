@@ -2,37 +2,49 @@
 
 #include "app/session/media_widget_port.h"
 
+#include <QImage>
 #include <QLabel>
-#include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+class BookCoverCache;
 class ExecQuestionModel;
 class Question;
 
 // A picture scaled to cover its box: it fills the box and is cropped where
-// the proportions differ.
+// the proportions differ. It is decoded on a worker at the size it is shown
+// at, through the cache it is given (once per size while the cache keeps
+// it); until then the box stays empty.
 class CoverPicture : public QWidget {
     Q_OBJECT
 public:
-    explicit CoverPicture(QPixmap picture, QWidget *parent = nullptr);
+    CoverPicture(QString path, BookCoverCache &pictures, QWidget *parent = nullptr);
+    // Whether the picture at the present size is there to paint.
+    bool ready() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QPixmap _picture;
+    void fetch();
+    QString _path;
+    QString _version;
+    QPointer<BookCoverCache> _pictures;
+    QImage _image;
 };
 
 // How a question's media file is shown.
 class QuestionContentView : public QObject {
     Q_OBJECT
 public:
-    // A view of the file: a picture, the media page (through the port) for
-    // audio and video, "Unsupport <path>" for any other kind; null when no
-    // file is there or it cannot be read.
+    // A view of the file: a picture (decoded through `pictures`), the media
+    // page (through the port) for audio and video, "Unsupport <path>" for
+    // any other kind; null when no file is there or its picture header
+    // cannot be read.
     static QWidget *getQuestionContentFile(const QString &path, bool thumbnail, const MediaWidgetPort &media,
-                                           QWidget *parent = nullptr);
+                                           BookCoverCache &pictures, QWidget *parent = nullptr);
     // The media file of a question in the run's book folder; empty when the
     // question names none or the name is unsafe.
     static QString contentPath(const ExecQuestionModel &model, const Question &question);
@@ -45,7 +57,8 @@ public:
 class ExecQuestionContentFileWidget : public QWidget {
     Q_OBJECT
 public:
-    ExecQuestionContentFileWidget(const QString &path, const MediaWidgetPort &media, QWidget *parent = nullptr);
+    ExecQuestionContentFileWidget(const QString &path, const MediaWidgetPort &media, BookCoverCache &pictures,
+                                  QWidget *parent = nullptr);
     bool showsMedia() const { return _view != nullptr; }
     QWidget *view() const { return _view; }
 
@@ -65,7 +78,8 @@ private:
 class ExpandExecQuestionContentFileWidget : public QWidget {
     Q_OBJECT
 public:
-    ExpandExecQuestionContentFileWidget(const QString &path, const MediaWidgetPort &media, QWidget *parent = nullptr);
+    ExpandExecQuestionContentFileWidget(const QString &path, const MediaWidgetPort &media, BookCoverCache &pictures,
+                                        QWidget *parent = nullptr);
 
 signals:
     void closeRequested();

@@ -1,5 +1,6 @@
 #include "app/runner/run_logic.h"
 
+#include "app/kit/thumbnails/book_cover_cache.h"
 #include "app/session/state_scope.h"
 #include "runner/result_data_handler.h"
 
@@ -10,16 +11,25 @@ ExecQuestionModelPtr RunLogic::model() const
     return _context.scope ? _context.scope->currentExecQuestionModel.value() : nullptr;
 }
 
+BookCoverCache &RunLogic::pictures()
+{
+    if (!_pictures)
+        _pictures = new BookCoverCache(64ll * 1024 * 1024, this);
+    return *_pictures;
+}
+
 void RunLogic::publish(const ExecQuestionModel &model)
 {
     if (_context.scope)
         _context.scope->currentExecQuestionModel.set(std::make_shared<ExecQuestionModel>(model.copy()));
 }
 
-void RunLogic::setNextQuestionParams(bool skip)
+void RunLogic::setNextQuestionParams(bool skip, int from)
 {
     const ExecQuestionModelPtr current = model();
-    if (!current || !current->currentQuestion())
+    // A step from a page whose question is no longer current (a second
+    // click before the page was rebuilt) would record a question never seen.
+    if (!current || !current->currentQuestion() || current->currentIndex != from)
         return;
     ExecQuestionModel next = current->copy();
     const Question &question = *next.currentQuestion();

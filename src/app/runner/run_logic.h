@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QObject>
 
+class BookCoverCache;
+
 // The steps of a run that the run page and its answer pages take, over the
 // run held by the scope's currentExecQuestionModel: leaving a question,
 // pausing, aborting and finishing with the result.
@@ -19,8 +21,10 @@ public:
     ExecQuestionModelPtr model() const;
 
     // Marks the current question answered (or skipped), moves to the next
-    // one or to the end, and publishes a copy of the run.
-    void setNextQuestionParams(bool skip);
+    // one or to the end, and publishes a copy of the run. `from` is the
+    // index of the question the step was taken on: when another question is
+    // current by then, nothing happens.
+    void setNextQuestionParams(bool skip, int from);
 
     // Stores the pause record, then empties the answers. Throws what the
     // store throws (the run stays as it was).
@@ -48,6 +52,10 @@ public:
     // throws: every failure is told in the Finish.
     QCoro::Task<Finish> finish();
 
+    // The run's question pictures, decoded on a worker at the size they are
+    // shown at and kept while the run lasts.
+    BookCoverCache &pictures();
+
 signals:
     // The run page should close (after pause, abort or finish).
     void closeRequested();
@@ -55,4 +63,5 @@ signals:
 private:
     void publish(const ExecQuestionModel &model);
     RunnerContext _context;
+    BookCoverCache *_pictures = nullptr;
 };
