@@ -56,6 +56,7 @@ TEST_F(SharingRefusals, AQuickShareRefusedForAnyReasonIsToldOnce)
         SCOPED_TRACE(r.name);
         server.clearFaults();
         server.addFault(QStringLiteral("/api/setFolvaneSharing"), r.fault);
+        server.addFault(QStringLiteral("/api/setFolvaneSharing"), r.fault);
         errors.clear();
         // The quick share's path: the record in its outgoing form.
         const ResponseBean reply = runTask(ApiService::_getInstance().setFolvaneSharingForm(book.toJson()));
@@ -63,6 +64,9 @@ TEST_F(SharingRefusals, AQuickShareRefusedForAnyReasonIsToldOnce)
         ASSERT_EQ(errors.size(), 1);
         EXPECT_FALSE(errors.front().trimmed().isEmpty());
         // The sharing page's path tells it itself, naming the book.
+        server.clearFaults();
+        server.addFault(QStringLiteral("/api/setFolvaneSharing"), r.fault);
+        server.addFault(QStringLiteral("/api/setFolvaneSharing"), r.fault);
         errors.clear();
         const ResponseBean quiet = runTask(ApiService::_getInstance().setFolvaneSharing(book, false));
         EXPECT_FALSE(quiet.ok());
@@ -99,6 +103,9 @@ TEST_F(SharingRefusals, WorkgroupRequestsRefusedForAnyReasonAreToldOnce)
         for (const Refusal &r : refusals()) {
             SCOPED_TRACE(std::string(call.path) + ": " + r.name);
             server.clearFaults();
+            // Twice: the network layer sends a request again once when a
+            // kept-alive connection closes before any reply.
+            server.addFault(QString::fromLatin1(call.path), r.fault);
             server.addFault(QString::fromLatin1(call.path), r.fault);
             errors.clear();
             call.run();
