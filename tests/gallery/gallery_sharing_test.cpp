@@ -238,4 +238,6 @@ TEST_F(SharingGallery, AccessCodeList)
         settle(nav);
         EXPECT_NE(nav->findChild<AccessCodeListPopup *>(), nullptr);
     });
+    // The dialogs go while their models still live, not in the next test.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
