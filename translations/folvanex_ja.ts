@@ -98,12 +98,8 @@
         <translation>削除</translation>
     </message>
     <message>
-        <source>The access code could not be saved.</source>
-        <translation>アクセスコードを保存できませんでした。</translation>
-    </message>
-    <message>
-        <source>The access code could not be removed.</source>
-        <translation>アクセスコードを削除できませんでした。</translation>
+        <source>Please enter the access code.</source>
+        <translation>アクセスコードを入力してください。</translation>
     </message>
 </context>
 <context>
@@ -438,6 +434,30 @@
     <message>
         <source>This link is not a workgroup link of the current server.</source>
         <translation>このリンクは現在のサーバーのワークグループのリンクではありません。</translation>
+    </message>
+    <message>
+        <source>The server did not accept the request. Nothing was changed.</source>
+        <translation>サーバーが要求を受け付けませんでした。何も変更されていません。</translation>
+    </message>
+    <message>
+        <source>This is not a workgroup link.</source>
+        <translation>ワークグループのリンクではありません。</translation>
+    </message>
+    <message>
+        <source>You may not share this book this way.</source>
+        <translation>この方法ではこのブックを共有できません。</translation>
+    </message>
+    <message>
+        <source>The book or someone it is shared with was not found.</source>
+        <translation>ブックまたは共有先のユーザーが見つかりません。</translation>
+    </message>
+    <message>
+        <source>The sharing could not be saved. Nothing was changed; please try again.</source>
+        <translation>共有を保存できませんでした。何も変更されていません。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>a record without a name</source>
+        <translation>名前のない記録</translation>
     </message>
 </context>
 <context>
@@ -3973,6 +3993,10 @@ The part where the number is enclosed in Half-width double brackets is the fill-
         <source>Select Workgroup</source>
         <translation>ワークグループを選択</translation>
     </message>
+    <message>
+        <source>Book Access Code QR Code</source>
+        <translation>ブック アクセスコード のQRコード</translation>
+    </message>
 </context>
 <context>
     <name>SharePage</name>
@@ -4051,6 +4075,10 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>The sharing of these books could not be saved: %1</source>
         <translation>次のブックの共有設定を保存できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The sharing of these books could not be read, so they are not listed: %1</source>
+        <translation>次のブックの共有を読み取れなかったため、一覧に表示していません: %1</translation>
     </message>
 </context>
 <context>

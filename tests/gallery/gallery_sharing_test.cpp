@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -172,6 +174,23 @@ TEST_F(SharingGallery, ShareDialogMembers)
              d.state().setAccessCode(QStringLiteral("K7QH2M4X"));
              d.state().setSharableTo(QStringLiteral("all"));
          }},
+        {"share-dialog-qr-block", false,
+         [](ShareDialog &d) {
+             d.state().setAccessCodeEnabled(true);
+             d.state().setAccessCode(QStringLiteral("K7QH2M4X"));
+             d.state().setSharableTo(QStringLiteral("all"));
+             d.state().setPeriodEnabled(true);
+             QCoreApplication::processEvents();
+             // Scrolled down to the block under the period.
+             ASSERT_NE(d.qrBlock(), nullptr);
+             for (QScrollArea *area : d.findChildren<QScrollArea *>())
+                 if (area->isAncestorOf(d.qrBlock())) {
+                     if (area->widget() && area->widget()->layout())
+                         area->widget()->layout()->activate();
+                     QCoreApplication::processEvents();
+                     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                 }
+         }},
     });
 }
 
@@ -219,4 +238,6 @@ TEST_F(SharingGallery, AccessCodeList)
         settle(nav);
         EXPECT_NE(nav->findChild<AccessCodeListPopup *>(), nullptr);
     });
+    // The dialogs go while their models still live, not in the next test.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -94,7 +94,14 @@ TEST(SharingServer, FailureIsNotNoSharing)
 
     env.server.addFault(QStringLiteral("getSharingCandidateGroups"), down);
     EXPECT_FALSE(runTask(api().getGroups()));
+    // In a listing the unreadable record is left out and named.
     env.server.addFault(QStringLiteral("sortFolvane"), hostile);
+    auto skipped = std::make_shared<QStringList>();
+    const auto listed = runTask(api().getSharingBooks(skipped));
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->empty());
+    EXPECT_EQ(*skipped, QStringList{"X"});
+    env.server.addFault(QStringLiteral("sortFolvane"), down);
     EXPECT_FALSE(runTask(api().getSharingBooks()));
     env.server.addFault(QStringLiteral("getSharingProfileImage"), down);
     EXPECT_TRUE(runTask(api().getProfileImage({QStringLiteral("bob@example.com")})).empty());

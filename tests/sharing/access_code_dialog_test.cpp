@@ -121,24 +121,35 @@ TEST_F(AccessCodes, AListTheServerDoesNotTakeStaysHereAndTheUserIsTold)
     testing_support::drive<int>(navigator->showDialog(dialog, dialog->tapOutsideCloses()), shown);
     QSignalSpy refreshed(&config().getGlobal(), &GlobalModel::changed);
 
-    // An empty text is stored as typed, though the server refuses a list
-    // holding it; then a server that does not answer at all.
-    typed = {QString(), QStringLiteral("AB12")};
+    // An empty or blank code is refused in the dialog: not kept, not sent.
+    typed = {QString(), QStringLiteral("   ")};
     runTask(dialog->addCode());
+    runTask(dialog->addCode());
+    EXPECT_EQ(errors, (QStringList{"Please enter the access code.", "Please enter the access code."}));
+    EXPECT_EQ(sends(), 0);
+    EXPECT_TRUE(shownCodes(dialog).isEmpty());
+    EXPECT_FALSE(dialog->changed());
+
+    // A server that does not answer: the code stays here and the user is
+    // told.
+    errors.clear();
+    typed = {QStringLiteral("AB12"), QStringLiteral("CD34")};
     server.addFault(QStringLiteral("/api/modifyUser"), dropFault());
     runTask(dialog->addCode());
-    EXPECT_EQ(errors.size(), 2);
-    EXPECT_EQ(shownCodes(dialog), (QStringList{QString(), "AB12"}));
-    EXPECT_EQ(config().user()->accessCodes, (QStringList{QString(), "AB12"}));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(shownCodes(dialog), QStringList{"AB12"});
+    EXPECT_EQ(config().user()->accessCodes, QStringList{"AB12"});
     EXPECT_TRUE(dialog->changed());
 
-    // The next change sends the whole list kept here; taken, nothing is said.
+    // The next change sends the whole list kept here; taken, nothing is said
+    // (the server keeps only codes it issued).
     server.clearFaults();
-    runTask(dialog->removeCode(QString()));
-    EXPECT_EQ(lastSent(), Json::array({"AB12"}));
-    EXPECT_EQ(errors.size(), 2);
-    EXPECT_EQ(config().user()->accessCodes, QStringList{"AB12"});
-    EXPECT_EQ(shownCodes(dialog), QStringList{"AB12"});
+    issue({QStringLiteral("AB12"), QStringLiteral("CD34")});
+    runTask(dialog->addCode());
+    EXPECT_EQ(lastSent(), Json::array({"AB12", "CD34"}));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(config().user()->accessCodes, (QStringList{"AB12", "CD34"}));
+    EXPECT_EQ(shownCodes(dialog), (QStringList{"AB12", "CD34"}));
 
     // A tap beside the box closes the dialog without the refresh Close
     // gives.

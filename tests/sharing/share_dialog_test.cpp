@@ -6,11 +6,13 @@
 #include "app/sharing/member_list.h"
 #include "app/sharing/permission_item.h"
 #include "app/sharing/share_dialog.h"
+#include "app/kit/dialogs/qr_dialog.h"
 #include "app/kit/controls/input_ahead_widget.h"
 #include "sharing/share_dialog_state.h"
 #include "sharing/share_model.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -37,6 +39,7 @@ std::unique_ptr<Opened> openDialog(SharingFetch fetch)
     opened->model = std::make_unique<ShareModel>(ports);
     ShareDialog::Hooks hooks;
     Opened *raw = opened.get();
+    hooks.serverUrl = [] { return QStringLiteral("http://srv.example"); };
     hooks.alert = [raw](QString text) -> QCoro::Task<> {
         raw->alerts << text;
         co_return;
@@ -99,4 +102,35 @@ TEST(ShareDialog, AddedMembersComeBackWithTheirPermission)
     EXPECT_EQ(sent.sharedUsers[0].userName, QStringLiteral("new@x"));
     EXPECT_EQ(sent.sharedUsers[0].permission, 7);
     EXPECT_EQ(sent.sharedUsers[1].userName, QStringLiteral("old@x"));
+}
+
+TEST(ShareDialog, TheQrBlockShowsWhileACodeIsSet)
+{
+    // Without a code there is no block.
+    const auto plain = openDialog(SharingFetch{false, SharingBook()});
+    EXPECT_EQ(plain->dialog->qrBlock(), nullptr);
+
+    SharingBook stored;
+    stored.enableAccessCode = true;
+    stored.accessCode = QStringLiteral("AB&12");
+    stored.accessCodePermission = 1;
+    stored.accessCodeSharableTo = QStringLiteral("all");
+    const auto opened = openDialog(SharingFetch{false, stored});
+    ShareDialog &dialog = *opened->dialog;
+    ASSERT_NE(dialog.qrBlock(), nullptr);
+    EXPECT_TRUE(dialog.qrBlock()->isVisible());
+    EXPECT_FALSE(dialog.qrBlock()->code().isNull());
+    // Copy puts the code's link on the clipboard, the code kept whole.
+    QTest::mouseClick(dialog.qrBlock()->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QrCode::accessCodeLink(QStringLiteral("http://srv.example"), QStringLiteral("AB&12")));
+
+    // A new code makes the block anew; switching the code off removes it.
+    dialog.state().setAccessCode(QStringLiteral("CD34"));
+    QApplication::processEvents();
+    ASSERT_NE(dialog.qrBlock(), nullptr);
+    QTest::mouseClick(dialog.qrBlock()->copyButton(), Qt::LeftButton);
+    EXPECT_TRUE(QApplication::clipboard()->text().endsWith(QStringLiteral("CD34")));
+    dialog.state().setAccessCodeEnabled(false);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.qrBlock(), nullptr);
 }

@@ -13,6 +13,7 @@
 #include "app/workgroups/workgroup_page.h"
 #include "net/records/workgroup_join_link.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -265,6 +266,9 @@ TEST_F(WorkgroupScreens, JoinedTabRowsOfferTheInvitedUsersAnswers)
     QTRY_VERIFY(!top<InvitationDialog>());
     QTRY_COMPARE(server.requestCount(QStringLiteral("/api/acceptManagedUser")), 1);
     EXPECT_EQ(server.lastRequest(QStringLiteral("/api/acceptManagedUser"))->json()["invitationCode"], "111119");
+    // The refusal is shown once. Waited for here: its reply may come after
+    // the request has arrived, and would otherwise land in the next test.
+    QTRY_COMPARE(errors, QStringList{QStringLiteral("Invalid invitation code")});
     settle();
     EXPECT_EQ(stateOf("B", ann), QStringLiteral("inviting"));
     EXPECT_EQ(tabRefreshes, 0);
@@ -281,13 +285,13 @@ TEST_F(WorkgroupScreens, RefusedInvitationKeepsTheDialogOpenWithItsText)
     QTRY_VERIFY((dialog = top<InviteUserDialog>()));
     QTest::keyClicks(dialog->field(), QStringLiteral(" not an address "));
     QTest::mouseClick(dialog->inviteButton(), Qt::LeftButton);
-    QTRY_COMPARE(server.requestCount(QStringLiteral("/api/addManagedUser")), 1);
-    QTRY_VERIFY(!dialog || !dialog->sending());
-    QCoreApplication::processEvents();
+    // The refusal's reply has come when the dialog no longer sends; its
+    // message is shown before that.
+    QTRY_VERIFY(!dialog || (server.requestCount(QStringLiteral("/api/addManagedUser")) == 1 && !dialog->sending()));
     ASSERT_TRUE(dialog) << "a refused invitation closed the dialog";
-    // Sent as typed, refused, shown; the dialog stays with the text.
+    // Sent as typed, refused, shown once; the dialog stays with the text.
     EXPECT_EQ(server.lastRequest(QStringLiteral("/api/addManagedUser"))->json()["userName"], " not an address ");
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.size(), 1) << errors.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(top<InviteUserDialog>(), dialog);
     EXPECT_EQ(dialog->field()->text(), QStringLiteral(" not an address "));
 
@@ -376,6 +380,19 @@ TEST_F(WorkgroupScreens, JoinPopupNamesTheOwnerKeepsTheLinkAndStaysOnARefusal)
     auto done = start(WorkgroupPopupMenu::open(WorkgroupState::joined, &page->model(), nav));
     WorkgroupPopupMenu *popup = nullptr;
     QTRY_VERIFY((popup = top<WorkgroupPopupMenu>()));
+    // Text that is not a join link is named so and can not be sent.
+    QTest::keyClicks(popup->urlField(), server.baseUrl() + QStringLiteral("/api/deleteAccount"));
+    QTest::mouseClick(popup->actionButton(), Qt::LeftButton);
+    EXPECT_FALSE(popup->isBefore());
+    EXPECT_EQ(popup->joinName()->text(), QStringLiteral("This is not a workgroup link."));
+    EXPECT_FALSE(popup->joinButton()->isEnabled());
+    QTest::mouseClick(popup->joinButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requestCount(QStringLiteral("/join/workgroup")), 0);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/deleteAccount")), 0);
+    QTest::mouseClick(popup->backButton(), Qt::LeftButton);
+    popup->urlField()->clear();
+
     const QString wrong = server.baseUrl() + QStringLiteral("/join/workgroup?id=B&name=someone%2Belse");
     QTest::keyClicks(popup->urlField(), wrong);
     QTest::mouseClick(popup->actionButton(), Qt::LeftButton);
@@ -397,6 +414,41 @@ TEST_F(WorkgroupScreens, JoinPopupNamesTheOwnerKeepsTheLinkAndStaysOnARefusal)
     EXPECT_TRUE((*done)->joined);
     EXPECT_EQ(stateOf("B", ann), QStringLiteral("joining"));
     EXPECT_EQ(tabRefreshes, 1);
+}
+
+TEST_F(WorkgroupScreens, MemberPicturesAreDecodedAtRowSizeAndAHugeOneIsRefused)
+{
+    const auto pictureOf = [](QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return std::string(png.toBase64().constData());
+    };
+    // A PNG header that claims 30000 x 30000 pixels: refused from the header.
+    QByteArray claimed = QByteArray::fromBase64(QByteArray::fromStdString(pictureOf(QSize(2, 2))));
+    const auto putBigEndian = [&claimed](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            claimed[at + i] = char((value >> (24 - 8 * i)) & 0xFF);
+    };
+    putBigEndian(16, 30000);
+    putBigEndian(20, 30000);
+    Json big = person(bob, "reader");
+    big["profileImage"] = pictureOf(QSize(1200, 900));
+    Json hostile = person(carl, "reader");
+    hostile["profileImage"] = std::string(claimed.toBase64().constData());
+    server.putWorkgroup(group("A", ann, Json::array({big, hostile})));
+    openPage(WorkgroupState::owned);
+    rowsBuilt();
+    ASSERT_TRUE(row(bob) && row(carl));
+    QTRY_VERIFY(!row(bob)->avatarPicture().isNull());
+    const QSize side = row(bob)->avatarPicture().size();
+    EXPECT_LE(std::max(side.width(), side.height()), 2 * WorkgroupLogic::avatarSide) << side.width() << "x" << side.height();
+    // The hostile one is decoded to nothing: its row keeps the initials.
+    QTRY_VERIFY(page->model().avatarPictures.size() == 2);
+    EXPECT_TRUE(row(carl)->avatarPicture().isNull());
 }
 
 } // namespace

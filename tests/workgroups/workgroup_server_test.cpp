@@ -4,6 +4,8 @@
 
 #include "workgroup_fixture.h"
 
+#include <QUrl>
+
 #include "net/http_service.h"
 #include "net/records/workgroup_join_link.h"
 
@@ -38,6 +40,36 @@ TEST_F(Workgroups, JoinLinkToAnotherHostIsNeverRequested)
     }
     EXPECT_EQ(other.requests().size(), 0);
     EXPECT_EQ(server.requestCount(QStringLiteral("/join/workgroup")), 0);
+}
+
+TEST_F(Workgroups, JoinRequestGoesOnlyToTheJoinRouteOfThisServer)
+{
+    server.putWorkgroup(group("OPEN", bob, Json::array(), true));
+    // Texts that are not join links: refused with one message, nothing sent.
+    const QStringList notLinks = {
+        server.baseUrl() + QStringLiteral("/api/deleteAccount"),
+        server.baseUrl() + QStringLiteral("/api/removeAccessCode?code=X"),
+        server.baseUrl() + QStringLiteral("/join/workgroup?name=x"),
+        QStringLiteral("just some words"),
+    };
+    const int before = server.requests().size();
+    for (const QString &text : notLinks) {
+        errors.clear();
+        EXPECT_FALSE(runTask(ApiService::_getInstance().joinWorkgroup(text))) << text.toStdString();
+        EXPECT_EQ(errors, QStringList{QStringLiteral("This is not a workgroup link.")}) << text.toStdString();
+    }
+    EXPECT_EQ(server.requests().size(), before);
+
+    // A link whose path only ends in the join route goes out as the join
+    // route itself, with its id and name: no other route is reached.
+    const QString disguised = server.baseUrl() + QStringLiteral("/api/deleteAccount/join/workgroup?id=OPEN&name=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(bob)) + QStringLiteral("&extra=1");
+    EXPECT_TRUE(runTask(ApiService::_getInstance().joinWorkgroup(disguised)));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/deleteAccount")), 0);
+    EXPECT_EQ(server.requests().size(), before + 1);
+    const auto sent = server.lastRequest(QStringLiteral("/join/workgroup"));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(stateOf("OPEN", ann), QStringLiteral("joining"));
 }
 
 TEST_F(Workgroups, JoinLinkWithEncodedOwnerAsksToJoinAnOpenWorkgroup)

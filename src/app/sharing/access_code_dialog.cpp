@@ -167,6 +167,11 @@ QCoro::Task<> AccessCodeDialog::addCode()
     const std::optional<QString> code = co_await ask();
     if (!self || !code)
         co_return;
+    // An empty code would hold nothing and only show as a blank row.
+    if (code->trimmed().isEmpty()) {
+        LoadingManager::showErrorSync(tr("Please enter the access code."));
+        co_return;
+    }
     std::optional<UserBean> user = signedIn();
     if (!user)
         co_return;

@@ -3,6 +3,7 @@
 #include "app/sharing/member_list.h"
 #include "app/sharing/permission_item.h"
 #include "app/sharing/share_visuals.h"
+#include "app/session/global_config.h"
 #include "app/kit/controls/control_icon.h"
 #include "app/kit/controls/input_ahead_widget.h"
 #include "app/kit/dialogs/alert_util.h"
@@ -366,7 +367,51 @@ void ShareDialog::buildSettings(QWidget *title, QWidget *content)
     column->addSpacing(35);
     _period = new SharingTime(*_state, _hooks.pickers);
     column->addWidget(_period);
+    // Under the period, while a code is set: the code's QR block, through
+    // which the owner hands the code on.
+    _qrHolder = new QWidget;
+    _qrHolder->setObjectName(QStringLiteral("qrHolder"));
+    auto *qrColumn = new QVBoxLayout(_qrHolder);
+    qrColumn->setContentsMargins(0, 35, 0, 32);
+    qrColumn->setSpacing(0);
+    _qrHolder->hide();
+    column->addWidget(_qrHolder);
     column->addStretch(1);
+}
+
+void ShareDialog::refreshQr()
+{
+    const AccessCode &access = _state->accessCode;
+    const QString code = access.enabled ? access.code.value_or(QString()) : QString();
+    QString title = _state->title().value_or(QString());
+    if (!_state->title() && !_state->selectedBooks.empty())
+        title = _state->selectedBooks.front().title.value_or(QString());
+    const SharingDuration &duration = _state->sharingDuration;
+    const QString period = duration.enabled ? QrCode::periodText(duration.from, duration.to)
+                                            : QrCode::periodText(std::nullopt, std::nullopt);
+    const QString server = _hooks.serverUrl ? _hooks.serverUrl()
+                           : GlobalConfig::exists() ? GlobalConfig::getInitilazedInstance().server.url()
+                                                    : QString();
+    const QString link = code.isEmpty() ? QString() : QrCode::accessCodeLink(server, code);
+    // Made anew only when what it shows changes.
+    const QString key = link + QChar(0) + title + QChar(0) + period;
+    if (key == _qrKey)
+        return;
+    _qrKey = key;
+    delete _qr;
+    _qr = nullptr;
+    _qrHolder->setVisible(!link.isEmpty());
+    if (link.isEmpty())
+        return;
+    QrContent card;
+    card.text = link;
+    card.title = tr("Book Access Code QR Code");
+    card.icon = QStringLiteral(":/icons/qr_code.svg");
+    card.fileName = title;
+    card.front = qrTitlePart(title);
+    card.back = accessCodeBack(period, code);
+    _qr = new QRBlock(std::move(card));
+    _qrHolder->layout()->addWidget(_qr);
 }
 
 // ---------------------------------------------------------------- add pane
@@ -543,6 +588,7 @@ void ShareDialog::redraw()
     _memberDivider->setVisible(_members->members()->rowCount() > 0);
     _accessCode->refresh(_narrow);
     _period->refresh();
+    refreshQr();
 
     const ShareDialogState::Fetch fetch = _state->fetch();
     _fetchNote->setVisible(fetch == ShareDialogState::Fetch::Failed || fetch == ShareDialogState::Fetch::Pending);

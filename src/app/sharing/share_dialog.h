@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/dialogs/dialog_frame.h"
+#include "app/kit/dialogs/qr_dialog.h"
 #include "app/sharing/access_code_item.h"
 #include "app/sharing/sharing_time.h"
 #include "net/records/sharing_book.h"
@@ -29,6 +30,9 @@ struct ShareDialogHooks {
     // menu of the codes.
     AccessCodeItem::CodeList codeList;
     SharingTime::Pickers pickers = SharingTime::Pickers::standard();
+    // The server address of the access code's link in the QR block; empty:
+    // the signed-in configuration's server.
+    std::function<QString()> serverUrl;
     // Tells the user why Done (or adding) was refused; empty: the
     // program's alert.
     std::function<QCoro::Task<>(QString)> alert;
@@ -70,6 +74,8 @@ public:
     InputAheadWidgetBase *nameField() const { return _name; }
     AccessCodeItem *accessCodeItem() const { return _accessCode; }
     SharingTime *sharingTime() const { return _period; }
+    // The access code's QR block; none while no code is set.
+    QRBlock *qrBlock() const { return _qr; }
     PermissionItem *userPermission() const { return _userPermission; }
     QWidget *groupChips() const { return _chips; }
     QLabel *fetchNote() const { return _fetchNote; }
@@ -90,6 +96,7 @@ private:
     void buildSettings(QWidget *title, QWidget *content);
     void buildAdd(QWidget *title, QWidget *content);
     void redraw();
+    void refreshQr();
     void rebuildTargets();
     void rebuildChips();
     QCoro::Task<> tell(QString text);
@@ -114,6 +121,9 @@ private:
     QPushButton *_addRow = nullptr;
     AccessCodeItem *_accessCode = nullptr;
     SharingTime *_period = nullptr;
+    QWidget *_qrHolder = nullptr;
+    QRBlock *_qr = nullptr;
+    QString _qrKey;
     QLabel *_fetchNote = nullptr;
     InputAheadWidgetBase *_name = nullptr;
     PermissionItem *_userPermission = nullptr;

@@ -157,6 +157,15 @@ QCoro::Task<> SharePage::load()
             co_return;
         if (!ok)
             _hooks.report(tr("The shared books could not be loaded."));
+        else if (!_model->skippedRecords.isEmpty())
+        {
+            // A hostile listing may hold thousands: the first few are named.
+            QStringList named = _model->skippedRecords.mid(0, 10);
+            if (_model->skippedRecords.size() > named.size())
+                named << QStringLiteral("…");
+            _hooks.report(tr("The sharing of these books could not be read, so they are not listed: %1")
+                              .arg(named.join(QStringLiteral(", "))));
+        }
         ++_loads;
         _rows->reset();
     } while (_again);
@@ -177,7 +186,8 @@ QCoro::Task<> SharePage::editRow(int row)
     if (!self)
         co_return;
     if (reply.code != 200)
-        _hooks.report(tr("The sharing of \"%1\" could not be saved.").arg(shareRowTitle(book)));
+        _hooks.report(tr("The sharing of \"%1\" could not be saved.").arg(shareRowTitle(book)) + QLatin1Char(' ')
+                      + SharePageLogic::refusalText(reply));
     _model->notify();
 }
 

@@ -47,6 +47,13 @@ public:
         setObjectName(QStringLiteral("avatar"));
         setAccessibleName(_picture.isNull() ? _initials : _userName);
     }
+    void setPicture(QImage picture)
+    {
+        _picture = std::move(picture);
+        setAccessibleName(_picture.isNull() ? _initials : _userName);
+        update();
+    }
+    const QImage &picture() const { return _picture; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -263,15 +270,31 @@ void ManagedUserItem::generateText(bool withState)
     _rowItems->addWidget(label, 3);
 }
 
+QImage ManagedUserItem::avatarPicture() const
+{
+    const auto *view = dynamic_cast<const MemberAvatarView *>(findChild<QWidget *>(QStringLiteral("avatar")));
+    return view ? view->picture() : QImage();
+}
+
 QWidget *ManagedUserItem::avatar()
 {
+    // Decoded on a worker at row size (the initials meanwhile), never here:
+    // a large picture would hold up scrolling through a big card.
     QImage picture;
+    QString base64;
     if (_model && _member.userName) {
-        const QString base64 = _model->avatarCache.value(*_member.userName);
-        if (!base64.isEmpty())
-            picture.loadFromData(QByteArray::fromBase64(base64.toLatin1()));
+        base64 = _model->avatarCache.value(*_member.userName);
+        picture = _model->logic().avatarPicture(base64);
     }
-    return new MemberAvatarView(picture, WorkgroupTexts::initials(_member), _member.userName.value_or(QString()));
+    auto *view = new MemberAvatarView(picture, WorkgroupTexts::initials(_member), _member.userName.value_or(QString()));
+    if (picture.isNull() && !base64.isEmpty()) {
+        QPointer<WorkgroupModel> model = _model;
+        connect(_model, &WorkgroupModel::avatarDecoded, view, [view, model, base64](const QString &done) {
+            if (done == base64 && model)
+                view->setPicture(model->avatarPictures.value(base64));
+        });
+    }
+    return view;
 }
 
 QWidget *ManagedUserItem::roleCell()

@@ -4,6 +4,7 @@
 #include "workgroups/workgroup_rules.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -32,6 +33,8 @@ public:
     // The texts the row shows, joined (tests, gallery).
     QString shownText() const;
     bool hasActionLine() const;
+    // The picture the avatar shows; null while it shows the initials.
+    QImage avatarPicture() const;
 
     // ---- the actions ----
     QCoro::Task<> inviteAccept();

@@ -371,6 +371,10 @@ void WorkgroupPopupMenu::act()
     }
     const std::optional<WorkgroupJoinLink::Parts> parts = WorkgroupJoinLink::parse(_url->text());
     _joinName->setText(parts ? parts->name : tr("This is not a workgroup link."));
+    // Text that is not a join link is never sent: the second step says so and
+    // offers no Join.
+    if (_join)
+        _join->setEnabled(parts.has_value());
     showStep(false);
 }
 
@@ -379,8 +383,10 @@ QCoro::Task<> WorkgroupPopupMenu::join()
     if (_joining || !_model)
         co_return;
     QPointer<WorkgroupPopupMenu> self(this);
-    _joining = true;
     const QString link = _url->text();
+    if (!WorkgroupJoinLink::parse(link))
+        co_return;
+    _joining = true;
     const bool ok = co_await _model->logic().joinWorkgroup(link);
     if (!self)
         co_return;

@@ -146,7 +146,15 @@ std::optional<std::vector<T>> listOf(const ResponseBean &bean)
     return list;
 }
 
-void errorToast(const ResponseBean &bean) { LoadingManager::showErrorSync(bean.messageText()); }
+// A refusal is told with the server's words; a reply without any (a status
+// other than 200, no reply at all) still gets a message, never a blank toast.
+void errorToast(const ResponseBean &bean)
+{
+    const QString message = bean.messageText().trimmed();
+    LoadingManager::showErrorSync(
+        message.isEmpty() ? QCoreApplication::translate("ApiService", "The server did not accept the request. Nothing was changed.")
+                          : bean.messageText());
+}
 
 // The pre-signed URL of the first record, when there is one. Read by the
 // same key the log masks (LogMasking::presignedUrlKey).
@@ -488,13 +496,19 @@ QCoro::Task<ResponseBean> ApiService::addWorkgroup(ManagedUserGroup group)
 QCoro::Task<ResponseBean> ApiService::modifyWorkgroup(ManagedUserGroup group)
 {
     const QString body = dump(group.toJson());
-    co_return co_await post("/api/modifyWorkgroup", body);
+    const ResponseBean reply = co_await post("/api/modifyWorkgroup", body);
+    if (!reply.ok())
+        errorToast(reply);
+    co_return reply;
 }
 
 QCoro::Task<ResponseBean> ApiService::deleteWorkgroup(ManagedUserGroup group)
 {
     const QString body = dump(group.toJson());
-    co_return co_await post("/api/deleteWorkgroup", body);
+    const ResponseBean reply = co_await post("/api/deleteWorkgroup", body);
+    if (!reply.ok())
+        errorToast(reply);
+    co_return reply;
 }
 
 QCoro::Task<std::optional<ManagedUser>> ApiService::addManagedUser(ManagedUser member)
@@ -530,21 +544,27 @@ QCoro::Task<std::optional<ManagedUser>> ApiService::approveManagedUserJoin(Manag
 {
     const QString body = dump(member.toJson());
     const ResponseBean reply = co_await post("/api/approveManagedUserJoin", body);
-    co_return recordOf<ManagedUser>(reply);
+    auto record = recordOf<ManagedUser>(reply);
+    if (!record)
+        errorToast(reply);
+    co_return record;
 }
 
 QCoro::Task<std::optional<ManagedUser>> ApiService::rejectManagedUserJoin(ManagedUser member)
 {
     const QString body = dump(member.toJson());
     const ResponseBean reply = co_await post("/api/rejectManagedUserJoin", body);
-    co_return recordOf<ManagedUser>(reply);
+    auto record = recordOf<ManagedUser>(reply);
+    if (!record)
+        errorToast(reply);
+    co_return record;
 }
 
 QCoro::Task<bool> ApiService::acceptInvitation(QString invitationCode)
 {
     const QString body = dump(Json{{"invitationCode", toStd(invitationCode)}});
     const ResponseBean reply = co_await post("/api/acceptManagedUser", body);
-    if (!reply.ok() && reply.code == 500)
+    if (!reply.ok())
         errorToast(reply);
     co_return reply.ok();
 }
@@ -555,13 +575,18 @@ QCoro::Task<bool> ApiService::rejectInvitation(QString workgroupId)
     // one must leave the others.
     const QString body = dump(Json{{"workgroupId", toStd(workgroupId)}});
     const ResponseBean reply = co_await post("/api/rejectManagedUser", body);
+    if (!reply.ok())
+        errorToast(reply);
     co_return reply.ok();
 }
 
 QCoro::Task<ResponseBean> ApiService::requestWorkgroupInvite(QString workgroupId)
 {
     const QString body = dump(Json{{"workgroupId", toStd(workgroupId)}});
-    co_return co_await post("/api/requestReinvitation", body);
+    const ResponseBean reply = co_await post("/api/requestReinvitation", body);
+    if (!reply.ok())
+        errorToast(reply);
+    co_return reply;
 }
 
 QCoro::Task<bool> ApiService::joinWorkgroup(QString joinUrl)
@@ -569,6 +594,14 @@ QCoro::Task<bool> ApiService::joinWorkgroup(QString joinUrl)
     // A link to another host is never requested: it would learn that this
     // user follows it, and the request must not depend on the HTTP layer
     // holding the cookie back.
+    // The pasted text only names a workgroup: what goes out is the server's
+    // own join route with that id and name, so a link to any other route of
+    // this server never travels with the sign-in cookie.
+    const std::optional<WorkgroupJoinLink::Parts> parts = WorkgroupJoinLink::parse(joinUrl);
+    if (!parts) {
+        LoadingManager::showErrorSync(QCoreApplication::translate("ApiService", "This is not a workgroup link."));
+        co_return false;
+    }
     const QString base = co_await getServerUrl();
     if (!WorkgroupJoinLink::sameServer(joinUrl, base)) {
         LoadingManager::showErrorSync(
@@ -576,7 +609,8 @@ QCoro::Task<bool> ApiService::joinWorkgroup(QString joinUrl)
         co_return false;
     }
     const HttpGetOptions options;
-    const std::optional<Json> reply = co_await HttpService::httpGet(joinUrl, options);
+    const QString request = WorkgroupJoinLink::compose(base, parts->id, parts->name);
+    const std::optional<Json> reply = co_await HttpService::httpGet(request, options);
     const ResponseBean bean = reply ? envelopeOf(*reply) : ResponseBean();
     if (!bean.ok())
         errorToast(bean);
@@ -606,32 +640,82 @@ QCoro::Task<SharingFetch> ApiService::getSharingBook(QString uuid)
     co_return out;
 }
 
-QCoro::Task<ResponseBean> ApiService::setFolvaneSharing(SharingBook book)
+QCoro::Task<ResponseBean> ApiService::setFolvaneSharing(SharingBook book, bool alert)
 {
     Json form = book.toJson();
-    co_return co_await setFolvaneSharingForm(std::move(form));
+    const QString body = dump(form);
+    const ResponseBean reply = co_await post("/api/setFolvaneSharing", body);
+    if (!reply.ok() && alert)
+        LoadingManager::showErrorSync(sharingRefusalText(reply));
+    co_return reply;
 }
 
 QCoro::Task<ResponseBean> ApiService::setFolvaneSharingForm(Json form)
 {
     const QString body = dump(form);
     const ResponseBean reply = co_await post("/api/setFolvaneSharing", body);
-    if (!reply.ok()) {
-        const QString message = reply.messageText();
-        std::optional<QString> alert;
-        if (reply.code == 400)
-            alert = message;
-        else if (message == QLatin1String("too many book sharings"))
-            alert = QCoreApplication::translate("ApiService", "The maximum number of books that can be shared has been reached.");
-        else if (message == QLatin1String("insufficient disk space"))
-            alert = QCoreApplication::translate("ApiService", "Workgroups's disk usage will exceed to the limit.");
-        if (alert)
-            LoadingManager::showErrorSync(*alert);
-    }
+    if (!reply.ok())
+        LoadingManager::showErrorSync(sharingRefusalText(reply));
     co_return reply;
 }
 
-QCoro::Task<std::optional<std::vector<SharingBook>>> ApiService::getSharingBooks()
+QString ApiService::sharingRefusalText(const ResponseBean &reply)
+{
+    // Every refusal is told, whatever its code: a share the user believes
+    // made must never fail in silence.
+    const QString message = reply.messageText();
+    if (message == QLatin1String("too many book sharings"))
+        return QCoreApplication::translate("ApiService", "The maximum number of books that can be shared has been reached.");
+    if (message == QLatin1String("insufficient disk space"))
+        return QCoreApplication::translate("ApiService", "Workgroups's disk usage will exceed to the limit.");
+    if (reply.code == 400 && !message.trimmed().isEmpty())
+        return message;
+    if (reply.code == 403)
+        return QCoreApplication::translate("ApiService", "You may not share this book this way.");
+    if (reply.code == 404)
+        return QCoreApplication::translate("ApiService", "The book or someone it is shared with was not found.");
+    return QCoreApplication::translate("ApiService", "The sharing could not be saved. Nothing was changed; please try again.");
+}
+
+namespace {
+
+// The owner's sharing records, each read on its own: one record this
+// program cannot read (a group without an id, a period that is not a time)
+// is left out and named, and the others are listed. A failed reply is none.
+std::optional<std::vector<SharingBook>> readSharingListing(const ResponseBean &bean, QStringList *skipped)
+{
+    if (!bean.ok())
+        return std::nullopt;
+    std::vector<SharingBook> list;
+    if (!bean.response)
+        return list;
+    list.reserve(bean.response->size());
+    for (const Json &element : *bean.response) {
+        std::optional<SharingBook> book = element.is_object() ? SharingBook::fromJson(element) : std::nullopt;
+        if (book) {
+            list.push_back(std::move(*book));
+            continue;
+        }
+        QString name;
+        if (element.is_object()) {
+            for (const char *key : {"title", "uuid"}) {
+                const auto found = element.find(key);
+                if (found != element.end() && found->is_string() && !found->get_ref<const std::string &>().empty()) {
+                    name = fromStd(found->get<std::string>()).left(200);
+                    break;
+                }
+            }
+        }
+        if (name.isEmpty())
+            name = QCoreApplication::translate("ApiService", "a record without a name");
+        skipped->append(name);
+    }
+    return list;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<std::vector<SharingBook>>> ApiService::getSharingBooks(std::shared_ptr<QStringList> skipped)
 {
     const QString body = dump(Json{{"includeDeleted", false}, {"includeSharing", true}});
     const QString base = co_await ApiService::getServerUrl();
@@ -639,8 +723,16 @@ QCoro::Task<std::optional<std::vector<SharingBook>>> ApiService::getSharingBooks
     Json reply = co_await HttpService::httpPost(url, body, {});
     // An owner's thousands of records are read into records on the parse
     // worker, off the event loop.
-    auto read = [reply = std::move(reply)] { return listOf<SharingBook>(envelopeOf(reply)); };
-    co_return co_await onWorker<std::optional<std::vector<SharingBook>>>(std::move(read), WorkerPool::ListParse);
+    using Read = std::pair<std::optional<std::vector<SharingBook>>, QStringList>;
+    auto read = [reply = std::move(reply)] {
+        Read out;
+        out.first = readSharingListing(envelopeOf(reply), &out.second);
+        return out;
+    };
+    Read out = co_await onWorker<Read>(std::move(read), WorkerPool::ListParse);
+    if (skipped)
+        *skipped = std::move(out.second);
+    co_return std::move(out.first);
 }
 
 QCoro::Task<std::optional<std::vector<SharedGroups>>> ApiService::getGroups()
@@ -665,7 +757,7 @@ QCoro::Task<QStringList> ApiService::getSharingCandidates(QString text)
 {
     Json json = Json::object();
     json["containsText"] = toStd(text);
-    json["maxCandidates"] = 20;
+    json["maxCandidates"] = maxSharingCandidates;
     const QString body = dump(json);
     const ResponseBean reply = co_await post("/api/getSharingCandidates", body);
     QStringList list;
@@ -674,7 +766,10 @@ QCoro::Task<QStringList> ApiService::getSharingCandidates(QString text)
     for (const Json &element : *reply.response) {
         if (!element.is_string())
             co_return QStringList();
-        list << fromStd(element.get<std::string>());
+        // Only what was asked for is shown, however many come: a hostile
+        // reply must not fill the suggestion popup with thousands of rows.
+        if (list.size() < maxSharingCandidates)
+            list << fromStd(element.get<std::string>());
     }
     co_return list;
 }
@@ -703,6 +798,8 @@ QCoro::Task<bool> ApiService::removeAccessCode(QString code)
 {
     const QString body = dump(Json{{"code", toStd(code)}});
     const ResponseBean reply = co_await post("/api/removeAccessCode", body);
+    if (!reply.ok())
+        errorToast(reply);
     co_return reply.ok();
 }
 

@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -104,9 +105,11 @@ public:
     // Declines the signed-in user's invitation into the workgroup.
     QCoro::Task<bool> rejectInvitation(QString workgroupId);
     QCoro::Task<ResponseBean> requestWorkgroupInvite(QString workgroupId);
-    // GETs a join link (WorkgroupJoinLink) with the login cookie; a link to
-    // another server than the current one is refused before any request,
-    // with the error toast, as false.
+    // Asks to join the workgroup a join link (WorkgroupJoinLink) names: the
+    // request goes to the current server's join route with the link's id and
+    // name, with the login cookie. Text that is not a join link, or a link to
+    // another server, is refused before any request, with the error toast, as
+    // false.
     QCoro::Task<bool> joinWorkgroup(QString joinUrl);
 
     // ---- sharing and access codes (the records of the sharing screens come
@@ -114,23 +117,31 @@ public:
     // One book's sharing: a record on code 200 with at least one item,
     // none on a 200 without items, a failure otherwise.
     QCoro::Task<SharingFetch> getSharingBook(QString uuid);
-    // Stores a book's sharing; the envelope always. A refusal is told to
-    // the user first (the server's message for code 400, fixed texts for
-    // the sharing limit and the disk limit).
-    QCoro::Task<ResponseBean> setFolvaneSharing(SharingBook book);
+    // Stores a book's sharing; the envelope always. Every refusal (any code,
+    // a lost reply) is told to the user first with sharingRefusalText,
+    // unless `alert` is false and the caller tells it in its own words.
+    QCoro::Task<ResponseBean> setFolvaneSharing(SharingBook book, bool alert = true);
     // The same for a record already in its outgoing form (SharingBook's
     // toJson, whose user names are written as "userName" and would not read
     // back).
     QCoro::Task<ResponseBean> setFolvaneSharingForm(Json form);
-    // The owner's books with their sharing; none on any failure (a damaged
-    // element included).
-    QCoro::Task<std::optional<std::vector<SharingBook>>> getSharingBooks();
+    // The user's words for a refused sharing save: the server's message for
+    // code 400, fixed texts for the sharing and disk limits, a refusal and a
+    // missing book, and a general one for anything else (a lost reply).
+    static QString sharingRefusalText(const ResponseBean &reply);
+    // The owner's books with their sharing; none when the reply failed.
+    // A record this program cannot read is left out and, when `skipped` is
+    // given, named there (its title, else its id), so the others still show.
+    QCoro::Task<std::optional<std::vector<SharingBook>>> getSharingBooks(std::shared_ptr<QStringList> skipped = nullptr);
     // The groups and workgroups the user may share with (no busy overlay);
     // none on failure.
     QCoro::Task<std::optional<std::vector<SharedGroups>>> getGroups();
     // The users' profile pictures; an empty list on any failure.
     QCoro::Task<std::vector<SharingUsers>> getProfileImage(QStringList names);
+    // At most maxSharingCandidates user names containing the text; an
+    // empty list on any failure.
     QCoro::Task<QStringList> getSharingCandidates(QString text);
+    static constexpr int maxSharingCandidates = 20;
     QCoro::Task<std::optional<QString>> getAccessCode();
     QCoro::Task<std::vector<AccessCodeBean>> getAccessCodeList();
     QCoro::Task<bool> removeAccessCode(QString code);

@@ -5,6 +5,7 @@
 #include "sharing/sharing_ports.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     // The signed-in user's own books with sharing (isShare) and without.
     std::vector<SharingBook> sharedBooks;
     std::vector<SharingBook> notSharedBooks;
+    // What the last listing could not read, by name: shown, not listed.
+    QStringList skippedRecords;
 
     // Tells the page's views the lists changed.
     void notify() { emit changed(); }

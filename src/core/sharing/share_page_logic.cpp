@@ -10,9 +10,12 @@
 SharePagePorts SharePagePorts::standard()
 {
     SharePagePorts ports;
-    ports.listSharing = []() -> QCoro::Task<std::optional<std::vector<SharingBook>>> {
-        co_return co_await ApiService::_getInstance().getSharingBooks();
+    auto skipped = std::make_shared<QStringList>();
+    ports.listSharing = [skipped]() -> QCoro::Task<std::optional<std::vector<SharingBook>>> {
+        skipped->clear();
+        co_return co_await ApiService::_getInstance().getSharingBooks(skipped);
     };
+    ports.skippedRecords = [skipped] { return *skipped; };
     ports.localBooks = []() -> QCoro::Task<std::vector<BookWrapperPtr>> {
         co_return co_await ConfigDataManager::instance().getBooks();
     };
@@ -88,6 +91,7 @@ QCoro::Task<bool> SharePageLogic::getSharingBooks()
     const std::optional<QString> owner = model->ports().signedInUserName ? model->ports().signedInUserName()
                                                                          : std::nullopt;
     const bool listed = records.has_value();
+    model->skippedRecords = _ports.skippedRecords ? _ports.skippedRecords() : QStringList();
     // The ids are read here, where the books live; the matching of
     // thousands of records runs on a worker.
     QHash<QString, BookWrapperPtr> ids = byId(local);
@@ -109,6 +113,8 @@ QCoro::Task<ResponseBean> SharePageLogic::updateBook(SharingBook book)
         co_return ResponseBean::failure(QStringLiteral("Sharing is not available."));
     co_return co_await send(std::move(book));
 }
+
+QString SharePageLogic::refusalText(const ResponseBean &reply) { return ApiService::sharingRefusalText(reply); }
 
 QCoro::Task<QStringList> SharePageLogic::updateBooks(std::vector<SharingBook> list)
 {

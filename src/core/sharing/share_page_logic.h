@@ -19,6 +19,9 @@ struct SharePagePorts {
     // The owner's books with their sharing; none when the server's list
     // could not be had.
     std::function<QCoro::Task<std::optional<std::vector<SharingBook>>>()> listSharing;
+    // The names of the records the last listing left out because they could
+    // not be read; none when empty.
+    std::function<QStringList()> skippedRecords;
     // The books on this machine: the book list's books, then the published
     // question books.
     std::function<QCoro::Task<std::vector<BookWrapperPtr>>()> localBooks;
@@ -41,6 +44,8 @@ public:
 
     // Sends one record.
     QCoro::Task<ResponseBean> updateBook(SharingBook book);
+    // Why a send was refused, in the user's words (any code, a lost reply).
+    static QString refusalText(const ResponseBean &reply);
 
     // The settings record first, then the books that receive it: each book
     // is sent with the settings under its id, in order; a failed one does

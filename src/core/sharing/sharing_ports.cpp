@@ -15,7 +15,10 @@ SharingPorts SharingPorts::server()
     ports.generateAccessCode = [] { return ApiService::_getInstance().getAccessCode(); };
     ports.listAccessCodes = [] { return ApiService::_getInstance().getAccessCodeList(); };
     ports.removeAccessCode = [](QString code) { return ApiService::_getInstance().removeAccessCode(std::move(code)); };
-    ports.setSharing = [](SharingBook book) { return ApiService::_getInstance().setFolvaneSharing(std::move(book)); };
+    // The sharing page tells a refusal itself, naming the book.
+    ports.setSharing = [](SharingBook book) {
+        return ApiService::_getInstance().setFolvaneSharing(std::move(book), false);
+    };
     ports.signedInUserName = []() -> std::optional<QString> {
         const std::optional<UserBean> user = RecordContext::signedInUser();
         return user ? user->userName : std::nullopt;

@@ -8,6 +8,8 @@
 #include "base/async.h"
 #include "base/loading_manager.h"
 #include "net/api_service.h"
+#include "sharing/avatar_cache.h"
+#include "base/workers/worker_task.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -158,6 +160,34 @@ void WorkgroupLogic::saveAvatar(const ManagedUser &member)
     if (!member.profileImage || !member.userName || _model.avatarCache.contains(*member.userName))
         return;
     _model.avatarCache.insert(*member.userName, *member.profileImage);
+}
+
+QImage WorkgroupLogic::avatarPicture(const QString &base64)
+{
+    if (base64.isEmpty())
+        return QImage();
+    const auto found = _model.avatarPictures.constFind(base64);
+    if (found != _model.avatarPictures.constEnd())
+        return found.value();
+    if (!_decoding.contains(base64)) {
+        _decoding.insert(base64);
+        fireAndForget(decodeAvatar(base64));
+    }
+    return QImage();
+}
+
+QCoro::Task<> WorkgroupLogic::decodeAvatar(QString base64)
+{
+    QPointer<WorkgroupModel> model(&_model);
+    QByteArray bytes = base64.toLatin1();
+    auto work = [bytes = std::move(bytes)] { return AvatarCache::decode(bytes, avatarSide); };
+    const QImage picture = co_await onWorker<QImage>(std::move(work));
+    if (!model)
+        co_return;
+    _decoding.remove(base64);
+    // A text that is no picture is kept as null too: it is not tried again.
+    _model.avatarPictures.insert(base64, picture);
+    emit _model.avatarDecoded(base64);
 }
 
 // ---------------------------------------------------------------- members

@@ -5,6 +5,8 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QImage>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -56,6 +58,9 @@ public:
     // userName -> base64 picture; emptied at each build, the first picture
     // met during a build wins.
     QHash<QString, QString> avatarCache;
+    // base64 picture -> the picture decoded at row size (null when it is not
+    // a picture or too large); decoded off the event loop, each once.
+    QHash<QString, QImage> avatarPictures;
     bool isDedicatedServer = false;
 
     void notify() { emit changed(); }
@@ -66,6 +71,8 @@ signals:
     // A member record changed in place (a resend or a role change): only its
     // row is redrawn.
     void memberChanged(const QString &workgroupId, const QString &userName);
+    // The picture of this base64 text is in avatarPictures now.
+    void avatarDecoded(const QString &base64);
 
 private:
     std::unique_ptr<WorkgroupLogic> _logic;
@@ -93,6 +100,15 @@ public:
 
     // Selects a tab; notifies only when it changes.
     void setWorkgroupState(WorkgroupState tab);
+
+    // ---- member pictures ----
+    // The picture of a member's base64 text at row size: the decoded one, or
+    // null while it is decoded on a worker (started here once; the model's
+    // avatarDecoded says when it is ready). Only the header is read before a
+    // picture above the pixel cap is refused, so a hostile picture costs no
+    // memory and never holds up the event loop.
+    QImage avatarPicture(const QString &base64);
+    static constexpr int avatarSide = 80;
 
     // ---- cards ----
     // Creates the workgroup; notifies on success, else shows the server's
@@ -136,9 +152,11 @@ private:
     QCoro::Task<> runFetches();
     void changeInPlace(const ManagedUser &changed);
     void tabsChanged();
+    QCoro::Task<> decodeAvatar(QString base64);
 
     WorkgroupModel &_model;
     WorkgroupPorts _ports;
     bool _running = false;
     bool _again = false;
+    QSet<QString> _decoding;
 };

@@ -443,7 +443,14 @@ QRBlock::QRBlock(QrContent card, QWidget *parent) : QWidget(parent), _card(std::
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     hint->setMaximumWidth(360);
-    column->addWidget(hint, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment: a layout item with an
+    // alignment ignores the wrapped label's height for its width, and the
+    // second line was cut off.
+    auto *hintRow = new QHBoxLayout;
+    hintRow->addStretch(1);
+    hintRow->addWidget(hint, 100);
+    hintRow->addStretch(1);
+    column->addLayout(hintRow);
     auto *picture = new QLabel;
     picture->setObjectName(QStringLiteral("qrCode"));
     picture->setAlignment(Qt::AlignCenter);
