@@ -490,7 +490,8 @@ TEST(RunScreens, ClosingTheWindowMidRunAsksFirst)
 
     // Run again to the result screen; closing there says nothing was sent.
     env.nav->show();
-    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start && start->startButton(); }));
+    ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start && start->startButton() && start->resumeBox(); }))
+        << "the paused run is offered again";
     start->resumeBox()->setChecked(false);
     env.startRun(start);
     scale = env.shown<ExecScaleQuestionsPage>();
