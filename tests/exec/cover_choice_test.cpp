@@ -36,9 +36,10 @@ TEST(CoverChoice, TileStartPageAndResultRowShowTheSameCover)
         PublishedQuestionBookPtr book = env.publish({question("FreeText", {})}, {}, true);
         book->defaultCover = c.defaultCover;
         // Synchronised books carry the cover's name even when the file has
-        // not arrived (yet); the time stamp is left unset on purpose: the
-        // tile used to ask for it and the start page did not.
+        // not arrived (yet). No time stamp: the tile used to ask for one and
+        // the start page did not.
         book->additionalValues["coverFileName"] = "cover.png";
+        book->coverUpdateTime.reset();
         // Every case publishes the same book again: no file of the last one
         // may stay behind.
         QFile::remove(book->cover());
