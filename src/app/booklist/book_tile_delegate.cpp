@@ -8,9 +8,6 @@
 #include "app/kit/controls/control_icon.h"
 #include "app/kit/thumbnails/default_cover.h"
 #include "l10n/app_localizations.h"
-#include "base/path_safety.h"
-
-#include <QFileInfo>
 
 #include <cmath>
 #include <QIcon>
@@ -155,19 +152,8 @@ QString BookTileDelegate::coverPath(const BookWrapper &entry)
             return book->cover();
         return defaultCoverResource(book->defaultCover);
     }
-    if (const PublishedQuestionBook *book = questionBook(entry)) {
-        // The name comes from the server's text: only a plain file name may
-        // reach the path, never one that climbs out of the book's folder.
-        const QString name = book->coverFileName().value_or(QString());
-        if (book->coverUpdateTime && PathSafety::isSafeName(name) && !book->baseDirPath().isEmpty()) {
-            const QString path = book->baseDirPath() + QLatin1Char('/') + name;
-            if (QFileInfo::exists(path))
-                return path;
-        }
-        if (book->defaultCover && book->defaultCover->contains(QStringLiteral("DefaultCover")))
-            return defaultCoverResource(book->defaultCover);
-        return QStringLiteral(":/covers/cover_question_book.svg");
-    }
+    if (const PublishedQuestionBook *book = questionBook(entry))
+        return coverSource(questionBookCover(*book));
     return defaultCoverResource(std::nullopt);
 }
 

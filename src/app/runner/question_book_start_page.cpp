@@ -197,12 +197,12 @@ void QuestionBookStartPage::rebuild()
     for (const auto &[id, points] : scores)
         total += points;
     QString cover;
-    if (published && published->hasCover() && QFileInfo(published->cover()).isFile())
-        cover = published->cover();
+    if (published)
+        cover = coverSource(questionBookCover(*published));
     else if (own && !own->cover().isEmpty() && QFileInfo(own->cover()).isFile())
         cover = own->cover();
     else
-        cover = defaultCoverResource(published ? published->defaultCover : own->defaultCover);
+        cover = defaultCoverResource(own->defaultCover);
     _title->setText(title);
 
     column->addSpacing(30);

@@ -12,3 +12,8 @@ QString defaultCoverResource(const std::optional<QString> &name)
     }
     return QStringLiteral(":/covers/cover_default_%1.svg").arg(n);
 }
+
+QString coverSource(const QuestionBookCover &cover)
+{
+    return cover.hasFile() ? cover.file : defaultCoverResource(cover.builtIn);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "questions/question_book_cover.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,3 +10,7 @@
 // "DefaultCover12" name one drawing each; anything else (no name, a name
 // from another version) shows the second.
 QString defaultCoverResource(const std::optional<QString> &name);
+
+// What to draw for a question book's chosen cover: its file, or the drawing
+// of its built-in cover.
+QString coverSource(const QuestionBookCover &cover);

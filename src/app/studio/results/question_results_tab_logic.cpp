@@ -18,7 +18,9 @@ QuestionResultsTabLogic::Row commonRow(const QuestionResultSummary &result)
     row.revision = result.revision && !result.revision->isEmpty() ? *result.revision : absent;
     if (result.bookCoverImage && !result.bookCoverImage->isEmpty() && result.coverBytes)
         row.coverBytes = *result.coverBytes;
-    row.defaultCover = defaultCoverResource(result.defaultCover.value_or(QStringLiteral("DefaultCover1")));
+    // Without the server's picture the row shows the built-in cover the
+    // book's tile and start page show, chosen by the same rule.
+    row.defaultCover = defaultCoverResource(builtInCoverName(result.defaultCover));
     return row;
 }
 

@@ -27,7 +27,7 @@ public:
         QString average;
         // The decoded cover; empty when the row shows a built-in cover.
         QByteArray coverBytes;
-        // The built-in cover's resource ("DefaultCover1" when none is named).
+        // The built-in cover's resource, chosen as for the book's tile.
         QString defaultCover;
     };
 
