@@ -256,8 +256,8 @@ TEST_F(WorkgroupScreens, AnOwnersGroupsAreShownByTheirNamesWithTheOwnerWhereItIs
     for (WorkgroupItem *card : page->cards())
         titles << card->title();
     titles.sort();
-    EXPECT_EQ(titles, QStringList({ann + QStringLiteral("'s Workgroup"), QStringLiteral("Run Team"),
-                                   QStringLiteral("Walk Team")}));
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Run Team"), QStringLiteral("Walk Team"),
+                                   ann + QStringLiteral("'s Workgroup")}));
 
     // The QR code names the group with its owner; the link stays the owner's.
     WorkgroupItem *walk = nullptr;
