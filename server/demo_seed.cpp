@@ -440,9 +440,12 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
         server.repository().sharingChanged(recipesId);
     }
     // Bob's, which Ann joined: the two books Bob shares with her; Carol asked
-    // to join and waits for Bob. Bob takes join requests by link.
-    server.putWorkgroup(workgroup(bob, Json::array({member(ann, "editor"), member(carol, "reader", "joining")}),
-                                  {handbookId, sharedId}, true));
+    // to join and waits for Bob. Bob takes join requests by link. It has a
+    // name of its own, as a group made from the add popup has.
+    Json bobGroup = workgroup(bob, Json::array({member(ann, "editor"), member(carol, "reader", "joining")}),
+                              {handbookId, sharedId}, true);
+    bobGroup["name"] = "Walk Team";
+    server.putWorkgroup(bobGroup);
     // Carol's, to which Ann is invited: no tab until she accepts with the
     // code printed below.
     const QString annCode = randomText(6, QStringLiteral("0123456789"));

@@ -2364,6 +2364,10 @@ Please select the operation for each question.</source>
 <context>
     <name>MessagesPage</name>
     <message>
+        <source>Workgroup: %1</source>
+        <translation>ワークグループ: %1</translation>
+    </message>
+    <message>
         <source>Are you sure you want to delete the selected message from server?</source>
         <translation>選択したメッセージをサーバーから削除してもよろしいですか？</translation>
     </message>
@@ -4512,6 +4516,10 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>&apos;s Workgroup</source>
         <translation>のワークグループ</translation>
+    </message>
+    <message>
+        <source>%1 (owner: %2)</source>
+        <translation>%1（オーナー: %2）</translation>
     </message>
 </context>
 </TS>

@@ -51,6 +51,33 @@ TEST_F(BookListTest, SynchronisingLoadShowsTheServersLibraryAndWorkgroupTabs)
     EXPECT_EQ(global().workgroupTabs[0].workgroupId, wgA);
 }
 
+TEST_F(BookListTest, AWorkgroupTabKeepsItsGroupsNameOfflineToo)
+{
+    // Bob keeps two groups; the tabs tell them apart by name.
+    Json walk = workgroup(wgA, QStringLiteral("bob@example.com"), {});
+    walk["name"] = "Walk Team";
+    env->server.putWorkgroup(walk);
+    env->server.putWorkgroup(workgroup(wgB, QStringLiteral("bob@example.com"), {}));
+    runTask(logic().getBookList());
+    const auto titles = [&] {
+        QMap<QString, QString> out;
+        for (const ManagedUserGroup &tab : global().workgroupTabs)
+            out[tab.workgroupId.value_or(QString())] = tab.title();
+        return out;
+    };
+    const QMap<QString, QString> expected{{wgA, QStringLiteral("Walk Team")}, {wgB, QStringLiteral("bob@example.com")}};
+    EXPECT_EQ(titles(), expected);
+
+    // With the listing refused, the stored tabs still carry the names.
+    FolvanexServer::Fault fault;
+    fault.status = 500;
+    fault.times = 5;
+    env->server.addFault(QStringLiteral("/api/listWorkgroup"), fault);
+    global().workgroupTabs.clear();
+    runTask(logic().getBookList());
+    EXPECT_EQ(titles(), expected);
+}
+
 TEST_F(BookListTest, FailedWorkgroupListingKeepsStoredTabsAndStillLoads)
 {
     storedBook(QStringLiteral("Local"), 1);

@@ -257,6 +257,20 @@ TEST_F(BookPageTest, EmptyListTextsEditAndTabs)
     model->refresh();
     EXPECT_EQ(page->tabBar()->tabs().size(), 2);
     EXPECT_EQ(page->tabController()->index(), 0);
+
+    // Two groups of one owner by their own names; one without a name (or a
+    // blank one) by its owner.
+    ManagedUser bob;
+    bob.userName = QStringLiteral("bob@example.com");
+    ManagedUserGroup walk(QStringLiteral("Walk Team"), QStringLiteral("W-WALK"));
+    ManagedUserGroup run(QStringLiteral("Run Team"), QStringLiteral("W-RUN"));
+    ManagedUserGroup unnamed(std::nullopt, QStringLiteral("W-OLD"));
+    ManagedUserGroup blank(QStringLiteral(" "), QStringLiteral("W-BLANK"));
+    for (ManagedUserGroup *g : {&walk, &run, &unnamed, &blank})
+        g->owner = bob;
+    global().workgroupTabs = {walk, run, unnamed, blank};
+    global().ignoreTabs.clear();
+    EXPECT_EQ(page->getTabs(), (QStringList{"All", "Walk Team", "Run Team", "bob@example.com", "bob@example.com"}));
 }
 
 TEST_F(BookPageTest, WallpaperFromTheUsersFolderAndNothingWhenUndecodable)

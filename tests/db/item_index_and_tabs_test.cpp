@@ -107,6 +107,32 @@ TEST_F(ItemIndexTest, WorkgroupTabsPerAccount)
     EXPECT_TRUE(runTask(store().getTabs()).empty());
 }
 
+TEST_F(ItemIndexTest, TabsStoredBeforeGroupsHadNamesStillLoadAndThenKeepNames)
+{
+    signIn(uid(100));
+    const QString table = "\"" + store().getTabName() + "\"";
+    db().execute("CREATE TABLE " + table
+                 + " (workgroupId TEXT PRIMARY KEY, workgroupName TEXT, sharedBooks TEXT, manualOrder INTEGER)");
+    db().execute("INSERT INTO " + table + " VALUES ('w1', 'a@x.test', 'B1', 0)");
+    auto tabs = runTask(store().getTabs());
+    ASSERT_EQ(tabs.size(), 1u);
+    EXPECT_FALSE(tabs[0].name);
+    EXPECT_EQ(tabs[0].title(), "a@x.test");
+    EXPECT_EQ(tabs[0].sharedBooks, QStringList({"B1"}));
+
+    // The table takes the name from then on, by a whole list as by one tab.
+    ManagedUserGroup walk = group("w2", "a@x.test", {});
+    walk.name = QStringLiteral("Walk Team");
+    runTask(store().updateTabs({tabs[0], walk}));
+    tabs = runTask(store().getTabs());
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_FALSE(tabs[0].name);
+    EXPECT_EQ(tabs[1].title(), "Walk Team");
+    tabs[0].name = QStringLiteral("Run Team");
+    runTask(store().updateTab(tabs[0]));
+    EXPECT_EQ(runTask(store().getTabs())[0].title(), "Run Team");
+}
+
 TEST_F(ItemIndexTest, AUserIdThatIsNoUuidNamesNoTable)
 {
     const QString hostile = "x\"; DROP TABLE Book; --";

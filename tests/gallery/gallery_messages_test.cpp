@@ -37,13 +37,15 @@ ManagedUserGroup galleryGroup(const char *id, const char *owner, std::vector<Man
 
 std::vector<MessageRules::ReceiverModel> pickerEntries()
 {
-    const std::vector<ManagedUserGroup> joined = {
+    std::vector<ManagedUserGroup> joined = {
         galleryGroup("WG-sales", "bob@example.com",
                      {galleryMember("bob@example.com", "Bob", "ボブ", "Berg", "ベルク"),
                       galleryMember("carl@example.com", "Carl", "カール", "Ito", "伊藤")}),
         galleryGroup("WG-training", "dora@example.com",
                      {galleryMember("dora@example.com", "Dora", "ドラ", "Sato", "佐藤"),
                       galleryMember("eve@example.com", "Eve", "イブ", "Kato", "加藤")})};
+    // Dora's group has a name of its own; Bob's goes by his address.
+    joined[1].name = sampleText("Training Team", "研修チーム");
     const std::vector<ManagedUserGroup> owned = {
         galleryGroup("WG-ann", "ann@example.com",
                      {galleryMember("finn@example.com", "Finn", "フィン", "Mori", "森"),

@@ -28,8 +28,14 @@ protected:
                                                person(QStringLiteral("finn@example.com"), "reader", "expired"),
                                                person(QStringLiteral("gus@example.com"), "reader", "rejected")}),
                                   true));
+        // A second group of Ann's and Carl's group have names of their own.
+        Json walk = group("A2", ann, Json::array({person(carl, "reader")}));
+        walk["name"] = "Walk Team";
+        server.putWorkgroup(walk);
         server.putWorkgroup(group("B", bob, Json::array({person(ann, "editor")})));
-        server.putWorkgroup(group("C", carl, Json::array({person(ann, "reader", "inviting")})));
+        Json bike = group("C", carl, Json::array({person(ann, "reader", "inviting")}));
+        bike["name"] = "Bike Club";
+        server.putWorkgroup(bike);
         server.putWorkgroup(group("D", QStringLiteral("dora@example.com"), Json::array({person(ann, "reader", "joining")})));
     }
 

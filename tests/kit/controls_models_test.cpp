@@ -199,6 +199,9 @@ TEST_F(English, TabListTitlesTheUsersOwnWorkgroup)
     EXPECT_EQ(logic.title(0, QStringLiteral("me@example.com")), QString::fromUtf8("マイワークグループ"));
     // Someone else signed in: the same group is just its owner's.
     EXPECT_EQ(logic.title(0, QStringLiteral("other@example.com")), "me@example.com");
+    // A group with a name of its own goes by it.
+    tabs[1].name = QStringLiteral("Walk Team");
+    EXPECT_EQ(logic.title(1, QStringLiteral("me@example.com")), "Walk Team");
 }
 
 TEST(DebounceClockManual, RunsDueCallsInOrderAndForgetsCancelled)

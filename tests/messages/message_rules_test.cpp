@@ -24,7 +24,7 @@ ManagedUser member(const QString &userName, const QString &first = {}, const QSt
 
 ManagedUserGroup group(const QString &id, const QString &owner, std::vector<ManagedUser> members)
 {
-    ManagedUserGroup g(owner, id);
+    ManagedUserGroup g(std::nullopt, id);
     g.owner = member(owner);
     g.members = std::move(members);
     return g;
@@ -78,6 +78,16 @@ TEST(MessageRules, ReceiversAreJoinedThenOwnedGroupsThenEachMemberOnce)
     EXPECT_EQ(receivers[2].toReceiver(),
               Receiver(QStringLiteral("m"), {.userName = "m", .receiverFirstName = "Mia", .receiverLastName = "Moe"}));
     EXPECT_EQ(receivers[0].toReceiver(), Receiver(QStringLiteral("B"), {.groupName = "bob"}));
+
+    // Two groups of one owner: each by its own name, one without a name by
+    // its owner.
+    ManagedUserGroup walk = group("W", "bob", {});
+    walk.name = QStringLiteral("Walk Team");
+    const auto named = MessageRules::buildReceivers({walk, group("B", "bob", {})}, {}, {});
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[0].name, QStringLiteral("Walk Team"));
+    EXPECT_EQ(named[1].name, QStringLiteral("bob"));
+    EXPECT_EQ(named[0].toReceiver(), Receiver(QStringLiteral("W"), {.groupName = "Walk Team"}));
 }
 
 TEST(MessageRules, GroupPickerShowsTickedRowsWhateverTheSearchAndAnswersHiddenTicks)

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -395,6 +396,37 @@ TEST_F(MessagesPageTest, ASentDraftIsDeletedInTheSendersAccount)
     const std::optional<DraftMessage> kept = runTask(store->getDraftMessage(env->otherId));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->title, QStringLiteral("Bob's own draft"));
+}
+
+TEST_F(MessagesPageTest, ReceiverSuggestionsNameAWorkgroupAndMarkItAsOne)
+{
+    env->server.putWorkgroup(Json{{"workgroupId", "WALK"},
+                                  {"name", "Walk Team"},
+                                  {"owner", {{"userName", "ann@example.com"}}},
+                                  {"members", Json::array({{{"userName", "bob@example.com"}, {"state", "accepted"}}})}});
+    auto page = openPage();
+    page->startCompose();
+    page->receiverSearchField()->setText(QStringLiteral("Walk"));
+    ASSERT_EQ(page->candidates().size(), 1u);
+    EXPECT_TRUE(page->candidates()[0].isGroup());
+    EXPECT_EQ(page->candidateList()->item(0)->text(), QStringLiteral("Workgroup: Walk Team"));
+    // The group without a name goes by its owner's address, and is marked
+    // apart from the people.
+    page->receiverSearchField()->setText(QStringLiteral("example.com"));
+    QStringList groups;
+    for (int i = 0; i < int(page->candidates().size()); ++i) {
+        const QString label = page->candidateList()->item(i)->text();
+        EXPECT_EQ(page->candidates()[size_t(i)].isGroup(), label.startsWith(QStringLiteral("Workgroup: "))) << label.toStdString();
+        if (page->candidates()[size_t(i)].isGroup())
+            groups << label;
+    }
+    EXPECT_EQ(groups, QStringList{QStringLiteral("Workgroup: ann@example.com")});
+    EXPECT_TRUE(page->candidates().size() > 1u);
+    // Chosen, it is addressed by its name.
+    page->receiverSearchField()->setText(QStringLiteral("Walk"));
+    page->chooseCandidate(0);
+    ASSERT_TRUE(page->model().editDraftMessage && page->model().editDraftMessage->receivers);
+    EXPECT_EQ(page->model().editDraftMessage->receivers->back().groupName, QStringLiteral("Walk Team"));
 }
 
 TEST_F(MessagesPageTest, GalleryOfTheMessageScreens)

@@ -39,14 +39,32 @@ TEST(WorkgroupRecords, GroupFromServer)
         "owner": {"userName": "boss@x"}, "isPublic": true, "autoApprove": null, "workgroupId": "W1",
         "members": [{"userName": "m1", "state": "joining"}], "sharedBooks": ["B1", "B2"]})"));
     ASSERT_TRUE(g);
-    EXPECT_EQ(g->name, QStringLiteral("boss@x"));
+    // No name of its own: none is made up, and the owner titles it.
+    EXPECT_FALSE(g->name);
+    EXPECT_EQ(g->title(), QStringLiteral("boss@x"));
     EXPECT_EQ(g->owner->workgroupId, QStringLiteral("W1"));
     ASSERT_EQ(g->members.size(), 1u);
     EXPECT_EQ(g->members[0].workgroupId, QStringLiteral("W1"));
     EXPECT_EQ(g->members[0].ownerName, QStringLiteral("boss@x"));
+    EXPECT_FALSE(g->members[0].groupName);
     EXPECT_EQ(g->sharedBooks, QStringList({"B1", "B2"}));
     EXPECT_FALSE(g->manualOrder);
-    EXPECT_EQ(g->toJson().dump(), R"({"name":"boss@x","workgroupId":"W1","isPublic":true})");
+    EXPECT_EQ(g->toJson().dump(), R"({"workgroupId":"W1","isPublic":true})");
+
+    // Two groups of one owner are told apart by their names; a blank name
+    // titles nothing.
+    const auto named = ManagedUserGroup::fromJson(Json::parse(R"({
+        "owner": {"userName": "boss@x"}, "workgroupId": "W2", "name": "Walk Team",
+        "members": [{"userName": "m1"}]})"));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->name, QStringLiteral("Walk Team"));
+    EXPECT_EQ(named->title(), QStringLiteral("Walk Team"));
+    EXPECT_EQ(named->members[0].groupName, QStringLiteral("Walk Team"));
+    EXPECT_EQ(named->members[0].ownerName, QStringLiteral("boss@x"));
+    EXPECT_EQ(named->toJson().dump(), R"({"name":"Walk Team","workgroupId":"W2"})");
+    ManagedUserGroup blank = *named;
+    blank.name = QStringLiteral("  ");
+    EXPECT_EQ(blank.title(), QStringLiteral("boss@x"));
 
     const auto bare = ManagedUserGroup::fromJson(Json::parse(R"({"owner": {}, "workgroupId": "W"})"));
     ASSERT_TRUE(bare);
@@ -57,16 +75,18 @@ TEST(WorkgroupRecords, GroupFromServer)
                             R"({"owner": {}})", R"({"owner": {}, "workgroupId": 3})",
                             R"({"owner": {}, "workgroupId": "W", "members": {}})",
                             R"({"owner": {}, "workgroupId": "W", "sharedBooks": "B1"})",
-                            R"({"owner": {}, "workgroupId": "W", "isPublic": "yes"})"}) {
+                            R"({"owner": {}, "workgroupId": "W", "isPublic": "yes"})",
+                            R"({"owner": {}, "workgroupId": "W", "name": 7})"}) {
         EXPECT_FALSE(ManagedUserGroup::fromJson(Json::parse(bad))) << bad;
     }
 }
 
 TEST(WorkgroupRecords, TabRowRoundTrip)
 {
-    ManagedUserGroup g(QStringLiteral("ignored name"), QStringLiteral("W1"));
+    ManagedUserGroup g(QStringLiteral("Walk Team"), QStringLiteral("W1"));
     g.manualOrder = 2;
-    EXPECT_EQ(g.toDBJson().keys(), QStringList({"workgroupName", "manualOrder", "workgroupId", "sharedBooks"}));
+    EXPECT_EQ(g.toDBJson().keys(),
+              QStringList({"workgroupName", "groupName", "manualOrder", "workgroupId", "sharedBooks"}));
     EXPECT_TRUE(g.toDBJson().isNull("workgroupName"));
     EXPECT_EQ(g.toDBJson().value("sharedBooks"), QVariant(QString("")));
     EXPECT_TRUE(ManagedUserGroup::fromDBJson(g.toDBJson()).sharedBooks.isEmpty());
@@ -80,8 +100,14 @@ TEST(WorkgroupRecords, TabRowRoundTrip)
     EXPECT_EQ(back.owner->userName, QStringLiteral("boss"));
     EXPECT_EQ(back.workgroupId, QStringLiteral("W1"));
     EXPECT_EQ(back.sharedBooks, QStringList({"B1", "B2"}));
-    EXPECT_FALSE(back.name);
+    EXPECT_EQ(back.name, QStringLiteral("Walk Team"));
+    EXPECT_EQ(back.title(), QStringLiteral("Walk Team"));
     EXPECT_FALSE(back.manualOrder);
+    // A row stored before tabs kept the group's name reads without one.
+    DbRow old = row;
+    old.remove(QStringLiteral("groupName"));
+    EXPECT_FALSE(ManagedUserGroup::fromDBJson(old).name);
+    EXPECT_EQ(ManagedUserGroup::fromDBJson(old).title(), QStringLiteral("boss"));
     EXPECT_TRUE(ManagedUserGroup::fromDBJson(DbRow{{"sharedBooks", QVariant()}}).sharedBooks.isEmpty());
 }
 

@@ -47,6 +47,10 @@ TEST(WorkgroupListingReader, ReadsListingsAsTheGeneralReaderAndTheRecordsDo)
          R"({"code":200,"message":"OK","response":[{"workgroupId":"G1","owner":{"userName":"ann","role":"owner"},)"
          R"("isPublic":true,"autoApprove":false,"members":[{"userName":"bob","firstName":"Bob","lastName":"Ray",)"
          R"("role":"reader","state":"inviting","profileImage":"aGk="}],"sharedBooks":["b1","b2"]}]})"},
+        {"named groups of one owner",
+         R"({"code":200,"response":[{"workgroupId":"G1","name":"Walk Team","owner":{"userName":"ann"},)"
+         R"("members":[{"userName":"bob"}]},{"name":null,"workgroupId":"G2","owner":{"userName":"ann"}},)"
+         R"({"workgroupId":"G3","owner":{"userName":"ann"},"name":"\u30c1\u30fc\u30e0"}]})"},
         {"keys in another order, members before the id",
          R"({"response":[{"members":[{"state":"joining","userName":"c"}],"owner":{"userName":"o"},"workgroupId":"G"}],"code":200})"},
         {"nulls and absent keys",

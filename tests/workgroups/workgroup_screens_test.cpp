@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -229,6 +230,67 @@ TEST_F(WorkgroupScreens, QrCodeOfTheCardIsTheEncodedJoinLinkOfThisServer)
     server.putWorkgroup(group("W&1", odd, Json::array(), true));
     EXPECT_TRUE(runTask(ApiService::_getInstance().joinWorkgroup(link)));
     EXPECT_EQ(stateOf(QStringLiteral("W&1"), bob), QStringLiteral("joining"));
+}
+
+TEST_F(WorkgroupScreens, AnOwnersGroupsAreShownByTheirNamesWithTheOwnerWhereItIsShown)
+{
+    openPage(WorkgroupState::owned);
+    // Made as a user makes them: typed into the add popup, sent, listed.
+    for (const QString name : {QStringLiteral("Walk Team"), QStringLiteral("Run Team")}) {
+        auto done = start(WorkgroupPopupMenu::open(WorkgroupState::owned, &page->model(), nav));
+        WorkgroupPopupMenu *popup = nullptr;
+        QTRY_VERIFY((popup = top<WorkgroupPopupMenu>()));
+        QTest::keyClicks(popup->nameField(), name);
+        QTest::mouseClick(popup->actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(done->has_value());
+        ASSERT_TRUE((*done)->group);
+        EXPECT_TRUE(runTask(page->model().logic().addWorkgroup(*(*done)->group)));
+        settle();
+    }
+    // One more, from before groups had names: titled by its owner.
+    server.putWorkgroup(group("OLD", ann, Json::array()));
+    page->model().notify();
+    settle();
+    rowsBuilt();
+    QStringList titles;
+    for (WorkgroupItem *card : page->cards())
+        titles << card->title();
+    titles.sort();
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Run Team"), QStringLiteral("Walk Team"),
+                                   ann + QStringLiteral("'s Workgroup")}));
+
+    // The QR code names the group with its owner; the link stays the owner's.
+    WorkgroupItem *walk = nullptr;
+    for (WorkgroupItem *card : page->cards())
+        if (card->title() == QStringLiteral("Walk Team"))
+            walk = card;
+    ASSERT_TRUE(walk);
+    QTest::mouseClick(walk->qrButton(), Qt::LeftButton);
+    QRDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = top<QRDialog>()));
+    QStringList shown;
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Walk Team (owner: ") + ann + QLatin1Char(')'))) << shown.join('|').toStdString();
+    const auto link = WorkgroupJoinLink::parse(dialog->content().text);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->name, ann);
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!top<QRDialog>());
+
+    // The invitation in the Joined tab names Bob's group and Bob.
+    Json bobs = group("B", bob, Json::array({person(ann, "reader", "inviting")}));
+    bobs["name"] = "Bike Club";
+    server.putWorkgroup(bobs);
+    QTest::mouseClick(page->joinedTab(), Qt::LeftButton);
+    settle();
+    ManagedUserItem *invitation = nullptr;
+    for (ManagedUserItem *r : page->findChildren<ManagedUserItem *>())
+        if (r->member().workgroupId == QStringLiteral("B"))
+            invitation = r;
+    ASSERT_TRUE(invitation);
+    EXPECT_TRUE(invitation->shownText().contains(QStringLiteral("Bike Club (owner: ") + bob + QLatin1Char(')')))
+        << invitation->shownText().toStdString();
 }
 
 TEST_F(WorkgroupScreens, NarrowWindowPutsTheButtonsOnASecondLine)

@@ -335,7 +335,7 @@ QStringList BookPage::getTabs()
         if (me && *me == id)
             labels << tr("Home Workgroup");
         else
-            labels << tab.name.value_or(tab.owner ? tab.owner->userName.value_or(QString()) : QString());
+            labels << tab.title();
     }
     return labels;
 }

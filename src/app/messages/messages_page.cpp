@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -799,8 +800,16 @@ void MessagesPage::drawCompose()
             _model->editDraftMessage ? _model->editDraftMessage->receivers.value_or(std::vector<Receiver>{}) : std::vector<Receiver>{};
         _shownCandidates = MessageRules::searchCandidates(_model->searchReceivers, _receiverSearch->text(), chosen);
         _candidates->clear();
-        for (const MessageRules::ReceiverModel &entry : _shownCandidates)
-            new QListWidgetItem(MessageRules::entryLabel(entry, L10n::isJapanese()), _candidates);
+        // A workgroup is marked as one, by word and by the group picker's
+        // icon: a group without a name of its own is titled by its owner's
+        // address, which is also the owner's own entry.
+        static const QIcon groupIcon(QStringLiteral(":/icons/user.svg"));
+        for (const MessageRules::ReceiverModel &entry : _shownCandidates) {
+            const QString label = MessageRules::entryLabel(entry, L10n::isJapanese());
+            auto *row = new QListWidgetItem(entry.isGroup() ? tr("Workgroup: %1").arg(label) : label, _candidates);
+            if (entry.isGroup())
+                row->setIcon(groupIcon);
+        }
     }
     updateSend();
 }

@@ -84,7 +84,7 @@ WorkgroupCardPorts::WorkgroupCardPorts()
           content.title = title;
           content.icon = QStringLiteral(":/icons/qr_code.svg");
           content.fileName = fileName;
-          // The owner's user name above the code, at most two lines.
+          // The group above the code, at most two lines.
           content.front = [above]() -> std::vector<QWidget *> {
               auto *name = new QLabel(above);
               name->setAlignment(Qt::AlignCenter);
@@ -466,7 +466,9 @@ QCoro::Task<> WorkgroupItem::showQr()
     const QString link = joinLink(server);
     const QString title = tr("Workgroup") + tr(" QR Code");
     const QString hint = tr("Using this QR code, participants can easily apply to join the Workgroup");
-    co_await _ports.showQr(link, title, owner, owner, hint);
+    // The picture keeps the owner's name as its file name; above the code the
+    // group is named, with its owner, since one owner may keep several.
+    co_await _ports.showQr(link, title, owner, WorkgroupTexts::ownedGroup(_group.name, owner), hint);
 }
 
 QCoro::Task<> WorkgroupItem::invite()

@@ -56,10 +56,19 @@ QString cardTitle(const ManagedUserGroup &group, const QString &viewer)
 {
     if (WorkgroupRules::isPersonal(group, viewer))
         return tr("My Workgroup");
+    if (group.name && !group.name->trimmed().isEmpty())
+        return *group.name;
     const QString owner = group.owner ? group.owner->userName.value_or(QString()) : QString();
     if (CommonUtil::checkMailAddress(owner))
         return owner + tr("'s Workgroup");
     return owner;
+}
+
+QString ownedGroup(const std::optional<QString> &groupName, const QString &owner)
+{
+    if (!groupName || groupName->trimmed().isEmpty())
+        return owner;
+    return tr("%1 (owner: %2)").arg(*groupName, owner);
 }
 
 QString fullName(const ManagedUser &member)
@@ -73,7 +82,7 @@ QString fullName(const ManagedUser &member)
 
 QString pendingName(const ManagedUser &member)
 {
-    const QString inviter = member.ownerName.value_or(QString());
+    const QString inviter = ownedGroup(member.groupName, member.ownerName.value_or(QString()));
     if (member.state != QStringLiteral("expired"))
         return inviter;
     const QString first = member.firstName.value_or(QString());

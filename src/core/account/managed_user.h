@@ -14,6 +14,8 @@ public:
     // The workgroup owner's user name; set when read as part of a workgroup,
     // never in JSON.
     std::optional<QString> ownerName;
+    // The workgroup's own name, when it has one; set like ownerName.
+    std::optional<QString> groupName;
     std::optional<QString> userName;
     std::optional<QString> firstName;
     std::optional<QString> lastName;

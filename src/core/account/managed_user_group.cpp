@@ -15,7 +15,7 @@ ManagedUserGroup ManagedUserGroup::readJson(const Json &json)
     g.workgroupId = RecordJson::optText(json, "workgroupId");
     if (!g.workgroupId)
         throw RecordReadError(QStringLiteral("workgroup: \"workgroupId\" is required"));
-    g.name = g.owner->userName;
+    g.name = RecordJson::optText(json, "name");
     g.owner->workgroupId = g.workgroupId;
     if (const auto it = json.find("members"); it != json.end() && !it->is_null()) {
         if (!it->is_array())
@@ -24,11 +24,19 @@ ManagedUserGroup ManagedUserGroup::readJson(const Json &json)
             ManagedUser member = ManagedUser::readJson(m);
             member.workgroupId = g.workgroupId;
             member.ownerName = g.owner->userName;
+            member.groupName = g.name;
             g.members.push_back(std::move(member));
         }
     }
     g.sharedBooks = RecordJson::optTextList(json, "sharedBooks").value_or(QStringList());
     return g;
+}
+
+QString ManagedUserGroup::title() const
+{
+    if (name && !name->trimmed().isEmpty())
+        return *name;
+    return owner ? owner->userName.value_or(QString()) : QString();
 }
 
 std::optional<ManagedUserGroup> ManagedUserGroup::fromJson(const Json &json, QString *error)
@@ -53,6 +61,7 @@ Json ManagedUserGroup::toJson() const
 DbRow ManagedUserGroup::toDBJson() const
 {
     return DbRow{{QStringLiteral("workgroupName"), RecordRow::value(owner ? owner->userName : std::nullopt)},
+                 {QStringLiteral("groupName"), RecordRow::value(name)},
                  {QStringLiteral("manualOrder"), RecordRow::value(manualOrder)},
                  {QStringLiteral("workgroupId"), RecordRow::value(workgroupId)},
                  {QStringLiteral("sharedBooks"), sharedBooks.join(QLatin1Char(','))}};
@@ -64,6 +73,7 @@ ManagedUserGroup ManagedUserGroup::fromDBJson(const DbRow &row)
     ManagedUser owner;
     owner.userName = RecordRow::text(row, QStringLiteral("workgroupName"));
     g.owner = owner;
+    g.name = RecordRow::text(row, QStringLiteral("groupName"));
     g.workgroupId = RecordRow::text(row, QStringLiteral("workgroupId"));
     const QString books = RecordRow::text(row, QStringLiteral("sharedBooks")).value_or(QString());
     if (!books.isEmpty())

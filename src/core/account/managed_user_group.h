@@ -22,7 +22,8 @@ public:
     std::optional<ManagedUser> owner;
     // Position among the workgroup tabs; set by the tab store.
     std::optional<int> manualOrder;
-    // A workgroup read from the server is named by its owner's user name.
+    // The name the group was created with; absent for a group that has none
+    // (the personal workgroup, groups made before groups had names).
     std::optional<QString> name;
     std::optional<bool> isPublic;
     std::optional<bool> autoApprove;
@@ -31,16 +32,22 @@ public:
     // Ids of the books shared with the workgroup, in order.
     QStringList sharedBooks;
 
+    // One owner may keep several groups, so a group is shown by its own name;
+    // one without a name by its owner's user name, as before groups had names.
+    QString title() const;
+
     // One entry of the workgroup listing: "owner" (object) and "workgroupId"
-    // (text) are required; members get the group's id and owner name. A
-    // missing required key or a wrong type fails the read.
+    // (text) are required, "name" is optional; members get the group's id,
+    // name and owner name. A missing required key or a wrong type fails the
+    // read.
     static std::optional<ManagedUserGroup> fromJson(const Json &json, QString *error = nullptr);
     static ManagedUserGroup readJson(const Json &json);
     // "name", "workgroupId", "isPublic", "autoApprove", only when set.
     Json toJson() const;
 
-    // "workgroupName" (the owner's user name), "manualOrder", "workgroupId",
-    // "sharedBooks" (the ids joined with ",").
+    // "workgroupName" (the owner's user name), "groupName" (the group's own
+    // name), "manualOrder", "workgroupId", "sharedBooks" (the ids joined with
+    // ","). A row stored before "groupName" existed reads without a name.
     DbRow toDBJson() const;
     static ManagedUserGroup fromDBJson(const DbRow &row);
 };

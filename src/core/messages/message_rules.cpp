@@ -26,7 +26,7 @@ std::vector<ReceiverModel> buildReceivers(const std::vector<ManagedUserGroup> &j
             const QString owner = group.owner && group.owner->userName ? *group.owner->userName : QString();
             if (owner.isEmpty())
                 continue;
-            groups.push_back({type, *group.workgroupId, owner, {}, {}});
+            groups.push_back({type, *group.workgroupId, group.title(), {}, {}});
             for (const ManagedUser &member : group.members) {
                 if (!member.userName || member.userName->isEmpty() || seen.contains(*member.userName))
                     continue;

@@ -17,7 +17,8 @@ namespace MessageRules {
 enum class ReceiverType { user, joinedGroups, ownedGroups };
 
 // One entry that may be addressed: a workgroup (its workgroupId, named by
-// its owner's user name) or a member (its user name, twice, and the names).
+// its title: its own name, else its owner's user name) or a member (its user
+// name, twice, and the names).
 struct ReceiverModel {
     ReceiverType type = ReceiverType::user;
     QString id;

@@ -186,6 +186,8 @@ ManagedUserGroup groupOf(od::value value)
             group.autoApprove = flagOf(inner);
         } else if (key == "workgroupId") {
             group.workgroupId = textOf(inner);
+        } else if (key == "name") {
+            group.name = textOf(inner);
         } else if (key == "members") {
             group.members.clear();
             if (isNull(inner))
@@ -214,11 +216,11 @@ ManagedUserGroup groupOf(od::value value)
     }
     if (!hasOwner || !group.workgroupId)
         throw NotPlain();
-    group.name = group.owner->userName;
     group.owner->workgroupId = group.workgroupId;
     for (ManagedUser &member : group.members) {
         member.workgroupId = group.workgroupId;
         member.ownerName = group.owner->userName;
+        member.groupName = group.name;
     }
     return group;
 }

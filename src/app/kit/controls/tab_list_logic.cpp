@@ -18,9 +18,7 @@ QString TabListLogic::title(int row, const QString &signedInUserName) const
     const ManagedUserGroup &group = tabs[size_t(row)];
     if (group.workgroupId && *group.workgroupId == signedInUserName)
         return QCoreApplication::translate("TabListLogic", "Home Workgroup");
-    if (group.owner && group.owner->userName)
-        return *group.owner->userName;
-    return {};
+    return group.title();
 }
 
 void TabListLogic::toggle(int row)

@@ -24,7 +24,8 @@ public:
     // Whether row i's tab is shown (its check mark).
     bool isShown(int row) const;
     // "Home Workgroup" for the signed-in user's own workgroup (its id is the
-    // user's userName), else the owner's userName.
+    // user's userName), else the group's title: its name, or its owner's
+    // userName when it has none.
     QString title(int row, const QString &signedInUserName) const;
     // Hides a shown tab, shows a hidden one.
     void toggle(int row);

@@ -138,7 +138,7 @@ std::optional<QString> tabTableName(const QString &prefix, const QString &userId
 QString createTabTable(const QString &quotedName)
 {
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (workgroupId TEXT PRIMARY KEY, workgroupName TEXT, "
-                          "sharedBooks TEXT, manualOrder INTEGER)")
+                          "sharedBooks TEXT, manualOrder INTEGER, groupName TEXT)")
         .arg(quotedName);
 }
 

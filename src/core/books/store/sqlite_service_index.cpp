@@ -101,6 +101,22 @@ QCoro::Task<QStringList> SQLIteService::getNotSharedItems(QStringList uuids, std
 
 // ---- workgroup tabs ----
 
+namespace {
+
+// The tab table, made on first use, by a write as by a read. A table made
+// before tabs kept their group's name gets the column, its rows none.
+void ensureTabTable(SqliteDatabase &db, const QString &table)
+{
+    const QString quoted = SqliteDatabase::quoteIdentifier(table);
+    db.execute(BooksSchema::createTabTable(quoted));
+    for (const DbRow &row : db.query(QStringLiteral("PRAGMA table_info(%1)").arg(quoted)))
+        if (row.value(QStringLiteral("name")).toString() == QLatin1String("groupName"))
+            return;
+    db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN groupName TEXT").arg(quoted));
+}
+
+} // namespace
+
 QString SQLIteService::getTabName() const { return tabTable(_getUserId()); }
 
 QCoro::Task<std::vector<ManagedUserGroup>> SQLIteService::getTabs()
@@ -108,7 +124,7 @@ QCoro::Task<std::vector<ManagedUserGroup>> SQLIteService::getTabs()
     SqliteDatabase *db = co_await database();
     const QString table = getTabName();
     const QString quoted = SqliteDatabase::quoteIdentifier(table);
-    db->execute(BooksSchema::createTabTable(quoted));
+    ensureTabTable(*db, table);
     std::vector<ManagedUserGroup> groups;
     for (const DbRow &row : db->query(QStringLiteral("SELECT * FROM %1 ORDER BY manualOrder").arg(quoted)))
         groups.push_back(ManagedUserGroup::fromDBJson(row));
@@ -119,8 +135,8 @@ QCoro::Task<> SQLIteService::updateTabs(std::vector<ManagedUserGroup> groups)
 {
     SqliteDatabase *db = co_await database();
     const QString table = getTabName();
+    ensureTabTable(*db, table);
     DbBatch batch(db);
-    batch.execute(BooksSchema::createTabTable(SqliteDatabase::quoteIdentifier(table)));
     batch.deleteRows(table);
     int index = 0;
     for (ManagedUserGroup &group : groups) {
@@ -134,9 +150,8 @@ QCoro::Task<> SQLIteService::updateTab(ManagedUserGroup group)
 {
     SqliteDatabase *db = co_await database();
     const QString table = getTabName();
+    ensureTabTable(*db, table);
     DbBatch batch(db);
-    // The table is made on first use, by a write as by a read.
-    batch.execute(BooksSchema::createTabTable(SqliteDatabase::quoteIdentifier(table)));
     batch.update(table, group.toDBJson(), QStringLiteral("workgroupId = ?"), {optionalText(group.workgroupId)});
     co_await batch.commit();
 }
