@@ -164,44 +164,118 @@ TEST(TextViewerPage, ZoomedInTheLastLineAndTheEndOfTheLongestLineCanBeScrolledIn
 }
 
 // Zoomed, the pointer selects the text drawn under it, and the selection is
-// drawn.
+// drawn: in a short text laid out at the zoom, and in a long one drawn
+// rewrapped.
 TEST(TextViewerPage, TextIsSelectedAndShownSelectedWhileZoomed)
 {
+    QByteArray longText = "Hello world\nsecond line\n";
+    for (int i = 0; i < TextViewerPage::maxZoomLayoutLines; ++i)
+        longText += "Line " + QByteArray::number(i) + "\n";
+    for (const QByteArray &text : {QByteArray("Hello world\nsecond line\n"), longText}) {
+        SCOPED_TRACE(text.size());
+        TempHome home;
+        TextViewerPage page(writeFile(home, "select.txt", text));
+        page.resize(600, 300);
+        page.show();
+        waitLoaded(page);
+        QPlainTextEdit *view = page.view();
+        QWidget *viewport = view->viewport();
+        const bool laidOutAgain = view->document()->blockCount() <= TextViewerPage::maxZoomLayoutLines;
+        for (int i = 0; i < 4; ++i)
+            page.zoomIn();
+        ASSERT_TRUE(waitUntil(
+            [&] { return page.shownScale() == 2.0 && (!laidOutAgain || page.layoutScale() == 2.0); }, 10000));
+        // Where "world" is drawn, zoomed.
+        const QRectF start = page.drawnCursorRect(6);
+        const QRectF end = page.drawnCursorRect(11);
+        EXPECT_GT(start.height(), 30);
+
+        // Dragged across "world" as it is drawn.
+        const QPoint from = QPointF(start.left() + 1, start.center().y()).toPoint();
+        const QPoint to = QPointF(end.left() + 1, end.center().y()).toPoint();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), viewport->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        EXPECT_EQ(view->textCursor().selectedText(), QStringLiteral("world"));
+
+        // The selection's highlight covers the word where it is drawn.
+        const QImage shot = viewport->grab().toImage();
+        const QList<QColor> highlights{view->palette().color(QPalette::Active, QPalette::Highlight),
+                                       view->palette().color(QPalette::Inactive, QPalette::Highlight)};
+        const QRect word = QRectF(start.topLeft(), end.bottomLeft()).toRect().adjusted(2, 2, -2, -2);
+        int highlighted = 0;
+        for (int y = word.top(); y <= word.bottom(); ++y)
+            for (int x = word.left(); x <= word.right(); ++x)
+                highlighted += highlights.contains(shot.pixelColor(x, y)) ? 1 : 0;
+        EXPECT_GT(highlighted, word.width() * word.height() / 3) << highlighted << " of " << word.width() * word.height();
+    }
+}
+
+// A text of more lines than are laid out again at a zoom: zoomed in as far as
+// it goes, its lines still wrap inside the page and scrolling reaches the end
+// of its longest line and its last line.
+TEST(TextViewerPage, ALongTextZoomedInWrapsInsideThePageAndScrollsToItsEnd)
+{
     TempHome home;
-    TextViewerPage page(writeFile(home, "select.txt", "Hello world\nsecond line\n"));
-    page.resize(600, 300);
+    const int lines = TextViewerPage::maxZoomLayoutLines + 500;
+    const int longestAt = lines - 20;
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += i == longestAt ? QByteArray("Hello ").repeated(60) + "END\n"
+                               : QByteArray("Line ") + QByteArray::number(i) + "\n";
+    text += "The last line";
+    TextViewerPage page(writeFile(home, "long.txt", text));
+    page.resize(400, 300);
     page.show();
     waitLoaded(page);
     QPlainTextEdit *view = page.view();
     QWidget *viewport = view->viewport();
-    for (int i = 0; i < 4; ++i)
+    const double lineAtOne = page.drawnCursorRect(0).height();
+    ASSERT_GT(lineAtOne, 4);
+
+    for (int i = 0; i < 8; ++i)
         page.zoomIn();
-    ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 2.0 && page.layoutScale() == 2.0; }, 10000));
-    // Where "world" is drawn, zoomed.
-    const QRectF start = page.drawnCursorRect(6);
-    const QRectF end = page.drawnCursorRect(11);
-    EXPECT_GT(start.height(), 30);
+    ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 3.0; }, 10000));
+    QTest::qWait(20);
+    EXPECT_NEAR(page.drawnCursorRect(0).height() / lineAtOne, 3.0, 0.3);
 
-    // Dragged across "world" as it is drawn.
-    const QPoint from = QPointF(start.left() + 1, start.center().y()).toPoint();
-    const QPoint to = QPointF(end.left() + 1, end.center().y()).toPoint();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), viewport->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
-    EXPECT_EQ(view->textCursor().selectedText(), QStringLiteral("world"));
-
-    // The selection's highlight covers the word where it is drawn.
-    const QImage shot = viewport->grab().toImage();
-    const QList<QColor> highlights{view->palette().color(QPalette::Active, QPalette::Highlight),
-                                   view->palette().color(QPalette::Inactive, QPalette::Highlight)};
-    const QRect word = QRectF(start.topLeft(), end.bottomLeft()).toRect().adjusted(2, 2, -2, -2);
-    int highlighted = 0;
-    for (int y = word.top(); y <= word.bottom(); ++y)
-        for (int x = word.left(); x <= word.right(); ++x)
-            highlighted += highlights.contains(shot.pixelColor(x, y)) ? 1 : 0;
-    EXPECT_GT(highlighted, word.width() * word.height() / 3) << highlighted << " of " << word.width() * word.height();
+    const QRectF inView = QRectF(viewport->rect());
+    auto shows = [&](int position) { return inView.contains(page.drawnCursorRect(position)); };
+    auto verticallyInView = [&](const QRectF &rect) { return rect.top() >= 0 && rect.bottom() <= inView.height(); };
+    const QTextBlock longest = view->document()->findBlockByNumber(longestAt);
+    ASSERT_TRUE(longest.text().endsWith(QStringLiteral("END")));
+    const int endOfLongest = longest.position() + longest.length() - 1;
+    QScrollBar *vertical = view->verticalScrollBar();
+    ASSERT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    // Scrolled down as a user does: every character of the longest line
+    // that is in view vertically is in view across too, and its end comes
+    // into view.
+    bool longestEndSeen = false;
+    int outside = 0;
+    for (int value = longestAt - 10; value <= vertical->maximum(); ++value) {
+        vertical->setValue(value);
+        for (int position = longest.position(); position <= endOfLongest; ++position) {
+            const QRectF drawn = page.drawnCursorRect(position);
+            if (verticallyInView(drawn) && drawn.right() > inView.width() + 1)
+                ++outside;
+        }
+        longestEndSeen = longestEndSeen || shows(endOfLongest);
+    }
+    EXPECT_TRUE(longestEndSeen);
+    EXPECT_EQ(outside, 0);
+    // At the bottom, the text's very end.
+    vertical->setValue(vertical->maximum());
+    const int last = view->document()->characterCount() - 1;
+    EXPECT_TRUE(shows(last)) << page.drawnCursorRect(last).y() << " in " << inView.height();
+    EXPECT_TRUE(shows(last - int(qstrlen("The last line"))));
+    // Back at its own size, it scrolls no further than its last page.
+    page.resetZoom();
+    ASSERT_TRUE(waitUntil([&] { return page.shownScale() == 1.0; }, 10000));
+    vertical->setValue(vertical->maximum());
+    EXPECT_TRUE(shows(last));
+    EXPECT_TRUE(shows(view->document()->findBlockByNumber(lines - 5).position()));
 }
 
 TEST(TextViewerPage, UnreadableOrNotUtf8FilesShowTheErrorAndStillZoom)

@@ -8,11 +8,13 @@
 #include <QEasingCurve>
 #include <QFile>
 #include <QGestureEvent>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPinchGesture>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -21,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -83,6 +87,13 @@ constexpr qsizetype feedChunk = 256 * 1024;
 // already has. The page lays the text out anew only when the zoom settles
 // (for a text of millions of lines that is the one costly step), and then
 // draws it at scale 1 again.
+//
+// A text too long to be laid out again is rewrapped instead: only the blocks
+// in view are laid out, as they come into view, at the width the page has
+// at the scale drawn, so that a zoomed line still ends inside the page. The
+// scroll bar keeps counting the lines of the text's own layout; the block at
+// its top is entered as far, in proportion, as that layout is scrolled into
+// it, so that scrolling reaches the end of a long line too.
 class ScaledTextView : public QPlainTextEdit {
 public:
     explicit ScaledTextView(QWidget *parent) : QPlainTextEdit(parent) {}
@@ -96,11 +107,51 @@ public:
         viewport()->update();
     }
 
+    void setRewrap(bool rewrap)
+    {
+        if (rewrap == _rewrap)
+            return;
+        _rewrap = rewrap;
+        viewport()->update();
+    }
+    // Whether the blocks in view are drawn from layouts of their own.
+    bool rewraps() const { return _rewrap && _scale != 1.0; }
+
+    // Where the character at `position` is drawn while rewrapped, in the
+    // viewport; an empty rectangle above the viewport when its block is not
+    // in view.
+    QRectF rewrappedCursorRect(int position) const
+    {
+        for (const Placed &placed : placedBlocks()) {
+            const int at = position - placed.block.position();
+            if (at < 0 || at >= placed.block.length())
+                continue;
+            const QTextLine line = placed.layout->lineForTextPosition(at);
+            if (!line.isValid())
+                break;
+            const QRectF rect(line.cursorToX(at) + contentOffset().x(), placed.top + line.y(), 1, line.height());
+            return QRectF(rect.topLeft() * _scale, rect.size() * _scale);
+        }
+        return QRectF(0, -1, 0, 0);
+    }
+
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         if (_scale == 1.0) {
             QPlainTextEdit::paintEvent(event);
+            return;
+        }
+        if (_rewrap) {
+            QPainter painter(viewport());
+            painter.fillRect(viewport()->rect(), palette().base());
+            painter.scale(_scale, _scale);
+            painter.setPen(palette().text().color());
+            const QRectF clip(0, 0, viewport()->width() / _scale, viewport()->height() / _scale);
+            const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+            for (const Placed &placed : placedBlocks())
+                placed.layout->draw(&painter, QPointF(contentOffset().x(), placed.top),
+                                    selectionsIn(placed.block, context), clip);
             return;
         }
         QPainter painter(viewport());
@@ -127,24 +178,144 @@ protected:
     // its own size.
     void mousePressEvent(QMouseEvent *event) override
     {
+        if (rewraps()) {
+            if (event->button() == Qt::LeftButton) {
+                setFocus(Qt::MouseFocusReason);
+                select(rewrappedPositionAt(event->position()), QTextCursor::MoveAnchor);
+            }
+            event->accept();
+            return;
+        }
         QMouseEvent unscaled = atOwnSize(*event);
         QPlainTextEdit::mousePressEvent(&unscaled);
         event->setAccepted(unscaled.isAccepted());
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
+        if (rewraps()) {
+            if (event->buttons() & Qt::LeftButton)
+                select(rewrappedPositionAt(event->position()), QTextCursor::KeepAnchor);
+            event->accept();
+            return;
+        }
         QMouseEvent unscaled = atOwnSize(*event);
         QPlainTextEdit::mouseMoveEvent(&unscaled);
         event->setAccepted(unscaled.isAccepted());
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
+        if (rewraps()) {
+            event->accept();
+            return;
+        }
         QMouseEvent unscaled = atOwnSize(*event);
         QPlainTextEdit::mouseReleaseEvent(&unscaled);
         event->setAccepted(unscaled.isAccepted());
     }
 
 private:
+    // A block in view, laid out for the scale drawn; `top` in the viewport's
+    // coordinates divided by the scale.
+    struct Placed {
+        QTextBlock block;
+        std::shared_ptr<QTextLayout> layout;
+        double top = 0;
+        double height = 0;
+    };
+
+    // The blocks in view while rewrapped, from the one at the top of the
+    // text's own layout down to the viewport's bottom.
+    std::vector<Placed> placedBlocks() const
+    {
+        std::vector<Placed> placed;
+        const double width = viewport()->width() / _scale;
+        const double bottom = viewport()->height() / _scale;
+        const double margin = document()->documentMargin();
+        const QFont font = document()->defaultFont();
+        const QTextOption option = document()->defaultTextOption();
+        // The layouts are kept while the width and the text stay, so that
+        // a paint lays out only the blocks that scrolled into view.
+        if (width != _laidOutWidth || document()->characterCount() != _laidOutLength
+            || document()->revision() != _laidOutRevision || _laidOut.size() > 1024) {
+            _laidOut.clear();
+            _laidOutWidth = width;
+            _laidOutLength = document()->characterCount();
+            _laidOutRevision = document()->revision();
+        }
+        double y = 0;
+        for (QTextBlock block = firstVisibleBlock(); block.isValid() && y <= bottom; block = block.next()) {
+            if (!block.isVisible())
+                continue;
+            std::shared_ptr<QTextLayout> &layout = _laidOut[block.blockNumber()];
+            if (!layout) {
+                layout = std::make_shared<QTextLayout>(block.text(), font);
+                layout->setTextOption(option);
+                double lineTop = 0;
+                layout->beginLayout();
+                for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                    line.setLineWidth(std::max(1.0, width - 2 * margin));
+                    line.setPosition(QPointF(margin, lineTop));
+                    lineTop += line.height();
+                }
+                layout->endLayout();
+            }
+            const int lines = layout->lineCount();
+            const double height = lines > 0 ? layout->lineAt(lines - 1).rect().bottom() : 0;
+            if (placed.empty()) {
+                // Scrolled into the block: as far through its rewrapped
+                // lines as through its own, so that at its own last line the
+                // rewrapped block ends a margin above the viewport's bottom.
+                const QRectF box = blockBoundingRect(block).translated(contentOffset());
+                const QTextLayout *own = block.layout();
+                const int ownLines = own ? own->lineCount() : 0;
+                int topLine = 0;
+                for (int i = 1; i < ownLines; ++i)
+                    if (own->lineAt(i).y() <= own->lineAt(0).y() - box.top() + 1)
+                        topLine = i;
+                y = box.top() >= 0 || ownLines < 2
+                        ? box.top()
+                        : -double(topLine) / (ownLines - 1) * std::max(0.0, height + margin - bottom);
+            }
+            placed.push_back({block, layout, y, height});
+            y += height;
+        }
+        return placed;
+    }
+
+    // The position of the character drawn under a point of the viewport
+    // while rewrapped.
+    int rewrappedPositionAt(QPointF point) const
+    {
+        const QPointF at(point.x() / _scale - contentOffset().x(), point.y() / _scale);
+        const std::vector<Placed> placed = placedBlocks();
+        if (placed.empty())
+            return textCursor().position();
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const Placed &block = placed[i];
+            if (at.y() >= block.top + block.height && i + 1 < placed.size())
+                continue;
+            for (int n = 0; n < block.layout->lineCount(); ++n) {
+                const QTextLine line = block.layout->lineAt(n);
+                if (at.y() < block.top + line.y() + line.height() || n + 1 == block.layout->lineCount())
+                    return block.block.position() + line.xToCursor(at.x());
+            }
+            return block.block.position();
+        }
+        return textCursor().position();
+    }
+
+    // Moves the text cursor without scrolling: what is in view was chosen
+    // where it is drawn, not where the text's own layout has it.
+    void select(int position, QTextCursor::MoveMode mode)
+    {
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(position, mode);
+        const int top = verticalScrollBar()->value();
+        setTextCursor(cursor);
+        verticalScrollBar()->setValue(top);
+        viewport()->update();
+    }
+
     QMouseEvent atOwnSize(const QMouseEvent &event) const
     {
         return QMouseEvent(event.type(), event.position() / _scale, event.scenePosition(), event.globalPosition(),
@@ -174,6 +345,11 @@ private:
     }
 
     double _scale = 1.0;
+    bool _rewrap = false;
+    mutable QHash<int, std::shared_ptr<QTextLayout>> _laidOut;
+    mutable double _laidOutWidth = 0;
+    mutable int _laidOutLength = -1;
+    mutable int _laidOutRevision = -1;
 };
 
 TextViewerPage::TextViewerPage(QString path, QWidget *parent) : QWidget(parent), _path(std::move(path))
@@ -261,18 +437,29 @@ void TextViewerPage::updateScaleFactor(double scale)
     _animation.start();
 }
 
+bool TextViewerPage::isLong() const { return _view->document()->blockCount() > maxZoomLayoutLines; }
+
 void TextViewerPage::applyScale(double scale)
 {
     _shown = scale;
+    const bool rewrap = isLong() && _layoutScale == 1.0;
+    _view->setRewrap(rewrap);
+    // Zoomed in, the text's own layout would stop scrolling once its last
+    // page fits the viewport, though only a part of that page is drawn: it
+    // scrolls on until the last line is at the top.
+    _view->setCenterOnScroll(rewrap && scale > 1.0);
     _view->setScale(scale / _layoutScale);
 }
 
 void TextViewerPage::layOutAt(double scale)
 {
-    // A text of more lines keeps the layout of its own size and is only
-    // drawn zoomed: laying out hundreds of thousands of lines again held
-    // the window for seconds at some steps.
-    if (scale == _layoutScale || _view->document()->blockCount() > maxZoomLayoutLines)
+    // A text of more lines keeps the layout of its own size and is drawn
+    // rewrapped: laying out hundreds of thousands of lines again held the
+    // window for seconds at some steps. (One that grew long while zoomed
+    // goes back to its own size once.)
+    if (isLong())
+        scale = 1.0;
+    if (scale == _layoutScale)
         return;
     _layoutScale = scale;
     // The view keeps the block at its top while the document is laid out
@@ -280,13 +467,16 @@ void TextViewerPage::layOutAt(double scale)
     QFont font = _view->font();
     font.setPointSizeF(fontSize * scale);
     _view->setFont(font);
-    _view->setScale(_shown / _layoutScale);
+    applyScale(_shown);
 }
 
 QRectF TextViewerPage::drawnCursorRect(int position) const
 {
+    position = std::clamp(position, 0, _view->document()->characterCount() - 1);
+    if (_view->rewraps())
+        return _view->rewrappedCursorRect(position);
     QTextCursor cursor(_view->document());
-    cursor.setPosition(std::clamp(position, 0, _view->document()->characterCount() - 1));
+    cursor.setPosition(position);
     const QRectF laidOut = _view->cursorRect(cursor);
     const double s = _view->scale();
     return QRectF(laidOut.topLeft() * s, laidOut.size() * s);

@@ -16,9 +16,10 @@ class SpinnerRing;
 // laid out at the zoomed size, so its lines wrap at the page's width and the
 // scroll extent reaches the end of the text at any zoom. While a step is
 // animated or a pinch under way, the text laid out before is drawn scaled.
-// A text of more than `maxZoomLayoutLines` lines is only drawn scaled (the
-// layout and the scroll extent stay those of its own size), so that a zoom
-// step over a text of many megabytes costs a paint, not a new layout.
+// A text of more than `maxZoomLayoutLines` lines keeps the layout of its own
+// size, so that a zoom step over a text of many megabytes costs a paint, not
+// a new layout: the lines in view are wrapped anew for the zoom as they are
+// drawn, and zoomed in, the text scrolls on until its last line is at the top.
 //
 // The file is read off the user-interface thread in bounded pieces and must
 // be UTF-8 as a whole; it is handed to a view that lays out only what is on
@@ -33,7 +34,7 @@ public:
     static constexpr double zoomStep = 0.25;
     static constexpr int fontSize = 16;
     // Up to this many lines the text is laid out again at the zoomed size
-    // once a zoom settles; a longer text is only drawn zoomed.
+    // once a zoom settles; a longer text is rewrapped as it is drawn.
     static constexpr int maxZoomLayoutLines = 5000;
     // A read takes at most this much at once.
     static constexpr qint64 readChunk = 1 << 20;
@@ -78,6 +79,8 @@ private:
     void feed(QString text, qsizetype from);
     void updateScaleFactor(double scale);
     void applyScale(double scale);
+    // Too many lines to be laid out again at a zoom.
+    bool isLong() const;
     // Lays the text out at `scale`; drawn at the scale shown.
     void layOutAt(double scale);
 
