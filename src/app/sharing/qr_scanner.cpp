@@ -151,10 +151,9 @@ std::optional<QString> QRScanner::readCode(const QImage &picture)
         ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode).setTryHarder(true));
     if (!result.isValid())
         return std::nullopt;
-    // utf8() rather than text(): text()'s type depends on a macro the
-    // tests' readers do not set, and one program must see one definition.
-    const std::string text = result.utf8();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    // text() is wide here: ZX_USE_UTF8 would change its type, and every
+    // reader linked into one program must see the same definition.
+    return QString::fromStdWString(result.text());
 }
 
 QCoro::Task<> QRScanner::pickFromAlbum()

@@ -44,14 +44,13 @@ public:
     QLabel *noCameraLabel() const { return _noCamera; }
     QToolButton *backButton() const { return _back; }
     QToolButton *albumButton() const { return _album; }
+    // The layer the scan line is drawn on, over the camera view.
+    QWidget *scanLineLayer() const { return _line; }
 
 signals:
     void closeRequested();
     // A code was read; the page closes with its text.
     void scanned(const QString &text);
-
-    // The layer the scan line is drawn on, over the camera view.
-    QWidget *scanLineLayer() const { return _line; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -115,13 +115,19 @@ void addParts(QVBoxLayout *column, const QrContent::Parts &parts)
     for (QWidget *part : parts()) {
         if (!part)
             continue;
-        // A wrapping text gets the column's width and the height of all its
-        // lines: an item with an alignment ignores the height for its width,
-        // and the last line was cut off.
-        if (part->hasHeightForWidth())
-            column->addWidget(part);
-        else
+        // A wrapping text is centred by stretches, not by an alignment: an
+        // item with an alignment ignores the height for its width, and the
+        // last line was cut off.
+        if (part->hasHeightForWidth()) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(0);
+            row->addStretch(1);
+            row->addWidget(part, 100);
+            row->addStretch(1);
+            column->addLayout(row);
+        } else {
             column->addWidget(part, 0, Qt::AlignHCenter);
+        }
     }
 }
 
