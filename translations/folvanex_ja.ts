@@ -2668,6 +2668,14 @@ Please select the operation for each question.</source>
 <context>
     <name>QRDialog</name>
     <message>
+        <source>Sharing is not available.</source>
+        <translation>共有は利用できません。</translation>
+    </message>
+    <message>
+        <source>The picture is on the clipboard, and its folder is open.</source>
+        <translation>画像をクリップボードにコピーし、保存先のフォルダーを開きました。</translation>
+    </message>
+    <message>
         <source>Close</source>
         <translation>閉じる</translation>
     </message>
@@ -2694,6 +2702,14 @@ Please select the operation for each question.</source>
 </context>
 <context>
     <name>QRScanner</name>
+    <message>
+        <source>This picture could not be read.</source>
+        <translation>この画像を読み込めませんでした。</translation>
+    </message>
+    <message>
+        <source>No QR code was found in this picture.</source>
+        <translation>この画像にQRコードが見つかりませんでした。</translation>
+    </message>
     <message>
         <source>No camera is available on this computer.</source>
         <translation>このコンピューターにはカメラがありません。</translation>
@@ -4520,6 +4536,17 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>%1 (owner: %2)</source>
         <translation>%1（オーナー: %2）</translation>
+    </message>
+</context>
+<context>
+    <name>ShareSheet</name>
+    <message>
+        <source>The file to share is missing.</source>
+        <translation>共有するファイルが見つかりません。</translation>
+    </message>
+    <message>
+        <source>The folder of the shared picture could not be opened.</source>
+        <translation>共有する画像のフォルダーを開けませんでした。</translation>
     </message>
 </context>
 </TS>

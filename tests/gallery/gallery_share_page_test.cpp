@@ -121,3 +121,28 @@ TEST_F(GallerySharePage, Scanner)
 {
     shootHost(QStringLiteral("qr-scanner"), [](Navigator *nav) { fireAndForget(QRScanner::open(nav)); });
 }
+
+// The picture a user saves or shares: a book title long enough for two
+// lines, a sharing period, and the scan hint (two lines in Japanese).
+TEST_F(GallerySharePage, SavedQrCard)
+{
+    Gallery::inEachLanguage([] {
+        QrContent content;
+        content.text = QrCode::accessCodeLink(QStringLiteral("https://folvane.example"), QStringLiteral("AB12-CD34-EF56"));
+        content.title = sampleText("Book Access Code QR Code", "ブック アクセスコード のQRコード");
+        content.icon = QStringLiteral(":/icons/qr_code.svg");
+        content.fileName = QStringLiteral("Product catalogue");
+        content.front = qrTitlePart(sampleText("Product catalogue for the spring trade fair, second edition",
+                                               "春の展示会のための製品カタログ 第二版 営業部配布用資料"));
+        content.back = accessCodeBack(QrCode::periodText(QDateTime(QDate(2026, 3, 1), QTime(9, 0)),
+                                                         QDateTime(QDate(2026, 3, 31), QTime(9, 0))),
+                                      QStringLiteral("AB12-CD34-EF56"));
+        const std::optional<QByteArray> png = renderQrCard(content);
+        ASSERT_TRUE(png);
+        const QString file = Gallery::screensDir() + QStringLiteral("/qr-card-") + Gallery::language()
+                             + QStringLiteral("-540.png");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(*png);
+    });
+}

@@ -3,8 +3,14 @@
 #include "app/kit/navigator.h"
 #include "app/sharing/access_code_dialog.h"
 #include "app/sharing/qr_scanner.h"
+#include "app/kit/dialogs/qr_dialog.h"
+#include "support/fake_picker.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -183,8 +189,8 @@ TEST(QrScannerPage, WithoutACameraSaysSoSweepsItsLineAndClosesOnBack)
     nav.resize(900, 700);
     nav.push(new QWidget, Navigator::homeRoute());
     nav.show();
-    auto left = std::make_shared<testing_support::TaskState<void>>();
-    testing_support::drive<void>(QRScanner::open(&nav), left);
+    auto left = std::make_shared<testing_support::TaskState<std::optional<QString>>>();
+    testing_support::drive<std::optional<QString>>(QRScanner::open(&nav), left);
     auto *page = nav.findChild<QRScanner *>();
     ASSERT_NE(page, nullptr);
     // The test machine has no camera.
@@ -201,6 +207,18 @@ TEST(QrScannerPage, WithoutACameraSaysSoSweepsItsLineAndClosesOnBack)
     EXPECT_EQ(line.left(), page->width() / 2 - 200);
     EXPECT_EQ(line.top(), page->height() / 2 - 220 + page->scanOffset());
     EXPECT_LE(page->scanOffset(), 400);
+    // The line is drawn on a layer over the camera view (here the words
+    // that stand in for it), not under it.
+    QWidget *layer = page->scanLineLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->geometry(), page->rect());
+    const QObjectList children = page->children();
+    EXPECT_GT(children.indexOf(layer), children.indexOf(page->noCameraLabel()));
+    const QImage shot = page->grab().toImage();
+    const QRect drawn = page->scanLineRect();
+    const QColor bottom = shot.pixelColor(drawn.center().x(), drawn.bottom());
+    EXPECT_GT(bottom.blue(), 200);
+    EXPECT_LT(bottom.red(), 140);
     int last = page->scanOffset();
     bool wrapped = false;
     ASSERT_TRUE(waitUntil([&] {
@@ -210,9 +228,86 @@ TEST(QrScannerPage, WithoutACameraSaysSoSweepsItsLineAndClosesOnBack)
         return wrapped;
     }, 4000));
 
-    // The album button does nothing; back leaves the page.
+    // Without a picker the album's pick reads as cancelled and the page
+    // stays; back leaves it without a text.
     page->albumButton()->click();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(left->done);
     page->backButton()->click();
     ASSERT_TRUE(waitUntil([&] { return left->done; }));
+    ASSERT_TRUE(left->value.has_value());
+    EXPECT_FALSE(left->value->has_value());
+}
+
+TEST(QrScannerPage, ReadsTheCodeOfAPictureAndLeavesItsText)
+{
+    // ASCII links, Japanese, and a code that is a small part of a photo.
+    const QString link = QStringLiteral("http://127.0.0.1:8123/join/workgroup?id=42&name=ann");
+    EXPECT_EQ(QRScanner::readCode(QrCode::encode(link, 4)), link);
+    EXPECT_EQ(QRScanner::readCode(QrCode::encode(QStringLiteral("製品カタログ"), 4)), QStringLiteral("製品カタログ"));
+    QImage photo(1200, 900, QImage::Format_RGB32);
+    photo.fill(QColor(0xC8, 0xD2, 0xDC));
+    {
+        QPainter painter(&photo);
+        painter.drawImage(QPoint(700, 500), QrCode::encode(link, 3));
+    }
+    EXPECT_EQ(QRScanner::readCode(photo), link);
+    QImage blank(300, 300, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_FALSE(QRScanner::readCode(blank).has_value());
+    EXPECT_FALSE(QRScanner::readCode(QImage()).has_value());
+}
+
+TEST(QrScannerPage, AlbumPicksAPictureAndClosesWithItsCode)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("qr-album-%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = QStringLiteral("http://127.0.0.1:8123/app-accesscode?code=AB12CD");
+    const QString withCode = QDir(folder).filePath(QStringLiteral("code.png"));
+    ASSERT_TRUE(QrCode::encode(link, 5).save(withCode));
+    const QString without = QDir(folder).filePath(QStringLiteral("plain.png"));
+    QImage plain(200, 200, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    ASSERT_TRUE(plain.save(without));
+    const QString broken = QDir(folder).filePath(QStringLiteral("broken.png"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+
+    Navigator nav;
+    nav.resize(900, 700);
+    nav.push(new QWidget, Navigator::homeRoute());
+    nav.show();
+    FakePicker picker;
+    auto left = std::make_shared<testing_support::TaskState<std::optional<QString>>>();
+    testing_support::drive<std::optional<QString>>(QRScanner::open(&nav), left);
+    auto *page = nav.findChild<QRScanner *>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->albumButton()->isVisible(); }));
+    const auto tapAlbum = [&] {
+        QTest::mouseClick(page->albumButton(), Qt::LeftButton, {}, page->albumButton()->rect().center());
+    };
+
+    // Cancelled, a picture without a code, a file that is no picture: the
+    // page stays for another try.
+    for (const std::optional<QString> &path : {std::optional<QString>(), std::optional<QString>(without),
+                                               std::optional<QString>(broken)}) {
+        SCOPED_TRACE(path.value_or(QStringLiteral("cancelled")).toStdString());
+        picker.answer = path ? std::optional<QList<PickedFile>>({PickedFile{QFileInfo(*path).fileName(), *path}})
+                             : std::nullopt;
+        const int asked = picker.asked;
+        tapAlbum();
+        ASSERT_TRUE(waitUntil([&] { return picker.asked == asked + 1; }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(left->done);
+    }
+
+    picker.answer = QList<PickedFile>{PickedFile{QStringLiteral("code.png"), withCode}};
+    tapAlbum();
+    ASSERT_TRUE(waitUntil([&] { return left->done; }));
+    ASSERT_TRUE(left->value.has_value());
+    EXPECT_EQ(*left->value, std::optional<QString>(link));
+    QDir(folder).removeRecursively();
 }

@@ -3,6 +3,9 @@
 #include "app/kit/controls/control_icon.h"
 #include "app/kit/navigator.h"
 #include "app/kit/page_close_watch.h"
+#include "base/async.h"
+#include "base/loading_manager.h"
+#include "platform/file_picking.h"
 
 #include <QCamera>
 #include <QIcon>
@@ -15,6 +18,38 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QVideoWidget>
+
+#include <ZXing/ReadBarcode.h>
+
+#include <memory>
+
+namespace {
+// The scan line, on a layer of its own over the camera view: the view is a
+// child of the page and covers whatever the page paints itself.
+class ScanLineLayer : public QWidget {
+public:
+    explicit ScanLineLayer(QRScanner *page) : QWidget(page), _page(page)
+    {
+        setObjectName(QStringLiteral("scanLine"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect line = _page->scanLineRect();
+        QLinearGradient fill(line.topLeft(), line.bottomLeft());
+        fill.setColorAt(0, QColor(0x46, 0x82, 0xFF, 0));
+        fill.setColorAt(1, QColor(0x46, 0x82, 0xFF));
+        painter.fillRect(line, fill);
+    }
+
+private:
+    QRScanner *_page;
+};
+} // namespace
 
 QRScanner::QRScanner(QWidget *parent) : QWidget(parent)
 {
@@ -55,7 +90,9 @@ QRScanner::QRScanner(QWidget *parent) : QWidget(parent)
     _album->setText(tr("Album"));
     _album->setAutoRaise(true);
     _album->setStyleSheet(QStringLiteral("QToolButton{color: white; font-size: 16px; border: none;}"));
+    _line = new ScanLineLayer(this);
     connect(_back, &QToolButton::clicked, this, &QRScanner::closeRequested);
+    connect(_album, &QToolButton::clicked, this, [this] { fireAndForget(pickFromAlbum()); });
 
     // The line sweeps 0 to 400 in 2 seconds and starts again at the top.
     _animation = new QVariantAnimation(this);
@@ -65,7 +102,7 @@ QRScanner::QRScanner(QWidget *parent) : QWidget(parent)
     _animation->setLoopCount(-1);
     connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         _offset = value.toInt();
-        update();
+        _line->update();
     });
     _animation->start();
     place();
@@ -90,6 +127,8 @@ void QRScanner::place()
     _hint->setGeometry(0, height() - 120 - 24, width(), 24);
     const QSize album = _album->sizeHint().expandedTo(QSize(60, 64));
     _album->setGeometry(width() - 57 - album.width(), height() - 47 - album.height(), album.width(), album.height());
+    _line->setGeometry(rect());
+    _line->raise();
     _back->raise();
     _hint->raise();
     _album->raise();
@@ -101,30 +140,61 @@ void QRScanner::resizeEvent(QResizeEvent *event)
     place();
 }
 
-void QRScanner::paintEvent(QPaintEvent *event)
+std::optional<QString> QRScanner::readCode(const QImage &picture)
 {
-    QWidget::paintEvent(event);
-    QPainter painter(this);
-    const QRect line = scanLineRect();
-    QLinearGradient fill(line.topLeft(), line.bottomLeft());
-    fill.setColorAt(0, QColor(0x46, 0x82, 0xFF, 0));
-    fill.setColorAt(1, QColor(0x46, 0x82, 0xFF));
-    painter.fillRect(line, fill);
+    if (picture.isNull())
+        return std::nullopt;
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                int(grey.bytesPerLine()));
+    const ZXing::Result result =
+        ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode).setTryHarder(true));
+    if (!result.isValid())
+        return std::nullopt;
+    // text() is wide here: ZX_USE_UTF8 would change its type, and every
+    // reader linked into one program must see the same definition.
+    return QString::fromStdWString(result.text());
 }
 
-QCoro::Task<> QRScanner::open(Navigator *navigator)
+QCoro::Task<> QRScanner::pickFromAlbum()
+{
+    QPointer<QRScanner> self(this);
+    const QList<PickedFile> picked = co_await FilePicking::pickFile(QStringLiteral("image"));
+    if (!self || picked.isEmpty())
+        co_return;
+    const QImage picture(picked.first().path);
+    if (picture.isNull()) {
+        LoadingManager::showErrorSync(tr("This picture could not be read."));
+        co_return;
+    }
+    const std::optional<QString> text = readCode(picture);
+    if (!text || text->isEmpty()) {
+        LoadingManager::showErrorSync(tr("No QR code was found in this picture."));
+        co_return;
+    }
+    emit scanned(*text);
+}
+
+QCoro::Task<std::optional<QString>> QRScanner::open(Navigator *navigator)
 {
     Navigator *nav = navigator ? navigator : Navigator::instance();
     if (!nav)
-        co_return;
-    QWidget *page = nav->pushBuilt([nav]() -> QWidget * {
+        co_return std::nullopt;
+    const auto result = std::make_shared<std::optional<QString>>();
+    QWidget *page = nav->pushBuilt([nav, result]() -> QWidget * {
         auto *scanner = new QRScanner;
         QPointer<QRScanner> guard(scanner);
-        connect(scanner, &QRScanner::closeRequested, nav, [nav, guard] {
+        const auto leave = [nav, guard] {
             if (guard)
                 nav->pop();
+        };
+        connect(scanner, &QRScanner::closeRequested, nav, leave);
+        connect(scanner, &QRScanner::scanned, nav, [result, leave](const QString &text) {
+            *result = text;
+            leave();
         });
         return scanner;
     });
     co_await untilDestroyed(QPointer<QObject>(page));
+    co_return *result;
 }

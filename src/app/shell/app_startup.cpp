@@ -28,6 +28,7 @@
 #include "app/session/media_playback.h"
 #include "app/shell/single_instance.h"
 #include "platform/secure_storage.h"
+#include "platform/share_sheet.h"
 #include "platform/system_proxy.h"
 #include "questions/question_dirs.h"
 #include "base/async.h"
@@ -169,6 +170,7 @@ QCoro::Task<> AppStartup::body()
     const auto pickerFolder = std::make_shared<PickerFolder>();
     _filePicker = std::make_unique<DialogFilePicker>(windowOf, pickerFolder);
     _picturePicker = std::make_unique<DialogPicturePicker>(windowOf, pickerFolder);
+    _shareSheet = std::make_unique<DesktopShareSheet>();
 
     _config = std::make_unique<GlobalConfig>();
     GlobalConfig &config = *_config;

@@ -17,6 +17,7 @@ class DeviceInfo;
 class ErrorViewScope;
 class FilePicker;
 class PicturePicker;
+class ShareSheet;
 class GlobalConfig;
 class MessagesDB;
 class SingleInstance;
@@ -86,6 +87,8 @@ private:
     // The system dialogs that pick files and take photos for the pages.
     std::unique_ptr<FilePicker> _filePicker;
     std::unique_ptr<PicturePicker> _picturePicker;
+    // What the share buttons hand their files to.
+    std::unique_ptr<ShareSheet> _shareSheet;
     std::unique_ptr<GlobalConfig> _config;
     // messages.db, opened with the configuration (before a user is restored).
     std::unique_ptr<MessagesDB> _messages;

@@ -1,7 +1,10 @@
 #include "app/kit/dialogs/qr_dialog.h"
 #include "kit/ui_fixture.h"
+#include "platform/share_sheet.h"
 
+#include <QClipboard>
 #include <QCoroTimer>
+#include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -48,9 +51,139 @@ QrContent accessCodeCard(const QString &code)
     return content;
 }
 
+// Every text of `root` shows all of its lines: its label is as high as its
+// text needs at its width and lies wholly inside `root`.
+void expectWholeLines(QWidget *root)
+{
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->text().isEmpty() || !label->isVisibleTo(root))
+            continue;
+        SCOPED_TRACE(label->text().toStdString());
+        const int need = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_GE(label->height(), std::min(need, label->maximumHeight()));
+        const QRect inRoot(label->mapTo(root, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(root->rect().contains(inRoot)) << inRoot.y() << "+" << inRoot.height();
+    }
+}
+
+// A share sheet that keeps what it was handed.
+class RecordingShareSheet : public ShareSheet {
+public:
+    QList<QStringList> shared;
+    QCoro::Task<> shareFiles(QStringList paths) override
+    {
+        shared << paths;
+        co_return;
+    }
+};
+
 } // namespace
 
 using QrDialogs = UiTest;
+
+// A long title wraps to two lines and the Japanese scan hint is two lines:
+// the code gives up room, no text loses its last line, on the saved card or
+// on screen.
+TEST_F(QrDialogs, EveryLineOfTheCardAndTheDialogShowsWholeInBothLanguages)
+{
+    for (const char *language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        L10n::load(QLocale(QString::fromLatin1(language)));
+        QrContent content = accessCodeCard(QStringLiteral("AB12CD-EF34GH-IJ56KL"));
+        content.front = qrTitlePart(QStringLiteral("Safety manual for the north warehouse, second edition 2026"));
+        content.back = accessCodeBack(QrCode::periodText(QDateTime(QDate(2026, 3, 1), QTime(9, 0)),
+                                                         QDateTime(QDate(2026, 3, 31), QTime(9, 0))),
+                                      QStringLiteral("AB12CD-EF34GH-IJ56KL"));
+
+        const std::unique_ptr<QWidget> card = qrCardWidget(content);
+        ASSERT_TRUE(card);
+        QImage picture(card->size(), QImage::Format_ARGB32_Premultiplied);
+        card->render(&picture);
+        QWidget *panel = card->findChild<QWidget *>(QStringLiteral("cardPanel"));
+        ASSERT_TRUE(panel);
+        expectWholeLines(panel);
+        // The code that gave up room still reads.
+        const std::optional<QByteArray> png = renderQrCard(content);
+        ASSERT_TRUE(png);
+        EXPECT_EQ(scan(QImage::fromData(*png)), content.text);
+
+        auto *dialog = new QRDialog(content);
+        auto done = running(nav->showDialog(dialog, dialog->routeOptions()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QWidget *body = dialog->downloadButton()->parentWidget();
+        expectWholeLines(body);
+        EXPECT_EQ(scan(dialog->code()), content.text);
+        // Nothing under the download label is pushed out of the frame.
+        EXPECT_LE(dialog->downloadButton()->geometry().bottom(), body->height());
+        dialog->closeButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return done->done; }));
+    }
+    L10n::load(QLocale(QStringLiteral("en")));
+}
+
+// Without a share function of its own the dialog hands the picture to the
+// installed share sheet; with none installed it says sharing is missing.
+TEST_F(QrDialogs, ShareHandsTheCardToTheInstalledShareSheet)
+{
+    QrContent content = accessCodeCard(QStringLiteral("AB12CD"));
+    content.fileName = QStringLiteral("a/b:c");
+    {
+        RecordingShareSheet sheet;
+        auto *dialog = new QRDialog(content);
+        auto task = running(dialog->share());
+        ASSERT_TRUE(waitUntil([&] { return task->done; }));
+        ASSERT_EQ(sheet.shared.size(), 1);
+        ASSERT_EQ(sheet.shared.front().size(), 1);
+        const QString path = sheet.shared.front().front();
+        // The name lost what a file name cannot hold; the file is the card.
+        EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("abc.png"));
+        EXPECT_EQ(QFileInfo(path).dir().dirName(), QStringLiteral("cache"));
+        EXPECT_EQ(scan(QImage(path)), content.text);
+        EXPECT_TRUE(dialog->shareReady());
+        delete dialog;
+    }
+    // No sheet lives: nothing is shared and the button stays usable.
+    auto *dialog = new QRDialog(content);
+    auto task = running(dialog->share());
+    ASSERT_TRUE(waitUntil([&] { return task->done; }));
+    EXPECT_TRUE(dialog->shareReady());
+    delete dialog;
+}
+
+// The desktop sheet puts the file (and the picture itself) on the clipboard;
+// the folder holding it opens; a file that is gone is refused with a reason.
+TEST_F(QrDialogs, TheDesktopShareSheetPutsThePictureOnTheClipboard)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("qr-share-%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("card.png"));
+    QImage card(40, 30, QImage::Format_RGB32);
+    card.fill(Qt::red);
+    ASSERT_TRUE(card.save(path));
+
+    QList<QUrl> opened;
+    DesktopShareSheet sheet([&](const QUrl &folderUrl) {
+        opened << folderUrl;
+        return true;
+    });
+    auto missing = running(sheet.shareFiles({QDir(folder).filePath(QStringLiteral("gone.png"))}));
+    ASSERT_TRUE(waitUntil([&] { return missing->done; }));
+    EXPECT_TRUE(missing->error);
+
+    EXPECT_TRUE(opened.isEmpty());
+
+    auto shared = running(sheet.shareFiles({path}));
+    ASSERT_TRUE(waitUntil([&] { return shared->done; }));
+    EXPECT_FALSE(shared->error);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front().toLocalFile(), QFileInfo(folder).absoluteFilePath());
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->urls().size(), 1);
+    EXPECT_EQ(data->urls().front().toLocalFile(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), QSize(40, 30));
+    QDir(folder).removeRecursively();
+}
 
 TEST_F(QrDialogs, ASavedCardScansBackToTheLinkWithItsCodePercentEncoded)
 {

@@ -6,6 +6,7 @@
 #include "base/format_util.h"
 #include "base/loading_manager.h"
 #include "platform/file_picking.h"
+#include "platform/share_sheet.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -28,6 +29,7 @@
 #include <qrencode.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 constexpr int quietZone = 4;
@@ -82,7 +84,7 @@ QLabel *textPart(const QString &text, int pointSize, const QString &colour, int 
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
     if (maxLines > 0)
-        label->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxLines + 4);
+        label->setProperty("maxLines", maxLines);
     return label;
 }
 
@@ -110,9 +112,53 @@ void addParts(QVBoxLayout *column, const QrContent::Parts &parts)
 {
     if (!parts)
         return;
-    for (QWidget *part : parts())
-        if (part)
+    for (QWidget *part : parts()) {
+        if (!part)
+            continue;
+        // A wrapping text is centred by stretches, not by an alignment: an
+        // item with an alignment ignores the height for its width, and the
+        // last line was cut off.
+        if (part->hasHeightForWidth()) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(0);
+            row->addStretch(1);
+            row->addWidget(part, 100);
+            row->addStretch(1);
+            column->addLayout(row);
+        } else {
             column->addWidget(part, 0, Qt::AlignHCenter);
+        }
+    }
+}
+
+// Caps the texts that show at most a few lines at the height of those lines
+// plus their margins, once the fonts are final.
+void capLines(QWidget *root)
+{
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        const int lines = label->property("maxLines").toInt();
+        if (lines <= 0)
+            continue;
+        const QMargins m = label->contentsMargins();
+        label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 4 + m.top() + m.bottom());
+    }
+}
+
+// Lowers the code's scale until the column's content fits `height`: texts
+// longer than usual (two-line titles, a Japanese hint) take their room from
+// the code, never from their own last line.
+int shrinkCodeToFit(QLabel *code, const QString &text, int scale, QLayout *layout, QSize room)
+{
+    while (scale > 1) {
+        layout->invalidate();
+        const int need = layout->hasHeightForWidth() ? layout->totalHeightForWidth(room.width())
+                                                     : layout->totalSizeHint().height();
+        if (need <= room.height())
+            break;
+        --scale;
+        code->setPixmap(QPixmap::fromImage(QrCode::encode(text, scale)));
+    }
+    return scale;
 }
 
 QPushButton *linkButton(const QString &text)
@@ -209,15 +255,16 @@ QrContent::Parts accessCodeBack(const QString &period, const QString &code, std:
     };
 }
 
-std::optional<QByteArray> renderQrCard(const QrContent &content, qreal devicePixelRatio)
+std::unique_ptr<QWidget> qrCardWidget(const QrContent &content)
 {
     // The card's code is drawn whole pixels per module, at most 300 wide, so
     // a printed card scans as well as the screen.
     const int scale = QrCode::scaleToFit(content.text, 300);
     if (scale <= 0)
-        return std::nullopt;
+        return nullptr;
 
-    QWidget card;
+    auto cardOwner = std::make_unique<QWidget>();
+    QWidget &card = *cardOwner;
     card.setAttribute(Qt::WA_DontShowOnScreen);
     card.setFixedSize(540, 780);
     card.setAutoFillBackground(true);
@@ -257,7 +304,20 @@ std::optional<QByteArray> renderQrCard(const QrContent &content, qreal devicePix
     outer->addStretch(1);
 
     card.ensurePolished();
+    for (QWidget *child : card.findChildren<QWidget *>())
+        child->ensurePolished();
+    capLines(&card);
+    shrinkCodeToFit(code, content.text, scale, column, panel->size());
     outer->activate();
+    return cardOwner;
+}
+
+std::optional<QByteArray> renderQrCard(const QrContent &content, qreal devicePixelRatio)
+{
+    const std::unique_ptr<QWidget> cardOwner = qrCardWidget(content);
+    if (!cardOwner)
+        return std::nullopt;
+    QWidget &card = *cardOwner;
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     QImage image((QSizeF(card.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
@@ -345,6 +405,14 @@ QRDialog::QRDialog(QrContent content, ShareFile share, QWidget *parent)
     column->addWidget(_download);
     column->addWidget(insetLine(35));
     setContent(body);
+    if (!_code.isNull()) {
+        for (QWidget *child : body->findChildren<QWidget *>())
+            child->ensurePolished();
+        capLines(body);
+        const int fitted = shrinkCodeToFit(picture, _content.text, scale, column, QSize(540, 620));
+        if (fitted != scale)
+            _code = QrCode::encode(_content.text, fitted);
+    }
 
     connect(_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(_download, &QPushButton::clicked, this, [this] { fireAndForget(download()); });
@@ -390,7 +458,17 @@ QCoro::Task<> QRDialog::share()
                 dialog->_shareReady = true;
         }
     } rearm{self};
-    const ShareFile shareFile = _shareFile;
+    ShareFile shareFile = _shareFile;
+    const bool viaSheet = !shareFile && ShareSheet::live();
+    if (viaSheet)
+        shareFile = [](QString path) -> QCoro::Task<> {
+            // Looked up again: the sheet may have gone while the card was
+            // being written.
+            if (ShareSheet *sheet = ShareSheet::live())
+                co_await sheet->shareFiles({path});
+            else
+                throw std::runtime_error(tr("Sharing is not available.").toStdString());
+        };
     if (!shareFile) {
         LoadingManager::notAvailable();
         co_return;
@@ -415,7 +493,11 @@ QCoro::Task<> QRDialog::share()
         co_await shareFile(path);
     } catch (const std::exception &error) {
         LoadingManager::showErrorSync(QString::fromUtf8(error.what()));
+        co_return;
     }
+    // The desktop has no share sheet: say where the picture went.
+    if (viaSheet && self)
+        LoadingManager::showToast(tr("The picture is on the clipboard, and its folder is open."));
 }
 
 QCoro::Task<> QRDialog::open(QrContent content, ShareFile share, Navigator *navigator)

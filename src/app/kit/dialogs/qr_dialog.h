@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,9 @@ QrContent::Parts accessCodeBack(const QString &period, const QString &code,
 // The picture card of a code: 540 x 780 on white, the panel with the icon,
 // the parts and the code, the logo under it. Returned as PNG bytes, none when
 // the code cannot be made or the rendering gives nothing.
+// The card as a widget never shown, laid out; null when the code cannot be
+// made.
+std::unique_ptr<QWidget> qrCardWidget(const QrContent &content);
 std::optional<QByteArray> renderQrCard(const QrContent &content, qreal devicePixelRatio = 1.0);
 
 // Saves a card into `folder` as "<safe file name>.png", taking a free name

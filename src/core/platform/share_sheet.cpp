@@ -1,0 +1,45 @@
+#include "platform/share_sheet.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include <stdexcept>
+
+DesktopShareSheet::DesktopShareSheet(OpenFolder openFolder) : _openFolder(std::move(openFolder))
+{
+    if (!_openFolder)
+        _openFolder = [](const QUrl &folder) { return QDesktopServices::openUrl(folder); };
+}
+
+QCoro::Task<> DesktopShareSheet::shareFiles(QStringList paths)
+{
+    QList<QUrl> urls;
+    QImage picture;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            throw std::runtime_error(
+                QCoreApplication::translate("ShareSheet", "The file to share is missing.").toStdString());
+        urls.append(QUrl::fromLocalFile(info.absoluteFilePath()));
+        if (picture.isNull())
+            picture.load(info.absoluteFilePath());
+    }
+    if (urls.isEmpty())
+        co_return;
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    if (!picture.isNull())
+        data->setImageData(picture);
+    QGuiApplication::clipboard()->setMimeData(data);
+    // The folder of the first file: the shared files sit side by side.
+    if (!_openFolder(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath())))
+        throw std::runtime_error(
+            QCoreApplication::translate("ShareSheet", "The folder of the shared picture could not be opened.")
+                .toStdString());
+}
