@@ -549,6 +549,17 @@ void PdfPageView::mouseDoubleClickEvent(QMouseEvent *event)
         emit doubleTapped();
 }
 
+// Wheel steps at a page's edge add up; a whole notch (120) turns the page.
+void PdfPageView::addWheelTurn(int step)
+{
+    _wheelRest += step;
+    if (std::abs(_wheelRest) >= 120) {
+        const bool forward = _wheelRest < 0;
+        _wheelRest = 0;
+        forward ? nextPage() : previousPage();
+    }
+}
+
 void PdfPageView::wheelEvent(QWheelEvent *event)
 {
     const QPoint delta = event->angleDelta();
@@ -558,12 +569,7 @@ void PdfPageView::wheelEvent(QWheelEvent *event)
         const int step = delta.y() != 0 ? delta.y() : delta.x();
         const bool atLimit = step < 0 ? bar->value() >= bar->maximum() : bar->value() <= bar->minimum();
         if (atLimit) {
-            _wheelRest += step;
-            if (std::abs(_wheelRest) >= 120) {
-                const bool forward = _wheelRest < 0;
-                _wheelRest = 0;
-                forward ? nextPage() : previousPage();
-            }
+            addWheelTurn(step);
             event->accept();
             return;
         }
@@ -577,12 +583,7 @@ void PdfPageView::wheelEvent(QWheelEvent *event)
         const auto [from, to] = slotRange(_current);
         const bool atLimit = step < 0 ? bar->value() >= to : bar->value() <= from;
         if (atLimit) {
-            _wheelRest += step;
-            if (std::abs(_wheelRest) >= 120) {
-                const bool forward = _wheelRest < 0;
-                _wheelRest = 0;
-                forward ? nextPage() : previousPage();
-            }
+            addWheelTurn(step);
         } else {
             _wheelRest = 0;
             bar->setValue(std::clamp(bar->value() - step, from, to));

@@ -157,5 +157,6 @@ private:
     bool _dragging = false;
     bool _dragMoved = false;
     int _wheelRest = 0;
+    void addWheelTurn(int step);
     bool _laying = false;
 };
