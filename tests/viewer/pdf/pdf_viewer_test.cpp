@@ -288,7 +288,7 @@ TEST(PdfViewerPage, AZoomedPageHasScrollBarsAndStaysPutOnAClick)
 {
     QTemporaryDir dir;
     const QString path = PdfFixture::write(dir.filePath(QStringLiteral("z.pdf")), 3);
-    for (const QString direction : {QStringLiteral("Vertical"), QStringLiteral("Horizontal")}) {
+    for (const QString &direction : {QStringLiteral("Vertical"), QStringLiteral("Horizontal")}) {
         ShownPdf shown(path, direction);
         ASSERT_TRUE(shown.waitLoaded());
         PdfPageView *view = shown.page->view();
@@ -448,7 +448,7 @@ TEST(PdfViewerPage, TheSizesOfALongDocumentsLaterPagesAreReadAsTheyComeNear)
     const int wide = PdfPageView::sizesAtOpen + 250;
     // Written by hand: Qt's PDF writer takes minutes for these many pages
     // under the sanitizers.
-    ASSERT_TRUE(ManyPagePdf::write(path, pages, [wide](int page) {
+    ASSERT_TRUE(ManyPagePdf::write(path, pages, [=](int page) {
         return page == wide ? QSizeF(600, 200) : QSizeF(300, 400);
     }));
     ShownPdf shown(path, QStringLiteral("Vertical"));
