@@ -168,29 +168,30 @@ QCoro::Task<> ExecDialogs::sendFailed(Navigator *navigator)
     co_await exec_dialogs::show(navigator, makeSendFailed());
 }
 
+namespace {
+// An alert whose only answer is Close.
+QCoro::Task<> closeAlert(Navigator *navigator, const QString &text)
+{
+    co_await exec_dialogs::show(navigator, new ExecChoiceDialog(ExecDialogs::tr("Alert"), text,
+                                                                {{ExecDialogs::tr("Close"), ExecDialogs::choseClose, true}}));
+}
+} // namespace
+
 QCoro::Task<> ExecDialogs::notKept(Navigator *navigator, const QString &reason)
 {
-    auto *dialog = new ExecChoiceDialog(tr("Alert"),
-                                        tr("The answer result could not be sent to the server, and it could not be "
-                                           "kept for a later sending:\n%1").arg(reason),
-                                        {{tr("Close"), choseClose, true}});
-    co_await exec_dialogs::show(navigator, dialog);
+    co_await closeAlert(navigator, tr("The answer result could not be sent to the server, and it could not be "
+                                      "kept for a later sending:\n%1")
+                                       .arg(reason));
 }
 
 QCoro::Task<> ExecDialogs::stateNotRecorded(Navigator *navigator, const QString &reason)
 {
-    auto *dialog = new ExecChoiceDialog(tr("Alert"),
-                                        tr("The answer result was sent or kept for a later sending, but the book's "
-                                           "state could not be saved on this computer:\n%1").arg(reason),
-                                        {{tr("Close"), choseClose, true}});
-    co_await exec_dialogs::show(navigator, dialog);
+    co_await closeAlert(navigator, tr("The answer result was sent or kept for a later sending, but the book's "
+                                      "state could not be saved on this computer:\n%1")
+                                       .arg(reason));
 }
 
 QCoro::Task<> ExecDialogs::finishFailed(Navigator *navigator, const QString &reason)
 {
-    auto *dialog = new ExecChoiceDialog(tr("Alert"),
-                                        tr("The answer result could not be sent:\n%1\nPress Done to try again.")
-                                            .arg(reason),
-                                        {{tr("Close"), choseClose, true}});
-    co_await exec_dialogs::show(navigator, dialog);
+    co_await closeAlert(navigator, tr("The answer result could not be sent:\n%1\nPress Done to try again.").arg(reason));
 }
