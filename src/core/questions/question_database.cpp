@@ -6,6 +6,7 @@
 #include "base/workers/worker_task.h"
 
 #include <QStringList>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
