@@ -34,6 +34,30 @@ bool mappingStartsAt(const void *address)
     return !mappingAt(address).isEmpty();
 }
 
+// Whether the bytes [address, address + bytes) lie inside one mapping of the
+// process. The kernel may merge a fresh anonymous mapping with a neighbour of
+// the same kind, so a picture's mapping need not start a line of its own.
+bool mapped(const void *address, qsizetype bytes)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const quintptr from = quintptr(address);
+    const quintptr to = from + quintptr(bytes);
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype space = line.indexOf(' ');
+        if (dash <= 0 || space <= dash)
+            continue;
+        bool ok = false;
+        const quintptr lo = line.left(dash).toULongLong(&ok, 16);
+        const quintptr hi = line.mid(dash + 1, space - dash - 1).toULongLong(&ok, 16);
+        if (ok && lo <= from && to <= hi)
+            return true;
+    }
+    return false;
+}
+
 QImage gradient(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -57,25 +81,24 @@ QByteArray encoded(const QImage &image, const char *format)
 TEST(MappedImage, LargePicturesHaveAMappingOfTheirOwnThatGoesWithTheLastCopy)
 {
     const void *address = nullptr;
-    QByteArray range;
+    qsizetype bytes = 0;
     {
         QImage image = MappedImage::create(QSize(1280, 720), QImage::Format_RGB32);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(1280, 720));
         EXPECT_EQ(image.format(), QImage::Format_RGB32);
         address = image.constBits();
-        range = mappingAt(address);
-        EXPECT_FALSE(range.isEmpty());
+        bytes = image.sizeInBytes();
+        EXPECT_TRUE(mapped(address, bytes));
         image.fill(Qt::red);
         const QImage copy = image;
         image = QImage();
         // A copy keeps the pixels.
-        EXPECT_TRUE(mappingStartsAt(address));
+        EXPECT_TRUE(mapped(address, bytes));
         EXPECT_EQ(copy.pixel(1279, 719), qRgb(255, 0, 0));
     }
-    // The mapping is gone. Another thread of the process may map something
-    // new at the freed address at once, but not of the picture's very size.
-    EXPECT_NE(mappingAt(address), range);
+    // The last copy took the mapping with it.
+    EXPECT_FALSE(mapped(address, bytes));
 
     // Small pictures come from the heap; empty ones are none.
     const QImage small = MappedImage::create(QSize(100, 100), QImage::Format_RGB32);
