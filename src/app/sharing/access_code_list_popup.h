@@ -33,7 +33,7 @@ public:
     static constexpr int boxWidth = 260;
     static constexpr int maxHeight = 260;
     static constexpr int rowHeight = 44;
-    static constexpr int maxRows = 200;
+    static constexpr int maxRows = 100;
 
     AccessCodeListPopup(QWidget *anchorContext, std::vector<AccessCodeBean> codes, std::optional<QString> currentCode,
                         Remove remove, OtherBooks otherBooks = {}, QWidget *parent = nullptr);
