@@ -397,12 +397,13 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
     DemoQuestionBooks::fill(server, ann, {bob, carol});
 
     // ---- workgroups: each gives Ann a tab on the book list ----
-    // Ann's own: Bob is in it, Carol asked to join and waits for Ann, and an
+    // Ann's own: Bob administers it (signed in as Bob it is a card of his
+    // Owned tab), Carol asked to join and waits for Ann or Bob, and an
     // address without an account is invited and has not answered.
     const QString pendingCode = randomText(6, QStringLiteral("0123456789"));
     Json invited{{"userName", "dora@example.com"}, {"role", "reader"}, {"state", "inviting"},
                  {"invitationCode", toStd(pendingCode)}};
-    const Json annGroup = workgroup(ann, Json::array({member(bob, "editor"), member(carol, "reader", "joining"), invited}),
+    const Json annGroup = workgroup(ann, Json::array({member(bob, "admin"), member(carol, "reader", "joining"), invited}),
                                     {guideId, trainingId}, false);
     server.putWorkgroup(annGroup);
     // Both books reach Bob through the workgroup, as the share dialog stores
@@ -471,7 +472,8 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
         const QString text = QStringLiteral(
                                  "Demo accounts (development server only):\n"
                                  "  verified user:          %1  password %2\n"
-                                 "  second user:            %3  password %4  (shares two books with the first in a workgroup)\n"
+                                 "  second user:            %3  password %4  (shares two books with the first in a workgroup,\n"
+                                 "                          administers the first user's workgroup)\n"
                                  "  must change password:   %5  password %6\n"
                                  "  invitation code:        %7\n"
                                  "  workgroup invitation:   %8  (the first user's, into the third user's workgroup)\n")

@@ -77,18 +77,23 @@ Json FolvanexServer::workgroupListing(const QString &userId, const Json &body) c
     const bool listBooks = flag(body, "listSharedBooks", false);
     const QString userName = _users.value(userId).userName;
 
-    // Owned: the groups the user owns. Joined: the groups that name the user
-    // as a member, whatever the state of that membership (the client keeps
-    // the active ones).
+    // Owned: the groups the user owns or administers (an administrator
+    // manages them too). Joined: the other groups that name the user as a
+    // member, whatever the state of that membership (the client keeps the
+    // active ones). Each group is in one of the two lists only, so nothing
+    // that joins them (the book list's tabs, the message receivers) meets a
+    // group twice.
     std::vector<std::pair<QString, Json>> chosen; // (state of the user in it, group)
     for (const Json &group : _workgroups) {
         const bool owner = sameName(ownerName(group), userName);
         if (!listJoined) {
             if (owner)
                 chosen.emplace_back(jsonText(group["owner"], "state"), group);
+            else if (standing(group, userName) == 1)
+                chosen.emplace_back(jsonText(*memberEntry(group, userName), "state"), group);
             continue;
         }
-        if (owner)
+        if (owner || standing(group, userName) == 1)
             continue;
         if (const Json *member = memberEntry(group, userName))
             chosen.emplace_back(jsonText(*member, "state"), group);

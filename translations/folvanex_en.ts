@@ -2,6 +2,23 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AccessCodeListPopup</name>
+    <message numerus="yes">
+        <source>Deleting it stops sharing %n other book(s)</source>
+        <translation>
+            <numerusform>Deleting it stops sharing %n other book</numerusform>
+            <numerusform>Deleting it stops sharing %n other books</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>… and %n more</source>
+        <translation>
+            <numerusform>… and %n more</numerusform>
+            <numerusform>… and %n more</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>AppLocalizations</name>
     <message numerus="yes">
         <source>%n Item(s) Selected</source>
@@ -32,6 +49,26 @@
         <translation>
             <numerusform>question</numerusform>
             <numerusform>questions</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ShareDialog</name>
+    <message numerus="yes">
+        <source>… and %n more</source>
+        <translation>
+            <numerusform>… and %n more</numerusform>
+            <numerusform>… and %n more</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>WorkgroupPage</name>
+    <message numerus="yes">
+        <source>… and %n more</source>
+        <translation>
+            <numerusform>… and %n more</numerusform>
+            <numerusform>… and %n more</numerusform>
         </translation>
     </message>
 </context>

@@ -135,6 +135,18 @@
         <source>Delete</source>
         <translation>削除</translation>
     </message>
+    <message numerus="yes">
+        <source>Deleting it stops sharing %n other book(s)</source>
+        <translation>
+            <numerusform>削除すると、ほかの %n 冊のブックの共有も停止します</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>… and %n more</source>
+        <translation>
+            <numerusform>… ほか %n 件</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>AccountLogic</name>
@@ -765,6 +777,33 @@ Triple click at right bottom area on screen to quit FullScreen mode. Press ESC k
     <message>
         <source>Download</source>
         <translation>ダウンロード</translation>
+    </message>
+</context>
+<context>
+    <name>BookLogic</name>
+    <message>
+        <source>This QR code holds neither an access code nor a workgroup link.</source>
+        <translation>このQRコードはアクセスコードでもワークグループのリンクでもありません。</translation>
+    </message>
+    <message>
+        <source>Your request to join the workgroup was sent.</source>
+        <translation>ワークグループへの参加リクエストを送信しました。</translation>
+    </message>
+    <message>
+        <source>Sign in to add an access code.</source>
+        <translation>アクセスコードを追加するにはサインインしてください。</translation>
+    </message>
+    <message>
+        <source>This access code is already in your account.</source>
+        <translation>このアクセスコードはすでにアカウントに追加されています。</translation>
+    </message>
+    <message>
+        <source>The access code could not be added.</source>
+        <translation>アクセスコードを追加できませんでした。</translation>
+    </message>
+    <message>
+        <source>The access code was added.</source>
+        <translation>アクセスコードを追加しました。</translation>
     </message>
 </context>
 <context>
@@ -4017,6 +4056,12 @@ The part where the number is enclosed in Half-width double brackets is the fill-
         <source>Book Access Code QR Code</source>
         <translation>ブック アクセスコード のQRコード</translation>
     </message>
+    <message numerus="yes">
+        <source>… and %n more</source>
+        <translation>
+            <numerusform>… ほか %n 件</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>SharePage</name>
@@ -4434,6 +4479,12 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>Participate Workgroups</source>
         <translation>参加しているワークグループ</translation>
+    </message>
+    <message numerus="yes">
+        <source>… and %n more</source>
+        <translation>
+            <numerusform>… ほか %n 件</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -25,6 +25,7 @@
 #include "platform/file_picker.h"
 #include "base/async.h"
 #include "base/file_util.h"
+#include "server/json_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -740,4 +741,98 @@ TEST_F(BookPageTest, GridShowsAllItsColumnsCentred)
         const int right = view->width() - view->viewport()->geometry().left() - int(model->columns * (model->bookWidth + model->spacing));
         EXPECT_NEAR(left, right, 2);
     }
+}
+
+// The scan action acts on what the scanner read, pressed with the mouse: an
+// access-code link of the server adds its code and sends the user record, a
+// join link asks to join through the server's join route only, anything else
+// is said and sends nothing.
+TEST_F(BookPageTest, ScannedTextAddsACodeJoinsAWorkgroupOrIsRefused)
+{
+    FolvanexServer &server = env->server;
+    const QString base = server.baseUrl();
+    server.putWorkgroup(Json{{"workgroupId", "W-OPEN"},
+                             {"owner", {{"userName", "bob@example.com"}, {"role", "owner"}, {"state", "accepted"}}},
+                             {"isPublic", true},
+                             {"members", Json::array()},
+                             {"sharedBooks", Json::array()}});
+    std::optional<QString> scanned;
+    int scans = 0;
+    page->dialogs().scanner = [&]() -> QCoro::Task<std::optional<QString>> {
+        ++scans;
+        const std::optional<QString> text = scanned;
+        co_return text;
+    };
+    const auto press = [&](const QString &text) {
+        scanned = text;
+        const int before = scans;
+        errors.clear();
+        toasts.clear();
+        server.clearRequests();
+        QTest::mouseClick(page->scanButton(), Qt::LeftButton);
+        // Every outcome is said (an error or a toast); a success then
+        // reloads the list.
+        EXPECT_TRUE(waitUntil([&] { return scans > before && (!errors.isEmpty() || !toasts.isEmpty()) && !logic().busy; }));
+        env->settle();
+    };
+    const auto heldCodes = [&] { return server.user(env->userId)->accessCodes; };
+
+    struct Refused {
+        QString text;
+        QString error;
+    };
+    const QString neither = QStringLiteral("This QR code holds neither an access code nor a workgroup link.");
+    const std::vector<Refused> refused = {
+        {QStringLiteral("hello"), neither},
+        // The right path on another server, another path on this one, a
+        // code with more than a plain code in it.
+        {QStringLiteral("http://other.test/app-accesscode?code=ABCD-EFGH-IJKL"), neither},
+        {base + QStringLiteral("/api/deleteUser?code=ABCD-EFGH-IJKL"), neither},
+        {base + QStringLiteral("/app-accesscode?code=AB%22%2C%22x"), neither},
+        // A join link of another host is never requested.
+        {QStringLiteral("http://other.test:9/join/workgroup?id=W-OPEN&name=bob%40example.com"),
+         QStringLiteral("This link is not a workgroup link of the current server.")},
+    };
+    for (const Refused &c : refused) {
+        SCOPED_TRACE(c.text.toStdString());
+        press(c.text);
+        EXPECT_EQ(errors, QStringList{c.error});
+        EXPECT_EQ(server.requestCount(QStringLiteral("/api/modifyUser")), 0);
+        EXPECT_EQ(server.requestCount(QStringLiteral("/join/workgroup")), 0);
+        EXPECT_TRUE(heldCodes().isEmpty());
+    }
+
+    // The server refuses the change: the account keeps its codes.
+    server.addFault(QStringLiteral("/api/modifyUser"), FolvanexServer::Fault{.status = 500});
+    press(base + QStringLiteral("/app-accesscode?code=ABCD-EFGH-IJKL"));
+    EXPECT_TRUE(waitUntil([&] { return errors.contains(QStringLiteral("The access code could not be added.")); }))
+        << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(global().user()->accessCodes.value_or(QStringList()).contains(QStringLiteral("ABCD-EFGH-IJKL")));
+    server.clearFaults();
+
+    // The program's own QR link: the code is sent with the user name.
+    press(base + QStringLiteral("/app-accesscode?code=ABCD-EFGH-IJKL"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(heldCodes(), QStringList{QStringLiteral("ABCD-EFGH-IJKL")});
+    EXPECT_EQ(global().user()->accessCodes, QStringList{QStringLiteral("ABCD-EFGH-IJKL")});
+    const std::optional<FolvanexServer::Request> sent = server.lastRequest(QStringLiteral("/api/modifyUser"));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(jsonText(sent->json(), "userName"), QStringLiteral("ann@example.com"));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("The access code was added.")));
+    // The same code again sends nothing.
+    press(base + QStringLiteral("/app-accesscode?code=ABCD-EFGH-IJKL"));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/modifyUser")), 0);
+    EXPECT_TRUE(toasts.contains(QStringLiteral("This access code is already in your account.")));
+
+    // The workgroup's join link: the user asks to join it.
+    press(base + QStringLiteral("/join/workgroup?id=W-OPEN&name=bob%40example.com"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(server.requestCount(QStringLiteral("/join/workgroup")), 1);
+    bool joining = false;
+    for (const Json &group : server.workgroups())
+        if (jsonText(group, "workgroupId") == QLatin1String("W-OPEN"))
+            for (const Json &member : group["members"])
+                joining = joining || (jsonText(member, "userName") == QLatin1String("ann@example.com")
+                                      && jsonText(member, "state") == QLatin1String("joining"));
+    EXPECT_TRUE(joining);
 }

@@ -68,6 +68,11 @@ TEST_F(WorkgroupGallery, Page)
                    settled());
     shootNavigator(QStringLiteral("workgroup-joined"), [this](Navigator *nav) { makePage(nav, WorkgroupState::joined); },
                    settled());
+    // Bob administers Ann's workgroup: its card among his own, with the
+    // invite button and the rows an administrator may change.
+    actAs(bob);
+    shootNavigator(QStringLiteral("workgroup-owned-admin"),
+                   [this](Navigator *nav) { makePage(nav, WorkgroupState::owned); }, settled());
 }
 
 TEST_F(WorkgroupGallery, Dialogs)

@@ -7,6 +7,8 @@
 #include "net/records/sharing_book.h"
 #include "server/demo_seed.h"
 
+#include <algorithm>
+
 namespace {
 
 ApiService &api() { return ApiService::_getInstance(); }
@@ -249,6 +251,14 @@ TEST(SharingServer, TheDemoSeedSharesByWorkgroupForAPeriodAndByAScopedCode)
         EXPECT_TRUE(item.permissions.empty()) << book->title->toStdString();
         EXPECT_EQ(server.repository().permissionOf(item, bobId), SyncRepository::kRead) << book->title->toStdString();
     }
+    // Bob administers Ann's workgroup: signed in as Bob it is one of his
+    // Owned cards.
+    connectClient(server.issueCookie(bobId), server.baseUrl());
+    const auto bobOwned = runTask(api().getManagedUserGroups(true, false, false, false));
+    ASSERT_TRUE(bobOwned);
+    EXPECT_TRUE(std::any_of(bobOwned->begin(), bobOwned->end(), [&](const ManagedUserGroup &g) {
+        return g.workgroupId == byGroup->sharedGroups[0].groupId;
+    }));
     server.setClock([] { return QDateTime::currentDateTimeUtc().addDays(91); });
     EXPECT_EQ(server.repository().permissionOf(*server.repository().item(*timed->uuid), bobId), 0);
 }

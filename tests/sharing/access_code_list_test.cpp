@@ -215,3 +215,69 @@ TEST_F(AccessCodeList, TheBlockLaysOutNarrowAndKeepsNothingWhenSwitchedOff)
     EXPECT_EQ(state.accessCode.sharableTo, QStringLiteral("none"));
     EXPECT_FALSE(item.body()->isVisible());
 }
+
+// A code that other books of the owner are shared by says, in its row, that
+// deleting it stops their sharing: read from the books the sharing page
+// listed, leaving out the books of this dialog.
+TEST_F(AccessCodeList, ARowSaysWhenDeletingItsCodeStopsOtherBooksBeingShared)
+{
+    owner({QStringLiteral("FREE1"), QStringLiteral("ONE2"), QStringLiteral("HERE3"), QStringLiteral("MINE4")});
+    ShareModel model(SharingPorts::server());
+    const auto book = [](const char *uuid, const char *code) {
+        SharingBook b;
+        b.uuid = QString::fromLatin1(uuid);
+        b.accessCode = QString::fromLatin1(code);
+        return b;
+    };
+    model.sharedBooks = {book("B1", "FREE1"), book("B2", "FREE1"), book("B3", "ONE2"), book("THIS", "HERE3"),
+                         book("B5", "MINE4")};
+    ShareDialogState state(model, QStringLiteral("THIS"), QStringLiteral("T"));
+    auto *anchor = new QWidget(navigator->currentPage());
+    anchor->setGeometry(100, 50, 600, 200);
+    anchor->show();
+    fireAndForget([](ShareDialogState &s, QWidget *a) -> QCoro::Task<> {
+        co_await AccessCodeItem::popupCodeList(s, a, QStringLiteral("MINE4"));
+    }(state, anchor));
+    ASSERT_TRUE(waitUntil([&] { return popup() != nullptr && popup()->row(QStringLiteral("FREE1")); }));
+    AccessCodeListPopup *list = popup();
+    const auto note = [&](const char *code) {
+        auto *label = qobject_cast<QLabel *>(list->otherBooksNote(QString::fromLatin1(code)));
+        return label ? label->text() : QString();
+    };
+    // (The test program loads no catalogue: the English forms are the
+    // source's.)
+    EXPECT_EQ(note("FREE1"), QStringLiteral("Deleting it stops sharing 2 other book(s)"));
+    EXPECT_EQ(note("ONE2"), QStringLiteral("Deleting it stops sharing 1 other book(s)"));
+    // This dialog's own book is not another; the current code has no delete.
+    EXPECT_EQ(note("HERE3"), QString());
+    EXPECT_EQ(note("MINE4"), QString());
+    EXPECT_NE(list->deleteButton(QStringLiteral("HERE3")), nullptr);
+    QTest::mouseClick(navigator->topDialog(), Qt::LeftButton, {}, QPoint(5, 690));
+    ASSERT_TRUE(waitUntil([&] { return popup() == nullptr; }));
+}
+
+// Ten thousand codes from the server: the list makes a bounded number of
+// rows and says how many more there are.
+TEST_F(AccessCodeList, AHostileNumberOfCodesMakesBoundedRows)
+{
+    QStringList codes;
+    for (int i = 0; i < 10000; ++i)
+        codes << QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0'));
+    owner(codes);
+    auto *anchor = new QWidget(navigator->currentPage());
+    anchor->setGeometry(100, 50, 600, 200);
+    anchor->show();
+    open(anchor, std::nullopt);
+    AccessCodeListPopup *list = popup();
+    EXPECT_EQ(list->codes().size(), 10000u);
+    EXPECT_EQ(list->rowsShown(), AccessCodeListPopup::maxRows);
+    auto *more = qobject_cast<QLabel *>(list->moreLine());
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), QStringLiteral("… and %1 more").arg(10000 - AccessCodeListPopup::maxRows));
+    EXPECT_LE(list->findChildren<QWidget *>().size(), 12 * AccessCodeListPopup::maxRows);
+    EXPECT_EQ(list->boxHeight(), AccessCodeListPopup::maxHeight);
+    // The first rows are there to choose from.
+    EXPECT_NE(list->row(QStringLiteral("C00000")), nullptr);
+    QTest::mouseClick(navigator->topDialog(), Qt::LeftButton, {}, QPoint(5, 690));
+    ASSERT_TRUE(waitUntil([&] { return popup() == nullptr; }));
+}

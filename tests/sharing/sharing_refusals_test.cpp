@@ -4,11 +4,17 @@
 
 #include "workgroups/workgroup_fixture.h"
 
+#include "app/sharing/share_dialog.h"
 #include "app/sharing/share_page.h"
+#include "sharing/share_dialog_state.h"
+#include "sharing/share_model.h"
 #include "net/records/sharing_book.h"
 #include "sharing/share_page_logic.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -161,4 +167,36 @@ TEST_F(SharingRefusals, AHostileCandidateListShowsAtMostTwentyNames)
     ASSERT_EQ(shown.size(), ApiService::maxSharingCandidates);
     EXPECT_EQ(shown.front(), QStringLiteral("user0@example.com"));
     EXPECT_EQ(server.lastRequest(QStringLiteral("/api/getSharingCandidates"))->json()["maxCandidates"], 20);
+}
+
+// Ten thousand workgroups to share into: the share dialog makes a bounded
+// number of group chips and says how many more there are.
+TEST_F(SharingRefusals, AHostileGroupListMakesBoundedChips)
+{
+    Json groups = Json::array();
+    for (int i = 0; i < 10000; ++i)
+        groups.push_back(Json{{"enabled", true}, {"groupId", "G" + std::to_string(i)},
+                              {"groupName", "group " + std::to_string(i)}, {"permission", 1}, {"isWorkgroup", true}});
+    FolvanexServer::Fault reply;
+    reply.body = Json{{"code", 200}, {"message", "success"}, {"response", groups}};
+    server.addFault(QStringLiteral("/api/getSharingCandidateGroups"), reply);
+    SharingPorts ports = SharingPorts::server();
+    ports.getSharingBook = [](QString) -> QCoro::Task<SharingFetch> { co_return SharingFetch{false, SharingBook()}; };
+    ShareModel model(ports);
+    ShareDialog dialog(model, QStringLiteral("BOOK"), QStringLiteral("T"), {});
+    dialog.resize(800, 700);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return dialog.state().candidateGroups.size() == 10000u; }));
+    QApplication::processEvents();
+    const QList<QPushButton *> chips = dialog.groupChips()->findChildren<QPushButton *>(QStringLiteral("groupChip"));
+    EXPECT_EQ(chips.size(), ShareDialog::maxGroupChips);
+    EXPECT_EQ(chips.front()->text(), QStringLiteral("\u2610 group 0"));
+    auto *more = dialog.groupChips()->findChild<QLabel *>(QStringLiteral("moreGroups"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), QStringLiteral("… and %1 more").arg(10000 - ShareDialog::maxGroupChips));
+    // A chip still picks its group (the add pane is not open: clicked as
+    // its keyboard would).
+    chips.front()->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(dialog.state().selectedGroups.empty());
 }

@@ -83,6 +83,7 @@ TEST(WorkgroupMemberRow, PiecesByStateAndLevel)
     const std::vector<Piece> textOnly{Piece::text};
     const std::vector<Piece> ok{Piece::text, Piece::removeOk};
     const std::vector<Piece> nothing;
+    const std::vector<Piece> cancelOnly{Piece::text, Piece::inviteCancel};
     struct Row {
         std::optional<QString> state;
         std::vector<Piece> level0, level1, level2, level3;
@@ -94,7 +95,9 @@ TEST(WorkgroupMemberRow, PiecesByStateAndLevel)
         {QStringLiteral("join-approved"), item, item, item, item},
         {QStringLiteral("inviting"), acceptOrReject, cancelResend, cancelResend, cancelResend},
         {QStringLiteral("joining"), textOnly, decideJoin, decideJoin, decideJoin},
-        {QStringLiteral("expired"), requestInvite, requestInvite, cancelResend, cancelResend},
+        // An administrator cancels an expired invitation; sending it again is
+        // the owner's, asking for one the member's.
+        {QStringLiteral("expired"), requestInvite, cancelOnly, cancelResend, cancelResend},
         {QStringLiteral("rejected"), ok, ok, ok, ok},
         {QStringLiteral("join-rejected"), ok, ok, ok, ok},
         {QStringLiteral("join-expired"), textOnly, textOnly, ok, ok},
@@ -127,6 +130,13 @@ TEST(WorkgroupMemberRow, RolePickerAndTrailingButton)
     EXPECT_EQ(WorkgroupRules::trailing(m("me", "admin"), "me"), T::deleteUser);
     EXPECT_EQ(WorkgroupRules::trailing(m("me", "reader"), "me"), T::exitGroup);
     EXPECT_EQ(WorkgroupRules::trailing(m("x", "reader"), "me"), T::deleteUser);
+    // An administrator (level 1) leaves from its own row and removes plain
+    // members only: the server refuses it the owner and other administrators.
+    const int admin = WorkgroupRules::adminLevel;
+    EXPECT_EQ(WorkgroupRules::trailing(m("me", "admin"), "me", admin), T::exitGroup);
+    EXPECT_EQ(WorkgroupRules::trailing(m("o", "owner"), "me", admin), T::blank);
+    EXPECT_EQ(WorkgroupRules::trailing(m("x", "admin"), "me", admin), T::blank);
+    EXPECT_EQ(WorkgroupRules::trailing(m("x", "editor"), "me", admin), T::deleteUser);
 }
 
 TEST(WorkgroupJoinedTab, EveryEntryOfTheViewerIsARowNamedByTheOwner)

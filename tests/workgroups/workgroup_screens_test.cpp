@@ -514,3 +514,139 @@ TEST_F(WorkgroupScreens, MemberPicturesAreDecodedAtRowSizeAndAHugeOneIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// An administrator of Ann's workgroup signed in as Bob, against the server.
+class AdminScreens : public WorkgroupScreens {
+protected:
+    const QString otherAdmin = QStringLiteral("e@example.com");
+    const QString expired = QStringLiteral("h@example.com");
+    const QString joining = QStringLiteral("g@example.com");
+
+    void SetUp() override
+    {
+        WorkgroupScreens::SetUp();
+        server.putWorkgroup(group("A", ann,
+                                  Json::array({person(bob, "admin"), person(carl, "reader"), person(otherAdmin, "admin"),
+                                               person(expired, "reader", "expired"), person(joining, "reader", "joining")})));
+        // Bob owns one of his own, listed beside it.
+        server.putWorkgroup(group("B", bob, Json::array()));
+        actAs(bob);
+    }
+};
+
+} // namespace
+
+// The card an administrator gets, and exactly what the server takes from an
+// administrator: offered actions go through, the owner's are neither offered
+// nor accepted.
+TEST_F(AdminScreens, AnAdministratorGetsTheCardWithWhatTheServerAllowsIt)
+{
+    openPage(WorkgroupState::owned);
+    rowsBuilt();
+    QList<WorkgroupItem *> cards = page->cards();
+    ASSERT_EQ(cards.size(), 2);
+    WorkgroupItem *card = cards[0]->group().workgroupId == QStringLiteral("A") ? cards[0] : cards[1];
+    EXPECT_EQ(card->level(), WorkgroupRules::adminLevel);
+    // The owner's controls stay the owner's; inviting is the administrator's too.
+    EXPECT_FALSE(card->participation() || card->qrButton() || card->deleteButton());
+    ASSERT_TRUE(card->inviteButton());
+
+    ManagedUserItem *owner = row(ann);
+    ManagedUserItem *self = row(bob);
+    ManagedUserItem *other = row(otherAdmin);
+    ManagedUserItem *plain = row(carl);
+    ASSERT_TRUE(owner && self && other && plain);
+    for (ManagedUserItem *untouchable : {owner, other}) {
+        EXPECT_FALSE(untouchable->button(QStringLiteral("deleteUser")) || untouchable->button(QStringLiteral("exitGroup")));
+        EXPECT_FALSE(untouchable->button(QStringLiteral("rolePicker")));
+    }
+    EXPECT_TRUE(self->button(QStringLiteral("exitGroup")));
+    EXPECT_FALSE(self->button(QStringLiteral("rolePicker")));
+    EXPECT_TRUE(plain->button(QStringLiteral("rolePicker")) && plain->button(QStringLiteral("deleteUser")));
+    EXPECT_EQ(WorkgroupRules::roleChoices(card->level()), (QStringList{"reader", "editor"}));
+    // An expired invitation: cancelled, not sent again (the owner's) nor asked for.
+    EXPECT_TRUE(row(expired)->pieces()
+                == (std::vector{WorkgroupRules::Piece::text, WorkgroupRules::Piece::inviteCancel}));
+    EXPECT_TRUE(row(joining)->button(QStringLiteral("joinAccept")));
+
+    // What is offered, the server takes from the administrator.
+    runTask(plain->setRole(QStringLiteral("editor")));
+    EXPECT_EQ(roleOf("A", carl), QStringLiteral("editor"));
+    QTest::mouseClick(row(joining)->button(QStringLiteral("joinAccept")), Qt::LeftButton);
+    QTRY_COMPARE(stateOf("A", joining), QStringLiteral("join-approved"));
+    settle();
+    rowsBuilt();
+    QTest::mouseClick(row(expired)->button(QStringLiteral("inviteCancel")), Qt::LeftButton);
+    QTRY_COMPARE(stateOf("A", expired), QString());
+    settle();
+    rowsBuilt();
+    QTest::mouseClick(row(carl)->button(QStringLiteral("deleteUser")), Qt::LeftButton);
+    QTRY_COMPARE(stateOf("A", carl), QString());
+    settle();
+    ManagedUser invited;
+    invited.workgroupId = QStringLiteral("A");
+    invited.userName = QStringLiteral("new@example.com");
+    EXPECT_TRUE(runTask(page->model().logic().addManagedUser(invited)));
+    EXPECT_EQ(stateOf("A", QStringLiteral("new@example.com")), QStringLiteral("inviting"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+
+    // What is not offered, the server refuses: deleting the group, the
+    // participation switch, another administrator's role or membership.
+    ManagedUserGroup groupA;
+    groupA.workgroupId = QStringLiteral("A");
+    EXPECT_FALSE(runTask(ApiService::_getInstance().deleteWorkgroup(groupA)).ok());
+    groupA.isPublic = true;
+    EXPECT_FALSE(runTask(ApiService::_getInstance().modifyWorkgroup(groupA)).ok());
+    ManagedUser demoted;
+    demoted.workgroupId = QStringLiteral("A");
+    demoted.userName = otherAdmin;
+    demoted.role = QStringLiteral("reader");
+    EXPECT_FALSE(runTask(ApiService::_getInstance().modifyManagedUser(demoted)));
+    ManagedUser removed;
+    removed.workgroupId = QStringLiteral("A");
+    removed.userName = otherAdmin;
+    EXPECT_FALSE(runTask(ApiService::_getInstance().deleteManagedUser(removed)));
+    EXPECT_TRUE(storedGroup("A").is_object());
+    EXPECT_FALSE(storedGroup("A").value("isPublic", false));
+    EXPECT_EQ(roleOf("A", otherAdmin), QStringLiteral("admin"));
+
+    // The group is the administrator's Owned card, not a Joined row.
+    QTest::mouseClick(page->joinedTab(), Qt::LeftButton);
+    settle();
+    for (ManagedUserItem *r : page->findChildren<ManagedUserItem *>())
+        EXPECT_NE(r->member().workgroupId, QStringLiteral("A"));
+
+    // Leaving from the administrator's own row.
+    QTest::mouseClick(page->ownedTab(), Qt::LeftButton);
+    settle();
+    rowsBuilt();
+    ASSERT_TRUE(row(bob));
+    QTest::mouseClick(row(bob)->button(QStringLiteral("exitGroup")), Qt::LeftButton);
+    QTRY_COMPARE(stateOf("A", bob), QString());
+    settle();
+    ASSERT_EQ(page->cards().size(), 1);
+    EXPECT_EQ(page->cards()[0]->group().workgroupId, QStringLiteral("B"));
+}
+
+// A listing that names the user in ten thousand workgroups: the Joined tab
+// makes a bounded number of rows and says how many more there are.
+TEST_F(WorkgroupScreens, AHostileJoinedListingMakesBoundedRows)
+{
+    Json groups = Json::array();
+    for (int i = 0; i < 10000; ++i)
+        groups.push_back(group(("G" + std::to_string(i)).c_str(), bob, Json::array({person(ann, "reader", "inviting")})));
+    FolvanexServer::Fault reply;
+    reply.body = Json{{"code", 200}, {"message", "success"}, {"response", groups}};
+    server.addFault(QStringLiteral("/api/listWorkgroup"), reply);
+    openPage(WorkgroupState::joined);
+    EXPECT_EQ(page->model().joinedUsers.size(), 10000u);
+    const QList<ManagedUserItem *> rows = page->findChildren<ManagedUserItem *>();
+    EXPECT_EQ(rows.size(), WorkgroupPage::maxJoinedRows);
+    auto *more = page->findChild<QLabel *>(QStringLiteral("moreJoined"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), QStringLiteral("… and %1 more").arg(10000 - WorkgroupPage::maxJoinedRows));
+    // The rows made still answer: the first invitation is declined with its group.
+    EXPECT_TRUE(rows.front()->button(QStringLiteral("inviteReject")));
+}

@@ -224,4 +224,27 @@ TEST_F(Workgroups, ListingPutsTheOwnerAmongTheMembers)
     EXPECT_EQ(owned->front().members[0].role, QStringLiteral("owner"));
 }
 
+TEST_F(Workgroups, AnAdministratorsGroupsAreOwnedNotJoined)
+{
+    // Bob administers G; in H his administration is still an invitation.
+    server.putWorkgroup(group("G", ann, Json::array({person(bob, "admin"), person(carl, "reader")})));
+    server.putWorkgroup(group("H", carl, Json::array({person(bob, "admin", "inviting")})));
+    server.putWorkgroup(group("K", carl, Json::array({person(bob, "editor")})));
+    actAs(bob);
+    const auto ids = [](const std::optional<std::vector<ManagedUserGroup>> &list) {
+        QStringList out;
+        for (const ManagedUserGroup &g : list.value_or(std::vector<ManagedUserGroup>()))
+            out << g.workgroupId.value_or(QString());
+        out.sort();
+        return out;
+    };
+    const auto owned = runTask(ApiService::_getInstance().getManagedUserGroups(true, false, false, false));
+    const auto joined = runTask(ApiService::_getInstance().getManagedUserGroups(true, true, false, false));
+    EXPECT_EQ(ids(owned), QStringList{QStringLiteral("G")});
+    EXPECT_EQ(ids(joined), (QStringList{QStringLiteral("H"), QStringLiteral("K")}));
+    // With the whole roster, so that the card knows the viewer's standing.
+    ASSERT_TRUE(owned && owned->size() == 1u);
+    EXPECT_EQ(owned->front().members.size(), 3u);
+}
+
 } // namespace

@@ -7,11 +7,15 @@
 #include "library/library_settings.h"
 #include "l10n/app_localizations.h"
 #include "sync/synchronization_service.h"
+#include "net/api_service.h"
+#include "sharing/scanned_link.h"
+#include "sharing/share_page_access_codes.h"
 #include "base/async.h"
 #include "base/error_capture.h"
 #include "base/log.h"
 #include "base/loading_manager.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
 
@@ -597,4 +601,56 @@ QCoro::Task<bool> BookLogic::updateSharingBook(Json sharing)
 QCoro::Task<QStringList> BookLogic::searchHistory()
 {
     co_return co_await LibrarySettings::searchHistory();
+}
+
+QCoro::Task<> BookLogic::actOnScan(QString text)
+{
+    QPointer<BookModel> guard(&model);
+    const auto say = [](const char *message) {
+        LoadingManager::showErrorSync(QCoreApplication::translate("BookLogic", message));
+    };
+    // The address every request goes to: a link of the program's own QR
+    // codes starts with it.
+    const QString server = co_await ApiService::getServerUrl();
+    if (!guard)
+        co_return;
+    const ScannedLink::Reading reading = ScannedLink::read(text, server);
+    switch (reading.kind) {
+    case ScannedLink::Kind::other:
+        say(QT_TRANSLATE_NOOP("BookLogic", "This QR code holds neither an access code nor a workgroup link."));
+        co_return;
+    case ScannedLink::Kind::workgroupJoin: {
+        // The join request asks only the signed-in server's own join route,
+        // and says itself why it does not.
+        const bool joined = co_await ApiService::_getInstance().joinWorkgroup(text);
+        if (!joined || !guard)
+            co_return;
+        LoadingManager::showToast(QCoreApplication::translate("BookLogic", "Your request to join the workgroup was sent."));
+        co_await getBookList(true);
+        co_return;
+    }
+    case ScannedLink::Kind::accessCode:
+        break;
+    }
+    if (!GlobalConfig::exists() || !config().user() || !config().user()->userName) {
+        say(QT_TRANSLATE_NOOP("BookLogic", "Sign in to add an access code."));
+        co_return;
+    }
+    const UserBean account = *config().user();
+    if (account.accessCodes && account.accessCodes->contains(reading.code)) {
+        LoadingManager::showToast(QCoreApplication::translate("BookLogic", "This access code is already in your account."));
+        co_return;
+    }
+    const std::optional<UserBean> updated = co_await AccessCodes::add(account, reading.code);
+    if (!updated) {
+        say(QT_TRANSLATE_NOOP("BookLogic", "The access code could not be added."));
+        co_return;
+    }
+    // Someone else signed in meanwhile: their record is not replaced.
+    if (!GlobalConfig::exists() || !config().user() || config().user()->userName != account.userName)
+        co_return;
+    config().assignUser(*updated);
+    LoadingManager::showToast(QCoreApplication::translate("BookLogic", "The access code was added."));
+    if (guard)
+        co_await getBookList(true);
 }

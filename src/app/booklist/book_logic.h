@@ -81,6 +81,11 @@ public:
     void download(BookPtr book);
     void deleteBooksLocal(BookPtr book);
     QCoro::Task<bool> updateSharingBook(Json sharing);
+    // The text the scanner read: an access-code link adds its code to the
+    // account and sends the user record, a workgroup join link asks to join
+    // through the server's join route (either reloads the list, which may
+    // gain books or tabs); any other text is said and sends nothing.
+    QCoro::Task<> actOnScan(QString text);
 
     // A book's size changed (its files came or went): the size sort measures
     // it again.

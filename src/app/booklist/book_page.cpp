@@ -97,9 +97,9 @@ void fillDefaults(BookPage::Dialogs &hooks)
             co_return;
         };
     if (!hooks.scanner)
-        hooks.scanner = []() -> QCoro::Task<> {
+        hooks.scanner = []() -> QCoro::Task<std::optional<QString>> {
             LoadingManager::notAvailable();
-            co_return;
+            co_return std::nullopt;
         };
     if (!hooks.searchPage)
         hooks.searchPage = [](QStringList) -> QCoro::Task<> {
@@ -263,10 +263,7 @@ void BookPage::buildActions()
     _search = actionButton(QStringLiteral(":/icons/search.svg"), tr("Search"));
     connect(_search, &QToolButton::clicked, this, [this] { fireAndForget(onSearch()); });
     _scan = actionButton(QStringLiteral(":/icons/qr_code.svg"), tr("Scan QR Code"));
-    connect(_scan, &QToolButton::clicked, this, [this] {
-        if (const auto scanner = dialogs().scanner)
-            fireAndForget(scanner());
-    });
+    connect(_scan, &QToolButton::clicked, this, [this] { fireAndForget(onScan()); });
     for (QToolButton *b : {_refresh, _sort, _bookmarks, _edit, _reorder, _view, _overflow, _scan, _search})
         row->addWidget(b);
 }
@@ -616,6 +613,19 @@ QCoro::Task<> BookPage::onSearch()
     const QStringList history = co_await BookLogic::searchHistory();
     if (open)
         co_await open(history);
+}
+
+QCoro::Task<> BookPage::onScan()
+{
+    const auto scanner = dialogs().scanner;
+    if (!scanner)
+        co_return;
+    // The page may go while the scanner is open; its model is held apart.
+    QPointer<BookModel> model = _model;
+    const std::optional<QString> text = co_await scanner();
+    if (!text || !model)
+        co_return;
+    co_await model->logic().actOnScan(*text);
 }
 
 void BookPage::onRefresh()

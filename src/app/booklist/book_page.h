@@ -92,6 +92,7 @@ public:
     void onPopup(const QString &value);
     void onEdit();
     QCoro::Task<> onSearch();
+    QCoro::Task<> onScan();
     QCoro::Task<> onBookmarks();
     // The pull-to-refresh of the touch version: F5 here. Loads with
     // synchronisation in normal mode only and returns at once.

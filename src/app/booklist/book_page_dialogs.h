@@ -28,8 +28,9 @@ struct BookPageDialogs {
     // The import dialog for the picked archive paths; completes when it
     // closes.
     std::function<QCoro::Task<>(QStringList)> importFiles;
-    // The QR scanner page; completes when it is left.
-    std::function<QCoro::Task<>()> scanner;
+    // The QR scanner page; completes when it is left, with the text of the
+    // code read (none when it was left without one).
+    std::function<QCoro::Task<std::optional<QString>>()> scanner;
     // The search page with the stored search history.
     std::function<QCoro::Task<>(QStringList)> searchPage;
 };

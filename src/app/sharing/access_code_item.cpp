@@ -246,5 +246,18 @@ QCoro::Task<std::optional<QString>> AccessCodeItem::popupCodeList(ShareDialogSta
     AccessCodeListPopup::Remove remove = ports.removeAccessCode;
     if (!remove)
         remove = [](QString) -> QCoro::Task<bool> { co_return false; };
-    co_return co_await AccessCodeListPopup::open(place, std::move(codes), std::move(current), std::move(remove));
+    // The owner's other shared books, as the sharing page listed them: a
+    // code they are shared by warns that deleting it stops their sharing.
+    AccessCodeListPopup::OtherBooks others;
+    QStringList here;
+    for (const SharingBook &book : state.targetBooks)
+        if (book.uuid)
+            here << *book.uuid;
+    if (state.book.uuid)
+        here << *state.book.uuid;
+    for (const SharingBook &book : state.model().sharedBooks)
+        if (book.hasAccessCode() && !(book.uuid && here.contains(*book.uuid)))
+            others[*book.accessCode] += 1;
+    co_return co_await AccessCodeListPopup::open(place, std::move(codes), std::move(current), std::move(remove), nullptr,
+                                                 std::move(others));
 }

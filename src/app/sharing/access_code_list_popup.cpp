@@ -36,9 +36,10 @@ QLabel *popupText(const QString &text, Qt::Alignment alignment, const QString &s
 } // namespace
 
 AccessCodeListPopup::AccessCodeListPopup(QWidget *anchorContext, std::vector<AccessCodeBean> codes,
-                                         std::optional<QString> currentCode, Remove remove, QWidget *parent)
+                                         std::optional<QString> currentCode, Remove remove, OtherBooks otherBooks,
+                                         QWidget *parent)
     : QWidget(parent), _anchor(anchorContext), _codes(std::move(codes)), _current(std::move(currentCode)),
-      _remove(std::move(remove))
+      _remove(std::move(remove)), _otherBooks(std::move(otherBooks))
 {
     setObjectName(QStringLiteral("accessCodeList"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -70,7 +71,8 @@ AccessCodeListPopup::~AccessCodeListPopup() { *_alive = false; }
 
 int AccessCodeListPopup::boxHeight() const
 {
-    const int rows = _codes.empty() ? 1 : int(_codes.size());
+    const int listed = int(std::min(_codes.size(), size_t(maxRows)));
+    const int rows = _codes.empty() ? 1 : listed + (int(_codes.size()) > listed ? 1 : 0);
     // Rows and the dividers between them.
     return std::min(maxHeight, rows * rowHeight + std::max(0, rows - 1));
 }
@@ -106,6 +108,22 @@ QWidget *AccessCodeListPopup::emptyLine() const
     return _list->findChild<QWidget *>(QStringLiteral("noAccessCode"), Qt::FindDirectChildrenOnly);
 }
 
+QWidget *AccessCodeListPopup::otherBooksNote(const QString &code) const
+{
+    QWidget *line = row(code);
+    return line ? line->findChild<QWidget *>(QStringLiteral("otherBooks")) : nullptr;
+}
+
+QWidget *AccessCodeListPopup::moreLine() const
+{
+    return _list->findChild<QWidget *>(QStringLiteral("moreAccessCodes"), Qt::FindDirectChildrenOnly);
+}
+
+int AccessCodeListPopup::rowsShown() const
+{
+    return int(_list->findChildren<QWidget *>(QStringLiteral("accessCodeRow"), Qt::FindDirectChildrenOnly).size());
+}
+
 void AccessCodeListPopup::rebuild()
 {
     while (QLayoutItem *item = _rows->takeAt(0)) {
@@ -123,7 +141,9 @@ void AccessCodeListPopup::rebuild()
         line->installEventFilter(this);
         _rows->addWidget(line);
     }
-    for (size_t i = 0; i < _codes.size(); ++i) {
+    // A reply of thousands of codes makes no more rows than a person reads.
+    const size_t listed = std::min(_codes.size(), size_t(maxRows));
+    for (size_t i = 0; i < listed; ++i) {
         const AccessCodeBean &bean = _codes[i];
         const QString code = bean.code.value_or(QString());
         if (i > 0)
@@ -159,7 +179,21 @@ void AccessCodeListPopup::rebuild()
             connect(remove, &QPushButton::clicked, this, [this, code] { fireAndForget(removeCode(code)); });
             cells->addWidget(remove);
         }
-        cells->addWidget(popupText(code, Qt::AlignCenter, QStringLiteral("font-size: 17px;")), 1);
+        const int others = used || current ? 0 : _otherBooks.value(code);
+        if (others > 0) {
+            // Deleting the code takes it off those books as well.
+            auto *texts = new QVBoxLayout;
+            texts->setContentsMargins(0, 2, 0, 2);
+            texts->setSpacing(0);
+            texts->addWidget(popupText(code, Qt::AlignCenter, QStringLiteral("font-size: 15px;")));
+            auto *note = popupText(tr("Deleting it stops sharing %n other book(s)", nullptr, others), Qt::AlignCenter,
+                                   QStringLiteral("color: #E53935; font-size: 11px;"));
+            note->setObjectName(QStringLiteral("otherBooks"));
+            texts->addWidget(note);
+            cells->addLayout(texts, 1);
+        } else {
+            cells->addWidget(popupText(code, Qt::AlignCenter, QStringLiteral("font-size: 17px;")), 1);
+        }
         if (used) {
             // The same word in every language.
             auto *using_ = popupText(QStringLiteral("%1 using").arg(bean.usedBy.size()), Qt::AlignRight | Qt::AlignVCenter,
@@ -175,6 +209,14 @@ void AccessCodeListPopup::rebuild()
         connect(arrow, &QToolButton::clicked, this, [this, code] { emit chosen(code); });
         cells->addWidget(arrow);
         _rows->addWidget(line);
+    }
+    if (_codes.size() > listed) {
+        _rows->addWidget(shareDivider(popupCell));
+        auto *more = popupText(tr("… and %n more", nullptr, int(_codes.size() - listed)), Qt::AlignCenter,
+                               QStringLiteral("color: #8E8E93; font-size: 15px;"));
+        more->setObjectName(QStringLiteral("moreAccessCodes"));
+        more->setFixedHeight(rowHeight);
+        _rows->addWidget(more);
     }
     _rows->addStretch(1);
 }
@@ -229,12 +271,13 @@ void AccessCodeListPopup::paintEvent(QPaintEvent *)
 
 QCoro::Task<std::optional<QString>> AccessCodeListPopup::open(QWidget *anchorContext, std::vector<AccessCodeBean> codes,
                                                               std::optional<QString> currentCode, Remove remove,
-                                                              Navigator *navigator)
+                                                              Navigator *navigator, OtherBooks otherBooks)
 {
     Navigator *nav = navigator ? navigator : Navigator::instance();
     if (!nav)
         co_return std::nullopt;
-    auto *popup = new AccessCodeListPopup(anchorContext, std::move(codes), std::move(currentCode), std::move(remove));
+    auto *popup = new AccessCodeListPopup(anchorContext, std::move(codes), std::move(currentCode), std::move(remove),
+                                          std::move(otherBooks));
     QPointer<Navigator> host = nav;
     const auto place = [popup, host](QSize size) {
         return popup->placement(size, host ? host->mapToGlobal(QPoint(0, 0)) : QPoint());

@@ -526,15 +526,25 @@ void ShareDialog::rebuildChips()
         grid->addWidget(chip, at / columns, at % columns);
         ++at;
     };
+    // A reply of thousands of groups makes no more chips than a person reads;
+    // the line after them tells how many are left out.
+    const size_t shared = _state->book.sharedGroups.size();
+    const std::vector<SharedGroups> offered = _state->offeredGroups();
+    const size_t total = shared + offered.size();
+    int room = maxGroupChips;
     // The groups the book is shared with already: greyed, not tappable.
     for (const SharedGroups &group : _state->book.sharedGroups) {
+        if (room-- <= 0)
+            break;
         auto *chip = new QPushButton(group.groupName.value_or(QString()));
         chip->setEnabled(false);
         chip->setFixedHeight(44);
         chip->setStyleSheet(QStringLiteral("QPushButton { background: #EFEFF4; color: #A0A0A5; border: none; border-radius: 4px; }"));
         place(chip);
     }
-    for (const SharedGroups &group : _state->offeredGroups()) {
+    for (const SharedGroups &group : offered) {
+        if (room-- <= 0)
+            break;
         const bool ticked = _state->isGroupSelected(group);
         auto *chip = new QPushButton((ticked ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 ")) + group.groupName.value_or(QString()));
         chip->setObjectName(QStringLiteral("groupChip"));
@@ -547,6 +557,12 @@ void ShareDialog::rebuildChips()
         const SharedGroups copy = group;
         connect(chip, &QPushButton::clicked, this, [this, copy] { _state->toggleGroup(copy); });
         place(chip);
+    }
+    if (total > size_t(maxGroupChips)) {
+        auto *more = new QLabel(tr("… and %n more", nullptr, int(total - size_t(maxGroupChips))));
+        more->setObjectName(QStringLiteral("moreGroups"));
+        more->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 15px;"));
+        grid->addWidget(more, (at + columns - 1) / columns, 0, 1, columns);
     }
 }
 

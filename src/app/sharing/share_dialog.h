@@ -78,6 +78,8 @@ public:
     QRBlock *qrBlock() const { return _qr; }
     PermissionItem *userPermission() const { return _userPermission; }
     QWidget *groupChips() const { return _chips; }
+    // The most group chips shown; more groups are told by a line after them.
+    static constexpr int maxGroupChips = 60;
     QLabel *fetchNote() const { return _fetchNote; }
 
     // Runs Done (finish) or the add button as a press does.

@@ -336,12 +336,12 @@ void ManagedUserItem::generateItem()
 {
     const QString viewer = _model ? _model->logic().userName() : QString();
     const auto trailing = [&]() -> QWidget * {
-        if (_level < WorkgroupRules::ownerLevel) {
+        if (_level < WorkgroupRules::adminLevel) {
             QPushButton *exit = imageButton(QStringLiteral("⇥"), tr("Leave the workgroup"), "exitGroup"); // not translated: a symbol
             connect(exit, &QPushButton::clicked, this, [this] { fireAndForget(removeUser()); });
             return exit;
         }
-        switch (WorkgroupRules::trailing(_member, viewer)) {
+        switch (WorkgroupRules::trailing(_member, viewer, _level)) {
         case WorkgroupRules::Trailing::blank: {
             auto *blank = new QWidget;
             blank->setObjectName(QStringLiteral("blank"));
@@ -360,7 +360,9 @@ void ManagedUserItem::generateItem()
         return remove;
     };
 
-    if (_level >= WorkgroupRules::ownerLevel) {
+    // An administrator sees the members as the owner does, with what it may
+    // change of them.
+    if (_level >= WorkgroupRules::adminLevel) {
         _rowItems->addWidget(avatar());
         auto *full = new QLabel(WorkgroupTexts::fullName(_member));
         full->setObjectName(QStringLiteral("fullName"));

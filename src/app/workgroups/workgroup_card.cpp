@@ -427,6 +427,13 @@ WorkgroupItem::WorkgroupItem(WorkgroupModel *model, const ManagedUserGroup &grou
         connect(_qr, &QPushButton::clicked, this, [this] { fireAndForget(showQr()); });
         connect(_invite, &QPushButton::clicked, this, [this] { fireAndForget(invite()); });
         connect(_delete, &QPushButton::clicked, this, [this] { fireAndForget(remove()); });
+    } else if (_level == WorkgroupRules::adminLevel) {
+        // An administrator invites; the switch, the link and deleting the
+        // group stay the owner's.
+        _invite = cardHeaderButton(QStringLiteral("+"), tr("Invite User To Join Workgroup"), "invite"); // not translated: a symbol
+        row->addSpacing(narrow ? 16 : 28);
+        row->addWidget(_invite);
+        connect(_invite, &QPushButton::clicked, this, [this] { fireAndForget(invite()); });
     }
 
     _list = new MemberList(model, std::move(members), WorkgroupRules::isPersonal(_group, _viewer), narrow, _viewer);

@@ -78,9 +78,10 @@ private:
     bool _placeQueued = false;
 };
 
-// One card of the Owned tab: the title, for the owner (level exactly 2) the
-// participation switch and the QR, invite and delete buttons, and the
-// member rows under a collapsible header.
+// One card of the Owned tab (the workgroups the user owns or administers):
+// the title, for the owner (level exactly 2) the participation switch and
+// the QR, invite and delete buttons, for an administrator (level 1) the
+// invite button, and the member rows under a collapsible header.
 class WorkgroupItem : public QWidget {
     Q_OBJECT
 public:
@@ -96,6 +97,7 @@ public:
     // Null unless the viewer owns the workgroup (level exactly 2).
     QCheckBox *participation() const { return _participation; }
     QPushButton *qrButton() const { return _qr; }
+    // Null unless the viewer owns or administers the workgroup.
     QPushButton *inviteButton() const { return _invite; }
     QPushButton *deleteButton() const { return _delete; }
 

@@ -212,7 +212,11 @@ void WorkgroupPage::buildBody()
             rows->setContentsMargins(0, 0, 0, 0);
             rows->setSpacing(0);
             bool first = true;
-            for (const ManagedUser &member : _model->joinedUsers) {
+            // A reply naming the user in thousands of groups makes no more
+            // rows than a person reads; a line tells how many are left out.
+            const size_t listed = std::min(_model->joinedUsers.size(), size_t(maxJoinedRows));
+            for (size_t i = 0; i < listed; ++i) {
+                const ManagedUser &member = _model->joinedUsers[i];
                 if (!first) {
                     auto *line = new QFrame;
                     line->setFixedHeight(1);
@@ -221,6 +225,14 @@ void WorkgroupPage::buildBody()
                 }
                 first = false;
                 rows->addWidget(new ManagedUserItem(_model, member, 0, narrow));
+            }
+            if (_model->joinedUsers.size() > listed) {
+                auto *more = new QLabel(tr("… and %n more", nullptr, int(_model->joinedUsers.size() - listed)));
+                more->setObjectName(QStringLiteral("moreJoined"));
+                more->setAlignment(Qt::AlignCenter);
+                more->setFixedHeight(44);
+                more->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 15px;"));
+                rows->addWidget(more);
             }
             column->addWidget(card);
         }

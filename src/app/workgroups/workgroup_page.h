@@ -34,6 +34,8 @@ public:
     WorkgroupPage(std::unique_ptr<WorkgroupModel> model, WorkgroupPagePorts ports = {}, QWidget *parent = nullptr);
 
     WorkgroupModel &model() { return *_model; }
+    // The most Joined rows made; more are told by a line after them.
+    static constexpr int maxJoinedRows = 50;
     QPushButton *ownedTab() const { return _ownedTab; }
     QPushButton *joinedTab() const { return _joinedTab; }
     QPushButton *refreshButton() const { return _refresh; }

@@ -6,6 +6,7 @@
 #include "base/format_util.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 #include <algorithm>
 
@@ -220,9 +221,18 @@ void ShareDialogState::closeAddPane()
 std::vector<SharedGroups> ShareDialogState::offeredGroups() const
 {
     std::vector<SharedGroups> out;
-    for (const SharedGroups &group : candidateGroups)
-        if (!contains(book.sharedGroups, group) && !contains(out, group))
-            out.push_back(group);
+    // Repeats are found among the groups of the same id only: a reply of
+    // thousands of groups costs no quadratic search.
+    QHash<QString, std::vector<size_t>> byId;
+    for (const SharedGroups &group : candidateGroups) {
+        if (contains(book.sharedGroups, group))
+            continue;
+        std::vector<size_t> &same = byId[group.groupId.value_or(QString())];
+        if (std::any_of(same.begin(), same.end(), [&](size_t i) { return out[i] == group; }))
+            continue;
+        same.push_back(out.size());
+        out.push_back(group);
+    }
     return out;
 }
 

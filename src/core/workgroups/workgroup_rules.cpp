@@ -19,9 +19,11 @@ std::vector<Piece> pieces(const std::optional<QString> &state, int level)
                      : std::vector{Piece::text, Piece::inviteReject, Piece::inviteAccept};
     if (s == QLatin1String("joining"))
         return admin ? std::vector{Piece::text, Piece::joinReject, Piece::joinAccept} : std::vector{Piece::text};
-    if (s == QLatin1String("expired"))
-        return owner ? std::vector{Piece::text, Piece::inviteCancel, Piece::inviteResend}
-                     : std::vector{Piece::text, Piece::requestInvitation};
+    if (s == QLatin1String("expired")) {
+        if (owner)
+            return {Piece::text, Piece::inviteCancel, Piece::inviteResend};
+        return admin ? std::vector{Piece::text, Piece::inviteCancel} : std::vector{Piece::text, Piece::requestInvitation};
+    }
     if (s == QLatin1String("rejected") || s == QLatin1String("join-rejected"))
         return {Piece::text, Piece::removeOk};
     if (s == QLatin1String("join-expired"))
@@ -113,10 +115,15 @@ QStringList roleChoices(int level)
     return roles;
 }
 
-Trailing trailing(const ManagedUser &member, const QString &viewer)
+Trailing trailing(const ManagedUser &member, const QString &viewer, int level)
 {
     if (member.role == QStringLiteral("owner"))
         return Trailing::blank;
+    if (level == adminLevel) {
+        if (member.userName == viewer)
+            return Trailing::exitGroup;
+        return member.role == QStringLiteral("admin") ? Trailing::blank : Trailing::deleteUser;
+    }
     if (member.role == QStringLiteral("admin"))
         return Trailing::deleteUser;
     return member.userName == viewer ? Trailing::exitGroup : Trailing::deleteUser;

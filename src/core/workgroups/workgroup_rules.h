@@ -35,7 +35,9 @@ enum class Piece {
 };
 
 // By the member's state and the viewer level; a state not known (such as
-// "disabled") gives nothing.
+// "disabled") gives nothing. An administrator may cancel an expired
+// invitation but neither send it again nor ask for one (the member's
+// request, not theirs).
 std::vector<Piece> pieces(const std::optional<QString> &state, int level);
 
 // Accepted states: none, "", "accepted", "join-approved".
@@ -68,8 +70,11 @@ bool isDedicatedServer(const std::optional<QString> &userServerUrl, const QStrin
 bool rolePicker(int level, const std::optional<QString> &role);
 QStringList roleChoices(int level);
 
-// The button that ends an accepted member's row at level 2 or more.
+// The button that ends an accepted member's row at level 1 or more. An
+// administrator (level 1) is offered only what the server takes from one:
+// leaving, and removing a member who is neither the owner nor another
+// administrator.
 enum class Trailing { blank, deleteUser, exitGroup };
-Trailing trailing(const ManagedUser &member, const QString &viewer);
+Trailing trailing(const ManagedUser &member, const QString &viewer, int level = ownerLevel);
 
 } // namespace WorkgroupRules

@@ -12,9 +12,10 @@
 void installSharePageHooks(Navigator *navigator, BookPageDialogs &books)
 {
     QPointer<Navigator> nav(navigator);
-    books.scanner = [nav]() -> QCoro::Task<> {
-        if (nav)
-            co_await QRScanner::open(nav);
+    books.scanner = [nav]() -> QCoro::Task<std::optional<QString>> {
+        if (!nav)
+            co_return std::nullopt;
+        co_return co_await QRScanner::open(nav);
     };
     books.quickShare = [nav](QString uuid) -> QCoro::Task<std::optional<Json>> {
         if (!nav)
