@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -47,6 +48,8 @@ public:
             names << QString::fromLatin1(name);
         return *this;
     }
+    // "" when every member is filled, else the empty ones' names.
+    std::string empty() const { return names.join(QStringLiteral(", ")).toStdString(); }
     QStringList names;
 };
 
@@ -95,7 +98,7 @@ TEST_F(WiringPorts, TheBookListAndTheSectionPagesGetEveryPortTheShellFills)
         .check("importFiles", books.importFiles)
         .check("scanner", books.scanner)
         .check("searchPage", books.searchPage);
-    EXPECT_EQ(book.names, QStringList());
+    EXPECT_EQ(book.empty(), "");
 
     // The section and item pages put in their own editing dialogs and
     // pickers (sectionDialog, copyDialog, bookmarkDialog, pickMedia,
@@ -109,7 +112,7 @@ TEST_F(WiringPorts, TheBookListAndTheSectionPagesGetEveryPortTheShellFills)
         .check("showsMapView", section.showsMapView)
         .check("autoplay", section.autoplay)
         .check("importSection", section.importSection);
-    EXPECT_EQ(sectionEmpty.names, QStringList());
+    EXPECT_EQ(sectionEmpty.empty(), "");
     EXPECT_TRUE(sections->itemDialogs.infoDialog);
 }
 
@@ -121,7 +124,7 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
         .check("showNewQuestionDialog", studio.showNewQuestionDialog)
         .check("startQuestionBookPreview", studio.startQuestionBookPreview)
         .check("openQuestionBookPage", studio.openQuestionBookPage);
-    EXPECT_EQ(studioEmpty.names, QStringList());
+    EXPECT_EQ(studioEmpty.empty(), "");
 
     // The clock is left to the system's on purpose.
     const SharingPorts sharing = SharingWiring::server();
@@ -135,14 +138,14 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
         .check("removeAccessCode", sharing.removeAccessCode)
         .check("setSharing", sharing.setSharing)
         .check("signedInUserName", sharing.signedInUserName);
-    EXPECT_EQ(sharingEmpty.names, QStringList());
+    EXPECT_EQ(sharingEmpty.empty(), "");
 
     const SharePagePorts sharePage = SharingWiring::sharePage();
     Empty sharePageEmpty;
     sharePageEmpty.check("listSharing", sharePage.listSharing)
         .check("skippedRecords", sharePage.skippedRecords)
         .check("localBooks", sharePage.localBooks);
-    EXPECT_EQ(sharePageEmpty.names, QStringList());
+    EXPECT_EQ(sharePageEmpty.empty(), "");
 
     const AggregationToolPorts aggregation = AggregationWiring::ports();
     EXPECT_FALSE(aggregation.installerUrl.isEmpty());
@@ -158,7 +161,7 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
         .check("userId", runner.userId)
         .check("environment", runner.environment)
         .check("media.make", runner.media.make);
-    EXPECT_EQ(runnerEmpty.names, QStringList());
+    EXPECT_EQ(runnerEmpty.empty(), "");
 
     EXPECT_TRUE(MediaWidgetWiring::port().make);
     EXPECT_TRUE(MessagesWiring::ports().unreadCountChanged);

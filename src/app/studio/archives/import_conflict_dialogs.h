@@ -4,7 +4,7 @@
 
 // The dialogs that settle an archive import, each over its own record (the
 // import's result, copied) and each opened through its open(), which
-// completes once the dialog has closed and its Done has ended. Hooks left
+// completes once the dialog has closed and its Done has ended. Ports left
 // empty get their defaults (ImportChoicePorts, withDefaults below).
 
 namespace ImportConflictDialogs {
