@@ -123,7 +123,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 struct Run {
     StateScope scope;
-    RunnerContext context;
+    RunnerPorts context;
     ExecQuestionModelPtr model;
     std::unique_ptr<RunLogic> logic;
     explicit Run(const PublishedQuestionBookPtr &book)

@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     nav->push(dialog);
     nav->show();
     auto clock = std::make_shared<ManualDebounceClock>();
-    AutoPlayUtil::Host host = AutoPlayUtil::navigatorHost();
+    AutoPlayPorts host = AutoPlayUtil::navigatorHost();
     host.clock = clock;
     host.setFullScreen = [](bool) -> QCoro::Task<> { co_return; };
 

@@ -102,7 +102,7 @@ RandomPick fixedRandom()
 double nextMs(const PublishedQuestionBookPtr &book, int steps, Navigator *nav)
 {
     StateScope scope;
-    RunnerContext context;
+    RunnerPorts context;
     context.scope = &scope;
     context.navigator = nav;
     auto model = std::make_shared<ExecQuestionModel>(book, fixedRandom());
@@ -302,7 +302,7 @@ int main(int argc, char **argv)
 
         StateScope scope;
         scope.currentPublishedQuestionBookProvider.set(book);
-        RunnerContext context;
+        RunnerPorts context;
         context.scope = &scope;
         context.navigator = nav;
         context.pauses = std::make_shared<ResultDataHandler>();

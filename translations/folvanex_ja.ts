@@ -746,7 +746,7 @@ Triple click at right bottom area on screen to quit FullScreen mode. Press ESC k
     </message>
 </context>
 <context>
-    <name>BookListServices</name>
+    <name>BookListCorePorts</name>
     <message>
         <source>Exporting…</source>
         <translation>エクスポート中…</translation>

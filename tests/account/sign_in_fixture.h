@@ -48,7 +48,7 @@ protected:
     {
         flow.reset();
         model = std::make_unique<SignInModel>();
-        SignInFlow::Hooks hooks;
+        SignInPorts hooks;
         hooks.alert = [this](QString title, QString message) -> QCoro::Task<> {
             alerts << title + QLatin1Char('|') + message;
             co_return;

@@ -12,7 +12,7 @@
 #include "app/runner/exec_dialogs.h"
 #include "app/runner/exec_questions_page.h"
 #include "app/runner/question_book_start_page.h"
-#include "app/runner/runner_context.h"
+#include "app/runner/runner_ports.h"
 #include "app/session/state_scope.h"
 #include "net/api_service.h"
 #include "runner/result_data_handler.h"
@@ -48,9 +48,9 @@ public:
         nav = nullptr;
     }
 
-    RunnerContext context()
+    RunnerPorts context()
     {
-        RunnerContext c;
+        RunnerPorts c;
         c.scope = &scope;
         c.navigator = nav;
         c.pauses = pauses;

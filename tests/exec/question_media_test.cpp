@@ -51,7 +51,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 struct MediaRun {
     ExecQuestionModelPtr model;
     RunLogic logic;
-    MediaRun(ExecScreensEnv &env, const PublishedQuestionBookPtr &book, int index, RunnerContext context)
+    MediaRun(ExecScreensEnv &env, const PublishedQuestionBookPtr &book, int index, RunnerPorts context)
         : model(std::make_shared<ExecQuestionModel>(book, identity())), logic(std::move(context))
     {
         model->initQuestionsNow();
@@ -115,7 +115,7 @@ TEST(QuestionMedia, WhatEachKindOfFileShows)
     writeBytes(folderOf(book, questions[3]) + QStringLiteral("/clip.mp4"), "movie");
     writeBytes(folderOf(book, questions[4]) + QStringLiteral("/talk.mp3"), "sound");
     QStringList made;
-    RunnerContext context = env.context();
+    RunnerPorts context = env.context();
     context.media.make = [&made](const QString &path, bool thumbnail, QWidget *parent) -> QWidget * {
         made << QFileInfo(path).fileName() + (thumbnail ? QStringLiteral(" still") : QStringLiteral(" player"));
         if (path.endsWith(QStringLiteral(".mp3")))

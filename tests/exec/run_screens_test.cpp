@@ -385,7 +385,7 @@ TEST(RunScreens, DoneAlwaysLeadsSomewhere)
         "CREATE TRIGGER refuse BEFORE UPDATE ON PUBLISHED_QUESTION_BOOK BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     // The first hand-over fails before anything is sent.
     int handOvers = 0;
-    RunnerContext context = env.context();
+    RunnerPorts context = env.context();
     context.sendResult = [&handOvers](Json request, PublishedQuestionBookPtr book,
                                       QString user) -> QCoro::Task<ResultSender::Report> {
         if (++handOvers == 1)

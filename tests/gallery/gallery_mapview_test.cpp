@@ -96,7 +96,7 @@ protected:
         BookPtr book = mapBook();
         if (!kiosk)
             book->mapView->exitCode.clear();
-        MapViewPage::Hooks hooks;
+        MapViewPorts hooks;
         hooks.canShow = MapViewLogic::initPlayerNow(book, {}, MapViewFrom::Default);
         auto *page = new MapViewPage(hooks);
         nav->push(page, QStringLiteral("/mapView"));

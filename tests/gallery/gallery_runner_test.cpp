@@ -153,9 +153,9 @@ class RunnerGallery : public GalleryTest {
 protected:
     TempHome home;
 
-    RunnerContext contextFor(StateScope &scope, Navigator *nav)
+    RunnerPorts contextFor(StateScope &scope, Navigator *nav)
     {
-        RunnerContext context;
+        RunnerPorts context;
         context.scope = &scope;
         context.navigator = nav;
         context.pauses = std::make_shared<ResultDataHandler>();
@@ -211,7 +211,7 @@ TEST_F(RunnerGallery, PublishedStartPage)
                 const PublishedQuestionBookPtr book =
                     galleryBook(exam, exam ? examQuestions() : surveyQuestions(), onceOnly, sent);
                 scope.currentPublishedQuestionBookProvider.set(book);
-                RunnerContext context = contextFor(scope, &navigator);
+                RunnerPorts context = contextFor(scope, &navigator);
                 if (paused) {
                     ExecQuestionModel model(book, RandomPick([](int u) { return u; }));
                     model.initQuestionsNow();
@@ -437,7 +437,7 @@ protected:
                 model->currentIndex = index;
                 answer(*model);
                 scope.currentExecQuestionModel.set(model);
-                RunnerContext context;
+                RunnerPorts context;
                 context.scope = &scope;
                 context.navigator = &navigator;
                 context.pauses = std::make_shared<ResultDataHandler>();

@@ -141,7 +141,7 @@ TEST_F(GallerySearchTest, AutoplayDialogAndRunningSlideShow)
     shootNavigator(
         QStringLiteral("autoplay-running"),
         [&](Navigator *nav) {
-            AutoPlayUtil::Host host = AutoPlayUtil::navigatorHost();
+            AutoPlayPorts host = AutoPlayUtil::navigatorHost();
             host.clock = std::make_shared<ManualDebounceClock>();
             host.setFullScreen = [](bool) -> QCoro::Task<> { co_return; };
             dialog = new AutoplayDialog(book);

@@ -141,7 +141,7 @@ protected:
                     model->notSharedBooks.push_back(b);
                 }
                 model->sharedBooks = {sharedBook()};
-                ShareDialog::Hooks hooks;
+                ShareDialogPorts hooks;
                 hooks.alert = [](QString) -> QCoro::Task<> { co_return; };
                 std::optional<QString> uuid;
                 std::optional<QString> title;
@@ -225,7 +225,7 @@ TEST_F(SharingGallery, AccessCodeList)
     shootHost(QStringLiteral("share-dialog-access-code-list"), [&models](Navigator *nav) {
         models.push_back(std::make_unique<ShareModel>(galleryPorts(SharingFetch{false, std::optional(sharedBook())})));
         ShareModel *model = models.back().get();
-        ShareDialog::Hooks hooks;
+        ShareDialogPorts hooks;
         hooks.alert = [](QString) -> QCoro::Task<> { co_return; };
         auto *dialog = new ShareDialog(*model, QStringLiteral("BOOK"), sharedBook().title, hooks);
         fireAndForget(nav->showDialog(dialog, dialog->routeOptions()));

@@ -66,7 +66,7 @@ protected:
 
     MapViewPage *open(MapViewFrom from, std::function<void()> showGrid = {})
     {
-        MapViewPage::Hooks hooks;
+        MapViewPorts hooks;
         hooks.canShow = MapViewLogic::initPlayerNow(book, {}, from);
         hooks.openSection = [this](SectionsPtr s) -> QCoro::Task<> {
             opened << s;

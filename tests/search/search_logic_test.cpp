@@ -133,7 +133,7 @@ TEST_F(SearchTest, DeletedSectionsItemsAndHeadlinesAreNotResults)
     store();
 
     QStringList opened;
-    SearchLogic::Hooks hooks;
+    SearchPorts hooks;
     hooks.openViewer = [&](std::vector<FileOrWebSection> items, int) -> QCoro::Task<> {
         opened << QStringLiteral("viewer:") + items.front().file->originalFileName.value_or(QString());
         co_return;
@@ -187,7 +187,7 @@ TEST_F(SearchTest, FilesAreNotHeldUpByPdfsWaitingForTheIndex)
     } release{gate, indexThreads};
 
     std::optional<int> page = -1;
-    SearchLogic::Hooks hooks;
+    SearchPorts hooks;
     hooks.openViewer = [&](std::vector<FileOrWebSection> items, int) -> QCoro::Task<> {
         page = items.front().pdfPage;
         co_return;
@@ -248,7 +248,7 @@ TEST_F(SearchTest, OpeningASectionResult)
     store();
 
     QStringList opened;
-    SearchLogic::Hooks hooks;
+    SearchPorts hooks;
     hooks.openViewer = [&](std::vector<FileOrWebSection> items, int) -> QCoro::Task<> {
         opened << QStringLiteral("viewer:") + items.front().file->originalFileName.value_or(QString());
         co_return;
@@ -275,7 +275,7 @@ TEST_F(SearchTest, BackgroundSwitchNeedsConfirmation)
     store();
     std::optional<bool> answer;
     QString asked;
-    SearchLogic::Hooks hooks;
+    SearchPorts hooks;
     hooks.confirm = [&](QString message) -> QCoro::Task<std::optional<bool>> {
         asked = message;
         co_return answer;

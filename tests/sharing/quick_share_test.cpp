@@ -120,7 +120,7 @@ TEST(QuickShareDialogs, AFailedReadKeepsTheDialogOpenAndDoneThenClosesWithTheRec
     nav.show();
     FakeServer server; // fails until told otherwise
     QStringList alerts;
-    QuickShareDialog::Hooks hooks;
+    QuickSharePorts hooks;
     hooks.alert = [&](QString text) -> QCoro::Task<> {
         alerts << text;
         co_return;

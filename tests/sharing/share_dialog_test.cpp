@@ -37,7 +37,7 @@ std::unique_ptr<Opened> openDialog(SharingFetch fetch)
     ports.signedInUserName = [] { return std::optional<QString>(QStringLiteral("me@x")); };
     ports.getProfileImage = [](QStringList) -> QCoro::Task<std::vector<SharingUsers>> { co_return {}; };
     opened->model = std::make_unique<ShareModel>(ports);
-    ShareDialog::Hooks hooks;
+    ShareDialogPorts hooks;
     Opened *raw = opened.get();
     hooks.serverUrl = [] { return QStringLiteral("http://srv.example"); };
     hooks.alert = [raw](QString text) -> QCoro::Task<> {

@@ -162,7 +162,7 @@ TEST(SharePages, StoppingAllSharingAsksFirstAndReportsARefusal)
     std::deque<bool> answers{false, true, true};
     QStringList asked;
     QStringList reports;
-    SharePageHooks hooks;
+    SharePageScreenPorts hooks;
     hooks.confirmStop = [&](QString title) -> QCoro::Task<bool> {
         asked << title;
         const bool yes = answers.front();
@@ -327,7 +327,7 @@ TEST(ShareRows, TheDelActionBehindASwipeAndItsKeyAndMenuAskBeforeStopping)
     std::deque<bool> answers;
     QStringList asked;
     QStringList reports;
-    SharePageHooks hooks;
+    SharePageScreenPorts hooks;
     hooks.confirmStop = [&](QString title) -> QCoro::Task<bool> {
         asked << title;
         const bool yes = !answers.empty() && answers.front();

@@ -3,6 +3,7 @@
 // server with its faults.
 
 #include "workgroups/workgroup_fixture.h"
+#include "support/app/server_sharing_ports.h"
 
 #include "app/sharing/share_dialog.h"
 #include "app/sharing/share_page.h"
@@ -136,12 +137,12 @@ TEST_F(SharingRefusals, OneUnreadableRecordInTheListingHidesNoOther)
     reply.body = Json{{"code", 200}, {"message", "success"}, {"response", listing}};
     server.addFault(QStringLiteral("/api/sortFolvane"), reply);
 
-    SharePagePorts ports = SharePagePorts::standard();
+    SharePagePorts ports = testing_support::serverSharePagePorts();
     ports.localBooks = []() -> QCoro::Task<std::vector<BookWrapperPtr>> { co_return std::vector<BookWrapperPtr>(); };
     QStringList reports;
-    SharePageHooks hooks;
+    SharePageScreenPorts hooks;
     hooks.report = [&](QString text) { reports << text; };
-    SharePage page(std::make_unique<ShareModel>(SharingPorts::server()), ports, hooks);
+    SharePage page(std::make_unique<ShareModel>(testing_support::serverSharingPorts()), ports, hooks);
     page.resize(900, 600);
     ASSERT_TRUE(testing_support::waitUntil([&] { return page.loads() == 1; }));
     QStringList listed;

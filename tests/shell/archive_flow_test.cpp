@@ -56,7 +56,7 @@ TEST_F(BookListTest, ABookGoesOutAsAnArchiveAndComesBackAsANewUploadedBook)
 
     // The book page's import opens the dialog; closing it uploads the new book.
     const auto sections = std::make_shared<SectionHost>();
-    BookPage::Dialogs dialogs;
+    BookPagePorts dialogs;
     installTransfer(*sections, dialogs);
     closeImportDialogWhenDone();
     runTask(dialogs.importFiles({exported.written.first()}));

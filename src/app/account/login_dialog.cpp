@@ -73,7 +73,7 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
       _navigator(navigator ? navigator : Navigator::instance()), _model(new SignInModel(this))
 {
     setObjectName(QStringLiteral("loginDialog"));
-    SignInFlow::Hooks hooks;
+    SignInPorts hooks;
     QPointer<LoginDialog> self(this);
     hooks.alert = [self](QString title, QString message) -> QCoro::Task<> {
         Navigator *nav = self ? self->_navigator.data() : nullptr;

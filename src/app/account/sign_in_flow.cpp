@@ -33,7 +33,7 @@ QString invalidServerNameMessage()
 }
 } // namespace
 
-SignInFlow::SignInFlow(SignInModel *model, AccountLogic *logic, Hooks hooks)
+SignInFlow::SignInFlow(SignInModel *model, AccountLogic *logic, SignInPorts hooks)
     : _model(model), _logic(logic), _hooks(std::move(hooks))
 {
 }

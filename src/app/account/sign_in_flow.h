@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/account/sign_in_ports.h"
 #include "account/user_bean.h"
 #include "app/account/sign_in_model.h"
 
@@ -16,15 +17,7 @@ class AccountLogic;
 // closes; tests supply recorders.
 class SignInFlow {
 public:
-    struct Hooks {
-        // Shows a message and completes when it was dismissed; an empty
-        // title is the alert's default one.
-        std::function<QCoro::Task<>(QString title, QString message)> alert;
-        // Closes the dialog after a sign-in.
-        std::function<void()> close;
-    };
-
-    SignInFlow(SignInModel *model, AccountLogic *logic, Hooks hooks);
+    SignInFlow(SignInModel *model, AccountLogic *logic, SignInPorts hooks);
 
     // "Login" and Enter on the login screen; the login after a sign-up.
     QCoro::Task<> login(std::optional<QString> url = std::nullopt);
@@ -75,6 +68,6 @@ private:
 
     QPointer<SignInModel> _model;
     AccountLogic *_logic;
-    Hooks _hooks;
+    SignInPorts _hooks;
     bool _busy = false;
 };

@@ -17,7 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
-BookListView::BookListView(BookModel &model, QWidget *parent, BookPageDialogs::OpenEntry openEntry)
+BookListView::BookListView(BookModel &model, QWidget *parent, BookPagePorts::OpenEntry openEntry)
     : QListView(parent), _model(model), _rows(new BookListModel(model, this)), _covers(new BookCoverCache(64ll * 1024 * 1024, this)),
       _delegate(new BookTileDelegate(model, *_covers, this)), _openEntry(std::move(openEntry))
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/booklist/book_page_dialogs.h"
+#include "app/booklist/book_page_ports.h"
 
 #include <QElapsedTimer>
 #include <QListView>
@@ -23,7 +23,7 @@ class BookListView : public QListView {
 public:
     // `openEntry` opens a tapped entry (the page's); a view on its own
     // (gallery, benchmark) opens nothing.
-    explicit BookListView(BookModel &model, QWidget *parent = nullptr, BookPageDialogs::OpenEntry openEntry = {});
+    explicit BookListView(BookModel &model, QWidget *parent = nullptr, BookPagePorts::OpenEntry openEntry = {});
     ~BookListView() override;
 
     BookListModel &rows() const { return *_rows; }
@@ -72,7 +72,7 @@ private:
     BookListModel *_rows;
     BookCoverCache *_covers;
     BookTileDelegate *_delegate;
-    const BookPageDialogs::OpenEntry _openEntry;
+    const BookPagePorts::OpenEntry _openEntry;
     bool _pageHosted = false;
     // Live reordering: the row under the held tile follows the pointer.
     int _pressRow = -1;

@@ -310,7 +310,7 @@ void BookLogic::moveBook(int from, int to)
 
 // ---------------------------------------------------------------- selection
 
-QCoro::Task<> BookLogic::select(BookWrapperPtr entry, BookPageDialogs::OpenEntry open)
+QCoro::Task<> BookLogic::select(BookWrapperPtr entry, BookPagePorts::OpenEntry open)
 {
     if (!entry)
         co_return;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/booklist/book_list_services.h"
-#include "app/booklist/book_page_dialogs.h"
+#include "app/booklist/book_list_core_ports.h"
+#include "app/booklist/book_page_ports.h"
 #include "app/kit/dialogs/export_result.h"
 #include "books/book.h"
 #include "questions/book_wrapper.h"
@@ -39,7 +39,7 @@ public:
     BookModel &model;
     // A synchronising load runs.
     bool busy = false;
-    BookListServices services;
+    BookListCorePorts services;
 
     // ---- loading, tabs and order ----
     QCoro::Task<> getBookList(bool syncWithServer = true);
@@ -64,7 +64,7 @@ public:
     void moveBook(int from, int to);
     // A tap on an entry: in edit mode it is selected or unselected; in
     // normal mode it opens through `open` (the page's, handed in by the shell).
-    QCoro::Task<> select(BookWrapperPtr entry, BookPageDialogs::OpenEntry open = {});
+    QCoro::Task<> select(BookWrapperPtr entry, BookPagePorts::OpenEntry open = {});
     void selectAll();
     void setSelect();
 

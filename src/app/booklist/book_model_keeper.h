@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/booklist/book_list_services.h"
+#include "app/booklist/book_list_core_ports.h"
 #include "app/session/book_list_port.h"
 
 #include <QPointer>
@@ -11,7 +11,7 @@ class QObject;
 // a child of `owner`, kept while the book list is shown, disposed when it goes.
 class BookModelKeeper : public BookListPort {
 public:
-    explicit BookModelKeeper(QObject *owner, BookListServices services = {})
+    explicit BookModelKeeper(QObject *owner, BookListCorePorts services = {})
         : _owner(owner), _services(std::move(services))
     {
     }
@@ -24,6 +24,6 @@ public:
 private:
     QObject *_owner;
     // Handed to every model it makes.
-    BookListServices _services;
+    BookListCorePorts _services;
     QPointer<BookModel> _model;
 };

@@ -64,7 +64,7 @@ GlobalConfig &config() { return GlobalConfig::getInitilazedInstance(); }
 
 
 // The page's own dialogs where the wiring handed none.
-void fillDefaults(BookPage::Dialogs &hooks)
+void fillDefaults(BookPagePorts &hooks)
 {
     if (!hooks.infoDialog)
         hooks.infoDialog = [](BookWrapperPtr entry) -> QCoro::Task<BookWrapperPtr> {
@@ -114,7 +114,7 @@ QString entryId(const BookWrapperPtr &entry) { return entry ? entryIdOf(*entry) 
 const QStringList BookPage::sortKeys{QStringLiteral("Manually"), QStringLiteral("Name"), QStringLiteral("BookCreation"),
                                      QStringLiteral("Updated"), QStringLiteral("BookSize")};
 
-BookPage::BookPage(BookModel *model, Dialogs dialogs, QWidget *parent)
+BookPage::BookPage(BookModel *model, BookPagePorts dialogs, QWidget *parent)
     : QWidget(parent), _dialogs(std::move(dialogs)), _model(model)
 {
     fillDefaults(_dialogs);
@@ -684,7 +684,7 @@ QCoro::Task<> BookPage::onAction(int code)
     if (copy.empty())
         co_return;
     const BookWrapperPtr first = copy.front();
-    const Dialogs hooks = dialogs();
+    const BookPagePorts hooks = dialogs();
     switch (code) {
     case 1: {
         BookPtr book;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/booklist/book_page_dialogs.h"
+#include "app/booklist/book_page_ports.h"
 #include "questions/book_wrapper.h"
 #include "base/json.h"
 
@@ -39,13 +39,12 @@ class Tabs;
 class BookPage : public QWidget {
     Q_OBJECT
 public:
-    using Dialogs = BookPageDialogs;
-    Dialogs &dialogs() { return _dialogs; }
+    BookPagePorts &dialogs() { return _dialogs; }
 
     // "Manually", "Name", "BookCreation", "Updated", "BookSize".
     static const QStringList sortKeys;
 
-    explicit BookPage(BookModel *model, Dialogs dialogs = {}, QWidget *parent = nullptr);
+    explicit BookPage(BookModel *model, BookPagePorts dialogs = {}, QWidget *parent = nullptr);
     ~BookPage() override;
 
     BookModel *model() const { return _model; }
@@ -115,7 +114,7 @@ private:
     void loadWallpaper();
     bool wide() const;
 
-    Dialogs _dialogs;
+    BookPagePorts _dialogs;
     QPointer<BookModel> _model;
     CommonAppBar *_appBar = nullptr;
     QWidget *_actions = nullptr;

@@ -93,7 +93,7 @@ double BookWrapperItemDataController::questionHeight() const { return model.ques
 double BookWrapperItemDataController::questionPadding() const { return model.questionPadding(); }
 double BookWrapperItemDataController::questionFont() const { return model.questionFont(); }
 
-QCoro::Task<> BookWrapperItemDataController::_click(BookPageDialogs::OpenEntry open)
+QCoro::Task<> BookWrapperItemDataController::_click(BookPagePorts::OpenEntry open)
 {
     co_await model.logic().select(book(), std::move(open));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/booklist/book_page_dialogs.h"
+#include "app/booklist/book_page_ports.h"
 #include "questions/book_wrapper.h"
 
 #include <QCoroTask>
@@ -52,7 +52,7 @@ public:
 
     // A tap or Enter on the tile; a normal-mode tap opens the entry through
     // `open`.
-    QCoro::Task<> _click(BookPageDialogs::OpenEntry open = {});
+    QCoro::Task<> _click(BookPagePorts::OpenEntry open = {});
     // The tile's download button: fetch a book's contents, or return a
     // downloaded book to the cloud. Only for normal books.
     void download();

@@ -61,7 +61,7 @@ void showPictureScaled(QLabel *label, const QString &path, QSize box, bool cover
     fireAndForget(mediaDecodeInto(QPointer<QLabel>(label), path, box, cover));
 }
 
-EditorMediaControl::EditorMediaControl(QuestionEditorLogic &logic, MediaWidgetPort port, QWidget *parent)
+EditorMediaControl::EditorMediaControl(QuestionEditorLogic &logic, MediaWidgetPorts port, QWidget *parent)
     : QFrame(parent), _logic(logic), _port(std::move(port))
 {
     setObjectName(QStringLiteral("mediaControl"));

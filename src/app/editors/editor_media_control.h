@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/session/media_widget_port.h"
+#include "app/session/media_widget_ports.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -18,7 +18,7 @@ class QuestionEditorLogic;
 class EditorMediaControl : public QFrame {
     Q_OBJECT
 public:
-    EditorMediaControl(QuestionEditorLogic &logic, MediaWidgetPort port, QWidget *parent = nullptr);
+    EditorMediaControl(QuestionEditorLogic &logic, MediaWidgetPorts port, QWidget *parent = nullptr);
 
     QToolButton *deleteButton() const { return _delete; }
     QWidget *addBox() const { return _add; }
@@ -33,7 +33,7 @@ private:
     void refresh();
 
     QuestionEditorLogic &_logic;
-    MediaWidgetPort _port;
+    MediaWidgetPorts _port;
     QWidget *_add = nullptr;
     QWidget *_filled = nullptr;
     QToolButton *_delete = nullptr;

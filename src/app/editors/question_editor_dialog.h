@@ -3,7 +3,7 @@
 #include "app/editors/question_editor_logic.h"
 #include "app/editors/question_editor_page.h"
 #include "app/kit/dialogs/dialog_frame.h"
-#include "app/session/media_widget_port.h"
+#include "app/session/media_widget_ports.h"
 #include "questions/question.h"
 #include "questions/question_type.h"
 
@@ -25,8 +25,8 @@ class QuestionEditorDialog : public BaseDialog {
     Q_OBJECT
 public:
     struct Options {
-        MediaWidgetPort media;
-        QuestionEditorLogic::Hooks hooks;
+        MediaWidgetPorts media;
+        QuestionEditorPorts hooks;
     };
 
     // The picker, on the examination tab.

@@ -40,7 +40,7 @@ QCoro::Task<std::optional<PickedFile>> logicPickOne(QString purpose)
 
 } // namespace
 
-QuestionEditorLogic::QuestionEditorLogic(StateScope &scope, QuestionEditorDraft draft, Hooks hooks, QObject *parent)
+QuestionEditorLogic::QuestionEditorLogic(StateScope &scope, QuestionEditorDraft draft, QuestionEditorPorts hooks, QObject *parent)
     : QObject(parent), _scope(scope), _draft(std::move(draft)), _hooks(std::move(hooks))
 {
     if (!_hooks.alert)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/session/media_widget_port.h"
+#include "app/editors/question_editor_ports.h"
+#include "app/session/media_widget_ports.h"
 #include "platform/file_picker.h"
 #include "questions/question.h"
 #include "questions/question_type.h"
@@ -24,18 +25,7 @@ class StateScope;
 class QuestionEditorLogic : public QObject {
     Q_OBJECT
 public:
-    // What the editor reaches outside itself; tests replace them.
-    struct Hooks {
-        // A notice with an OK button (the empty detail, a refused save).
-        std::function<QCoro::Task<>(QString)> alert;
-        // One file of a purpose ("media", "image"); none when cancelled.
-        std::function<QCoro::Task<std::optional<PickedFile>>(QString)> pickFile;
-        // Where the row is stored; the question database of the user when
-        // empty.
-        std::function<QuestionRowStore(const QString &userId)> store;
-    };
-
-    QuestionEditorLogic(StateScope &scope, QuestionEditorDraft draft, Hooks hooks = {}, QObject *parent = nullptr);
+    QuestionEditorLogic(StateScope &scope, QuestionEditorDraft draft, QuestionEditorPorts hooks = {}, QObject *parent = nullptr);
 
     // The editor of the type for a new question, or the stored question to
     // change (a Point question's picture read off the event loop). Throws
@@ -113,7 +103,7 @@ private:
 
     StateScope &_scope;
     QuestionEditorDraft _draft;
-    Hooks _hooks;
+    QuestionEditorPorts _hooks;
     bool _saving = false;
     int _picking = 0;
 };

@@ -186,7 +186,7 @@ private:
 
 } // namespace
 
-QuestionEditorPage::QuestionEditorPage(QuestionEditorLogic *logic, MediaWidgetPort media, QWidget *parent)
+QuestionEditorPage::QuestionEditorPage(QuestionEditorLogic *logic, MediaWidgetPorts media, QWidget *parent)
     : QWidget(parent), _logic(logic)
 {
     setObjectName(QStringLiteral("questionEditorPage"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/session/media_widget_port.h"
+#include "app/session/media_widget_ports.h"
 
 #include <QCoroTask>
 
@@ -27,7 +27,7 @@ class QuestionEditorPage : public QWidget {
     Q_OBJECT
 public:
     // The page takes the logic over.
-    QuestionEditorPage(QuestionEditorLogic *logic, MediaWidgetPort media, QWidget *parent = nullptr);
+    QuestionEditorPage(QuestionEditorLogic *logic, MediaWidgetPorts media, QWidget *parent = nullptr);
 
     QuestionEditorLogic &logic() { return *_logic; }
     QLabel *titleLabel() const { return _title; }

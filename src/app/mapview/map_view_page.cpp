@@ -31,7 +31,7 @@ QToolButton *leaveButton(const QString &icon, const QString &name, QWidget *pare
 }
 } // namespace
 
-MapViewPage::MapViewPage(Hooks hooks, QWidget *parent) : QWidget(parent), _hooks(std::move(hooks))
+MapViewPage::MapViewPage(MapViewPorts hooks, QWidget *parent) : QWidget(parent), _hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("MapViewPage"));
     setAutoFillBackground(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/mapview/map_view_ports.h"
 #include "app/mapview/map_view_state.h"
 
 #include <QPointer>
@@ -21,18 +22,7 @@ class QToolButton;
 class MapViewPage : public QWidget {
     Q_OBJECT
 public:
-    struct Hooks {
-        // Opens a tapped section; the model's own opener when empty.
-        SectionOpener openSection;
-        // Inside the section page: show its grid instead of the player.
-        std::function<void()> showGrid;
-        // The preparation found a map view it can show. When it did not
-        // (the picture is missing), the page says so and offers its leave
-        // buttons: a kiosk that cannot be seen must not lock anyone in.
-        bool canShow = true;
-    };
-
-    explicit MapViewPage(Hooks hooks, QWidget *parent = nullptr);
+    explicit MapViewPage(MapViewPorts hooks, QWidget *parent = nullptr);
     ~MapViewPage() override;
 
     MapCanvas *canvas() const { return _canvas; }
@@ -59,7 +49,7 @@ private:
     // Closes the top page of the window's navigator.
     static void popPage();
 
-    Hooks _hooks;
+    MapViewPorts _hooks;
     MapCanvas *_canvas = nullptr;
     QToolButton *_toBooks = nullptr;
     QToolButton *_toGrid = nullptr;

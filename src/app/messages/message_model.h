@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/messages/message_ports.h"
 #include "messages/message_rules.h"
 #include "messages/message_search_index.h"
 #include "net/records/message_bean.h"
@@ -16,14 +17,6 @@
 
 class MessagesDB;
 class MessageLogic;
-
-// What the message page needs of the program, handed in by the shell.
-struct MessagePorts {
-    // messages.db; none: nothing is stored and nothing is counted.
-    MessagesDB *store = nullptr;
-    // The menu's unread badge changed (default: nothing).
-    std::function<void(int count)> unreadCountChanged;
-};
 
 enum class MessageState { received, sent };
 enum class DialogState { view, edit, selectReceiver };

@@ -20,7 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ExecQuestionsPage::ExecQuestionsPage(RunnerContext context, QWidget *parent)
+ExecQuestionsPage::ExecQuestionsPage(RunnerPorts context, QWidget *parent)
     : QWidget(parent), _logic(new RunLogic(std::move(context), this))
 {
     setObjectName(QStringLiteral("execQuestionsPage"));

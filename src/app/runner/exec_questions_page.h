@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/runner/runner_context.h"
+#include "app/runner/runner_ports.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -18,7 +18,7 @@ class RunLogic;
 class ExecQuestionsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ExecQuestionsPage(RunnerContext context, QWidget *parent = nullptr);
+    explicit ExecQuestionsPage(RunnerPorts context, QWidget *parent = nullptr);
 
     RunLogic &logic() { return *_logic; }
     // The answer page shown; null on the result screen.

@@ -102,7 +102,7 @@ QLabel *styled(const QString &text, const QString &style, const QString &name = 
 
 QString QuestionBookStartPage::kindWord(bool exam) { return exam ? tr("EXAMINATION") : tr("QUESTIONNAIRE"); }
 
-QuestionBookStartPage::QuestionBookStartPage(RunnerContext context, bool preview, QWidget *parent)
+QuestionBookStartPage::QuestionBookStartPage(RunnerPorts context, bool preview, QWidget *parent)
     : QWidget(parent), _logic(new StartLogic(std::move(context), preview, this)),
       _covers(new BookCoverCache(16ll * 1024 * 1024, this))
 {

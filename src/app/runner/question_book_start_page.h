@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/runner/runner_context.h"
+#include "app/runner/runner_ports.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -22,7 +22,7 @@ class StartLogic;
 class QuestionBookStartPage : public QWidget {
     Q_OBJECT
 public:
-    QuestionBookStartPage(RunnerContext context, bool preview, QWidget *parent = nullptr);
+    QuestionBookStartPage(RunnerPorts context, bool preview, QWidget *parent = nullptr);
 
     StartLogic &logic() { return *_logic; }
     // Reads the pause record and draws the page anew.

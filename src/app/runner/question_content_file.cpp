@@ -63,7 +63,7 @@ void CoverPicture::paintEvent(QPaintEvent *)
 }
 
 QWidget *QuestionContentView::getQuestionContentFile(const QString &path, bool thumbnail,
-                                                     const MediaWidgetPort &media, BookCoverCache &pictures,
+                                                     const MediaWidgetPorts &media, BookCoverCache &pictures,
                                                      QWidget *parent)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
@@ -103,7 +103,7 @@ QString QuestionContentView::contentPath(const ExecQuestionModel &model, const Q
     return question.contentFilePath(folder + QLatin1Char('/') + *question.questionId).value_or(QString());
 }
 
-ExecQuestionContentFileWidget::ExecQuestionContentFileWidget(const QString &path, const MediaWidgetPort &media,
+ExecQuestionContentFileWidget::ExecQuestionContentFileWidget(const QString &path, const MediaWidgetPorts &media,
                                                              BookCoverCache &pictures, QWidget *parent)
     : QWidget(parent)
 {
@@ -142,7 +142,7 @@ void ExecQuestionContentFileWidget::resizeEvent(QResizeEvent *event)
 }
 
 ExpandExecQuestionContentFileWidget::ExpandExecQuestionContentFileWidget(const QString &path,
-                                                                         const MediaWidgetPort &media,
+                                                                         const MediaWidgetPorts &media,
                                                                          BookCoverCache &pictures, QWidget *parent)
     : QWidget(parent)
 {

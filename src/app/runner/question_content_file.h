@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/session/media_widget_port.h"
+#include "app/session/media_widget_ports.h"
 
 #include <QImage>
 #include <QLabel>
@@ -43,7 +43,7 @@ public:
     // page (through the port) for audio and video, "Unsupport <path>" for
     // any other kind; null when no file is there or its picture header
     // cannot be read.
-    static QWidget *getQuestionContentFile(const QString &path, bool thumbnail, const MediaWidgetPort &media,
+    static QWidget *getQuestionContentFile(const QString &path, bool thumbnail, const MediaWidgetPorts &media,
                                            BookCoverCache &pictures, QWidget *parent = nullptr);
     // The media file of a question in the run's book folder; empty when the
     // question names none or the name is unsafe.
@@ -57,7 +57,7 @@ public:
 class ExecQuestionContentFileWidget : public QWidget {
     Q_OBJECT
 public:
-    ExecQuestionContentFileWidget(const QString &path, const MediaWidgetPort &media, BookCoverCache &pictures,
+    ExecQuestionContentFileWidget(const QString &path, const MediaWidgetPorts &media, BookCoverCache &pictures,
                                   QWidget *parent = nullptr);
     bool showsMedia() const { return _view != nullptr; }
     QWidget *view() const { return _view; }
@@ -78,7 +78,7 @@ private:
 class ExpandExecQuestionContentFileWidget : public QWidget {
     Q_OBJECT
 public:
-    ExpandExecQuestionContentFileWidget(const QString &path, const MediaWidgetPort &media, BookCoverCache &pictures,
+    ExpandExecQuestionContentFileWidget(const QString &path, const MediaWidgetPorts &media, BookCoverCache &pictures,
                                         QWidget *parent = nullptr);
 
 signals:

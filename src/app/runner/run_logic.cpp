@@ -4,7 +4,7 @@
 #include "app/session/state_scope.h"
 #include "runner/result_data_handler.h"
 
-RunLogic::RunLogic(RunnerContext context, QObject *parent) : QObject(parent), _context(std::move(context)) {}
+RunLogic::RunLogic(RunnerPorts context, QObject *parent) : QObject(parent), _context(std::move(context)) {}
 
 ExecQuestionModelPtr RunLogic::model() const
 {

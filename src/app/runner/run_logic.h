@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/runner/runner_context.h"
+#include "app/runner/runner_ports.h"
 #include "runner/exec_question_model.h"
 
 #include <QCoroTask>
@@ -14,9 +14,9 @@ class BookCoverCache;
 class RunLogic : public QObject {
     Q_OBJECT
 public:
-    explicit RunLogic(RunnerContext context, QObject *parent = nullptr);
+    explicit RunLogic(RunnerPorts context, QObject *parent = nullptr);
 
-    const RunnerContext &context() const { return _context; }
+    const RunnerPorts &context() const { return _context; }
     // The run in progress; null when there is none.
     ExecQuestionModelPtr model() const;
 
@@ -62,6 +62,6 @@ signals:
 
 private:
     void publish(const ExecQuestionModel &model);
-    RunnerContext _context;
+    RunnerPorts _context;
     BookCoverCache *_pictures = nullptr;
 };

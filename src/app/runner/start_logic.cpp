@@ -5,7 +5,7 @@
 #include "runner/result_data_handler.h"
 #include "base/log.h"
 
-StartLogic::StartLogic(RunnerContext context, bool preview, QObject *parent)
+StartLogic::StartLogic(RunnerPorts context, bool preview, QObject *parent)
     : QObject(parent), _context(std::move(context)), _preview(preview)
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/runner/runner_context.h"
+#include "app/runner/runner_ports.h"
 #include "questions/published_question_book.h"
 #include "questions/question_book.h"
 #include "runner/result_data.h"
@@ -18,9 +18,9 @@ class StartLogic : public QObject {
 public:
     // A published book (from the scope's currentPublishedQuestionBookProvider)
     // or, with preview set, the studio's own book (currentQuestionBookProvider).
-    StartLogic(RunnerContext context, bool preview, QObject *parent = nullptr);
+    StartLogic(RunnerPorts context, bool preview, QObject *parent = nullptr);
 
-    const RunnerContext &context() const { return _context; }
+    const RunnerPorts &context() const { return _context; }
     bool preview() const { return _preview; }
     PublishedQuestionBookPtr publishedBook() const;
     QuestionBookPtr ownBook() const;
@@ -47,7 +47,7 @@ signals:
 private:
     // The signed-in account whose pause records are read and deleted.
     QString account() const;
-    RunnerContext _context;
+    RunnerPorts _context;
     bool _preview = false;
     std::optional<ResultData> _record;
 };

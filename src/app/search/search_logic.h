@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/search/search_ports.h"
 #include "app/search/search_page_model.h"
 #include "books/file_or_web_section.h"
 #include "search/file_content_matching.h"
@@ -18,21 +19,12 @@
 // answers of older ones are dropped.
 class SearchLogic {
 public:
-    // Where results lead: the shell's wiring hands them in; one left empty
-    // does nothing.
-    struct Hooks {
-        std::function<QCoro::Task<>(BookPtr)> openBook;
-        std::function<QCoro::Task<>(BookPtr, SectionsPtr)> openItemPage;
-        std::function<QCoro::Task<>(std::vector<FileOrWebSection>, int)> openViewer;
-        // Asks before background indexing is allowed; true after OK.
-        std::function<QCoro::Task<std::optional<bool>>(QString message)> confirm;
-    };
-    const Hooks &hooks() const { return _hooks; }
+    const SearchPorts &hooks() const { return _hooks; }
 
     // File checks running at once.
     static constexpr int maxParallelChecks = 8;
 
-    explicit SearchLogic(SearchPageModel *model, Hooks hooks = {}) : _model(model), _hooks(std::move(hooks)) {}
+    explicit SearchLogic(SearchPageModel *model, SearchPorts hooks = {}) : _model(model), _hooks(std::move(hooks)) {}
 
     // The page opened: the index runs while it is open.
     void opened();
@@ -74,5 +66,5 @@ private:
     }
 
     QPointer<SearchPageModel> _model;
-    Hooks _hooks;
+    SearchPorts _hooks;
 };

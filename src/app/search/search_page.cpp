@@ -53,7 +53,7 @@ struct SearchPage::Group {
     QLabel *status = nullptr;
 };
 
-SearchPage::SearchPage(QStringList history, SearchLogic::Hooks hooks, QWidget *parent)
+SearchPage::SearchPage(QStringList history, SearchPorts hooks, QWidget *parent)
     : QWidget(parent), _model(new SearchPageModel(std::move(history), this)), _logic(_model, std::move(hooks))
 {
     setObjectName(QStringLiteral("searchPage"));

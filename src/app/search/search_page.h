@@ -27,7 +27,7 @@ class SearchPage : public QWidget {
     Q_OBJECT
 public:
     // hooks: where results lead (the shell's wiring hands them in).
-    explicit SearchPage(QStringList history, SearchLogic::Hooks hooks = {}, QWidget *parent = nullptr);
+    explicit SearchPage(QStringList history, SearchPorts hooks = {}, QWidget *parent = nullptr);
     ~SearchPage() override;
 
     SearchPageModel *model() const { return _model; }

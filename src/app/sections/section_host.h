@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sections/item_ports.h"
+#include "app/sections/section_ports.h"
 #include "books/file_or_web_section.h"
 #include "base/records/record_ptr.h"
 
@@ -114,49 +116,8 @@ public:
     // The folder chooser; none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
 
-    // ---- dialogs of the section page (SectionPage fills in its own) ----
-    struct SectionDialogs {
-        // The section dialog for a section; the edited section or none (a list
-        // of sections when one was made per picked file).
-        std::function<QCoro::Task<std::vector<SectionsPtr>>(SectionsPtr)> sectionDialog;
-        // The copy dialog; the target books, none when cancelled.
-        std::function<QCoro::Task<std::vector<BookPtr>>(QString bookId)> copyDialog;
-        // The book list's information dialog.
-        std::function<QCoro::Task<>(SectionsPtr)> infoDialog;
-        // The bookmark dialog; the section with its bookmark rewritten, none
-        // when cancelled.
-        std::function<QCoro::Task<SectionsPtr>(SectionsPtr)> bookmarkDialog;
-        // Opens a section tapped on the book's map view.
-        using SectionOpener = std::function<QCoro::Task<>(SectionsPtr)>;
-        // The map view editor. When it saved or removed the map view: the
-        // pictures it replaced, which the server may delete once it holds
-        // the uploaded book; none when it was cancelled.
-        std::function<QCoro::Task<std::optional<QStringList>>(BookPtr, SectionOpener)> mapViewEditor;
-        // The map view player of the book, as a page of its own.
-        std::function<QCoro::Task<>(BookPtr, SectionOpener)> mapViewPlayer;
-        // The player shown in place of the whole page while the book is
-        // shown as a map; null when it is not. `showGrid` is called when the
-        // player's grid button asks for the sections.
-        std::function<QWidget *(BookPtr, SectionOpener, std::function<void()> showGrid, QWidget *parent)> mapViewInPage;
-        // Whether the book is still shown as a map.
-        std::function<bool(QString bookId)> showsMapView;
-        // The autoplay dialog of the book.
-        std::function<QCoro::Task<>(BookPtr)> autoplay;
-        std::function<QCoro::Task<>(BookPtr)> importSection;
-        // One picked photo or video path, none when cancelled.
-        std::function<QCoro::Task<std::optional<QString>>()> pickMedia;
-    };
-    SectionDialogs sectionDialogs;
-    // ---- dialogs of the item page (ItemPage fills in its own) ----
-    struct ItemDialogs {
-        // The headline dialog; the headline to store, none when cancelled.
-        std::function<QCoro::Task<HeadlinePtr>(HeadlinePtr)> headlineDialog;
-        // The book list's information dialog.
-        std::function<QCoro::Task<>(AttachmentsPtr)> infoDialog;
-        // One picked file path, none when cancelled.
-        std::function<QCoro::Task<std::optional<QString>>()> pickFile;
-    };
-    ItemDialogs itemDialogs;
+    SectionPorts sectionDialogs;
+    ItemPorts itemDialogs;
 
     std::vector<BookPtr> ownBooks;
     std::optional<QString> ownBookId;

@@ -74,7 +74,7 @@ namespace {
 // The dialogs the section page owns, where nobody has set them.
 void fillOwnDialogs(SectionHost &host)
 {
-    SectionHost::SectionDialogs &made = host.sectionDialogs;
+    SectionPorts &made = host.sectionDialogs;
     if (!made.copyDialog) {
         // Kept in the host itself: the pointers back to it live no longer.
         SectionHost *books = &host;
@@ -246,7 +246,7 @@ void SectionPage::buildActions()
     connect(viewButton_, &QToolButton::clicked, this, [this] { model_->logic().changeView(); });
 }
 
-SectionPage::Dialogs::SectionOpener SectionPage::sectionOpener()
+SectionPorts::SectionOpener SectionPage::sectionOpener()
 {
     QPointer<SectionModel> model(model_);
     return [model](SectionsPtr section) -> QCoro::Task<> {
@@ -257,7 +257,7 @@ SectionPage::Dialogs::SectionOpener SectionPage::sectionOpener()
 
 bool SectionPage::showMapPlayer()
 {
-    const Dialogs hooks = dialogs();
+    const SectionPorts hooks = dialogs();
     const BookPtr book = model_->unsafeBook();
     const QString id = book ? book->id.value_or(QString()) : QString();
     const bool wanted = book && hooks.showsMapView && hooks.showsMapView(id);
@@ -555,7 +555,7 @@ QCoro::Task<> SectionPage::onAction(int code)
 {
     QPointer<SectionPage> self(this);
     const std::vector<SectionsPtr> selected = model_->selection;
-    const Dialogs hooks = dialogs();
+    const SectionPorts hooks = dialogs();
     switch (code) {
     case 1:
         if (!selected.empty() && hooks.sectionDialog) {
@@ -627,7 +627,7 @@ QCoro::Task<> SectionPage::onAction(int code)
 QCoro::Task<> SectionPage::onMenuItemTap(QString value)
 {
     QPointer<SectionPage> self(this);
-    const Dialogs hooks = dialogs();
+    const SectionPorts hooks = dialogs();
     const BookPtr book = model_->book();
     if (value == QLatin1String("section")) {
         if (hooks.importSection)

@@ -31,10 +31,9 @@ class SectionTileDelegate;
 class SectionPage : public QWidget {
     Q_OBJECT
 public:
-    // Dialogs of this page and of other features: the host's, where the page
+    // SectionPorts of this page and of other features: the host's, where the page
     // fills in the ones it owns that nobody has set.
-    using Dialogs = SectionHost::SectionDialogs;
-    Dialogs &dialogs() const { return host_->sectionDialogs; }
+    SectionPorts &dialogs() const { return host_->sectionDialogs; }
 
     static const QStringList sortKeys;
 
@@ -88,7 +87,7 @@ private:
     // Shows the map view player in place of the page while the book is
     // shown as a map; true when it is shown.
     bool showMapPlayer();
-    Dialogs::SectionOpener sectionOpener();
+    SectionPorts::SectionOpener sectionOpener();
 
     std::shared_ptr<SectionHost> host_;
     QPointer<SectionModel> model_;

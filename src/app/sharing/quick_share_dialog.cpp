@@ -58,7 +58,7 @@ QPushButton *quickShareButton(const QString &text)
 }
 } // namespace
 
-QuickShareDialog::QuickShareDialog(QString uuid, SharingPorts ports, Hooks hooks, QWidget *parent)
+QuickShareDialog::QuickShareDialog(QString uuid, SharingPorts ports, QuickSharePorts hooks, QWidget *parent)
     : BaseDialog(540, 620, QColor(greyBackground), true, parent), _uuid(std::move(uuid)), _ports(std::move(ports)),
       _hooks(std::move(hooks))
 {
@@ -160,7 +160,7 @@ QCoro::Task<> QuickShareDialog::done()
     accept();
 }
 
-QCoro::Task<std::optional<SharingBook>> QuickShareDialog::open(QString uuid, SharingPorts ports, Hooks hooks,
+QCoro::Task<std::optional<SharingBook>> QuickShareDialog::open(QString uuid, SharingPorts ports, QuickSharePorts hooks,
                                                               Navigator *navigator)
 {
     Navigator *nav = navigator ? navigator : Navigator::instance();

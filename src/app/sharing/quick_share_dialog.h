@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sharing/quick_share_ports.h"
 #include "app/kit/dialogs/dialog_frame.h"
 #include "net/records/permission.h"
 #include "net/records/sharing_book.h"
@@ -17,13 +18,6 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 
-// What the quick share dialog asks of the program around it.
-struct QuickShareHooks {
-    // Tells the user why Done was refused; empty: the program's alert.
-    std::function<QCoro::Task<>(QString)> alert;
-    int suggestionDelayMs = 500;
-};
-
 // Shares one book with one more user in a single step: a name (with the
 // server's suggestions) and a permission. Done reads the book's sharing,
 // adds the user and closes with the record to send; a refusal (no name,
@@ -32,12 +26,11 @@ struct QuickShareHooks {
 class QuickShareDialog : public BaseDialog {
     Q_OBJECT
 public:
-    using Hooks = struct QuickShareHooks;
 
-    QuickShareDialog(QString uuid, SharingPorts ports, Hooks hooks = {}, QWidget *parent = nullptr);
+    QuickShareDialog(QString uuid, SharingPorts ports, QuickSharePorts hooks = {}, QWidget *parent = nullptr);
 
     // Opens the dialog; the record to send, or none when cancelled.
-    static QCoro::Task<std::optional<SharingBook>> open(QString uuid, SharingPorts ports, Hooks hooks = {},
+    static QCoro::Task<std::optional<SharingBook>> open(QString uuid, SharingPorts ports, QuickSharePorts hooks = {},
                                                         Navigator *navigator = nullptr);
 
     QCoro::Task<> done();
@@ -56,7 +49,7 @@ private:
 
     QString _uuid;
     SharingPorts _ports;
-    Hooks _hooks;
+    QuickSharePorts _hooks;
     Permission _permission;
     std::optional<SharingBook> _result;
     bool _narrow = false;

@@ -225,14 +225,14 @@ struct ShareDialog::Panes {
     QWidget *afterContent = new QWidget;
 };
 
-ShareDialog::ShareDialog(ShareModel &model, std::optional<QString> uuid, std::optional<QString> title, Hooks hooks,
+ShareDialog::ShareDialog(ShareModel &model, std::optional<QString> uuid, std::optional<QString> title, ShareDialogPorts hooks,
                          QWidget *parent)
     : ShareDialog(Panes{}, model, std::move(uuid), std::move(title), std::move(hooks), parent)
 {
 }
 
 ShareDialog::ShareDialog(Panes panes, ShareModel &model, std::optional<QString> uuid, std::optional<QString> title,
-                         Hooks hooks, QWidget *parent)
+                         ShareDialogPorts hooks, QWidget *parent)
     : SwitchBaseDialog(panes.beforeTitle, panes.afterTitle, panes.beforeContent, panes.afterContent, nullptr, parent),
       _state(std::make_unique<ShareDialogState>(model, std::move(uuid), std::move(title))), _hooks(std::move(hooks))
 {
@@ -683,7 +683,7 @@ QCoro::Task<> ShareDialog::add()
 }
 
 QCoro::Task<std::vector<SharingBook>> ShareDialog::open(ShareModel &model, std::optional<QString> uuid,
-                                                        std::optional<QString> title, Hooks hooks)
+                                                        std::optional<QString> title, ShareDialogPorts hooks)
 {
     auto *dialog = new ShareDialog(model, std::move(uuid), std::move(title), std::move(hooks));
     auto result = std::make_shared<std::vector<SharingBook>>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sharing/share_dialog_ports.h"
 #include "app/kit/dialogs/dialog_frame.h"
 #include "app/kit/dialogs/qr_dialog.h"
 #include "app/sharing/access_code_item.h"
@@ -24,22 +25,6 @@ class ShareDialogState;
 class ShareModel;
 class InputAheadWidgetBase;
 
-// What the share dialog asks of the program around it.
-struct ShareDialogHooks {
-    // The owner's code list under the access-code block; empty: a plain
-    // menu of the codes.
-    AccessCodeItem::CodeList codeList;
-    SharingTime::Pickers pickers = SharingTime::Pickers::standard();
-    // The server address of the access code's link in the QR block; empty:
-    // the signed-in configuration's server.
-    std::function<QString()> serverUrl;
-    // Tells the user why Done (or adding) was refused; empty: the
-    // program's alert.
-    std::function<QCoro::Task<>(QString)> alert;
-    // The debounce of the name field's suggestions.
-    int suggestionDelayMs = 500;
-};
-
 // The share dialog: one book's sharing (opened with its id and title), or
 // the same settings for several books (opened without, first showing the
 // owner's books that are not shared yet). Users, groups and workgroups with
@@ -49,16 +34,15 @@ struct ShareDialogHooks {
 class ShareDialog : public SwitchBaseDialog {
     Q_OBJECT
 public:
-    using Hooks = ShareDialogHooks;
 
-    ShareDialog(ShareModel &model, std::optional<QString> uuid, std::optional<QString> title, Hooks hooks = {},
+    ShareDialog(ShareModel &model, std::optional<QString> uuid, std::optional<QString> title, ShareDialogPorts hooks = {},
                 QWidget *parent = nullptr);
     ~ShareDialog() override;
 
     // Opens the dialog over the navigator's page; an empty list when it was
     // cancelled.
     static QCoro::Task<std::vector<SharingBook>> open(ShareModel &model, std::optional<QString> uuid,
-                                                      std::optional<QString> title, Hooks hooks = {});
+                                                      std::optional<QString> title, ShareDialogPorts hooks = {});
 
     ShareDialogState &state() const { return *_state; }
     const std::vector<SharingBook> &result() const { return _result; }
@@ -92,7 +76,7 @@ protected:
 
 private:
     struct Panes;
-    ShareDialog(Panes panes, ShareModel &model, std::optional<QString> uuid, std::optional<QString> title, Hooks hooks,
+    ShareDialog(Panes panes, ShareModel &model, std::optional<QString> uuid, std::optional<QString> title, ShareDialogPorts hooks,
                 QWidget *parent);
     void buildBookList(QWidget *title, QWidget *content);
     void buildSettings(QWidget *title, QWidget *content);
@@ -104,7 +88,7 @@ private:
     QCoro::Task<> tell(QString text);
 
     std::unique_ptr<ShareDialogState> _state;
-    Hooks _hooks;
+    ShareDialogPorts _hooks;
     std::vector<SharingBook> _result;
     bool _narrow = false;
     bool _addPaneWasOpen = false;

@@ -35,7 +35,7 @@ QFrame *shareIntroBar(const QString &text, QWidget *parent = nullptr)
 }
 } // namespace
 
-SharePage::SharePage(std::unique_ptr<ShareModel> model, SharePagePorts ports, SharePageHooks hooks, QWidget *parent)
+SharePage::SharePage(std::unique_ptr<ShareModel> model, SharePagePorts ports, SharePageScreenPorts hooks, QWidget *parent)
     : QWidget(parent), _model(std::move(model)), _logic(*_model, std::move(ports)), _hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("sharePage"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sharing/share_page_screen_ports.h"
 #include "sharing/share_model.h"
 #include "sharing/share_page_logic.h"
 
@@ -15,26 +16,13 @@ class QToolButton;
 class ShareItemList;
 class ShareItemRows;
 
-// What the sharing page asks of the program around it.
-struct SharePageHooks {
-    // Opens the burger menu.
-    std::function<void()> openMenu;
-    // The server address of the access-code links.
-    std::function<QString()> serverUrl;
-    // Asks before all sharing of a book stops; empty: the program's choice
-    // dialog.
-    std::function<QCoro::Task<bool>(QString title)> confirmStop;
-    // Tells the user what failed; empty: the program's error toast.
-    std::function<void(QString)> report;
-};
-
 // The signed-in user's shared books, one row each (cover, title, with whom
 // or by access code), with the add button that shares more books. Every
 // notification of its model loads the list again.
 class SharePage : public QWidget {
     Q_OBJECT
 public:
-    SharePage(std::unique_ptr<ShareModel> model, SharePagePorts ports, SharePageHooks hooks = {},
+    SharePage(std::unique_ptr<ShareModel> model, SharePagePorts ports, SharePageScreenPorts hooks = {},
               QWidget *parent = nullptr);
     ~SharePage() override;
 
@@ -64,7 +52,7 @@ private:
 
     std::unique_ptr<ShareModel> _model;
     SharePageLogic _logic;
-    SharePageHooks _hooks;
+    SharePageScreenPorts _hooks;
     ShareItemList *_list = nullptr;
     ShareItemRows *_rows = nullptr;
     QWidget *_header = nullptr;

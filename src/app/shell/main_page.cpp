@@ -11,6 +11,7 @@
 #include "app/booklist/book_page.h"
 #include "app/sections/items/item_page.h"
 #include "app/sections/section_page.h"
+#include "app/shell/wiring/aggregation_wiring.h"
 #include "app/shell/wiring/feature_pages_wiring.h"
 #include "app/shell/wiring/map_view_wiring.h"
 #include "app/shell/wiring/messages_wiring.h"
@@ -33,8 +34,6 @@
 #include "app/session/global_model.h"
 #include "app/shell/login_resume_check.h"
 #include "app/shell/burger_menu.h"
-#include "app/session/server_addresses.h"
-#include "base/app_info.h"
 #include "app/shell/placeholder_page.h"
 #include "app/account/about_info_dialog.h"
 #include "app/account/feedback_dialog.h"
@@ -62,23 +61,6 @@
 
 namespace {
 const QString bookList = QStringLiteral("Folvane");
-
-// The content aggregation tool's ports for the menu: the tool's client on its
-// usual port, the installer on the product's web site and the program's own
-// version; the rest keep their defaults (the browser, the signed-in user, the
-// writable books read off the loop, the system folder chooser).
-AggregationToolPorts installAggregationTool()
-{
-    AggregationToolPorts ports;
-    ports.installerUrl = ServerAddresses::current().webSite + QStringLiteral("downloads/content-aggregation-tool");
-    ports.programVersion = [] {
-        if (GlobalConfig::exists())
-            return GlobalConfig::getInitilazedInstance().appInfo.packageInfo().version;
-        return AppInfo::builtVersion();
-    };
-    return ports;
-}
-
 } // namespace
 
 MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
@@ -112,7 +94,7 @@ MainPage::MainPage(GlobalModel *model, Navigator *navigator, QWidget *parent)
     _backdrop->setStyleSheet(QStringLiteral("#drawerBackdrop { background: rgba(0, 0, 0, 90); }"));
     _backdrop->installEventFilter(this);
     _backdrop->hide();
-    _menu = new BurgerMenu(model, installAggregationTool(), this);
+    _menu = new BurgerMenu(model, AggregationWiring::ports(), this);
     _menu->hide();
     connect(_menu, &BurgerMenu::closeRequested, this, &MainPage::closeDrawer);
     connect(_menu, &BurgerMenu::dialogRequested, this, &MainPage::showMenuDialog);
@@ -400,7 +382,7 @@ QCoro::Task<> MainPage::openQuestionBook(PublishedQuestionBookPtr book)
         co_return;
     if (book && _scope->currentPublishedQuestionBookProvider.value() != book)
         _scope->currentPublishedQuestionBookProvider.set(book);
-    RunnerContext context = RunnerWiring::context(*_scope, _navigator);
+    RunnerPorts context = RunnerWiring::context(*_scope, _navigator);
     co_await RunnerWiring::openPublishedStartPage(std::move(context));
 }
 

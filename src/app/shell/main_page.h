@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/booklist/book_page_dialogs.h"
+#include "app/booklist/book_page_ports.h"
 #include "app/shell/navigation_logic.h"
 #include "app/session/shell_ui.h"
 
@@ -90,7 +90,7 @@ private:
     std::shared_ptr<SectionHost> _sections;
     // The book list page's dialogs of other features, handed to each one
     // made here.
-    BookPageDialogs _bookDialogs;
+    BookPagePorts _bookDialogs;
     std::unique_ptr<DeepLinkHandler> _links;
     LoginResumeCheck *_resume = nullptr;
     bool _booksWanted = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workgroups/workgroup_card_ports.h"
 #include "workgroups/workgroup_logic.h"
 #include "workgroups/workgroup_rules.h"
 
@@ -18,14 +19,6 @@ class QCheckBox;
 class QLabel;
 class ManagedUserItem;
 class QPushButton;
-
-// How a card shows the join link's QR code; by default the kit's QR dialog
-// (tests hand their own).
-struct WorkgroupCardPorts {
-    WorkgroupCardPorts();
-    // data, title, file name, the text above the code, the hint below it.
-    std::function<QCoro::Task<>(QString, QString, QString, QString, QString)> showQr;
-};
 
 // A card's member rows. Only the rows in view, and a screen's height around
 // them, exist as widgets: they are made as they scroll into view and go

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workgroups/workgroup_page_ports.h"
 #include "app/workgroups/workgroup_card.h"
 #include "workgroups/workgroup_logic.h"
 
@@ -14,15 +15,6 @@
 
 class QPushButton;
 class QScrollArea;
-
-// What the workgroup page asks of the program besides the model's ports.
-struct WorkgroupPagePorts {
-    WorkgroupPagePorts();
-    // Whether the signed-in user's server is a dedicated one (neither the
-    // public nor the development server): no add or join, no Owned list.
-    std::function<bool()> dedicatedServer;
-    WorkgroupCardPorts card;
-};
 
 // The workgroup page: the Owned tab's cards or the Joined tab's rows under
 // a title bar with the menu, the tab switch, refresh and add or join. Every

@@ -7,21 +7,6 @@
 #include <QHash>
 #include <QPointer>
 
-SharePagePorts SharePagePorts::standard()
-{
-    SharePagePorts ports;
-    auto skipped = std::make_shared<QStringList>();
-    ports.listSharing = [skipped]() -> QCoro::Task<std::optional<std::vector<SharingBook>>> {
-        skipped->clear();
-        co_return co_await ApiService::_getInstance().getSharingBooks(skipped);
-    };
-    ports.skippedRecords = [skipped] { return *skipped; };
-    ports.localBooks = []() -> QCoro::Task<std::vector<BookWrapperPtr>> {
-        co_return co_await ConfigDataManager::instance().getBooks();
-    };
-    return ports;
-}
-
 QHash<QString, BookWrapperPtr> SharePageLogic::byId(const std::vector<BookWrapperPtr> &local)
 {
     QHash<QString, BookWrapperPtr> ids;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sharing/share_page_ports.h"
 #include "net/records/response_bean.h"
 #include "net/records/sharing_book.h"
 #include "questions/book_wrapper.h"
@@ -13,22 +14,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-// What the sharing page reads besides the share model's ports.
-struct SharePagePorts {
-    // The owner's books with their sharing; none when the server's list
-    // could not be had.
-    std::function<QCoro::Task<std::optional<std::vector<SharingBook>>>()> listSharing;
-    // The names of the records the last listing left out because they could
-    // not be read; none when empty.
-    std::function<QStringList()> skippedRecords;
-    // The books on this machine: the book list's books, then the published
-    // question books.
-    std::function<QCoro::Task<std::vector<BookWrapperPtr>>()> localBooks;
-
-    // Both through the program's server client and local stores.
-    static SharePagePorts standard();
-};
 
 // The sharing page's operations over its model.
 class SharePageLogic {

@@ -14,7 +14,7 @@
 #include <vector>
 
 // What the sharing logic asks of the server and the program, as one struct
-// of functions: the program hands in the server client's (server()); a test
+// of functions: the shell's wiring hands in the server client's; a test
 // hands its own. A member left empty answers as a failure would.
 struct SharingPorts {
     std::function<QCoro::Task<SharingFetch>(QString uuid)> getSharingBook;
@@ -31,8 +31,4 @@ struct SharingPorts {
     std::function<QDateTime()> clock;
 
     QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
-
-    // Every server member through the program's server client, the user
-    // from the core's signed-in user.
-    static SharingPorts server();
 };

@@ -43,9 +43,9 @@ protected:
         odd = store(question(QStringLiteral("Unknown"), QStringLiteral("exit of no kind")));
     }
 
-    ExportQuestionsLogic::Hooks hooks(std::optional<QString> chosen)
+    ExportQuestionsPorts hooks(std::optional<QString> chosen)
     {
-        ExportQuestionsLogic::Hooks h;
+        ExportQuestionsPorts h;
         h.chooseFolder = [chosen]() -> QCoro::Task<std::optional<QString>> { co_return chosen; };
         h.showAlert = [this](QString message) -> QCoro::Task<> {
             alerts << message;
@@ -171,7 +171,7 @@ TEST_F(QuestionArchiveExportTest, TheDialogTicksByClickAndKeyAndClosesAfterSave)
     nav->show();
     bool closed = false;
     bool saved = false;
-    auto run = [](Navigator *nav, std::vector<Question> library, ExportQuestionsLogic::Hooks h, bool *saved,
+    auto run = [](Navigator *nav, std::vector<Question> library, ExportQuestionsPorts h, bool *saved,
                   bool *closed) -> QCoro::Task<> {
         *saved = co_await ExportQuestionsDialog::open(std::move(library), nav, std::move(h));
         *closed = true;
@@ -205,7 +205,7 @@ TEST_F(QuestionArchiveExportTest, TheBooksTabReportsAFailedExport)
     book.owner = annId;
     book = runTask(QuestionBookDatabase(annId).insertQuestionBook(book));
     auto exportTo = [&](std::optional<QString> chosen) {
-        QuestionBookArchiveLogic::Hooks h;
+        QuestionBookArchivePorts h;
         h.chooseFolder = [chosen]() -> QCoro::Task<std::optional<QString>> { co_return chosen; };
         h.exportSelected = [book](QString dir) {
             return QuestionsImportUtil::exportQuestionBooksToFQZ(std::move(dir), std::vector<QuestionBook>{book});

@@ -134,7 +134,7 @@ protected:
     void importFromQuestionsTab(const QString &path)
     {
         finished = false;
-        QuestionImportLogic::Hooks hooks;
+        QuestionImportPorts hooks;
         hooks.existingQuestions = [] { return library(); };
         hooks.reloadQuestions = [this]() -> QCoro::Task<> {
             ++reloads;
@@ -243,7 +243,7 @@ TEST_F(QuestionArchiveScreensTest, TheBooksTabOpensTheDialogThatFitsTheArchive)
 
     QStringList seen;
     auto runImport = [&](const QString &path) {
-        QuestionBookArchiveLogic::Hooks hooks;
+        QuestionBookArchivePorts hooks;
         hooks.existingBooks = [] { return QuestionImportLogic::booksById(books()); };
         hooks.existingQuestions = [] { return library(); };
         hooks.reloadBooks = [&]() -> QCoro::Task<> {
@@ -344,7 +344,7 @@ TEST_F(QuestionArchiveScreensTest, ImportByBookTakesTheQuestionsOfTheChosenBooks
         return runTask(QuestionsImportUtil::importQuestionsFromFQZ(at.first, at.second, {}, library(bobId)));
     };
     QStringList seen;
-    ImportChoiceHooks hooks;
+    ImportChoicePorts hooks;
     hooks.showSuccess = [&](int count) -> QCoro::Task<> {
         seen << QStringLiteral("success %1").arg(count);
         co_return;
@@ -404,7 +404,7 @@ TEST_F(QuestionArchiveScreensTest, AFailedDoneIsReportedAndTheFolderStillGoes)
     data.unZipDirectoryPath = folder;
     data.duplicatedQuestions.resize(2);
     QStringList seen;
-    ImportChoiceHooks hooks;
+    ImportChoicePorts hooks;
     int runs = 0;
     hooks.importQuestions = [&](std::vector<ImportQuestion> conflicts) -> QCoro::Task<ImportQuestionsFromDialogResult> {
         ++runs;
@@ -442,7 +442,7 @@ TEST_F(QuestionArchiveScreensTest, TheBookDialogClosesOnlyAfterTheQuestionsItLef
     data.unZipDirectoryPath = folder;
     data.bookConflicts.resize(1);
     data.importedBooks.resize(2);
-    ImportChoiceHooks hooks;
+    ImportChoicePorts hooks;
     ImportQuestionBookFromDialogResult left;
     left.unZipDirectoryPath = folder;
     left.duplicatedQuestions.resize(1);

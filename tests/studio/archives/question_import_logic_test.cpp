@@ -90,7 +90,7 @@ protected:
     std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
     std::unique_ptr<FakePicker> picker = std::make_unique<FakePicker>();
-    QuestionImportLogic::Hooks hooks;
+    QuestionImportPorts hooks;
     QStringList calls;
     QString failure;
     int count = 0;

@@ -64,7 +64,7 @@ protected:
     HeadlessPlayers players;
     std::shared_ptr<ManualDebounceClock> clock = std::make_shared<ManualDebounceClock>();
     // The fixture's navigator, on the test's clock, watching full screen.
-    AutoPlayUtil::Host host;
+    AutoPlayPorts host;
     std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
     QPointer<QWidget> dialog;

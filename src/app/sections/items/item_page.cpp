@@ -46,7 +46,7 @@ void popPage()
 
 namespace {
 // The dialogs the item page owns, where nobody has set them.
-void fillOwnDialogs(SectionHost::ItemDialogs &made)
+void fillOwnDialogs(ItemPorts &made)
 {
     if (!made.headlineDialog)
         made.headlineDialog = [](HeadlinePtr headline) { return HeadlineDialog::open(std::move(headline)); };
@@ -229,7 +229,7 @@ void ItemPage::activate(const QModelIndex &index, const QPoint &at)
         const QRect rect = list_->visualRect(index);
         AttachmentsPtr item = child->item;
         if (ItemTileDelegate::editIconRect(rect).contains(at)) {
-            auto run = [](QPointer<ItemPage> page, Dialogs hooks, HeadlinePtr headline) -> QCoro::Task<> {
+            auto run = [](QPointer<ItemPage> page, ItemPorts hooks, HeadlinePtr headline) -> QCoro::Task<> {
                 if (!hooks.headlineDialog)
                     co_return;
                 HeadlinePtr edited = co_await hooks.headlineDialog(headline);
@@ -318,7 +318,7 @@ void ItemPage::dropEvent(QDropEvent *event)
 QCoro::Task<> ItemPage::addHeadlineAt(int position)
 {
     QPointer<ItemPage> self(this);
-    const Dialogs hooks = dialogs();
+    const ItemPorts hooks = dialogs();
     if (!hooks.headlineDialog)
         co_return;
     Headline::Args args;
@@ -332,7 +332,7 @@ QCoro::Task<> ItemPage::addHeadlineAt(int position)
 QCoro::Task<> ItemPage::importFileAt(int position)
 {
     QPointer<ItemPage> self(this);
-    const Dialogs hooks = dialogs();
+    const ItemPorts hooks = dialogs();
     if (!hooks.pickFile)
         co_return;
     const auto picked = co_await hooks.pickFile();

@@ -27,10 +27,9 @@ class QToolButton;
 class ItemPage : public QWidget {
     Q_OBJECT
 public:
-    // Dialogs of this page and of other features: the host's, where the page
+    // ItemPorts of this page and of other features: the host's, where the page
     // fills in the ones it owns that nobody has set.
-    using Dialogs = SectionHost::ItemDialogs;
-    Dialogs &dialogs() const { return host_->itemDialogs; }
+    ItemPorts &dialogs() const { return host_->itemDialogs; }
 
     explicit ItemPage(ItemModel *model, QWidget *parent = nullptr);
     ~ItemPage() override;

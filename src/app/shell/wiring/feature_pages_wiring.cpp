@@ -10,7 +10,7 @@ void installFeaturePages(GlobalConfig &config)
 {
     // A child of the configuration, which outlives every main page.
     if (!config.bookList()) {
-        BookListServices services;
+        BookListCorePorts services;
         // The quick share's record goes to the server as it is; the server
         // client tells the user of a refusal.
         services.updateSharing = [](Json sharing) -> QCoro::Task<bool> {

@@ -12,12 +12,12 @@
 #include <QPointer>
 
 namespace {
-QCoro::Task<> openPlayer(BookPtr book, SectionPage::Dialogs::SectionOpener opener)
+QCoro::Task<> openPlayer(BookPtr book, SectionPorts::SectionOpener opener)
 {
     const bool ready = co_await MapViewLogic::initPlayer(book, opener, MapViewFrom::Default);
     if (!Navigator::hasInstance())
         co_return;
-    MapViewPage::Hooks hooks;
+    MapViewPorts hooks;
     hooks.openSection = std::move(opener);
     hooks.canShow = ready;
     QWidget *page = Navigator::instance()->pushBuilt([&]() -> QWidget * { return new MapViewPage(std::move(hooks)); },
@@ -30,19 +30,19 @@ QCoro::Task<> openPlayer(BookPtr book, SectionPage::Dialogs::SectionOpener opene
 void installMapViewHooks(SectionHost &sections)
 {
     auto &hooks = sections.sectionDialogs;
-    hooks.mapViewEditor = [](BookPtr book, SectionPage::Dialogs::SectionOpener opener) {
+    hooks.mapViewEditor = [](BookPtr book, SectionPorts::SectionOpener opener) {
         return MapViewConfigPage::open(std::move(book), std::move(opener));
     };
-    hooks.mapViewPlayer = [](BookPtr book, SectionPage::Dialogs::SectionOpener opener) {
+    hooks.mapViewPlayer = [](BookPtr book, SectionPorts::SectionOpener opener) {
         return openPlayer(std::move(book), std::move(opener));
     };
     hooks.showsMapView = [](QString bookId) {
         MapViewState *state = MapViewState::live();
         return state && state->containsBookId(bookId);
     };
-    hooks.mapViewInPage = [](BookPtr book, SectionPage::Dialogs::SectionOpener opener, std::function<void()> showGrid,
+    hooks.mapViewInPage = [](BookPtr book, SectionPorts::SectionOpener opener, std::function<void()> showGrid,
                              QWidget *parent) -> QWidget * {
-        MapViewPage::Hooks player;
+        MapViewPorts player;
         player.canShow = MapViewLogic::initPlayerNow(book, opener, MapViewFrom::Book);
         player.openSection = std::move(opener);
         player.showGrid = std::move(showGrid);

@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-MediaWidgetPort MediaWidgetWiring::port()
+MediaWidgetPorts MediaWidgetWiring::port()
 {
-    MediaWidgetPort port;
+    MediaWidgetPorts port;
     port.make = [](const QString &path, bool thumbnailMode, QWidget *parent) -> QWidget * {
         const ViewerPageKinds kinds = ViewerPageKinds::defaults();
         if (!kinds.media)

@@ -26,7 +26,7 @@ QCoro::Task<ResultSender::Report> sendResult(Json request, PublishedQuestionBook
     co_return report;
 }
 
-QCoro::Task<> openStartPage(RunnerContext context, bool preview)
+QCoro::Task<> openStartPage(RunnerPorts context, bool preview)
 {
     QPointer<Navigator> navigator = context.navigator;
     if (!navigator || !context.scope)
@@ -48,9 +48,9 @@ QCoro::Task<> openStartPage(RunnerContext context, bool preview)
 
 } // namespace runner_wiring
 
-RunnerContext RunnerWiring::context(StateScope &scope, Navigator *navigator)
+RunnerPorts RunnerWiring::context(StateScope &scope, Navigator *navigator)
 {
-    RunnerContext context;
+    RunnerPorts context;
     context.scope = &scope;
     context.navigator = navigator;
     context.pauses = std::make_shared<ResultDataHandler>();
@@ -80,12 +80,12 @@ RunnerContext RunnerWiring::context(StateScope &scope, Navigator *navigator)
     return context;
 }
 
-QCoro::Task<> RunnerWiring::openPublishedStartPage(RunnerContext context)
+QCoro::Task<> RunnerWiring::openPublishedStartPage(RunnerPorts context)
 {
     co_await runner_wiring::openStartPage(std::move(context), false);
 }
 
-QCoro::Task<> RunnerWiring::openPreviewStartPage(RunnerContext context)
+QCoro::Task<> RunnerWiring::openPreviewStartPage(RunnerPorts context)
 {
     co_await runner_wiring::openStartPage(std::move(context), true);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/runner/runner_context.h"
+#include "app/runner/runner_ports.h"
 #include "questions/published_question_book.h"
 
 #include <QCoroTask>
@@ -20,12 +20,12 @@ namespace RunnerWiring {
 // What the run screens reach outside themselves: the window's navigator and
 // holders, the pause records in the preferences store, the server (results),
 // a fresh random source per run, the signed-in user and the media page.
-RunnerContext context(StateScope &scope, Navigator *navigator);
+RunnerPorts context(StateScope &scope, Navigator *navigator);
 
 // The published start page of the book in the scope's
 // currentPublishedQuestionBookProvider; completes when it has closed.
-QCoro::Task<> openPublishedStartPage(RunnerContext context);
+QCoro::Task<> openPublishedStartPage(RunnerPorts context);
 // The preview start page of the scope's currentQuestionBookProvider.
-QCoro::Task<> openPreviewStartPage(RunnerContext context);
+QCoro::Task<> openPreviewStartPage(RunnerPorts context);
 
 } // namespace RunnerWiring

@@ -17,7 +17,7 @@
 #include <QPointer>
 
 namespace {
-QCoro::Task<> openSearchPage(QStringList history, SearchLogic::Hooks hooks)
+QCoro::Task<> openSearchPage(QStringList history, SearchPorts hooks)
 {
     Navigator *nav = Navigator::instance();
     QWidget *page = nav->pushBuilt([&]() -> QWidget * {
@@ -53,11 +53,11 @@ QCoro::Task<> openViewer(QPointer<QObject> guard, PageOpener *opener, std::vecto
 }
 } // namespace
 
-void installSearchWiring(QObject *owner, PageOpener *opener, SectionHost &sections, BookPageDialogs &books)
+void installSearchWiring(QObject *owner, PageOpener *opener, SectionHost &sections, BookPagePorts &books)
 {
     sections.sectionDialogs.autoplay = [](BookPtr book) { return AutoplayDialog::open(std::move(book)); };
 
-    SearchLogic::Hooks hooks;
+    SearchPorts hooks;
     hooks.confirm = [](QString message) { return AlertUtil::show(std::move(message)); };
     if (opener) {
         QPointer<QObject> guard(owner);

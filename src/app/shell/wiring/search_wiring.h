@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/booklist/book_page_dialogs.h"
+#include "app/booklist/book_page_ports.h"
 
 class PageOpener;
 class QObject;
@@ -10,4 +10,4 @@ class SectionHost;
 // the pages that open them: the book list's search, the synchronisation's
 // start of the index, the section page's autoplay, and the places a search
 // result leads to.
-void installSearchWiring(QObject *owner, PageOpener *opener, SectionHost &sections, BookPageDialogs &books);
+void installSearchWiring(QObject *owner, PageOpener *opener, SectionHost &sections, BookPagePorts &books);

@@ -110,7 +110,7 @@ std::shared_ptr<SectionHost> makeSectionHost(QObject *owner, NavigationLogic *na
     return made;
 }
 
-void installBookmarkList(QObject *owner, NavigationLogic *navigation, BookPageDialogs &books)
+void installBookmarkList(QObject *owner, NavigationLogic *navigation, BookPagePorts &books)
 {
     if (!navigation)
         return;

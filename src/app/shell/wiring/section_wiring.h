@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/booklist/book_page_dialogs.h"
+#include "app/booklist/book_page_ports.h"
 #include "books/book.h"
 
 #include <memory>
@@ -23,4 +23,4 @@ std::vector<BookPtr> loadedBooksOfScreens();
 
 // The book list's bookmark list, whose rows open their sections through the
 // window's navigation (`owner` as above).
-void installBookmarkList(QObject *owner, NavigationLogic *navigation, BookPageDialogs &books);
+void installBookmarkList(QObject *owner, NavigationLogic *navigation, BookPagePorts &books);

@@ -1,11 +1,11 @@
 #pragma once
 
-struct BookPageDialogs;
+struct BookPagePorts;
 class Navigator;
 
 // What the book list reaches of sharing: the quick share dialog and the QR
 // scanner.
-void installSharePageHooks(Navigator *navigator, BookPageDialogs &books);
+void installSharePageHooks(Navigator *navigator, BookPagePorts &books);
 
 #include <functional>
 

@@ -55,7 +55,7 @@ StudioPorts StudioWiring::ports(StateScope &scope)
     ports.showNewQuestionDialog = [guard] { return showNewQuestionDialog(guard); };
     ports.startQuestionBookPreview = [guard]() -> QCoro::Task<> {
         if (!guard)
-            return RunnerWiring::openPreviewStartPage(RunnerContext());
+            return RunnerWiring::openPreviewStartPage(RunnerPorts());
         return RunnerWiring::openPreviewStartPage(RunnerWiring::context(*guard, Navigator::instance()));
     };
     // The book page opens no further book page: it gets the ports as they

@@ -16,7 +16,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
-void installTransfer(SectionHost &sections, BookPageDialogs &books)
+void installTransfer(SectionHost &sections, BookPagePorts &books)
 {
     books.importFiles = [](QStringList paths) -> QCoro::Task<> {
         QList<PickedFile> files;

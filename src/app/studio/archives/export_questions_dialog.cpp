@@ -82,7 +82,7 @@ void ExportQuestionsDialog::redraw()
 }
 
 QCoro::Task<bool> ExportQuestionsDialog::open(std::vector<Question> library, Navigator *navigator,
-                                              ExportQuestionsLogic::Hooks hooks)
+                                              ExportQuestionsPorts hooks)
 {
     auto *logic = new ExportQuestionsLogic(std::move(hooks));
     logic->setInitProviderValue(library);

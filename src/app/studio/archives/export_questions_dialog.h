@@ -24,7 +24,7 @@ public:
     // Prepares the dialog for the library and shows it over the navigator;
     // true after Save.
     static QCoro::Task<bool> open(std::vector<Question> library, Navigator *navigator = nullptr,
-                                  ExportQuestionsLogic::Hooks hooks = {});
+                                  ExportQuestionsPorts hooks = {});
 
     ExportQuestionsLogic &logic() { return *_logic; }
     QListView *listView() const { return _list; }

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QSet>
 
-ExportQuestionsLogic::ExportQuestionsLogic(Hooks hooks, QObject *parent)
+ExportQuestionsLogic::ExportQuestionsLogic(ExportQuestionsPorts hooks, QObject *parent)
     : ReorderableQuestionPicker(parent), _hooks(std::move(hooks))
 {
     if (!_hooks.chooseFolder)
@@ -79,7 +79,7 @@ QCoro::Task<bool> ExportQuestionsLogic::save()
     if (_saving)
         co_return false;
     QPointer<ExportQuestionsLogic> self(this);
-    Hooks hooks = _hooks;
+    ExportQuestionsPorts hooks = _hooks;
     const std::vector<Question> selected = list().selectedList();
     _saving = true;
     emit changed();

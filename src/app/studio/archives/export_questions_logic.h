@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/studio/archives/export_questions_ports.h"
 #include "app/studio/library/reorderable_question_picker.h"
 #include "questions/question.h"
 
@@ -21,17 +22,7 @@
 class ExportQuestionsLogic : public ReorderableQuestionPicker {
     Q_OBJECT
 public:
-    struct Hooks {
-        // The folder chooser; none when cancelled. Default: FileUtil.
-        std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
-        // Writes the archive into the folder; false on failure. Default:
-        // QuestionsImportUtil::exportQuestionsToQBZ.
-        std::function<QCoro::Task<bool>(QString, std::vector<Question>, std::vector<Question>)> exportArchive;
-        // Tells the user that the export failed. Default: an alert.
-        std::function<QCoro::Task<>(QString)> showAlert;
-    };
-
-    explicit ExportQuestionsLogic(Hooks hooks = {}, QObject *parent = nullptr);
+    explicit ExportQuestionsLogic(ExportQuestionsPorts hooks = {}, QObject *parent = nullptr);
 
     // Empties the search text and offers each question of the library once
     // (the first of a question id), unticked, numbered from 0.
@@ -56,6 +47,6 @@ public:
     static QString failureText();
 
 private:
-    Hooks _hooks;
+    ExportQuestionsPorts _hooks;
     bool _saving = false;
 };

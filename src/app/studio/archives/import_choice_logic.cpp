@@ -36,7 +36,7 @@ QString errorText(const std::exception_ptr &failure)
 }
 
 // The choices of question conflicts, applied; then their counts.
-QCoro::Task<> applyQuestionChoices(ImportChoiceHooks hooks, std::vector<ImportQuestion> conflicts)
+QCoro::Task<> applyQuestionChoices(ImportChoicePorts hooks, std::vector<ImportQuestion> conflicts)
 {
     ImportQuestionsFromDialogResult result;
     {
@@ -46,7 +46,7 @@ QCoro::Task<> applyQuestionChoices(ImportChoiceHooks hooks, std::vector<ImportQu
     co_await hooks.showResult(result.loadedCount, result.updatedCount, result.failedCount);
 }
 
-QCoro::Task<> applyBookChoices(ImportChoiceHooks hooks, ImportQuestionBookFromFQZResult data)
+QCoro::Task<> applyBookChoices(ImportChoicePorts hooks, ImportQuestionBookFromFQZResult data)
 {
     QuestionsById existing = data.existingQuestions;
     ImportQuestionBookFromDialogResult result;
@@ -60,7 +60,7 @@ QCoro::Task<> applyBookChoices(ImportChoiceHooks hooks, ImportQuestionBookFromFQ
         co_await hooks.showResult(result.loadedCount, result.updatedCount, result.failedCount);
 }
 
-QCoro::Task<> applyBookSelection(ImportChoiceHooks hooks, ImportQuestionFromFQZResult data)
+QCoro::Task<> applyBookSelection(ImportChoicePorts hooks, ImportQuestionFromFQZResult data)
 {
     QuestionsById existing = data.existingQuestions;
     ImportQuestionsFromQBZResult result;
@@ -78,7 +78,7 @@ QCoro::Task<> applyBookSelection(ImportChoiceHooks hooks, ImportQuestionFromFQZR
 
 } // namespace
 
-void ImportChoiceHooks::fillCore()
+void ImportChoicePorts::fillCore()
 {
     // The files are copied on workers; the busy overlay shows how far.
     const FileCopyJob::Progress progress = [](qint64 done, qint64 total) {
@@ -102,7 +102,7 @@ void ImportChoiceHooks::fillCore()
 
 // ---- ImportChoiceLogic ----
 
-ImportChoiceLogic::ImportChoiceLogic(ImportChoiceHooks hooks, QObject *parent)
+ImportChoiceLogic::ImportChoiceLogic(ImportChoicePorts hooks, QObject *parent)
     : QObject(parent), _hooks(std::move(hooks))
 {
     _hooks.fillCore();
@@ -190,7 +190,7 @@ QCoro::Task<> ImportChoiceLogic::done()
     _work = work;
     emit changed();
     QPointer<ImportChoiceLogic> self(this);
-    ImportChoiceHooks hooks = _hooks;
+    ImportChoicePorts hooks = _hooks;
     const QString folder = unZipDirectoryPath();
 
     std::exception_ptr failure;
@@ -247,7 +247,7 @@ QCoro::Task<> ImportChoiceLogic::settled()
 
 // ---- QuestionConflictsLogic ----
 
-QuestionConflictsLogic::QuestionConflictsLogic(ImportQuestionsFromQBZResult data, ImportChoiceHooks hooks,
+QuestionConflictsLogic::QuestionConflictsLogic(ImportQuestionsFromQBZResult data, ImportChoicePorts hooks,
                                                QObject *parent)
     : ImportChoiceLogic(std::move(hooks), parent), _data(std::move(data))
 {
@@ -286,14 +286,14 @@ void QuestionConflictsLogic::applyState(int index, ImportBookExecState state)
 
 void QuestionConflictsLogic::applyAll(ImportBookExecState state) { ImportChoices::setAll(_data, state); }
 
-QCoro::Task<> QuestionConflictsLogic::runImport(ImportChoiceHooks hooks)
+QCoro::Task<> QuestionConflictsLogic::runImport(ImportChoicePorts hooks)
 {
     return applyQuestionChoices(std::move(hooks), _data.getDuplicatedQuestion());
 }
 
 // ---- BookConflictsLogic ----
 
-BookConflictsLogic::BookConflictsLogic(ImportQuestionBookFromFQZResult data, ImportChoiceHooks hooks,
+BookConflictsLogic::BookConflictsLogic(ImportQuestionBookFromFQZResult data, ImportChoicePorts hooks,
                                        QObject *parent)
     : ImportChoiceLogic(std::move(hooks), parent), _data(std::move(data))
 {
@@ -319,14 +319,14 @@ void BookConflictsLogic::applyState(int index, ImportBookExecState state)
 
 void BookConflictsLogic::applyAll(ImportBookExecState state) { ImportChoices::setAll(_data.bookConflicts, state); }
 
-QCoro::Task<> BookConflictsLogic::runImport(ImportChoiceHooks hooks)
+QCoro::Task<> BookConflictsLogic::runImport(ImportChoicePorts hooks)
 {
     return applyBookChoices(std::move(hooks), _data);
 }
 
 // ---- RemainingConflictsLogic ----
 
-RemainingConflictsLogic::RemainingConflictsLogic(ImportQuestionBookFromDialogResult data, ImportChoiceHooks hooks,
+RemainingConflictsLogic::RemainingConflictsLogic(ImportQuestionBookFromDialogResult data, ImportChoicePorts hooks,
                                                  QObject *parent)
     : ImportChoiceLogic(std::move(hooks), parent), _data(std::move(data))
 {
@@ -358,14 +358,14 @@ void RemainingConflictsLogic::applyAll(ImportBookExecState state)
     ImportChoices::setAll(_data.duplicatedQuestions, state);
 }
 
-QCoro::Task<> RemainingConflictsLogic::runImport(ImportChoiceHooks hooks)
+QCoro::Task<> RemainingConflictsLogic::runImport(ImportChoicePorts hooks)
 {
     return applyQuestionChoices(std::move(hooks), _data.duplicatedQuestions);
 }
 
 // ---- ImportByBookLogic ----
 
-ImportByBookLogic::ImportByBookLogic(ImportQuestionFromFQZResult data, ImportChoiceHooks hooks, QObject *parent)
+ImportByBookLogic::ImportByBookLogic(ImportQuestionFromFQZResult data, ImportChoicePorts hooks, QObject *parent)
     : ImportChoiceLogic(std::move(hooks), parent), _data(std::move(data))
 {
     for (ImportQuestionBook &entry : _data.books)
@@ -399,7 +399,7 @@ void ImportByBookLogic::applyState(int index, ImportBookExecState state) { _data
 
 void ImportByBookLogic::applyAll(ImportBookExecState state) { ImportChoices::setAll(_data.books, state); }
 
-QCoro::Task<> ImportByBookLogic::runImport(ImportChoiceHooks hooks)
+QCoro::Task<> ImportByBookLogic::runImport(ImportChoicePorts hooks)
 {
     return applyBookSelection(std::move(hooks), _data);
 }

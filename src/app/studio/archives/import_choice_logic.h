@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/studio/archives/import_choice_ports.h"
 #include "questions/question_type.h"
 #include "archives/question_import_results.h"
 #include "base/completion.h"
@@ -13,35 +14,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// What the dialogs that settle an archive import reach outside themselves.
-// The archive routines default to QuestionsImportUtil and the folder's
-// removal to UnzipFolder::remove; the dialogs they open are filled in by
-// ImportConflictDialogs::withDefaults (tests give their own).
-struct ImportChoiceHooks {
-    // ---- the routines that apply the choices ----
-    std::function<QCoro::Task<ImportQuestionsFromDialogResult>(std::vector<ImportQuestion>)> importQuestions;
-    std::function<QCoro::Task<ImportQuestionBookFromDialogResult>(ImportQuestionBookFromFQZResult, QuestionsById)>
-        importBooks;
-    std::function<QCoro::Task<ImportQuestionsFromQBZResult>(ImportQuestionFromFQZResult, QuestionsById)>
-        importFromBooks;
-    // Removes an import's unzip folder (only ever one made by an import).
-    std::function<QCoro::Task<>(QString)> removeFolder;
-
-    // ---- what follows, each completing when its dialog has closed ----
-    // Loaded (copied), updated (overwritten), failed.
-    std::function<QCoro::Task<>(int, int, int)> showResult;
-    // The count of a conflict-free import.
-    std::function<QCoro::Task<>(int)> showSuccess;
-    // The question conflicts of the questions of chosen books.
-    std::function<QCoro::Task<>(ImportQuestionsFromQBZResult)> showQuestionConflicts;
-    // The question conflicts left after the book choices.
-    std::function<QCoro::Task<>(ImportQuestionBookFromDialogResult)> showRemainingConflicts;
-    std::function<QCoro::Task<>(QString)> showAlert;
-
-    // The routines' defaults where unset.
-    void fillCore();
-};
 
 // What an import-choice dialog does, without the widget: the rows with the
 // choice of each, the choices set one by one or all at once, the count lines
@@ -69,7 +41,7 @@ public:
         ImportBookExecState state;
     };
 
-    explicit ImportChoiceLogic(ImportChoiceHooks hooks, QObject *parent = nullptr);
+    explicit ImportChoiceLogic(ImportChoicePorts hooks, QObject *parent = nullptr);
     ~ImportChoiceLogic() override;
 
     virtual int rowCount() const = 0;
@@ -112,14 +84,14 @@ protected:
     virtual void applyAll(ImportBookExecState state) = 0;
     // Applies the choices and shows what follows. Works on copies only: it
     // runs on when the dialog is gone.
-    virtual QCoro::Task<> runImport(ImportChoiceHooks hooks) = 0;
+    virtual QCoro::Task<> runImport(ImportChoicePorts hooks) = 0;
     // Cancel removes the unzip folder (the third dialog leaves it to its
     // opener).
     virtual bool cancelRemovesFolder() const { return true; }
 
     static QString bookTitle(QuestionBook &book);
 
-    ImportChoiceHooks _hooks;
+    ImportChoicePorts _hooks;
 
 private:
     bool _running = false;
@@ -132,7 +104,7 @@ private:
 class QuestionConflictsLogic : public ImportChoiceLogic {
     Q_OBJECT
 public:
-    QuestionConflictsLogic(ImportQuestionsFromQBZResult data, ImportChoiceHooks hooks, QObject *parent = nullptr);
+    QuestionConflictsLogic(ImportQuestionsFromQBZResult data, ImportChoicePorts hooks, QObject *parent = nullptr);
     const ImportQuestionsFromQBZResult &data() const { return _data; }
 
     int rowCount() const override;
@@ -143,7 +115,7 @@ public:
 protected:
     void applyState(int index, ImportBookExecState state) override;
     void applyAll(ImportBookExecState state) override;
-    QCoro::Task<> runImport(ImportChoiceHooks hooks) override;
+    QCoro::Task<> runImport(ImportChoicePorts hooks) override;
 
 private:
     const ImportQuestion *at(int index) const;
@@ -155,7 +127,7 @@ private:
 class BookConflictsLogic : public ImportChoiceLogic {
     Q_OBJECT
 public:
-    BookConflictsLogic(ImportQuestionBookFromFQZResult data, ImportChoiceHooks hooks, QObject *parent = nullptr);
+    BookConflictsLogic(ImportQuestionBookFromFQZResult data, ImportChoicePorts hooks, QObject *parent = nullptr);
     const ImportQuestionBookFromFQZResult &data() const { return _data; }
 
     int rowCount() const override { return int(_data.bookConflicts.size()); }
@@ -166,7 +138,7 @@ public:
 protected:
     void applyState(int index, ImportBookExecState state) override;
     void applyAll(ImportBookExecState state) override;
-    QCoro::Task<> runImport(ImportChoiceHooks hooks) override;
+    QCoro::Task<> runImport(ImportChoicePorts hooks) override;
 
 private:
     ImportQuestionBookFromFQZResult _data;
@@ -177,7 +149,7 @@ private:
 class RemainingConflictsLogic : public ImportChoiceLogic {
     Q_OBJECT
 public:
-    RemainingConflictsLogic(ImportQuestionBookFromDialogResult data, ImportChoiceHooks hooks,
+    RemainingConflictsLogic(ImportQuestionBookFromDialogResult data, ImportChoicePorts hooks,
                             QObject *parent = nullptr);
     const ImportQuestionBookFromDialogResult &data() const { return _data; }
 
@@ -189,7 +161,7 @@ public:
 protected:
     void applyState(int index, ImportBookExecState state) override;
     void applyAll(ImportBookExecState state) override;
-    QCoro::Task<> runImport(ImportChoiceHooks hooks) override;
+    QCoro::Task<> runImport(ImportChoicePorts hooks) override;
     bool cancelRemovesFolder() const override { return false; }
 
 private:
@@ -201,7 +173,7 @@ private:
 class ImportByBookLogic : public ImportChoiceLogic {
     Q_OBJECT
 public:
-    ImportByBookLogic(ImportQuestionFromFQZResult data, ImportChoiceHooks hooks, QObject *parent = nullptr);
+    ImportByBookLogic(ImportQuestionFromFQZResult data, ImportChoicePorts hooks, QObject *parent = nullptr);
     const ImportQuestionFromFQZResult &data() const { return _data; }
 
     int rowCount() const override { return int(_data.books.size()); }
@@ -215,7 +187,7 @@ public:
 protected:
     void applyState(int index, ImportBookExecState state) override;
     void applyAll(ImportBookExecState state) override;
-    QCoro::Task<> runImport(ImportChoiceHooks hooks) override;
+    QCoro::Task<> runImport(ImportChoicePorts hooks) override;
 
 private:
     ImportQuestionFromFQZResult _data;

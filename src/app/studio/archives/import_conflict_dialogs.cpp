@@ -5,17 +5,17 @@
 namespace {
 
 template <typename Dialog, typename Data>
-QCoro::Task<> openDialog(Data data, Navigator *navigator, ImportChoiceHooks hooks)
+QCoro::Task<> openDialog(Data data, Navigator *navigator, ImportChoicePorts hooks)
 {
     Navigator *nav = navigator ? navigator : Navigator::instance();
-    ImportChoiceHooks filled = ImportConflictDialogs::withDefaults(std::move(hooks), nav);
+    ImportChoicePorts filled = ImportConflictDialogs::withDefaults(std::move(hooks), nav);
     auto *dialog = new Dialog(std::move(data), std::move(filled));
     co_await ImportChoiceDialog::show(dialog, nav);
 }
 
 } // namespace
 
-QuestionImportDialog::QuestionImportDialog(ImportQuestionsFromQBZResult data, ImportChoiceHooks hooks,
+QuestionImportDialog::QuestionImportDialog(ImportQuestionsFromQBZResult data, ImportChoicePorts hooks,
                                            QWidget *parent)
     : ImportChoiceDialog(std::make_shared<QuestionConflictsLogic>(std::move(data), std::move(hooks)), parent)
 {
@@ -23,12 +23,12 @@ QuestionImportDialog::QuestionImportDialog(ImportQuestionsFromQBZResult data, Im
 }
 
 QCoro::Task<> QuestionImportDialog::open(ImportQuestionsFromQBZResult data, Navigator *navigator,
-                                         ImportChoiceHooks hooks)
+                                         ImportChoicePorts hooks)
 {
     return openDialog<QuestionImportDialog>(std::move(data), navigator, std::move(hooks));
 }
 
-QuestionBookImportDialog::QuestionBookImportDialog(ImportQuestionBookFromFQZResult data, ImportChoiceHooks hooks,
+QuestionBookImportDialog::QuestionBookImportDialog(ImportQuestionBookFromFQZResult data, ImportChoicePorts hooks,
                                                    QWidget *parent)
     : ImportChoiceDialog(std::make_shared<BookConflictsLogic>(std::move(data), std::move(hooks)), parent)
 {
@@ -36,13 +36,13 @@ QuestionBookImportDialog::QuestionBookImportDialog(ImportQuestionBookFromFQZResu
 }
 
 QCoro::Task<> QuestionBookImportDialog::open(ImportQuestionBookFromFQZResult data, Navigator *navigator,
-                                             ImportChoiceHooks hooks)
+                                             ImportChoicePorts hooks)
 {
     return openDialog<QuestionBookImportDialog>(std::move(data), navigator, std::move(hooks));
 }
 
 QuestionImportDialogForImportQuestionBookFromDialogResult::QuestionImportDialogForImportQuestionBookFromDialogResult(
-    ImportQuestionBookFromDialogResult data, ImportChoiceHooks hooks, QWidget *parent)
+    ImportQuestionBookFromDialogResult data, ImportChoicePorts hooks, QWidget *parent)
     : ImportChoiceDialog(std::make_shared<RemainingConflictsLogic>(std::move(data), std::move(hooks)), parent)
 {
     setObjectName(QStringLiteral("remainingQuestionImportDialog"));
@@ -50,13 +50,13 @@ QuestionImportDialogForImportQuestionBookFromDialogResult::QuestionImportDialogF
 
 QCoro::Task<> QuestionImportDialogForImportQuestionBookFromDialogResult::open(ImportQuestionBookFromDialogResult data,
                                                                               Navigator *navigator,
-                                                                              ImportChoiceHooks hooks)
+                                                                              ImportChoicePorts hooks)
 {
     return openDialog<QuestionImportDialogForImportQuestionBookFromDialogResult>(std::move(data), navigator,
                                                                                  std::move(hooks));
 }
 
-QuestionsImportByBookDialog::QuestionsImportByBookDialog(ImportQuestionFromFQZResult data, ImportChoiceHooks hooks,
+QuestionsImportByBookDialog::QuestionsImportByBookDialog(ImportQuestionFromFQZResult data, ImportChoicePorts hooks,
                                                          QWidget *parent)
     : ImportChoiceDialog(std::make_shared<ImportByBookLogic>(std::move(data), std::move(hooks)), parent)
 {
@@ -64,12 +64,12 @@ QuestionsImportByBookDialog::QuestionsImportByBookDialog(ImportQuestionFromFQZRe
 }
 
 QCoro::Task<> QuestionsImportByBookDialog::open(ImportQuestionFromFQZResult data, Navigator *navigator,
-                                                ImportChoiceHooks hooks)
+                                                ImportChoicePorts hooks)
 {
     return openDialog<QuestionsImportByBookDialog>(std::move(data), navigator, std::move(hooks));
 }
 
-ImportChoiceHooks ImportConflictDialogs::withDefaults(ImportChoiceHooks hooks, Navigator *navigator)
+ImportChoicePorts ImportConflictDialogs::withDefaults(ImportChoicePorts hooks, Navigator *navigator)
 {
     const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
     if (!hooks.showAlert)

@@ -4,14 +4,14 @@
 
 // The dialogs that settle an archive import, each over its own record (the
 // import's result, copied) and each opened through its open(), which
-// completes once the dialog has closed and its Done has ended. Hooks left
-// empty get their defaults (ImportChoiceHooks, withDefaults below).
+// completes once the dialog has closed and its Done has ended. Ports left
+// empty get their defaults (ImportChoicePorts, withDefaults below).
 
 namespace ImportConflictDialogs {
 
 // The hooks' dialogs where unset: the alert, the result and success
 // dialogs and the question conflict dialogs, over the navigator.
-ImportChoiceHooks withDefaults(ImportChoiceHooks hooks, Navigator *navigator);
+ImportChoicePorts withDefaults(ImportChoicePorts hooks, Navigator *navigator);
 
 } // namespace ImportConflictDialogs
 
@@ -20,18 +20,18 @@ ImportChoiceHooks withDefaults(ImportChoiceHooks hooks, Navigator *navigator);
 class QuestionImportDialog : public ImportChoiceDialog {
     Q_OBJECT
 public:
-    QuestionImportDialog(ImportQuestionsFromQBZResult data, ImportChoiceHooks hooks, QWidget *parent = nullptr);
+    QuestionImportDialog(ImportQuestionsFromQBZResult data, ImportChoicePorts hooks, QWidget *parent = nullptr);
     static QCoro::Task<> open(ImportQuestionsFromQBZResult data, Navigator *navigator = nullptr,
-                              ImportChoiceHooks hooks = {});
+                              ImportChoicePorts hooks = {});
 };
 
 // The book conflicts of a question-book archive.
 class QuestionBookImportDialog : public ImportChoiceDialog {
     Q_OBJECT
 public:
-    QuestionBookImportDialog(ImportQuestionBookFromFQZResult data, ImportChoiceHooks hooks, QWidget *parent = nullptr);
+    QuestionBookImportDialog(ImportQuestionBookFromFQZResult data, ImportChoicePorts hooks, QWidget *parent = nullptr);
     static QCoro::Task<> open(ImportQuestionBookFromFQZResult data, Navigator *navigator = nullptr,
-                              ImportChoiceHooks hooks = {});
+                              ImportChoicePorts hooks = {});
 };
 
 // The question conflicts left after a book import.
@@ -39,9 +39,9 @@ class QuestionImportDialogForImportQuestionBookFromDialogResult : public ImportC
     Q_OBJECT
 public:
     QuestionImportDialogForImportQuestionBookFromDialogResult(ImportQuestionBookFromDialogResult data,
-                                                              ImportChoiceHooks hooks, QWidget *parent = nullptr);
+                                                              ImportChoicePorts hooks, QWidget *parent = nullptr);
     static QCoro::Task<> open(ImportQuestionBookFromDialogResult data, Navigator *navigator = nullptr,
-                              ImportChoiceHooks hooks = {});
+                              ImportChoicePorts hooks = {});
 };
 
 // The books of a question-book archive whose questions are taken into the
@@ -49,7 +49,7 @@ public:
 class QuestionsImportByBookDialog : public ImportChoiceDialog {
     Q_OBJECT
 public:
-    QuestionsImportByBookDialog(ImportQuestionFromFQZResult data, ImportChoiceHooks hooks, QWidget *parent = nullptr);
+    QuestionsImportByBookDialog(ImportQuestionFromFQZResult data, ImportChoicePorts hooks, QWidget *parent = nullptr);
     static QCoro::Task<> open(ImportQuestionFromFQZResult data, Navigator *navigator = nullptr,
-                              ImportChoiceHooks hooks = {});
+                              ImportChoicePorts hooks = {});
 };

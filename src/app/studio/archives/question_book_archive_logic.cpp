@@ -14,7 +14,7 @@
 
 #include <QCoreApplication>
 
-QuestionBookArchiveLogic::QuestionBookArchiveLogic(Hooks hooks, Navigator *navigator) : _hooks(std::move(hooks))
+QuestionBookArchiveLogic::QuestionBookArchiveLogic(QuestionBookArchivePorts hooks, Navigator *navigator) : _hooks(std::move(hooks))
 {
     const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
     if (!_hooks.chooseFolder)
@@ -61,11 +61,11 @@ QString QuestionBookArchiveLogic::exportFailureText()
 
 QCoro::Task<> QuestionBookArchiveLogic::exportBooks()
 {
-    Hooks hooks = _hooks;
+    QuestionBookArchivePorts hooks = _hooks;
     co_await runExport(std::move(hooks));
 }
 
-QCoro::Task<> QuestionBookArchiveLogic::runExport(Hooks hooks)
+QCoro::Task<> QuestionBookArchiveLogic::runExport(QuestionBookArchivePorts hooks)
 {
     const std::optional<QString> folder = co_await hooks.chooseFolder();
     if (!folder)
@@ -91,7 +91,7 @@ QCoro::Task<> QuestionBookArchiveLogic::runExport(Hooks hooks)
 QCoro::Task<> QuestionBookArchiveLogic::importBooks()
 {
     // Copied before the picker: the tab may go while it is open.
-    Hooks hooks = _hooks;
+    QuestionBookArchivePorts hooks = _hooks;
     const QString type = QStringLiteral("importQuestionBook");
     QList<PickedFile> picked = co_await FilePicking::pickFile(type);
     co_await runImport(std::move(hooks), std::move(picked));
@@ -99,11 +99,11 @@ QCoro::Task<> QuestionBookArchiveLogic::importBooks()
 
 QCoro::Task<> QuestionBookArchiveLogic::importPicked(QList<PickedFile> files)
 {
-    Hooks hooks = _hooks;
+    QuestionBookArchivePorts hooks = _hooks;
     co_await runImport(std::move(hooks), std::move(files));
 }
 
-QCoro::Task<> QuestionBookArchiveLogic::runImport(Hooks hooks, QList<PickedFile> files)
+QCoro::Task<> QuestionBookArchiveLogic::runImport(QuestionBookArchivePorts hooks, QList<PickedFile> files)
 {
     if (files.isEmpty()) {
         const QString message = QCoreApplication::translate("QuestionBookArchiveLogic", "Please pick a FQZ file");

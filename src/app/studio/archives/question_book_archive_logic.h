@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/studio/archives/question_book_archive_ports.h"
 #include "platform/file_picker.h"
 #include "archives/question_import_results.h"
 
@@ -26,36 +27,9 @@ class Navigator;
 // defaults open the kit's alert and the studio's dialogs over the navigator.
 class QuestionBookArchiveLogic {
 public:
-    struct Hooks {
-        // ---- export ----
-        // The folder chooser; none when cancelled. Default: FileUtil.
-        std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
-        // Writes the selected books into the folder; false on failure.
-        // Default: nothing written (the tab gives the book list's).
-        std::function<QCoro::Task<bool>(QString)> exportSelected;
-
-        // ---- import ----
-        // The user's books and the library's questions as they are now.
-        std::function<QuestionBooksById()> existingBooks;
-        std::function<QuestionsById()> existingQuestions;
-        // The archive's import. Default: QuestionsImportUtil.
-        std::function<QCoro::Task<ImportQuestionBookFromFQZResult>(QString, QString, QuestionBooksById, QuestionsById)>
-            importBooks;
-        // Reload the book list and the question list. Default: nothing.
-        std::function<QCoro::Task<>()> reloadBooks;
-        std::function<QCoro::Task<>()> reloadQuestions;
-        // The dialogs, each completing when closed.
-        std::function<QCoro::Task<>(int)> showSuccess;
-        std::function<QCoro::Task<>(ImportQuestionBookFromFQZResult)> showBookConflicts;
-        std::function<QCoro::Task<>(ImportQuestionBookFromDialogResult)> showQuestionConflicts;
-        std::function<QCoro::Task<>(QString)> showAlert;
-        // Removes an import's unzip folder. Default: UnzipFolder::remove.
-        std::function<QCoro::Task<>(QString)> removeFolder;
-    };
-
-    // Hooks left empty get their defaults; dialogs open over `navigator`
+    // QuestionBookArchivePorts left empty get their defaults; dialogs open over `navigator`
     // (Navigator::instance() when none).
-    explicit QuestionBookArchiveLogic(Hooks hooks = {}, Navigator *navigator = nullptr);
+    explicit QuestionBookArchiveLogic(QuestionBookArchivePorts hooks = {}, Navigator *navigator = nullptr);
 
     // Export: the folder chooser, then the archive.
     QCoro::Task<> exportBooks();
@@ -67,10 +41,10 @@ public:
 
     static QString exportFailureText();
 
-    const Hooks &hooks() const { return _hooks; }
+    const QuestionBookArchivePorts &hooks() const { return _hooks; }
 
 private:
-    static QCoro::Task<> runExport(Hooks hooks);
-    static QCoro::Task<> runImport(Hooks hooks, QList<PickedFile> files);
-    Hooks _hooks;
+    static QCoro::Task<> runExport(QuestionBookArchivePorts hooks);
+    static QCoro::Task<> runImport(QuestionBookArchivePorts hooks, QList<PickedFile> files);
+    QuestionBookArchivePorts _hooks;
 };

@@ -19,7 +19,7 @@ QString failedText() { return QCoreApplication::translate("QuestionImportLogic",
 
 } // namespace
 
-QuestionImportLogic::QuestionImportLogic(Hooks hooks, Navigator *navigator) : _hooks(std::move(hooks))
+QuestionImportLogic::QuestionImportLogic(QuestionImportPorts hooks, Navigator *navigator) : _hooks(std::move(hooks))
 {
     const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
     if (!_hooks.importOldArchive)
@@ -90,7 +90,7 @@ QCoro::Task<> QuestionImportLogic::importQuestions()
 {
     // Copied before the picker: the tab (and this object) may go while the
     // picker is open.
-    Hooks hooks = _hooks;
+    QuestionImportPorts hooks = _hooks;
     const QString type = QStringLiteral("importQuestion");
     QList<PickedFile> picked = co_await FilePicking::pickFile(type);
     co_await run(std::move(hooks), std::move(picked));
@@ -98,11 +98,11 @@ QCoro::Task<> QuestionImportLogic::importQuestions()
 
 QCoro::Task<> QuestionImportLogic::importPicked(QList<PickedFile> files)
 {
-    Hooks hooks = _hooks;
+    QuestionImportPorts hooks = _hooks;
     co_await run(std::move(hooks), std::move(files));
 }
 
-QCoro::Task<> QuestionImportLogic::run(Hooks hooks, QList<PickedFile> files)
+QCoro::Task<> QuestionImportLogic::run(QuestionImportPorts hooks, QList<PickedFile> files)
 {
     if (files.isEmpty()) {
         const QString message = QCoreApplication::translate("QuestionImportLogic",
@@ -150,14 +150,14 @@ QCoro::Task<> QuestionImportLogic::run(Hooks hooks, QList<PickedFile> files)
     }
 }
 
-QCoro::Task<> QuestionImportLogic::reportFailure(Hooks hooks, QString name, QString error)
+QCoro::Task<> QuestionImportLogic::reportFailure(QuestionImportPorts hooks, QString name, QString error)
 {
     Log::writeLogLine(QStringLiteral("Question import of ") + name + QStringLiteral(" failed: ") + error);
     const QString message = failedText() + QLatin1Char('\n') + error;
     co_await hooks.showAlert(message);
 }
 
-QCoro::Task<> QuestionImportLogic::importQuestionArchive(Hooks hooks, QString folder, QString name)
+QCoro::Task<> QuestionImportLogic::importQuestionArchive(QuestionImportPorts hooks, QString folder, QString name)
 {
     QuestionsById existing = hooks.existingQuestions();
     ImportQuestionsFromQBZResult result;
@@ -196,7 +196,7 @@ QCoro::Task<> QuestionImportLogic::importQuestionArchive(Hooks hooks, QString fo
         co_await reportFailure(std::move(hooks), name, error);
 }
 
-QCoro::Task<> QuestionImportLogic::importBookArchive(Hooks hooks, QString folder, QString name)
+QCoro::Task<> QuestionImportLogic::importBookArchive(QuestionImportPorts hooks, QString folder, QString name)
 {
     QuestionsById questions = hooks.existingQuestions();
     QuestionBooksById books = hooks.existingBooks();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/studio/archives/question_import_ports.h"
 #include "platform/file_picker.h"
 #include "archives/question_import_results.h"
 
@@ -29,39 +30,9 @@ class Navigator;
 // and the list is reloaded through the hook the questions tab gives.
 class QuestionImportLogic {
 public:
-    struct Hooks {
-        // Imports the old archive `folder` + `name`; yields how many
-        // questions it stored. Default: QuestionsImportUtil.
-        std::function<QCoro::Task<int>(QString folder, QString name)> importOldArchive;
-        // Reloads the question list. Default: nothing.
-        std::function<QCoro::Task<>()> reloadQuestions;
-        // Shows the count of imported questions; completes when closed.
-        std::function<QCoro::Task<>(int count)> showSuccess;
-        // Shows an alert; completes when closed.
-        std::function<QCoro::Task<>(QString message)> showAlert;
-
-        // The library's questions and the user's books as they are now,
-        // for telling what the archive already holds. Default: none.
-        std::function<QuestionsById()> existingQuestions;
-        std::function<QuestionBooksById()> existingBooks;
-        // The question archive's import. Default: QuestionsImportUtil.
-        std::function<QCoro::Task<ImportQuestionsFromQBZResult>(QString, QString, QuestionsById)> importQuestionArchive;
-        // The listing of a question-book archive's books. Default:
-        // QuestionsImportUtil.
-        std::function<QCoro::Task<ImportQuestionFromFQZResult>(QString, QString, QuestionBooksById, QuestionsById)>
-            listBookArchive;
-        // The question conflict dialog; completes when closed.
-        std::function<QCoro::Task<>(ImportQuestionsFromQBZResult)> showConflicts;
-        // The dialog that picks the books whose questions are imported;
-        // completes when closed.
-        std::function<QCoro::Task<>(ImportQuestionFromFQZResult)> showByBook;
-        // Removes an import's unzip folder. Default: UnzipFolder::remove.
-        std::function<QCoro::Task<>(QString)> removeFolder;
-    };
-
-    // Hooks left empty get their defaults; dialogs open over `navigator`
+    // QuestionImportPorts left empty get their defaults; dialogs open over `navigator`
     // (Navigator::instance() when none).
-    explicit QuestionImportLogic(Hooks hooks = {}, Navigator *navigator = nullptr);
+    explicit QuestionImportLogic(QuestionImportPorts hooks = {}, Navigator *navigator = nullptr);
 
     // The Import button: the picker, then importPicked.
     QCoro::Task<> importQuestions();
@@ -76,13 +47,13 @@ public:
     static QuestionsById questionsById(const std::vector<Question> &questions);
     static QuestionBooksById booksById(const std::vector<QuestionBook> &books);
 
-    const Hooks &hooks() const { return _hooks; }
+    const QuestionImportPorts &hooks() const { return _hooks; }
 
 private:
-    static QCoro::Task<> run(Hooks hooks, QList<PickedFile> files);
-    static QCoro::Task<> importQuestionArchive(Hooks hooks, QString folder, QString name);
-    static QCoro::Task<> importBookArchive(Hooks hooks, QString folder, QString name);
+    static QCoro::Task<> run(QuestionImportPorts hooks, QList<PickedFile> files);
+    static QCoro::Task<> importQuestionArchive(QuestionImportPorts hooks, QString folder, QString name);
+    static QCoro::Task<> importBookArchive(QuestionImportPorts hooks, QString folder, QString name);
     // The alert of a failed import, with the error's text.
-    static QCoro::Task<> reportFailure(Hooks hooks, QString name, QString error);
-    Hooks _hooks;
+    static QCoro::Task<> reportFailure(QuestionImportPorts hooks, QString name, QString error);
+    QuestionImportPorts _hooks;
 };

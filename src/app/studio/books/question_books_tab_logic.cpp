@@ -47,7 +47,7 @@ QuestionBooksTabLogic::QuestionBooksTabLogic(QuestionsHomeLogic &home) : _home(h
     // this tab and any export or import it started.
     StateScope *scope = &_home.scope();
     auto archiveHooks = [scope] {
-        QuestionBookArchiveLogic::Hooks hooks;
+        QuestionBookArchivePorts hooks;
         hooks.exportSelected = [scope](QString dir) { return scope->questionBookList().exportSelected(std::move(dir)); };
         hooks.existingBooks = [scope] { return QuestionImportLogic::booksById(scope->questionBookList().state()); };
         hooks.existingQuestions = [scope] {

@@ -31,7 +31,7 @@ QuestionsTabLogic::QuestionsTabLogic(QuestionsHomeLogic &home) : _home(home)
     // any import it started.
     StateScope *scope = &_home.scope();
     onImport = [scope]() -> QCoro::Task<> {
-        QuestionImportLogic::Hooks hooks;
+        QuestionImportPorts hooks;
         hooks.reloadQuestions = [scope]() -> QCoro::Task<> { co_await scope->questionList().reload(); };
         hooks.existingQuestions = [scope] { return QuestionImportLogic::questionsById(scope->questionList().state()); };
         hooks.existingBooks = [scope] { return QuestionImportLogic::booksById(scope->questionBookList().state()); };

@@ -6,9 +6,9 @@
 #include "app/viewer/file_viewer.h"
 #include "base/async.h"
 
-AutoPlayUtil::Host AutoPlayUtil::navigatorHost()
+AutoPlayPorts AutoPlayUtil::navigatorHost()
 {
-    Host host;
+    AutoPlayPorts host;
     host.open = [](QWidget *viewer) {
         if (Navigator *nav = Navigator::instance())
             nav->push(viewer);
@@ -37,7 +37,7 @@ namespace {
 // The viewer of one entry: it carries the run's list, reports when the
 // entry is done (the next step then replaces it) and ends the run when the
 // user closes it.
-void openViewer(const AutoPlayListPtr &list, const FileOrWebSection &item, bool first, const AutoPlayUtil::Host &h)
+void openViewer(const AutoPlayListPtr &list, const FileOrWebSection &item, bool first, const AutoPlayPorts &h)
 {
     FileViewer::Options options;
     options.fullScreen = list->fullScreen;
@@ -70,7 +70,7 @@ void openViewer(const AutoPlayListPtr &list, const FileOrWebSection &item, bool 
 }
 } // namespace
 
-QCoro::Task<> AutoPlayUtil::queuePlaylistForVideo(AutoPlayListPtr list, QPointer<QWidget> context, bool first, Host host)
+QCoro::Task<> AutoPlayUtil::queuePlaylistForVideo(AutoPlayListPtr list, QPointer<QWidget> context, bool first, AutoPlayPorts host)
 {
     if (!list)
         co_return;
@@ -79,11 +79,11 @@ QCoro::Task<> AutoPlayUtil::queuePlaylistForVideo(AutoPlayListPtr list, QPointer
     co_await handleNavigation(step, context, first, std::move(host));
 }
 
-QCoro::Task<> AutoPlayUtil::handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first, Host host)
+QCoro::Task<> AutoPlayUtil::handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first, AutoPlayPorts host)
 {
     if (list->items.empty())
         co_return;
-    const Host &h = host;
+    const AutoPlayPorts &h = host;
     if (list->index >= int(list->items.size())) {
         if (!list->repeat) {
             if (h.setFullScreen)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/viewer/autoplay/auto_play_ports.h"
 #include "books/auto_play_list.h"
 
 #include <QPointer>
@@ -18,21 +19,12 @@ class DebounceClock;
 // the next step then replaces that viewer with the next entry's.
 class AutoPlayUtil {
 public:
-    // How a run reaches the window. Each run keeps the host it started with
-    // through all its steps.
-    struct Host {
-        std::function<void(QWidget *viewer)> open;
-        std::function<void(QWidget *page)> close;
-        std::function<QCoro::Task<>(bool on)> setFullScreen;
-        // Where the pictures' waits come from.
-        std::shared_ptr<DebounceClock> clock;
-    };
     // The live navigator and its window, on the event loop's clock.
-    static Host navigatorHost();
+    static AutoPlayPorts navigatorHost();
 
     // One step on a clone of `list`. `context` is the dialog for the first
     // step, afterwards the viewer of the entry just done.
     static QCoro::Task<> queuePlaylistForVideo(AutoPlayListPtr list, QPointer<QWidget> context, bool first,
-                                               Host host = navigatorHost());
-    static QCoro::Task<> handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first, Host host);
+                                               AutoPlayPorts host = navigatorHost());
+    static QCoro::Task<> handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first, AutoPlayPorts host);
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/session/media_widget_port.h"
+#include "app/session/media_widget_ports.h"
 #include "runner/question_book_result.h"
 #include "runner/question_result.h"
 #include "runner/result_sender.h"
@@ -18,7 +18,7 @@ class StateScope;
 
 // What the run screens need of the program around them, handed over by the
 // shell's wiring when a start page is opened (a test hands its own).
-struct RunnerContext {
+struct RunnerPorts {
     // The window's holders: the books to start and the run in progress.
     QPointer<StateScope> scope;
     // Where the start page, the run page and their dialogs open.
@@ -36,5 +36,5 @@ struct RunnerContext {
     // The platform and program version written into a result.
     std::function<UserEnvironment()> environment;
     // Audio and video of a question.
-    MediaWidgetPort media;
+    MediaWidgetPorts media;
 };

@@ -16,8 +16,8 @@
 // archives and sharing. Made, each member is the core's own (the folder
 // chooser the program's picker; sharing "not available": nothing is done
 // and nothing is reported as done); a test replaces what it watches.
-struct BookListServices {
-    BookListServices();
+struct BookListCorePorts {
+    BookListCorePorts();
 
     // The published question books stored under a user id ("-1": nobody).
     std::function<QCoro::Task<std::vector<PublishedQuestionBookPtr>>(QString)> loadQuestionBooks;

@@ -14,7 +14,7 @@
 // wiring. One left empty gets the page's own (the information dialog,
 // the bookmark list) or says the function is not available yet and
 // changes nothing.
-struct BookPageDialogs {
+struct BookPagePorts {
     // Opens an entry (its section page or question book); completes when
     // the user comes back. Empty: a tapped entry opens nothing.
     using OpenEntry = std::function<QCoro::Task<>(BookWrapperPtr)>;

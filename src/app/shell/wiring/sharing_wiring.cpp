@@ -1,9 +1,12 @@
-#include "sharing/sharing_ports.h"
+#include "app/shell/wiring/sharing_wiring.h"
 
 #include "account/record_context.h"
 #include "net/api_service.h"
+#include "questions/config_data_manager.h"
 
-SharingPorts SharingPorts::server()
+#include <memory>
+
+SharingPorts SharingWiring::server()
 {
     SharingPorts ports;
     ports.getSharingBook = [](QString uuid) { return ApiService::_getInstance().getSharingBook(std::move(uuid)); };
@@ -22,6 +25,21 @@ SharingPorts SharingPorts::server()
     ports.signedInUserName = []() -> std::optional<QString> {
         const std::optional<UserBean> user = RecordContext::signedInUser();
         return user ? user->userName : std::nullopt;
+    };
+    return ports;
+}
+
+SharePagePorts SharingWiring::sharePage()
+{
+    SharePagePorts ports;
+    auto skipped = std::make_shared<QStringList>();
+    ports.listSharing = [skipped]() -> QCoro::Task<std::optional<std::vector<SharingBook>>> {
+        skipped->clear();
+        co_return co_await ApiService::_getInstance().getSharingBooks(skipped);
+    };
+    ports.skippedRecords = [skipped] { return *skipped; };
+    ports.localBooks = []() -> QCoro::Task<std::vector<BookWrapperPtr>> {
+        co_return co_await ConfigDataManager::instance().getBooks();
     };
     return ports;
 }

@@ -1,4 +1,4 @@
-#include "app/booklist/book_list_services.h"
+#include "app/booklist/book_list_core_ports.h"
 
 #include "app/kit/dialogs/busy_progress.h"
 #include "app/session/global_config.h"
@@ -19,7 +19,7 @@ std::optional<QString> signedInId()
 }
 } // namespace
 
-BookListServices::BookListServices()
+BookListCorePorts::BookListCorePorts()
 {
     loadQuestionBooks = PublishedBookService::load;
     deleteQuestionBook = [](PublishedQuestionBookPtr book) {
@@ -30,7 +30,7 @@ BookListServices::BookListServices()
     chooseFolder = []() { return FilePicking::getDirectoryPath(); };
     writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
         // Packed on a worker; the busy overlay shows how far it is.
-        BusyProgress busy(QCoreApplication::translate("BookListServices", "Exporting…"));
+        BusyProgress busy(QCoreApplication::translate("BookListCorePorts", "Exporting…"));
         ImportUtil::Progress progress = busy.reporter();
         co_await ImportUtil::writeFVXBook(std::move(book), std::move(path), std::move(progress));
         co_return true;

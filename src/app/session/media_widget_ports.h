@@ -1,4 +1,4 @@
-// src/app/session/media_widget_port.h
+// src/app/session/media_widget_ports.h
 #pragma once
 
 #include <QString>
@@ -11,6 +11,6 @@ class QWidget;
 // makes the viewer's media page for it. Thumbnail mode shows a still and a
 // play mark; otherwise the file plays with its controls. Without a maker the
 // screen shows the file's name only.
-struct MediaWidgetPort {
+struct MediaWidgetPorts {
     std::function<QWidget *(const QString &path, bool thumbnailMode, QWidget *parent)> make;
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/session/media_widget_ports.h"
+#include "platform/file_picker.h"
+#include "questions/question.h"
+#include "questions/question_type.h"
+#include "studio/editors/question_editor_draft.h"
+#include "studio/editors/question_editor_save.h"
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// What the editor reaches outside itself; tests replace them.
+struct QuestionEditorPorts {
+    // A notice with an OK button (the empty detail, a refused save).
+    std::function<QCoro::Task<>(QString)> alert;
+    // One file of a purpose ("media", "image"); none when cancelled.
+    std::function<QCoro::Task<std::optional<PickedFile>>(QString)> pickFile;
+    // Where the row is stored; the question database of the user when
+    // empty.
+    std::function<QuestionRowStore(const QString &userId)> store;
+};

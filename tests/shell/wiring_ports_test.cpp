@@ -1,0 +1,168 @@
+// The shell's wiring fills every port it hands the features, the way the
+// main page calls it at start-up: a port left empty would only show when a
+// user pressed the button behind it, so it fails here instead.
+
+#include "shell_fixture.h"
+
+#include "app/booklist/book_page_ports.h"
+#include "app/kit/navigator.h"
+#include "app/sections/section_host.h"
+#include "app/session/state_scope.h"
+#include "app/shell/navigation_logic.h"
+#include "app/shell/wiring/aggregation_wiring.h"
+#include "app/shell/wiring/map_view_wiring.h"
+#include "app/shell/wiring/media_widget_wiring.h"
+#include "app/shell/wiring/messages_wiring.h"
+#include "app/shell/wiring/question_book_wiring.h"
+#include "app/shell/wiring/search_wiring.h"
+#include "app/shell/wiring/section_wiring.h"
+#include "app/shell/wiring/share_page_wiring.h"
+#include "app/shell/wiring/sharing_wiring.h"
+#include "app/shell/wiring/studio_wiring.h"
+#include "app/shell/wiring/transfer_wiring.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The main page's own openings; the wiring only keeps the pointer.
+class NoPages : public PageOpener {
+public:
+    bool bookListShown() override { return true; }
+    QCoro::Task<> openQuestionBook(PublishedQuestionBookPtr) override { co_return; }
+    QCoro::Task<> openBook(BookPtr) override { co_return; }
+    QCoro::Task<> openItemPage(BookPtr, SectionsPtr) override { co_return; }
+    QCoro::Task<> openViewer(BookPtr, std::vector<FileOrWebSection>, int) override { co_return; }
+};
+
+// The names of the members of one struct of ports that are empty.
+class Empty {
+public:
+    template <typename F>
+    Empty &check(const char *name, const F &member)
+    {
+        if (!member)
+            names << QString::fromLatin1(name);
+        return *this;
+    }
+    // "" when every member is filled, else the empty ones' names.
+    std::string empty() const { return names.join(QStringLiteral(", ")).toStdString(); }
+    QStringList names;
+};
+
+class WiringPorts : public ShellTest {
+protected:
+    std::unique_ptr<Navigator> navigator;
+    std::unique_ptr<StateScope> scope;
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ownedConfig = std::make_unique<GlobalConfig>();
+        ownedConfig->start();
+        navigator = std::make_unique<Navigator>();
+        scope = std::make_unique<StateScope>();
+    }
+    void TearDown() override
+    {
+        scope.reset();
+        navigator.reset();
+        ShellTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(WiringPorts, TheBookListAndTheSectionPagesGetEveryPortTheShellFills)
+{
+    // As MainPage's constructor calls it.
+    QObject owner;
+    NoPages opener;
+    NavigationLogic navigation(&ownedConfig->getGlobal(), &opener);
+    std::shared_ptr<SectionHost> sections = makeSectionHost(&owner, &navigation);
+    BookPagePorts books;
+    installBookmarkList(&owner, &navigation, books);
+    installMapViewHooks(*sections);
+    installSearchWiring(&owner, &opener, *sections, books);
+    installTransfer(*sections, books);
+    installSharePageHooks(navigator.get(), books);
+
+    // openEntry is the main page's own navigation, infoDialog the book
+    // page's own dialog.
+    Empty book;
+    book.check("bookmarkList", books.bookmarkList)
+        .check("quickShare", books.quickShare)
+        .check("importFiles", books.importFiles)
+        .check("scanner", books.scanner)
+        .check("searchPage", books.searchPage);
+    EXPECT_EQ(book.empty(), "");
+
+    // The section and item pages put in their own editing dialogs and
+    // pickers (sectionDialog, copyDialog, bookmarkDialog, pickMedia,
+    // headlineDialog, pickFile).
+    const SectionPorts &section = sections->sectionDialogs;
+    Empty sectionEmpty;
+    sectionEmpty.check("infoDialog", section.infoDialog)
+        .check("mapViewEditor", section.mapViewEditor)
+        .check("mapViewPlayer", section.mapViewPlayer)
+        .check("mapViewInPage", section.mapViewInPage)
+        .check("showsMapView", section.showsMapView)
+        .check("autoplay", section.autoplay)
+        .check("importSection", section.importSection);
+    EXPECT_EQ(sectionEmpty.empty(), "");
+    EXPECT_TRUE(sections->itemDialogs.infoDialog);
+}
+
+TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
+{
+    const StudioPorts studio = StudioWiring::ports(*scope);
+    Empty studioEmpty;
+    studioEmpty.check("showEditDialog", studio.showEditDialog)
+        .check("showNewQuestionDialog", studio.showNewQuestionDialog)
+        .check("startQuestionBookPreview", studio.startQuestionBookPreview)
+        .check("openQuestionBookPage", studio.openQuestionBookPage);
+    EXPECT_EQ(studioEmpty.empty(), "");
+
+    // The clock is left to the system's on purpose.
+    const SharingPorts sharing = SharingWiring::server();
+    Empty sharingEmpty;
+    sharingEmpty.check("getSharingBook", sharing.getSharingBook)
+        .check("getGroups", sharing.getGroups)
+        .check("getSharingCandidates", sharing.getSharingCandidates)
+        .check("getProfileImage", sharing.getProfileImage)
+        .check("generateAccessCode", sharing.generateAccessCode)
+        .check("listAccessCodes", sharing.listAccessCodes)
+        .check("removeAccessCode", sharing.removeAccessCode)
+        .check("setSharing", sharing.setSharing)
+        .check("signedInUserName", sharing.signedInUserName);
+    EXPECT_EQ(sharingEmpty.empty(), "");
+
+    const SharePagePorts sharePage = SharingWiring::sharePage();
+    Empty sharePageEmpty;
+    sharePageEmpty.check("listSharing", sharePage.listSharing)
+        .check("skippedRecords", sharePage.skippedRecords)
+        .check("localBooks", sharePage.localBooks);
+    EXPECT_EQ(sharePageEmpty.empty(), "");
+
+    const AggregationToolPorts aggregation = AggregationWiring::ports();
+    EXPECT_FALSE(aggregation.installerUrl.isEmpty());
+    EXPECT_TRUE(aggregation.programVersion);
+
+    const RunnerPorts runner = RunnerWiring::context(*scope, navigator.get());
+    Empty runnerEmpty;
+    runnerEmpty.check("scope", runner.scope.data())
+        .check("navigator", runner.navigator.data())
+        .check("pauses", runner.pauses)
+        .check("sendResult", runner.sendResult)
+        .check("newRandom", runner.newRandom)
+        .check("userId", runner.userId)
+        .check("environment", runner.environment)
+        .check("media.make", runner.media.make);
+    EXPECT_EQ(runnerEmpty.empty(), "");
+
+    EXPECT_TRUE(MediaWidgetWiring::port().make);
+    EXPECT_TRUE(MessagesWiring::ports().unreadCountChanged);
+}
