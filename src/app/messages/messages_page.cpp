@@ -7,6 +7,7 @@
 #include "app/session/global_config.h"
 #include "base/async.h"
 #include "base/error_capture.h"
+#include "base/error_text.h"
 #include "base/loading_manager.h"
 #include "l10n/app_localizations.h"
 
@@ -36,13 +37,7 @@ const QColor blue(0x2F, 0x7D, 0xE1);
 // "Exception: " and the reason, as the failure texts show it.
 QString reasonOf(std::exception_ptr error)
 {
-    QString message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    const QString message = exceptionText(error, QString());
     return message.isEmpty() ? QStringLiteral("Exception") : QStringLiteral("Exception: ") + message;
 }
 
