@@ -4,6 +4,7 @@
 #include "app/aggregation/aggregation_settings_page.h"
 #include "app/aggregation/aggregation_tool_config_dialog.h"
 #include "app/aggregation/aggregation_tool_entry.h"
+#include "app/aggregation/aggregation_tool_opening.h"
 #include "app/aggregation/aggregation_tool_entry_dialog.h"
 #include "app/aggregation/aggregation_tool_logs_dialog.h"
 #include "app/aggregation/job_list_view.h"
@@ -253,6 +254,34 @@ TEST_F(AggregationScreens, APageOpenedForAUserWhoLeftMeanwhileIsNotShown)
     runTask(AggregationToolEntry::openSettings(p, [] {}));
     EXPECT_FALSE(qobject_cast<AggregationSettingsPage *>(nav->currentPage()));
     EXPECT_EQ(LoadingManager::count(), 0);
+}
+
+// What the entry asks before it shows anything, without the entry: the
+// ping, and the version test, the books and the jobs for the page.
+TEST_F(AggregationScreens, TheOpeningIsDecidedWithoutTheEntry)
+{
+    using Outcome = AggregationToolOpening::Prepared::Outcome;
+    EXPECT_TRUE(runTask(AggregationToolOpening::ping(ports().tool)));
+
+    AggregationToolOpening::Prepared ready = runTask(AggregationToolOpening::prepare(ports()));
+    ASSERT_EQ(ready.outcome, Outcome::page);
+    ASSERT_TRUE(ready.model);
+    std::unique_ptr<AggregationSettingsModel> model(ready.model.data());
+    EXPECT_EQ(model->books().size(), 2u) << "the read-only book is left out";
+
+    // Nobody signed in: nothing, not even the version's notice.
+    tool.version = QStringLiteral("1.0.1875.0");
+    AggregationToolPorts signedOut = ports();
+    signedOut.userId = [] { return std::optional<QString>(); };
+    const AggregationToolOpening::Prepared nobody = runTask(AggregationToolOpening::prepare(signedOut));
+    EXPECT_EQ(nobody.outcome, Outcome::nobody);
+    EXPECT_FALSE(nobody.model);
+    const AggregationToolOpening::Prepared old = runTask(AggregationToolOpening::prepare(ports()));
+    EXPECT_EQ(old.outcome, Outcome::update);
+    EXPECT_FALSE(old.model);
+
+    tool.stop();
+    EXPECT_FALSE(runTask(AggregationToolOpening::ping(ports().tool)));
 }
 
 // ---- the settings page ----

@@ -2,6 +2,7 @@
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "base/async.h"
+#include "base/error_text.h"
 #include "base/log.h"
 #include "base/stack_trace.h"
 
@@ -10,6 +11,8 @@
 #include <QCoroTimer>
 #include <QDate>
 #include <QTimer>
+
+#include <stdexcept>
 
 // External linkage, so the function's name appears in the stack trace.
 QCoro::Task<int> failsLater();
@@ -39,4 +42,20 @@ TEST(ErrorCapture, DetachedTaskThatThrowsIsLoggedOnceAndProgramGoesOn)
     bool ticked = false;
     QTimer::singleShot(1, [&] { ticked = true; });
     EXPECT_TRUE(waitUntil([&] { return ticked; }));
+}
+
+TEST(ExceptionText, ReadsWhatOrAThrownTextAndOtherwiseTheCallersWord)
+{
+    const auto caught = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    EXPECT_EQ(exceptionText(caught(std::runtime_error("disk full")), QStringLiteral("?")), QStringLiteral("disk full"));
+    EXPECT_EQ(exceptionText(caught(QStringLiteral("refused")), QStringLiteral("?")), QStringLiteral("refused"));
+    EXPECT_EQ(exceptionText(caught(42), QStringLiteral("unknown error")), QStringLiteral("unknown error"));
+    EXPECT_EQ(exceptionText(caught(42), QString()), QString());
+    EXPECT_EQ(ErrorCapture::describe(caught(42)), QStringLiteral("Unknown error"));
 }

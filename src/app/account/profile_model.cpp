@@ -3,6 +3,7 @@
 #include "app/session/global_config.h"
 #include "app/account/account_logic.h"
 #include "app/account/sign_in_model.h"
+#include "account/person_name.h"
 #include "l10n/app_localizations.h"
 #include "base/async.h"
 #include "media/common_util.h"
@@ -34,7 +35,7 @@ QString ProfileModel::displayName() const
 {
     const QString first = _user.firstName.value_or(QString());
     const QString last = _user.lastName.value_or(QString());
-    return SignInModel::firstNameFirst() ? first + QLatin1Char(' ') + last : last + QLatin1Char(' ') + first;
+    return PersonName::full(first, last, SignInModel::firstNameFirst());
 }
 
 bool ProfileModel::choosePicture(const QString &path)

@@ -5,6 +5,7 @@
 #include "library/session_service.h"
 #include "app/account/account_logic.h"
 #include "app/account/sign_in_model.h"
+#include "account/person_name.h"
 
 #include <QPointer>
 
@@ -83,12 +84,13 @@ QString SwitchAccountLogic::fullName(const UserBean &account)
 {
     const QString first = account.firstName.value_or(QString());
     const QString last = account.lastName.value_or(QString());
-    return SignInModel::firstNameFirst() ? first + QLatin1Char(' ') + last : last + QLatin1Char(' ') + first;
+    return PersonName::full(first, last, SignInModel::firstNameFirst());
 }
 
 QString SwitchAccountLogic::initials(const UserBean &account)
 {
     const QString first = account.firstName.value_or(QString()).left(1).toUpper();
     const QString last = account.lastName.value_or(QString()).left(1).toUpper();
-    return SignInModel::firstNameFirst() ? first + last : last + first;
+    const auto [shownFirst, shownSecond] = PersonName::ordered(first, last, SignInModel::firstNameFirst());
+    return shownFirst + shownSecond;
 }

@@ -1,6 +1,7 @@
 #include "app/aggregation/aggregation_tool_entry.h"
 
 #include "app/aggregation/aggregation_settings_model.h"
+#include "app/aggregation/aggregation_tool_opening.h"
 #include "app/aggregation/aggregation_settings_page.h"
 #include "app/kit/navigator.h"
 #include "base/async.h"
@@ -126,11 +127,10 @@ void AggregationToolEntry::showState()
 QCoro::Task<> AggregationToolEntry::ping()
 {
     QPointer<AggregationToolEntry> self(this);
-    const std::shared_ptr<AggregationToolService> tool = _ports.tool;
-    const ToolResult<bool> answer = co_await tool->isServerRunning();
+    const bool running = co_await AggregationToolOpening::ping(_ports.tool);
     if (!self)
         co_return;
-    _running = answer.value.value_or(false);
+    _running = running;
     _pinged = true;
     showState();
     emit pinged();
@@ -155,17 +155,12 @@ QCoro::Task<> AggregationToolEntry::tapped()
 QCoro::Task<> AggregationToolEntry::openSettings(AggregationToolPorts ports, std::function<void()> closeDrawer)
 {
     LoadingManager::show();
-    const QString version = ports.programVersion ? ports.programVersion() : QString();
-    const ToolResult<bool> compatible = co_await ports.tool->isServerVersionCompatible(version);
-    const std::optional<QString> userId = ports.userId ? ports.userId() : std::nullopt;
-    if (!userId) {
-        // Signed out while the tool was asked: there is no one to open the
-        // page for, and nothing to tell about the tool's version.
-        LoadingManager::dismiss();
+    const AggregationToolOpening::Prepared prepared = co_await AggregationToolOpening::prepare(ports);
+    LoadingManager::dismiss();
+    using Outcome = AggregationToolOpening::Prepared::Outcome;
+    if (prepared.outcome == Outcome::nobody)
         co_return;
-    }
-    if (!compatible.value.value_or(false)) {
-        LoadingManager::dismiss();
+    if (prepared.outcome == Outcome::update) {
         Navigator *nav = Navigator::instance();
         if (!nav)
             co_return;
@@ -173,19 +168,7 @@ QCoro::Task<> AggregationToolEntry::openSettings(AggregationToolPorts ports, std
         co_await nav->showDialog(notice);
         co_return;
     }
-    std::vector<BookPtr> books;
-    if (ports.writableBooks)
-        books = co_await ports.writableBooks();
-    auto *model = new AggregationSettingsModel(ports.tool, std::move(books), *userId);
-    QPointer<AggregationSettingsModel> alive(model);
-    co_await model->init();
-    LoadingManager::dismiss();
-    // The user may have signed out, or another signed in, while the books
-    // and jobs were read: those are not the present user's to see.
-    if (!ports.userId || ports.userId() != userId) {
-        delete alive.data();
-        co_return;
-    }
+    QPointer<AggregationSettingsModel> alive = prepared.model;
     if (closeDrawer)
         closeDrawer();
     Navigator *nav = Navigator::instance();
@@ -193,6 +176,7 @@ QCoro::Task<> AggregationToolEntry::openSettings(AggregationToolPorts ports, std
         delete alive.data();
         co_return;
     }
+    AggregationSettingsModel *model = alive.data();
     QWidget *shown = nav->pushBuilt([&]() -> QWidget * { return new AggregationSettingsPage(model, ports.chooseFolder); });
     // A page that failed to build took no model.
     if (alive && !qobject_cast<AggregationSettingsPage *>(shown) && !alive->parent())

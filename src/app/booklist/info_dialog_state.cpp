@@ -4,6 +4,7 @@
 #include "net/records/server_model.h"
 #include "l10n/app_localizations.h"
 #include "books/book.h"
+#include "account/person_name.h"
 #include "base/async.h"
 #include "base/error_capture.h"
 
@@ -102,7 +103,8 @@ QString InfoDialogState::creatorName() const
     const QString first = data.creatorFirstName.value_or(QString()).trimmed();
     const QString last = data.creatorLastName.value_or(QString()).trimmed();
     const bool english = L10n::get().localeName == QLatin1String("en");
-    QStringList parts = english ? QStringList{first, last} : QStringList{last, first};
+    const auto [shownFirst, shownSecond] = PersonName::ordered(first, last, english);
+    QStringList parts{shownFirst, shownSecond};
     parts.removeAll(QString());
     return parts.join(QLatin1Char(' '));
 }

@@ -145,12 +145,7 @@ QCoro::Task<> QuestionEditorDialog::chooseType(QuestionType type)
         co_return;
     _choosing = true;
     QPointer<QuestionEditorDialog> self(this);
-    try {
-        if (QuestionDirs::isInitialised())
-            co_await QuestionDirs::questionTempDir().clear();
-    } catch (...) {
-        // What could not be deleted does no harm to a new question.
-    }
+    co_await QuestionDirs::emptyQuestionTempDir();
     QuestionEditorDraft draft = co_await QuestionEditorLogic::prepare(type, std::nullopt);
     if (!self)
         co_return;

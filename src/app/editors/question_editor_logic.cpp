@@ -12,17 +12,9 @@
 
 #include <QPointer>
 
-namespace {
+#include <memory>
 
-QCoro::Task<> logicEmptyTempFolder()
-{
-    try {
-        if (QuestionDirs::isInitialised())
-            co_await QuestionDirs::questionTempDir().clear();
-    } catch (...) {
-        // Leftovers do no harm: the next editor empties the folder again.
-    }
-}
+namespace {
 
 QCoro::Task<> logicShowAlert(QString message)
 {
@@ -90,20 +82,19 @@ void QuestionEditorLogic::setAnswerRequired(bool value)
     touch();
 }
 
-QCoro::Task<> QuestionEditorLogic::pickMedia()
+QCoro::Task<> QuestionEditorLogic::pickAndTake(QString purpose, TakePicked take, bool rows)
 {
     QPointer<QuestionEditorLogic> self(this);
     auto pick = _hooks.pickFile;
-    const std::optional<PickedFile> picked = co_await pick(QStringLiteral("media"));
+    const std::optional<PickedFile> picked = co_await pick(purpose);
     if (!picked || !self)
         co_return;
     std::exception_ptr failure;
     ++self->_picking;
     try {
-        const QString name = co_await QuestionEditorDraft::copyPicked(picked->path, picked->name,
-                                                                      UuidUtil::newV4UuidString());
+        const std::function<void(QuestionEditorDraft &)> apply = co_await take(*picked);
         if (self)
-            self->_draft.usePickedMedia(name, picked->name);
+            apply(self->_draft);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -114,7 +105,20 @@ QCoro::Task<> QuestionEditorLogic::pickMedia()
         co_await self->alert(ErrorCapture::describe(failure));
         co_return;
     }
-    self->touch();
+    self->touch(rows);
+}
+
+QCoro::Task<> QuestionEditorLogic::pickMedia()
+{
+    co_await pickAndTake(QStringLiteral("media"),
+                         [](PickedFile picked) -> QCoro::Task<std::function<void(QuestionEditorDraft &)>> {
+                             const QString name = co_await QuestionEditorDraft::copyPicked(
+                                 picked.path, picked.name, UuidUtil::newV4UuidString());
+                             co_return [name, original = picked.name](QuestionEditorDraft &draft) {
+                                 draft.usePickedMedia(name, original);
+                             };
+                         },
+                         false);
 }
 
 void QuestionEditorLogic::removeMedia()
@@ -216,31 +220,17 @@ void QuestionEditorLogic::editBlankValue(const QString &blankId, const QString &
 
 QCoro::Task<> QuestionEditorLogic::addPicture()
 {
-    QPointer<QuestionEditorLogic> self(this);
     if (!_draft.pictures.canAdd())
         co_return;
-    auto pick = _hooks.pickFile;
-    const std::optional<PickedFile> picked = co_await pick(QStringLiteral("image"));
-    if (!picked || !self)
-        co_return;
-    std::exception_ptr failure;
-    ++self->_picking;
-    try {
-        const QString id = UuidUtil::newV4UuidString();
-        const QString name = co_await QuestionEditorDraft::copyPicked(picked->path, picked->name, id);
-        if (self)
-            self->_draft.pictures.add(id, name, picked->name);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    --self->_picking;
-    if (failure) {
-        co_await self->alert(ErrorCapture::describe(failure));
-        co_return;
-    }
-    self->touch(true);
+    co_await pickAndTake(QStringLiteral("image"),
+                         [](PickedFile picked) -> QCoro::Task<std::function<void(QuestionEditorDraft &)>> {
+                             const QString id = UuidUtil::newV4UuidString();
+                             const QString name = co_await QuestionEditorDraft::copyPicked(picked.path, picked.name, id);
+                             co_return [id, name, original = picked.name](QuestionEditorDraft &draft) {
+                                 draft.pictures.add(id, name, original);
+                             };
+                         },
+                         true);
 }
 
 void QuestionEditorLogic::editPicture(const QString &id, const QString &text)
@@ -263,28 +253,13 @@ void QuestionEditorLogic::removePicture(const QString &id)
 
 QCoro::Task<> QuestionEditorLogic::pickPointPicture()
 {
-    QPointer<QuestionEditorLogic> self(this);
-    auto pick = _hooks.pickFile;
-    const std::optional<PickedFile> picked = co_await pick(QStringLiteral("image"));
-    if (!picked || !self)
-        co_return;
-    std::exception_ptr failure;
-    ++self->_picking;
-    try {
-        PointPicture read = co_await QuestionEditorDraft::readPickedPicture(picked->path, picked->name);
-        if (self)
-            self->_draft.picture = std::move(read);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    --self->_picking;
-    if (failure) {
-        co_await self->alert(ErrorCapture::describe(failure));
-        co_return;
-    }
-    self->touch();
+    co_await pickAndTake(QStringLiteral("image"),
+                         [](PickedFile picked) -> QCoro::Task<std::function<void(QuestionEditorDraft &)>> {
+                             PointPicture read = co_await QuestionEditorDraft::readPickedPicture(picked.path, picked.name);
+                             auto shared = std::make_shared<PointPicture>(std::move(read));
+                             co_return [shared](QuestionEditorDraft &draft) { draft.picture = std::move(*shared); };
+                         },
+                         false);
 }
 
 void QuestionEditorLogic::tapPicture(double x, double y, double shownWidth, double shownHeight)
@@ -365,5 +340,5 @@ void QuestionEditorLogic::leavePage()
 void QuestionEditorLogic::leave(StateScope &scope)
 {
     scope.questionsViewStateProvider.set(QuestionsViewState::view);
-    fireAndForget(logicEmptyTempFolder());
+    fireAndForget(QuestionDirs::emptyQuestionTempDir());
 }

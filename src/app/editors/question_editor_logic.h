@@ -98,6 +98,12 @@ signals:
     void rowsChanged();
 
 private:
+    // What a picked file became, written into the draft once it is ready.
+    using TakePicked = std::function<QCoro::Task<std::function<void(QuestionEditorDraft &)>>(PickedFile picked)>;
+    // Picks one file of `purpose` and has `take` copy or read it off the
+    // event loop; the editor counts as busy until then. A failure is shown
+    // and changes nothing; `rows` as for touch().
+    QCoro::Task<> pickAndTake(QString purpose, TakePicked take, bool rows);
     void touch(bool rows = false);
     QCoro::Task<> alert(QString message);
 

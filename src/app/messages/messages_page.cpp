@@ -7,6 +7,7 @@
 #include "app/session/global_config.h"
 #include "base/async.h"
 #include "base/error_capture.h"
+#include "base/error_text.h"
 #include "base/loading_manager.h"
 #include "l10n/app_localizations.h"
 
@@ -36,13 +37,7 @@ const QColor blue(0x2F, 0x7D, 0xE1);
 // "Exception: " and the reason, as the failure texts show it.
 QString reasonOf(std::exception_ptr error)
 {
-    QString message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    const QString message = exceptionText(error, QString());
     return message.isEmpty() ? QStringLiteral("Exception") : QStringLiteral("Exception: ") + message;
 }
 
@@ -837,32 +832,19 @@ void MessagesPage::drawChips()
 
 void MessagesPage::updateSend()
 {
-    const bool receivers = _model->editDraftMessage && _model->editDraftMessage->receivers
-        && !_model->editDraftMessage->receivers->empty();
-    const bool ready = !_titleField->text().isEmpty() && !_contentField->toPlainText().isEmpty() && receivers;
-    _sendButton->setEnabled(ready);
+    _sendButton->setEnabled(_model->logic().canSend(_titleField->text(), _contentField->toPlainText()));
 }
 
 void MessagesPage::removeReceiver(int index)
 {
-    if (!_model->editDraftMessage || !_model->editDraftMessage->receivers)
-        return;
-    auto &receivers = *_model->editDraftMessage->receivers;
-    if (index < 0 || index >= int(receivers.size()))
-        return;
-    receivers.erase(receivers.begin() + index);
-    _model->notifyListeners();
+    _model->logic().removeReceiver(index);
 }
 
 void MessagesPage::chooseCandidate(int index)
 {
     if (index < 0 || index >= int(_shownCandidates.size()) || !_model->editDraftMessage)
         return;
-    _model->isChanged = true;
-    if (!_model->editDraftMessage->receivers)
-        _model->editDraftMessage->receivers = std::vector<Receiver>{};
-    _model->editDraftMessage->receivers->push_back(_shownCandidates[size_t(index)].toReceiver());
-    _model->dialogState = DialogState::edit;
+    _model->logic().chooseReceiver(_shownCandidates[size_t(index)]);
     _drawing = true;
     _receiverSearch->clear();
     _drawing = false;
@@ -877,12 +859,7 @@ void MessagesPage::pickReceivers()
         pickGroups(_model->receivers, _model->editDraftMessage->receivers.value_or(std::vector<Receiver>{}));
     if (!answer)
         return;
-    _model->isChanged = true;
-    std::vector<Receiver> receivers;
-    for (const MessageRules::ReceiverModel &entry : *answer)
-        receivers.push_back(entry.toReceiver());
-    _model->editDraftMessage->receivers = std::move(receivers);
-    _model->notifyListeners();
+    _model->logic().setReceivers(*answer);
 }
 
 void MessagesPage::backPressed()
@@ -895,29 +872,10 @@ void MessagesPage::backPressed()
     QAction *discard = menu.addAction(tr("Delete draft"));
     QAction *save = menu.addAction(tr("Save draft"));
     QAction *chosen = menu.exec(_backButton->mapToGlobal(QPoint(0, _backButton->height())));
-    QPointer<MessagesPage> self(this);
-    if (chosen == discard) {
-        fireAndForget([](QPointer<MessagesPage> self) -> QCoro::Task<> {
-            const QString userId = self->_model->draftMessage && self->_model->draftMessage->userId
-                ? *self->_model->draftMessage->userId : QString();
-            self->_model->draftMessage = DraftMessage::empty(userId);
-            co_await self->_model->logic().deleteDraft();
-            if (self)
-                self->_model->logic().toView();
-        }(self));
-    } else if (chosen == save) {
-        fireAndForget([](QPointer<MessagesPage> self) -> QCoro::Task<> {
-            DraftMessage draft = DraftMessage::empty(self->_model->userId);
-            draft.title = self->_titleField->text();
-            draft.content = self->_contentField->toPlainText();
-            draft.receivers = self->_model->editDraftMessage ? self->_model->editDraftMessage->receivers.value_or(std::vector<Receiver>{})
-                                                             : std::vector<Receiver>{};
-            self->_model->draftMessage = draft;
-            co_await self->_model->logic().saveDraft(draft);
-            if (self)
-                self->_model->logic().toView();
-        }(self));
-    }
+    if (chosen == discard)
+        fireAndForget(_model->logic().discardDraft());
+    else if (chosen == save)
+        fireAndForget(_model->logic().keepDraft(_titleField->text(), _contentField->toPlainText()));
 }
 
 QCoro::Task<> MessagesPage::send()
@@ -926,17 +884,12 @@ QCoro::Task<> MessagesPage::send()
     if (!_sendButton->isEnabled() || !_model->editDraftMessage)
         co_return;
     MessageModel &model = *_model;
-    model.editDraftMessage->title = _titleField->text();
-    model.editDraftMessage->content = _contentField->toPlainText();
-    QStringList ids;
-    for (const Receiver &receiver : model.editDraftMessage->receivers.value_or(std::vector<Receiver>{}))
-        ids << receiver.id.value_or(QString());
-    const QString title = *model.editDraftMessage->title;
-    const QString content = *model.editDraftMessage->content;
+    const QString title = _titleField->text();
+    const QString content = _contentField->toPlainText();
     LoadingManager::show();
     std::exception_ptr failure;
     try {
-        co_await model.logic().sendMessage(title, content, ids);
+        co_await model.logic().sendComposed(title, content);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -948,10 +901,5 @@ QCoro::Task<> MessagesPage::send()
         self->showFailure(tr("Failed to send message.\n%1").arg(reasonOf(failure)));
         co_return;
     }
-    MessageModel &m = *self->_model;
-    m.selectedSentMessageId.clear();
-    m.selectedReceivedMessageId.clear();
-    m.draftMessage = DraftMessage::empty(m.draftMessage && m.draftMessage->userId ? *m.draftMessage->userId : m.userId);
-    m.logic().setMessageState(MessageState::sent);
-    m.logic().toView();
+    self->_model->logic().composed();
 }

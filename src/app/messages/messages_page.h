@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messages/message_model.h"
+#include "messages/message_model.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

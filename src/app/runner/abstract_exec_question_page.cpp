@@ -230,48 +230,73 @@ QCoro::Task<> AbstractExecQuestionPage::skip()
         leave(true);
 }
 
+template <typename Answer>
+QCoro::Task<Answer> AbstractExecQuestionPage::askAlone(std::function<QCoro::Task<Answer>(Navigator *)> question)
+{
+    QPointer<AbstractExecQuestionPage> self(this);
+    _busy = true;
+    Answer answer = co_await question(_logic.context().navigator);
+    if (self)
+        self->_busy = false;
+    co_return answer;
+}
+
+QCoro::Task<bool> AbstractExecQuestionPage::keepPause(QPointer<RunLogic> logic)
+{
+    try {
+        co_await logic->pause();
+    } catch (const std::exception &error) {
+        Log::warning(QStringLiteral("the run could not be paused: ") + QString::fromUtf8(error.what()));
+        co_return false;
+    }
+    co_return true;
+}
+
+bool AbstractExecQuestionPage::closeRun(QPointer<RunLogic> logic, bool abort)
+{
+    if (!logic)
+        return false;
+    if (abort)
+        logic->abort();
+    emit logic->closeRequested();
+    return true;
+}
+
 QCoro::Task<> AbstractExecQuestionPage::pause()
 {
     if (_busy || !_published)
         co_return;
     QPointer<AbstractExecQuestionPage> self(this);
     QPointer<RunLogic> logic(&_logic);
-    _busy = true;
-    Navigator *navigator = _logic.context().navigator;
-    const bool confirmed = co_await ExecDialogs::pause(navigator, _bookIsExam);
-    if (self)
-        _busy = false;
+    std::function<QCoro::Task<bool>(Navigator *)> question = [exam = _bookIsExam](Navigator *navigator) {
+        return ExecDialogs::pause(navigator, exam);
+    };
+    const bool confirmed = co_await askAlone(std::move(question));
     if (!confirmed || !self || !logic)
         co_return;
     writeAnswer();
     _busy = true;
-    try {
-        co_await logic->pause();
-    } catch (const std::exception &error) {
-        Log::warning(QStringLiteral("the run could not be paused: ") + QString::fromUtf8(error.what()));
+    const bool kept = co_await keepPause(logic);
+    if (!kept) {
         if (self)
             _busy = false;
         co_return;
     }
-    if (logic)
-        emit logic->closeRequested();
+    closeRun(logic, false);
 }
 
 QCoro::Task<> AbstractExecQuestionPage::abort()
 {
     if (_busy)
         co_return;
-    QPointer<AbstractExecQuestionPage> self(this);
     QPointer<RunLogic> logic(&_logic);
-    _busy = true;
-    Navigator *navigator = _logic.context().navigator;
-    const bool confirmed = co_await ExecDialogs::stop(navigator, _exam);
-    if (self)
-        _busy = false;
-    if (!confirmed || !logic)
+    std::function<QCoro::Task<bool>(Navigator *)> question = [exam = _exam](Navigator *navigator) {
+        return ExecDialogs::stop(navigator, exam);
+    };
+    const bool confirmed = co_await askAlone(std::move(question));
+    if (!confirmed)
         co_return;
-    logic->abort();
-    emit logic->closeRequested();
+    closeRun(logic, true);
 }
 
 QCoro::Task<bool> AbstractExecQuestionPage::exit()
@@ -280,29 +305,20 @@ QCoro::Task<bool> AbstractExecQuestionPage::exit()
         co_return false;
     QPointer<AbstractExecQuestionPage> self(this);
     QPointer<RunLogic> logic(&_logic);
-    _busy = true;
-    Navigator *navigator = _logic.context().navigator;
     const bool published = _published;
-    const std::optional<bool> choice = co_await ExecDialogs::exit(navigator, _bookIsExam, published);
-    if (self)
-        _busy = false;
+    std::function<QCoro::Task<std::optional<bool>>(Navigator *)> question =
+        [exam = _bookIsExam, published](Navigator *navigator) { return ExecDialogs::exit(navigator, exam, published); };
+    const std::optional<bool> choice = co_await askAlone(std::move(question));
     if (!choice || !logic)
         co_return false;
     if (*choice && published) {
         if (self)
             writeAnswer();
-        try {
-            co_await logic->pause();
-        } catch (const std::exception &error) {
-            Log::warning(QStringLiteral("the run could not be paused: ") + QString::fromUtf8(error.what()));
+        const bool kept = co_await keepPause(logic);
+        if (!kept)
             co_return false;
-        }
     }
-    if (!logic)
-        co_return false;
-    logic->abort();
-    emit logic->closeRequested();
-    co_return true;
+    co_return closeRun(logic, true);
 }
 
 void AbstractExecQuestionPage::openMedia()

@@ -3,8 +3,12 @@
 #include "runner/exec_question_model.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+class Navigator;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -71,6 +75,15 @@ protected:
 
 private:
     void openMedia();
+    // Asks the question of a way out (pause, stop, exit) with the page busy
+    // meanwhile, so that no second question or step starts.
+    template <typename Answer>
+    QCoro::Task<Answer> askAlone(std::function<QCoro::Task<Answer>(Navigator *)> question);
+    // The run's pause record kept; false, logged, when it could not be.
+    static QCoro::Task<bool> keepPause(QPointer<RunLogic> logic);
+    // The run ends (aborted first when `abort`) and its page closes; false
+    // when the run is already gone.
+    static bool closeRun(QPointer<RunLogic> logic, bool abort);
 
     Question _question;
     QuestionResultPtr _state;

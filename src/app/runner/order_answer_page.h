@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/runner/abstract_exec_question_page.h"
-#include "app/runner/exec_answer_rules.h"
+#include "runner/exec_answer_rules.h"
 
 #include <QFrame>
 

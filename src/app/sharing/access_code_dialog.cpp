@@ -194,27 +194,24 @@ QCoro::Task<> AccessCodeDialog::removeCode(QString code)
 QCoro::Task<> AccessCodeDialog::keepAndSend(UserBean changed)
 {
     QPointer<AccessCodeDialog> self(this);
-    // The change is the account's at once; the server's answer, when it
-    // comes, replaces the record. A list the server did not take stays
-    // here, differing from the server's until a later change or sign-in
-    // sends it again, and the user hears that it was not sent.
-    if (GlobalConfig::exists())
-        GlobalConfig::getInitilazedInstance().assignUser(changed);
     _busy = true;
     _changed = true;
-    rebuild();
-    const std::optional<UserBean> updated = co_await AccessCodes::send(changed);
+    // A dialog closed before the server answered leaves the account as it
+    // was kept.
+    const auto keep = [self](const UserBean &account) {
+        if (!self)
+            return;
+        if (GlobalConfig::exists())
+            GlobalConfig::getInitilazedInstance().assignUser(account);
+        self->rebuild();
+    };
+    const bool sent = co_await AccessCodes::keepAndSend(std::move(changed), keep);
     if (!self)
         co_return;
     _busy = false;
-    if (updated) {
-        if (GlobalConfig::exists() && GlobalConfig::getInitilazedInstance().user()
-            && GlobalConfig::getInitilazedInstance().user()->userId == changed.userId)
-            GlobalConfig::getInitilazedInstance().assignUser(*updated);
-    } else {
+    if (!sent)
         LoadingManager::showErrorSync(tr("The access codes could not be sent to the server. They are kept on this "
                                          "computer and sent again with the next change."));
-    }
     rebuild();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/session/global_config.h"
 #include "l10n/app_localizations.h"
+#include "account/person_name.h"
 #include "app/session/global_logic.h"
 #include "app/session/global_model.h"
 #include "app/session/connectivity.h"
@@ -148,8 +149,7 @@ QString BurgerMenu::badgeText(int count)
 QString BurgerMenu::initials(const std::optional<QString> &firstName, const std::optional<QString> &lastName,
                              bool english)
 {
-    const QString a = english ? firstName.value_or(QString()) : lastName.value_or(QString());
-    const QString b = english ? lastName.value_or(QString()) : firstName.value_or(QString());
+    const auto [a, b] = PersonName::ordered(firstName.value_or(QString()), lastName.value_or(QString()), english);
     QString out;
     if (!a.isEmpty())
         out += a.left(1).toUpper();
@@ -160,7 +160,7 @@ QString BurgerMenu::initials(const std::optional<QString> &firstName, const std:
 
 QString BurgerMenu::fullName(const QString &firstName, const QString &lastName, bool english)
 {
-    return english ? firstName + QLatin1Char(' ') + lastName : lastName + QLatin1Char(' ') + firstName;
+    return PersonName::full(firstName, lastName, english);
 }
 
 void BurgerMenu::rebuild()

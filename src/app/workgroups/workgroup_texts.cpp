@@ -2,6 +2,7 @@
 
 #include "workgroups/workgroup_rules.h"
 
+#include "account/person_name.h"
 #include "account/record_context.h"
 #include "l10n/app_localizations.h"
 #include "media/common_util.h"
@@ -77,7 +78,7 @@ QString fullName(const ManagedUser &member)
     const QString last = member.lastName.value_or(QString());
     const std::optional<QString> language = RecordContext::languageCode();
     const bool english = !language || *language == QLatin1String("en");
-    return english ? first + QLatin1Char(' ') + last : last + QLatin1Char(' ') + first;
+    return PersonName::full(first, last, english);
 }
 
 QString pendingName(const ManagedUser &member)
@@ -87,7 +88,7 @@ QString pendingName(const ManagedUser &member)
         return inviter;
     const QString first = member.firstName.value_or(QString());
     const QString last = member.lastName.value_or(QString());
-    const QString names = L10n::isJapanese() ? last + QLatin1Char(' ') + first : first + QLatin1Char(' ') + last;
+    const QString names = PersonName::full(first, last, !L10n::isJapanese());
     return names + QStringLiteral(" from \"") + inviter + QLatin1Char('"');
 }
 

@@ -1,4 +1,5 @@
 #include "base/error_capture.h"
+#include "base/error_text.h"
 
 #include "base/log_masking.h"
 
@@ -39,15 +40,7 @@ void ErrorCapture::report(const QString &rawError, const QString &stackTrace)
 
 QString ErrorCapture::describe(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromStdString(e.what());
-    } catch (const QString &text) {
-        return text;
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
+    return exceptionText(error, QStringLiteral("Unknown error"));
 }
 
 void ErrorCapture::report(std::exception_ptr error)

@@ -1,5 +1,7 @@
 #include "messages/message_rules.h"
 
+#include "account/person_name.h"
+
 #include <QSet>
 #include <QRegularExpression>
 
@@ -44,9 +46,7 @@ std::vector<ReceiverModel> buildReceivers(const std::vector<ManagedUserGroup> &j
 
 QString personName(const QString &firstName, const QString &lastName, const QString &userName, bool japanese)
 {
-    const QString &first = japanese ? lastName : firstName;
-    const QString &second = japanese ? firstName : lastName;
-    return first + QLatin1Char(' ') + second + QStringLiteral(" (") + userName + QLatin1Char(')');
+    return PersonName::full(firstName, lastName, !japanese) + QStringLiteral(" (") + userName + QLatin1Char(')');
 }
 
 QString receiverName(const Receiver &receiver, bool japanese)

@@ -3,6 +3,7 @@
 #include "net/content_decoding.h"
 #include "net/http_certificate_overrides.h"
 #include "net/http_errors.h"
+#include "base/error_text.h"
 #include "net/large_buffer.h"
 #include "base/log_masking.h"
 #include "net/reply_watchdog.h"
@@ -561,17 +562,6 @@ ReceiveOptions jsonReply()
     return options;
 }
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 Json nullEnvelope() { return ResponseBean().toJson(); }
 
 // Shows the busy overlay for a scope and dismisses it exactly once.
@@ -790,7 +780,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
     }
     if (logged) {
         Log::writeString(QStringLiteral("POST Error:") + url + QLatin1Char('\t') + FormatUtil::getTimeFormat()
-                          + QLatin1Char('\n') + errorText(error));
+                          + QLatin1Char('\n') + exceptionText(error, QStringLiteral("Unknown error")));
     }
     overlay.dismiss();
     if (options.throwError)

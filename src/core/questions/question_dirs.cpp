@@ -54,6 +54,16 @@ const AppData &QuestionDirs::questionTempDir() { return read(&Handles::questionT
 const AppData &QuestionDirs::questionImportDir() { return read(&Handles::questionImport); }
 const AppData &QuestionDirs::questionExportDir() { return read(&Handles::questionExport); }
 
+QCoro::Task<> QuestionDirs::emptyQuestionTempDir()
+{
+    try {
+        if (isInitialised())
+            co_await questionTempDir().clear();
+    } catch (...) {
+        // Leftovers do no harm (see the header).
+    }
+}
+
 bool QuestionDirs::isInitialised()
 {
     const QuestionDirs *dirs = live();

@@ -33,6 +33,10 @@ public:
 
     // Whether init has run on the live QuestionDirs.
     static bool isInitialised();
+    // Empties the question editor's temporary folder when init has run.
+    // Never throws: what cannot be deleted does no harm, the next editor
+    // empties the folder again.
+    static QCoro::Task<> emptyQuestionTempDir();
     // The published folder's path once init has run, else the empty text.
     static QString publishedRoot();
 

@@ -1,5 +1,6 @@
 #include "sharing/share_page_access_codes.h"
 
+#include "account/record_context.h"
 #include "net/api_service.h"
 
 QCoro::Task<std::optional<UserBean>> AccessCodes::send(UserBean account)
@@ -27,4 +28,17 @@ QCoro::Task<std::optional<UserBean>> AccessCodes::remove(UserBean account, QStri
     if (account.accessCodes)
         account.accessCodes->removeAll(code);
     co_return co_await send(std::move(account));
+}
+
+QCoro::Task<bool> AccessCodes::keepAndSend(UserBean changed, std::function<void(const UserBean &)> keep)
+{
+    if (keep)
+        keep(changed);
+    const std::optional<UserBean> updated = co_await send(changed);
+    if (!updated)
+        co_return false;
+    const std::optional<UserBean> now = RecordContext::signedInUser();
+    if (keep && now && now->userId == changed.userId)
+        keep(*updated);
+    co_return true;
 }

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "archives/questions_import_util.h"
 #include "base/loading_manager.h"
+#include "base/error_text.h"
 #include "base/log.h"
 
 #include <QCoreApplication>
@@ -22,17 +23,6 @@ QString existsLine(int count)
     return fill(QCoreApplication::translate("ImportChoiceLogic",
                                             "The following %i question already exists. \nPlease select the operation for each question."),
                 count);
-}
-
-QString errorText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QString();
 }
 
 // The choices of question conflicts, applied; then their counts.
@@ -200,7 +190,7 @@ QCoro::Task<> ImportChoiceLogic::done()
         failure = std::current_exception();
     }
     if (failure) {
-        const QString error = errorText(failure);
+        const QString error = exceptionText(failure, QString());
         Log::writeLogLine(QStringLiteral("Applying import choices failed: ") + error);
         const QString message = failureText(error);
         co_await hooks.showAlert(message);

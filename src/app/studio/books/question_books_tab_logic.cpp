@@ -10,6 +10,7 @@
 #include "app/studio/home/studio_delete_confirmation.h"
 #include "l10n/app_localizations.h"
 #include "questions/question_book_database.h"
+#include "base/error_text.h"
 #include "base/stack_trace.h"
 #include "base/loading_manager.h"
 
@@ -22,15 +23,7 @@ namespace {
 
 QString errorText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
+    return exceptionText(error, QStringLiteral("unknown error"));
 }
 
 } // namespace

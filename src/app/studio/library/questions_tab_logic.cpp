@@ -11,20 +11,6 @@
 #include "base/loading_manager.h"
 #include "base/stack_trace.h"
 
-namespace {
-
-QCoro::Task<> emptyTempFolder()
-{
-    try {
-        if (QuestionDirs::isInitialised())
-            co_await QuestionDirs::questionTempDir().clear();
-    } catch (...) {
-        // Leftovers of an earlier editor do no harm.
-    }
-}
-
-} // namespace
-
 QuestionsTabLogic::QuestionsTabLogic(QuestionsHomeLogic &home) : _home(home)
 {
     // The list belongs to the window's scope, which outlives this tab and
@@ -160,7 +146,7 @@ QCoro::Task<> QuestionsTabLogic::showEditDialog(Question question)
     const QuestionType type = HandleEnum::fromStringEnum(question.type.value_or(QString()));
     if (type == QuestionType::None)
         throw AppError(QStringLiteral("Not impl ") + HandleEnum::qualifiedName(type) + QStringLiteral(" editor."));
-    fireAndForget(emptyTempFolder());
+    fireAndForget(QuestionDirs::emptyQuestionTempDir());
     auto open = editQuestion;
     co_await open(type, std::move(question));
 }

@@ -1,6 +1,7 @@
-#include "app/messages/message_model.h"
+#include "messages/message_model.h"
 
-#include "app/session/global_config.h"
+#include "account/record_context.h"
+#include "account/user_bean.h"
 #include "base/async.h"
 #include "base/error_capture.h"
 #include "base/log.h"
@@ -40,20 +41,24 @@ MessageLogic::MessageLogic(MessageModel &model) : _model(model) {}
 
 QString MessageLogic::signedInUserId() const
 {
-    const auto &user = GlobalConfig::getInitilazedInstance().user();
+    const std::optional<UserBean> user = RecordContext::signedInUser();
     if (!user || !user->userId || user->userId->isEmpty())
         throw std::logic_error("messages: nobody is signed in");
     return *user->userId;
 }
 
 namespace {
+// Whether `userId` is the signed-in user.
+bool signedIn(const QString &userId)
+{
+    const std::optional<UserBean> user = RecordContext::signedInUser();
+    return user && user->userId == userId;
+}
+
 // Whether the model still lives and the signed-in user is still `userId`.
 bool stillFor(const QPointer<MessageModel> &model, const QString &userId)
 {
-    if (!model || !GlobalConfig::exists())
-        return false;
-    const auto &user = GlobalConfig::getInitilazedInstance().user();
-    return user && user->userId == userId;
+    return model && signedIn(userId);
 }
 
 template <typename Message>
@@ -149,7 +154,7 @@ QCoro::Task<> MessageLogic::initDraft()
 QCoro::Task<> MessageLogic::getGroups()
 {
     const QString userId = signedInUserId();
-    const std::optional<QString> orgName = GlobalConfig::getInitilazedInstance().user()->orgName;
+    const std::optional<QString> orgName = RecordContext::signedInUser()->orgName;
     QPointer<MessageModel> model(&_model);
     auto owned = co_await ApiService::_getInstance().getManagedUserGroups(true, false, false, true);
     if (!stillFor(model, userId))
@@ -313,17 +318,14 @@ void MessageLogic::calcUnreadMessageCount()
     const QString userId = signedInUserId();
     fireAndForget([](MessagesDB *store, QString userId, std::function<void(int)> told) -> QCoro::Task<> {
         const int count = co_await store->getUnreadMessageCount(userId);
-        if (told && GlobalConfig::exists() && GlobalConfig::getInitilazedInstance().user()
-            && GlobalConfig::getInitilazedInstance().user()->userId == userId)
+        if (told && signedIn(userId))
             told(count);
     }(store, userId, _model.ports().unreadCountChanged));
 }
 
 void MessageLogic::countAfterLeaving()
 {
-    if (!GlobalConfig::exists())
-        return;
-    const auto &user = GlobalConfig::getInitilazedInstance().user();
+    const std::optional<UserBean> user = RecordContext::signedInUser();
     if (user && user->userId && !user->userId->isEmpty())
         calcUnreadMessageCount();
 }
@@ -340,8 +342,7 @@ void MessageLogic::readMessage(const QString &messageId)
                      std::function<void(int)> told) -> QCoro::Task<> {
         co_await store->setIsRead(userId, messageId);
         const int count = co_await store->getUnreadMessageCount(userId);
-        if (told && GlobalConfig::exists() && GlobalConfig::getInitilazedInstance().user()
-            && GlobalConfig::getInitilazedInstance().user()->userId == userId)
+        if (told && signedIn(userId))
             told(count);
     }(store, userId, messageId, _model.ports().unreadCountChanged));
 }
@@ -366,4 +367,93 @@ void MessageLogic::setMessageState(MessageState state)
         return;
     _model.messageState = state;
     _model.notifyListeners();
+}
+
+bool MessageLogic::canSend(const QString &title, const QString &content) const
+{
+    const bool receivers =
+        _model.editDraftMessage && _model.editDraftMessage->receivers && !_model.editDraftMessage->receivers->empty();
+    return !title.isEmpty() && !content.isEmpty() && receivers;
+}
+
+void MessageLogic::chooseReceiver(const MessageRules::ReceiverModel &entry)
+{
+    if (!_model.editDraftMessage)
+        return;
+    _model.isChanged = true;
+    if (!_model.editDraftMessage->receivers)
+        _model.editDraftMessage->receivers = std::vector<Receiver>{};
+    _model.editDraftMessage->receivers->push_back(entry.toReceiver());
+    _model.dialogState = DialogState::edit;
+}
+
+void MessageLogic::setReceivers(const std::vector<MessageRules::ReceiverModel> &chosen)
+{
+    if (!_model.editDraftMessage)
+        return;
+    _model.isChanged = true;
+    std::vector<Receiver> receivers;
+    for (const MessageRules::ReceiverModel &entry : chosen)
+        receivers.push_back(entry.toReceiver());
+    _model.editDraftMessage->receivers = std::move(receivers);
+    _model.notifyListeners();
+}
+
+void MessageLogic::removeReceiver(int index)
+{
+    if (!_model.editDraftMessage || !_model.editDraftMessage->receivers)
+        return;
+    auto &receivers = *_model.editDraftMessage->receivers;
+    if (index < 0 || index >= int(receivers.size()))
+        return;
+    receivers.erase(receivers.begin() + index);
+    _model.notifyListeners();
+}
+
+QCoro::Task<> MessageLogic::discardDraft()
+{
+    QPointer<MessageModel> model(&_model);
+    MessageLogic *self = this;
+    const QString userId = _model.draftMessage && _model.draftMessage->userId ? *_model.draftMessage->userId : QString();
+    _model.draftMessage = DraftMessage::empty(userId);
+    co_await self->deleteDraft();
+    if (model)
+        self->toView();
+}
+
+QCoro::Task<> MessageLogic::keepDraft(QString title, QString content)
+{
+    QPointer<MessageModel> model(&_model);
+    MessageLogic *self = this;
+    DraftMessage draft = DraftMessage::empty(_model.userId);
+    draft.title = title;
+    draft.content = content;
+    draft.receivers = _model.editDraftMessage ? _model.editDraftMessage->receivers.value_or(std::vector<Receiver>{})
+                                              : std::vector<Receiver>{};
+    _model.draftMessage = draft;
+    co_await self->saveDraft(draft);
+    if (model)
+        self->toView();
+}
+
+QCoro::Task<> MessageLogic::sendComposed(QString title, QString content)
+{
+    if (!_model.editDraftMessage)
+        co_return;
+    _model.editDraftMessage->title = title;
+    _model.editDraftMessage->content = content;
+    QStringList ids;
+    for (const Receiver &receiver : _model.editDraftMessage->receivers.value_or(std::vector<Receiver>{}))
+        ids << receiver.id.value_or(QString());
+    co_await sendMessage(title, content, ids);
+}
+
+void MessageLogic::composed()
+{
+    _model.selectedSentMessageId.clear();
+    _model.selectedReceivedMessageId.clear();
+    _model.draftMessage = DraftMessage::empty(_model.draftMessage && _model.draftMessage->userId ? *_model.draftMessage->userId
+                                                                                                 : _model.userId);
+    setMessageState(MessageState::sent);
+    toView();
 }

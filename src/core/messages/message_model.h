@@ -125,6 +125,29 @@ public:
     void toView();
     void setMessageState(MessageState state);
 
+    // ---- composing: the edited draft's receivers, keeping it, sending it ----
+    // Whether a message can go: a title, a content and at least one receiver.
+    bool canSend(const QString &title, const QString &content) const;
+    // A candidate of the receiver search becomes the last receiver and the
+    // search ends; the caller redraws (it clears its search field first).
+    void chooseReceiver(const MessageRules::ReceiverModel &entry);
+    // The group picker's answer: exactly these receivers.
+    void setReceivers(const std::vector<MessageRules::ReceiverModel> &chosen);
+    void removeReceiver(int index);
+    // "Delete draft" on leaving the editor: the draft is emptied and the
+    // stored one deleted, then the list is shown.
+    QCoro::Task<> discardDraft();
+    // "Save draft" on leaving the editor: the typed title and content with
+    // the chosen receivers become the draft and are stored, then the list is
+    // shown.
+    QCoro::Task<> keepDraft(QString title, QString content);
+    // Sends the edited draft with this title and content to its receivers;
+    // throws with the server's reason, leaving the draft being edited as it
+    // was. Then composed() shows the sent box.
+    QCoro::Task<> sendComposed(QString title, QString content);
+    // After a send went through: no selection, an empty draft, the sent box.
+    void composed();
+
 private:
     QString signedInUserId() const;
     QCoro::Task<> load();

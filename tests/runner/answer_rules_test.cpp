@@ -1,6 +1,6 @@
-#include "../runner/runner_env.h"
+#include "runner_env.h"
 
-#include "app/runner/exec_answer_rules.h"
+#include "runner/exec_answer_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/runner/exec_answer_rules.h"
+#include "runner/exec_answer_rules.h"
 
 #include "studio/editors/text_answer_list.h"
 
