@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/messages/message_ports.h"
+#include "messages/message_ports.h"
 #include "messages/message_rules.h"
 #include "messages/message_search_index.h"
 #include "net/records/message_bean.h"

@@ -4,7 +4,7 @@
 
 class MessagesDB;
 
-// What the message page needs of the program, handed in by the shell.
+// What the messages' logic needs of the program, handed in by the shell.
 struct MessagePorts {
     // messages.db; none: nothing is stored and nothing is counted.
     MessagesDB *store = nullptr;
