@@ -13,11 +13,23 @@
 #   feature-sideways  a feature folder includes no other feature folder
 #   into-shell        only main.cpp, shell itself and the e2e, gallery and
 #                     shell tests include app/shell
-#   widget-store      a screen file (one of src/app that includes a QtWidgets
-#                     header) includes neither the SQLite wrapper, the book
-#                     store nor the network client; shell/, which opens them
-#                     at start-up, is not a screen
-#   pair-loop         no .h/.cpp pair reaches itself through includes
+#   widget-store      a screen file includes no store and no client (the
+#                     SQLite wrapper, the book store, the question databases,
+#                     messages.db, the network client, the transfer queue and
+#                     the aggregation tool's client). A screen is a file of
+#                     src/app outside shell/ (which opens them at start-up)
+#                     whose header or source includes a QtWidgets header:
+#                     a page's .cpp is a screen even when only its .h names
+#                     QWidget
+#   shared-store      a header of app/kit or app/session that is no screen
+#                     includes no store and no client either: every screen
+#                     includes them, and would see the store through them
+#   service-reach     outside shell/ and session/, src/app does not fetch the
+#                     book store or the network client itself
+#                     (SQLIteService::getInstance, ApiService::_getInstance):
+#                     the shell and the session hand them on
+#   pair-loop         no .h/.cpp pair of src/ or server/ reaches itself
+#                     through includes
 #   folder-size       no folder holds more than 40 source files directly
 use strict;
 use warnings;
@@ -32,10 +44,18 @@ my @core = qw(l10n base sqlite platform account books questions media net archiv
 my %core_rank;
 @core_rank{@core} = (0 .. $#core);
 
-# What a widget file may not include: the SQLite wrapper, the book store and
-# the network client. Screens reach them through their logic or model.
+# What a screen may not include: every store and every client. Screens reach
+# them through their logic or model.
 my @widget_forbidden = (qr{^core/sqlite/}, qr{^core/books/store/sqlite_service[a-z_]*\.h$},
-                        qr{^core/net/(api_service|http_service)\.h$});
+                        qr{^core/questions/(question_database|question_book_database|published_question_book_database|database_provider)\.h$},
+                        qr{^core/messages/messages_db\.h$},
+                        qr{^core/net/(api_service|http_service|transfer_queue)\.h$},
+                        qr{^core/net/aggregation/aggregation_tool_service\.h$});
+sub store_or_client {
+    my ($target) = @_;
+    my $inside = $target =~ s{^src/}{}r;
+    return scalar grep { $inside =~ $_ } @widget_forbidden;
+}
 
 my $root = @ARGV ? File::Spec->rel2abs($ARGV[0]) : File::Spec->rel2abs(dirname(__FILE__) . '/..');
 chdir $root or die "cannot enter $root: $!";
@@ -50,7 +70,7 @@ for my $dir (glob('/usr/include/*/qt6/QtWidgets'), glob('/usr/include/qt6/QtWidg
 die "check-layers: the QtWidgets headers were not found\n" unless %widget_header;
 
 my @files;
-find(sub { push @files, $File::Find::name if /\.(h|cpp)$/ }, 'src', 'tests');
+find(sub { push @files, $File::Find::name if /\.(h|cpp)$/ }, grep { -d } 'src', 'tests', 'server');
 @files = sort map { s{^\./}{}r } @files;
 my %exists = map { $_ => 1 } @files;
 
@@ -79,27 +99,58 @@ my @broken;
 my %pair_edges;
 sub pair { my ($p) = @_; $p =~ s/\.(h|cpp)$//; return $p }
 
+my %text;
 for my $file (@files) {
     open(my $fh, '<', $file) or die "$file: $!";
-    my $text = do { local $/; <$fh> };
+    $text{$file} = do { local $/; <$fh> };
     close $fh;
-    my $from = unit($file);
-    my $widget = 0;
-    while ($text =~ /^\s*#\s*include\s+<(Q\w+)>/mg) {
-        $widget = 1 if $widget_header{$1};
+}
+
+# A screen by its pair: a page whose header includes <QWidget> and whose
+# source includes only our own headers is a screen all the same.
+my %widget_pair;
+for my $file (@files) {
+    while ($text{$file} =~ /^\s*#\s*include\s+<(Q\w+)>/mg) {
+        $widget_pair{pair($file)} = 1 if $widget_header{$1};
     }
+}
+
+# The store and the client are fetched by the shell and the session only.
+# These files still fetch them until their operations move into src/core;
+# none may be added.
+my %service_reach_pending = map { $_ => 1 } qw(
+    src/app/account/account_logic.cpp
+    src/app/aggregation/aggregation_tool_ports.cpp
+    src/app/messages/message_model.cpp
+);
+for my $file (grep { m{^src/app/} && !m{^src/app/(shell|session)/} && !$service_reach_pending{$_} } @files) {
+    my $line = 0;
+    for my $l (split /\n/, $text{$file}) {
+        $line++;
+        next if $l =~ m{^\s*//};
+        push @broken, "service-reach $file:$line: fetches $1 itself"
+            if $l =~ /\b(SQLIteService::getInstance|ApiService::_getInstance)\b/;
+    }
+}
+
+for my $file (@files) {
+    my $text = $text{$file};
+    my $from = unit($file);
+    my $widget = $widget_pair{pair($file)};
     my $line = 0;
     for my $l (split /\n/, $text) {
         $line++;
         next unless $l =~ /^\s*#\s*include\s+"([^"]+)"/;
         my $target = resolve($file, $1) or next;
         my $to = unit($target);
-        $pair_edges{pair($file)}{pair($target)} = 1 if $file =~ m{^src/} && $target =~ m{^src/} && pair($file) ne pair($target);
+        $pair_edges{pair($file)}{pair($target)} = 1
+            if $file =~ m{^(src|server)/} && $target =~ m{^(src|server)/} && pair($file) ne pair($target);
         my $where = "$file:$line: includes $target";
         if ($file =~ m{^src/app/} && $from ne 'app/shell' && $widget) {
-            for my $re (@widget_forbidden) {
-                push @broken, "widget-store $where" if ($target =~ s{^src/}{}r) =~ $re;
-            }
+            push @broken, "widget-store $where" if store_or_client($target);
+        }
+        if ($file =~ m{^src/app/(kit|session)/.*\.h$} && !$widget) {
+            push @broken, "shared-store $where" if store_or_client($target);
         }
         next if $from eq $to;
         if ($to eq 'app/shell' && $from !~ m{^(main|tests/(e2e|gallery|shell))$}) {

@@ -1,20 +1,10 @@
 #include "server/body_cap.h"
 
-#include "server/folvanex_server.h"
-
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace {
-
-// The reply of a request that is refused before any handler sees it.
-QByteArray plainEnvelope(int status, const QString &message)
-{
-    FolvanexServer::Reply reply = FolvanexServer::Reply::envelope(status, message, nullptr);
-    reply.status = status;
-    return reply.wire(true);
-}
 
 // Watches the bytes of one connection before the HTTP layer reads them (its
 // handler is connected first) and refuses, from its head, a request the
@@ -23,8 +13,8 @@ QByteArray plainEnvelope(int status, const QString &message)
 // input thrown away until they close.
 class BodyCap : public QObject {
 public:
-    BodyCap(QTcpSocket *socket, CappedTcpServer::Inspect inspect)
-        : QObject(socket), _socket(socket), _inspect(std::move(inspect))
+    BodyCap(QTcpSocket *socket, CappedTcpServer::Inspect inspect, CappedTcpServer::Refusal refusal)
+        : QObject(socket), _socket(socket), _inspect(std::move(inspect)), _refusal(std::move(refusal))
     {
         connect(socket, &QTcpSocket::readyRead, this, &BodyCap::inspect);
     }
@@ -87,7 +77,7 @@ private:
         }
     }
 
-    void refuse(int status, const QString &message) { refuse(plainEnvelope(status, message)); }
+    void refuse(int status, const QString &message) { refuse(_refusal(status, message)); }
 
     void refuse(const QByteArray &reply)
     {
@@ -105,6 +95,7 @@ private:
     static constexpr qsizetype kMaxHead = 64 * 1024;
     QTcpSocket *_socket;
     CappedTcpServer::Inspect _inspect;
+    CappedTcpServer::Refusal _refusal;
     QByteArray _head;
     qint64 _remaining = 0;
     bool _refused = false;
@@ -112,7 +103,10 @@ private:
 
 } // namespace
 
-CappedTcpServer::CappedTcpServer(Inspect inspect, QObject *parent) : QTcpServer(parent), _inspect(std::move(inspect)) {}
+CappedTcpServer::CappedTcpServer(Inspect inspect, Refusal refusal, QObject *parent)
+    : QTcpServer(parent), _inspect(std::move(inspect)), _refusal(std::move(refusal))
+{
+}
 
 void CappedTcpServer::incomingConnection(qintptr handle)
 {
@@ -121,6 +115,6 @@ void CappedTcpServer::incomingConnection(qintptr handle)
         delete socket;
         return;
     }
-    new BodyCap(socket, _inspect);
+    new BodyCap(socket, _inspect, _refusal);
     addPendingConnection(socket);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QTcpServer>
 
 #include <functional>
@@ -18,11 +19,15 @@ public:
     // The whole reply that refuses a request, or nothing to let it through.
     using Inspect = std::function<std::optional<QByteArray>(const QByteArray &method, const QByteArray &target,
                                                             qint64 declaredLength)>;
-    CappedTcpServer(Inspect inspect, QObject *parent);
+    // The whole reply of a request refused for its head's form (too large, a
+    // bad or missing length), in the server's own envelope.
+    using Refusal = std::function<QByteArray(int status, const QString &message)>;
+    CappedTcpServer(Inspect inspect, Refusal refusal, QObject *parent);
 
 protected:
     void incomingConnection(qintptr handle) override;
 
 private:
     Inspect _inspect;
+    Refusal _refusal;
 };

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "net/content_decoding.h"
 #include "server/body_cap.h"
+#include "server/server_time.h"
 #include "server/server_store.h"
 
 #include <QCryptographicHash>
@@ -143,8 +144,14 @@ bool FolvanexServer::listenBoth()
             return refusal->wire(true);
         return std::nullopt;
     };
+    // The reply of a request that is refused before any handler sees it.
+    auto refusal = [](int status, const QString &message) {
+        Reply reply = Reply::envelope(status, message, nullptr);
+        reply.status = status;
+        return reply.wire(true);
+    };
     for (quint16 *port : {&_apiPort, &_storagePort}) {
-        auto *server = new CappedTcpServer(inspect, this);
+        auto *server = new CappedTcpServer(inspect, refusal, this);
         if (!server->listen(QHostAddress::LocalHost, port == &_apiPort ? _apiPort : 0)) {
             delete server;
             *port = 0;
@@ -213,7 +220,7 @@ QString FolvanexServer::baseUrl() const
     return QStringLiteral("%1://127.0.0.1:%2").arg(_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(_apiPort);
 }
 
-QString FolvanexServer::now() { return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000Z"); }
+QString FolvanexServer::now() { return serverNow(); }
 
 // ---------------------------------------------------------------- state
 
@@ -548,8 +555,8 @@ FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, bo
     } catch (const std::exception &e) {
         if (_store)
             _store->rollback();
-        Log::warning(QStringLiteral("folvanex-server: %1 %2 failed: %3")
-                         .arg(QString::fromUtf8(request.method), request.path, QString::fromUtf8(e.what())));
+        Log::consoleWarning(QStringLiteral("folvanex-server: %1 %2 failed: %3")
+                                .arg(QString::fromUtf8(request.method), request.path, QString::fromUtf8(e.what())));
         Reply reply = Reply::envelope(500, QStringLiteral("Server error"), nullptr);
         reply.status = 500;
         return reply;

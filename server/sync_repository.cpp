@@ -1,7 +1,7 @@
 #include "server/sync_repository.h"
 #include "server/json_text.h"
 
-#include "server/folvanex_server.h"
+#include "server/server_time.h"
 #include "net/large_buffer.h"
 #include "base/format_util.h"
 
@@ -429,7 +429,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
         const int metatype = req.contains("metatype") && req["metatype"].is_number_integer() ? req["metatype"].get<int>() : 1;
         const std::string metadata = req.contains("metadata") && req["metadata"].is_string()
             ? req["metadata"].get<std::string>() : std::string();
-        const QString updateTime = jsonText(req, "updateTime").isEmpty() ? FolvanexServer::now() : jsonText(req, "updateTime");
+        const QString updateTime = jsonText(req, "updateTime").isEmpty() ? serverNow() : jsonText(req, "updateTime");
         Item *existing = item(uuid);
         if (!existing) {
             if (const auto claimed = _claims.find(uuid); claimed != _claims.end() && claimed->second != user) {
@@ -509,5 +509,3 @@ bool SyncRepository::claimedBy(const QString &uuid, const QString &user) const
     const auto at = _claims.find(uuid);
     return at != _claims.end() && at->second == user;
 }
-
-void SyncRepository::install(FolvanexServer &server) { server.setRepository(this); }

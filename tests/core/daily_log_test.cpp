@@ -136,8 +136,9 @@ TEST(DailyLog, LinesHandedOverBeforeTheFoldersAreKnownWaitForThem)
 }
 
 // A part's own log puts its prefix in front of each line; only a part that
-// asks for it shows its lines on the console, and the console outputs never
-// reach the file.
+// asks for it shows its lines on the console. Of the console's outputs only a
+// warning reaches the file, as a timed line; a console-only warning and info
+// do not.
 namespace {
 QStringList consoleMessages;
 void captureConsole(QtMsgType, const QMessageLogContext &, const QString &message) { consoleMessages << message; }
@@ -153,17 +154,19 @@ TEST(DailyLog, APartsLogMarksItsLinesAndEchoesOnlyWhenAsked)
     quiet.line(QStringLiteral("timed"));
     quiet.entry(QStringLiteral("as it is"));
     echoed.entry(QStringLiteral("shown"));
-    Log::warning(QStringLiteral("console warning"));
+    Log::warning(QStringLiteral("a failure"));
+    Log::consoleWarning(QStringLiteral("console warning"));
     Log::info(QStringLiteral("console info"));
     qInstallMessageHandler(previous);
     Log::flushLog();
 
-    EXPECT_EQ(consoleMessages, (QStringList{QStringLiteral("books: shown"), QStringLiteral("console warning"),
-                                            QStringLiteral("console info")}));
+    EXPECT_EQ(consoleMessages, (QStringList{QStringLiteral("books: shown"), QStringLiteral("a failure"),
+                                            QStringLiteral("console warning"), QStringLiteral("console info")}));
     const QStringList lines = todaysLog().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 4) << qPrintable(todaysLog());
+    ASSERT_EQ(lines.size(), 5) << qPrintable(todaysLog());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[^\t]+\t\tsync: timed$")).match(lines[0]).hasMatch()) << qPrintable(lines[0]);
     EXPECT_EQ(lines[1], QStringLiteral("sync: as it is"));
     EXPECT_EQ(lines[2], QStringLiteral("books: shown"));
-    EXPECT_EQ(lines[3], QString());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[^\t]+\t\ta failure$")).match(lines[3]).hasMatch()) << qPrintable(lines[3]);
+    EXPECT_EQ(lines[4], QString());
 }

@@ -10,10 +10,13 @@
 #include "app/editors/question_editor_dialog.h"
 #include "app/editors/question_editor_page.h"
 #include "base/async.h"
+#include "base/log.h"
 #include "base/stack_trace.h"
+#include "support/fixtures.h"
 #include "studio/editors/question_editor_draft.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QImageReader>
 #include <QLabel>
 #include <QLayout>
@@ -170,6 +173,10 @@ TEST_F(EditorDialogTest, AFailedStoreShowsItsErrorAndKeepsTheEditorOpen)
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
     EXPECT_TRUE(alerts.front().contains(QStringLiteral("database is locked")));
+    // The failure is in the daily log, where a user's report finds it.
+    Log::flushLog();
+    EXPECT_TRUE(QString::fromUtf8(fixtures::readFile(Log::logFilePath(QDate::currentDate())))
+                    .contains(QStringLiteral("\t\tThe question was not saved: database is locked\n")));
     EXPECT_EQ(dialog()->editorPage(), page);
     EXPECT_TRUE(page->saveButton()->isEnabled());
     EXPECT_EQ(storedById(*before.questionId)->description, QStringLiteral("Sort them"));

@@ -4,11 +4,14 @@
 #include "app/runner/exec_answer_pages.h"
 #include "app/runner/run_logic.h"
 #include "app/runner/start_logic.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -179,6 +182,13 @@ TEST(RunScreens, AStaleOrHostilePauseRecordStartsAfresh)
     ExecQuestionModel paused(book, identity());
     paused.initQuestionsNow();
     paused.currentIndex = 2;
+    // How often the daily log says so: the user's report must carry it.
+    const auto startedAfresh = [&] {
+        Log::flushLog();
+        QFile log(Log::logFilePath(QDate::currentDate()));
+        const QString text = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        return text.count(QStringLiteral("\t\tthe paused run of %1 does not fit the book; it starts afresh\n").arg(env.bookId));
+    };
     for (const auto &[name, spoil] : std::vector<std::pair<const char *, std::function<void(Json &)>>>{
              {"an older revision", [](Json &j) { j["version"] = 0; }},
              {"an index past the end", [](Json &j) { j["index"] = 99; }}}) {
@@ -190,10 +200,12 @@ TEST(RunScreens, AStaleOrHostilePauseRecordStartsAfresh)
         QuestionBookStartPage *start = env.openStart(book);
         // The box shows whenever a readable record is kept.
         waitUntil([&] { return start->resumeBox() != nullptr; }, 1000);
+        const qsizetype loggedBefore = startedAfresh();
         env.startRun(start);
         auto *first = env.shown<ExecSelectQuestionsPage>();
         ASSERT_TRUE(first) << "the run starts at the first question";
         EXPECT_FALSE(runTask(env.pauses->getData(env.userId, env.bookId)));
+        EXPECT_EQ(startedAfresh(), loggedBefore + 1);
         first->abortButton()->click();
         env.choose(ExecDialogs::choseAbort);
         ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start; }));

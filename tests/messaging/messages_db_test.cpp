@@ -292,6 +292,9 @@ TEST_F(MessagesDbTest, AFileThatCannotBeOpenedFailsEveryOperation)
     MessagesDB db(folder);
     EXPECT_ANY_THROW(runTask(db.getUnreadMessageCount(env.userId)));
     EXPECT_ANY_THROW(runTask(db.merge(env.userId)));
+    // The failure is in the daily log, where a user's report finds it.
+    EXPECT_TRUE(SyncEnv::logText().contains(QStringLiteral("\t\tmessages.db could not be opened: ") + path + QLatin1Char('\n')))
+        << qPrintable(SyncEnv::logText());
 }
 
 // A tap on a message marks it read while another writer (a merge committing

@@ -4,7 +4,7 @@
 
 #include "app/session/global_config.h"
 #include "app/session/server_addresses.h"
-#include "books/store/sqlite_service.h"
+#include "library/session_service.h"
 #include "net/http_service.h"
 #include "l10n/app_localizations.h"
 #include "account/account_rules.h"
@@ -122,16 +122,15 @@ QCoro::Task<> SignInFlow::offlineLogin()
     QPointer<SignInModel> model = _model;
     if (!model)
         co_return;
-    SQLIteService &store = SQLIteService::getInstance();
     const QString notHere = QStringLiteral("This Account not login in this device yet.");
-    const std::optional<UserBean> stored = co_await store.getUserByEmail(model->email);
+    const std::optional<UserBean> stored = co_await SessionService::knownUserByEmail(model->email);
     if (!model)
         co_return;
     if (!stored || !stored->userId) {
         co_await alert(AlertTitle(), notHere);
         co_return;
     }
-    const QString password = co_await store.getPassword(*stored->userId);
+    const QString password = co_await SessionService::keptPassword(*stored->userId);
     if (!model)
         co_return;
     if (password.isEmpty()) {
@@ -151,7 +150,7 @@ QCoro::Task<> SignInFlow::offlineSignIn(AccountLogic *logic, UserBean stored)
     // Whoever signed in before owns the login cookie: a request of this
     // account must never run in that session.
     HttpService::clearLoginCookie();
-    co_await SQLIteService::getInstance().deleteCoordinatorAccessToken();
+    co_await SessionService::forgetAccessToken();
     stored.accessToken.reset();
     // The account's own server, not the one the run used last; an account
     // stored without one keeps the run's.
@@ -162,7 +161,7 @@ QCoro::Task<> SignInFlow::offlineSignIn(AccountLogic *logic, UserBean stored)
 
 QCoro::Task<> SignInFlow::readAccounts(QPointer<SignInModel> model)
 {
-    const QList<UserBean> users = co_await SQLIteService::getInstance().getUsers();
+    const QList<UserBean> users = co_await SessionService::knownUsers();
     if (!model)
         co_return;
     const QString current = GlobalConfig::exists() ? GlobalConfig::getInitilazedInstance().server.url() : QString();

@@ -306,7 +306,7 @@ QCoro::Task<bool> QuestionEditorLogic::save()
         failure = std::current_exception();
     }
     if (failure) {
-        Log::writeLogLine(QStringLiteral("The question was not saved: ") + ErrorCapture::describe(failure));
+        Log::warning(QStringLiteral("The question was not saved: ") + ErrorCapture::describe(failure));
         if (!self)
             co_return false;
         self->_saving = false;
@@ -324,7 +324,7 @@ QCoro::Task<bool> QuestionEditorLogic::save()
         reloadFailure = std::current_exception();
     }
     if (reloadFailure)
-        Log::writeLogLine(QStringLiteral("The question list was not read again: ") + ErrorCapture::describe(reloadFailure));
+        Log::warning(QStringLiteral("The question list was not read again: ") + ErrorCapture::describe(reloadFailure));
     if (!self)
         co_return true;
     self->_saving = false;

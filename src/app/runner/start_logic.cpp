@@ -35,7 +35,7 @@ QCoro::Task<> StartLogic::loadPauseRecord()
     try {
         record = co_await _context.pauses->getData(userId, bookId);
     } catch (const std::exception &error) {
-        // Printed for developers; the page shows no resume box.
+        // Logged; the page shows no resume box.
         Log::warning(QStringLiteral("the paused run of %1 cannot be read: %2").arg(bookId, QString::fromUtf8(error.what())));
     }
     if (!self)

@@ -1,5 +1,7 @@
 #include "app/session/global_config.h"
 
+#include "books/store/sqlite_service.h"
+
 #include "account/current_user.h"
 #include "net/api_service.h"
 #include "net/http_service.h"

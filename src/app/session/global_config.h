@@ -4,13 +4,13 @@
 #include "account/managed_user_group.h"
 #include "account/organization.h"
 #include "account/user_bean.h"
-#include "books/store/sqlite_service.h"
 #include "net/records/server_model.h"
 #include "books/book.h"
 #include "base/app_info.h"
 #include "base/live_instance.h"
 
 #include <QCoroTask>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -78,8 +78,9 @@ public:
 
     // Applies the stored settings: each key on its own, a missing or
     // unreadable value keeping its default. Writes "defaultTitle" when it
-    // is missing.
-    void applySettings(const SQLIteService::ConfigMap &values);
+    // is missing. The values are the store's ConfigMap, spelled out so that
+    // the screens, which all include this header, do not see the store.
+    void applySettings(const QMap<QString, std::optional<QString>> &values);
     // The stored settings have been applied.
     bool settingsApplied() const { return _settingsApplied; }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "base/event_bus.h"
-
 #include <QString>
+
+#include <utility>
 
 // What a page inside the file viewer reports; `path` is the file path (or
 // the address) of the page it comes from, so that a viewer ignores the
 // reports of pages that are not its current one.
-class ViewerEvent : public AppEvent {
+class ViewerEvent {
 public:
     explicit ViewerEvent(QString path) : path(std::move(path)) {}
     QString path;

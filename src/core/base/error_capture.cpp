@@ -31,8 +31,8 @@ void ErrorCapture::report(const QString &rawError, const QString &stackTrace)
     // Exception texts may quote a request body or a URL: they get the same
     // masking as the request log.
     const QString error = mask(rawError);
-    Log::warning(error);
-    Log::warning(stackTrace);
+    Log::consoleWarning(error);
+    Log::consoleWarning(stackTrace);
     Log::writeString(error + QStringLiteral(" :\n") + stackTrace + QStringLiteral("\n\n\n"));
     if (listener())
         listener()(error, stackTrace);

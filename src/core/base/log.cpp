@@ -207,7 +207,13 @@ void Log::debug(const QLoggingCategory &category, const QString &text) { qCDebug
 
 void Log::info(const QString &text) { qInfo().noquote() << text; }
 
-void Log::warning(const QString &text) { qWarning().noquote() << text; }
+void Log::warning(const QString &text)
+{
+    consoleWarning(text);
+    writeLogLine(text);
+}
+
+void Log::consoleWarning(const QString &text) { qWarning().noquote() << text; }
 
 void Log::setUpConsole()
 {

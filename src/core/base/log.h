@@ -16,7 +16,8 @@ class QLoggingCategory;
 // - the daily log file in the application-support folder, written by a
 //   single writer off the event loop;
 // - the console (Qt's message handler: stderr unless something else is
-//   installed), for developers; never written to the file.
+//   installed), for developers. Of the console's output only warnings are
+//   written to the file too: a failure must be in the log a user sends in.
 // The log masks nothing itself: whoever logs a request or reply body masks it
 // first (LogMasking, ErrorCapture::mask), as that caller knows which parts
 // carry secrets.
@@ -64,8 +65,13 @@ public:
     static void debug(const QString &text);
     static void debug(const QLoggingCategory &category, const QString &text);
     static void info(const QString &text);
-    // Problems worth a developer's attention; shown on stderr.
+    // A failure: shown on stderr and written to the daily log as a timed
+    // line (writeLogLine). Runner, editor and message failures go this way.
     static void warning(const QString &text);
+    // A warning for the console only, for a caller that writes its own entry
+    // to the file (ErrorCapture keeps an error and its stack as one entry)
+    // or a program that keeps no daily log (the local server).
+    static void consoleWarning(const QString &text);
     // Reads FOLVANEX_DEBUG (set and not "0": the program's debug categories
     // on) into the filter rules; QT_LOGGING_RULES still has the last word.
     // Start-up calls it once.

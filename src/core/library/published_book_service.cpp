@@ -3,6 +3,7 @@
 #include "base/async.h"
 #include "base/format_util.h"
 #include "base/log.h"
+#include "net/api_service.h"
 #include "questions/published_question_book_database.h"
 #include "questions/question_book_database.h"
 #include "questions/question_dirs.h"
@@ -71,4 +72,10 @@ void PublishedBookService::storeOrder(PublishedQuestionBookPtr book, int order)
     values.insert(QStringLiteral("manualOrder"), order);
     PublishedQuestionBookDatabase database;
     fireAndForget(database.update(*book->id, book->userId.value_or(QStringLiteral("-1")), values));
+}
+
+QCoro::Task<std::pair<bool, QString>> PublishedBookService::downloadResults(QString from, QString to, QString bookId,
+                                                                            QString fileName, QString folder, bool csv)
+{
+    co_return co_await ApiService::_getInstance().downloadQuestionBookResult(from, to, bookId, fileName, folder, csv);
 }

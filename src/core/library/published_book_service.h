@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The operations on the published question books the book list shows beside
@@ -26,4 +27,9 @@ public:
     static QCoro::Task<bool> saveSyncSwitch(PublishedQuestionBookPtr book);
     // Stores a question book's place in the manual order.
     static void storeOrder(PublishedQuestionBookPtr book, int order);
+    // Downloads the results of a question book its owner published, between
+    // two times, as CSV or XLSX into `folder`: (true, the path written) or
+    // (false, why not); a transport or file-system failure throws.
+    static QCoro::Task<std::pair<bool, QString>> downloadResults(QString from, QString to, QString bookId,
+                                                                 QString fileName, QString folder, bool csv);
 };

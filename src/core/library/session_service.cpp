@@ -76,6 +76,18 @@ QCoro::Task<QList<UserBean>> SessionService::knownUsers()
     co_return users;
 }
 
+QCoro::Task<std::optional<UserBean>> SessionService::knownUserByEmail(QString email)
+{
+    co_return co_await sessionStore().getUserByEmail(std::move(email));
+}
+
+QCoro::Task<QString> SessionService::keptPassword(QString userId)
+{
+    co_return co_await sessionStore().getPassword(std::move(userId));
+}
+
+QCoro::Task<> SessionService::forgetAccessToken() { co_await sessionStore().deleteCoordinatorAccessToken(); }
+
 QCoro::Task<SessionService::StoredSignIn> SessionService::storedSignIn()
 {
     const SQLIteService::ConfigMap stored = co_await sessionStore().getConfigs({userIdKey, serverUrlKey});

@@ -24,6 +24,13 @@ public:
     static QCoro::Task<> storeUser(UserBean user);
     // Every account that has signed in on this machine.
     static QCoro::Task<QList<UserBean>> knownUsers();
+    // The account kept on this machine under an e-mail address, and the
+    // password kept for an account ("" when none): what an offline sign-in
+    // checks against.
+    static QCoro::Task<std::optional<UserBean>> knownUserByEmail(QString email);
+    static QCoro::Task<QString> keptPassword(QString userId);
+    // Forgets the stored access token of the last sign-in.
+    static QCoro::Task<> forgetAccessToken();
 
     // The sign-in kept from the last run: the account's id (none when no one
     // is signed in), the server it signed in at ("" when none) and its row

@@ -281,7 +281,7 @@ QCoro::Task<> MessageLogic::saveDraft(DraftMessage draft)
         draft.userId = signedInUserId();
         co_await store->saveDraft(draft);
     } catch (const std::exception &e) {
-        Log::writeString(QStringLiteral("The draft was not saved: %1").arg(QString::fromUtf8(e.what())));
+        Log::warning(QStringLiteral("The draft was not saved: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -294,7 +294,7 @@ QCoro::Task<bool> MessageLogic::deleteDraft()
     try {
         userId = signedInUserId();
     } catch (const std::exception &e) {
-        Log::writeString(QStringLiteral("The draft was not deleted: %1").arg(QString::fromUtf8(e.what())));
+        Log::warning(QStringLiteral("The draft was not deleted: %1").arg(QString::fromUtf8(e.what())));
         co_return true;
     }
     co_await deleteDraftOf(store, userId);
@@ -306,7 +306,7 @@ QCoro::Task<> MessageLogic::deleteDraftOf(MessagesDB *store, QString userId)
     try {
         co_await store->deleteDraft(userId);
     } catch (const std::exception &e) {
-        Log::writeString(QStringLiteral("The draft was not deleted: %1").arg(QString::fromUtf8(e.what())));
+        Log::warning(QStringLiteral("The draft was not deleted: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 

@@ -89,7 +89,7 @@ MessagesDB::MessagesDB(const QString &folder, InboxFetch fetch)
         _openError = std::current_exception();
         _writer.reset();
         _db.reset();
-        Log::writeString(QStringLiteral("messages.db could not be opened: %1").arg(_path));
+        Log::warning(QStringLiteral("messages.db could not be opened: %1").arg(_path));
     }
 }
 

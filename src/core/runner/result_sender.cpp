@@ -75,7 +75,7 @@ QCoro::Task<ResultSender::Report> ResultSender::send(Json request, PublishedQues
         state = 1;
     } else {
         report.outcome = Outcome::notKept;
-        Log::writeLogLine(QStringLiteral("question run: the result could not be kept for a later sending: ") + report.error);
+        Log::warning(QStringLiteral("question run: the result could not be kept for a later sending: ") + report.error);
         co_return report;
     }
     if (!book || !book->id)
@@ -106,7 +106,7 @@ QCoro::Task<ResultSender::Report> ResultSender::send(Json request, PublishedQues
             throw AppError(QStringLiteral("the book is no longer stored"));
     } catch (const std::exception &error) {
         report.stateError = QString::fromUtf8(error.what());
-        Log::writeLogLine(QStringLiteral("question run: the sending state could not be recorded: ") + report.stateError);
+        Log::warning(QStringLiteral("question run: the sending state could not be recorded: ") + report.stateError);
         co_return report;
     }
     try {
@@ -115,7 +115,7 @@ QCoro::Task<ResultSender::Report> ResultSender::send(Json request, PublishedQues
             report.book = stored;
     } catch (const std::exception &error) {
         // The row holds the state; the book in memory stands in for it.
-        Log::writeLogLine(QStringLiteral("question run: the book could not be read again: ") +
+        Log::warning(QStringLiteral("question run: the book could not be read again: ") +
                           QString::fromUtf8(error.what()));
     }
     co_return report;

@@ -11,7 +11,6 @@
 #include "support/fixtures.h"
 #include "support/many_page_pdf.h"
 #include "support/run_task.h"
-#include "base/event_bus.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "app/kit/dialogs/busy_overlay.h"
 #include "app/kit/dialogs/toast.h"
+#include "library/published_book_service.h"
 #include "net/api_service.h"
 #include "l10n/app_localizations.h"
 #include "platform/file_picking.h"
@@ -18,7 +19,7 @@ QuestionResultExportLogic::QuestionResultExportLogic(QString bookId_, QString bo
     chooseFolder = []() -> QCoro::Task<std::optional<QString>> { co_return co_await FilePicking::getDirectoryPath(); };
     download = [](QString from, QString to, QString id, QString name, QString folder,
                   bool csv) -> QCoro::Task<std::pair<bool, QString>> {
-        co_return co_await ApiService::_getInstance().downloadQuestionBookResult(from, to, id, name, folder, csv);
+        co_return co_await PublishedBookService::downloadResults(from, to, id, name, folder, csv);
     };
     showError = [](QString text, int durationMs) { emit LoadingManager::instance()->errorToast(text, durationMs); };
     showSuccess = [](QString text, int durationMs) {
