@@ -121,7 +121,6 @@ for my $file (@files) {
 my %service_reach_pending = map { $_ => 1 } qw(
     src/app/account/account_logic.cpp
     src/app/aggregation/aggregation_tool_ports.cpp
-    src/app/messages/message_model.cpp
 );
 for my $file (grep { m{^src/app/} && !m{^src/app/(shell|session)/} && !$service_reach_pending{$_} } @files) {
     my $line = 0;

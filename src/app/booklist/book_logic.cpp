@@ -622,7 +622,7 @@ QCoro::Task<> BookLogic::actOnScan(QString text)
     case ScannedLink::Kind::workgroupJoin: {
         // The join request asks only the signed-in server's own join route,
         // and says itself why it does not.
-        const bool joined = co_await ApiService::_getInstance().joinWorkgroup(text);
+        const bool joined = co_await ScannedLink::join(text);
         if (!joined || !guard)
             co_return;
         LoadingManager::showToast(QCoreApplication::translate("BookLogic", "Your request to join the workgroup was sent."));

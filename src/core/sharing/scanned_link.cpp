@@ -1,6 +1,7 @@
 #include "sharing/scanned_link.h"
 
 #include "media/common_util.h"
+#include "net/api_service.h"
 #include "net/records/workgroup_join_link.h"
 
 #include <QRegularExpression>
@@ -58,6 +59,11 @@ Reading read(const QString &text, const QString &serverBase)
     if (CommonUtil::checkInviteQRAddress(text) || WorkgroupJoinLink::parse(text))
         out.kind = Kind::workgroupJoin;
     return out;
+}
+
+QCoro::Task<bool> join(QString link)
+{
+    co_return co_await ApiService::_getInstance().joinWorkgroup(link);
 }
 
 } // namespace ScannedLink

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 
 // What the book list's scanner read, told apart before anything is sent: an
@@ -25,5 +26,9 @@ struct Reading {
 // code (letters, digits, "-" and "_"), so nothing else rides into the
 // account record.
 Reading read(const QString &text, const QString &serverBase);
+
+// Sends the join request of a join link read above; true when the server
+// took it (the request itself tells the user why not).
+QCoro::Task<bool> join(QString link);
 
 } // namespace ScannedLink
