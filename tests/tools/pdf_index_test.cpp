@@ -5,12 +5,18 @@
 #include "base/async.h"
 #include "base/workers/worker_task.h"
 #include "search/pdf_text_extraction.h"
+#include "search/pdf_text_pages.h"
 
 #include <QDateTime>
 #include <QTest>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 using namespace tools_test;
@@ -341,6 +347,37 @@ TEST_F(PdfIndexTest, AHelperThatDiesOrIsMissing)
         ASSERT_TRUE(cacheEntry(file));
         EXPECT_EQ(cacheEntry(file)->failed, !c.extracted);
     }
+}
+
+// The helper answers the PDF library's MADV_DONTNEED itself: whatever the
+// pages were (written, never touched, written then made read-only), the
+// range reads as zeros afterwards, as after the kernel's own advice; a range
+// the kernel refuses is refused the same way.
+TEST_F(PdfIndexTest, PagesReleasedByTheHelperReadAsZeros)
+{
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t pages = 300; // more than one residency look at a time
+    char *const area = static_cast<char *>(
+        ::mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    for (std::size_t i = 0; i < pages; ++i)
+        if (i % 3 != 1) // every third page never touched
+            std::memset(area + i * page, 0x5a, page);
+    ASSERT_EQ(::mprotect(area + 5 * page, 2 * page, PROT_READ), 0);
+
+    EXPECT_EQ(PdfTextPages::releasePages(area, pages * page - 100), 0); // the last page partly named
+    std::size_t nonZero = 0;
+    for (std::size_t i = 0; i < pages * page; ++i)
+        nonZero += area[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    // Still the process's memory: written again, it keeps what is written.
+    area[3 * page] = 7;
+    EXPECT_EQ(area[3 * page], 7);
+
+    errno = 0;
+    EXPECT_EQ(PdfTextPages::releasePages(area + 1, page), -1);
+    EXPECT_EQ(errno, EINVAL);
+    ::munmap(area, pages * page);
 }
 
 // A search waiting for a long PDF is answered at the first page that holds

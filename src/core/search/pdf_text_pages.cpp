@@ -6,7 +6,14 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 
 QString PdfTextPages::extract(QPdfDocument &document, int first, int end)
@@ -86,4 +93,63 @@ int PdfTextPages::serve(std::FILE *in, std::FILE *out)
     std::free(buffer);
     document.close();
     return code;
+}
+
+namespace {
+long kernelRelease(void *address, std::size_t length)
+{
+    return ::syscall(SYS_madvise, address, length, MADV_DONTNEED);
+}
+
+// Writes zeros over the range through the kernel, which stops at a page
+// that cannot be written instead of faulting. Returns the bytes written.
+std::size_t zeroInPlace(char *address, std::size_t bytes)
+{
+    static const std::array<char, 64 * 1024> zeros{};
+    std::array<iovec, 16> from;
+    for (iovec &piece : from)
+        piece = iovec{const_cast<char *>(zeros.data()), zeros.size()};
+    std::size_t written = 0;
+    while (written < bytes) {
+        iovec to{address + written, bytes - written};
+        const ssize_t done = ::process_vm_writev(::getpid(), from.data(), from.size(), &to, 1, 0);
+        if (done <= 0)
+            break;
+        written += std::size_t(done);
+    }
+    return written;
+}
+} // namespace
+
+int PdfTextPages::releasePages(void *address, std::size_t length)
+{
+    const std::size_t pageSize = std::size_t(::sysconf(_SC_PAGESIZE));
+    if (length == 0 || reinterpret_cast<std::uintptr_t>(address) % pageSize != 0)
+        return int(kernelRelease(address, length));
+    char *const start = static_cast<char *>(address);
+    const std::size_t pages = (length + pageSize - 1) / pageSize;
+    std::array<unsigned char, 256> resident;
+    for (std::size_t done = 0; done < pages;) {
+        const std::size_t count = std::min(pages - done, resident.size());
+        char *const chunk = start + done * pageSize;
+        // Not all mapped, or not to be looked at: the kernel answers.
+        if (::mincore(chunk, count * pageSize, resident.data()) != 0)
+            return int(kernelRelease(chunk, (pages - done) * pageSize));
+        for (std::size_t i = 0; i < count;) {
+            const bool inMemory = resident[i] & 1;
+            std::size_t end = i + 1;
+            while (end < count && bool(resident[end] & 1) == inMemory)
+                ++end;
+            char *const from = chunk + i * pageSize;
+            const std::size_t bytes = (end - i) * pageSize;
+            // Pages not in memory read as zeros already unless swapped out;
+            // the kernel drops those without a flush worth the name.
+            const std::size_t zeroed = inMemory ? zeroInPlace(from, bytes) : 0;
+            if (zeroed < bytes && kernelRelease(from + zeroed, bytes - zeroed) != 0)
+                return -1;
+            i = end;
+        }
+        done += count;
+    }
+    return 0;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 
@@ -39,4 +40,14 @@ public:
     // last document asked for stays open for the next request. Returns the
     // process's exit code.
     static int serve(std::FILE *in, std::FILE *out);
+
+    // What the helper does when the PDF library gives memory back to the
+    // system (madvise MADV_DONTNEED, many times a page as its pools empty):
+    // the range reads as zeros afterwards either way, but the pages that
+    // are in memory are zeroed where they are, so the next page reuses them
+    // instead of the kernel unmapping them (a TLB flush on every core the
+    // process ran on) and faulting them in again a moment later. Pages not
+    // in memory, and those that cannot be written, go to the kernel as
+    // asked. Returns what madvise returns.
+    static int releasePages(void *address, std::size_t length);
 };
