@@ -223,7 +223,7 @@ TEST_F(AccessCodeList, TheBlockLaysOutNarrowAndKeepsNothingWhenSwitchedOff)
 TEST_F(AccessCodeList, ARowSaysWhenDeletingItsCodeStopsOtherBooksBeingShared)
 {
     owner({QStringLiteral("FREE1"), QStringLiteral("ONE2"), QStringLiteral("HERE3"), QStringLiteral("MINE4")});
-    ShareModel model(SharingPorts::server());
+    ShareModel model(serverSharingPorts());
     const auto book = [](const char *uuid, const char *code) {
         SharingBook b;
         b.uuid = QString::fromLatin1(uuid);

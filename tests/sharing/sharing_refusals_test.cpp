@@ -181,7 +181,7 @@ TEST_F(SharingRefusals, AHostileGroupListMakesBoundedChips)
     FolvanexServer::Fault reply;
     reply.body = Json{{"code", 200}, {"message", "success"}, {"response", groups}};
     server.addFault(QStringLiteral("/api/getSharingCandidateGroups"), reply);
-    SharingPorts ports = SharingPorts::server();
+    SharingPorts ports = serverSharingPorts();
     ports.getSharingBook = [](QString) -> QCoro::Task<SharingFetch> { co_return SharingFetch{false, SharingBook()}; };
     ShareModel model(ports);
     ShareDialog dialog(model, QStringLiteral("BOOK"), QStringLiteral("T"), {});
