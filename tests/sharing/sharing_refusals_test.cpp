@@ -142,7 +142,7 @@ TEST_F(SharingRefusals, OneUnreadableRecordInTheListingHidesNoOther)
     QStringList reports;
     SharePageScreenPorts hooks;
     hooks.report = [&](QString text) { reports << text; };
-    SharePage page(std::make_unique<ShareModel>(testing_support::serverSharingPorts()), ports, hooks);
+    SharePage page(std::make_unique<ShareModel>(testing_support::testing_support::serverSharingPorts()), ports, hooks);
     page.resize(900, 600);
     ASSERT_TRUE(testing_support::waitUntil([&] { return page.loads() == 1; }));
     QStringList listed;
@@ -181,7 +181,7 @@ TEST_F(SharingRefusals, AHostileGroupListMakesBoundedChips)
     FolvanexServer::Fault reply;
     reply.body = Json{{"code", 200}, {"message", "success"}, {"response", groups}};
     server.addFault(QStringLiteral("/api/getSharingCandidateGroups"), reply);
-    SharingPorts ports = serverSharingPorts();
+    SharingPorts ports = testing_support::serverSharingPorts();
     ports.getSharingBook = [](QString) -> QCoro::Task<SharingFetch> { co_return SharingFetch{false, SharingBook()}; };
     ShareModel model(ports);
     ShareDialog dialog(model, QStringLiteral("BOOK"), QStringLiteral("T"), {});
