@@ -341,11 +341,20 @@ TEST(TextViewerPage, ZoomedInEveryLineOfAParagraphTallerThanTheViewCanBeScrolled
                 return shown;
             };
 
-            // The vertical bar shown, the text's own or the zoomed view's.
+            // The vertical bar shown: the zoomed view's over the text's own
+            // while rewrapped, else the text's own.
             QScrollBar *vertical = view->verticalScrollBar();
-            for (QScrollBar *bar : view->findChildren<QScrollBar *>())
-                if (bar->orientation() == Qt::Vertical && bar->isVisible())
-                    vertical = bar;
+            auto *zoomedBar = view->findChild<QScrollBar *>(QStringLiteral("zoomedScrollBar"));
+            ASSERT_TRUE(zoomedBar);
+            EXPECT_EQ(zoomedBar->isVisible(), !laidOutAgain);
+            if (zoomedBar->isVisible()) {
+                vertical = zoomedBar;
+                // Over the text's own, which keeps its place.
+                EXPECT_EQ(QRect(zoomedBar->mapTo(view, QPoint(0, 0)), zoomedBar->size()),
+                          QRect(view->verticalScrollBar()->mapTo(view, QPoint(0, 0)), view->verticalScrollBar()->size()));
+                const QPoint middle = zoomedBar->mapTo(view, zoomedBar->rect().center());
+                EXPECT_EQ(view->childAt(middle), zoomedBar);
+            }
             ASSERT_TRUE(vertical->isVisible());
             int dragValue = vertical->value();
             // One step down, or up.

@@ -549,8 +549,9 @@ private:
     // The shown bar follows the text's own bar and `_into`.
     void syncBar()
     {
-        if (!_bar->isVisible() && !scrollsInto())
+        if (_bar->isHidden())
             return;
+        placeBar();
         QScrollBar *own = verticalScrollBar();
         const int parts = barParts();
         int part = 0;
@@ -585,14 +586,13 @@ private:
     }
 
     // The text's own bar while drawn at its layout's scale; the shown bar,
-    // in its place, while zoomed in and rewrapped.
+    // over it, while zoomed in and rewrapped. The own bar keeps its place,
+    // so the viewport keeps its width and the text is not laid out again.
     void showBar()
     {
         const bool zoomed = scrollsInto();
-        if (zoomed == _bar->isVisible())
+        if (zoomed == !_bar->isHidden())
             return;
-        setVerticalScrollBarPolicy(zoomed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-        setViewportMargins(0, 0, zoomed ? _bar->sizeHint().width() : 0, 0);
         _bar->setVisible(zoomed);
         placeBar();
         syncBar();
@@ -600,9 +600,18 @@ private:
 
     void placeBar()
     {
-        const QRect inside = contentsRect();
-        const int width = _bar->sizeHint().width();
-        _bar->setGeometry(inside.right() + 1 - width, inside.top(), width, inside.height());
+        if (_bar->isHidden())
+            return;
+        // In the own bar's box, above it: the scroll area raises that box
+        // over its own children as it lays them out.
+        QScrollBar *own = verticalScrollBar();
+        QWidget *box = own->parentWidget() ? own->parentWidget() : this;
+        if (_bar->parentWidget() != box) {
+            _bar->setParent(box);
+            _bar->show();
+        }
+        _bar->setGeometry(box == this ? QRect(own->mapTo(this, QPoint(0, 0)), own->size()) : own->geometry());
+        _bar->raise();
     }
 
     // The position of the character drawn under a point of the viewport
