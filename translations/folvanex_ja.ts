@@ -3087,6 +3087,10 @@ QRコードをスキャンしてください</translation>
         <source>Unsupport </source>
         <translation>未対応 </translation>
     </message>
+    <message>
+        <source>This picture is too large to show: %1 × %2 pixels.</source>
+        <translation>この画像は大きすぎるため表示できません（%1 × %2 ピクセル）。</translation>
+    </message>
 </context>
 <context>
     <name>QuestionEditor</name>

@@ -289,3 +289,47 @@ TEST(DisplayPicture, APictureDecodedWholeOverTheCapIsRefusedWithItsSize)
               O::Unreadable);
     EXPECT_EQ(DisplayPicture::decode(dir.filePath(QStringLiteral("missing.png")), {800, 600}).outcome, O::Unreadable);
 }
+
+TEST(DisplayPicture, ACoverFillsItsBoxExactlyCroppedAboutTheMiddle)
+{
+    using O = DisplayPicture::Outcome;
+    using F = DisplayPicture::Fit;
+    QTemporaryDir dir;
+    const struct {
+        QString path;
+        QSize box;
+        QSize own;
+    } cases[] = {
+        // Scaled as it is decoded, then cropped to the box.
+        {writePictureFile(dir, QStringLiteral("huge.svg"), svgDrawing(14000)), {800, 600}, {14000, 14000}},
+        {savePicture(dir, QStringLiteral("photo.jpg"), {1600, 1200}), {400, 400}, {1600, 1200}},
+        {savePicture(dir, QStringLiteral("turned.jpg"), {400, 200}, QImageIOHandler::TransformationRotate90), {100, 100},
+         {200, 400}},
+        // Decoded whole; a small one is enlarged to cover the box.
+        {savePicture(dir, QStringLiteral("wide.png"), {1000, 500}), {400, 400}, {1000, 500}},
+        {savePicture(dir, QStringLiteral("small.png"), {100, 50}), {400, 400}, {100, 50}},
+        // Long and thin: covering the box at its proportions would be an
+        // image of 400000 x 200 pixels; cropped first, it never is.
+        {savePicture(dir, QStringLiteral("thin.png"), {4000, 2}), {200, 200}, {4000, 2}},
+    };
+    for (const auto &c : cases) {
+        const DisplayPicture::Picture picture = DisplayPicture::decode(c.path, c.box, F::Cover);
+        EXPECT_EQ(picture.outcome, O::Shown) << qPrintable(c.path);
+        EXPECT_EQ(picture.size, c.own) << qPrintable(c.path);
+        EXPECT_EQ(picture.image.size(), c.box) << qPrintable(c.path);
+    }
+    // The middle of the photo: its 1200 x 1200 centre scaled by a third, so
+    // the yellow top-left quarter (800 x 600) ends at 200 x 200.
+    const QImage photo = DisplayPicture::decode(dir.filePath(QStringLiteral("photo.jpg")), {400, 400}, F::Cover).image;
+    EXPECT_GT(qRed(photo.pixel(100, 100)), 200);
+    EXPECT_LT(qRed(photo.pixel(300, 300)), 100);
+    EXPECT_LT(qRed(photo.pixel(250, 100)), 100);
+
+    // The cap holds for covers as for the viewer; an empty box is no cover.
+    const DisplayPicture::Picture huge = DisplayPicture::decode(
+        writePictureFile(dir, QStringLiteral("claims.png"), pngClaiming(14000, 14000)), {200, 150}, F::Cover);
+    EXPECT_EQ(huge.outcome, O::TooLarge);
+    EXPECT_EQ(huge.size, QSize(14000, 14000));
+    EXPECT_EQ(DisplayPicture::decode(dir.filePath(QStringLiteral("wide.png")), {0, 0}, F::Cover).outcome,
+              O::Unreadable);
+}

@@ -21,6 +21,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QtEndian>
+
+#include <zlib.h>
 
 using namespace runner_fixture;
 
@@ -59,6 +62,34 @@ struct MediaRun {
         env.scope.currentExecQuestionModel.set(model);
     }
 };
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    char length[4];
+    qToBigEndian(quint32(data.size()), length);
+    const QByteArray body = type + data;
+    char crc[4];
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))), crc);
+    return QByteArray(length, 4) + body + QByteArray(crc, 4);
+}
+
+// A whole, valid black PNG of `side` x `side` pixels at one bit a pixel:
+// 20000 x 20000 is a few hundred kilobytes on disk, 50 MB decoded as it is
+// stored, and 1.6 GB once brought to colour for scaling.
+QByteArray flatPng(quint32 side)
+{
+    char header[13];
+    qToBigEndian(side, header);
+    qToBigEndian(side, header + 4);
+    header[8] = 1; // bit depth
+    header[9] = 0; // grey
+    header[10] = header[11] = header[12] = 0;
+    // Each row: its filter byte (none) and side / 8 bytes of black.
+    const QByteArray rows(qsizetype(side) * (1 + (side + 7) / 8), '\0');
+    const QByteArray data = qCompress(rows, 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", QByteArray(header, 13)) + pngChunk("IDAT", data)
+        + pngChunk("IEND", QByteArray());
+}
 
 } // namespace
 
@@ -222,4 +253,57 @@ TEST(QuestionMedia, TheStartPageCoverIsDecodedOnce)
     EXPECT_TRUE(start->coverReady()) << "from the cache at once";
     EXPECT_EQ(decoded.count(), 1);
     EXPECT_EQ(start->covers().pending(), 0);
+}
+
+// A PNG (decoded only whole) past the image reader's allocation limit is
+// refused from its header, in the question's box and on the start page's
+// cover alike, and says why with its size; nothing of it is cached.
+TEST(QuestionMedia, AHugePictureIsRefusedWithItsSizeBeforeItIsDecoded)
+{
+    ExecScreensEnv env;
+    const Question q = withMedia(QStringLiteral("huge.png"));
+    PublishedQuestionBookPtr book = env.publish({q}, {}, false);
+    const QByteArray huge = flatPng(20000);
+    ASSERT_LT(huge.size(), 1 << 20);
+    writeBytes(folderOf(book, q) + QStringLiteral("/huge.png"), huge);
+    const QString refusal = QStringLiteral("This picture is too large to show: 20000 × 20000 pixels.");
+
+    MediaRun run(env, book, 0, env.context());
+    QSignalSpy refused(&run.logic.pictures(), &BookCoverCache::coverTooLarge);
+    ExecFreeTextQuestionsPage page(run.logic, *run.model);
+    ASSERT_TRUE(page.mediaWidget()) << "the header reads, so the box is there";
+    auto *picture = page.mediaWidget()->findChild<CoverPicture *>();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->refusal().isEmpty());
+    page.resize(700, 800);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return !picture->refusal().isEmpty(); }));
+    EXPECT_EQ(picture->refusal(), refusal);
+    EXPECT_FALSE(picture->ready());
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(run.logic.pictures().cachedBytes(), 0);
+    // Painted into the box, not left empty: some of its pixels are text.
+    const QImage drawn = picture->grab().toImage();
+    const QRgb corner = drawn.pixel(0, 0);
+    bool inked = false;
+    for (int y = 0; y < drawn.height() && !inked; ++y)
+        for (int x = 0; x < drawn.width() && !inked; ++x)
+            inked = drawn.pixel(x, y) != corner;
+    EXPECT_TRUE(inked);
+    // Asked again at the same size: refused from memory, not decoded again.
+    picture->update();
+    QApplication::processEvents();
+    EXPECT_EQ(run.logic.pictures().pending(), 0);
+    EXPECT_EQ(refused.count(), 1);
+
+    // The same file as the book's cover on the start page.
+    const QString coverName = QStringLiteral("cover.png");
+    book->additionalValues["coverFileName"] = coverName.toStdString();
+    writeBytes(book->baseDirPath() + QLatin1Char('/') + coverName, huge);
+    env.scope.currentPublishedQuestionBookProvider.set(book);
+    auto *start = new QuestionBookStartPage(env.context(), false);
+    env.nav->push(start);
+    ASSERT_TRUE(waitUntil([&] { return !start->coverRefusal().isEmpty(); }));
+    EXPECT_EQ(start->coverRefusal(), refusal);
+    EXPECT_FALSE(start->coverReady());
 }

@@ -564,6 +564,8 @@ TEST(LogMasking, OtherSecretsArRemovedAndPresignedUrlsDropped)
     const Case secrets[] = {
         {R"({"userName":"a","digitalNumber":"123456"})", R"({"userName":"a"})"},
         {R"({"idToken":"t1","accessToken":"t2","x":1})", R"({"x":1})"},
+        {R"({"accessToken":"t2","refreshToken":"r1","x":1})", R"({"x":1})"},
+        {R"({"tool":{"refreshToken":"r\"2"}})", R"({"tool":{}})"},
         {R"({"accessCodes":["A","B"],"invitationCode":"I","accessCode":"C"})", R"({})"},
         {R"({"a":{"accessCode":"C"},"b":2})", R"({"a":{},"b":2})"},
     };

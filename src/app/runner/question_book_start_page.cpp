@@ -5,6 +5,7 @@
 #include "app/kit/thumbnails/book_cover_cache.h"
 #include "app/kit/thumbnails/default_cover.h"
 #include "app/runner/exec_questions_page.h"
+#include "app/runner/question_content_file.h"
 #include "app/runner/start_logic.h"
 #include "app/session/state_scope.h"
 #include "base/async.h"
@@ -41,9 +42,19 @@ public:
             if (path == _path && _picture.isNull())
                 fetch();
         });
+        connect(&covers, &BookCoverCache::coverTooLarge, this, [this](const QString &path) {
+            if (path == _path)
+                update();
+        });
         fetch();
     }
     bool ready() const { return !_picture.isNull(); }
+    // The text shown on the card instead of a picture refused for its size.
+    QString refusal() const
+    {
+        const std::optional<QSize> size = _covers ? _covers->tooLarge(_path, _version) : std::nullopt;
+        return size ? QuestionContentView::tooLargeText(*size) : QString();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -57,6 +68,8 @@ protected:
         painter.fillRect(rect(), QColor(0xE8, 0xEC, 0xF2));
         if (!_picture.isNull())
             painter.drawImage(rect(), _picture);
+        else if (const QString refused = refusal(); !refused.isEmpty())
+            QuestionContentView::paintRefusal(painter, rect().adjusted(0, 0, 0, -30), refused, QColor(0x44, 0x44, 0x44));
         const QRect band(0, height() - 30, width(), 30);
         painter.fillRect(band, QColor(0, 0, 0, 110));
         QFont font = painter.font();
@@ -158,6 +171,12 @@ bool QuestionBookStartPage::coverReady() const
 {
     auto *card = dynamic_cast<start_page::CoverCard *>(_cover);
     return card && card->ready();
+}
+
+QString QuestionBookStartPage::coverRefusal() const
+{
+    auto *card = dynamic_cast<start_page::CoverCard *>(_cover);
+    return card ? card->refusal() : QString();
 }
 
 QCoro::Task<> QuestionBookStartPage::reload() { co_await _logic->loadPauseRecord(); }

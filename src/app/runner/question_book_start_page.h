@@ -42,6 +42,9 @@ public:
     QWidget *coverCard() const { return _cover; }
     QString coverPath() const { return _coverPath; }
     bool coverReady() const;
+    // What the card says instead of a picture refused for its size; empty
+    // otherwise.
+    QString coverRefusal() const;
     BookCoverCache &covers() { return *_covers; }
 
     // "EXAMINATION" / "QUESTIONNAIRE".

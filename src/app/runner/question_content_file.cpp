@@ -23,6 +23,18 @@ CoverPicture::CoverPicture(QString path, BookCoverCache &pictures, QWidget *pare
         if (path == _path && !ready())
             fetch();
     });
+    connect(&pictures, &BookCoverCache::coverTooLarge, this, [this](const QString &path) {
+        if (path == _path)
+            update();
+    });
+}
+
+QString CoverPicture::refusal() const
+{
+    if (!_pictures)
+        return QString();
+    const std::optional<QSize> size = _pictures->tooLarge(_path, _version);
+    return size ? QuestionContentView::tooLargeText(*size) : QString();
 }
 
 void CoverPicture::resizeEvent(QResizeEvent *event)
@@ -53,8 +65,14 @@ void CoverPicture::fetch()
 void CoverPicture::paintEvent(QPaintEvent *)
 {
     fetch();
-    if (_image.isNull())
+    if (_image.isNull()) {
+        const QString refused = refusal();
+        if (!refused.isEmpty()) {
+            QPainter painter(this);
+            QuestionContentView::paintRefusal(painter, rect(), refused, palette().color(QPalette::WindowText));
+        }
         return;
+    }
     QPainter painter(this);
     // Decoded at this size and cropped to cover it; until a new size is
     // decoded the last one is stretched over the box.
@@ -91,6 +109,20 @@ QWidget *QuestionContentView::getQuestionContentFile(const QString &path, bool t
     unsupported->setWordWrap(true);
     unsupported->setAlignment(Qt::AlignCenter);
     return unsupported;
+}
+
+QString QuestionContentView::tooLargeText(QSize size)
+{
+    return tr("This picture is too large to show: %1 × %2 pixels.").arg(size.width()).arg(size.height());
+}
+
+void QuestionContentView::paintRefusal(QPainter &painter, const QRect &box, const QString &text,
+                                       const QColor &colour)
+{
+    painter.save();
+    painter.setPen(colour);
+    painter.drawText(box.adjusted(12, 8, -12, -8), Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter.restore();
 }
 
 QString QuestionContentView::contentPath(const ExecQuestionModel &model, const Question &question)

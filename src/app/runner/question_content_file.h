@@ -5,23 +5,29 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
 class BookCoverCache;
+class QPainter;
 class ExecQuestionModel;
 class Question;
 
 // A picture scaled to cover its box: it fills the box and is cropped where
 // the proportions differ. It is decoded on a worker at the size it is shown
 // at, through the cache it is given (once per size while the cache keeps
-// it); until then the box stays empty.
+// it); until then the box stays empty. A picture too large to decode says
+// so in the box, with its size.
 class CoverPicture : public QWidget {
     Q_OBJECT
 public:
     CoverPicture(QString path, BookCoverCache &pictures, QWidget *parent = nullptr);
     // Whether the picture at the present size is there to paint.
     bool ready() const;
+    // The text shown instead of a picture refused for its size; empty
+    // otherwise.
+    QString refusal() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,6 +54,10 @@ public:
     // The media file of a question in the run's book folder; empty when the
     // question names none or the name is unsafe.
     static QString contentPath(const ExecQuestionModel &model, const Question &question);
+    // "This picture is too large to show: W × H pixels."
+    static QString tooLargeText(QSize size);
+    // Draws `text` (a refused picture's) centred in `box`, wrapped.
+    static void paintRefusal(QPainter &painter, const QRect &box, const QString &text, const QColor &colour);
 };
 
 // The current question's media inside an answer page: a framed box 200

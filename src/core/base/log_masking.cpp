@@ -108,8 +108,9 @@ bool endsInPassword(QStringView key)
 } // namespace
 
 const QStringList LogMasking::secretKeys = {
-    QStringLiteral("idToken"),        QStringLiteral("accessToken"), QStringLiteral("digitalNumber"),
-    QStringLiteral("invitationCode"), QStringLiteral("accessCode"),  QStringLiteral("accessCodes"),
+    QStringLiteral("idToken"),        QStringLiteral("accessToken"), QStringLiteral("refreshToken"),
+    QStringLiteral("digitalNumber"),  QStringLiteral("invitationCode"), QStringLiteral("accessCode"),
+    QStringLiteral("accessCodes"),
 };
 
 QString LogMasking::removePasswords(const QString &text)

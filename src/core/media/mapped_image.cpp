@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -165,6 +166,14 @@ QSize fittedInto(QSize size, QSize box)
     return target.expandedTo(QSize(1, 1));
 }
 
+// The size that covers `box` with the proportions of `size`; at least 1 x 1.
+QSize coveringBox(QSize size, QSize box)
+{
+    if (box.isEmpty() || size.isEmpty())
+        return size;
+    return size.scaled(box, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
+}
+
 // The decoded picture brought to `target` (upright) in memory of its own.
 QImage scaledToTarget(QImage image, QSize target)
 {
@@ -173,6 +182,30 @@ QImage scaledToTarget(QImage image, QSize target)
     if (image.size() == target)
         return image;
     return MappedImage::copyOf(image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+// The middle of `image` with the proportions of `box`, scaled to `box`. The
+// crop is taken before scaling, so a long thin picture never passes through
+// an image far larger than the box on its way there.
+QImage coverCropped(QImage image, QSize box)
+{
+    if (image.isNull() || image.size() == box)
+        return image;
+    const double scale = std::max(double(box.width()) / image.width(), double(box.height()) / image.height());
+    const int w = std::clamp(int(std::lround(box.width() / scale)), 1, image.width());
+    const int h = std::clamp(int(std::lround(box.height() / scale)), 1, image.height());
+    const QRect middle((image.width() - w) / 2, (image.height() - h) / 2, w, h);
+    if (middle.size() != image.size())
+        image = image.copy(middle);
+    return scaledToTarget(std::move(image), box);
+}
+
+// The decoded (upright) picture brought to the box as `fit` says.
+QImage fitted(QImage image, QSize box, DisplayPicture::Fit fit, QSize target)
+{
+    if (fit == DisplayPicture::Fit::Cover)
+        return coverCropped(std::move(image), box);
+    return scaledToTarget(std::move(image), target);
 }
 
 } // namespace
@@ -184,9 +217,11 @@ qint64 DisplayPicture::capBytes()
     return qint64(limitMiB > 0 ? limitMiB : 256) << 20;
 }
 
-DisplayPicture::Picture DisplayPicture::decode(const QString &path, QSize box)
+DisplayPicture::Picture DisplayPicture::decode(const QString &path, QSize box, Fit fit)
 {
     Picture picture;
+    if (fit == Fit::Cover && box.isEmpty())
+        return picture;
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
@@ -200,8 +235,7 @@ DisplayPicture::Picture DisplayPicture::decode(const QString &path, QSize box)
             if (!reader.read(&image))
                 return picture;
             picture.size = image.size();
-            const QSize target = fittedInto(picture.size, box);
-            image = scaledToTarget(std::move(image), target);
+            image = fitted(std::move(image), box, fit, fittedInto(picture.size, box));
         }
         picture.image = std::move(image);
         picture.outcome = picture.image.isNull() ? Outcome::Unreadable : Outcome::Shown;
@@ -209,7 +243,13 @@ DisplayPicture::Picture DisplayPicture::decode(const QString &path, QSize box)
     }
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     picture.size = turned ? stored.transposed() : stored;
-    const QSize target = fittedInto(picture.size, box);
+    // The size to decode at: the fitted picture, or for a cover the picture
+    // scaled to cover the box (cropped afterwards), never above its own size.
+    QSize target = fittedInto(picture.size, box);
+    if (fit == Fit::Cover) {
+        const QSize covering = coveringBox(picture.size, box);
+        target = covering.width() < picture.size.width() ? covering : picture.size;
+    }
     const QSize storedTarget = turned ? target.transposed() : target;
     // Some decoders take a scaled size but decode the whole picture first
     // (PNG does): only those known to scale while they decode count.
@@ -229,7 +269,7 @@ DisplayPicture::Picture DisplayPicture::decode(const QString &path, QSize box)
         if (scaledDecode && storedTarget != stored)
             reader.setScaledSize(storedTarget);
         image = MappedImage::read(reader);
-        image = scaledToTarget(std::move(image), target);
+        image = fitted(std::move(image), box, fit, target);
     }
     picture.image = std::move(image);
     picture.outcome = picture.image.isNull() ? Outcome::Unreadable : Outcome::Shown;

@@ -75,8 +75,16 @@ struct Picture {
 // allocation limit.
 qint64 capBytes();
 
-// Decodes the picture at `path` scaled down (never up) to fit `box`, keeping
-// its proportions. Safe on any thread.
-Picture decode(const QString &path, QSize box);
+// How a decoded picture meets its box.
+enum class Fit {
+    // Scaled down (never up) to fit inside the box, its proportions kept.
+    Inside,
+    // Scaled (up or down) to cover the box and cropped to it about its
+    // centre: the image is the box's size exactly.
+    Cover,
+};
+
+// Decodes the picture at `path` for `box` as `fit` says. Safe on any thread.
+Picture decode(const QString &path, QSize box, Fit fit = Fit::Inside);
 
 } // namespace DisplayPicture

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -276,6 +277,156 @@ TEST(TextViewerPage, ALongTextZoomedInWrapsInsideThePageAndScrollsToItsEnd)
     vertical->setValue(vertical->maximum());
     EXPECT_TRUE(shows(last));
     EXPECT_TRUE(shows(view->document()->findBlockByNumber(lines - 5).position()));
+}
+
+namespace {
+
+// A paragraph of `words` numbered words ("w0000 w0001 ..."), one line of the
+// file: at the largest zoom it wraps into many views' worth of lines.
+QByteArray paragraph(int words)
+{
+    QByteArray text;
+    for (int i = 0; i < words; ++i)
+        text += QByteArrayLiteral("w") + QByteArray::number(i).rightJustified(4, '0') + ' ';
+    return text;
+}
+
+} // namespace
+
+// At the largest zoom a paragraph many views tall is read to its end however
+// it is scrolled: by the wheel, the arrow keys, PageDown and a drag of the
+// scroll bar, in a short text laid out at the zoom and in a long one drawn
+// rewrapped. No step moves past more than one view, so no word of the
+// paragraph's middle is ever skipped.
+TEST(TextViewerPage, ZoomedInEveryLineOfAParagraphTallerThanTheViewCanBeScrolledTo)
+{
+    const int words = 160;
+    const QByteArray para = paragraph(words);
+    QByteArray longText = "before\n" + para + "\nAFTER\n";
+    for (int i = 0; i < TextViewerPage::maxZoomLayoutLines; ++i)
+        longText += "Line " + QByteArray::number(i) + "\n";
+    const struct {
+        const char *name;
+        QByteArray text;
+    } texts[] = {{"short", "before\n" + para + "\nAFTER\n"}, {"long", longText}};
+    enum class Way { Wheel, Down, PageDown, Drag };
+    for (const auto &t : texts) {
+        for (Way way : {Way::Wheel, Way::Down, Way::PageDown, Way::Drag}) {
+            SCOPED_TRACE(std::string(t.name) + " " + std::to_string(int(way)));
+            TempHome home;
+            TextViewerPage page(writeFile(home, "para.txt", t.text));
+            page.resize(400, 300);
+            page.show();
+            waitLoaded(page);
+            QPlainTextEdit *view = page.view();
+            QWidget *viewport = view->viewport();
+            const bool laidOutAgain = view->document()->blockCount() <= TextViewerPage::maxZoomLayoutLines;
+            for (int i = 0; i < 8; ++i)
+                page.zoomIn();
+            ASSERT_TRUE(waitUntil(
+                [&] { return page.shownScale() == 3.0 && (!laidOutAgain || page.layoutScale() == 3.0); }, 10000));
+            view->setFocus();
+            const QTextBlock block = view->document()->findBlockByNumber(1);
+            ASSERT_TRUE(block.text().startsWith(QStringLiteral("w0000")));
+            const int after = view->document()->findBlockByNumber(2).position();
+            const double height = viewport->height();
+            // The words whose start is drawn wholly inside the view.
+            auto wordsInView = [&] {
+                std::vector<int> shown;
+                for (int i = 0; i < words; ++i) {
+                    const QRectF drawn = page.drawnCursorRect(block.position() + 6 * i);
+                    if (drawn.top() >= 0 && drawn.bottom() <= height)
+                        shown.push_back(i);
+                }
+                return shown;
+            };
+
+            // The vertical bar shown: the zoomed view's over the text's own
+            // while rewrapped, else the text's own.
+            QScrollBar *vertical = view->verticalScrollBar();
+            auto *zoomedBar = view->findChild<QScrollBar *>(QStringLiteral("zoomedScrollBar"));
+            ASSERT_TRUE(zoomedBar);
+            EXPECT_EQ(zoomedBar->isVisible(), !laidOutAgain);
+            if (zoomedBar->isVisible()) {
+                vertical = zoomedBar;
+                // Over the text's own, which keeps its place.
+                EXPECT_EQ(QRect(zoomedBar->mapTo(view, QPoint(0, 0)), zoomedBar->size()),
+                          QRect(view->verticalScrollBar()->mapTo(view, QPoint(0, 0)), view->verticalScrollBar()->size()));
+                const QPoint middle = zoomedBar->mapTo(view, zoomedBar->rect().center());
+                EXPECT_EQ(view->childAt(middle), zoomedBar);
+            }
+            ASSERT_TRUE(vertical->isVisible());
+            int dragValue = vertical->value();
+            // One step down, or up.
+            auto step = [&](bool down) {
+                switch (way) {
+                case Way::Wheel: {
+                    const QPointF at = QRectF(viewport->rect()).center();
+                    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120),
+                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(viewport, &wheel);
+                    break;
+                }
+                case Way::Down:
+                    QTest::keyClick(view, down ? Qt::Key_Down : Qt::Key_Up);
+                    break;
+                case Way::PageDown:
+                    QTest::keyClick(view, down ? Qt::Key_PageDown : Qt::Key_PageUp);
+                    break;
+                case Way::Drag:
+                    // The slider dragged one value at a time.
+                    dragValue += down ? 1 : -1;
+                    vertical->setSliderDown(true);
+                    vertical->setSliderPosition(dragValue);
+                    vertical->setSliderDown(false);
+                    break;
+                }
+                QApplication::processEvents();
+            };
+            // Down until the line after the paragraph is in view, then back
+            // up until its first word is: each step's view follows on from
+            // the one before, so every word is seen on both ways.
+            for (bool down : {true, false}) {
+                SCOPED_TRACE(down ? "down" : "up");
+                std::vector<bool> seen(size_t(words), false);
+                std::vector<int> shown = wordsInView();
+                for (int i : shown)
+                    seen[size_t(i)] = true;
+                int steps = 0;
+                int gaps = 0;
+                // The word at the edge the view moves towards.
+                int edge = shown.empty() ? (down ? -1 : words) : (down ? shown.back() : shown.front());
+                auto arrived = [&] {
+                    return down ? QRectF(viewport->rect()).contains(page.drawnCursorRect(after))
+                                : !shown.empty() && shown.front() == 0;
+                };
+                while (!arrived() && steps < 3000) {
+                    step(down);
+                    ++steps;
+                    const std::vector<int> now = wordsInView();
+                    shown = now;
+                    for (int i : now)
+                        seen[size_t(i)] = true;
+                    const bool inside = edge >= 0 && edge < words;
+                    if (now.empty()) {
+                        // Past the paragraph's middle with no word of it in view.
+                        if (inside && (down ? edge < words - 1 : edge > 0))
+                            ++gaps;
+                        continue;
+                    }
+                    // Nothing between what was in view and what is was passed.
+                    if (inside && (down ? now.front() > edge + 1 : now.back() < edge - 1))
+                        ++gaps;
+                    edge = down ? now.back() : now.front();
+                }
+                EXPECT_LT(steps, 3000);
+                if (way == Way::PageDown)
+                    EXPECT_GE(steps, 4) << "the paragraph is several views tall";
+                EXPECT_EQ(gaps, 0);
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
+            }
+        }
+    }
 }
 
 TEST(TextViewerPage, UnreadableOrNotUtf8FilesShowTheErrorAndStillZoom)

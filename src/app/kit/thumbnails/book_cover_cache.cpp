@@ -1,8 +1,8 @@
 #include "app/kit/thumbnails/book_cover_cache.h"
 
 #include "base/async.h"
+#include "media/mapped_image.h"
 
-#include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -16,35 +16,36 @@ QString BookCoverCache::keyOf(const QString &path, const QString &version, QSize
            + QLatin1Char('x') + QString::number(size.height());
 }
 
-QImage BookCoverCache::decode(const QString &path, QSize size)
+namespace {
+
+DisplayPicture::Picture decodeCover(const QString &path, QSize size)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize source = reader.size();
     if (!size.isValid() || size.isEmpty())
         return {};
-    if (source.isValid() && !source.isEmpty()) {
-        // Scaled to cover the box, decoded at that size where the format
-        // allows it (JPEG decodes at a fraction of its full size).
-        const QSize scaled = source.scaled(size, Qt::KeepAspectRatioByExpanding);
-        reader.setScaledSize(scaled);
-    } else {
-        reader.setScaledSize(size);
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (image.size() != size) {
-        const QSize covering = image.size().scaled(size, Qt::KeepAspectRatioByExpanding);
-        if (covering != image.size())
-            image = image.scaled(covering, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QRect crop((image.width() - size.width()) / 2, (image.height() - size.height()) / 2, size.width(),
-                         size.height());
-        image = image.copy(crop);
-    }
+    DisplayPicture::Picture picture = DisplayPicture::decode(path, size, DisplayPicture::Fit::Cover);
+    if (picture.image.isNull())
+        return picture;
     // An opaque picture stays opaque: it is copied to the screen rather
     // than blended, and a tile need not paint the card under it.
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QImage::Format format =
+        picture.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (picture.image.format() != format)
+        picture.image = picture.image.convertToFormat(format);
+    return picture;
+}
+
+QString versionKey(const QString &path, const QString &version) { return path + QLatin1Char('\n') + version; }
+
+} // namespace
+
+QImage BookCoverCache::decode(const QString &path, QSize size) { return decodeCover(path, size).image; }
+
+std::optional<QSize> BookCoverCache::tooLarge(const QString &path, const QString &version) const
+{
+    const auto found = _tooLarge.constFind(versionKey(path, version));
+    if (found == _tooLarge.constEnd())
+        return std::nullopt;
+    return *found;
 }
 
 QImage BookCoverCache::cover(const QString &path, const QString &version, QSize size)
@@ -57,25 +58,30 @@ QImage BookCoverCache::cover(const QString &path, const QString &version, QSize 
     if (_pending.contains(key) || _failed.contains(key))
         return {};
     _pending.insert(key);
-    fireAndForget(decodeInto(key, path, size));
+    fireAndForget(decodeInto(key, path, version, size));
     return {};
 }
 
-QCoro::Task<> BookCoverCache::decodeInto(QString key, QString path, QSize size)
+QCoro::Task<> BookCoverCache::decodeInto(QString key, QString path, QString version, QSize size)
 {
     QPointer<BookCoverCache> self(this);
     // Two at a time on the cover pool, which every cache shares.
-    auto decoding = [path, size] { return decode(path, size); };
-    auto work = _decodes.wrap(std::move(decoding), QImage());
-    const QImage image = co_await onWorker<QImage>(std::move(work), WorkerPool::Covers);
+    auto decoding = [path, size] { return decodeCover(path, size); };
+    auto work = _decodes.wrap(std::move(decoding), DisplayPicture::Picture());
+    const DisplayPicture::Picture picture =
+        co_await onWorker<DisplayPicture::Picture>(std::move(work), WorkerPool::Covers);
     if (!self)
         co_return;
     _pending.remove(key);
-    if (image.isNull()) {
+    if (picture.image.isNull()) {
         _failed.insert(key);
+        if (picture.outcome == DisplayPicture::Outcome::TooLarge) {
+            _tooLarge.insert(versionKey(path, version), picture.size);
+            emit coverTooLarge(path);
+        }
         co_return;
     }
-    _cache.insert(key, new QImage(image), image.sizeInBytes());
+    _cache.insert(key, new QImage(picture.image), picture.image.sizeInBytes());
     emit coverReady(path);
 }
 

@@ -5,10 +5,13 @@
 #include "base/workers/worker_task.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QEasingCurve>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGestureEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPinchGesture>
@@ -21,8 +24,11 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -93,10 +99,38 @@ constexpr qsizetype feedChunk = 256 * 1024;
 // at the scale drawn, so that a zoomed line still ends inside the page. The
 // scroll bar keeps counting the lines of the text's own layout; the block at
 // its top is entered as far, in proportion, as that layout is scrolled into
-// it, so that scrolling reaches the end of a long line too.
+// it, so that scrolling reaches the end of a long line too. Zoomed in, a
+// line of the text's own layout can stand for more than a view of the
+// rewrapped block, so the view also keeps how far it is scrolled past that
+// line (`_into`): the wheel, the arrow keys and the page keys move by
+// rewrapped lines and views through a block and on into the next, and the
+// scroll bar shown then counts parts of lines (`_bar`), so that a drag too
+// passes no part of a long paragraph.
 class ScaledTextView : public QPlainTextEdit {
 public:
-    explicit ScaledTextView(QWidget *parent) : QPlainTextEdit(parent) {}
+    explicit ScaledTextView(QWidget *parent) : QPlainTextEdit(parent)
+    {
+        _bar = new QScrollBar(Qt::Vertical, this);
+        _bar->setObjectName(QStringLiteral("zoomedScrollBar"));
+        _bar->hide();
+        connect(_bar, &QScrollBar::valueChanged, this, [this](int value) {
+            if (!_syncing)
+                scrollToBarValue(value);
+        });
+        // The text's own bar moved by anything but this view's scrolling
+        // (a cursor move, the Home and End keys): back to the start of its
+        // line.
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            if (_scrolling)
+                return;
+            _into = 0;
+            syncBar();
+        });
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { syncBar(); });
+    }
+
+    // The scroll bar shown while zoomed in and rewrapped.
+    QScrollBar *zoomedBar() const { return _bar; }
 
     double scale() const { return _scale; }
     void setScale(double scale)
@@ -104,6 +138,8 @@ public:
         if (scale == _scale)
             return;
         _scale = scale;
+        _into = 0;
+        showBar();
         viewport()->update();
     }
 
@@ -112,10 +148,15 @@ public:
         if (rewrap == _rewrap)
             return;
         _rewrap = rewrap;
+        _into = 0;
+        showBar();
         viewport()->update();
     }
     // Whether the blocks in view are drawn from layouts of their own.
     bool rewraps() const { return _rewrap && _scale != 1.0; }
+
+    // Whether the text is laid out larger than its own size.
+    void setZoomedLayout(bool zoomed) { _zoomedLayout = zoomed; }
 
     // Where the character at `position` is drawn while rewrapped, in the
     // viewport; an empty rectangle above the viewport when its block is not
@@ -213,6 +254,74 @@ protected:
         event->setAccepted(unscaled.isAccepted());
     }
 
+    // Zoomed in and rewrapped, the wheel scrolls by rewrapped lines.
+    void wheelEvent(QWheelEvent *event) override
+    {
+        if (!scrollsInto() || (event->modifiers() & Qt::ControlModifier)) {
+            QPlainTextEdit::wheelEvent(event);
+            return;
+        }
+        double by = 0;
+        if (!event->pixelDelta().isNull())
+            by = -event->pixelDelta().y() / _scale;
+        else
+            by = -event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines() * lineHeight();
+        if (by != 0)
+            scrollBy(by);
+        event->accept();
+    }
+
+    // Zoomed in and rewrapped, the arrow keys scroll by a rewrapped line and
+    // the page keys by a view less a line; the text cursor stays. Laid out
+    // zoomed in, the page keys too scroll by a view less a line: a page of
+    // the view's own lines can carry a line cut at the bottom to a line cut
+    // at the top, never seen whole.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        const bool pageKey = event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp;
+        if (_zoomedLayout && !rewraps() && mods == Qt::NoModifier && pageKey) {
+            const double line = std::max(1.0, QFontMetricsF(font()).lineSpacing());
+            const int lines = std::max(1, int(viewport()->height() / line) - 1);
+            QScrollBar *own = verticalScrollBar();
+            own->setValue(own->value() + (event->key() == Qt::Key_PageDown ? lines : -lines));
+            event->accept();
+            return;
+        }
+        if (scrollsInto() && mods == Qt::NoModifier) {
+            const double page = std::max(lineHeight(), viewport()->height() / _scale - lineHeight());
+            double by = 0;
+            switch (event->key()) {
+            case Qt::Key_Down:
+                by = lineHeight();
+                break;
+            case Qt::Key_Up:
+                by = -lineHeight();
+                break;
+            case Qt::Key_PageDown:
+                by = page;
+                break;
+            case Qt::Key_PageUp:
+                by = -page;
+                break;
+            default:
+                break;
+            }
+            if (by != 0) {
+                scrollBy(by);
+                event->accept();
+                return;
+            }
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        placeBar();
+    }
+
 private:
     // A block in view, laid out for the scale drawn; `top` in the viewport's
     // coordinates divided by the scale.
@@ -223,16 +332,10 @@ private:
         double height = 0;
     };
 
-    // The blocks in view while rewrapped, from the one at the top of the
-    // text's own layout down to the viewport's bottom.
-    std::vector<Placed> placedBlocks() const
+    // Drops the kept layouts once the width or the text changed.
+    void forgetStaleLayouts() const
     {
-        std::vector<Placed> placed;
         const double width = viewport()->width() / _scale;
-        const double bottom = viewport()->height() / _scale;
-        const double margin = document()->documentMargin();
-        const QFont font = document()->defaultFont();
-        const QTextOption option = document()->defaultTextOption();
         // The layouts are kept while the width and the text stay, so that
         // a paint lays out only the blocks that scrolled into view.
         if (width != _laidOutWidth || document()->characterCount() != _laidOutLength
@@ -242,44 +345,273 @@ private:
             _laidOutLength = document()->characterCount();
             _laidOutRevision = document()->revision();
         }
+    }
+
+    // The block laid out for the scale drawn, at the width the page has at
+    // that scale.
+    std::shared_ptr<QTextLayout> rewrapped(const QTextBlock &block) const
+    {
+        forgetStaleLayouts();
+        std::shared_ptr<QTextLayout> &layout = _laidOut[block.blockNumber()];
+        if (!layout) {
+            const double width = viewport()->width() / _scale;
+            const double margin = document()->documentMargin();
+            layout = std::make_shared<QTextLayout>(block.text(), document()->defaultFont());
+            layout->setTextOption(document()->defaultTextOption());
+            double lineTop = 0;
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                line.setLineWidth(std::max(1.0, width - 2 * margin));
+                line.setPosition(QPointF(margin, lineTop));
+                lineTop += line.height();
+            }
+            layout->endLayout();
+        }
+        return layout;
+    }
+
+    static double heightOf(const QTextLayout &layout)
+    {
+        const int lines = layout.lineCount();
+        return lines > 0 ? layout.lineAt(lines - 1).rect().bottom() : 0;
+    }
+
+    // The block at the top of the view while rewrapped: its lines in the
+    // text's own layout, which of them is at the top, how far one such line
+    // moves the rewrapped block, and where the block is drawn before `_into`.
+    struct Top {
+        QTextBlock block;
+        std::shared_ptr<QTextLayout> layout;
+        int ownLines = 0;
+        int topLine = 0;
+        double step = 0;
+        double start = 0;
+        double height = 0;
+    };
+    Top topOf(const QTextBlock &block) const
+    {
+        Top top;
+        top.block = block;
+        top.layout = rewrapped(block);
+        top.height = heightOf(*top.layout);
+        const double bottom = viewport()->height() / _scale;
+        const double margin = document()->documentMargin();
+        const QRectF box = blockBoundingRect(block).translated(contentOffset());
+        const QTextLayout *own = block.layout();
+        top.ownLines = own ? own->lineCount() : 0;
+        for (int i = 1; i < top.ownLines; ++i)
+            if (own->lineAt(i).y() <= own->lineAt(0).y() - box.top() + 1)
+                top.topLine = i;
+        // Scrolled into the block: as far through its rewrapped lines as
+        // through its own, so that at its own last line the rewrapped block
+        // ends a margin above the viewport's bottom.
+        if (top.ownLines >= 2)
+            top.step = std::max(0.0, top.height + margin - bottom) / (top.ownLines - 1);
+        top.start = box.top() >= 0 || top.ownLines < 2 ? box.top() : -top.topLine * top.step;
+        return top;
+    }
+
+    // The blocks in view while rewrapped, from the one at the top of the
+    // text's own layout down to the viewport's bottom.
+    std::vector<Placed> placedBlocks() const
+    {
+        std::vector<Placed> placed;
+        const double bottom = viewport()->height() / _scale;
         double y = 0;
         for (QTextBlock block = firstVisibleBlock(); block.isValid() && y <= bottom; block = block.next()) {
             if (!block.isVisible())
                 continue;
-            std::shared_ptr<QTextLayout> &layout = _laidOut[block.blockNumber()];
-            if (!layout) {
-                layout = std::make_shared<QTextLayout>(block.text(), font);
-                layout->setTextOption(option);
-                double lineTop = 0;
-                layout->beginLayout();
-                for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-                    line.setLineWidth(std::max(1.0, width - 2 * margin));
-                    line.setPosition(QPointF(margin, lineTop));
-                    lineTop += line.height();
-                }
-                layout->endLayout();
-            }
-            const int lines = layout->lineCount();
-            const double height = lines > 0 ? layout->lineAt(lines - 1).rect().bottom() : 0;
             if (placed.empty()) {
-                // Scrolled into the block: as far through its rewrapped
-                // lines as through its own, so that at its own last line the
-                // rewrapped block ends a margin above the viewport's bottom.
-                const QRectF box = blockBoundingRect(block).translated(contentOffset());
-                const QTextLayout *own = block.layout();
-                const int ownLines = own ? own->lineCount() : 0;
-                int topLine = 0;
-                for (int i = 1; i < ownLines; ++i)
-                    if (own->lineAt(i).y() <= own->lineAt(0).y() - box.top() + 1)
-                        topLine = i;
-                y = box.top() >= 0 || ownLines < 2
-                        ? box.top()
-                        : -double(topLine) / (ownLines - 1) * std::max(0.0, height + margin - bottom);
+                const Top top = topOf(block);
+                y = top.start - (scrollsInto() ? _into : 0.0);
+                placed.push_back({block, top.layout, y, top.height});
+                y += top.height;
+                continue;
             }
+            std::shared_ptr<QTextLayout> layout = rewrapped(block);
+            const double height = heightOf(*layout);
             placed.push_back({block, layout, y, height});
             y += height;
         }
         return placed;
+    }
+
+    // Whether scrolling goes by rewrapped lines: rewrapped and zoomed in.
+    bool scrollsInto() const { return _rewrap && _scale > 1.0; }
+
+    // A rewrapped line's height: its ascent and descent, or its spacing
+    // where the font adds leading.
+    double lineHeight() const
+    {
+        const QFontMetricsF metrics(document()->defaultFont());
+        return std::ceil(std::max(metrics.height(), metrics.lineSpacing()));
+    }
+
+    void setOwnValue(int value)
+    {
+        _scrolling = true;
+        verticalScrollBar()->setValue(value);
+        _scrolling = false;
+    }
+
+    // Scrolls the rewrapped text by `by` (in the units it is laid out in;
+    // down when positive): through the block at the top by the lines of its
+    // own layout and `_into`, and on into the blocks after or before it.
+    void scrollBy(double by)
+    {
+        QScrollBar *own = verticalScrollBar();
+        for (int guard = 0; guard < 100000 && by != 0; ++guard) {
+            const QTextBlock block = firstVisibleBlock();
+            if (!block.isValid())
+                break;
+            Top top = topOf(block);
+            const int last = std::max(0, top.ownLines - 1);
+            double target = _into + by;
+            by = 0;
+            if (target >= 0) {
+                if (top.topLine < last && top.step > 0) {
+                    const int lines = int(std::min<double>(last - top.topLine, std::floor(target / top.step)));
+                    if (lines > 0) {
+                        setOwnValue(own->value() + lines);
+                        target -= lines * top.step;
+                    }
+                    if (top.topLine + lines < last) {
+                        _into = target;
+                        break;
+                    }
+                    top = topOf(firstVisibleBlock());
+                }
+                // At the block's last line of its own: on until its bottom
+                // leaves the view's top, then into the next block.
+                const double leave = top.start + top.height;
+                const QTextBlock next = top.block.next();
+                if (target < leave) {
+                    _into = target;
+                    break;
+                }
+                if (!next.isValid() || next.firstLineNumber() > own->maximum()) {
+                    _into = std::max(0.0, std::min(target, leave - lineHeight()));
+                    break;
+                }
+                setOwnValue(next.firstLineNumber());
+                _into = 0;
+                by = target - leave + topOf(firstVisibleBlock()).start;
+                continue;
+            }
+            // Up: back through the block's own lines...
+            if (top.topLine > 0 && top.step > 0) {
+                const int lines = std::min(top.topLine, int(std::ceil(-target / top.step)));
+                setOwnValue(own->value() - lines);
+                target += lines * top.step;
+                if (target >= 0) {
+                    _into = target;
+                    break;
+                }
+                top = topOf(firstVisibleBlock());
+            }
+            // ...and into the block before, its bottom where this block's
+            // top is to come.
+            const QTextBlock previous = top.block.previous();
+            if (!previous.isValid()) {
+                _into = 0;
+                break;
+            }
+            const double blockTop = top.start - target;
+            const double above = heightOf(*rewrapped(previous));
+            const double into = above - blockTop; // how far the block before is above the view's top
+            const QTextLayout *ownLayout = previous.layout();
+            const int ownLines = ownLayout ? ownLayout->lineCount() : 0;
+            setOwnValue(previous.firstLineNumber());
+            _into = 0;
+            if (into <= 0) {
+                by = into;
+                continue;
+            }
+            const Top first = topOf(firstVisibleBlock());
+            int line = 0;
+            if (ownLines >= 2 && first.step > 0)
+                line = std::min(ownLines - 1, int(std::floor(into / first.step)));
+            if (line > 0)
+                setOwnValue(previous.firstLineNumber() + line);
+            _into = std::max(0.0, into + topOf(firstVisibleBlock()).start);
+        }
+        syncBar();
+        viewport()->update();
+    }
+
+    // The parts of a line of the text's own layout the shown bar counts.
+    int barParts() const
+    {
+        const int lines = std::max(1, verticalScrollBar()->maximum() + 1);
+        return std::clamp(std::numeric_limits<int>::max() / 2 / lines, 1, 16);
+    }
+
+    // The shown bar follows the text's own bar and `_into`.
+    void syncBar()
+    {
+        if (_bar->isHidden())
+            return;
+        placeBar();
+        QScrollBar *own = verticalScrollBar();
+        const int parts = barParts();
+        int part = 0;
+        const QTextBlock block = firstVisibleBlock();
+        if (block.isValid() && _into > 0) {
+            const Top top = topOf(block);
+            const double step = top.step > 0 ? top.step : std::max(1.0, top.height);
+            part = std::clamp(int(_into / step * parts), 0, parts - 1);
+        }
+        _syncing = true;
+        _bar->setRange(own->minimum() * parts, own->maximum() * parts + parts - 1);
+        _bar->setSingleStep(1);
+        _bar->setPageStep(std::max(1, own->pageStep() * parts));
+        _bar->setValue(own->value() * parts + part);
+        _syncing = false;
+    }
+
+    // A value of the shown bar: a line of the text's own layout and the
+    // part of it.
+    void scrollToBarValue(int value)
+    {
+        const int parts = barParts();
+        setOwnValue(value / parts);
+        _into = 0;
+        const QTextBlock block = firstVisibleBlock();
+        if (block.isValid() && value % parts > 0) {
+            const Top top = topOf(block);
+            const double step = top.step > 0 ? top.step : std::max(1.0, top.height);
+            _into = double(value % parts) / parts * step;
+        }
+        viewport()->update();
+    }
+
+    // The text's own bar while drawn at its layout's scale; the shown bar,
+    // over it, while zoomed in and rewrapped. The own bar keeps its place,
+    // so the viewport keeps its width and the text is not laid out again.
+    void showBar()
+    {
+        const bool zoomed = scrollsInto();
+        if (zoomed == !_bar->isHidden())
+            return;
+        _bar->setVisible(zoomed);
+        placeBar();
+        syncBar();
+    }
+
+    void placeBar()
+    {
+        if (_bar->isHidden())
+            return;
+        // In the own bar's box, above it: the scroll area raises that box
+        // over its own children as it lays them out.
+        QScrollBar *own = verticalScrollBar();
+        QWidget *box = own->parentWidget() ? own->parentWidget() : this;
+        if (_bar->parentWidget() != box) {
+            _bar->setParent(box);
+            _bar->show();
+        }
+        _bar->setGeometry(box == this ? QRect(own->mapTo(this, QPoint(0, 0)), own->size()) : own->geometry());
+        _bar->raise();
     }
 
     // The position of the character drawn under a point of the viewport
@@ -346,6 +678,13 @@ private:
 
     double _scale = 1.0;
     bool _rewrap = false;
+    bool _zoomedLayout = false;
+    // Zoomed in and rewrapped: how far past the line of the text's own
+    // layout at the top the view is scrolled, in the rewrapped block's units.
+    double _into = 0;
+    bool _scrolling = false;
+    bool _syncing = false;
+    QScrollBar *_bar = nullptr;
     mutable QHash<int, std::shared_ptr<QTextLayout>> _laidOut;
     mutable double _laidOutWidth = 0;
     mutable int _laidOutLength = -1;
@@ -448,6 +787,7 @@ void TextViewerPage::applyScale(double scale)
     // page fits the viewport, though only a part of that page is drawn: it
     // scrolls on until the last line is at the top.
     _view->setCenterOnScroll(rewrap && scale > 1.0);
+    _view->setZoomedLayout(_layoutScale > 1.0);
     _view->setScale(scale / _layoutScale);
 }
 
