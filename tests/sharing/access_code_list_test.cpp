@@ -54,7 +54,7 @@ protected:
     QStringList serverCodes()
     {
         QStringList out;
-        for (const AccessCodeBean &bean : runTask(testing_support::testing_support::serverSharingPorts().listAccessCodes()))
+        for (const AccessCodeBean &bean : runTask(testing_support::serverSharingPorts().listAccessCodes()))
             out << bean.code.value_or(QString());
         return out;
     }
@@ -63,7 +63,7 @@ protected:
                                                                              std::optional<QString> current)
     {
         auto state = std::make_shared<testing_support::TaskState<std::optional<QString>>>();
-        const SharingPorts ports = testing_support::testing_support::serverSharingPorts();
+        const SharingPorts ports = testing_support::serverSharingPorts();
         testing_support::drive<std::optional<QString>>(
             AccessCodeListPopup::open(anchor, runTask(ports.listAccessCodes()), current, ports.removeAccessCode,
                                       navigator.get()),
@@ -146,7 +146,7 @@ TEST_F(AccessCodeList, DeletingTheLastCodeLeavesTheGenerateLineWhichClosesWithNo
 TEST_F(AccessCodeList, TheBlockReportsTheHeldCodeWhenTheListIsDismissed)
 {
     owner({QStringLiteral("HELD1"), QStringLiteral("NEXT2")});
-    ShareModel model(testing_support::testing_support::serverSharingPorts());
+    ShareModel model(testing_support::serverSharingPorts());
     ShareDialogState state(model, std::nullopt, std::nullopt);
     auto *item = new AccessCodeItem(state, {}, navigator->currentPage());
     item->setGeometry(0, 0, 800, 300);

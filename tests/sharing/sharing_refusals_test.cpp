@@ -142,7 +142,7 @@ TEST_F(SharingRefusals, OneUnreadableRecordInTheListingHidesNoOther)
     QStringList reports;
     SharePageScreenPorts hooks;
     hooks.report = [&](QString text) { reports << text; };
-    SharePage page(std::make_unique<ShareModel>(testing_support::testing_support::serverSharingPorts()), ports, hooks);
+    SharePage page(std::make_unique<ShareModel>(testing_support::serverSharingPorts()), ports, hooks);
     page.resize(900, 600);
     ASSERT_TRUE(testing_support::waitUntil([&] { return page.loads() == 1; }));
     QStringList listed;
