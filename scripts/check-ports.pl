@@ -30,8 +30,6 @@ find(sub { push @files, $File::Find::name if -f && /\.(h|cpp)$/ }, 'src') if -d 
 # a moved fill takes its line with it.
 my %pending = map { $_ => 0 } (
     'src/app/account/login_dialog.cpp SignInPorts',
-    'src/app/aggregation/aggregation_tool_ports.cpp AggregationToolPorts',
-    'src/app/aggregation/aggregation_tool_ports.h AggregationToolPorts',
     'src/app/booklist/book_list_core_ports.cpp BookListCorePorts',
     'src/app/booklist/book_list_core_ports.h BookListCorePorts',
     'src/app/session/session_core_ports.cpp CorePorts',

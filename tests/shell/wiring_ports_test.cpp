@@ -149,7 +149,14 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
 
     const AggregationToolPorts aggregation = AggregationWiring::ports();
     EXPECT_FALSE(aggregation.installerUrl.isEmpty());
-    EXPECT_TRUE(aggregation.programVersion);
+    EXPECT_TRUE(aggregation.tool);
+    Empty aggregationEmpty;
+    aggregationEmpty.check("openUrl", aggregation.openUrl)
+        .check("programVersion", aggregation.programVersion)
+        .check("userId", aggregation.userId)
+        .check("writableBooks", aggregation.writableBooks)
+        .check("chooseFolder", aggregation.chooseFolder);
+    EXPECT_EQ(aggregationEmpty.empty(), "");
 
     const RunnerPorts runner = RunnerWiring::context(*scope, navigator.get());
     Empty runnerEmpty;
