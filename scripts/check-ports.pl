@@ -30,8 +30,6 @@ find(sub { push @files, $File::Find::name if -f && /\.(h|cpp)$/ }, 'src') if -d 
 # a moved fill takes its line with it.
 my %pending = map { $_ => 0 } (
     'src/app/account/login_dialog.cpp SignInPorts',
-    'src/app/booklist/book_list_core_ports.cpp BookListCorePorts',
-    'src/app/booklist/book_list_core_ports.h BookListCorePorts',
     'src/app/session/session_core_ports.cpp CorePorts',
     'src/app/session/session_core_ports.h CorePorts',
     'src/app/session/studio_ports.cpp StudioPorts',

@@ -10,6 +10,7 @@
 #include "app/session/state_scope.h"
 #include "app/shell/navigation_logic.h"
 #include "app/shell/wiring/aggregation_wiring.h"
+#include "app/shell/wiring/book_list_wiring.h"
 #include "app/shell/wiring/map_view_wiring.h"
 #include "app/shell/wiring/media_widget_wiring.h"
 #include "app/shell/wiring/messages_wiring.h"
@@ -146,6 +147,17 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
         .check("skippedRecords", sharePage.skippedRecords)
         .check("localBooks", sharePage.localBooks);
     EXPECT_EQ(sharePageEmpty.empty(), "");
+
+    const BookListCorePorts bookList = BookListWiring::corePorts();
+    Empty bookListEmpty;
+    bookListEmpty.check("loadQuestionBooks", bookList.loadQuestionBooks)
+        .check("chooseFolder", bookList.chooseFolder)
+        .check("writeArchive", bookList.writeArchive)
+        .check("deleteQuestionBook", bookList.deleteQuestionBook)
+        .check("saveQuestionBook", bookList.saveQuestionBook)
+        .check("storeQuestionBookOrder", bookList.storeQuestionBookOrder)
+        .check("updateSharing", bookList.updateSharing);
+    EXPECT_EQ(bookListEmpty.empty(), "");
 
     const AggregationToolPorts aggregation = AggregationWiring::ports();
     EXPECT_FALSE(aggregation.installerUrl.isEmpty());
