@@ -32,8 +32,6 @@ my %pending = map { $_ => 0 } (
     'src/app/account/login_dialog.cpp SignInPorts',
     'src/app/session/session_core_ports.cpp CorePorts',
     'src/app/session/session_core_ports.h CorePorts',
-    'src/app/session/studio_ports.cpp StudioPorts',
-    'src/app/session/studio_ports.h StudioPorts',
     'src/app/shell/app_startup.cpp CorePorts',
     'src/app/shell/app_startup.h CorePorts',
     'src/app/studio/archives/import_conflict_dialogs.cpp ImportChoicePorts',
