@@ -115,6 +115,7 @@ TEST_F(WiringPorts, TheBookListAndTheSectionPagesGetEveryPortTheShellFills)
         .check("importSection", section.importSection);
     EXPECT_EQ(sectionEmpty.empty(), "");
     EXPECT_TRUE(sections->itemDialogs.infoDialog);
+    EXPECT_TRUE(sections->exportSection);
 }
 
 TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
