@@ -12,6 +12,9 @@
 #              that returns one, no local ports value anywhere else in src/.
 #              A default that does real work, or one that only says the
 #              function is missing, hides an unfilled port until a click.
+#   port-stand-in  no "not available" stand-in (notAvailable...,
+#              PlaceholderPage) anywhere in src/: every port is filled and
+#              every page is built.
 #
 # Usage: check-ports.pl ROOT. Prints "RULE file:line: what" for each place
 # that breaks a rule; exits 1 when there is any.
@@ -72,6 +75,7 @@ for my $file (@files) {
     $code =~ s{"(?:\\.|[^"\\\n])*"}{'"' . (' ' x (length($&) - 2)) . '"'}ge;
 
     my $inWiring = $file =~ m{^src/app/shell/wiring/};
+    push @found, "port-stand-in $file:" . lineOf($code, $-[0]) . ": $1 stands in for a port or page: fill or build it" while $code =~ /\b(notAvailable\w*|PlaceholderPage)\b/g;
 
     # Every struct with its body, nested ones too.
     while ($code =~ /\bstruct\s+(\w+)\s*(?::[^{;]*)?\{/g) {
