@@ -43,13 +43,7 @@ my %pending = map { $_ => 0 } (
     'src/app/studio/library/questions_tab_logic.cpp QuestionImportPorts',
     'src/app/viewer/autoplay/autoplay_util.cpp AutoPlayPorts',
     'src/app/viewer/autoplay/autoplay_util.h AutoPlayPorts',
-    'src/app/workgroups/workgroup_card.cpp WorkgroupCardPorts',
-    'src/app/workgroups/workgroup_card_ports.h WorkgroupCardPorts',
-    'src/app/workgroups/workgroup_page.cpp WorkgroupPagePorts',
-    'src/app/workgroups/workgroup_page_ports.h WorkgroupPagePorts',
     'src/core/services/core_services.cpp CorePorts',
-    'src/core/workgroups/workgroup_logic.cpp WorkgroupPorts',
-    'src/core/workgroups/workgroup_ports.h WorkgroupPorts',
 );
 
 my $seamSuffix = qr/(?:Hooks|Host|Context|Services|Dialogs|Port)/;

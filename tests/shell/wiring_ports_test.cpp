@@ -21,6 +21,7 @@
 #include "app/shell/wiring/sharing_wiring.h"
 #include "app/shell/wiring/studio_wiring.h"
 #include "app/shell/wiring/transfer_wiring.h"
+#include "app/shell/wiring/workgroup_wiring.h"
 
 #include <QStringList>
 
@@ -182,6 +183,16 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
         .check("environment", runner.environment)
         .check("media.make", runner.media.make);
     EXPECT_EQ(runnerEmpty.empty(), "");
+
+    const WorkgroupPorts workgroups = WorkgroupWiring::ports();
+    const WorkgroupPagePorts workgroupPage = WorkgroupWiring::pagePorts();
+    Empty workgroupsEmpty;
+    workgroupsEmpty.check("userName", workgroups.userName)
+        .check("userKey", workgroups.userKey)
+        .check("refreshTabs", workgroups.refreshTabs)
+        .check("dedicatedServer", workgroupPage.dedicatedServer)
+        .check("card.showQr", workgroupPage.card.showQr);
+    EXPECT_EQ(workgroupsEmpty.empty(), "");
 
     EXPECT_TRUE(MediaWidgetWiring::port().make);
     EXPECT_TRUE(MessagesWiring::ports().unreadCountChanged);
