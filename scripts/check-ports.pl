@@ -41,8 +41,6 @@ my %pending = map { $_ => 0 } (
     'src/app/studio/archives/import_conflict_dialogs.h ImportChoicePorts',
     'src/app/studio/books/question_books_tab_logic.cpp QuestionBookArchivePorts',
     'src/app/studio/library/questions_tab_logic.cpp QuestionImportPorts',
-    'src/app/viewer/autoplay/autoplay_util.cpp AutoPlayPorts',
-    'src/app/viewer/autoplay/autoplay_util.h AutoPlayPorts',
     'src/core/services/core_services.cpp CorePorts',
 );
 

@@ -10,6 +10,7 @@
 #include "app/session/state_scope.h"
 #include "app/shell/navigation_logic.h"
 #include "app/shell/wiring/aggregation_wiring.h"
+#include "app/shell/wiring/autoplay_wiring.h"
 #include "app/shell/wiring/book_list_wiring.h"
 #include "app/shell/wiring/map_view_wiring.h"
 #include "app/shell/wiring/media_widget_wiring.h"
@@ -193,6 +194,14 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
         .check("dedicatedServer", workgroupPage.dedicatedServer)
         .check("card.showQr", workgroupPage.card.showQr);
     EXPECT_EQ(workgroupsEmpty.empty(), "");
+
+    const AutoPlayPorts autoplay = AutoPlayWiring::navigatorHost();
+    Empty autoplayEmpty;
+    autoplayEmpty.check("open", autoplay.open)
+        .check("close", autoplay.close)
+        .check("setFullScreen", autoplay.setFullScreen)
+        .check("clock", autoplay.clock);
+    EXPECT_EQ(autoplayEmpty.empty(), "");
 
     EXPECT_TRUE(MediaWidgetWiring::port().make);
     EXPECT_TRUE(MessagesWiring::ports().unreadCountChanged);
