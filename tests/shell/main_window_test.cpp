@@ -322,8 +322,9 @@ TEST_F(MainWindowTest, EveryMenuEntryOpensARealPageOrADialog)
         page.openDrawer();
         ASSERT_TRUE(waitUntil([&] { return menu->built() && menu->entryTitles().contains(title); }));
         QPushButton *entry = nullptr;
+        // The rebuilt menu's entry, not one of the content it replaced.
         for (QPushButton *button : menu->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
-            if (button->property("title") == title)
+            if (button->property("title") == title && button->isVisibleTo(menu))
                 entry = button;
         ASSERT_TRUE(entry);
         entry->click();
