@@ -73,7 +73,13 @@ int main(int argc, char **argv)
     nav->push(dialog);
     nav->show();
     auto clock = std::make_shared<ManualDebounceClock>();
-    AutoPlayPorts host = AutoPlayUtil::navigatorHost();
+    // The window's way as the wiring hands it, on this navigator.
+    AutoPlayPorts host;
+    host.open = [nav](QWidget *viewer) { nav->push(viewer); };
+    host.close = [nav](QWidget *page) {
+        if (page)
+            nav->popUntil([page](const Navigator::Route &route) { return route.widget != page; });
+    };
     host.clock = clock;
     host.setFullScreen = [](bool) -> QCoro::Task<> { co_return; };
 

@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     watch.start();
     QElapsedTimer open;
     open.start();
-    QuestionsHomePage page(scope, &global);
+    QuestionsHomePage page(scope, &global, StudioPorts{});
     page.resize(420, 800);
     page.show();
     QuestionsTab *tab = page.questionsTab();
@@ -173,7 +173,7 @@ int main(int argc, char **argv)
     QElapsedTimer reopen;
     reopen.start();
     emit global.changed();
-    auto *again = new QuestionsHomePage(scope, &global);
+    auto *again = new QuestionsHomePage(scope, &global, StudioPorts{});
     again->resize(420, 800);
     again->show();
     QuestionsTab *againTab = again->questionsTab();

@@ -24,6 +24,8 @@
 #include "support/signed_in_client.h"
 #include "support/temp_home.h"
 #include "workgroups/workgroup_logic.h"
+#include "account/record_context.h"
+#include "account/user_bean.h"
 #include "report.h"
 
 #include <QApplication>
@@ -168,7 +170,15 @@ int main(int argc, char **argv)
     ManagedUserGroup huge = ManagedUserGroup::readJson(bigGroup(999, 5000));
     WorkgroupPage *page = nullptr;
     {
-        auto model = std::make_unique<WorkgroupModel>();
+        // The core's signed-in user, as the program's wiring hands it.
+        WorkgroupPorts workgroupPorts;
+        workgroupPorts.userName = []() -> std::optional<QString> {
+            const std::optional<UserBean> user = RecordContext::signedInUser();
+            return user ? user->userName : std::nullopt;
+        };
+        workgroupPorts.userKey = [] { return RecordContext::signedInUserId(); };
+        workgroupPorts.refreshTabs = []() -> QCoro::Task<> { co_return; };
+        auto model = std::make_unique<WorkgroupModel>(std::move(workgroupPorts));
         model->tab = WorkgroupState::owned;
         model->ownedGroups = owned;
         model->ownedGroups.insert(model->ownedGroups.begin(), huge);

@@ -12,6 +12,9 @@
 #              that returns one, no local ports value anywhere else in src/.
 #              A default that does real work, or one that only says the
 #              function is missing, hides an unfilled port until a click.
+#   port-stand-in  no "not available" stand-in (notAvailable...,
+#              PlaceholderPage) anywhere in src/: every port is filled and
+#              every page is built.
 #
 # Usage: check-ports.pl ROOT. Prints "RULE file:line: what" for each place
 # that breaks a rule; exits 1 when there is any.
@@ -30,29 +33,15 @@ find(sub { push @files, $File::Find::name if -f && /\.(h|cpp)$/ }, 'src') if -d 
 # a moved fill takes its line with it.
 my %pending = map { $_ => 0 } (
     'src/app/account/login_dialog.cpp SignInPorts',
-    'src/app/aggregation/aggregation_tool_ports.cpp AggregationToolPorts',
-    'src/app/aggregation/aggregation_tool_ports.h AggregationToolPorts',
-    'src/app/booklist/book_list_core_ports.cpp BookListCorePorts',
-    'src/app/booklist/book_list_core_ports.h BookListCorePorts',
     'src/app/session/session_core_ports.cpp CorePorts',
     'src/app/session/session_core_ports.h CorePorts',
-    'src/app/session/studio_ports.cpp StudioPorts',
-    'src/app/session/studio_ports.h StudioPorts',
     'src/app/shell/app_startup.cpp CorePorts',
     'src/app/shell/app_startup.h CorePorts',
     'src/app/studio/archives/import_conflict_dialogs.cpp ImportChoicePorts',
     'src/app/studio/archives/import_conflict_dialogs.h ImportChoicePorts',
     'src/app/studio/books/question_books_tab_logic.cpp QuestionBookArchivePorts',
     'src/app/studio/library/questions_tab_logic.cpp QuestionImportPorts',
-    'src/app/viewer/autoplay/autoplay_util.cpp AutoPlayPorts',
-    'src/app/viewer/autoplay/autoplay_util.h AutoPlayPorts',
-    'src/app/workgroups/workgroup_card.cpp WorkgroupCardPorts',
-    'src/app/workgroups/workgroup_card_ports.h WorkgroupCardPorts',
-    'src/app/workgroups/workgroup_page.cpp WorkgroupPagePorts',
-    'src/app/workgroups/workgroup_page_ports.h WorkgroupPagePorts',
     'src/core/services/core_services.cpp CorePorts',
-    'src/core/workgroups/workgroup_logic.cpp WorkgroupPorts',
-    'src/core/workgroups/workgroup_ports.h WorkgroupPorts',
 );
 
 my $seamSuffix = qr/(?:Hooks|Host|Context|Services|Dialogs|Port)/;
@@ -78,6 +67,7 @@ for my $file (@files) {
     $code =~ s{"(?:\\.|[^"\\\n])*"}{'"' . (' ' x (length($&) - 2)) . '"'}ge;
 
     my $inWiring = $file =~ m{^src/app/shell/wiring/};
+    push @found, "port-stand-in $file:" . lineOf($code, $-[0]) . ": $1 stands in for a port or page: fill or build it" while $code =~ /\b(notAvailable\w*|PlaceholderPage)\b/g;
 
     # Every struct with its body, nested ones too.
     while ($code =~ /\bstruct\s+(\w+)\s*(?::[^{;]*)?\{/g) {

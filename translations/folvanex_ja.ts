@@ -2085,13 +2085,6 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
-    <name>LoadingManager</name>
-    <message>
-        <source>This function is not available yet.</source>
-        <translation>この機能はまだ利用できません。</translation>
-    </message>
-</context>
-<context>
     <name>LoginDialog</name>
     <message>
         <source>Back</source>

@@ -364,6 +364,7 @@ TEST_F(BookListTest, ReorderRenumbersDragsAndStoresManualOrder)
     EXPECT_EQ(configRow(QStringLiteral("asc")), QStringLiteral("true"));
     // The stored order is the shown one, from 0.
     model = makeBookModel();
+    logic().services = coreOperations();
     runTask(logic().getBookListWithoutSync());
     logic().sort();
     EXPECT_EQ(shownTitles(), expected);

@@ -343,7 +343,7 @@ TEST_F(BookListTest, ExportWritesThroughATemporaryFileAndReportsFailures)
 
     // The real archive writer refuses a book that has no folder of its own
     // (nothing of it is on this machine): a failure, never a success.
-    logic().services.writeArchive = BookListCorePorts().writeArchive;
+    logic().services.writeArchive = coreOperations().writeArchive;
     const BookExportResult unavailable = runTask(logic().exportBooks({shown(*good->id)}));
     EXPECT_EQ(unavailable.failed, QStringList{QStringLiteral("Good")});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);

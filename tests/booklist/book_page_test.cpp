@@ -546,11 +546,17 @@ TEST_F(BookPageTest, InfoOnAQuestionBookSavesThroughTheQuestionBookPath)
     }
     EXPECT_EQ(saved.back(), question);
 
-    // Sharing is not there yet: it changes nothing and says so.
+    // Sharing asks the quick share handed over for that entry; left without
+    // an answer it changes nothing.
+    QStringList shared;
+    page->dialogs().quickShare = [&shared](QString id) -> QCoro::Task<std::optional<Json>> {
+        shared << id;
+        co_return std::nullopt;
+    };
     selectInEditMode({shown(QStringLiteral("Q-1"))});
     runTask(page->onAction(6));
+    EXPECT_EQ(shared, QStringList{QStringLiteral("Q-1")});
     EXPECT_EQ(saved.size(), 2u);
-    EXPECT_TRUE(toasts.contains(QStringLiteral("This function is not available yet.")));
 }
 
 TEST_F(BookPageTest, DraggedOrderIsStoredOnDoneAndDroppedOnCancel)

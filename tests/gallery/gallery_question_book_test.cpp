@@ -95,7 +95,7 @@ protected:
                     examBook ? makeBook(exam, "Exam", "Workshop safety check", "作業場の安全確認")
                              : makeBook(survey, "Ques", "Course feedback", "研修アンケート");
                 scope.currentQuestionBookProvider.set(book);
-                QuestionBookPage page(scope);
+                QuestionBookPage page(scope, StudioPorts{});
                 page.resize(width, height);
                 if (edit)
                     page.logic().enterEdit();

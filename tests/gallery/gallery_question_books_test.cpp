@@ -150,7 +150,7 @@ protected:
                 StateHolderBase global;
                 StateScope scope;
                 scope.questionsViewStateProvider.set(view);
-                QuestionsHomePage page(scope, &global);
+                QuestionsHomePage page(scope, &global, StudioPorts{});
                 page.resize(width, studioHeight);
                 const int expected = withBooks ? int(std::size(samples)) : 0;
                 waitUntil([&] { return int(scope.questionBookList().state().size()) == expected; });
@@ -214,7 +214,7 @@ TEST_F(QuestionBooksGallery, Results)
             StateHolderBase global;
             StateScope scope;
             scope.questionsViewStateProvider.set(QuestionsViewState::question_result);
-            QuestionsHomePage page(scope, &global);
+            QuestionsHomePage page(scope, &global, StudioPorts{});
             page.resize(width, studioHeight);
             ASSERT_TRUE(waitUntil([&] {
                 return page.resultsTab()->examList()->rowCount() == 3

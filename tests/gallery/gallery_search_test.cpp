@@ -10,6 +10,7 @@
 
 #include "app/kit/debounce_clock.h"
 #include "app/search/search_page.h"
+#include "app/shell/wiring/autoplay_wiring.h"
 #include "app/viewer/autoplay/autoplay_dialog.h"
 #include "app/viewer/autoplay/autoplay_dialog_state.h"
 #include "app/viewer/autoplay/autoplay_util.h"
@@ -127,11 +128,11 @@ TEST_F(GallerySearchTest, AutoplayDialogAndRunningSlideShow)
 
     QPointer<AutoplayDialog> dialog;
     shootNavigator(QStringLiteral("autoplay-dialog"), [&](Navigator *nav) {
-        dialog = new AutoplayDialog(book);
+        dialog = new AutoplayDialog(book, AutoPlayWiring::navigatorHost());
         nav->openDialog(dialog, dialog->routeOptions());
     });
     shootNavigator(QStringLiteral("autoplay-dialog-durations"), [&](Navigator *nav) {
-        dialog = new AutoplayDialog(book);
+        dialog = new AutoplayDialog(book, AutoPlayWiring::navigatorHost());
         nav->openDialog(dialog, dialog->routeOptions());
         dialog->sameDurationSwitch()->click();
     });
@@ -141,10 +142,10 @@ TEST_F(GallerySearchTest, AutoplayDialogAndRunningSlideShow)
     shootNavigator(
         QStringLiteral("autoplay-running"),
         [&](Navigator *nav) {
-            AutoPlayPorts host = AutoPlayUtil::navigatorHost();
+            AutoPlayPorts host = AutoPlayWiring::navigatorHost();
             host.clock = std::make_shared<ManualDebounceClock>();
             host.setFullScreen = [](bool) -> QCoro::Task<> { co_return; };
-            dialog = new AutoplayDialog(book);
+            dialog = new AutoplayDialog(book, AutoPlayWiring::navigatorHost());
             dialog->state()->starter = [host](AutoPlayListPtr list, QWidget *context) {
                 fireAndForget(AutoPlayUtil::queuePlaylistForVideo(std::move(list), context, true, host));
             };

@@ -106,7 +106,7 @@ TEST_F(ShellGallery, DrawerOffline)
     network.connected = true;
 }
 
-TEST_F(ShellGallery, PlaceholderPages)
+TEST_F(ShellGallery, MenuPages)
 {
     for (const QString &selection : {QStringLiteral("Workgroup"),
                                      QStringLiteral("Sharing"), QStringLiteral("Messages")}) {

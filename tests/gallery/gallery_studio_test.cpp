@@ -91,7 +91,7 @@ protected:
             for (int width : studioWidths) {
                 StateHolderBase global;
                 StateScope scope;
-                QuestionsHomePage page(scope, &global);
+                QuestionsHomePage page(scope, &global, StudioPorts{});
                 page.resize(width, studioHeight);
                 const int expected = withQuestions ? int(std::size(samples)) : 0;
                 waitUntil([&] { return int(scope.questionList().state().size()) == expected; });

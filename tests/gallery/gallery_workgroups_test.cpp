@@ -2,6 +2,7 @@
 
 #include "workgroups/workgroup_fixture.h"
 
+#include "app/shell/wiring/workgroup_wiring.h"
 #include "app/workgroups/workgroup_card.h"
 #include "app/workgroups/workgroup_dialogs.h"
 #include "app/workgroups/workgroup_page.h"
@@ -41,7 +42,7 @@ protected:
 
     WorkgroupPage *makePage(Navigator *nav, WorkgroupState tab)
     {
-        auto model = std::make_unique<WorkgroupModel>();
+        auto model = std::make_unique<WorkgroupModel>(WorkgroupWiring::ports());
         model->tab = tab;
         WorkgroupPagePorts ports;
         ports.dedicatedServer = [] { return false; };

@@ -1018,10 +1018,6 @@ TEST(SectionOps, ExportReportsWhatWasNotWritten)
     auto &logic = model.logic();
     logic.setList();
     const std::vector<SectionsPtr> both{byTitle(book, "S0"), byTitle(book, "S1")};
-    QStringList toasts;
-    QObject scope;
-    QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &scope,
-                     [&](const QString &text) { toasts << text; });
     int chooserAsked = 0;
     env.host().chooseFolder = [&]() -> QCoro::Task<std::optional<QString>> {
         ++chooserAsked;
@@ -1032,7 +1028,6 @@ TEST(SectionOps, ExportReportsWhatWasNotWritten)
     env.host().exportSection = nullptr;
     EXPECT_EQ(runTask(logic.export_(both)), QString());
     EXPECT_EQ(chooserAsked, 0);
-    EXPECT_TRUE(toasts.contains(QStringLiteral("This function is not available yet.")));
 
     // One archive fails (one by refusal, then by throwing): it is named.
     for (const bool throws : {false, true}) {

@@ -158,6 +158,24 @@ TEST(SectionPage, AutoplayAndMapViewIconsSayTheyAreNotAvailableYet)
     QObject scope;
     QObject::connect(LoadingManager::instance(), &LoadingManager::plainToast, &scope,
                      [&](const QString &text) { toasts << text; });
+    // The autoplay dialog, the map view editor and its player as the shell
+    // hands them over: each only counts.
+    int autoplays = 0;
+    int editors = 0;
+    int players = 0;
+    env.host().sectionDialogs.autoplay = [&autoplays](BookPtr) -> QCoro::Task<> {
+        ++autoplays;
+        co_return;
+    };
+    env.host().sectionDialogs.mapViewEditor = [&editors](BookPtr, SectionPorts::SectionOpener)
+        -> QCoro::Task<std::optional<QStringList>> {
+        ++editors;
+        co_return std::nullopt;
+    };
+    env.host().sectionDialogs.mapViewPlayer = [&players](BookPtr, SectionPorts::SectionOpener) -> QCoro::Task<> {
+        ++players;
+        co_return;
+    };
     SectionModel model(env.sections);
     SectionPage page(&model);
     page.resize(1000, 700);
@@ -167,7 +185,7 @@ TEST(SectionPage, AutoplayAndMapViewIconsSayTheyAreNotAvailableYet)
     // Offered from the start, before the editor was ever opened.
     EXPECT_TRUE(page.mapViewButton()->isVisible());
     page.autoplayButton()->click();
-    ASSERT_EQ(toasts, QStringList({"This function is not available yet."}));
+    EXPECT_EQ(autoplays, 1);
 
     // A map view removed (by the editor or a synchronisation) is no longer
     // offered; one that comes back is.
@@ -177,16 +195,16 @@ TEST(SectionPage, AutoplayAndMapViewIconsSayTheyAreNotAvailableYet)
     EXPECT_FALSE(page.mapViewButton()->isVisible());
     book->mapView = MapViewConfig();
 
-    // The edit bar's "Mapping View": not available either, and the book's
-    // map view is offered in the title bar of a wide page.
+    // The edit bar's "Mapping View" opens the editor, and the book's map
+    // view is offered in the title bar of a wide page, opening the player.
     model.logic().edit();
     runTask(page.onAction(6));
-    EXPECT_EQ(toasts.size(), 2);
+    EXPECT_EQ(editors, 1);
     EXPECT_TRUE(model.hasMapView);
     EXPECT_TRUE(page.mapViewButton()->isVisible());
     page.mapViewButton()->click();
-    EXPECT_EQ(toasts.size(), 3);
-    EXPECT_EQ(toasts.last(), "This function is not available yet.");
+    EXPECT_EQ(players, 1);
+    EXPECT_TRUE(toasts.isEmpty());
     page.resize(500, 700);
     QApplication::processEvents();
     EXPECT_FALSE(page.mapViewButton()->isVisible());

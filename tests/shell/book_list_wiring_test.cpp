@@ -11,6 +11,7 @@
 #include "app/sections/section_model.h"
 #include "app/sections/section_page.h"
 #include "app/shell/main_page.h"
+#include "app/shell/wiring/book_list_wiring.h"
 #include "app/shell/wiring/section_wiring.h"
 #include "books/store/operation.h"
 #include "questions/question_dirs.h"
@@ -154,7 +155,7 @@ TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
     BookPtr book = storedBook(QStringLiteral("Up"), 1, 2);
     QObject owner;
     const std::shared_ptr<SectionHost> host = makeSectionHost(&owner, nullptr);
-    global().setBookList(std::make_unique<BookModelKeeper>(&global()));
+    global().setBookList(std::make_unique<BookModelKeeper>(&global(), BookListWiring::corePorts()));
     BookModel &books = global().getBook();
     runTask(books.logic().getBookListWithoutSync());
     ASSERT_EQ(books.books.size(), 1u);

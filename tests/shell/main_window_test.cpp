@@ -293,6 +293,54 @@ TEST_F(MainWindowTest, MenuFollowsConnectionAndSignIn)
     EXPECT_FALSE(page.drawerOpen());
 }
 
+// Every entry of the signed-in menu opens its own page (built, not the error
+// view) or a dialog: none leads nowhere.
+TEST_F(MainWindowTest, EveryMenuEntryOpensARealPageOrADialog)
+{
+    MainPage &page = openWindow();
+    Navigator *nav = window->navigator();
+    server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    BurgerMenu *menu = page.menu();
+    page.openDrawer();
+    ASSERT_TRUE(waitUntil([&] { return menu->built(); }));
+    const QStringList titles = menu->entryTitles();
+    ASSERT_TRUE(titles.contains("Account Management"));
+    const QMap<QString, QString> pages = {{"Folvane", "Folvane"},
+                                          {"Messages", "Messages"},
+                                          {"Sharing", "Sharing"},
+                                          {"Workgroup", "Workgroup"},
+                                          {"Question Studio", "Questions Studio"}};
+    for (const QString &title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        nav->popUntil(Navigator::withName(Navigator::homeRoute()));
+        ASSERT_TRUE(waitUntil([&] { return nav->dialogCount() == 0; }));
+        // From another page, so that each page entry has to build its page.
+        const QString before = title == QLatin1String("Folvane") ? QStringLiteral("Sharing") : QStringLiteral("Folvane");
+        logic().setSelection(before);
+        ASSERT_TRUE(waitUntil([&] { return page.shownPage() == before; }));
+        page.openDrawer();
+        ASSERT_TRUE(waitUntil([&] { return menu->built() && menu->entryTitles().contains(title); }));
+        QPushButton *entry = nullptr;
+        // The rebuilt menu's entry, not one of the content it replaced.
+        for (QPushButton *button : menu->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
+            if (button->property("title") == title && button->isVisibleTo(menu))
+                entry = button;
+        ASSERT_TRUE(entry);
+        entry->click();
+        if (pages.contains(title)) {
+            ASSERT_TRUE(waitUntil([&] { return page.shownPage() == pages.value(title); }));
+            QWidget *shown = page.currentPageWidget();
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->objectName(), QStringLiteral("page:") + pages.value(title));
+            EXPECT_EQ(qobject_cast<ErrorView *>(shown), nullptr);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return nav->dialogCount() > 0; }));
+        }
+    }
+    nav->popUntil(Navigator::withName(Navigator::homeRoute()));
+}
+
 TEST_F(MainWindowTest, MenuIsEmptyWhileTheConnectionCheckRuns)
 {
     SlowConnectivity slow;

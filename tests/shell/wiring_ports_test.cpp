@@ -10,6 +10,8 @@
 #include "app/session/state_scope.h"
 #include "app/shell/navigation_logic.h"
 #include "app/shell/wiring/aggregation_wiring.h"
+#include "app/shell/wiring/autoplay_wiring.h"
+#include "app/shell/wiring/book_list_wiring.h"
 #include "app/shell/wiring/map_view_wiring.h"
 #include "app/shell/wiring/media_widget_wiring.h"
 #include "app/shell/wiring/messages_wiring.h"
@@ -20,6 +22,7 @@
 #include "app/shell/wiring/sharing_wiring.h"
 #include "app/shell/wiring/studio_wiring.h"
 #include "app/shell/wiring/transfer_wiring.h"
+#include "app/shell/wiring/workgroup_wiring.h"
 
 #include <QStringList>
 
@@ -114,6 +117,7 @@ TEST_F(WiringPorts, TheBookListAndTheSectionPagesGetEveryPortTheShellFills)
         .check("importSection", section.importSection);
     EXPECT_EQ(sectionEmpty.empty(), "");
     EXPECT_TRUE(sections->itemDialogs.infoDialog);
+    EXPECT_TRUE(sections->exportSection);
 }
 
 TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
@@ -147,9 +151,27 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
         .check("localBooks", sharePage.localBooks);
     EXPECT_EQ(sharePageEmpty.empty(), "");
 
+    const BookListCorePorts bookList = BookListWiring::corePorts();
+    Empty bookListEmpty;
+    bookListEmpty.check("loadQuestionBooks", bookList.loadQuestionBooks)
+        .check("chooseFolder", bookList.chooseFolder)
+        .check("writeArchive", bookList.writeArchive)
+        .check("deleteQuestionBook", bookList.deleteQuestionBook)
+        .check("saveQuestionBook", bookList.saveQuestionBook)
+        .check("storeQuestionBookOrder", bookList.storeQuestionBookOrder)
+        .check("updateSharing", bookList.updateSharing);
+    EXPECT_EQ(bookListEmpty.empty(), "");
+
     const AggregationToolPorts aggregation = AggregationWiring::ports();
     EXPECT_FALSE(aggregation.installerUrl.isEmpty());
-    EXPECT_TRUE(aggregation.programVersion);
+    EXPECT_TRUE(aggregation.tool);
+    Empty aggregationEmpty;
+    aggregationEmpty.check("openUrl", aggregation.openUrl)
+        .check("programVersion", aggregation.programVersion)
+        .check("userId", aggregation.userId)
+        .check("writableBooks", aggregation.writableBooks)
+        .check("chooseFolder", aggregation.chooseFolder);
+    EXPECT_EQ(aggregationEmpty.empty(), "");
 
     const RunnerPorts runner = RunnerWiring::context(*scope, navigator.get());
     Empty runnerEmpty;
@@ -162,6 +184,24 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
         .check("environment", runner.environment)
         .check("media.make", runner.media.make);
     EXPECT_EQ(runnerEmpty.empty(), "");
+
+    const WorkgroupPorts workgroups = WorkgroupWiring::ports();
+    const WorkgroupPagePorts workgroupPage = WorkgroupWiring::pagePorts();
+    Empty workgroupsEmpty;
+    workgroupsEmpty.check("userName", workgroups.userName)
+        .check("userKey", workgroups.userKey)
+        .check("refreshTabs", workgroups.refreshTabs)
+        .check("dedicatedServer", workgroupPage.dedicatedServer)
+        .check("card.showQr", workgroupPage.card.showQr);
+    EXPECT_EQ(workgroupsEmpty.empty(), "");
+
+    const AutoPlayPorts autoplay = AutoPlayWiring::navigatorHost();
+    Empty autoplayEmpty;
+    autoplayEmpty.check("open", autoplay.open)
+        .check("close", autoplay.close)
+        .check("setFullScreen", autoplay.setFullScreen)
+        .check("clock", autoplay.clock);
+    EXPECT_EQ(autoplayEmpty.empty(), "");
 
     EXPECT_TRUE(MediaWidgetWiring::port().make);
     EXPECT_TRUE(MessagesWiring::ports().unreadCountChanged);

@@ -10,6 +10,7 @@
 #include "server/folvanex_server.h"
 
 #include "app/session/state_scope.h"
+#include "app/session/studio_ports.h"
 #include "account/user_bean.h"
 #include "questions/question.h"
 #include "account/record_context.h"
@@ -28,6 +29,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 inline const QString annId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a");
 inline const QString bobId = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000b");
@@ -41,6 +43,38 @@ protected:
     // real one on 127.0.0.1, where the test's account is not signed in, so
     // the result lists come back empty.
     FolvanexServer server;
+    // What the studio's pages reached outside the studio through `studio`,
+    // the pages' ports as a test hands them: each member only counts.
+    struct Reached {
+        std::vector<QuestionType> edits;
+        int newQuestions = 0;
+        int previews = 0;
+        int bookPages = 0;
+    };
+    std::shared_ptr<Reached> reached = std::make_shared<Reached>();
+    StudioPorts studio = countingPorts(reached);
+
+    static StudioPorts countingPorts(std::shared_ptr<Reached> reached)
+    {
+        StudioPorts ports;
+        ports.showEditDialog = [reached](QuestionType type, Question) -> QCoro::Task<> {
+            reached->edits.push_back(type);
+            co_return;
+        };
+        ports.showNewQuestionDialog = [reached]() -> QCoro::Task<> {
+            ++reached->newQuestions;
+            co_return;
+        };
+        ports.startQuestionBookPreview = [reached]() -> QCoro::Task<> {
+            ++reached->previews;
+            co_return;
+        };
+        ports.openQuestionBookPage = [reached]() -> QCoro::Task<> {
+            ++reached->bookPages;
+            co_return;
+        };
+        return ports;
+    }
 
     void SetUp() override
     {

@@ -5,6 +5,9 @@
 
 #include "workgroup_fixture.h"
 
+#include "account/record_context.h"
+#include "account/user_bean.h"
+
 #include <QCoroTimer>
 
 namespace {
@@ -18,7 +21,13 @@ protected:
 
     void SetUp() override
     {
+        // The core's signed-in user, as the program's wiring hands it.
         WorkgroupPorts ports;
+        ports.userName = []() -> std::optional<QString> {
+            const std::optional<UserBean> user = RecordContext::signedInUser();
+            return user ? user->userName : std::nullopt;
+        };
+        ports.userKey = [] { return RecordContext::signedInUserId(); };
         ports.refreshTabs = [this]() -> QCoro::Task<> {
             ++tabRefreshes;
             co_return;

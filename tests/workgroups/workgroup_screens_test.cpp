@@ -3,6 +3,9 @@
 
 #include "workgroup_fixture.h"
 
+#include "account/record_context.h"
+#include "account/user_bean.h"
+
 #include "kit/ui_fixture.h"
 
 #include "app/kit/controls/expansion_widget.h"
@@ -40,13 +43,21 @@ protected:
 
     void openPage(WorkgroupState tab, int width = 900)
     {
+        // The core's signed-in user and the card's own QR dialog, as the
+        // program's wiring hands them.
         WorkgroupPorts ports;
+        ports.userName = []() -> std::optional<QString> {
+            const std::optional<UserBean> user = RecordContext::signedInUser();
+            return user ? user->userName : std::nullopt;
+        };
+        ports.userKey = [] { return RecordContext::signedInUserId(); };
         ports.refreshTabs = [this]() -> QCoro::Task<> {
             ++tabRefreshes;
             co_return;
         };
         WorkgroupPagePorts pagePorts;
         pagePorts.dedicatedServer = [this] { return dedicated; };
+        pagePorts.card.showQr = &showJoinLinkQr;
         auto model = std::make_unique<WorkgroupModel>(ports);
         model->tab = tab;
         page = new WorkgroupPage(std::move(model), pagePorts);

@@ -14,12 +14,10 @@
 class AggregationToolService;
 
 // What the aggregation tool's screens need from the program around them,
-// handed in by the shell when it builds the menu. Every member has a default
-// that works where the feature is used alone.
+// handed in by the shell when it builds the menu. The shell's wiring fills
+// every member; a test fills what it walks through.
 struct AggregationToolPorts {
-    AggregationToolPorts();
-
-    // The client of the tool (default: 127.0.0.1:8089).
+    // The client of the tool (the wiring's: 127.0.0.1:8089).
     std::shared_ptr<AggregationToolService> tool;
     // Where the tool's installer is downloaded (a setting of the program).
     QString installerUrl;
@@ -33,7 +31,7 @@ struct AggregationToolPorts {
     // The signed-in user's books that are not read-only, with their
     // sections, read off the event loop.
     std::function<QCoro::Task<std::vector<BookPtr>>()> writableBooks;
-    // The folder chooser of the folder dialog (default: the system one).
+    // The folder chooser of the folder dialog (the wiring's: the system one).
     std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
 };
 

@@ -13,12 +13,9 @@
 #include <vector>
 
 // The core's operations the book list's logic calls for question books,
-// archives and sharing. Made, each member is the core's own (the folder
-// chooser the program's picker; sharing "not available": nothing is done
-// and nothing is reported as done); a test replaces what it watches.
+// archives and sharing. The shell's wiring fills every member; a member
+// left empty does nothing and reports nothing as done.
 struct BookListCorePorts {
-    BookListCorePorts();
-
     // The published question books stored under a user id ("-1": nobody).
     std::function<QCoro::Task<std::vector<PublishedQuestionBookPtr>>(QString)> loadQuestionBooks;
     // Asks the user for a folder; none when cancelled.

@@ -11,7 +11,7 @@ class QObject;
 // a child of `owner`, kept while the book list is shown, disposed when it goes.
 class BookModelKeeper : public BookListPort {
 public:
-    explicit BookModelKeeper(QObject *owner, BookListCorePorts services = {})
+    explicit BookModelKeeper(QObject *owner, BookListCorePorts services)
         : _owner(owner), _services(std::move(services))
     {
     }

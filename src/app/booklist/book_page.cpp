@@ -86,26 +86,6 @@ void fillDefaults(BookPagePorts &hooks)
             BookmarkListDialog::SectionOpener closesOnly;
             co_await BookmarkListDialog::open(closesOnly);
         };
-    if (!hooks.quickShare)
-        hooks.quickShare = [](QString) -> QCoro::Task<std::optional<Json>> {
-            LoadingManager::notAvailable();
-            co_return std::nullopt;
-        };
-    if (!hooks.importFiles)
-        hooks.importFiles = [](QStringList) -> QCoro::Task<> {
-            LoadingManager::notAvailable();
-            co_return;
-        };
-    if (!hooks.scanner)
-        hooks.scanner = []() -> QCoro::Task<std::optional<QString>> {
-            LoadingManager::notAvailable();
-            co_return std::nullopt;
-        };
-    if (!hooks.searchPage)
-        hooks.searchPage = [](QStringList) -> QCoro::Task<> {
-            LoadingManager::notAvailable();
-            co_return;
-        };
 }
 
 QString entryId(const BookWrapperPtr &entry) { return entry ? entryIdOf(*entry) : QString(); }

@@ -12,8 +12,8 @@
 
 // Dialogs and pages of this and other features, handed in by the shell's
 // wiring. One left empty gets the page's own (the information dialog,
-// the bookmark list) or says the function is not available yet and
-// changes nothing.
+// the bookmark list); every other one the wiring fills, and its test
+// catches one left empty (the page leaves out what nobody handed it).
 struct BookPagePorts {
     // Opens an entry (its section page or question book); completes when
     // the user comes back. Empty: a tapped entry opens nothing.

@@ -79,9 +79,9 @@ void changeArea(F &&change)
 
 // A row of a choice: its own content, a light mark while it has the focus,
 // and the check mark at its right end when it is the current choice.
-class ChoiceRow : public QPushButton {
+class AreaChoiceRow : public QPushButton {
 public:
-    ChoiceRow()
+    AreaChoiceRow()
     {
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
@@ -103,7 +103,7 @@ protected:
 };
 
 // One row of a shape choice: swatch, label, check mark.
-class ShapeRow : public ChoiceRow {
+class ShapeRow : public AreaChoiceRow {
 public:
     ShapeRow(QString label, bool circle) : _label(std::move(label)), _circle(circle)
     {
@@ -403,7 +403,7 @@ QCoro::Task<bool> MappingViewItemDialog::ask()
 // ---------------------------------------------------------------- chooser
 
 namespace {
-class SectionRow : public ChoiceRow {
+class SectionRow : public AreaChoiceRow {
 public:
     SectionRow(SectionsPtr section, bool checked, TileThumbnails *thumbnails)
         : _section(std::move(section)), _thumbnails(thumbnails)

@@ -391,12 +391,10 @@ QCoro::Task<> SectionLogic::copy(std::vector<BookPtr> targets)
 QCoro::Task<QString> SectionLogic::export_(std::vector<SectionsPtr> sections)
 {
     const std::shared_ptr<SectionHost> host = model.sharedHost();
-    // Without an archive writer nothing could be written: say so rather than
-    // name a folder that received nothing.
-    if (!host->exportSection) {
-        LoadingManager::notAvailable();
+    // Without an archive writer (the wiring's; its test catches one left
+    // empty) nothing could be written: no folder is asked for or named.
+    if (!host->exportSection)
         co_return QString();
-    }
     const auto exportSection = host->exportSection;
     ExportResult result;
     if (host->chooseFolder)

@@ -220,20 +220,17 @@ void SectionPage::buildActions()
         if (QAction *chosen = menu.exec(sortButton_->mapToGlobal(QPoint(0, sortButton_->height()))))
             model_->logic().sort(chosen->data().toString());
     });
-    // Until the autoplay dialog exists its hook is empty and the icon says so.
+    // The player and the autoplay dialog are the wiring's (its test catches
+    // one left empty).
     mapViewButton_ = actionButton(QStringLiteral(":/icons/mapping_view.svg"), tr("Mapping View"));
     connect(mapViewButton_, &QToolButton::clicked, this, [this] {
         if (const auto &open = dialogs().mapViewPlayer)
             fireAndForget(open(model_->book(), sectionOpener()));
-        else
-            LoadingManager::notAvailable();
     });
     autoplayButton_ = actionButton(QStringLiteral(":/icons/autoplay.svg"), tr("Autoplay"));
     connect(autoplayButton_, &QToolButton::clicked, this, [this] {
         if (const auto &open = dialogs().autoplay)
             fireAndForget(open(model_->book()));
-        else
-            LoadingManager::notAvailable();
     });
     editButton_ = actionButton(QStringLiteral(":/icons/edit.svg"), tr("Edit"));
     connect(editButton_, &QToolButton::clicked, this, [this] {
@@ -603,9 +600,7 @@ QCoro::Task<> SectionPage::onAction(int code)
     }
     case 6: {
         const BookPtr book = model_->book();
-        if (!hooks.mapViewEditor) {
-            LoadingManager::notAvailable();
-        } else {
+        if (hooks.mapViewEditor) {
             const std::optional<QStringList> replaced = co_await hooks.mapViewEditor(book, sectionOpener());
             if (!self)
                 co_return;
@@ -632,8 +627,6 @@ QCoro::Task<> SectionPage::onMenuItemTap(QString value)
     if (value == QLatin1String("section")) {
         if (hooks.importSection)
             co_await hooks.importSection(book);
-        else
-            LoadingManager::notAvailable();
         co_return;
     }
     if (value == QLatin1String("photos")) {

@@ -10,11 +10,9 @@
 // What the question studio needs of the features around it: the question
 // editor, question execution (the preview run) and the window's page stack.
 // The shell fills one in (StudioWiring::ports) and hands it to the studio's
-// pages when it makes them; a test hands its own. A member left as it is
-// says "This function is not available yet." and completes.
+// pages when it makes them; a test hands its own. Every member is required:
+// the wiring test catches one left empty.
 struct StudioPorts {
-    StudioPorts();
-
     // Opens the editor of that type for the question (prepared for it);
     // completes when the editor has closed.
     std::function<QCoro::Task<>(QuestionType, Question)> showEditDialog;

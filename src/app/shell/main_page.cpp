@@ -34,7 +34,6 @@
 #include "app/session/global_model.h"
 #include "app/shell/login_resume_check.h"
 #include "app/shell/burger_menu.h"
-#include "app/shell/placeholder_page.h"
 #include "app/account/about_info_dialog.h"
 #include "app/account/feedback_dialog.h"
 #include "app/account/login_dialog.h"
@@ -47,7 +46,7 @@
 #include "app/session/state_scope.h"
 #include "base/async.h"
 #include "base/error_capture.h"
-#include "base/loading_manager.h"
+#include "base/log.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -137,6 +136,12 @@ void MainPage::refreshPage()
     const QString page = pageFor(_model ? _model->selection : std::nullopt);
     if (page == _shown && _page)
         return;
+    // A page that throws while it is built shows the error in its place;
+    // the menu and the other pages go on working. One that cannot be built
+    // at all (logged) leaves the shown page as it is.
+    QWidget *widget = ErrorView::build([&]() -> QWidget * { return buildPage(page); }, this);
+    if (!widget)
+        return;
     // The page's model goes with its page; a new one comes with the next.
     if (_page) {
         _stack->removeWidget(_page);
@@ -144,9 +149,6 @@ void MainPage::refreshPage()
     }
     if (_shown == bookList && page != bookList && GlobalConfig::exists())
         GlobalConfig::getInitilazedInstance().disposeBook();
-    // A page that throws while it is built shows the error in its place;
-    // the menu and the other pages go on working.
-    QWidget *widget = ErrorView::build([&]() -> QWidget * { return buildPage(page); }, this);
     widget->setObjectName(QStringLiteral("page:") + page);
     _stack->addWidget(widget);
     _stack->setCurrentWidget(widget);
@@ -190,9 +192,9 @@ QWidget *MainPage::buildPage(const QString &page)
         connect(messages, &MessagesPage::menuRequested, this, &MainPage::openDrawer);
         widget = messages;
     } else {
-        auto *placeholder = new PlaceholderPage(this);
-        connect(placeholder, &PlaceholderPage::menuRequested, this, &MainPage::openDrawer);
-        widget = placeholder;
+        // Every page the menu offers is built above (pageFor names no
+        // other): one that is not is a fault of the program, not the user's.
+        Log::warning(QStringLiteral("no page is built for \"%1\"").arg(page));
     }
     return widget;
 }
@@ -370,8 +372,9 @@ void MainPage::showMenuDialog(const QString &name)
         fireAndForget(AccessCodeDialog::open(_model, _navigator));
         return;
     }
-    // Any other entry whose screen does not exist yet says so.
-    LoadingManager::notAvailable();
+    // Every entry the menu offers opens above: one that does not is a fault
+    // of the program.
+    Log::warning(QStringLiteral("no dialog opens for the menu entry \"%1\"").arg(name));
 }
 
 bool MainPage::bookListShown() { return _shown == bookList; }

@@ -16,7 +16,6 @@ class DeepLinkHandler;
 class GlobalModel;
 class LoginResumeCheck;
 class Navigator;
-class PlaceholderPage;
 class QStackedLayout;
 class SectionHost;
 class StateScope;

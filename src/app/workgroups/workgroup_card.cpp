@@ -77,34 +77,32 @@ QPushButton *cardHeaderButton(const QString &symbol, const QString &label, const
 
 } // namespace
 
-WorkgroupCardPorts::WorkgroupCardPorts()
-    : showQr([](QString data, QString title, QString fileName, QString above, QString below) -> QCoro::Task<> {
-          QrContent content;
-          content.text = data;
-          content.title = title;
-          content.icon = QStringLiteral(":/icons/qr_code.svg");
-          content.fileName = fileName;
-          // The group above the code, at most two lines.
-          content.front = [above]() -> std::vector<QWidget *> {
-              auto *name = new QLabel(above);
-              name->setAlignment(Qt::AlignCenter);
-              name->setWordWrap(true);
-              name->setFixedHeight(72);
-              name->setStyleSheet(QStringLiteral("color: black; font-size: 24px;"));
-              return {name};
-          };
-          content.back = [below]() -> std::vector<QWidget *> {
-              auto *hint = new QLabel(below);
-              hint->setAlignment(Qt::AlignCenter);
-              hint->setWordWrap(true);
-              hint->setFixedWidth(375);
-              hint->setMinimumHeight(hint->heightForWidth(375));
-              hint->setStyleSheet(QStringLiteral("color: black; font-size: 15px;"));
-              return {hint};
-          };
-          co_await QRDialog::open(content);
-      })
+QCoro::Task<> showJoinLinkQr(QString data, QString title, QString fileName, QString above, QString below)
 {
+    QrContent content;
+    content.text = data;
+    content.title = title;
+    content.icon = QStringLiteral(":/icons/qr_code.svg");
+    content.fileName = fileName;
+    // The group above the code, at most two lines.
+    content.front = [above]() -> std::vector<QWidget *> {
+        auto *name = new QLabel(above);
+        name->setAlignment(Qt::AlignCenter);
+        name->setWordWrap(true);
+        name->setFixedHeight(72);
+        name->setStyleSheet(QStringLiteral("color: black; font-size: 24px;"));
+        return {name};
+    };
+    content.back = [below]() -> std::vector<QWidget *> {
+        auto *hint = new QLabel(below);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setWordWrap(true);
+        hint->setFixedWidth(375);
+        hint->setMinimumHeight(hint->heightForWidth(375));
+        hint->setStyleSheet(QStringLiteral("color: black; font-size: 15px;"));
+        return {hint};
+    };
+    co_await QRDialog::open(content);
 }
 
 // ---------------------------------------------------------------- rows

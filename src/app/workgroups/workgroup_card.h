@@ -71,6 +71,11 @@ private:
     bool _placeQueued = false;
 };
 
+// The join link's QR dialog of a card (WorkgroupCardPorts::showQr as the
+// wiring fills it): the kit's QR dialog with the group above the code and the
+// hint below it.
+QCoro::Task<> showJoinLinkQr(QString data, QString title, QString fileName, QString above, QString below);
+
 // One card of the Owned tab (the workgroups the user owns or administers):
 // the title, for the owner (level exactly 2) the participation switch and
 // the QR, invite and delete buttons, for an administrator (level 1) the

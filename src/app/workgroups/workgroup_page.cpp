@@ -5,9 +5,6 @@
 #include "workgroups/workgroup_logic.h"
 #include "workgroups/workgroup_rules.h"
 
-#include "account/record_context.h"
-#include "account/user_bean.h"
-#include "app/session/server_addresses.h"
 #include "base/async.h"
 
 #include <QElapsedTimer>
@@ -29,16 +26,6 @@ namespace {
 constexpr qint64 cardSliceNs = 5'000'000;
 
 } // namespace
-
-WorkgroupPagePorts::WorkgroupPagePorts()
-    : dedicatedServer([] {
-          const std::optional<UserBean> user = RecordContext::signedInUser();
-          const ServerAddresses &addresses = ServerAddresses::current();
-          return WorkgroupRules::isDedicatedServer(user ? user->url : std::nullopt, addresses.publicUrl(),
-                                                   addresses.developmentUrl());
-      })
-{
-}
 
 WorkgroupPage::WorkgroupPage(std::unique_ptr<WorkgroupModel> model, WorkgroupPagePorts ports, QWidget *parent)
     : QWidget(parent), _model(model.release()), _ports(std::move(ports))

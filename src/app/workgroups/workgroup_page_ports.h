@@ -6,7 +6,6 @@
 
 // What the workgroup page asks of the program besides the model's ports.
 struct WorkgroupPagePorts {
-    WorkgroupPagePorts();
     // Whether the signed-in user's server is a dedicated one (neither the
     // public nor the development server): no add or join, no Owned list.
     std::function<bool()> dedicatedServer;

@@ -80,13 +80,6 @@ void LoadingManager::showToast(const QString &text)
     emit instance()->plainToast(text);
 }
 
-QString LoadingManager::notAvailableText()
-{
-    return tr("This function is not available yet.");
-}
-
-void LoadingManager::notAvailable() { showToast(notAvailableText()); }
-
 void LoadingManager::toast()
 {
     // The same text in every language.

@@ -41,11 +41,6 @@ public:
     static void toast();
     // A plain toast with the given text.
     static void showToast(const QString &text);
-    // What a screen's hook answers while the screen behind it is not there
-    // yet: "This function is not available yet."
-    static void notAvailable();
-    // Its text, for a placeholder page that says the same.
-    static QString notAvailableText();
 
     static void start();
     static void recordTime(const QString &label);

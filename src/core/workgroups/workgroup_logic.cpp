@@ -2,8 +2,6 @@
 
 #include "workgroups/workgroup_rules.h"
 
-#include "account/record_context.h"
-#include "account/user_bean.h"
 
 #include "base/async.h"
 #include "base/loading_manager.h"
@@ -15,16 +13,6 @@
 #include <QCoroTimer>
 
 #include <chrono>
-
-WorkgroupPorts::WorkgroupPorts()
-    : userName([]() -> std::optional<QString> {
-          const std::optional<UserBean> user = RecordContext::signedInUser();
-          return user ? user->userName : std::nullopt;
-      }),
-      userKey([] { return RecordContext::signedInUserId(); }),
-      refreshTabs([]() -> QCoro::Task<> { co_return; })
-{
-}
 
 WorkgroupModel::WorkgroupModel(WorkgroupPorts ports, QObject *parent)
     : QObject(parent), _logic(std::make_unique<WorkgroupLogic>(*this, std::move(ports)))

@@ -31,7 +31,7 @@ enum class WorkgroupState { owned, joined };
 class WorkgroupModel : public QObject {
     Q_OBJECT
 public:
-    explicit WorkgroupModel(WorkgroupPorts ports = {}, QObject *parent = nullptr);
+    explicit WorkgroupModel(WorkgroupPorts ports, QObject *parent = nullptr);
     ~WorkgroupModel() override;
 
     WorkgroupLogic &logic() { return *_logic; }

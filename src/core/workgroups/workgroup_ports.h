@@ -7,10 +7,9 @@
 #include <optional>
 
 // What the workgroup page asks of the program: who is signed in and what
-// follows a change of the user's workgroups. Every member has a default
-// that works alone: the core's signed-in user, and no tab refresh.
+// follows a change of the user's workgroups. The shell's wiring fills every
+// member (the core's signed-in user, the book list's tab refresh).
 struct WorkgroupPorts {
-    WorkgroupPorts();
     // The signed-in user's name; none while nobody is signed in.
     std::function<std::optional<QString>()> userName;
     // Who a fetch is made for: a reply that comes back after this changed

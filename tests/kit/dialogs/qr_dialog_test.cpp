@@ -1,12 +1,14 @@
 #include "app/kit/dialogs/qr_dialog.h"
 #include "kit/ui_fixture.h"
 #include "platform/share_sheet.h"
+#include "base/loading_manager.h"
 
 #include <QClipboard>
 #include <QCoroTimer>
 #include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QUrl>
 #include <QUrlQuery>
@@ -142,10 +144,14 @@ TEST_F(QrDialogs, ShareHandsTheCardToTheInstalledShareSheet)
         EXPECT_TRUE(dialog->shareReady());
         delete dialog;
     }
-    // No sheet lives: nothing is shared and the button stays usable.
+    // No sheet lives: nothing is shared, the user is told so and the button
+    // stays usable.
+    QSignalSpy errors(LoadingManager::instance(), &LoadingManager::errorToast);
     auto *dialog = new QRDialog(content);
     auto task = running(dialog->share());
     ASSERT_TRUE(waitUntil([&] { return task->done; }));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("Sharing is not available."));
     EXPECT_TRUE(dialog->shareReady());
     delete dialog;
 }

@@ -101,7 +101,7 @@ protected:
 
 TEST_F(QuestionBookPageTest, EditModeStartsFromTheBookAndMovesAndRenumbersRows)
 {
-    QuestionBookPageLogic logic(*scope);
+    QuestionBookPageLogic logic(*scope, studio);
     EXPECT_TRUE(logic.viewMode());
     EXPECT_TRUE(logic.canStart());
     logic.enterEdit();
@@ -126,7 +126,7 @@ TEST_F(QuestionBookPageTest, EditModeStartsFromTheBookAndMovesAndRenumbersRows)
 
 TEST_F(QuestionBookPageTest, TypedPointsKeepTheLastNumberTyped)
 {
-    QuestionBookPageLogic logic(*scope);
+    QuestionBookPageLogic logic(*scope, studio);
     logic.enterEdit();
     const QString id = *order.questionId;
     auto score = [&] { return logic.editList().state()[1].score; };
@@ -148,7 +148,7 @@ TEST_F(QuestionBookPageTest, CancelLeavesTheDatabaseTheFoldersAndTheRecordAsThey
     const QuestionBook before = storedBook();
     const QStringList filesBefore = tree();
     const QuestionBookPtr shown = scope->currentQuestionBookProvider.value();
-    QuestionBookPageLogic logic(*scope);
+    QuestionBookPageLogic logic(*scope, studio);
     logic.enterEdit();
     logic.reorder(0, 2);
     logic.typePoints(*fill.questionId, QStringLiteral("40"));
@@ -172,7 +172,7 @@ TEST_F(QuestionBookPageTest, DoneStoresTheOrderAndPointsOfEveryQuestionAndShowsT
 {
     const QuestionBookPtr shown = scope->currentQuestionBookProvider.value();
     const QString timeBefore = *shown->updateTime;
-    QuestionBookPageLogic logic(*scope);
+    QuestionBookPageLogic logic(*scope, studio);
     quiet(logic);
     logic.enterEdit();
     logic.reorder(0, 2);
@@ -202,7 +202,7 @@ TEST_F(QuestionBookPageTest, DoneStoresTheOrderAndPointsOfEveryQuestionAndShowsT
 TEST_F(QuestionBookPageTest, ADoneThatCannotStoreIsReportedAndChangesNothing)
 {
     // Another window deleted the book meanwhile: nothing is written.
-    QuestionBookPageLogic logic(*scope);
+    QuestionBookPageLogic logic(*scope, studio);
     quiet(logic);
     const QuestionBookPtr shown = scope->currentQuestionBookProvider.value();
     const QuestionBook before = *shown;
@@ -230,7 +230,7 @@ TEST_F(QuestionBookPageTest, AnEmptyBookOffersNoStartAndStoresEmptyLists)
     empty->questions = std::vector<Question>{};
     empty->scores = {};
     scope->currentQuestionBookProvider.set(empty);
-    QuestionBookPageLogic logic(*scope);
+    QuestionBookPageLogic logic(*scope, studio);
     quiet(logic);
     EXPECT_FALSE(logic.canStart());
     int started = 0;
@@ -249,7 +249,7 @@ TEST_F(QuestionBookPageTest, AnEmptyBookOffersNoStartAndStoresEmptyLists)
 
 TEST_F(QuestionBookPageTest, AddQuestionsShowsTheSavedBookAndStartGoesToTheRunnerPort)
 {
-    QuestionBookPageLogic logic(*scope);
+    QuestionBookPageLogic logic(*scope, studio);
     const QuestionBookPtr shown = scope->currentQuestionBookProvider.value();
     // A dialog that does not save changes nothing.
     logic.addQuestionsDialog = [](QuestionBookPtr) -> QCoro::Task<bool> { co_return false; };
@@ -267,13 +267,13 @@ TEST_F(QuestionBookPageTest, AddQuestionsShowsTheSavedBookAndStartGoesToTheRunne
     EXPECT_EQ(now->questions->size(), 2u);
     EXPECT_GE(redraws.count(), 1);
 
-    // Until the shell hands over question execution the start says so.
+    // The start runs the preview the shell hands over, and says nothing itself.
     QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::plainToast);
     runTask(logic.start());
-    ASSERT_EQ(toasts.count(), 1);
-    EXPECT_EQ(toasts.at(0).at(0).toString(), LoadingManager::notAvailableText());
+    EXPECT_EQ(reached->previews, 1);
+    EXPECT_EQ(toasts.count(), 0);
     int started = 0;
-    StudioPorts ports;
+    StudioPorts ports = studio;
     ports.startQuestionBookPreview = [&started]() -> QCoro::Task<> {
         ++started;
         co_return;
@@ -281,7 +281,8 @@ TEST_F(QuestionBookPageTest, AddQuestionsShowsTheSavedBookAndStartGoesToTheRunne
     QuestionBookPageLogic running(*scope, ports);
     runTask(running.start());
     EXPECT_EQ(started, 1);
-    EXPECT_EQ(toasts.count(), 1);
+    EXPECT_EQ(reached->previews, 1);
+    EXPECT_EQ(toasts.count(), 0);
 }
 
 // ---- the page as a widget ----
@@ -293,7 +294,7 @@ protected:
     void SetUp() override
     {
         QuestionBookPageTest::SetUp();
-        page = std::make_unique<QuestionBookPage>(*scope);
+        page = std::make_unique<QuestionBookPage>(*scope, studio);
         page->resize(480, 700);
         page->show();
         QApplication::processEvents();

@@ -40,7 +40,7 @@ protected:
         current()->firstName = QStringLiteral("Ann");
         current()->lastName = QStringLiteral("Lee");
         scope = std::make_unique<StateScope>();
-        home = std::make_unique<QuestionsHomeLogic>(*scope, &global);
+        home = std::make_unique<QuestionsHomeLogic>(*scope, &global, studio);
         tab = std::make_unique<QuestionBooksTabLogic>(*home);
         tab->showHeaderDialog = [this](QuestionBookPtr book, QString type) -> QCoro::Task<QuestionBookPtr> {
             ++dialogs;
@@ -277,16 +277,16 @@ TEST_F(QuestionBooksLogicTest, ATapOpensTheBookOrTogglesItsMarkInTheEditView)
     EXPECT_EQ(tab->selectedCount(), 0);
 }
 
-TEST_F(QuestionBooksLogicTest, ExportNeedsASelectionAndTheBookPageIsNotThereYet)
+TEST_F(QuestionBooksLogicTest, ExportNeedsASelectionAndATapOpensTheBookPageHandedOver)
 {
     QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::plainToast);
     const QuestionBook a = storeBook(QStringLiteral("A"));
     reloadBooks();
-    // The book page until the lead registers its route.
+    // A tap opens the book page the shell hands the studio, on that book.
     QuestionBooksTabLogic defaults(*home);
     runTask(defaults.tapBook(*a.id));
-    ASSERT_EQ(toasts.size(), 1);
-    EXPECT_EQ(toasts.at(0).at(0).toString(), LoadingManager::notAvailableText());
+    EXPECT_EQ(reached->bookPages, 1);
+    EXPECT_EQ(toasts.size(), 0);
     // Export needs a selection; import does not (both have their own tests).
     int exports = 0;
     int imports = 0;

@@ -78,7 +78,7 @@ protected:
         for (int i = 0; i < books; ++i)
             storeBook(QStringLiteral("Book %1").arg(i));
         scope->questionsViewStateProvider.set(QuestionsViewState::books);
-        page = new QuestionsHomePage(*scope, &global);
+        page = new QuestionsHomePage(*scope, &global, studio);
         nav->push(page, Navigator::homeRoute());
         nav->show();
         ASSERT_TRUE(waitUntil([&] { return tab().gridModel()->rowCount() == books; }));
@@ -292,7 +292,7 @@ TEST_F(QuestionResultsPageTest, TheResultsShowWhatTheServerReportsAndRefreshAsks
                                                    exam("b2", "Safety", 2, "90", "", "DefaultCover5")})}});
     server.setReply("/api/getLastQuestionnaireResult", Json{{"code", 200}, {"response", Json::array()}});
     scope->questionsViewStateProvider.set(QuestionsViewState::question_result);
-    page = new QuestionsHomePage(*scope, &global);
+    page = new QuestionsHomePage(*scope, &global, studio);
     nav->push(page, Navigator::homeRoute());
     nav->show();
     ASSERT_TRUE(waitUntil([&] { return results().examList()->rowCount() == 2; }));

@@ -32,7 +32,7 @@ protected:
         upper = store(question(QStringLiteral("Order"), QStringLiteral("ABC in capitals")));
         other = store(question(QStringLiteral("Scale"), QStringLiteral("something else")));
         scope = std::make_unique<StateScope>();
-        home = std::make_unique<QuestionsHomeLogic>(*scope, &global);
+        home = std::make_unique<QuestionsHomeLogic>(*scope, &global, studio);
         tab = std::make_unique<QuestionsTabLogic>(*home);
         tab->confirmDelete = [this]() -> QCoro::Task<bool> {
             ++confirmations;
@@ -202,21 +202,20 @@ TEST_F(QuestionsLogicTest, AQuestionWithoutAnEditorFailsWithAnErrorAndOpensNothi
     EXPECT_TRUE(opened.empty());
 }
 
-TEST_F(QuestionsLogicTest, WhatIsNotBuiltYetSaysSo)
+TEST_F(QuestionsLogicTest, ACardAndTheNewButtonOpenTheEditorsTheShellHandsOver)
 {
-    // The studio's default editor port until its screens exist (the import and the
-    // export have their own tests).
+    // The studio's ports as handed over: a card opens the editor of its own
+    // type, the new button the template picker (the import and the export
+    // have their own tests).
     QuestionsTabLogic plain(*home);
-    QSignalSpy toasts(LoadingManager::instance(), &LoadingManager::plainToast);
     runTask(plain.tapCard(*abc.questionId));
     runTask(plain.createQuestion());
-    ASSERT_EQ(toasts.count(), 2);
-    for (const auto &toast : toasts)
-        EXPECT_EQ(toast.at(0).toString(), LoadingManager::notAvailableText());
+    EXPECT_EQ(reached->edits, std::vector<QuestionType>{QuestionType::Select});
+    EXPECT_EQ(reached->newQuestions, 1);
 
     // The editor the shell hands the studio is what a card opens.
     std::optional<QuestionType> seen;
-    StudioPorts ports;
+    StudioPorts ports = studio;
     ports.showEditDialog = [&seen](QuestionType type, Question) -> QCoro::Task<> {
         seen = type;
         co_return;

@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<StateScope> scope;
     std::unique_ptr<QuestionsHomePage> page;
     std::vector<QString> opened;
-    StudioPorts ports;
+    StudioPorts ports = studio;
 
     void SetUp() override
     {

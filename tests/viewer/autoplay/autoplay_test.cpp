@@ -47,7 +47,12 @@ protected:
         nav->push(new QWidget, Navigator::homeRoute());
         nav->push(dialog, QStringLiteral("dialog"));
         nav->show();
-        host = AutoPlayUtil::navigatorHost();
+        // The window's way as the wiring hands it, on the fixture's navigator.
+        host.open = [this](QWidget *viewer) { nav->push(viewer); };
+        host.close = [this](QWidget *page) {
+            if (page)
+                nav->popUntil([page](const Navigator::Route &route) { return route.widget != page; });
+        };
         host.clock = clock;
         host.setFullScreen = [this](bool on) -> QCoro::Task<> {
             fullScreenCalls.push_back(on);
@@ -262,7 +267,7 @@ TEST_F(AutoplayDialogStateTest, OfferedEntriesAndRestoredSettings)
     section(QStringLiteral("Other link"), QStringLiteral("https://example.com/video"));
     SectionsPtr deleted = section(QStringLiteral("Deleted"), QStringLiteral("https://youtu.be/x"), -1);
 
-    AutoplayDialogState state(book);
+    AutoplayDialogState state(book, AutoPlayPorts{});
     state.loadAttachements();
     QStringList names;
     for (const auto &entry : state.offeredItems)
@@ -320,7 +325,7 @@ TEST_F(AutoplayDialogStateTest, DeselectAllPlaysNothing)
     book->id = newId().toUpper();
     item(section(QStringLiteral("Pictures")), QStringLiteral("Image"));
     int started = 0;
-    AutoplayDialogState state(book);
+    AutoplayDialogState state(book, AutoPlayPorts{});
     state.starter = [&](AutoPlayListPtr, QWidget *) { ++started; };
     state.loadAttachements();
     state.handleSelection();

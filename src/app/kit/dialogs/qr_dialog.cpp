@@ -469,8 +469,10 @@ QCoro::Task<> QRDialog::share()
             else
                 throw std::runtime_error(tr("Sharing is not available.").toStdString());
         };
+    // No share function and no share sheet: the same refusal as a sheet
+    // that went while the card was written.
     if (!shareFile) {
-        LoadingManager::notAvailable();
+        LoadingManager::showErrorSync(tr("Sharing is not available."));
         co_return;
     }
     const std::optional<QByteArray> png = capturePng();

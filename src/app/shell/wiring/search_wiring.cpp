@@ -11,6 +11,7 @@
 #include "app/sections/section_model.h"
 #include "app/sections/section_page.h"
 #include "app/shell/navigation_logic.h"
+#include "app/shell/wiring/autoplay_wiring.h"
 #include "app/viewer/autoplay/autoplay_dialog.h"
 #include "base/async.h"
 
@@ -55,7 +56,9 @@ QCoro::Task<> openViewer(QPointer<QObject> guard, PageOpener *opener, std::vecto
 
 void installSearchWiring(QObject *owner, PageOpener *opener, SectionHost &sections, BookPagePorts &books)
 {
-    sections.sectionDialogs.autoplay = [](BookPtr book) { return AutoplayDialog::open(std::move(book)); };
+    sections.sectionDialogs.autoplay = [](BookPtr book) {
+        return AutoplayDialog::open(std::move(book), AutoPlayWiring::navigatorHost());
+    };
 
     SearchPorts hooks;
     hooks.confirm = [](QString message) { return AlertUtil::show(std::move(message)); };

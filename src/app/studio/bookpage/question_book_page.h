@@ -21,7 +21,7 @@ class StudioAppBar;
 class QuestionBookPage : public QWidget {
     Q_OBJECT
 public:
-    explicit QuestionBookPage(StateScope &scope, const StudioPorts &ports = {}, QWidget *parent = nullptr);
+    explicit QuestionBookPage(StateScope &scope, const StudioPorts &ports, QWidget *parent = nullptr);
     ~QuestionBookPage() override;
 
     QuestionBookPageLogic &logic() { return *_logic; }

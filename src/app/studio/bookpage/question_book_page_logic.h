@@ -24,7 +24,7 @@ class QuestionBookPageLogic : public QObject {
     Q_OBJECT
 public:
     // ports: what the studio reaches outside itself (the preview run).
-    explicit QuestionBookPageLogic(StateScope &scope, const StudioPorts &ports = {}, QObject *parent = nullptr);
+    explicit QuestionBookPageLogic(StateScope &scope, const StudioPorts &ports, QObject *parent = nullptr);
 
     // ---- what the page reaches outside itself (tests replace them) ----
     // Tells the user about a failure (an alert by default).

@@ -22,7 +22,7 @@ public:
     // globalModel: the window's global model (observed by the studio model
     // from the first drawing on); may be null in tests of the frame alone.
     // ports: what the studio's tabs reach outside the studio.
-    QuestionsHomeLogic(StateScope &scope, QObject *globalModel, StudioPorts ports = {});
+    QuestionsHomeLogic(StateScope &scope, QObject *globalModel, StudioPorts ports);
 
     StateScope &scope() const { return _scope; }
     const StudioPorts &ports() const { return _ports; }

@@ -25,7 +25,7 @@ public:
     // scope: the window's root scope of named state holders; globalModel:
     // the global model the studio model observes; ports: what the studio
     // reaches outside itself (the shell's wiring hands them in).
-    QuestionsHomePage(StateScope &scope, QObject *globalModel, StudioPorts ports = {}, QWidget *parent = nullptr);
+    QuestionsHomePage(StateScope &scope, QObject *globalModel, StudioPorts ports, QWidget *parent = nullptr);
     ~QuestionsHomePage() override;
 
     QuestionsHomeLogic &logic() { return *_home; }

@@ -56,8 +56,9 @@ int dialogHeight()
 }
 } // namespace
 
-AutoplayDialog::AutoplayDialog(BookPtr book, QWidget *parent)
-    : BaseDialog(712, dialogHeight(), QColor(Qt::white), true, parent), _state(new AutoplayDialogState(std::move(book), this))
+AutoplayDialog::AutoplayDialog(BookPtr book, AutoPlayPorts host, QWidget *parent)
+    : BaseDialog(712, dialogHeight(), QColor(Qt::white), true, parent),
+      _state(new AutoplayDialogState(std::move(book), std::move(host), this))
 {
     setObjectName(QStringLiteral("autoplayDialog"));
     auto *content = new QWidget;
@@ -247,9 +248,9 @@ QCoro::Task<> AutoplayDialog::play()
     _state->startAutoPlay(this);
 }
 
-QCoro::Task<> AutoplayDialog::open(BookPtr book, Navigator *navigator)
+QCoro::Task<> AutoplayDialog::open(BookPtr book, AutoPlayPorts host, Navigator *navigator)
 {
     Navigator *nav = navigator ? navigator : Navigator::instance();
-    auto *dialog = new AutoplayDialog(std::move(book));
+    auto *dialog = new AutoplayDialog(std::move(book), std::move(host));
     co_await nav->showDialog(dialog, dialog->routeOptions());
 }

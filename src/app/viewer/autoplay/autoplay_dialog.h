@@ -19,10 +19,10 @@ class QVBoxLayout;
 class AutoplayDialog : public BaseDialog {
     Q_OBJECT
 public:
-    explicit AutoplayDialog(BookPtr book, QWidget *parent = nullptr);
+    AutoplayDialog(BookPtr book, AutoPlayPorts host, QWidget *parent = nullptr);
 
     // Opens the dialog over the navigator's page; completes when closed.
-    static QCoro::Task<> open(BookPtr book, Navigator *navigator = nullptr);
+    static QCoro::Task<> open(BookPtr book, AutoPlayPorts host, Navigator *navigator = nullptr);
 
     AutoplayDialogState *state() const { return _state; }
     QPushButton *closeButton() const { return _close; }

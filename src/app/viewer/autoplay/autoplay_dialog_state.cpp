@@ -7,13 +7,14 @@
 
 #include <QPointer>
 
-AutoplayDialogState::AutoplayDialogState(BookPtr bookIn, QObject *parent) : QObject(parent), book(std::move(bookIn))
+AutoplayDialogState::AutoplayDialogState(BookPtr bookIn, AutoPlayPorts host, QObject *parent)
+    : QObject(parent), book(std::move(bookIn))
 {
     playlist = std::make_shared<AutoPlayList>();
     playlist->book = book;
     playlist->fullScreen = true;
-    starter = [](AutoPlayListPtr list, QWidget *context) {
-        fireAndForget(AutoPlayUtil::queuePlaylistForVideo(std::move(list), context, true));
+    starter = [host = std::move(host)](AutoPlayListPtr list, QWidget *context) {
+        fireAndForget(AutoPlayUtil::queuePlaylistForVideo(std::move(list), context, true, host));
     };
 }
 

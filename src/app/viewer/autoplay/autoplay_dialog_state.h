@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/viewer/autoplay/auto_play_ports.h"
 #include "books/auto_play_list.h"
 #include "account/storage_play_list.h"
 
@@ -18,7 +19,8 @@
 class AutoplayDialogState : public QObject {
     Q_OBJECT
 public:
-    explicit AutoplayDialogState(BookPtr book, QObject *parent = nullptr);
+    // A run started here reaches the window through `host`.
+    AutoplayDialogState(BookPtr book, AutoPlayPorts host, QObject *parent = nullptr);
 
     BookPtr book;
     AutoPlayListPtr playlist;

@@ -6,33 +6,6 @@
 #include "app/viewer/file_viewer.h"
 #include "base/async.h"
 
-AutoPlayPorts AutoPlayUtil::navigatorHost()
-{
-    AutoPlayPorts host;
-    host.open = [](QWidget *viewer) {
-        if (Navigator *nav = Navigator::instance())
-            nav->push(viewer);
-        else
-            viewer->deleteLater();
-    };
-    host.close = [](QWidget *page) {
-        if (!page || !Navigator::hasInstance())
-            return;
-        // Only the page itself, when it is on top: never what lies beneath.
-        Navigator::instance()->popUntil([page](const Navigator::Route &route) { return route.widget != page; });
-    };
-    host.setFullScreen = [](bool on) -> QCoro::Task<> {
-        if (Navigator::hasInstance()) {
-            QWidget *window = Navigator::instance()->window();
-            window->setWindowState(on ? (window->windowState() | Qt::WindowFullScreen)
-                                      : (window->windowState() & ~Qt::WindowFullScreen));
-        }
-        co_return;
-    };
-    host.clock = DebounceClock::system();
-    return host;
-}
-
 namespace {
 // The viewer of one entry: it carries the run's list, reports when the
 // entry is done (the next step then replaces it) and ends the run when the

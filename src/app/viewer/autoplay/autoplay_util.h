@@ -19,12 +19,9 @@ class DebounceClock;
 // the next step then replaces that viewer with the next entry's.
 class AutoPlayUtil {
 public:
-    // The live navigator and its window, on the event loop's clock.
-    static AutoPlayPorts navigatorHost();
-
     // One step on a clone of `list`. `context` is the dialog for the first
     // step, afterwards the viewer of the entry just done.
     static QCoro::Task<> queuePlaylistForVideo(AutoPlayListPtr list, QPointer<QWidget> context, bool first,
-                                               AutoPlayPorts host = navigatorHost());
+                                               AutoPlayPorts host);
     static QCoro::Task<> handleNavigation(AutoPlayListPtr list, QPointer<QWidget> context, bool first, AutoPlayPorts host);
 };
