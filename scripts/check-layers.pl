@@ -119,7 +119,6 @@ for my $file (@files) {
 # These files still fetch them until their operations move into src/core;
 # none may be added.
 my %service_reach_pending = map { $_ => 1 } qw(
-    src/app/account/account_logic.cpp
     src/app/aggregation/aggregation_tool_ports.cpp
 );
 for my $file (grep { m{^src/app/} && !m{^src/app/(shell|session)/} && !$service_reach_pending{$_} } @files) {
