@@ -116,12 +116,7 @@ for my $file (@files) {
 }
 
 # The store and the client are fetched by the shell and the session only.
-# These files still fetch them until their operations move into src/core;
-# none may be added.
-my %service_reach_pending = map { $_ => 1 } qw(
-    src/app/account/account_logic.cpp
-);
-for my $file (grep { m{^src/app/} && !m{^src/app/(shell|session)/} && !$service_reach_pending{$_} } @files) {
+for my $file (grep { m{^src/app/} && !m{^src/app/(shell|session)/} } @files) {
     my $line = 0;
     for my $l (split /\n/, $text{$file}) {
         $line++;

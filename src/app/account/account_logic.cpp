@@ -1,22 +1,15 @@
 #include "app/account/account_logic.h"
 
 #include "app/session/global_config.h"
-#include "books/store/sqlite_service.h"
-#include "library/book_service.h"
-#include "net/api_service.h"
-#include "net/http_service.h"
+#include "library/session_service.h"
 #include "l10n/app_localizations.h"
-#include "platform/secure_storage.h"
 #include "app/session/global_model.h"
-#include "base/log.h"
 #include "base/async.h"
-#include "base/error_capture.h"
 #include "base/file_util.h"
 #include "base/loading_manager.h"
 #include "base/path_safety.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,8 +19,6 @@
 
 namespace {
 GlobalConfig *config() { return GlobalConfig::exists() ? &GlobalConfig::getInitilazedInstance() : nullptr; }
-SQLIteService &store() { return SQLIteService::getInstance(); }
-ApiService &api() { return ApiService::_getInstance(); }
 
 // Keeps the busy overlay up while it lives: an account call shows it until
 // it ends, whether it returns or throws.
@@ -44,11 +35,6 @@ void secretsLeftMessage()
 {
     LoadingManager::showErrorSync(QCoreApplication::translate("AccountLogic",
                                                               "The saved sign-in could not be deleted from the system's secure storage."));
-}
-
-void logSecretsLeft(const SecureStorageException &e)
-{
-    Log::writeString(QStringLiteral("Secure storage: ") + QString::fromUtf8(e.what()));
 }
 
 std::optional<QString> signedInId()
@@ -76,32 +62,6 @@ void assignServerRecord(GlobalConfig &cfg, UserBean record)
     cfg.assignUser(std::move(record));
 }
 
-// The Config rows a sign-out removes, and the click counters it resets.
-// A secure storage that fails does not stop the rest: false when the cookie
-// could not be deleted.
-QCoro::Task<bool> forgetSignIn(bool awaitCounters)
-{
-    bool cookieGone = true;
-    // No request from now on carries the session, whatever the store does.
-    HttpService::clearLoginCookie();
-    try {
-        co_await store().deleteCoordinatorAccessToken();
-    } catch (const SecureStorageException &e) {
-        logSecretsLeft(e);
-        cookieGone = false;
-    }
-    co_await store().deleteCoordinatorLastAPICall();
-    co_await store().deleteCoordinatorUrl();
-    co_await store().deleteCoordinatorUserId();
-    if (awaitCounters) {
-        co_await store().resetUserBookClick();
-        co_await store().resetUserSectionClick();
-    } else {
-        fireAndForget(store().resetUserBookClick());
-        fireAndForget(store().resetUserSectionClick());
-    }
-    co_return cookieGone;
-}
 } // namespace
 
 AccountLogic &AccountLogic::of(GlobalModel &model)
@@ -132,24 +92,21 @@ std::optional<HttpSession> AccountLogic::pendingFor(const std::optional<QString>
 
 void AccountLogic::adoptPending(const HttpSession &session)
 {
-    ApiService::useSession(session);
+    SessionService::useSession(session);
     _pending.reset();
 }
 
 QCoro::Task<int> AccountLogic::login(QString url, QString userName, QString password)
 {
     QPointer<GlobalModel> model(_model);
-    UserBean credentials;
-    credentials.userName = userName;
-    credentials.password = password;
     // A new sign-in replaces one still setting up.
     _pending.reset();
-    const ApiService::SignInReply reply = co_await api().loginHeld(url, credentials);
+    const SessionService::HeldSignIn reply = co_await SessionService::signInHeld(url, userName, password);
     const std::optional<UserBean> &user = reply.user;
     if (!user || !reply.session || !model)
         co_return 2;
     if (user->userId)
-        fireAndForget(store().setPassword(password, *user->userId));
+        fireAndForget(SessionService::keepPassword(password, *user->userId));
     const bool mustChange = user->pwNeedsChanged.value_or(false);
     if (mustChange || user->verified != true) {
         // Not signed in: whoever is signed in keeps their session and server
@@ -157,7 +114,7 @@ QCoro::Task<int> AccountLogic::login(QString url, QString userName, QString pass
         _pending = PendingSignIn{userName, *reply.session};
         co_return mustChange ? 3 : 1;
     }
-    ApiService::useSession(*reply.session);
+    SessionService::useSession(*reply.session);
     co_await setUser(*user);
     fireAndForget(downloadBackground());
     co_return 0;
@@ -172,25 +129,18 @@ QCoro::Task<> AccountLogic::setUser(UserBean user)
     const QString url = cfg->server.url();
     user.url = url;
     cfg->assignUser(user);
-    co_await store().setCoordinatorUrl(url);
-    co_await store().setCoordinatorUserId(user.userId.value_or(QString()));
-    co_await store().setCoordinatorLastAPICall(QDateTime::currentMSecsSinceEpoch());
-    co_await store().insertUser(user);
-    co_await store().setUrl(url);
-    co_await store().setLastAPICall();
-    co_await store().resetUserBookClick();
-    co_await store().resetUserSectionClick();
+    co_await SessionService::storeSignIn(user, url);
 
     // The follow-ups belong to this account: each is applied only while it
     // is still the signed-in one (a switch meanwhile has its own).
     const QString userId = user.userId.value_or(QString());
     fireAndForget([](QString id) -> QCoro::Task<> {
-        const UserBean row = co_await store().getUser(id);
+        const UserBean row = co_await SessionService::knownUser(id);
         if (stillSignedIn(id))
             config()->ignoreTabs = row.ignoreTabs.value_or(QStringList());
     }(userId));
     fireAndForget([](QString id) -> QCoro::Task<> {
-        const auto org = co_await api().getOrganization();
+        const auto org = co_await SessionService::organization();
         if (stillSignedIn(id))
             config()->organization = org.value_or(Organization());
     }(userId));
@@ -211,7 +161,7 @@ QCoro::Task<> AccountLogic::setUser(UserBean user)
 QCoro::Task<> AccountLogic::getUser()
 {
     const std::optional<QString> asked = signedInId();
-    const auto user = co_await api().getUser();
+    const auto user = co_await SessionService::serverUser();
     // A reply that arrives after another account has signed in (a switch,
     // an offline sign-in) belongs to the previous session: it must not
     // replace the account now signed in.
@@ -222,15 +172,14 @@ QCoro::Task<> AccountLogic::getUser()
 
 QCoro::Task<bool> AccountLogic::signUp(QString url, UserBean user)
 {
-    const auto created = co_await api().signUp(url, user);
-    co_return created.has_value();
+    co_return co_await SessionService::signUp(url, user);
 }
 
 QCoro::Task<bool> AccountLogic::verify(UserBean user)
 {
     QPointer<GlobalModel> model(_model);
     const std::optional<HttpSession> session = pendingFor(user.userName);
-    const auto verified = co_await api().verified(user, session);
+    const auto verified = co_await SessionService::verify(user, session);
     if (!verified || !model)
         co_return false;
     if (session)
@@ -242,23 +191,23 @@ QCoro::Task<bool> AccountLogic::verify(UserBean user)
 void AccountLogic::reVerified()
 {
     const std::optional<HttpSession> session = _pending ? std::optional<HttpSession>(_pending->session) : std::nullopt;
-    fireAndForget(api().reVerified(session));
+    fireAndForget(SessionService::resendVerification(session));
 }
 
-void AccountLogic::forgetPassword(QString url, QString userName) { fireAndForget(api().forgotPassword(url, userName)); }
+void AccountLogic::forgetPassword(QString url, QString userName) { fireAndForget(SessionService::sendPasswordReset(url, userName)); }
 
 QCoro::Task<bool> AccountLogic::invitationLogin(QString url, Json invite)
 {
     const LoadingScope busy;
-    const ApiService::SignInReply reply = co_await api().invitationLoginHeld(url, invite);
+    const SessionService::HeldSignIn reply = co_await SessionService::invitationSignInHeld(url, invite);
     const std::optional<UserBean> &user = reply.user;
     // An account that is not signed in by it leaves the session as it was.
     if (!user || !reply.session || user->verified != true)
         co_return false;
-    ApiService::useSession(*reply.session);
+    SessionService::useSession(*reply.session);
     const auto password = invite.find("newPassword");
     if (user->userId && password != invite.end() && password->is_string())
-        fireAndForget(store().setPassword(fromStd(password->get<std::string>()), *user->userId));
+        fireAndForget(SessionService::keepPassword(fromStd(password->get<std::string>()), *user->userId));
     co_await setUser(*user);
     co_return true;
 }
@@ -274,7 +223,7 @@ QCoro::Task<bool> AccountLogic::changePassword(QString userName, QString passwor
     // and, once done, ends that sign-in signed in; any other change is the
     // signed-in account's.
     const std::optional<HttpSession> session = pendingFor(userName);
-    const auto user = co_await api().modifyUser(change, session);
+    const auto user = co_await SessionService::modifyServerUser(change, session);
     if (!user)
         co_return false;
     if (session && model) {
@@ -285,14 +234,14 @@ QCoro::Task<bool> AccountLogic::changePassword(QString userName, QString passwor
         assignServerRecord(*cfg, *user);
     }
     if (user->userId)
-        co_await store().setPassword(newPassword, *user->userId);
+        co_await SessionService::keepPassword(newPassword, *user->userId);
     co_return true;
 }
 
 QCoro::Task<bool> AccountLogic::modifyUser(UserBean user)
 {
     const LoadingScope busy;
-    const auto reply = co_await api().modifyUser(user);
+    const auto reply = co_await SessionService::modifyServerUser(user);
     if (!reply)
         co_return false;
     // The server took the edit; it becomes the signed-in user (and the
@@ -310,14 +259,14 @@ QCoro::Task<> AccountLogic::changeAccess()
     UserBean change;
     change.userName = cfg->user()->userName;
     change.accessCodes = cfg->user()->accessCodes.value_or(QStringList());
-    const auto reply = co_await api().modifyUser(change);
+    const auto reply = co_await SessionService::modifyServerUser(change);
     if (reply) {
         if (GlobalConfig *after = config())
             assignServerRecord(*after, *reply);
     }
 }
 
-QCoro::Task<> AccountLogic::uploadBackground(std::optional<QString> path) { co_await api().uploadBackground(path); }
+QCoro::Task<> AccountLogic::uploadBackground(std::optional<QString> path) { co_await SessionService::uploadBackground(path); }
 
 QCoro::Task<> AccountLogic::downloadBackground()
 {
@@ -329,7 +278,7 @@ QCoro::Task<> AccountLogic::downloadBackground()
     if (path.isEmpty())
         co_return;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const auto image = co_await api().downloadBackground();
+    const auto image = co_await SessionService::downloadBackground();
     if (!image) {
         QFile::remove(path);
     } else {
@@ -345,8 +294,8 @@ QCoro::Task<> AccountLogic::logout()
     GlobalConfig *cfg = config();
     if (!cfg || !cfg->user() || !cfg->user()->userId)
         co_return;
-    fireAndForget(api().logout());
-    const bool cookieGone = co_await forgetSignIn(false);
+    fireAndForget(SessionService::endServerSession());
+    const bool cookieGone = co_await SessionService::forgetSignIn(false);
     if (GlobalConfig *after = config()) {
         after->assignUser(std::nullopt);
         after->unreadMessageCount = 0;
@@ -364,7 +313,7 @@ QCoro::Task<bool> AccountLogic::removeAccount()
     if (!cfg || !cfg->user())
         co_return false;
     const UserBean user = *cfg->user();
-    const auto confirmed = co_await api().deleteAccount(user);
+    const bool confirmed = co_await SessionService::removeServerAccount(user);
     if (!confirmed) {
         // Local data (unsynced edits included) goes only when the server
         // has removed the account.
@@ -374,7 +323,7 @@ QCoro::Task<bool> AccountLogic::removeAccount()
     }
     // The server has removed the account: everything here goes, even when
     // secure storage refuses to let a secret go (that is said, not hidden).
-    const bool cookieGone = co_await forgetSignIn(true);
+    const bool cookieGone = co_await SessionService::forgetSignIn(true);
     const bool passwordGone = co_await removeLocalAccount(user);
     if (GlobalConfig *after = config())
         after->assignUser(std::nullopt);
@@ -396,23 +345,7 @@ QCoro::Task<bool> AccountLogic::removeLocalAccount(UserBean user)
 {
     if (!user.userId)
         co_return true;
-    const QString userId = *user.userId;
-    bool passwordGone = true;
-    try {
-        // The rows go first, the stored password last.
-        co_await store().deleteUser(userId);
-    } catch (const SecureStorageException &e) {
-        logSecretsLeft(e);
-        passwordGone = false;
-    }
-    co_await store().dropTab(userId);
-    try {
-        co_await BookService::removeAccountBooks(userId);
-    } catch (...) {
-        // Rows and folders stay together; the rest of the removal goes on.
-        ErrorCapture::report(std::current_exception());
-    }
-    co_return passwordGone;
+    co_return co_await SessionService::removeLocalAccount(*user.userId);
 }
 
 QString AccountLogic::feedbackUserAgent(const QString &version, const QString &buildNumber)
@@ -438,5 +371,5 @@ QCoro::Task<bool> AccountLogic::feedback(QString comment)
         version = cfg->appInfo.packageInfo().version;
         build = cfg->appInfo.packageInfo().buildNumber;
     }
-    co_return co_await api().sendFeedBack(feedbackBody(comment), feedbackUserAgent(version, build));
+    co_return co_await SessionService::sendFeedback(feedbackBody(comment), feedbackUserAgent(version, build));
 }

@@ -1,10 +1,16 @@
 #include "library/session_service.h"
 
 #include "account/current_user.h"
+#include "base/async.h"
+#include "base/error_capture.h"
+#include "base/log.h"
 #include "base/stack_trace.h"
 #include "books/store/sqlite_service.h"
+#include "library/book_service.h"
 #include "net/api_service.h"
+#include "platform/secure_storage.h"
 
+#include <QDateTime>
 #include <QUrl>
 
 #include <algorithm>
@@ -15,6 +21,17 @@ const QString userIdKey = QStringLiteral("coordinatorUserIdKey");
 const QString serverUrlKey = QStringLiteral("coordinatorUrlKey");
 
 SQLIteService &sessionStore() { return SQLIteService::getInstance(); }
+ApiService &sessionApi() { return ApiService::_getInstance(); }
+
+void logSecretsLeft(const SecureStorageException &e)
+{
+    Log::writeString(QStringLiteral("Secure storage: ") + QString::fromUtf8(e.what()));
+}
+
+SessionService::HeldSignIn heldFrom(ApiService::SignInReply reply)
+{
+    return SessionService::HeldSignIn{std::move(reply.user), std::move(reply.session)};
+}
 
 QString hostOf(const QString &hostOrUrl) { return QUrl::fromUserInput(hostOrUrl).host().toLower(); }
 
@@ -87,6 +104,77 @@ QCoro::Task<QString> SessionService::keptPassword(QString userId)
 }
 
 QCoro::Task<> SessionService::forgetAccessToken() { co_await sessionStore().deleteCoordinatorAccessToken(); }
+
+QCoro::Task<UserBean> SessionService::knownUser(QString userId)
+{
+    co_return co_await sessionStore().getUser(std::move(userId));
+}
+
+QCoro::Task<> SessionService::keepPassword(QString password, QString userId)
+{
+    co_await sessionStore().setPassword(std::move(password), std::move(userId));
+}
+
+QCoro::Task<> SessionService::storeSignIn(UserBean user, QString serverUrl)
+{
+    SQLIteService &store = sessionStore();
+    user.url = serverUrl;
+    co_await store.setCoordinatorUrl(serverUrl);
+    co_await store.setCoordinatorUserId(user.userId.value_or(QString()));
+    co_await store.setCoordinatorLastAPICall(QDateTime::currentMSecsSinceEpoch());
+    co_await store.insertUser(user);
+    // The account's row is the signed-in one's from here: its server and the
+    // time of the sign-in go on it.
+    co_await store.setUrl(serverUrl);
+    co_await store.setLastAPICall();
+    co_await store.resetUserBookClick();
+    co_await store.resetUserSectionClick();
+}
+
+QCoro::Task<bool> SessionService::forgetSignIn(bool awaitCounters)
+{
+    SQLIteService &store = sessionStore();
+    bool cookieGone = true;
+    // No request from now on carries the session, whatever the store does.
+    HttpService::clearLoginCookie();
+    try {
+        co_await store.deleteCoordinatorAccessToken();
+    } catch (const SecureStorageException &e) {
+        logSecretsLeft(e);
+        cookieGone = false;
+    }
+    co_await store.deleteCoordinatorLastAPICall();
+    co_await store.deleteCoordinatorUrl();
+    co_await store.deleteCoordinatorUserId();
+    if (awaitCounters) {
+        co_await store.resetUserBookClick();
+        co_await store.resetUserSectionClick();
+    } else {
+        fireAndForget(store.resetUserBookClick());
+        fireAndForget(store.resetUserSectionClick());
+    }
+    co_return cookieGone;
+}
+
+QCoro::Task<bool> SessionService::removeLocalAccount(QString userId)
+{
+    bool passwordGone = true;
+    try {
+        // The rows go first, the stored password last.
+        co_await sessionStore().deleteUser(userId);
+    } catch (const SecureStorageException &e) {
+        logSecretsLeft(e);
+        passwordGone = false;
+    }
+    co_await sessionStore().dropTab(userId);
+    try {
+        co_await BookService::removeAccountBooks(userId);
+    } catch (...) {
+        // Rows and folders stay together; the rest of the removal goes on.
+        ErrorCapture::report(std::current_exception());
+    }
+    co_return passwordGone;
+}
 
 QCoro::Task<SessionService::StoredSignIn> SessionService::storedSignIn()
 {
@@ -178,4 +266,73 @@ QCoro::Task<std::optional<UserBean>> SessionService::addAccessCode(UserBean acco
     if (!reply)
         co_return std::nullopt;
     co_return account;
+}
+
+QCoro::Task<SessionService::HeldSignIn> SessionService::signInHeld(QString serverUrl, QString userName, QString password)
+{
+    UserBean credentials;
+    credentials.userName = std::move(userName);
+    credentials.password = std::move(password);
+    co_return heldFrom(co_await sessionApi().loginHeld(std::move(serverUrl), std::move(credentials)));
+}
+
+QCoro::Task<SessionService::HeldSignIn> SessionService::invitationSignInHeld(QString serverUrl, Json invite)
+{
+    co_return heldFrom(co_await sessionApi().invitationLoginHeld(std::move(serverUrl), std::move(invite)));
+}
+
+void SessionService::useSession(const HttpSession &session) { ApiService::useSession(session); }
+
+QCoro::Task<bool> SessionService::signUp(QString serverUrl, UserBean user)
+{
+    const std::optional<UserBean> created = co_await sessionApi().signUp(std::move(serverUrl), std::move(user));
+    co_return created.has_value();
+}
+
+QCoro::Task<std::optional<UserBean>> SessionService::verify(UserBean user, std::optional<HttpSession> session)
+{
+    co_return co_await sessionApi().verified(std::move(user), std::move(session));
+}
+
+QCoro::Task<> SessionService::resendVerification(std::optional<HttpSession> session)
+{
+    co_await sessionApi().reVerified(std::move(session));
+}
+
+QCoro::Task<> SessionService::sendPasswordReset(QString serverUrl, QString userName)
+{
+    co_await sessionApi().forgotPassword(std::move(serverUrl), std::move(userName));
+}
+
+QCoro::Task<std::optional<UserBean>> SessionService::modifyServerUser(UserBean change, std::optional<HttpSession> session)
+{
+    co_return co_await sessionApi().modifyUser(std::move(change), std::move(session));
+}
+
+QCoro::Task<std::optional<Organization>> SessionService::organization()
+{
+    co_return co_await sessionApi().getOrganization();
+}
+
+QCoro::Task<> SessionService::uploadBackground(std::optional<QString> picturePath)
+{
+    co_await sessionApi().uploadBackground(std::move(picturePath));
+}
+
+QCoro::Task<std::optional<QString>> SessionService::downloadBackground()
+{
+    co_return co_await sessionApi().downloadBackground();
+}
+
+QCoro::Task<bool> SessionService::endServerSession() { co_return co_await sessionApi().logout(); }
+
+QCoro::Task<bool> SessionService::removeServerAccount(UserBean user)
+{
+    const std::optional<UserBean> confirmed = co_await sessionApi().deleteAccount(std::move(user));
+    co_return confirmed.has_value();
+}
+
+QCoro::Task<bool> SessionService::sendFeedback(QString body, QString userAgent)
+{
+    co_return co_await sessionApi().sendFeedBack(std::move(body), std::move(userAgent));
 }
