@@ -5,7 +5,7 @@
 // write-ahead log is folded back into the file on a worker of its own.
 
 #include "support/test_semaphore.h"
-#include "store_fixture.h"
+#include "books/store_fixture.h"
 
 #include "sqlite/db_batch.h"
 #include "books/store/db_config_entry.h"

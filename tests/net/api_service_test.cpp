@@ -3,7 +3,7 @@
 #include "account/record_context.h"
 #include "repository_items.h"
 
-#include "db/memory_secure_storage.h"
+#include "support/memory_secure_storage.h"
 #include "books/store/sqlite_service.h"
 #include "support/fixtures.h"
 #include "base/core_ports.h"

@@ -3,8 +3,8 @@
 // its files, books with covers and points, the user's own archives coming
 // back as conflicts, and the archives and records that are refused.
 
-#include "tools/hostile_zips.h"
-#include "tools/question_archive_env.h"
+#include "archives/hostile_zips.h"
+#include "archives/question_archive_env.h"
 
 #include "studio/question_book_list.h"
 #include "questions/published_question_book_database.h"

@@ -4,7 +4,7 @@
 
 #include "net/api_service.h"
 #include "net/listing_reader.h"
-#include "http/repository_items.h"
+#include "net/repository_items.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "memory_secure_storage.h"
+#include "support/memory_secure_storage.h"
 #include "old_books_db.h"
 #include "store_fixture.h"
 

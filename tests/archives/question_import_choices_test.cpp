@@ -2,7 +2,7 @@
 // question-book archive import: skip, overwrite, copy, import the questions
 // of chosen books, and bulk choices changed row by row.
 
-#include "tools/question_archive_env.h"
+#include "archives/question_archive_env.h"
 
 #include "base/file_copy_job.h"
 #include "sqlite/sqlite_database.h"

@@ -1,4 +1,4 @@
-#include "tools/archive_env.h"
+#include "archives/archive_env.h"
 
 #include <quazip.h>
 #include <quazipfile.h>

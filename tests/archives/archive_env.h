@@ -5,7 +5,7 @@
 
 #include "sync/sync_env.h"
 #include "support/fixtures.h"
-#include "tools/zip_bytes.h"
+#include "archives/zip_bytes.h"
 
 #include "books/map_view.h"
 #include "archives/import_util.h"

@@ -1,5 +1,5 @@
-#include "tools/archive_env.h"
-#include "tools/hostile_zips.h"
+#include "archives/archive_env.h"
+#include "archives/hostile_zips.h"
 #include "base/core_ports.h"
 
 #include <functional>

@@ -7,7 +7,7 @@
 // (ZipUtil::unzipMaxEntries 30, unzipSizeCap 10 MiB) so the bombs stay
 // small.
 
-#include "tools/zip_bytes.h"
+#include "archives/zip_bytes.h"
 
 #include "archives/zip_util.h"
 

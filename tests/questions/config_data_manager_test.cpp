@@ -1,6 +1,6 @@
 #include "base/core_ports.h"
 #include "questions/config_data_manager.h"
-#include "store_fixture.h"
+#include "books/store_fixture.h"
 
 #include <QCoroTimer>
 #include <QTimer>

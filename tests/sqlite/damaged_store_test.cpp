@@ -2,7 +2,7 @@
 // may not write: the store never makes things worse and says what is wrong.
 
 #include "sqlite/store_alerts.h"
-#include "store_fixture.h"
+#include "books/store_fixture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
