@@ -4,6 +4,7 @@
 
 #include "sync/sync_env.h"
 
+#include "messages/message_logic.h"
 #include "messages/message_model.h"
 #include "messages/messages_db.h"
 

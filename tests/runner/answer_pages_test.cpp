@@ -5,6 +5,10 @@
 #include "app/runner/fill_blank_text.h"
 #include "app/runner/order_answer_page.h"
 #include "app/runner/run_logic.h"
+#include "runner/answer_states/connect_question_exec_result.h"
+#include "runner/answer_states/fill_blank_exec_result.h"
+#include "runner/answer_states/order_question_exec_result.h"
+#include "runner/answer_states/pair.h"
 
 #include <gtest/gtest.h>
 

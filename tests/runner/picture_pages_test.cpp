@@ -11,6 +11,7 @@
 #include "app/runner/question_picture.h"
 #include "app/runner/run_logic.h"
 #include "app/runner/sel_pic_answer_page.h"
+#include "runner/answer_states/selection_result.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "app/runner/run_logic.h"
 #include "app/runner/start_logic.h"
 #include "base/log.h"
+#include "runner/answer_states/selection_result.h"
 
 #include <gtest/gtest.h>
 

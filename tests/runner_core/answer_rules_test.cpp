@@ -1,6 +1,9 @@
 #include "runner_env.h"
 
 #include "runner/exec_answer_rules.h"
+#include "runner/answer_states/connect_question_exec_result.h"
+#include "runner/answer_states/order_question_exec_result.h"
+#include "runner/answer_states/pair.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,13 @@
 
 #include "runner/result_data_handler.h"
 #include "base/sp_util.h"
+#include "runner/answer_states/connect_question_exec_result.h"
+#include "runner/answer_states/fill_blank_exec_result.h"
+#include "runner/answer_states/free_text_question_exec_result.h"
+#include "runner/answer_states/order_question_exec_result.h"
+#include "runner/random_pick.h"
+#include "runner/answer_states/scale_question_exec_result.h"
+#include "runner/answer_states/selection_result.h"
 
 #include <gtest/gtest.h>
 

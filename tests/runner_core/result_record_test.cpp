@@ -1,6 +1,8 @@
 #include "runner_env.h"
 
 #include "runner/result_sender.h"
+#include "runner/answer_states/free_text_question_exec_result.h"
+#include "runner/answer_states/selection_result.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "runner_env.h"
 
 #include "runner/result_sender.h"
+#include "runner/answer_states/selection_result.h"
 
 #include <gtest/gtest.h>
 

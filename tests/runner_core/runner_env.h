@@ -9,7 +9,8 @@
 
 #include "questions/question.h"
 #include "runner/exec_question_model.h"
-#include "runner/question_result.h"
+#include "runner/answer_states/question_exec_result.h"
+#include "runner/random_pick.h"
 
 #include <deque>
 

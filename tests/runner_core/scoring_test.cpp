@@ -1,4 +1,15 @@
 #include "runner_env.h"
+#include "runner/answer_states/connect_question_exec_result.h"
+#include "runner/answer_states/fill_blank_exec_result.h"
+#include "runner/answer_states/free_text_question_exec_result.h"
+#include "runner/answer_states/order_question_exec_result.h"
+#include "runner/answer_states/pair.h"
+#include "runner/answer_states/point_answer.h"
+#include "runner/answer_states/question_exec_result.h"
+#include "runner/answer_states/scale_question_exec_result.h"
+#include "runner/answer_states/select_question_exec_result.h"
+#include "runner/answer_states/selection_result.h"
+#include "runner/answer_states/selective_question_exec_result.h"
 
 #include <gtest/gtest.h>
 
