@@ -152,6 +152,7 @@ set(FOLVANEX_UNITY_SKIP
   tests/kit/controls_models_test.cpp
   tests/library/item_service_test.cpp
   tests/books/book_records_test.cpp
+  tests/questions/published_question_book_row_test.cpp
   tests/questions/published_question_book_test.cpp
   tests/net/repository_records_test.cpp
   tests/account_core/user_records_test.cpp
