@@ -5,7 +5,7 @@
 // window's holders and the context the shell would hand the run screens, with
 // a random source that leaves every list as stored.
 
-#include "../runner/runner_env.h"
+#include "runner_core/runner_env.h"
 
 #include "app/kit/navigator.h"
 #include "app/runner/abstract_exec_question_page.h"
