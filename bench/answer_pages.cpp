@@ -34,6 +34,7 @@
 #include "questions/question_dirs.h"
 #include "runner/exec_question_model.h"
 #include "base/format_util.h"
+#include "runner/random_pick.h"
 
 #include <QApplication>
 #include <QBuffer>

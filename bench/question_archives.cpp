@@ -20,7 +20,7 @@
 #include "bench_core.h"
 #include "bare_baselines.h"
 #include "loop_watch.h"
-#include "tools/question_archive_env.h"
+#include "archives/question_archive_env.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

@@ -38,6 +38,8 @@
 #include "runner/result_sender.h"
 #include "base/format_util.h"
 #include "base/sp_util.h"
+#include "runner/random_pick.h"
+#include "runner/answer_states/selection_result.h"
 
 #include <memory>
 #include <QApplication>

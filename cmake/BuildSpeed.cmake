@@ -85,8 +85,8 @@ set(FOLVANEX_PCH_TESTS
 set(FOLVANEX_UNITY_SKIP
   tests/sections/items/item_logic_test.cpp
   tests/studio/books/question_book_dialog_test.cpp
-  tests/tools/question_archive_test.cpp
-  tests/tools/question_import_choices_test.cpp
+  tests/archives/question_archive_test.cpp
+  tests/archives/question_import_choices_test.cpp
   src/core/account/record_context.cpp
   src/core/account/record_context_user.cpp
   src/core/archives/archive_writer.cpp
@@ -144,18 +144,19 @@ set(FOLVANEX_UNITY_SKIP
   src/app/viewer/autoplay/autoplay_util.cpp
   server/demo_question_books.cpp
   tests/account/sign_in_flow_test.cpp
-  tests/core/thumbnail_util_test.cpp
+  tests/media/thumbnail_util_test.cpp
   tests/gallery/gallery_infodialogs_test.cpp
   tests/gallery/gallery_question_book_test.cpp
   tests/gallery/gallery_question_books_test.cpp
-  tests/http/json_nesting_test.cpp
+  tests/net/json_nesting_test.cpp
   tests/kit/controls_models_test.cpp
   tests/library/item_service_test.cpp
-  tests/records/book_records_test.cpp
-  tests/records/published_question_book_test.cpp
-  tests/records/repository_records_test.cpp
-  tests/records/user_records_test.cpp
-  tests/records/workgroup_records_test.cpp
+  tests/books/book_records_test.cpp
+  tests/questions/published_question_book_row_test.cpp
+  tests/questions/published_question_book_test.cpp
+  tests/net/repository_records_test.cpp
+  tests/account_core/user_records_test.cpp
+  tests/account_core/workgroup_records_test.cpp
   tests/sections/items/item_page_test.cpp
   tests/server/server_access_test.cpp
   tests/sync/question_book_sync_test.cpp

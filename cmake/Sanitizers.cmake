@@ -50,19 +50,19 @@ function(folvanex_add_sanitizer_tests)
   if(FOLVANEX_SANITIZE STREQUAL "thread")
     add_executable(test_races
       ${tests}/core_test_main.cpp
-      ${tests}/core/worker_pools_test.cpp
-      ${tests}/core/md5_test.cpp
-      ${tests}/db/batch_writer_test.cpp
-      ${tests}/db/book_tree_read_test.cpp
-      ${tests}/db/book_queries_test.cpp
+      ${tests}/base/worker_pools_test.cpp
+      ${tests}/base/md5_test.cpp
+      ${tests}/sqlite/batch_writer_test.cpp
+      ${tests}/books/book_tree_read_test.cpp
+      ${tests}/books/book_queries_test.cpp
       ${tests}/library/section_service_test.cpp
-      ${tests}/tools/pdf_index_test.cpp
-      ${tests}/tools/content_matching_test.cpp
-      ${tests}/tools/book_archive_test.cpp
-      ${tests}/tools/section_archive_test.cpp
-      ${tests}/tools/question_archive_test.cpp
-      ${tests}/tools/old_question_import_test.cpp
-      ${tests}/tools/question_import_choices_test.cpp)
+      ${tests}/search_core/pdf_index_test.cpp
+      ${tests}/search_core/content_matching_test.cpp
+      ${tests}/archives/book_archive_test.cpp
+      ${tests}/archives/section_archive_test.cpp
+      ${tests}/archives/question_archive_test.cpp
+      ${tests}/archives/old_question_import_test.cpp
+      ${tests}/archives/question_import_choices_test.cpp)
     target_link_libraries(test_races PRIVATE folvanex_testsupport)
     gtest_discover_tests(test_races DISCOVERY_MODE PRE_TEST TEST_PREFIX "races."
                          PROPERTIES TIMEOUT 900 LABELS races)

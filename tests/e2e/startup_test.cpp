@@ -52,6 +52,7 @@
 #include "sync/synchronization_service.h"
 #include "base/file_util.h"
 #include "base/loading_manager.h"
+#include "runner/answer_states/selection_result.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,14 @@
 #include "runner/result_data_handler.h"
 #include "base/sp_util.h"
 #include "support/run_task.h"
+#include "runner/answer_states/connect_question_exec_result.h"
+#include "runner/answer_states/fill_blank_exec_result.h"
+#include "runner/answer_states/free_text_question_exec_result.h"
+#include "runner/answer_states/order_question_exec_result.h"
+#include "runner/answer_states/pair.h"
+#include "runner/random_pick.h"
+#include "runner/answer_states/scale_question_exec_result.h"
+#include "runner/answer_states/selection_result.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The library's settings against a real books.db: each one is read back
 // under the key and in the form the program reads at start.
 
-#include "db/store_fixture.h"
+#include "books/store_fixture.h"
 
 #include "library/library_settings.h"
 #include "questions/config_data_manager.h"

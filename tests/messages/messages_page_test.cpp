@@ -8,6 +8,7 @@
 #include "support/app/gallery.h"
 #include "app/session/global_config.h"
 #include "app/session/global_model.h"
+#include "messages/message_logic.h"
 #include "l10n/app_localizations.h"
 #include "messages/message_search_index.h"
 #include "messages/messages_db.h"

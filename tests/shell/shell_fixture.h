@@ -5,7 +5,7 @@
 // configuration made as start-up makes it, and a window stub that records
 // what the logic asked of the screens.
 
-#include "db/memory_secure_storage.h"
+#include "support/memory_secure_storage.h"
 #include "support/http_test_env.h"
 #include "support/app/program_state.h"
 #include "support/run_task.h"

@@ -10,6 +10,7 @@
 #include "base/error_text.h"
 #include "base/loading_manager.h"
 #include "l10n/app_localizations.h"
+#include "messages/message_logic.h"
 
 #include <QCursor>
 #include <QFrame>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runner/exec_question_model.h"
+#include "runner/answer_states/question_exec_result.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,4 +1,8 @@
 #include "app/runner/connect_answer_page.h"
+#include "runner/answer_states/connect_question_exec_result.h"
+#include "runner/answer_states/pair.h"
+#include "runner/answer_states/point_answer.h"
+#include "runner/answer_states/question_exec_result.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

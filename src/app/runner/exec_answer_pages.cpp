@@ -1,6 +1,9 @@
 #include "app/runner/exec_answer_pages.h"
 
 #include "app/runner/choice_row.h"
+#include "runner/answer_states/free_text_question_exec_result.h"
+#include "runner/answer_states/scale_question_exec_result.h"
+#include "runner/answer_states/selection_result.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -11,6 +11,7 @@
 #include "app/runner/run_logic.h"
 #include "app/session/state_scope.h"
 #include "base/async.h"
+#include "runner/answer_states/question_exec_result.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

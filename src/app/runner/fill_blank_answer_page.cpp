@@ -1,6 +1,7 @@
 #include "app/runner/fill_blank_answer_page.h"
 
 #include "app/runner/fill_blank_text.h"
+#include "runner/answer_states/fill_blank_exec_result.h"
 
 #include <QLineEdit>
 #include <QTimer>

@@ -1,4 +1,5 @@
 #include "app/runner/order_answer_page.h"
+#include "runner/answer_states/order_question_exec_result.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

@@ -3,6 +3,7 @@
 #include "app/kit/thumbnails/book_cover_cache.h"
 #include "app/session/state_scope.h"
 #include "runner/result_data_handler.h"
+#include "runner/answer_states/question_exec_result.h"
 
 RunLogic::RunLogic(RunnerPorts context, QObject *parent) : QObject(parent), _context(std::move(context)) {}
 

@@ -2,8 +2,8 @@
 
 #include "app/session/media_widget_ports.h"
 #include "runner/question_book_result.h"
-#include "runner/question_result.h"
 #include "runner/result_sender.h"
+#include "runner/random_pick.h"
 
 #include <QCoroTask>
 #include <QPointer>

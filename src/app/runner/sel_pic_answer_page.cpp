@@ -2,6 +2,7 @@
 
 #include "app/kit/thumbnails/book_cover_cache.h"
 #include "app/runner/question_picture.h"
+#include "runner/answer_states/selection_result.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>

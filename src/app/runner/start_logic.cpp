@@ -4,6 +4,7 @@
 #include "runner/exec_question_model.h"
 #include "runner/result_data_handler.h"
 #include "base/log.h"
+#include "runner/random_pick.h"
 
 StartLogic::StartLogic(RunnerPorts context, bool preview, QObject *parent)
     : QObject(parent), _context(std::move(context)), _preview(preview)

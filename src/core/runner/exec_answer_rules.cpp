@@ -1,6 +1,8 @@
 #include "runner/exec_answer_rules.h"
 
 #include "studio/editors/text_answer_list.h"
+#include "runner/answer_states/pair.h"
+#include "runner/answer_states/point_answer.h"
 
 #include <algorithm>
 

@@ -2,7 +2,8 @@
 
 #include "questions/answer.h"
 #include "questions/question.h"
-#include "runner/question_result.h"
+#include "runner/answer_states/pair.h"
+#include "runner/answer_states/point_answer.h"
 
 #include <QString>
 

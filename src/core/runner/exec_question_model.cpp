@@ -3,6 +3,9 @@
 #include "questions/question_type.h"
 #include "base/log.h"
 #include "base/path_safety.h"
+#include "runner/answer_states/question_exec_result.h"
+#include "runner/random_pick.h"
+#include "runner/answer_states/saved_value_error.h"
 
 #include <QImageReader>
 

@@ -4,8 +4,9 @@
 #include "questions/question.h"
 #include "questions/question_book.h"
 #include "runner/question_book_result.h"
-#include "runner/question_result.h"
 #include "runner/result_data.h"
+#include "runner/answer_states/question_exec_result.h"
+#include "runner/random_pick.h"
 
 #include <QCoroTask>
 #include <QDateTime>

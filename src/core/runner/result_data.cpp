@@ -1,4 +1,5 @@
 #include "runner/result_data.h"
+#include "runner/answer_states/question_exec_result.h"
 
 ResultData ResultData::fromQuestionBook(const QString &bookId, int currentIndex,
                                         const std::vector<std::pair<QString, QuestionResultPtr>> &results,

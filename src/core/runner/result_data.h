@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runner/question_result.h"
 #include "base/json.h"
+#include "runner/answer_states/question_exec_result.h"
 
 #include <QDateTime>
 #include <QString>

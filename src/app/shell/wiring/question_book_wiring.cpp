@@ -11,6 +11,7 @@
 #include "runner/result_sender.h"
 #include "sync/question_book_sync.h"
 #include "sync/synchronization_service.h"
+#include "runner/random_pick.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
