@@ -4,7 +4,7 @@
 
 #include "sync/sync_env.h"
 
-#include "db/memory_secure_storage.h"
+#include "support/memory_secure_storage.h"
 #include "library/session_service.h"
 
 namespace {
