@@ -12,6 +12,7 @@
 #include "app/kit/dialogs/busy_progress.h"
 #include "archives/import_util.h"
 #include "library/published_book_service.h"
+#include "platform/file_picking.h"
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_wrapper_item_data_controller.h"
 #include "app/session/global_config.h"
@@ -47,8 +48,8 @@ protected:
     }
 
     // The core's own operations behind the book list, as the program fills
-    // them; the quick share stays empty (the tests that send one fill it) and
-    // so does the folder chooser (no test opens the system one).
+    // them; the quick share stays empty (the tests that send one fill it).
+    // The folder chooser asks the platform's picker, which the tests script.
     static BookListCorePorts coreOperations()
     {
         BookListCorePorts ports;
@@ -59,6 +60,7 @@ protected:
         };
         ports.saveQuestionBook = PublishedBookService::saveSyncSwitch;
         ports.storeQuestionBookOrder = PublishedBookService::storeOrder;
+        ports.chooseFolder = []() { return FilePicking::getDirectoryPath(); };
         ports.writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
             BusyProgress busy(QStringLiteral("Exporting"));
             ImportUtil::Progress progress = busy.reporter();

@@ -322,11 +322,14 @@ TEST_F(MainWindowTest, EveryMenuEntryOpensARealPageOrADialog)
         page.openDrawer();
         ASSERT_TRUE(waitUntil([&] { return menu->built() && menu->entryTitles().contains(title); }));
         QPushButton *entry = nullptr;
-        // The rebuilt menu's entry, not one of the content it replaced.
-        for (QPushButton *button : menu->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
-            if (button->property("title") == title && button->isVisibleTo(menu))
-                entry = button;
-        ASSERT_TRUE(entry);
+        // The rebuilt menu's entry, not one of the content it replaced: the
+        // new content shows once the drawer has laid it out.
+        ASSERT_TRUE(waitUntil([&] {
+            for (QPushButton *button : menu->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
+                if (button->property("title") == title && button->isVisibleTo(menu))
+                    entry = button;
+            return entry != nullptr;
+        }));
         entry->click();
         if (pages.contains(title)) {
             ASSERT_TRUE(waitUntil([&] { return page.shownPage() == pages.value(title); }));
