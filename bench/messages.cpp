@@ -13,6 +13,7 @@
 #include "app/session/global_config.h"
 #include "bench_core.h"
 #include "event_loop_meter.h"
+#include "messages/message_logic.h"
 #include "messages/messages_db.h"
 #include "server/folvanex_server.h"
 #include "sqlite/sqlite_database.h"
