@@ -22,7 +22,7 @@
 
 inline QString kAnnEmail() { return QStringLiteral("ann@example.com"); }
 
-class SignInTest : public ShellTest {
+class SignInTest : public ShellTest, private SignInView {
 protected:
     FixedConnectivity network{true};
     std::unique_ptr<SignInModel> model;
@@ -48,14 +48,15 @@ protected:
     {
         flow.reset();
         model = std::make_unique<SignInModel>();
-        SignInPorts hooks;
-        hooks.alert = [this](QString title, QString message) -> QCoro::Task<> {
-            alerts << title + QLatin1Char('|') + message;
-            co_return;
-        };
-        hooks.close = [this] { ++closes; };
-        flow = std::make_unique<SignInFlow>(model.get(), &account(), hooks);
+        flow = std::make_unique<SignInFlow>(model.get(), &account(), static_cast<SignInView *>(this));
     }
+
+    QCoro::Task<> showSignInAlert(QString title, QString message) override
+    {
+        alerts << title + QLatin1Char('|') + message;
+        co_return;
+    }
+    void closeSignIn() override { ++closes; }
 
     void fill(LoginState state, const QString &email, const QString &password)
     {

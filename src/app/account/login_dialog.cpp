@@ -73,19 +73,8 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
       _navigator(navigator ? navigator : Navigator::instance()), _model(new SignInModel(this))
 {
     setObjectName(QStringLiteral("loginDialog"));
-    SignInPorts hooks;
-    QPointer<LoginDialog> self(this);
-    hooks.alert = [self](QString title, QString message) -> QCoro::Task<> {
-        Navigator *nav = self ? self->_navigator.data() : nullptr;
-        const std::optional<QString> shownTitle = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
-        co_await AlertUtil::show(message, shownTitle, nav);
-    };
-    hooks.close = [self] {
-        if (self)
-            self->done(QDialog::Accepted);
-    };
     AccountLogic *logic = GlobalConfig::exists() ? &AccountLogic::of(GlobalConfig::getInitilazedInstance().getGlobal()) : nullptr;
-    _flow = std::make_shared<SignInFlow>(_model, logic, hooks);
+    _flow = std::make_shared<SignInFlow>(_model, logic, static_cast<SignInView *>(this));
 
     _content = new QWidget;
     _content->setObjectName(QStringLiteral("loginContent"));
@@ -170,7 +159,7 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
         dialog->_deviceId = id;
         dialog->_deviceLabel->setText(tr("Device ID") + QStringLiteral(": ") + id);
         dialog->_deviceRow->show();
-    }(self));
+    }(QPointer<LoginDialog>(this)));
 }
 
 LoginDialog::~LoginDialog() = default;
@@ -212,6 +201,16 @@ void LoginDialog::keyPressEvent(QKeyEvent *event)
 }
 
 void LoginDialog::goTo(LoginState state) { _model->setState(state); }
+
+QCoro::Task<> LoginDialog::showSignInAlert(QString title, QString message)
+{
+    // Everything of the dialog is read before the wait: it may close meanwhile.
+    const std::optional<QString> shownTitle = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
+    Navigator *navigator = _navigator.data();
+    co_await AlertUtil::show(message, shownTitle, navigator);
+}
+
+void LoginDialog::closeSignIn() { done(QDialog::Accepted); }
 
 void LoginDialog::run(QCoro::Task<> task)
 {

@@ -21,7 +21,7 @@ class VerifyCodeWidget;
 // (login, sign-up, dedicated server, password reset, verification code,
 // invitation code, first password change). It closes itself after a
 // sign-in. While nobody is signed in it cannot be dismissed.
-class LoginDialog : public BaseDialog {
+class LoginDialog : public BaseDialog, private SignInView {
     Q_OBJECT
 public:
     LoginDialog(const LoginRequest &request, Navigator *navigator = nullptr, QWidget *parent = nullptr);
@@ -42,6 +42,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QCoro::Task<> showSignInAlert(QString title, QString message) override;
+    void closeSignIn() override;
 
 private:
     void rebuild();

@@ -33,19 +33,20 @@ QString invalidServerNameMessage()
 }
 } // namespace
 
-SignInFlow::SignInFlow(SignInModel *model, AccountLogic *logic, SignInPorts hooks)
-    : _model(model), _logic(logic), _hooks(std::move(hooks))
+SignInFlow::SignInFlow(SignInModel *model, AccountLogic *logic, SignInView *view)
+    : _model(model), _logic(logic), _view(view)
 {
 }
 
-// Not coroutines themselves: they hand back the hook's task, whose
+// Not coroutines themselves: they hand back the view's task, whose
 // arguments are copies of named values (g++ 12 destroys a temporary argument
 // of a coroutine call inside a co_await twice).
 QCoro::Task<> SignInFlow::alert(QString title, QString message)
 {
-    if (!_hooks.alert)
+    // The view went with its model (the dialog closed meanwhile).
+    if (!_model || !_view)
         return []() -> QCoro::Task<> { co_return; }();
-    return _hooks.alert(title, message);
+    return _view->showSignInAlert(title, message);
 }
 
 QCoro::Task<> SignInFlow::alert(const SignInModel::Alert &a) { return alert(a.title, a.message); }
@@ -68,8 +69,8 @@ QCoro::Task<bool> SignInFlow::refuseFields(const QString *password)
 
 void SignInFlow::close()
 {
-    if (_hooks.close)
-        _hooks.close();
+    if (_model && _view)
+        _view->closeSignIn();
 }
 
 QCoro::Task<> SignInFlow::login(std::optional<QString> url)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/account/sign_in_ports.h"
+#include "app/account/sign_in_view.h"
 #include "account/user_bean.h"
 #include "app/account/sign_in_model.h"
 
@@ -13,11 +13,11 @@
 class AccountLogic;
 
 // The actions behind the buttons of the sign-in dialog, over its model and
-// the account actions. The dialog supplies how an alert is shown and how it
-// closes; tests supply recorders.
+// the account actions. The dialog shows its alerts and closes (SignInView);
+// tests hand a recorder.
 class SignInFlow {
 public:
-    SignInFlow(SignInModel *model, AccountLogic *logic, SignInPorts hooks);
+    SignInFlow(SignInModel *model, AccountLogic *logic, SignInView *view);
 
     // "Login" and Enter on the login screen; the login after a sign-up.
     QCoro::Task<> login(std::optional<QString> url = std::nullopt);
@@ -68,6 +68,6 @@ private:
 
     QPointer<SignInModel> _model;
     AccountLogic *_logic;
-    SignInPorts _hooks;
+    SignInView *_view;
     bool _busy = false;
 };
