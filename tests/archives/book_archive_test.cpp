@@ -1,5 +1,9 @@
 #include "archives/archive_env.h"
 
+#include "questions/published_question_book.h"
+#include "questions/published_question_book_database.h"
+#include "questions/question_dirs.h"
+
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -58,6 +62,20 @@ TEST_F(BookArchiveTest, RoundTripGivesANewBookWithEverythingAndNewIds)
     BookPtr book = env.richBook();
     book->manualOrder = 1;
     runTask(SQLIteService::getInstance().updateBookManualOrder(book));
+    // A published question book of the user, listed with the books, and
+    // one of another account.
+    if (!QuestionDirs::isInitialised())
+        runTask(QuestionDirs::init());
+    PublishedQuestionBookDatabase published;
+    for (const QString &user : {env.userId, QStringLiteral("someone-else")}) {
+        PublishedQuestionBook questions;
+        questions.id = QStringLiteral("0a0a0a0a-1111-4222-8333-444455556666");
+        questions.userId = user;
+        questions.owner = user;
+        questions.setTitle(QStringLiteral("Quiz"));
+        questions.manualOrder = 0;
+        runTask(published.insert(questions));
+    }
 
     // The book list hands over the book without its locally deleted sections.
     BookPtr shown = env.local(*book->id);
@@ -89,6 +107,10 @@ TEST_F(BookArchiveTest, RoundTripGivesANewBookWithEverythingAndNewIds)
     EXPECT_EQ(copy->manualOrder, 0);
     EXPECT_EQ(env.local(*other->id)->manualOrder, 1);
     EXPECT_EQ(env.local(*book->id)->manualOrder, 2);
+    // The user's published question books move down with them; another
+    // account's keep their place.
+    EXPECT_EQ(runTask(published.getBook(QStringLiteral("0a0a0a0a-1111-4222-8333-444455556666"), env.userId))->manualOrder, 1);
+    EXPECT_EQ(runTask(published.getBook(QStringLiteral("0a0a0a0a-1111-4222-8333-444455556666"), QStringLiteral("someone-else")))->manualOrder, 0);
 
     // Sections in archive order with their positions; the deleted one is gone.
     QStringList titles;

@@ -67,8 +67,9 @@ struct CorePorts {
     std::function<QCoro::Task<QString>()> loadDeviceId;
 
     // ---- the archives and the synchronisation ----
-    // Moves the published question books of the given user to where they
-    // belong after an old archive was imported. Empty: nothing is moved.
+    // Moves the published question books of the given user one place down
+    // the book list, for a book an archive import put first. The core
+    // answers it itself (CoreServices: the published question-book store).
     std::function<QCoro::Task<>(QString userId)> shiftPublishedQuestionBooks;
     // The books loaded for navigation, whose files are marked uploaded in
     // place after an upload. Empty: none.

@@ -13,16 +13,28 @@
 #include "net/server_address.h"
 #include "net/transfer_queue.h"
 #include "library/published_book_service.h"
+#include "questions/published_question_book_database.h"
 #include "questions/question_dirs.h"
 #include "sync/synchronization_service.h"
 
 namespace {
-CorePorts withCoreDefaults(CorePorts ports)
+// The lower layers of the core reach the question store, the published
+// books' folder, the published books' order and the device id kept in the
+// book store through the ports;
+// the core answers those itself (a test may give answers of its own).
+CorePorts withCoreAnswers(CorePorts ports)
 {
     if (!ports.publishedRoot)
         ports.publishedRoot = [] { return QuestionDirs::publishedRoot(); };
     if (!ports.publishedQuestionBooks)
         ports.publishedQuestionBooks = [](QString userId) { return PublishedBookService::load(std::move(userId)); };
+    // An imported book comes first in the list: the published question
+    // books listed with the books move one place down for it.
+    if (!ports.shiftPublishedQuestionBooks)
+        ports.shiftPublishedQuestionBooks = [](QString userId) -> QCoro::Task<> {
+            PublishedQuestionBookDatabase database;
+            co_await database.shiftManualOrders(std::move(userId));
+        };
     if (!ports.loadDeviceId)
         ports.loadDeviceId = []() -> QCoro::Task<QString> {
             co_return co_await SQLIteService::getInstance().getDeviceId();
@@ -32,7 +44,7 @@ CorePorts withCoreDefaults(CorePorts ports)
 } // namespace
 
 CoreServices::CoreServices(CorePorts ports)
-    : m_host(withCoreDefaults(std::move(ports)))
+    : m_host(withCoreAnswers(std::move(ports)))
     , m_loading(std::make_unique<LoadingManager>())
     , m_httpRules(std::make_unique<HttpCertificateOverrides>())
     , m_preferences(std::make_unique<SPUtil>())
