@@ -28,20 +28,20 @@ my @files;
 find(sub { push @files, $File::Find::name if -f && /\.(h|cpp)$/ }, 'src') if -d 'src';
 @files = sort map { s{^\./}{}r } @files;
 
+# The core cannot reach the app's wiring: its own lower layers ask the upper
+# ones (the published question books' folder and store, the device id kept
+# in the book store) through the core's ports, and the core's composition
+# root answers those itself. That one place may make the core's ports.
+my %coreRoot = map { $_ => 1 } ('src/core/services/core_services.cpp CorePorts');
+
 # Fills not moved into the wiring yet, each with the ports it makes. The list
 # only shrinks: an entry that no longer matches anything is reported too, so
 # a moved fill takes its line with it.
 my %pending = map { $_ => 0 } (
-    'src/app/account/login_dialog.cpp SignInPorts',
-    'src/app/session/session_core_ports.cpp CorePorts',
-    'src/app/session/session_core_ports.h CorePorts',
-    'src/app/shell/app_startup.cpp CorePorts',
-    'src/app/shell/app_startup.h CorePorts',
     'src/app/studio/archives/import_conflict_dialogs.cpp ImportChoicePorts',
     'src/app/studio/archives/import_conflict_dialogs.h ImportChoicePorts',
     'src/app/studio/books/question_books_tab_logic.cpp QuestionBookArchivePorts',
     'src/app/studio/library/questions_tab_logic.cpp QuestionImportPorts',
-    'src/core/services/core_services.cpp CorePorts',
 );
 
 my $seamSuffix = qr/(?:Hooks|Host|Context|Services|Dialogs|Port)/;
@@ -117,7 +117,7 @@ for my $file (@files) {
 @found = grep {
     my ($rule, $file, $type) = /^(\S+) ([^:]+):\d+: (?:a |\S+ makes a |)(\w+Ports)/;
     my $key = defined $type ? "$file $type" : '';
-    !(defined $rule && $rule eq 'port-fill' && exists $pending{$key} && ++$pending{$key});
+    !(defined $rule && $rule eq 'port-fill' && ($coreRoot{$key} || (exists $pending{$key} && ++$pending{$key})));
 } @found;
 # (Only in the project itself: the rules' own test trees hold none of them.)
 if (-e 'scripts/check-ports.pl') {

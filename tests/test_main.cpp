@@ -3,7 +3,7 @@
 // sets them.
 #include "app/kit/guarded_application.h"
 #include "platform/web_engine_start.h"
-#include "app/session/session_core_ports.h"
+#include "app/shell/wiring/core_wiring.h"
 #include "services/core_services.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,6 @@ int main(int argc, char **argv)
     // The test program's core, as the program's start-up owns one, answered
     // from the global configuration while a test runs one; a test that needs
     // a core of its own makes one, which is current while it lives.
-    CoreServices core(SessionCorePorts::make());
+    CoreServices core(CoreWiring::session());
     return RUN_ALL_TESTS();
 }

@@ -11,7 +11,7 @@
 #include "account/record_context.h"
 #include "base/format_util.h"
 #include "books/book_folder_tree.h"
-#include "app/session/session_core_ports.h"
+#include "app/shell/wiring/core_wiring.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,7 +149,7 @@ TEST_F(BookListTest, TileCoverRulesAndTitles)
 TEST_F(BookListTest, QuestionBookCoverNameFromTheServerStaysInItsFolder)
 {
     QTemporaryDir root;
-    CorePorts ports = SessionCorePorts::make();
+    CorePorts ports = CoreWiring::session();
     ports.publishedRoot = [path = root.path()] { return path; };
     const CoreHost host(std::move(ports));
     auto book = std::make_shared<PublishedQuestionBook>();

@@ -7,7 +7,7 @@
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_page.h"
 #include "app/session/global_config.h"
-#include "app/session/session_core_ports.h"
+#include "app/shell/wiring/core_wiring.h"
 #include "services/core_services.h"
 #include "books/store/sqlite_service.h"
 #include "gallery_fixture.h"
@@ -222,7 +222,7 @@ protected:
     TempHome home;
     // The program's core (its book store opens in the home above), answered
     // from the global configuration as the program's is.
-    CoreServices core{SessionCorePorts::make()};
+    CoreServices core{CoreWiring::session()};
     LoadingManager loading;
 
     std::unique_ptr<GlobalConfig> ownedConfig;

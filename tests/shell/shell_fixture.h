@@ -21,7 +21,7 @@
 #include "net/http_service.h"
 #include "app/session/global_logic.h"
 #include "app/session/global_model.h"
-#include "app/session/session_core_ports.h"
+#include "app/shell/wiring/core_wiring.h"
 #include "app/session/shell_ui.h"
 #include "services/core_services.h"
 #include "account/record_context.h"
@@ -107,7 +107,7 @@ protected:
     TempHome home;
     // The test's own core, answered from the global configuration as the
     // program's is.
-    CoreServices core{SessionCorePorts::make()};
+    CoreServices core{CoreWiring::session()};
     FolvanexServer server;
     StubUi ui;
     int queueClears = 0;

@@ -12,6 +12,7 @@
 #include "app/shell/wiring/aggregation_wiring.h"
 #include "app/shell/wiring/autoplay_wiring.h"
 #include "app/shell/wiring/book_list_wiring.h"
+#include "app/shell/wiring/core_wiring.h"
 #include "app/shell/wiring/map_view_wiring.h"
 #include "app/shell/wiring/media_widget_wiring.h"
 #include "app/shell/wiring/messages_wiring.h"
@@ -205,4 +206,27 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
 
     EXPECT_TRUE(MediaWidgetWiring::port().make);
     EXPECT_TRUE(MessagesWiring::ports().unreadCountChanged);
+}
+
+TEST_F(WiringPorts, TheCoreGetsEveryAnswerOfTheProgram)
+{
+    // The core's own answers (the published books' folder and store, the
+    // device id) are the core's; every other member is the program's.
+    const CorePorts core = CoreWiring::program([]() -> Navigator * { return nullptr; });
+    Empty coreEmpty;
+    coreEmpty.check("signedInUser", core.signedInUser)
+        .check("signedInId", core.signedInId)
+        .check("platformInfo", core.platformInfo)
+        .check("languageCode", core.languageCode)
+        .check("serverModel", core.serverModel)
+        .check("storedServerUrl", core.storedServerUrl)
+        .check("userRemoved", core.userRemoved)
+        .check("renewLogin", core.renewLogin)
+        .check("keyringUnavailable", core.keyringUnavailable)
+        .check("loadedBooks", core.loadedBooks)
+        .check("startSearchIndexForPdfs", core.startSearchIndexForPdfs)
+        .check("showBusy", core.showBusy)
+        .check("dismissBusy", core.dismissBusy)
+        .check("booksLoaded", core.booksLoaded);
+    EXPECT_EQ(coreEmpty.empty(), "");
 }

@@ -19,7 +19,7 @@
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
 #include "app/shell/wiring/section_wiring.h"
-#include "app/session/session_core_ports.h"
+#include "app/shell/wiring/core_wiring.h"
 #include "search/search_util.h"
 #include "services/core_services.h"
 #include "app/session/connectivity.h"
@@ -46,14 +46,11 @@
 
 #include <qcorosignal.h>
 
-QString AppStartup::unrememberedSignInText()
-{
-    return tr("No secure storage (keyring) is available on this desktop, so your sign-in is kept only until "
-               "Folvane X closes. You will have to sign in again next time.");
-}
-
 AppStartup::AppStartup(QStringList arguments, QObject *parent)
-    : QObject(parent), _core(std::make_unique<CoreServices>(corePorts())), _arguments(std::move(arguments))
+    : QObject(parent), _core(std::make_unique<CoreServices>(CoreWiring::program([self = QPointer<AppStartup>(this)]() -> Navigator * {
+          MainWindow *window = self ? self->_window.data() : nullptr;
+          return window ? window->navigator() : nullptr;
+      }))), _arguments(std::move(arguments))
 {
     // A failure to start libVLC, like the web view's, leaves only the
     // features that need it unavailable.
@@ -73,31 +70,6 @@ AppStartup::~AppStartup()
 {
     // The window's pages read the configuration: the window goes first.
     delete _window.data();
-}
-
-CorePorts AppStartup::corePorts()
-{
-    CorePorts ports = SessionCorePorts::make();
-    ports.storedServerUrl = []() -> QCoro::Task<QString> {
-        co_return co_await SQLIteService::getInstance().getCoordinatorUrl();
-    };
-    // A finished upload marks its file in the books the screens hold.
-    ports.loadedBooks = [] { return loadedBooksOfScreens(); };
-    ports.startSearchIndexForPdfs = [] { fireAndForget(SearchUtil::instance().startSearchIndexForPdfs()); };
-    // Without any secure storage the program keeps the sign-in in memory for
-    // this run; the user is told so once, in plain words.
-    ports.keyringUnavailable = [self = QPointer<AppStartup>(this)] {
-        QTimer::singleShot(0, qApp, [self] {
-            const QString text = unrememberedSignInText();
-            MainWindow *window = self ? self->_window.data() : nullptr;
-            if (!window || !window->navigator()) {
-                std::fprintf(stderr, "Folvane X: %s\n", qPrintable(text));
-                return;
-            }
-            fireAndForget(AlertUtil::show(text, tr("Sign-in will not be remembered"), window->navigator()));
-        });
-    };
-    return ports;
 }
 
 void AppStartup::prepareProcess()

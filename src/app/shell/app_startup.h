@@ -44,8 +44,6 @@ public:
 
     // Before the application object exists: the web view's settings.
     static void prepareProcess();
-    // What the user is told once when the desktop has no secure storage.
-    static QString unrememberedSignInText();
 
     // Steps that may be replaced (tests): media playback and the web view
     // are optional, a failure there only disables them.
@@ -74,7 +72,6 @@ signals:
 
 private:
     QCoro::Task<> body();
-    CorePorts corePorts();
 
     // First made, last gone: everything below may use the core.
     std::unique_ptr<CoreServices> _core;
