@@ -12,7 +12,9 @@
 #   session-upward    app/session includes only kit and src/core
 #   feature-sideways  a feature folder includes no other feature folder
 #   into-shell        only main.cpp, shell itself and the e2e, gallery and
-#                     shell tests include app/shell
+#                     shell tests include app/shell; any test may include
+#                     the shell's wiring (app/shell/wiring), whose fills it
+#                     takes rather than keep a copy of them
 #   widget-store      a screen file includes no store and no client (the
 #                     SQLite wrapper, the book store, the question databases,
 #                     messages.db, the network client, the transfer queue and
@@ -146,7 +148,8 @@ for my $file (@files) {
             push @broken, "shared-store $where" if store_or_client($target);
         }
         next if $from eq $to;
-        if ($to eq 'app/shell' && $from !~ m{^(main|tests/(e2e|gallery|shell))$}) {
+        if ($to eq 'app/shell' && $from !~ m{^(main|tests/(e2e|gallery|shell))$}
+            && !($file =~ m{^tests/} && $target =~ m{^src/app/shell/wiring/})) {
             push @broken, "into-shell $where";
             next;
         }

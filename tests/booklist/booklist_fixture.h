@@ -9,10 +9,7 @@
 #include "sync/sync_env.h"
 
 #include "app/booklist/book_logic.h"
-#include "app/kit/dialogs/busy_progress.h"
-#include "archives/import_util.h"
-#include "library/published_book_service.h"
-#include "platform/file_picking.h"
+#include "app/shell/wiring/book_list_wiring.h"
 #include "app/booklist/book_model.h"
 #include "app/booklist/book_wrapper_item_data_controller.h"
 #include "app/session/global_config.h"
@@ -47,26 +44,14 @@ protected:
         logic().services = coreOperations();
     }
 
-    // The core's own operations behind the book list, as the program fills
-    // them; the quick share stays empty (the tests that send one fill it).
-    // The folder chooser asks the platform's picker, which the tests script.
+    // The core's own operations behind the book list, as the program's
+    // wiring fills them, but for the quick share, which stays empty (the
+    // tests that send one fill it). The folder chooser asks the platform's
+    // picker, which the tests script.
     static BookListCorePorts coreOperations()
     {
-        BookListCorePorts ports;
-        ports.loadQuestionBooks = PublishedBookService::load;
-        ports.deleteQuestionBook = [](PublishedQuestionBookPtr book) {
-            const auto &user = GlobalConfig::getInitilazedInstance().user();
-            return PublishedBookService::remove(std::move(book), user ? user->userId : std::optional<QString>());
-        };
-        ports.saveQuestionBook = PublishedBookService::saveSyncSwitch;
-        ports.storeQuestionBookOrder = PublishedBookService::storeOrder;
-        ports.chooseFolder = []() { return FilePicking::getDirectoryPath(); };
-        ports.writeArchive = [](BookPtr book, QString path) -> QCoro::Task<bool> {
-            BusyProgress busy(QStringLiteral("Exporting"));
-            ImportUtil::Progress progress = busy.reporter();
-            co_await ImportUtil::writeFVXBook(std::move(book), std::move(path), std::move(progress));
-            co_return true;
-        };
+        BookListCorePorts ports = BookListWiring::corePorts();
+        ports.updateSharing = {};
         return ports;
     }
 

@@ -5,7 +5,7 @@
 // a switched-off code keeps nothing).
 
 #include "shell/shell_fixture.h"
-#include "support/app/server_sharing_ports.h"
+#include "app/shell/wiring/sharing_wiring.h"
 
 #include "app/kit/dialogs/popup_group_route.h"
 #include "app/kit/navigator.h"
@@ -54,7 +54,7 @@ protected:
     QStringList serverCodes()
     {
         QStringList out;
-        for (const AccessCodeBean &bean : runTask(testing_support::serverSharingPorts().listAccessCodes()))
+        for (const AccessCodeBean &bean : runTask(SharingWiring::server().listAccessCodes()))
             out << bean.code.value_or(QString());
         return out;
     }
@@ -63,7 +63,7 @@ protected:
                                                                              std::optional<QString> current)
     {
         auto state = std::make_shared<testing_support::TaskState<std::optional<QString>>>();
-        const SharingPorts ports = testing_support::serverSharingPorts();
+        const SharingPorts ports = SharingWiring::server();
         testing_support::drive<std::optional<QString>>(
             AccessCodeListPopup::open(anchor, runTask(ports.listAccessCodes()), current, ports.removeAccessCode,
                                       navigator.get()),
@@ -146,7 +146,7 @@ TEST_F(AccessCodeList, DeletingTheLastCodeLeavesTheGenerateLineWhichClosesWithNo
 TEST_F(AccessCodeList, TheBlockReportsTheHeldCodeWhenTheListIsDismissed)
 {
     owner({QStringLiteral("HELD1"), QStringLiteral("NEXT2")});
-    ShareModel model(testing_support::serverSharingPorts());
+    ShareModel model(SharingWiring::server());
     ShareDialogState state(model, std::nullopt, std::nullopt);
     auto *item = new AccessCodeItem(state, {}, navigator->currentPage());
     item->setGeometry(0, 0, 800, 300);
@@ -223,7 +223,7 @@ TEST_F(AccessCodeList, TheBlockLaysOutNarrowAndKeepsNothingWhenSwitchedOff)
 TEST_F(AccessCodeList, ARowSaysWhenDeletingItsCodeStopsOtherBooksBeingShared)
 {
     owner({QStringLiteral("FREE1"), QStringLiteral("ONE2"), QStringLiteral("HERE3"), QStringLiteral("MINE4")});
-    ShareModel model(testing_support::serverSharingPorts());
+    ShareModel model(SharingWiring::server());
     const auto book = [](const char *uuid, const char *code) {
         SharingBook b;
         b.uuid = QString::fromLatin1(uuid);

@@ -3,7 +3,7 @@
 // server with its faults.
 
 #include "workgroups/workgroup_fixture.h"
-#include "support/app/server_sharing_ports.h"
+#include "app/shell/wiring/sharing_wiring.h"
 
 #include "app/sharing/share_dialog.h"
 #include "app/sharing/share_page.h"
@@ -137,12 +137,12 @@ TEST_F(SharingRefusals, OneUnreadableRecordInTheListingHidesNoOther)
     reply.body = Json{{"code", 200}, {"message", "success"}, {"response", listing}};
     server.addFault(QStringLiteral("/api/sortFolvane"), reply);
 
-    SharePagePorts ports = testing_support::serverSharePagePorts();
+    SharePagePorts ports = SharingWiring::sharePage();
     ports.localBooks = []() -> QCoro::Task<std::vector<BookWrapperPtr>> { co_return std::vector<BookWrapperPtr>(); };
     QStringList reports;
     SharePageScreenPorts hooks;
     hooks.report = [&](QString text) { reports << text; };
-    SharePage page(std::make_unique<ShareModel>(testing_support::serverSharingPorts()), ports, hooks);
+    SharePage page(std::make_unique<ShareModel>(SharingWiring::server()), ports, hooks);
     page.resize(900, 600);
     ASSERT_TRUE(testing_support::waitUntil([&] { return page.loads() == 1; }));
     QStringList listed;
@@ -181,7 +181,7 @@ TEST_F(SharingRefusals, AHostileGroupListMakesBoundedChips)
     FolvanexServer::Fault reply;
     reply.body = Json{{"code", 200}, {"message", "success"}, {"response", groups}};
     server.addFault(QStringLiteral("/api/getSharingCandidateGroups"), reply);
-    SharingPorts ports = testing_support::serverSharingPorts();
+    SharingPorts ports = SharingWiring::server();
     ports.getSharingBook = [](QString) -> QCoro::Task<SharingFetch> { co_return SharingFetch{false, SharingBook()}; };
     ShareModel model(ports);
     ShareDialog dialog(model, QStringLiteral("BOOK"), QStringLiteral("T"), {});
