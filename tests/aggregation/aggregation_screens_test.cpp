@@ -1,4 +1,7 @@
-#include "aggregation/aggregation_fixture.h"
+#include "net/aggregation_fixture.h"
+
+#include "app/aggregation/aggregation_settings_model.h"
+#include "app/aggregation/aggregation_tool_ports.h"
 
 #include "app/aggregation/aggregation_logs_model.h"
 #include "app/aggregation/aggregation_settings_page.h"

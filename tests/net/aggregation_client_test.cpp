@@ -1,4 +1,4 @@
-#include "aggregation/aggregation_fixture.h"
+#include "net/aggregation_fixture.h"
 #include "support/slow_keyring.h"
 
 #include <QTcpServer>

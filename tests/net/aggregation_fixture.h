@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/aggregation/aggregation_settings_model.h"
-#include "app/aggregation/aggregation_tool_ports.h"
 #include "books/book.h"
 #include "books/sections.h"
 #include "books/store/sqlite_service.h"
