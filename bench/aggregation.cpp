@@ -15,8 +15,8 @@
 // process: its writing of a 15 MB answer is not the program's loop time.
 // With --tool-on-loop it shares the program's loop instead (to see what the
 // stand-in itself costs there).
-#include "app/aggregation/aggregation_logs_model.h"
-#include "app/aggregation/aggregation_settings_model.h"
+#include "aggregation/aggregation_logs_model.h"
+#include "aggregation/aggregation_settings_model.h"
 #include "app/aggregation/aggregation_settings_page.h"
 #include "app/aggregation/aggregation_tool_config_dialog.h"
 #include "app/aggregation/aggregation_tool_logs_dialog.h"

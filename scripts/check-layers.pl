@@ -41,7 +41,7 @@ use File::Spec;
 
 # Lowest first. A core folder may include the folders before it.
 my @core = qw(l10n base sqlite platform account books questions media net archives search studio sync library sharing
-              workgroups messages
+              workgroups messages aggregation
               runner services);
 my %core_rank;
 @core_rank{@core} = (0 .. $#core);

@@ -1,13 +1,10 @@
-#include "net/aggregation_fixture.h"
+#include "aggregation_core/aggregation_models_fixture.h"
 
-#include "app/aggregation/aggregation_settings_model.h"
-#include "app/aggregation/aggregation_tool_ports.h"
-
-#include "app/aggregation/aggregation_logs_model.h"
+#include "aggregation/aggregation_logs_model.h"
 #include "app/aggregation/aggregation_settings_page.h"
 #include "app/aggregation/aggregation_tool_config_dialog.h"
 #include "app/aggregation/aggregation_tool_entry.h"
-#include "app/aggregation/aggregation_tool_opening.h"
+#include "aggregation/aggregation_tool_opening.h"
 #include "app/aggregation/aggregation_tool_entry_dialog.h"
 #include "app/aggregation/aggregation_tool_logs_dialog.h"
 #include "app/aggregation/job_list_view.h"
@@ -31,138 +28,30 @@ namespace {
 
 using Answer = AggregationToolStandIn::Answer;
 
-class AggregationScreens : public AggregationTest {
+class AggregationScreens : public AggregationModels {
 protected:
     LoadingManager loading;
     std::unique_ptr<Navigator> navigator;
     Navigator *nav = nullptr;
-    std::vector<BookPtr> books;
 
     void SetUp() override
     {
-        AggregationTest::SetUp();
-        L10n::load(QLocale(QStringLiteral("en")));
+        AggregationModels::SetUp();
         navigator = std::make_unique<Navigator>();
         nav = navigator.get();
         nav->resize(1000, 720);
         nav->push(new QWidget, Navigator::homeRoute());
         BusyOverlay::install(nav);
         nav->show();
-        books = {book(QStringLiteral("Scans"), 15, {QStringLiteral("Inbox"), QStringLiteral("Archive")}),
-                 book(QStringLiteral("Minutes"), 3)};
     }
     void TearDown() override { navigator.reset(); }
-
-    AggregationToolPorts ports()
-    {
-        AggregationToolPorts p;
-        p.tool = client;
-        p.programVersion = [] { return QStringLiteral("1.0.0"); };
-        p.userId = []() -> std::optional<QString> { return me; };
-        std::vector<BookPtr> all = books;
-        all.push_back(book(QStringLiteral("Read only"), 1));
-        p.writableBooks = [all]() -> QCoro::Task<std::vector<BookPtr>> { co_return writableOnly(all); };
-        p.openUrl = [this](QUrl url) {
-            opened << url;
-            return browserStarts;
-        };
-        p.installerUrl = QStringLiteral("https://www.folvanex.example/downloads/tool");
-        return p;
-    }
-
-    AggregationSettingsModel *model()
-    {
-        auto *m = new AggregationSettingsModel(client, books, me);
-        runTask(m->init());
-        return m;
-    }
 
     template <typename D>
     D *top() const
     {
         return qobject_cast<D *>(nav->topDialog());
     }
-
-    QList<QUrl> opened;
-    // Whether the browser could be started.
-    bool browserStarts = true;
 };
-
-// ---- the settings model ----
-
-TEST_F(AggregationScreens, ThePasswordGoesOnlyWithAddAndRunNowAndNoCookieEver)
-{
-    std::unique_ptr<AggregationSettingsModel> m(model());
-    SyncConfig job = runTask(m->newJob());
-    EXPECT_EQ(job.username, QStringLiteral("Ann Lee"));
-    job.targetBookUUID = *books[0]->id;
-    ASSERT_TRUE(runTask(m->addJob(job)));
-    ASSERT_EQ(m->settings().size(), 1u);
-    const qint64 id = *m->settings()[0].id;
-    runTask(m->changeInterval(id, 30));
-    EXPECT_EQ(m->settings()[0].syncInterval, 30);
-    std::optional<SyncConfigEntry> entry = m->newEntry(id);
-    ASSERT_TRUE(entry);
-    entry->sourceFolder = QStringLiteral("/home/ann/scans");
-    runTask(m->addEntry(id, entry));
-    ASSERT_EQ(m->settings()[0].entries.size(), 1u);
-    EXPECT_TRUE(m->settings()[0].entries[0].id) << "the tool's answer carries the new entry's id";
-    runTask(m->runNow(id));
-    runTask(m->reload());
-    runTask(m->deleteJob(id));
-    EXPECT_TRUE(m->settings().empty());
-
-    int withPassword = 0;
-    for (const AggregationToolStandIn::Request &r : tool.requests) {
-        EXPECT_FALSE(r.hasHeader("Cookie")) << r.path.toStdString();
-        EXPECT_FALSE(r.hasHeader("Authorization")) << r.path.toStdString();
-        if (r.body.contains(password.toUtf8())) {
-            ++withPassword;
-            EXPECT_EQ(r.path, QStringLiteral("/api/login"));
-        }
-    }
-    EXPECT_EQ(withPassword, 2) << "add and run now, nothing else";
-    EXPECT_EQ(tool.requestsOf(QStringLiteral("POST /api/runConfig")).size(), 1u);
-}
-
-TEST_F(AggregationScreens, AnAnswerLandsOnItsJobEvenWhenTheListChangedMeanwhile)
-{
-    storedJob(*books[0]->id);
-    storedJob(*books[1]->id);
-    std::unique_ptr<AggregationSettingsModel> m(model());
-    ASSERT_EQ(m->settings().size(), 2u);
-    const qint64 first = *m->settings()[0].id;
-    const qint64 second = *m->settings()[1].id;
-    // The stand-in stores at once and answers late.
-    tool.delay(QStringLiteral("POST /api/config"), 300);
-    bool changed = false;
-    fireAndForget([](AggregationSettingsModel *m, qint64 id, bool *done) -> QCoro::Task<> {
-        co_await m->changeInterval(id, 60);
-        *done = true;
-    }(m.get(), second, &changed));
-    ASSERT_TRUE(runTask(m->deleteJob(first)));
-    ASSERT_TRUE(waitUntil([&] { return changed; }));
-    ASSERT_EQ(m->settings().size(), 1u);
-    EXPECT_EQ(m->settings()[0].id, second);
-    EXPECT_EQ(m->settings()[0].syncInterval, 60);
-}
-
-TEST_F(AggregationScreens, JobsOfBooksTheUserCannotWriteGetNoSignIn)
-{
-    storedJob(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
-    std::unique_ptr<AggregationSettingsModel> m(model());
-    ASSERT_EQ(m->settings().size(), 1u);
-    const qint64 id = *m->settings()[0].id;
-    runTask(m->runNow(id));
-    EXPECT_TRUE(tool.requestsOf(QStringLiteral("POST /api/login")).empty());
-    EXPECT_FALSE(m->lastFailure().isEmpty());
-    EXPECT_FALSE(m->newEntry(id)) << "no folder for a book outside the list";
-
-    SyncConfig job = runTask(m->newJob());
-    job.targetBookUUID = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
-    EXPECT_FALSE(runTask(m->addJob(job)));
-    EXPECT_TRUE(tool.requestsOf(QStringLiteral("POST /api/config")).empty());
-}
 
 // ---- the menu entry ----
 
@@ -257,34 +146,6 @@ TEST_F(AggregationScreens, APageOpenedForAUserWhoLeftMeanwhileIsNotShown)
     runTask(AggregationToolEntry::openSettings(p, [] {}));
     EXPECT_FALSE(qobject_cast<AggregationSettingsPage *>(nav->currentPage()));
     EXPECT_EQ(LoadingManager::count(), 0);
-}
-
-// What the entry asks before it shows anything, without the entry: the
-// ping, and the version test, the books and the jobs for the page.
-TEST_F(AggregationScreens, TheOpeningIsDecidedWithoutTheEntry)
-{
-    using Outcome = AggregationToolOpening::Prepared::Outcome;
-    EXPECT_TRUE(runTask(AggregationToolOpening::ping(ports().tool)));
-
-    AggregationToolOpening::Prepared ready = runTask(AggregationToolOpening::prepare(ports()));
-    ASSERT_EQ(ready.outcome, Outcome::page);
-    ASSERT_TRUE(ready.model);
-    std::unique_ptr<AggregationSettingsModel> model(ready.model.data());
-    EXPECT_EQ(model->books().size(), 2u) << "the read-only book is left out";
-
-    // Nobody signed in: nothing, not even the version's notice.
-    tool.version = QStringLiteral("1.0.1875.0");
-    AggregationToolPorts signedOut = ports();
-    signedOut.userId = [] { return std::optional<QString>(); };
-    const AggregationToolOpening::Prepared nobody = runTask(AggregationToolOpening::prepare(signedOut));
-    EXPECT_EQ(nobody.outcome, Outcome::nobody);
-    EXPECT_FALSE(nobody.model);
-    const AggregationToolOpening::Prepared old = runTask(AggregationToolOpening::prepare(ports()));
-    EXPECT_EQ(old.outcome, Outcome::update);
-    EXPECT_FALSE(old.model);
-
-    tool.stop();
-    EXPECT_FALSE(runTask(AggregationToolOpening::ping(ports().tool)));
 }
 
 // ---- the settings page ----

@@ -1,7 +1,7 @@
 #include "gallery/gallery_fixture.h"
 
-#include "app/aggregation/aggregation_logs_model.h"
-#include "app/aggregation/aggregation_settings_model.h"
+#include "aggregation/aggregation_logs_model.h"
+#include "aggregation/aggregation_settings_model.h"
 #include "app/aggregation/aggregation_settings_page.h"
 #include "app/aggregation/aggregation_tool_config_dialog.h"
 #include "app/aggregation/aggregation_tool_entry.h"

@@ -1,7 +1,7 @@
 #include "app/aggregation/aggregation_tool_entry.h"
 
-#include "app/aggregation/aggregation_settings_model.h"
-#include "app/aggregation/aggregation_tool_opening.h"
+#include "aggregation/aggregation_settings_model.h"
+#include "aggregation/aggregation_tool_opening.h"
 #include "app/aggregation/aggregation_settings_page.h"
 #include "app/kit/navigator.h"
 #include "base/async.h"

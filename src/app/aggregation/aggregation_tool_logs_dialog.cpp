@@ -1,6 +1,6 @@
 #include "app/aggregation/aggregation_tool_logs_dialog.h"
 
-#include "app/aggregation/aggregation_logs_model.h"
+#include "aggregation/aggregation_logs_model.h"
 #include "app/aggregation/aggregation_look.h"
 #include "base/async.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 class AggregationLogsModel;
-#include "app/aggregation/aggregation_settings_model.h"
+#include "aggregation/aggregation_settings_model.h"
 class AggregationToolService;
 class QCheckBox;
 class QHBoxLayout;

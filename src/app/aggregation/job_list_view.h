@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/aggregation/aggregation_settings_model.h"
+#include "aggregation/aggregation_settings_model.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/user_bean.h"
-#include "app/aggregation/aggregation_tool_ports.h"
+#include "aggregation/aggregation_tool_ports.h"
 
 #include <QPointer>
 #include <QString>

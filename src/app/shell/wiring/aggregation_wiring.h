@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/aggregation/aggregation_tool_ports.h"
+#include "aggregation/aggregation_tool_ports.h"
 
 namespace AggregationWiring {
 

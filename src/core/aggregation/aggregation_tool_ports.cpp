@@ -1,4 +1,4 @@
-#include "app/aggregation/aggregation_tool_ports.h"
+#include "aggregation/aggregation_tool_ports.h"
 
 std::vector<BookPtr> writableOnly(std::vector<BookPtr> books)
 {

@@ -1,4 +1,4 @@
-#include "app/aggregation/aggregation_logs_model.h"
+#include "aggregation/aggregation_logs_model.h"
 
 #include <QPointer>
 

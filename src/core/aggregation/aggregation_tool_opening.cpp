@@ -1,6 +1,6 @@
-#include "app/aggregation/aggregation_tool_opening.h"
+#include "aggregation/aggregation_tool_opening.h"
 
-#include "app/aggregation/aggregation_settings_model.h"
+#include "aggregation/aggregation_settings_model.h"
 #include "net/aggregation/aggregation_tool_service.h"
 
 QCoro::Task<bool> AggregationToolOpening::ping(std::shared_ptr<AggregationToolService> tool)

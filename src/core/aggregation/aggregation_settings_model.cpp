@@ -1,4 +1,4 @@
-#include "app/aggregation/aggregation_settings_model.h"
+#include "aggregation/aggregation_settings_model.h"
 
 #include "account/record_context.h"
 #include "account/user_bean.h"
