@@ -37,10 +37,6 @@ my %pending = map { $_ => 0 } (
     'src/app/session/session_core_ports.h CorePorts',
     'src/app/shell/app_startup.cpp CorePorts',
     'src/app/shell/app_startup.h CorePorts',
-    'src/app/studio/archives/import_conflict_dialogs.cpp ImportChoicePorts',
-    'src/app/studio/archives/import_conflict_dialogs.h ImportChoicePorts',
-    'src/app/studio/books/question_books_tab_logic.cpp QuestionBookArchivePorts',
-    'src/app/studio/library/questions_tab_logic.cpp QuestionImportPorts',
     'src/core/services/core_services.cpp CorePorts',
 );
 

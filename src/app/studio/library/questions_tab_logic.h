@@ -22,7 +22,7 @@ public:
     explicit QuestionsTabLogic(QuestionsHomeLogic &home);
 
     // ---- what the tab reaches outside itself (tests replace them) ----
-    // The Import button: the archive import (QuestionImportLogic).
+    // The Import button: the archive import (the studio's import port).
     std::function<QCoro::Task<>()> onImport;
     // The Export button: the export dialog over the library.
     std::function<QCoro::Task<>()> onExport;
