@@ -127,7 +127,7 @@ TEST_F(StudioArchiveGallery, ImportByBookDialog)
 TEST_F(StudioArchiveGallery, ExportQuestionsDialog)
 {
     shootHost(QStringLiteral("export-questions"), [](Navigator *nav) {
-        fireAndForget(ExportQuestionsDialog::open(samples(), nav));
+        fireAndForget(ExportQuestionsDialog::open(samples(), nav, StudioArchiveWiring::exportQuestionsPorts()));
         waitUntil([&] { return nav->topDialog() != nullptr; });
         auto *dialog = qobject_cast<ExportQuestionsDialog *>(nav->topDialog());
         if (!dialog)

@@ -129,6 +129,7 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
         .check("showNewQuestionDialog", studio.showNewQuestionDialog)
         .check("startQuestionBookPreview", studio.startQuestionBookPreview)
         .check("openQuestionBookPage", studio.openQuestionBookPage)
+        .check("exportQuestions", studio.exportQuestions)
         .check("importQuestions", studio.importQuestions)
         .check("exportQuestionBooks", studio.exportQuestionBooks)
         .check("importQuestionBooks", studio.importQuestionBooks);
@@ -141,6 +142,13 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
 
     // The studio's archive imports and exports, as its ports make them at
     // each press.
+    const ExportQuestionsPorts exportQuestions = StudioArchiveWiring::exportQuestionsPorts();
+    Empty exportQuestionsEmpty;
+    exportQuestionsEmpty.check("chooseFolder", exportQuestions.chooseFolder)
+        .check("exportArchive", exportQuestions.exportArchive)
+        .check("showAlert", exportQuestions.showAlert);
+    EXPECT_EQ(exportQuestionsEmpty.empty(), "");
+
     const ImportChoicePorts choices = StudioArchiveWiring::importChoicePorts(navigator.get());
     Empty choicesEmpty;
     choicesEmpty.check("importQuestions", choices.importQuestions)

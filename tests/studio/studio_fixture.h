@@ -50,6 +50,7 @@ protected:
         int newQuestions = 0;
         int previews = 0;
         int bookPages = 0;
+        int questionExports = 0;
         int questionImports = 0;
         int bookExports = 0;
         int bookImports = 0;
@@ -74,6 +75,10 @@ protected:
         };
         ports.openQuestionBookPage = [reached]() -> QCoro::Task<> {
             ++reached->bookPages;
+            co_return;
+        };
+        ports.exportQuestions = [reached]() -> QCoro::Task<> {
+            ++reached->questionExports;
             co_return;
         };
         ports.importQuestions = [reached]() -> QCoro::Task<> {

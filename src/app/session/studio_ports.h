@@ -26,6 +26,9 @@ struct StudioPorts {
     // Pushes the question book page, which draws the book held by the root
     // scope's currentQuestionBookProvider; completes once it has closed.
     std::function<QCoro::Task<>()> openQuestionBookPage;
+    // The questions tab's Export: the export dialog over the root scope's
+    // question list; completes when it has closed.
+    std::function<QCoro::Task<>()> exportQuestions;
     // The questions tab's Import: picks an archive and takes its questions
     // into the library, with the dialogs that settle it; completes when
     // they have closed and the list has been read again.

@@ -1,5 +1,6 @@
 #include "app/shell/wiring/studio_archive_wiring.h"
 
+#include "app/kit/dialogs/alert_util.h"
 #include "app/kit/navigator.h"
 #include "app/session/state_scope.h"
 #include "app/studio/archives/import_conflict_dialogs.h"
@@ -60,6 +61,8 @@ QCoro::Task<> reloadBooks(QPointer<StateScope> scope)
         co_await scope->questionBookList().reload();
 }
 
+QCoro::Task<> showExportAlert(QString message) { co_await AlertUtil::show(std::move(message)); }
+
 QCoro::Task<bool> exportSelected(QPointer<StateScope> scope, QString folder)
 {
     if (!scope)
@@ -79,6 +82,17 @@ QuestionBooksById booksOf(const QPointer<StateScope> &scope)
 }
 
 } // namespace studio_archive_wiring
+
+ExportQuestionsPorts StudioArchiveWiring::exportQuestionsPorts()
+{
+    ExportQuestionsPorts ports;
+    ports.chooseFolder = [] { return FilePicking::getDirectoryPath(); };
+    ports.exportArchive = [](QString folder, std::vector<Question> exam, std::vector<Question> questionnaire) {
+        return QuestionsImportUtil::exportQuestionsToQBZ(std::move(folder), std::move(exam), std::move(questionnaire));
+    };
+    ports.showAlert = &studio_archive_wiring::showExportAlert;
+    return ports;
+}
 
 ImportChoicePorts StudioArchiveWiring::importChoicePorts(Navigator *navigator)
 {

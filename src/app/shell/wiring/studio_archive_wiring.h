@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/studio/archives/export_questions_ports.h"
 #include "app/studio/archives/import_choice_ports.h"
 #include "app/studio/archives/question_book_archive_ports.h"
 #include "app/studio/archives/question_import_ports.h"
@@ -12,6 +13,10 @@ class StateScope;
 // navigator given, or over the program's one as it is when they are shown;
 // one given that has gone since opens nothing.
 namespace StudioArchiveWiring {
+
+// The questions tab's export dialog: the platform's folder chooser, the
+// question archive's writer and the kit's alert.
+ExportQuestionsPorts exportQuestionsPorts();
 
 // The conflict dialogs' routines (the files copied on workers, the busy
 // overlay showing how far) and what follows them: the result, success and

@@ -8,6 +8,7 @@
 #include "app/shell/wiring/media_widget_wiring.h"
 #include "app/shell/wiring/question_book_wiring.h"
 #include "app/shell/wiring/studio_archive_wiring.h"
+#include "app/studio/archives/export_questions_dialog.h"
 #include "app/studio/archives/question_book_archive_logic.h"
 #include "app/studio/archives/question_import_logic.h"
 #include "app/studio/bookpage/question_book_page.h"
@@ -59,6 +60,15 @@ QCoro::Task<> runQuestionImport(QPointer<StateScope> scope)
     co_await logic.importQuestions();
 }
 
+QCoro::Task<> runQuestionExport(QPointer<StateScope> scope)
+{
+    if (!scope)
+        co_return;
+    std::vector<Question> library = scope->questionList().state();
+    ExportQuestionsPorts ports = StudioArchiveWiring::exportQuestionsPorts();
+    co_await ExportQuestionsDialog::open(std::move(library), nullptr, std::move(ports));
+}
+
 QCoro::Task<> runQuestionBookExport(QPointer<StateScope> scope)
 {
     if (!scope)
@@ -100,6 +110,7 @@ StudioPorts StudioWiring::ports(StateScope &scope)
         return showEditDialog(guard, type, std::move(question));
     };
     ports.showNewQuestionDialog = [guard] { return showNewQuestionDialog(guard); };
+    ports.exportQuestions = [guard] { return runQuestionExport(guard); };
     ports.importQuestions = [guard] { return runQuestionImport(guard); };
     ports.exportQuestionBooks = [guard] { return runQuestionBookExport(guard); };
     ports.importQuestionBooks = [guard] { return runQuestionBookImport(guard); };

@@ -1,7 +1,6 @@
 #include "app/studio/library/questions_tab_logic.h"
 
 #include "app/session/state_scope.h"
-#include "app/studio/archives/export_questions_dialog.h"
 #include "app/studio/home/questions_home_logic.h"
 #include "app/studio/home/studio_delete_confirmation.h"
 #include "l10n/app_localizations.h"
@@ -13,13 +12,7 @@
 QuestionsTabLogic::QuestionsTabLogic(QuestionsHomeLogic &home) : _home(home)
 {
     onImport = _home.ports().importQuestions;
-    // The list belongs to the window's scope, which outlives this tab and
-    // any export it started.
-    StateScope *scope = &_home.scope();
-    onExport = [scope]() -> QCoro::Task<> {
-        std::vector<Question> library = scope->questionList().state();
-        co_await ExportQuestionsDialog::open(std::move(library));
-    };
+    onExport = _home.ports().exportQuestions;
     editQuestion = _home.ports().showEditDialog;
     newQuestion = _home.ports().showNewQuestionDialog;
     confirmDelete = &StudioDeleteConfirmation::ask;
