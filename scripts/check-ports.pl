@@ -34,16 +34,6 @@ find(sub { push @files, $File::Find::name if -f && /\.(h|cpp)$/ }, 'src') if -d 
 # root answers those itself. That one place may make the core's ports.
 my %coreRoot = map { $_ => 1 } ('src/core/services/core_services.cpp CorePorts');
 
-# Fills not moved into the wiring yet, each with the ports it makes. The list
-# only shrinks: an entry that no longer matches anything is reported too, so
-# a moved fill takes its line with it.
-my %pending = map { $_ => 0 } (
-    'src/app/studio/archives/import_conflict_dialogs.cpp ImportChoicePorts',
-    'src/app/studio/archives/import_conflict_dialogs.h ImportChoicePorts',
-    'src/app/studio/books/question_books_tab_logic.cpp QuestionBookArchivePorts',
-    'src/app/studio/library/questions_tab_logic.cpp QuestionImportPorts',
-);
-
 my $seamSuffix = qr/(?:Hooks|Host|Context|Services|Dialogs|Port)/;
 my @found;
 
@@ -117,11 +107,7 @@ for my $file (@files) {
 @found = grep {
     my ($rule, $file, $type) = /^(\S+) ([^:]+):\d+: (?:a |\S+ makes a |)(\w+Ports)/;
     my $key = defined $type ? "$file $type" : '';
-    !(defined $rule && $rule eq 'port-fill' && ($coreRoot{$key} || (exists $pending{$key} && ++$pending{$key})));
+    !(defined $rule && $rule eq 'port-fill' && $coreRoot{$key});
 } @found;
-# (Only in the project itself: the rules' own test trees hold none of them.)
-if (-e 'scripts/check-ports.pl') {
-    push @found, "port-pending $_: no longer made there: take it off the pending list" for grep { !$pending{$_} } sort keys %pending;
-}
 print "$_\n" for @found;
 exit(@found ? 1 : 0);

@@ -45,6 +45,8 @@ protected:
             alerts << message;
             co_return;
         };
+        // No test here picks a file unless it says which.
+        o.hooks.pickFile = [](QString) -> QCoro::Task<std::optional<PickedFile>> { co_return std::nullopt; };
         o.hooks.store = [this](const QString &user) {
             QuestionRowStore store = QuestionRowStore::database(user);
             if (failStore)

@@ -3,6 +3,7 @@
 #include "app/studio/archives/export_questions_dialog.h"
 #include "app/studio/archives/import_conflict_dialogs.h"
 #include "app/studio/archives/question_import_result_dialog.h"
+#include "app/shell/wiring/studio_archive_wiring.h"
 #include "support/run_task.h"
 #include "base/format_util.h"
 
@@ -81,7 +82,7 @@ TEST_F(StudioArchiveGallery, QuestionConflictDialog)
         survey.duplicatedQuestions.assign(all.begin() + 3, all.end());
         data.resultsByBook = {exam, survey};
         data.nothingToImport = false;
-        fireAndForget(QuestionImportDialog::open(std::move(data), nav));
+        fireAndForget(QuestionImportDialog::open(std::move(data), nav, StudioArchiveWiring::importChoicePorts(nav)));
     });
 }
 
@@ -95,7 +96,7 @@ TEST_F(StudioArchiveGallery, BookConflictDialog)
                               book("Forklift licence: written part", "フォークリフト免許：筆記", 0,
                                    ImportBookExecState::Copy)};
         data.nothingToImport = false;
-        fireAndForget(QuestionBookImportDialog::open(std::move(data), nav));
+        fireAndForget(QuestionBookImportDialog::open(std::move(data), nav, StudioArchiveWiring::importChoicePorts(nav)));
     });
 }
 
@@ -106,7 +107,7 @@ TEST_F(StudioArchiveGallery, RemainingConflictDialog)
         data.insertBookCount = 1;
         data.loadedCount = 9;
         data.duplicatedQuestions = conflicts();
-        fireAndForget(QuestionImportDialogForImportQuestionBookFromDialogResult::open(std::move(data), nav));
+        fireAndForget(QuestionImportDialogForImportQuestionBookFromDialogResult::open(std::move(data), nav, StudioArchiveWiring::importChoicePorts(nav)));
     });
 }
 
@@ -119,14 +120,14 @@ TEST_F(StudioArchiveGallery, ImportByBookDialog)
                       book("Forklift licence: written part", "フォークリフト免許：筆記", 0,
                            ImportBookExecState::ImportQuestion)};
         data.nothingToImport = false;
-        fireAndForget(QuestionsImportByBookDialog::open(std::move(data), nav));
+        fireAndForget(QuestionsImportByBookDialog::open(std::move(data), nav, StudioArchiveWiring::importChoicePorts(nav)));
     });
 }
 
 TEST_F(StudioArchiveGallery, ExportQuestionsDialog)
 {
     shootHost(QStringLiteral("export-questions"), [](Navigator *nav) {
-        fireAndForget(ExportQuestionsDialog::open(samples(), nav));
+        fireAndForget(ExportQuestionsDialog::open(samples(), nav, StudioArchiveWiring::exportQuestionsPorts()));
         waitUntil([&] { return nav->topDialog() != nullptr; });
         auto *dialog = qobject_cast<ExportQuestionsDialog *>(nav->topDialog());
         if (!dialog)

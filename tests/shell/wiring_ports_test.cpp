@@ -20,6 +20,7 @@
 #include "app/shell/wiring/search_wiring.h"
 #include "app/shell/wiring/section_wiring.h"
 #include "app/shell/wiring/share_page_wiring.h"
+#include "app/shell/wiring/studio_archive_wiring.h"
 #include "app/shell/wiring/sharing_wiring.h"
 #include "app/shell/wiring/studio_wiring.h"
 #include "app/shell/wiring/transfer_wiring.h"
@@ -128,8 +129,70 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
     studioEmpty.check("showEditDialog", studio.showEditDialog)
         .check("showNewQuestionDialog", studio.showNewQuestionDialog)
         .check("startQuestionBookPreview", studio.startQuestionBookPreview)
-        .check("openQuestionBookPage", studio.openQuestionBookPage);
+        .check("openQuestionBookPage", studio.openQuestionBookPage)
+        .check("exportQuestions", studio.exportQuestions)
+        .check("importQuestions", studio.importQuestions)
+        .check("exportQuestionBooks", studio.exportQuestionBooks)
+        .check("importQuestionBooks", studio.importQuestionBooks);
     EXPECT_EQ(studioEmpty.empty(), "");
+
+    const QuestionEditorPorts editor = StudioWiring::editorPorts();
+    Empty editorEmpty;
+    editorEmpty.check("alert", editor.alert).check("pickFile", editor.pickFile).check("store", editor.store);
+    EXPECT_EQ(editorEmpty.empty(), "");
+
+    // The studio's archive imports and exports, as its ports make them at
+    // each press.
+    const ExportQuestionsPorts exportQuestions = StudioArchiveWiring::exportQuestionsPorts();
+    Empty exportQuestionsEmpty;
+    exportQuestionsEmpty.check("chooseFolder", exportQuestions.chooseFolder)
+        .check("exportArchive", exportQuestions.exportArchive)
+        .check("showAlert", exportQuestions.showAlert);
+    EXPECT_EQ(exportQuestionsEmpty.empty(), "");
+
+    const ImportChoicePorts choices = StudioArchiveWiring::importChoicePorts(navigator.get());
+    Empty choicesEmpty;
+    choicesEmpty.check("importQuestions", choices.importQuestions)
+        .check("importBooks", choices.importBooks)
+        .check("importFromBooks", choices.importFromBooks)
+        .check("removeFolder", choices.removeFolder)
+        .check("showResult", choices.showResult)
+        .check("showSuccess", choices.showSuccess)
+        .check("showQuestionConflicts", choices.showQuestionConflicts)
+        .check("showRemainingConflicts", choices.showRemainingConflicts)
+        .check("showAlert", choices.showAlert);
+    EXPECT_EQ(choicesEmpty.empty(), "");
+
+    const QuestionImportPorts questionImport = StudioArchiveWiring::questionImportPorts(*scope);
+    Empty questionImportEmpty;
+    questionImportEmpty.check("importOldArchive", questionImport.importOldArchive)
+        .check("reloadQuestions", questionImport.reloadQuestions)
+        .check("showSuccess", questionImport.showSuccess)
+        .check("showAlert", questionImport.showAlert)
+        .check("existingQuestions", questionImport.existingQuestions)
+        .check("existingBooks", questionImport.existingBooks)
+        .check("importQuestionArchive", questionImport.importQuestionArchive)
+        .check("listBookArchive", questionImport.listBookArchive)
+        .check("showConflicts", questionImport.showConflicts)
+        .check("showByBook", questionImport.showByBook)
+        .check("removeFolder", questionImport.removeFolder);
+    EXPECT_EQ(questionImportEmpty.empty(), "");
+
+    const QuestionBookArchivePorts bookArchive = StudioArchiveWiring::questionBookArchivePorts(*scope);
+    Empty bookArchiveEmpty;
+    bookArchiveEmpty.check("chooseFolder", bookArchive.chooseFolder)
+        .check("exportSelected", bookArchive.exportSelected)
+        .check("existingBooks", bookArchive.existingBooks)
+        .check("existingQuestions", bookArchive.existingQuestions)
+        .check("importBooks", bookArchive.importBooks)
+        .check("reloadBooks", bookArchive.reloadBooks)
+        .check("reloadQuestions", bookArchive.reloadQuestions)
+        .check("showSuccess", bookArchive.showSuccess)
+        .check("showBookConflicts", bookArchive.showBookConflicts)
+        .check("showQuestionConflicts", bookArchive.showQuestionConflicts)
+        .check("showAlert", bookArchive.showAlert)
+        .check("removeFolder", bookArchive.removeFolder);
+    EXPECT_EQ(bookArchiveEmpty.empty(), "");
 
     // The clock is left to the system's on purpose.
     const SharingPorts sharing = SharingWiring::server();

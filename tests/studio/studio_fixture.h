@@ -50,6 +50,10 @@ protected:
         int newQuestions = 0;
         int previews = 0;
         int bookPages = 0;
+        int questionExports = 0;
+        int questionImports = 0;
+        int bookExports = 0;
+        int bookImports = 0;
     };
     std::shared_ptr<Reached> reached = std::make_shared<Reached>();
     StudioPorts studio = countingPorts(reached);
@@ -71,6 +75,22 @@ protected:
         };
         ports.openQuestionBookPage = [reached]() -> QCoro::Task<> {
             ++reached->bookPages;
+            co_return;
+        };
+        ports.exportQuestions = [reached]() -> QCoro::Task<> {
+            ++reached->questionExports;
+            co_return;
+        };
+        ports.importQuestions = [reached]() -> QCoro::Task<> {
+            ++reached->questionImports;
+            co_return;
+        };
+        ports.exportQuestionBooks = [reached]() -> QCoro::Task<> {
+            ++reached->bookExports;
+            co_return;
+        };
+        ports.importQuestionBooks = [reached]() -> QCoro::Task<> {
+            ++reached->bookImports;
             co_return;
         };
         return ports;

@@ -24,6 +24,7 @@ class StateScope;
 class QuestionEditorDialog : public BaseDialog {
     Q_OBJECT
 public:
+    // What the editors reach outside the dialog, every member filled.
     struct Options {
         MediaWidgetPorts media;
         QuestionEditorPorts hooks;

@@ -1,12 +1,10 @@
 #include "app/editors/question_editor_logic.h"
 
-#include "app/kit/dialogs/alert_util.h"
 #include "app/session/state_scope.h"
 #include "base/async.h"
 #include "base/format_util.h"
 #include "base/log.h"
 #include "l10n/app_localizations.h"
-#include "platform/file_picking.h"
 #include "questions/question_dirs.h"
 #include "base/error_capture.h"
 
@@ -14,33 +12,9 @@
 
 #include <memory>
 
-namespace {
-
-QCoro::Task<> logicShowAlert(QString message)
-{
-    const QString title;
-    co_await AlertUtil::show(std::move(message), title);
-}
-
-QCoro::Task<std::optional<PickedFile>> logicPickOne(QString purpose)
-{
-    const QList<PickedFile> picked = co_await FilePicking::pickFile(purpose);
-    if (picked.isEmpty())
-        co_return std::nullopt;
-    co_return picked.first();
-}
-
-} // namespace
-
 QuestionEditorLogic::QuestionEditorLogic(StateScope &scope, QuestionEditorDraft draft, QuestionEditorPorts hooks, QObject *parent)
     : QObject(parent), _scope(scope), _draft(std::move(draft)), _hooks(std::move(hooks))
 {
-    if (!_hooks.alert)
-        _hooks.alert = &logicShowAlert;
-    if (!_hooks.pickFile)
-        _hooks.pickFile = &logicPickOne;
-    if (!_hooks.store)
-        _hooks.store = &QuestionRowStore::database;
 }
 
 QCoro::Task<QuestionEditorDraft> QuestionEditorLogic::prepare(QuestionType type, std::optional<Question> question)

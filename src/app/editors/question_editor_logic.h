@@ -25,7 +25,7 @@ class StateScope;
 class QuestionEditorLogic : public QObject {
     Q_OBJECT
 public:
-    QuestionEditorLogic(StateScope &scope, QuestionEditorDraft draft, QuestionEditorPorts hooks = {}, QObject *parent = nullptr);
+    QuestionEditorLogic(StateScope &scope, QuestionEditorDraft draft, QuestionEditorPorts hooks, QObject *parent = nullptr);
 
     // The editor of the type for a new question, or the stored question to
     // change (a Point question's picture read off the event loop). Throws

@@ -12,13 +12,13 @@
 #include <functional>
 #include <optional>
 
-// What the editor reaches outside itself; tests replace them.
+// What the editor reaches outside itself. Every member is required; the
+// shell's wiring fills them (tests give their own).
 struct QuestionEditorPorts {
     // A notice with an OK button (the empty detail, a refused save).
     std::function<QCoro::Task<>(QString)> alert;
     // One file of a purpose ("media", "image"); none when cancelled.
     std::function<QCoro::Task<std::optional<PickedFile>>(QString)> pickFile;
-    // Where the row is stored; the question database of the user when
-    // empty.
+    // Where the row of the user is stored.
     std::function<QuestionRowStore(const QString &userId)> store;
 };

@@ -8,7 +8,8 @@
 #include <functional>
 
 // What the question studio needs of the features around it: the question
-// editor, question execution (the preview run) and the window's page stack.
+// editor, question execution (the preview run), the window's page stack and
+// the archive imports and exports with their dialogs.
 // The shell fills one in (StudioWiring::ports) and hands it to the studio's
 // pages when it makes them; a test hands its own. Every member is required:
 // the wiring test catches one left empty.
@@ -25,4 +26,16 @@ struct StudioPorts {
     // Pushes the question book page, which draws the book held by the root
     // scope's currentQuestionBookProvider; completes once it has closed.
     std::function<QCoro::Task<>()> openQuestionBookPage;
+    // The questions tab's Export: the export dialog over the root scope's
+    // question list; completes when it has closed.
+    std::function<QCoro::Task<>()> exportQuestions;
+    // The questions tab's Import: picks an archive and takes its questions
+    // into the library, with the dialogs that settle it; completes when
+    // they have closed and the list has been read again.
+    std::function<QCoro::Task<>()> importQuestions;
+    // The question books tab's Export of the selected books into a chosen
+    // folder, and its Import of a question-book archive with the dialogs
+    // that settle it; each completes when its last dialog has closed.
+    std::function<QCoro::Task<>()> exportQuestionBooks;
+    std::function<QCoro::Task<>()> importQuestionBooks;
 };

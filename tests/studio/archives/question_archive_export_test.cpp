@@ -47,6 +47,9 @@ protected:
     {
         ExportQuestionsPorts h;
         h.chooseFolder = [chosen]() -> QCoro::Task<std::optional<QString>> { co_return chosen; };
+        h.exportArchive = [](QString dir, std::vector<Question> exam, std::vector<Question> questionnaire) {
+            return QuestionsImportUtil::exportQuestionsToQBZ(std::move(dir), std::move(exam), std::move(questionnaire));
+        };
         h.showAlert = [this](QString message) -> QCoro::Task<> {
             alerts << message;
             co_return;

@@ -12,6 +12,7 @@
 #include "app/studio/archives/import_choice_model.h"
 #include "app/studio/archives/import_choice_row_delegate.h"
 #include "app/studio/archives/import_conflict_dialogs.h"
+#include "app/studio/archives/import_prompts.h"
 #include "app/studio/archives/question_book_archive_logic.h"
 #include "app/studio/archives/question_import_logic.h"
 #include "app/studio/archives/question_import_result_dialog.h"
@@ -129,23 +130,75 @@ protected:
         return runTask(QuestionsImportUtil::writeQBZ(exportDir, {exitQ}, {rateQ}));
     }
 
-    // Starts the questions tab's import of a file; `finished` turns true
-    // when it ends.
+    // The conflict dialogs' ports as the program fills them: the real
+    // archive routines, and the real dialogs over `navigator`.
+    static ImportChoicePorts choicePorts(Navigator *navigator)
+    {
+        const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
+        ImportChoicePorts ports;
+        ports.importQuestions = [](std::vector<ImportQuestion> conflicts) {
+            return QuestionsImportUtil::importQuestionsFromDialog(std::move(conflicts));
+        };
+        ports.importBooks = [](ImportQuestionBookFromFQZResult result, QuestionsById existing) {
+            return QuestionsImportUtil::importQuestionBooksFromDialog(std::move(result), std::move(existing));
+        };
+        ports.importFromBooks = [](ImportQuestionFromFQZResult result, QuestionsById existing) {
+            return QuestionsImportUtil::importQuestionsFromBooks(std::move(result), std::move(existing));
+        };
+        ports.removeFolder = &UnzipFolder::remove;
+        ports.showResult = ImportPrompts::result(target);
+        ports.showSuccess = ImportPrompts::success(target);
+        ports.showAlert = ImportPrompts::alert(target);
+        ports.showQuestionConflicts = [navigator](ImportQuestionsFromQBZResult result) {
+            return QuestionImportDialog::open(std::move(result), navigator, choicePorts(navigator));
+        };
+        ports.showRemainingConflicts = [navigator](ImportQuestionBookFromDialogResult result) {
+            return QuestionImportDialogForImportQuestionBookFromDialogResult::open(std::move(result), navigator,
+                                                                                   choicePorts(navigator));
+        };
+        return ports;
+    }
+
+    // Starts the questions tab's import of a file, with the real routines
+    // and dialogs over the test's navigator; `finished` turns true when it
+    // ends.
     void importFromQuestionsTab(const QString &path)
     {
         finished = false;
+        const ImportPrompts::Target target = ImportPrompts::targetOf(nav);
         QuestionImportPorts hooks;
+        hooks.importOldArchive = [](QString folder, QString name) {
+            return QuestionsImportUtil::importQuestionsFromFVZ(std::move(folder), std::move(name));
+        };
         hooks.existingQuestions = [] { return library(); };
+        hooks.existingBooks = [] { return QuestionImportLogic::booksById(books()); };
         hooks.reloadQuestions = [this]() -> QCoro::Task<> {
             ++reloads;
             co_return;
         };
+        hooks.showSuccess = ImportPrompts::success(target);
+        hooks.showAlert = ImportPrompts::alert(target);
+        hooks.importQuestionArchive = [](QString folder, QString name, QuestionsById existing) {
+            return QuestionsImportUtil::importQuestionsFromQBZ(std::move(folder), std::move(name), std::move(existing));
+        };
+        hooks.listBookArchive = [](QString folder, QString name, QuestionBooksById books, QuestionsById questions) {
+            return QuestionsImportUtil::importQuestionsFromFQZ(std::move(folder), std::move(name), std::move(books),
+                                                               std::move(questions));
+        };
+        Navigator *navigator = nav;
+        hooks.showConflicts = [navigator](ImportQuestionsFromQBZResult result) {
+            return QuestionImportDialog::open(std::move(result), navigator, choicePorts(navigator));
+        };
+        hooks.showByBook = [navigator](ImportQuestionFromFQZResult result) {
+            return QuestionsImportByBookDialog::open(std::move(result), navigator, choicePorts(navigator));
+        };
+        hooks.removeFolder = &UnzipFolder::remove;
         auto run = [](QuestionImportLogic logic, QString path, bool *flag) -> QCoro::Task<> {
             const QList<PickedFile> files{PickedFile{QFileInfo(path).fileName(), path}};
             co_await logic.importPicked(files);
             *flag = true;
         };
-        fireAndForget(run(QuestionImportLogic(hooks, nav), path, &finished));
+        fireAndForget(run(QuestionImportLogic(hooks), path, &finished));
     }
 
     std::unique_ptr<Navigator> navigator;
@@ -244,6 +297,11 @@ TEST_F(QuestionArchiveScreensTest, TheBooksTabOpensTheDialogThatFitsTheArchive)
     QStringList seen;
     auto runImport = [&](const QString &path) {
         QuestionBookArchivePorts hooks;
+        hooks.importBooks = [](QString folder, QString name, QuestionBooksById books, QuestionsById questions) {
+            return QuestionsImportUtil::importQuestionBooksFromFQZ(std::move(folder), std::move(name),
+                                                                   std::move(books), std::move(questions));
+        };
+        hooks.removeFolder = &UnzipFolder::remove;
         hooks.existingBooks = [] { return QuestionImportLogic::booksById(books()); };
         hooks.existingQuestions = [] { return library(); };
         hooks.reloadBooks = [&]() -> QCoro::Task<> {
@@ -274,7 +332,7 @@ TEST_F(QuestionArchiveScreensTest, TheBooksTabOpensTheDialogThatFitsTheArchive)
             seen << QStringLiteral("alert ") + message;
             co_return;
         };
-        QuestionBookArchiveLogic logic(hooks, nav);
+        QuestionBookArchiveLogic logic(hooks);
         QList<PickedFile> files;
         if (!path.isEmpty())
             files << PickedFile{QFileInfo(path).fileName(), path};
@@ -344,7 +402,7 @@ TEST_F(QuestionArchiveScreensTest, ImportByBookTakesTheQuestionsOfTheChosenBooks
         return runTask(QuestionsImportUtil::importQuestionsFromFQZ(at.first, at.second, {}, library(bobId)));
     };
     QStringList seen;
-    ImportChoicePorts hooks;
+    ImportChoicePorts hooks = choicePorts(nav);
     hooks.showSuccess = [&](int count) -> QCoro::Task<> {
         seen << QStringLiteral("success %1").arg(count);
         co_return;
@@ -404,7 +462,7 @@ TEST_F(QuestionArchiveScreensTest, AFailedDoneIsReportedAndTheFolderStillGoes)
     data.unZipDirectoryPath = folder;
     data.duplicatedQuestions.resize(2);
     QStringList seen;
-    ImportChoicePorts hooks;
+    ImportChoicePorts hooks = choicePorts(nav);
     int runs = 0;
     hooks.importQuestions = [&](std::vector<ImportQuestion> conflicts) -> QCoro::Task<ImportQuestionsFromDialogResult> {
         ++runs;
@@ -442,7 +500,7 @@ TEST_F(QuestionArchiveScreensTest, TheBookDialogClosesOnlyAfterTheQuestionsItLef
     data.unZipDirectoryPath = folder;
     data.bookConflicts.resize(1);
     data.importedBooks.resize(2);
-    ImportChoicePorts hooks;
+    ImportChoicePorts hooks = choicePorts(nav);
     ImportQuestionBookFromDialogResult left;
     left.unZipDirectoryPath = folder;
     left.duplicatedQuestions.resize(1);
@@ -481,9 +539,9 @@ TEST_F(QuestionArchiveScreensTest, TheBookDialogClosesOnlyAfterTheQuestionsItLef
     const QString kept = UnzipFolder::create();
     left.unZipDirectoryPath = kept;
     left.loadedCount = 4;
-    EXPECT_EQ(RemainingConflictsLogic(left, {}).lines().first(), QStringLiteral("Read 4 questions"));
+    EXPECT_EQ(RemainingConflictsLogic(left, choicePorts(nav)).lines().first(), QStringLiteral("Read 4 questions"));
     left.insertBookCount = 1;
-    RemainingConflictsLogic remaining(left, {});
+    RemainingConflictsLogic remaining(left, choicePorts(nav));
     EXPECT_EQ(remaining.lines().first(), QStringLiteral("Read 1 question books"));
     runTask(remaining.cancel());
     EXPECT_TRUE(QDir(kept).exists());

@@ -8,9 +8,11 @@
 
 #include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/navigator.h"
+#include "app/studio/archives/import_prompts.h"
 #include "app/studio/archives/question_import_logic.h"
 #include "app/studio/archives/question_import_success_dialog.h"
 #include "l10n/app_localizations.h"
+#include "archives/questions_import_util.h"
 #include "base/async.h"
 #include "base/loading_manager.h"
 
@@ -33,6 +35,13 @@ protected:
         navigator = std::make_unique<Navigator>();
         nav = navigator.get();
         nav->show();
+        // The real alert and success dialogs over the test's navigator; an
+        // empty library and book list; each test scripts the rest it walks.
+        const ImportPrompts::Target target = ImportPrompts::targetOf(nav);
+        hooks.showAlert = ImportPrompts::alert(target);
+        hooks.showSuccess = ImportPrompts::success(target);
+        hooks.existingQuestions = [] { return QuestionsById(); };
+        hooks.existingBooks = [] { return QuestionBooksById(); };
         hooks.importOldArchive = [this](QString folder, QString name) -> QCoro::Task<int> {
             calls << folder + QLatin1Char('|') + name;
             if (!failure.isEmpty())
@@ -83,7 +92,7 @@ protected:
             co_await logic.importQuestions();
             *flag = true;
         };
-        QuestionImportLogic logic(hooks, nav);
+        QuestionImportLogic logic(hooks);
         fireAndForget(run(std::move(logic), &done));
     }
 
@@ -243,7 +252,9 @@ TEST_F(QuestionImportLogicTest, TheRealImporterFillsTheSignedInUsersLibrary)
         {{{QStringLiteral("image"), QStringLiteral("exit.png")}, {QStringLiteral("correct"), QStringLiteral("1")}}}));
     archive.addAttachment(QStringLiteral("exit.png"), OldArchiveEnv::png(30, 20));
     pick(env.write(archive, QStringLiteral("Drill.fvz")));
-    hooks.importOldArchive = nullptr;
+    hooks.importOldArchive = [](QString folder, QString name) {
+        return QuestionsImportUtil::importQuestionsFromFVZ(std::move(folder), std::move(name));
+    };
     press();
     ASSERT_TRUE(waitUntil([&] { return successDialog() != nullptr; }, 20000));
     EXPECT_EQ(successDialog()->countLabel()->text(), QStringLiteral("2 question loaded"));

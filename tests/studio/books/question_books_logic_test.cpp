@@ -305,6 +305,13 @@ TEST_F(QuestionBooksLogicTest, ExportNeedsASelectionAndATapOpensTheBookPageHande
     runTask(defaults.addMenu(QStringLiteral("Import")));
     EXPECT_EQ(exports, 1);
     EXPECT_EQ(imports, 1);
+    // Left as made, the tab's Export and Import are the studio's archive
+    // ports the shell hands over.
+    QuestionBooksTabLogic handed(*home);
+    runTask(handed.exportSelected());
+    runTask(handed.addMenu(QStringLiteral("Import")));
+    EXPECT_EQ(reached->bookExports, 1);
+    EXPECT_EQ(reached->bookImports, 1);
 }
 
 } // namespace

@@ -205,13 +205,17 @@ TEST_F(QuestionsLogicTest, AQuestionWithoutAnEditorFailsWithAnErrorAndOpensNothi
 TEST_F(QuestionsLogicTest, ACardAndTheNewButtonOpenTheEditorsTheShellHandsOver)
 {
     // The studio's ports as handed over: a card opens the editor of its own
-    // type, the new button the template picker (the import and the export
-    // have their own tests).
+    // type, the new button the template picker, Import and Export the
+    // archive ports (what those do has its own tests).
     QuestionsTabLogic plain(*home);
     runTask(plain.tapCard(*abc.questionId));
     runTask(plain.createQuestion());
     EXPECT_EQ(reached->edits, std::vector<QuestionType>{QuestionType::Select});
     EXPECT_EQ(reached->newQuestions, 1);
+    runTask(plain.importQuestions());
+    runTask(plain.exportQuestions());
+    EXPECT_EQ(reached->questionImports, 1);
+    EXPECT_EQ(reached->questionExports, 1);
 
     // The editor the shell hands the studio is what a card opens.
     std::optional<QuestionType> seen;

@@ -21,10 +21,9 @@ public:
     // logic: prepared with setInitProviderValue; the dialog takes it over.
     explicit ExportQuestionsDialog(ExportQuestionsLogic *logic, QWidget *parent = nullptr);
 
-    // Prepares the dialog for the library and shows it over the navigator;
-    // true after Save.
-    static QCoro::Task<bool> open(std::vector<Question> library, Navigator *navigator = nullptr,
-                                  ExportQuestionsPorts hooks = {});
+    // Prepares the dialog for the library and shows it over the navigator
+    // (the program's one when none); true after Save.
+    static QCoro::Task<bool> open(std::vector<Question> library, Navigator *navigator, ExportQuestionsPorts hooks);
 
     ExportQuestionsLogic &logic() { return *_logic; }
     QListView *listView() const { return _list; }

@@ -1,11 +1,8 @@
 #include "app/studio/archives/export_questions_logic.h"
 
-#include "app/kit/dialogs/alert_util.h"
 #include "app/studio/home/studio_busy.h"
 #include "app/studio/archives/saved_in_text.h"
 #include "l10n/app_localizations.h"
-#include "archives/questions_import_util.h"
-#include "platform/file_picking.h"
 #include "base/loading_manager.h"
 #include "base/log.h"
 
@@ -15,15 +12,6 @@
 ExportQuestionsLogic::ExportQuestionsLogic(ExportQuestionsPorts hooks, QObject *parent)
     : ReorderableQuestionPicker(parent), _hooks(std::move(hooks))
 {
-    if (!_hooks.chooseFolder)
-        _hooks.chooseFolder = [] { return FilePicking::getDirectoryPath(); };
-    if (!_hooks.exportArchive)
-        _hooks.exportArchive = [](QString dir, std::vector<Question> exam, std::vector<Question> questionnaire) {
-            return QuestionsImportUtil::exportQuestionsToQBZ(std::move(dir), std::move(exam),
-                                                             std::move(questionnaire));
-        };
-    if (!_hooks.showAlert)
-        _hooks.showAlert = [](QString message) -> QCoro::Task<> { co_await AlertUtil::show(std::move(message)); };
 }
 
 QString ExportQuestionsLogic::failureText()

@@ -22,7 +22,7 @@
 class ExportQuestionsLogic : public ReorderableQuestionPicker {
     Q_OBJECT
 public:
-    explicit ExportQuestionsLogic(ExportQuestionsPorts hooks = {}, QObject *parent = nullptr);
+    explicit ExportQuestionsLogic(ExportQuestionsPorts hooks, QObject *parent = nullptr);
 
     // Empties the search text and offers each question of the library once
     // (the first of a question id), unticked, numbered from 0.

@@ -9,12 +9,14 @@
 #include <utility>
 #include <vector>
 
+// What the questions tab's export dialog reaches outside itself. Every
+// member is required; the shell's wiring fills them (tests give their own).
 struct ExportQuestionsPorts {
-    // The folder chooser; none when cancelled. Default: FileUtil.
+    // The folder chooser; none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
-    // Writes the archive into the folder; false on failure. Default:
-    // QuestionsImportUtil::exportQuestionsToQBZ.
+    // Writes the archive of the exam and the questionnaire questions into
+    // the folder; false on failure.
     std::function<QCoro::Task<bool>(QString, std::vector<Question>, std::vector<Question>)> exportArchive;
-    // Tells the user that the export failed. Default: an alert.
+    // Tells the user that the export failed.
     std::function<QCoro::Task<>(QString)> showAlert;
 };

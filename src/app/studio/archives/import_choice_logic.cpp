@@ -1,9 +1,6 @@
 #include "app/studio/archives/import_choice_logic.h"
 
 #include "app/studio/home/studio_busy.h"
-#include "l10n/app_localizations.h"
-#include "archives/questions_import_util.h"
-#include "base/loading_manager.h"
 #include "base/error_text.h"
 #include "base/log.h"
 
@@ -68,34 +65,11 @@ QCoro::Task<> applyBookSelection(ImportChoicePorts hooks, ImportQuestionFromFQZR
 
 } // namespace
 
-void ImportChoicePorts::fillCore()
-{
-    // The files are copied on workers; the busy overlay shows how far.
-    const FileCopyJob::Progress progress = [](qint64 done, qint64 total) {
-        LoadingManager::setStatus(L10n::get().copy_progress(done, total));
-    };
-    if (!importQuestions)
-        importQuestions = [progress](std::vector<ImportQuestion> conflicts) {
-            return QuestionsImportUtil::importQuestionsFromDialog(std::move(conflicts), progress);
-        };
-    if (!importBooks)
-        importBooks = [progress](ImportQuestionBookFromFQZResult result, QuestionsById existing) {
-            return QuestionsImportUtil::importQuestionBooksFromDialog(std::move(result), std::move(existing), progress);
-        };
-    if (!importFromBooks)
-        importFromBooks = [](ImportQuestionFromFQZResult result, QuestionsById existing) {
-            return QuestionsImportUtil::importQuestionsFromBooks(std::move(result), std::move(existing));
-        };
-    if (!removeFolder)
-        removeFolder = [](QString path) { return UnzipFolder::remove(std::move(path)); };
-}
-
 // ---- ImportChoiceLogic ----
 
 ImportChoiceLogic::ImportChoiceLogic(ImportChoicePorts hooks, QObject *parent)
     : QObject(parent), _hooks(std::move(hooks))
 {
-    _hooks.fillCore();
 }
 
 ImportChoiceLogic::~ImportChoiceLogic() = default;

@@ -12,10 +12,10 @@
 #include <optional>
 #include <vector>
 
-// What the dialogs that settle an archive import reach outside themselves.
-// The archive routines default to QuestionsImportUtil and the folder's
-// removal to UnzipFolder::remove; the dialogs they open are filled in by
-// ImportConflictDialogs::withDefaults (tests give their own).
+// What the dialogs that settle an archive import reach outside themselves:
+// the archive routines that apply the choices and the dialogs that follow.
+// Every member is required; the shell's wiring fills them (tests give their
+// own).
 struct ImportChoicePorts {
     // ---- the routines that apply the choices ----
     std::function<QCoro::Task<ImportQuestionsFromDialogResult>(std::vector<ImportQuestion>)> importQuestions;
@@ -36,7 +36,4 @@ struct ImportChoicePorts {
     // The question conflicts left after the book choices.
     std::function<QCoro::Task<>(ImportQuestionBookFromDialogResult)> showRemainingConflicts;
     std::function<QCoro::Task<>(QString)> showAlert;
-
-    // The routines' defaults where unset.
-    void fillCore();
 };

@@ -1,6 +1,6 @@
 #include "app/studio/archives/import_conflict_dialogs.h"
 
-#include "app/studio/archives/import_prompts.h"
+#include "app/kit/navigator.h"
 
 namespace {
 
@@ -8,8 +8,7 @@ template <typename Dialog, typename Data>
 QCoro::Task<> openDialog(Data data, Navigator *navigator, ImportChoicePorts hooks)
 {
     Navigator *nav = navigator ? navigator : Navigator::instance();
-    ImportChoicePorts filled = ImportConflictDialogs::withDefaults(std::move(hooks), nav);
-    auto *dialog = new Dialog(std::move(data), std::move(filled));
+    auto *dialog = new Dialog(std::move(data), std::move(hooks));
     co_await ImportChoiceDialog::show(dialog, nav);
 }
 
@@ -67,28 +66,4 @@ QCoro::Task<> QuestionsImportByBookDialog::open(ImportQuestionFromFQZResult data
                                                 ImportChoicePorts hooks)
 {
     return openDialog<QuestionsImportByBookDialog>(std::move(data), navigator, std::move(hooks));
-}
-
-ImportChoicePorts ImportConflictDialogs::withDefaults(ImportChoicePorts hooks, Navigator *navigator)
-{
-    const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
-    if (!hooks.showAlert)
-        hooks.showAlert = ImportPrompts::alert(target);
-    if (!hooks.showResult)
-        hooks.showResult = ImportPrompts::result(target);
-    if (!hooks.showSuccess)
-        hooks.showSuccess = ImportPrompts::success(target);
-    if (!hooks.showQuestionConflicts)
-        hooks.showQuestionConflicts = [target](ImportQuestionsFromQBZResult result) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (navigator)
-                co_await QuestionImportDialog::open(std::move(result), navigator);
-        };
-    if (!hooks.showRemainingConflicts)
-        hooks.showRemainingConflicts = [target](ImportQuestionBookFromDialogResult result) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (navigator)
-                co_await QuestionImportDialogForImportQuestionBookFromDialogResult::open(std::move(result), navigator);
-        };
-    return hooks;
 }

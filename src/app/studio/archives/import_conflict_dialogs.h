@@ -4,16 +4,9 @@
 
 // The dialogs that settle an archive import, each over its own record (the
 // import's result, copied) and each opened through its open(), which
-// completes once the dialog has closed and its Done has ended. Ports left
-// empty get their defaults (ImportChoicePorts, withDefaults below).
-
-namespace ImportConflictDialogs {
-
-// The hooks' dialogs where unset: the alert, the result and success
-// dialogs and the question conflict dialogs, over the navigator.
-ImportChoicePorts withDefaults(ImportChoicePorts hooks, Navigator *navigator);
-
-} // namespace ImportConflictDialogs
+// completes once the dialog has closed and its Done has ended. Each takes
+// its ports filled; it opens over the navigator given (the program's one
+// when none).
 
 // The question conflicts of a question archive, or of the questions of
 // chosen books.
@@ -21,8 +14,8 @@ class QuestionImportDialog : public ImportChoiceDialog {
     Q_OBJECT
 public:
     QuestionImportDialog(ImportQuestionsFromQBZResult data, ImportChoicePorts hooks, QWidget *parent = nullptr);
-    static QCoro::Task<> open(ImportQuestionsFromQBZResult data, Navigator *navigator = nullptr,
-                              ImportChoicePorts hooks = {});
+    static QCoro::Task<> open(ImportQuestionsFromQBZResult data, Navigator *navigator,
+                              ImportChoicePorts hooks);
 };
 
 // The book conflicts of a question-book archive.
@@ -30,8 +23,8 @@ class QuestionBookImportDialog : public ImportChoiceDialog {
     Q_OBJECT
 public:
     QuestionBookImportDialog(ImportQuestionBookFromFQZResult data, ImportChoicePorts hooks, QWidget *parent = nullptr);
-    static QCoro::Task<> open(ImportQuestionBookFromFQZResult data, Navigator *navigator = nullptr,
-                              ImportChoicePorts hooks = {});
+    static QCoro::Task<> open(ImportQuestionBookFromFQZResult data, Navigator *navigator,
+                              ImportChoicePorts hooks);
 };
 
 // The question conflicts left after a book import.
@@ -40,8 +33,8 @@ class QuestionImportDialogForImportQuestionBookFromDialogResult : public ImportC
 public:
     QuestionImportDialogForImportQuestionBookFromDialogResult(ImportQuestionBookFromDialogResult data,
                                                               ImportChoicePorts hooks, QWidget *parent = nullptr);
-    static QCoro::Task<> open(ImportQuestionBookFromDialogResult data, Navigator *navigator = nullptr,
-                              ImportChoicePorts hooks = {});
+    static QCoro::Task<> open(ImportQuestionBookFromDialogResult data, Navigator *navigator,
+                              ImportChoicePorts hooks);
 };
 
 // The books of a question-book archive whose questions are taken into the
@@ -50,6 +43,6 @@ class QuestionsImportByBookDialog : public ImportChoiceDialog {
     Q_OBJECT
 public:
     QuestionsImportByBookDialog(ImportQuestionFromFQZResult data, ImportChoicePorts hooks, QWidget *parent = nullptr);
-    static QCoro::Task<> open(ImportQuestionFromFQZResult data, Navigator *navigator = nullptr,
-                              ImportChoicePorts hooks = {});
+    static QCoro::Task<> open(ImportQuestionFromFQZResult data, Navigator *navigator,
+                              ImportChoicePorts hooks);
 };

@@ -1,58 +1,15 @@
 #include "app/studio/archives/question_book_archive_logic.h"
 
-#include "app/kit/navigator.h"
-#include "app/studio/archives/import_conflict_dialogs.h"
 #include "app/studio/archives/question_import_logic.h"
-#include "app/studio/archives/import_prompts.h"
 #include "app/studio/home/studio_busy.h"
 #include "app/studio/archives/saved_in_text.h"
-#include "l10n/app_localizations.h"
-#include "archives/questions_import_util.h"
 #include "platform/file_picking.h"
 #include "base/loading_manager.h"
 #include "base/log.h"
 
 #include <QCoreApplication>
 
-QuestionBookArchiveLogic::QuestionBookArchiveLogic(QuestionBookArchivePorts hooks, Navigator *navigator) : _hooks(std::move(hooks))
-{
-    const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
-    if (!_hooks.chooseFolder)
-        _hooks.chooseFolder = [] { return FilePicking::getDirectoryPath(); };
-    if (!_hooks.exportSelected)
-        _hooks.exportSelected = [](QString) -> QCoro::Task<bool> { co_return false; };
-    if (!_hooks.existingBooks)
-        _hooks.existingBooks = [] { return QuestionBooksById(); };
-    if (!_hooks.existingQuestions)
-        _hooks.existingQuestions = [] { return QuestionsById(); };
-    if (!_hooks.importBooks)
-        _hooks.importBooks = [](QString dir, QString name, QuestionBooksById books, QuestionsById questions) {
-            return QuestionsImportUtil::importQuestionBooksFromFQZ(std::move(dir), std::move(name), std::move(books),
-                                                                   std::move(questions));
-        };
-    if (!_hooks.reloadBooks)
-        _hooks.reloadBooks = []() -> QCoro::Task<> { co_return; };
-    if (!_hooks.reloadQuestions)
-        _hooks.reloadQuestions = []() -> QCoro::Task<> { co_return; };
-    if (!_hooks.showAlert)
-        _hooks.showAlert = ImportPrompts::alert(target);
-    if (!_hooks.showSuccess)
-        _hooks.showSuccess = ImportPrompts::success(target);
-    if (!_hooks.showBookConflicts)
-        _hooks.showBookConflicts = [target](ImportQuestionBookFromFQZResult result) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (navigator)
-                co_await QuestionBookImportDialog::open(std::move(result), navigator);
-        };
-    if (!_hooks.showQuestionConflicts)
-        _hooks.showQuestionConflicts = [target](ImportQuestionBookFromDialogResult result) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (navigator)
-                co_await QuestionImportDialogForImportQuestionBookFromDialogResult::open(std::move(result), navigator);
-        };
-    if (!_hooks.removeFolder)
-        _hooks.removeFolder = [](QString path) { return UnzipFolder::remove(std::move(path)); };
-}
+QuestionBookArchiveLogic::QuestionBookArchiveLogic(QuestionBookArchivePorts hooks) : _hooks(std::move(hooks)) {}
 
 QString QuestionBookArchiveLogic::exportFailureText()
 {

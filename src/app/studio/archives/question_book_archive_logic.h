@@ -12,8 +12,6 @@
 #include <functional>
 #include <optional>
 
-class Navigator;
-
 // The books tab's Export (the selected books as one question-book archive
 // in a chosen folder) and "Import Book" (a question-book archive's books
 // into the studio, with the dialogs that settle its conflicts).
@@ -23,13 +21,12 @@ class Navigator;
 // handed it over, this run removes it after the dialogs, also when they
 // fail. A failed import leaves nothing to remove and is reported.
 //
-// Nothing here is a widget: the dialogs are reached through the hooks, whose
-// defaults open the kit's alert and the studio's dialogs over the navigator.
+// Nothing here is a widget: the folder chooser, the archive routines, the
+// dialogs and the lists' reloads are reached through the ports, every one of
+// them filled.
 class QuestionBookArchiveLogic {
 public:
-    // QuestionBookArchivePorts left empty get their defaults; dialogs open over `navigator`
-    // (Navigator::instance() when none).
-    explicit QuestionBookArchiveLogic(QuestionBookArchivePorts hooks = {}, Navigator *navigator = nullptr);
+    explicit QuestionBookArchiveLogic(QuestionBookArchivePorts hooks);
 
     // Export: the folder chooser, then the archive.
     QCoro::Task<> exportBooks();

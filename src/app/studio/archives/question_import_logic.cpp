@@ -1,15 +1,8 @@
 #include "app/studio/archives/question_import_logic.h"
 
-#include "app/kit/dialogs/alert_util.h"
-#include "app/kit/navigator.h"
-#include "app/studio/archives/import_conflict_dialogs.h"
-#include "app/studio/archives/import_prompts.h"
 #include "app/studio/home/studio_busy.h"
-#include "l10n/app_localizations.h"
-#include "archives/questions_import_util.h"
 #include "platform/file_picking.h"
 #include "base/log.h"
-#include "base/loading_manager.h"
 
 #include <QCoreApplication>
 
@@ -19,47 +12,7 @@ QString failedText() { return QCoreApplication::translate("QuestionImportLogic",
 
 } // namespace
 
-QuestionImportLogic::QuestionImportLogic(QuestionImportPorts hooks, Navigator *navigator) : _hooks(std::move(hooks))
-{
-    const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
-    if (!_hooks.importOldArchive)
-        _hooks.importOldArchive = [](QString folder, QString name) {
-            return QuestionsImportUtil::importQuestionsFromFVZ(std::move(folder), std::move(name));
-        };
-    if (!_hooks.reloadQuestions)
-        _hooks.reloadQuestions = []() -> QCoro::Task<> { co_return; };
-    if (!_hooks.showAlert)
-        _hooks.showAlert = ImportPrompts::alert(target);
-    if (!_hooks.showSuccess)
-        _hooks.showSuccess = ImportPrompts::success(target);
-    if (!_hooks.existingQuestions)
-        _hooks.existingQuestions = [] { return QuestionsById(); };
-    if (!_hooks.existingBooks)
-        _hooks.existingBooks = [] { return QuestionBooksById(); };
-    if (!_hooks.importQuestionArchive)
-        _hooks.importQuestionArchive = [](QString folder, QString name, QuestionsById existing) {
-            return QuestionsImportUtil::importQuestionsFromQBZ(std::move(folder), std::move(name), std::move(existing));
-        };
-    if (!_hooks.listBookArchive)
-        _hooks.listBookArchive = [](QString folder, QString name, QuestionBooksById books, QuestionsById questions) {
-            return QuestionsImportUtil::importQuestionsFromFQZ(std::move(folder), std::move(name), std::move(books),
-                                                               std::move(questions));
-        };
-    if (!_hooks.showConflicts)
-        _hooks.showConflicts = [target](ImportQuestionsFromQBZResult result) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (navigator)
-                co_await QuestionImportDialog::open(std::move(result), navigator);
-        };
-    if (!_hooks.showByBook)
-        _hooks.showByBook = [target](ImportQuestionFromFQZResult result) -> QCoro::Task<> {
-            Navigator *navigator = target();
-            if (navigator)
-                co_await QuestionsImportByBookDialog::open(std::move(result), navigator);
-        };
-    if (!_hooks.removeFolder)
-        _hooks.removeFolder = [](QString path) { return UnzipFolder::remove(std::move(path)); };
-}
+QuestionImportLogic::QuestionImportLogic(QuestionImportPorts hooks) : _hooks(std::move(hooks)) {}
 
 QuestionsById QuestionImportLogic::questionsById(const std::vector<Question> &questions)
 {

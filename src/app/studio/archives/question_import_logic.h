@@ -12,8 +12,6 @@
 #include <functional>
 #include <utility>
 
-class Navigator;
-
 // The Import button of the question list: picks an archive and takes its
 // questions into the signed-in user's library, then says how many came (or
 // lets the user settle the conflicts) and reloads the list. The file's
@@ -25,14 +23,11 @@ class Navigator;
 // has handed it over, this run owns it and removes it after the dialogs,
 // also when they fail. A failed import leaves nothing to remove.
 //
-// Nothing here is a widget: the dialogs are reached through the hooks, whose
-// defaults open the kit's alert and the studio's dialogs over the navigator,
-// and the list is reloaded through the hook the questions tab gives.
+// Nothing here is a widget: the archive routines, the dialogs and the
+// list's reload are reached through the ports, every one of them filled.
 class QuestionImportLogic {
 public:
-    // QuestionImportPorts left empty get their defaults; dialogs open over `navigator`
-    // (Navigator::instance() when none).
-    explicit QuestionImportLogic(QuestionImportPorts hooks = {}, Navigator *navigator = nullptr);
+    explicit QuestionImportLogic(QuestionImportPorts hooks);
 
     // The Import button: the picker, then importPicked.
     QCoro::Task<> importQuestions();

@@ -3,8 +3,6 @@
 #include "app/kit/dialogs/alert_util.h"
 #include "app/session/state_scope.h"
 #include "app/studio/books/confirm_update_revision_dialog.h"
-#include "app/studio/archives/question_book_archive_logic.h"
-#include "app/studio/archives/question_import_logic.h"
 #include "app/studio/books/question_book_basic_dialog.h"
 #include "app/studio/home/questions_home_logic.h"
 #include "app/studio/home/studio_delete_confirmation.h"
@@ -36,28 +34,8 @@ QuestionBooksTabLogic::QuestionBooksTabLogic(QuestionsHomeLogic &home) : _home(h
     confirmDelete = &StudioDeleteConfirmation::ask;
     confirmPublish = []() -> QCoro::Task<std::optional<bool>> { co_return co_await ConfirmUpdateRevisionDialog::open(); };
     openBookPage = _home.ports().openQuestionBookPage;
-    // The list and the library belong to the window's scope, which outlives
-    // this tab and any export or import it started.
-    StateScope *scope = &_home.scope();
-    auto archiveHooks = [scope] {
-        QuestionBookArchivePorts hooks;
-        hooks.exportSelected = [scope](QString dir) { return scope->questionBookList().exportSelected(std::move(dir)); };
-        hooks.existingBooks = [scope] { return QuestionImportLogic::booksById(scope->questionBookList().state()); };
-        hooks.existingQuestions = [scope] {
-            return QuestionImportLogic::questionsById(scope->questionList().state());
-        };
-        hooks.reloadBooks = [scope]() -> QCoro::Task<> { co_await scope->questionBookList().reload(); };
-        hooks.reloadQuestions = [scope]() -> QCoro::Task<> { co_await scope->questionList().reload(); };
-        return hooks;
-    };
-    onExport = [archiveHooks]() -> QCoro::Task<> {
-        QuestionBookArchiveLogic logic(archiveHooks());
-        co_await logic.exportBooks();
-    };
-    onImport = [archiveHooks]() -> QCoro::Task<> {
-        QuestionBookArchiveLogic logic(archiveHooks());
-        co_await logic.importBooks();
-    };
+    onExport = _home.ports().exportQuestionBooks;
+    onImport = _home.ports().importQuestionBooks;
     alert = [](QString message) -> QCoro::Task<> { co_await AlertUtil::show(std::move(message)); };
 }
 

@@ -39,8 +39,8 @@ public:
     // Opens the question book page over the studio (it reads the book from
     // currentQuestionBookProvider); completes when the page has closed.
     std::function<QCoro::Task<>()> openBookPage;
-    // The question-book archive's export and import
-    // (QuestionBookArchiveLogic).
+    // The question-book archive's export and import (the studio's archive
+    // ports).
     std::function<QCoro::Task<>()> onExport;
     std::function<QCoro::Task<>()> onImport;
     // Tells the user that an operation failed (an alert by default).

@@ -1,8 +1,6 @@
 #include "app/studio/library/questions_tab_logic.h"
 
 #include "app/session/state_scope.h"
-#include "app/studio/archives/export_questions_dialog.h"
-#include "app/studio/archives/question_import_logic.h"
 #include "app/studio/home/questions_home_logic.h"
 #include "app/studio/home/studio_delete_confirmation.h"
 #include "l10n/app_localizations.h"
@@ -13,21 +11,8 @@
 
 QuestionsTabLogic::QuestionsTabLogic(QuestionsHomeLogic &home) : _home(home)
 {
-    // The list belongs to the window's scope, which outlives this tab and
-    // any import it started.
-    StateScope *scope = &_home.scope();
-    onImport = [scope]() -> QCoro::Task<> {
-        QuestionImportPorts hooks;
-        hooks.reloadQuestions = [scope]() -> QCoro::Task<> { co_await scope->questionList().reload(); };
-        hooks.existingQuestions = [scope] { return QuestionImportLogic::questionsById(scope->questionList().state()); };
-        hooks.existingBooks = [scope] { return QuestionImportLogic::booksById(scope->questionBookList().state()); };
-        QuestionImportLogic logic(std::move(hooks));
-        co_await logic.importQuestions();
-    };
-    onExport = [scope]() -> QCoro::Task<> {
-        std::vector<Question> library = scope->questionList().state();
-        co_await ExportQuestionsDialog::open(std::move(library));
-    };
+    onImport = _home.ports().importQuestions;
+    onExport = _home.ports().exportQuestions;
     editQuestion = _home.ports().showEditDialog;
     newQuestion = _home.ports().showNewQuestionDialog;
     confirmDelete = &StudioDeleteConfirmation::ask;

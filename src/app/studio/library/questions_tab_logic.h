@@ -22,9 +22,10 @@ public:
     explicit QuestionsTabLogic(QuestionsHomeLogic &home);
 
     // ---- what the tab reaches outside itself (tests replace them) ----
-    // The Import button: the archive import (QuestionImportLogic).
+    // The Import button: the archive import (the studio's import port).
     std::function<QCoro::Task<>()> onImport;
-    // The Export button: the export dialog over the library.
+    // The Export button: the export dialog over the library (the studio's
+    // export port).
     std::function<QCoro::Task<>()> onExport;
     // Opens the editor for a question of a type (the studio's editor port
     // by default).
