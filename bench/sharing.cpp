@@ -17,7 +17,7 @@
 //   longest event-loop block while it is counted.
 
 #include "report.h"
-#include "support/app/server_sharing_ports.h"
+#include "app/shell/wiring/sharing_wiring.h"
 #include "event_loop_meter.h"
 #include "support/signed_in_client.h"
 #include "support/test_core.h"
@@ -212,7 +212,7 @@ void shareDialogFigures(Server &server)
     // From the moment the dialog holds the 5,000 users (the server's answer
     // handed to it, before it is applied) to its first paint of them.
     QElapsedTimer holding;
-    SharingPorts ports = testing_support::serverSharingPorts();
+    SharingPorts ports = SharingWiring::server();
     ports.getSharingBook = [inner = ports.getSharingBook, &holding](QString uuid) {
         return timedFetch(inner, std::move(uuid), &holding);
     };
@@ -269,7 +269,7 @@ void shareDialogFigures(Server &server)
 // 20 keystrokes in the add pane's name field.
 void keystrokeFigures(Server &server)
 {
-    ShareModel model(testing_support::serverSharingPorts());
+    ShareModel model(SharingWiring::server());
     ShareDialog dialog(model, QStringLiteral("BOOK"), QStringLiteral("Book"));
     dialog.resize(800, 700);
     dialog.show();
@@ -319,8 +319,8 @@ void sharingPageFigures()
     qint64 readBlock = 0;
     qint64 listCpu = 0;
     qint64 readCpu = 0;
-    ShareModel model(testing_support::serverSharingPorts());
-    SharePageLogic logic(model, testing_support::serverSharePagePorts());
+    ShareModel model(SharingWiring::server());
+    SharePageLogic logic(model, SharingWiring::sharePage());
     std::optional<std::vector<SharingBook>> fetched;
     for (int round = 0; round < 5; ++round) {
         EventLoopMeter reading;
@@ -338,7 +338,7 @@ void sharingPageFigures()
         EventLoopMeter listing;
         listing.start();
         t.start();
-        fetched = testing_support::runTask(testing_support::serverSharePagePorts().listSharing(), 120000);
+        fetched = testing_support::runTask(SharingWiring::sharePage().listSharing(), 120000);
         lists.push_back(double(t.nsecsElapsed()) / 1e6);
         listing.countGapUpTo(listing.elapsedNs());
         listBlock = std::max(listBlock, listing.stop());
@@ -368,8 +368,8 @@ void sharingPageFigures()
     opening.start();
     QElapsedTimer t;
     t.start();
-    auto page = std::make_unique<SharePage>(std::make_unique<ShareModel>(testing_support::serverSharingPorts()),
-                                            testing_support::serverSharePagePorts());
+    auto page = std::make_unique<SharePage>(std::make_unique<ShareModel>(SharingWiring::server()),
+                                            SharingWiring::sharePage());
     page->resize(1280, 900);
     PaintWatch watch(page->list()->viewport());
     page->show();
