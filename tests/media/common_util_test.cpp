@@ -7,7 +7,7 @@
 #include "support/temp_home.h"
 #include "support/test_core.h"
 #include "media/common_util.h"
-#include "base/core_ports.h"
+#include "base/loading_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,9 @@ QString failureOf(QCoro::Task<GeoPosition> task)
 TEST(CommonUtil, ThePlaceFallsBackToTokyoAndTheOverlayIsAlwaysDismissed)
 {
     int shown = 0, dismissed = 0;
-    const CoreHost host({.showBusy = [&] { ++shown; }, .dismissBusy = [&] { ++dismissed; }});
+    QObject watch;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::overlayShown, &watch, [&] { ++shown; });
+    QObject::connect(LoadingManager::instance(), &LoadingManager::overlayHidden, &watch, [&] { ++dismissed; });
 
     // This platform's default: no location service.
     const Place fallback = runTask(CommonUtil::getCity());
@@ -179,6 +181,7 @@ TEST(CommonUtil, ThePlaceFallsBackToTokyoAndTheOverlayIsAlwaysDismissed)
 
     EXPECT_EQ(shown, 4);
     EXPECT_EQ(dismissed, 4);
+    EXPECT_EQ(LoadingManager::count(), 0);
 }
 
 namespace {

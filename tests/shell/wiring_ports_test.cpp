@@ -288,8 +288,6 @@ TEST_F(WiringPorts, TheCoreGetsEveryAnswerOfTheProgram)
         .check("keyringUnavailable", core.keyringUnavailable)
         .check("loadedBooks", core.loadedBooks)
         .check("startSearchIndexForPdfs", core.startSearchIndexForPdfs)
-        .check("showBusy", core.showBusy)
-        .check("dismissBusy", core.dismissBusy)
         .check("booksLoaded", core.booksLoaded);
     EXPECT_EQ(coreEmpty.empty(), "");
 }

@@ -58,9 +58,6 @@ struct CorePorts {
     // No secure storage is available: the sign-in is kept in memory for this
     // run. Called once, when that is found. Empty: nothing is said.
     std::function<void()> keyringUnavailable;
-    // The busy overlay around a slow look-up of a place. Empty: none shown.
-    std::function<void()> showBusy;
-    std::function<void()> dismissBusy;
     // Reads this installation's device id where it is kept, creating it when
     // missing. Empty: loading the id fails (CoreServices reads the book
     // store's).

@@ -1,6 +1,6 @@
 #include "media/common_util.h"
 
-#include "base/core_ports.h"
+#include "base/loading_manager.h"
 #include "books/store/sqlite_service.h"
 #include "platform/device_info.h"
 #include "platform/picture_picker.h"
@@ -173,11 +173,9 @@ QCoro::Task<GeoPosition> CommonUtil::_determinePosition()
 
 QCoro::Task<Place> CommonUtil::getCity()
 {
-    // The overlay the look-up started with is the one it dismisses.
-    const std::function<void()> showBusy = CoreHost::ports().showBusy;
-    const std::function<void()> dismissBusy = CoreHost::ports().dismissBusy;
-    if (showBusy)
-        showBusy();
+    // The look-up runs under the busy overlay, which goes again whatever
+    // the look-up gave.
+    LoadingManager::show();
     Place place = fallbackPlace();
     try {
         const GeoPosition position = co_await _determinePosition();
@@ -191,8 +189,7 @@ QCoro::Task<Place> CommonUtil::getCity()
     } catch (const std::exception &) {
         place = fallbackPlace();
     }
-    if (dismissBusy)
-        dismissBusy();
+    LoadingManager::dismiss();
     co_return place;
 }
 

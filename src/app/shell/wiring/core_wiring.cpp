@@ -5,7 +5,6 @@
 #include "app/session/global_config.h"
 #include "app/shell/wiring/section_wiring.h"
 #include "base/async.h"
-#include "base/loading_manager.h"
 #include "books/store/sqlite_service.h"
 #include "search/search_util.h"
 
@@ -68,10 +67,6 @@ CorePorts CoreWiring::program(std::function<Navigator *()> navigator)
     // A finished upload marks its file in the books the screens hold.
     ports.loadedBooks = [] { return loadedBooksOfScreens(); };
     ports.startSearchIndexForPdfs = [] { fireAndForget(SearchUtil::instance().startSearchIndexForPdfs()); };
-    // The look-up of the machine's place runs under the window's busy
-    // overlay.
-    ports.showBusy = [] { LoadingManager::show(); };
-    ports.dismissBusy = [] { LoadingManager::dismiss(); };
     // Without any secure storage the program keeps the sign-in in memory for
     // this run; the user is told so once, in plain words.
     ports.keyringUnavailable = [navigator = std::move(navigator)] {

@@ -18,7 +18,7 @@ CorePorts session();
 
 // The program's: the session's ports above, and the stored server URL, the
 // books the screens hold (a finished upload marks its file there), the PDF
-// text index, the busy overlay over a slow look-up of the machine's place, and the note that the sign-in will not be remembered, shown
+// text index, and the note that the sign-in will not be remembered, shown
 // over the window's pages (`navigator`, null before the window exists: the
 // note then goes to the console).
 CorePorts program(std::function<Navigator *()> navigator);
