@@ -1,6 +1,5 @@
 #include "app/shell/wiring/studio_archive_wiring.h"
 
-#include "app/kit/dialogs/alert_util.h"
 #include "app/kit/navigator.h"
 #include "app/session/state_scope.h"
 #include "app/studio/archives/import_conflict_dialogs.h"
@@ -16,37 +15,13 @@
 namespace studio_archive_wiring {
 
 // Each conflict dialog gets the same ports over the navigator it opens on;
-// arguments by value: the coroutines keep their own copies.
-QCoro::Task<> openQuestionConflicts(ImportPrompts::Target target, ImportQuestionsFromQBZResult result)
+// the result by value: the coroutine keeps its own copy.
+template <typename Dialog, typename Result>
+QCoro::Task<> openConflicts(ImportPrompts::Target target, Result result)
 {
     Navigator *navigator = target();
     if (navigator)
-        co_await QuestionImportDialog::open(std::move(result), navigator,
-                                            StudioArchiveWiring::importChoicePorts(navigator));
-}
-
-QCoro::Task<> openBookConflicts(ImportPrompts::Target target, ImportQuestionBookFromFQZResult result)
-{
-    Navigator *navigator = target();
-    if (navigator)
-        co_await QuestionBookImportDialog::open(std::move(result), navigator,
-                                                StudioArchiveWiring::importChoicePorts(navigator));
-}
-
-QCoro::Task<> openRemainingConflicts(ImportPrompts::Target target, ImportQuestionBookFromDialogResult result)
-{
-    Navigator *navigator = target();
-    if (navigator)
-        co_await QuestionImportDialogForImportQuestionBookFromDialogResult::open(
-            std::move(result), navigator, StudioArchiveWiring::importChoicePorts(navigator));
-}
-
-QCoro::Task<> openByBook(ImportPrompts::Target target, ImportQuestionFromFQZResult result)
-{
-    Navigator *navigator = target();
-    if (navigator)
-        co_await QuestionsImportByBookDialog::open(std::move(result), navigator,
-                                                   StudioArchiveWiring::importChoicePorts(navigator));
+        co_await Dialog::open(std::move(result), navigator, StudioArchiveWiring::importChoicePorts(navigator));
 }
 
 QCoro::Task<> reloadQuestions(QPointer<StateScope> scope)
@@ -60,8 +35,6 @@ QCoro::Task<> reloadBooks(QPointer<StateScope> scope)
     if (scope)
         co_await scope->questionBookList().reload();
 }
-
-QCoro::Task<> showExportAlert(QString message) { co_await AlertUtil::show(std::move(message)); }
 
 QCoro::Task<bool> exportSelected(QPointer<StateScope> scope, QString folder)
 {
@@ -90,7 +63,7 @@ ExportQuestionsPorts StudioArchiveWiring::exportQuestionsPorts()
     ports.exportArchive = [](QString folder, std::vector<Question> exam, std::vector<Question> questionnaire) {
         return QuestionsImportUtil::exportQuestionsToQBZ(std::move(folder), std::move(exam), std::move(questionnaire));
     };
-    ports.showAlert = &studio_archive_wiring::showExportAlert;
+    ports.showAlert = ImportPrompts::alert(ImportPrompts::targetOf(nullptr));
     return ports;
 }
 
@@ -115,18 +88,19 @@ ImportChoicePorts StudioArchiveWiring::importChoicePorts(Navigator *navigator)
     ports.showResult = ImportPrompts::result(target);
     ports.showSuccess = ImportPrompts::success(target);
     ports.showQuestionConflicts = [target](ImportQuestionsFromQBZResult result) {
-        return studio_archive_wiring::openQuestionConflicts(target, std::move(result));
+        return studio_archive_wiring::openConflicts<QuestionImportDialog>(target, std::move(result));
     };
     ports.showRemainingConflicts = [target](ImportQuestionBookFromDialogResult result) {
-        return studio_archive_wiring::openRemainingConflicts(target, std::move(result));
+        return studio_archive_wiring::openConflicts<QuestionImportDialogForImportQuestionBookFromDialogResult>(
+            target, std::move(result));
     };
     ports.showAlert = ImportPrompts::alert(target);
     return ports;
 }
 
-QuestionImportPorts StudioArchiveWiring::questionImportPorts(StateScope &scope, Navigator *navigator)
+QuestionImportPorts StudioArchiveWiring::questionImportPorts(StateScope &scope)
 {
-    const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
+    const ImportPrompts::Target target = ImportPrompts::targetOf(nullptr);
     const QPointer<StateScope> guard(&scope);
     QuestionImportPorts ports;
     ports.importOldArchive = [](QString folder, QString name) {
@@ -145,18 +119,18 @@ QuestionImportPorts StudioArchiveWiring::questionImportPorts(StateScope &scope, 
                                                            std::move(questions));
     };
     ports.showConflicts = [target](ImportQuestionsFromQBZResult result) {
-        return studio_archive_wiring::openQuestionConflicts(target, std::move(result));
+        return studio_archive_wiring::openConflicts<QuestionImportDialog>(target, std::move(result));
     };
     ports.showByBook = [target](ImportQuestionFromFQZResult result) {
-        return studio_archive_wiring::openByBook(target, std::move(result));
+        return studio_archive_wiring::openConflicts<QuestionsImportByBookDialog>(target, std::move(result));
     };
     ports.removeFolder = &UnzipFolder::remove;
     return ports;
 }
 
-QuestionBookArchivePorts StudioArchiveWiring::questionBookArchivePorts(StateScope &scope, Navigator *navigator)
+QuestionBookArchivePorts StudioArchiveWiring::questionBookArchivePorts(StateScope &scope)
 {
-    const ImportPrompts::Target target = ImportPrompts::targetOf(navigator);
+    const ImportPrompts::Target target = ImportPrompts::targetOf(nullptr);
     const QPointer<StateScope> guard(&scope);
     QuestionBookArchivePorts ports;
     ports.chooseFolder = [] { return FilePicking::getDirectoryPath(); };
@@ -173,10 +147,11 @@ QuestionBookArchivePorts StudioArchiveWiring::questionBookArchivePorts(StateScop
     ports.reloadQuestions = [guard] { return studio_archive_wiring::reloadQuestions(guard); };
     ports.showSuccess = ImportPrompts::success(target);
     ports.showBookConflicts = [target](ImportQuestionBookFromFQZResult result) {
-        return studio_archive_wiring::openBookConflicts(target, std::move(result));
+        return studio_archive_wiring::openConflicts<QuestionBookImportDialog>(target, std::move(result));
     };
     ports.showQuestionConflicts = [target](ImportQuestionBookFromDialogResult result) {
-        return studio_archive_wiring::openRemainingConflicts(target, std::move(result));
+        return studio_archive_wiring::openConflicts<QuestionImportDialogForImportQuestionBookFromDialogResult>(
+            target, std::move(result));
     };
     ports.showAlert = ImportPrompts::alert(target);
     ports.removeFolder = &UnzipFolder::remove;
