@@ -1,7 +1,6 @@
 #include "app/shell/wiring/aggregation_wiring.h"
 
-#include "account/record_context.h"
-#include "account/user_bean.h"
+#include "account/current_user.h"
 #include "app/session/global_config.h"
 #include "app/session/server_addresses.h"
 #include "base/app_info.h"
@@ -22,10 +21,7 @@ AggregationToolPorts AggregationWiring::ports()
             return GlobalConfig::getInitilazedInstance().appInfo.packageInfo().version;
         return AppInfo::builtVersion();
     };
-    ports.userId = []() -> std::optional<QString> {
-        const std::optional<UserBean> user = RecordContext::signedInUser();
-        return user ? user->userId : std::nullopt;
-    };
+    ports.userId = &CurrentUser::signedInId;
     ports.writableBooks = []() -> QCoro::Task<std::vector<BookPtr>> {
         // Whole trees are read on the store's workers when there are many.
         std::vector<BookPtr> books = co_await SQLIteService::getInstance().getBookBeans();

@@ -1,7 +1,7 @@
 #include "app/shell/wiring/book_list_wiring.h"
 
 #include "app/kit/dialogs/busy_progress.h"
-#include "app/session/global_config.h"
+#include "account/current_user.h"
 #include "archives/import_util.h"
 #include "library/published_book_service.h"
 #include "net/api_service.h"
@@ -9,22 +9,12 @@
 
 #include <QCoreApplication>
 
-namespace {
-std::optional<QString> signedInId()
-{
-    if (!GlobalConfig::exists())
-        return std::nullopt;
-    const auto &user = GlobalConfig::getInitilazedInstance().user();
-    return user ? user->userId : std::nullopt;
-}
-} // namespace
-
 BookListCorePorts BookListWiring::corePorts()
 {
     BookListCorePorts ports;
     ports.loadQuestionBooks = PublishedBookService::load;
     ports.deleteQuestionBook = [](PublishedQuestionBookPtr book) {
-        return PublishedBookService::remove(std::move(book), signedInId());
+        return PublishedBookService::remove(std::move(book), CurrentUser::signedInId());
     };
     ports.saveQuestionBook = PublishedBookService::saveSyncSwitch;
     ports.storeQuestionBookOrder = PublishedBookService::storeOrder;
