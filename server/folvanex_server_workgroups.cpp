@@ -85,15 +85,15 @@ Json FolvanexServer::workgroupListing(const QString &userId, const Json &body) c
     // group twice.
     std::vector<std::pair<QString, Json>> chosen; // (state of the user in it, group)
     for (const Json &group : _workgroups) {
-        const bool owner = sameName(ownerName(group), userName);
+        const int level = standing(group, userName);
         if (!listJoined) {
-            if (owner)
+            if (level == 2)
                 chosen.emplace_back(jsonText(group["owner"], "state"), group);
-            else if (standing(group, userName) == 1)
+            else if (level == 1)
                 chosen.emplace_back(jsonText(*memberEntry(group, userName), "state"), group);
             continue;
         }
-        if (owner || standing(group, userName) == 1)
+        if (level > 0)
             continue;
         if (const Json *member = memberEntry(group, userName))
             chosen.emplace_back(jsonText(*member, "state"), group);

@@ -6,9 +6,9 @@
 #include "base/format_util.h"
 
 #include <QCoreApplication>
-#include <QHash>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -220,19 +220,15 @@ void ShareDialogState::closeAddPane()
 
 std::vector<SharedGroups> ShareDialogState::offeredGroups() const
 {
+    // Groups are one group by their id: a set of the ids already shared or
+    // offered keeps a reply of thousands of groups from a quadratic search.
+    std::set<std::optional<QString>> seen;
+    for (const SharedGroups &group : book.sharedGroups)
+        seen.insert(group.groupId);
     std::vector<SharedGroups> out;
-    // Repeats are found among the groups of the same id only: a reply of
-    // thousands of groups costs no quadratic search.
-    QHash<QString, std::vector<size_t>> byId;
-    for (const SharedGroups &group : candidateGroups) {
-        if (contains(book.sharedGroups, group))
-            continue;
-        std::vector<size_t> &same = byId[group.groupId.value_or(QString())];
-        if (std::any_of(same.begin(), same.end(), [&](size_t i) { return out[i] == group; }))
-            continue;
-        same.push_back(out.size());
-        out.push_back(group);
-    }
+    for (const SharedGroups &group : candidateGroups)
+        if (seen.insert(group.groupId).second)
+            out.push_back(group);
     return out;
 }
 
