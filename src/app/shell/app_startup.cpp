@@ -6,7 +6,6 @@
 #include "app/kit/page_close_watch.h"
 
 #include "app/account/account_logic.h"
-#include "app/kit/dialogs/alert_util.h"
 #include "app/kit/navigator.h"
 #include "app/session/global_config.h"
 #include "app/shell/wiring/messages_wiring.h"
@@ -18,9 +17,7 @@
 #include "app/session/global_model.h"
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
-#include "app/shell/wiring/section_wiring.h"
 #include "app/shell/wiring/core_wiring.h"
-#include "search/search_util.h"
 #include "services/core_services.h"
 #include "app/session/connectivity.h"
 #include "platform/device_info.h"
@@ -40,7 +37,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <cstdio>
 

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "app/shell/main_window.h"
-#include "base/core_ports.h"
 
 class Connectivity;
 class CoreServices;

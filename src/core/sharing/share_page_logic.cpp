@@ -1,7 +1,6 @@
 #include "sharing/share_page_logic.h"
 
 #include "net/api_service.h"
-#include "questions/config_data_manager.h"
 #include "base/workers/worker_task.h"
 
 #include <QHash>

@@ -13,6 +13,16 @@
 
 #include <cstdio>
 
+namespace {
+// The note shown when no secure storage is available.
+QString unrememberedSignInText()
+{
+    return QCoreApplication::translate("AppStartup",
+                                       "No secure storage (keyring) is available on this desktop, so your sign-in is "
+                                       "kept only until Folvane X closes. You will have to sign in again next time.");
+}
+} // namespace
+
 CorePorts CoreWiring::session()
 {
     CorePorts ports;
@@ -49,13 +59,6 @@ CorePorts CoreWiring::session()
             GlobalConfig::getInitilazedInstance().books = loaded;
     };
     return ports;
-}
-
-QString CoreWiring::unrememberedSignInText()
-{
-    return QCoreApplication::translate("AppStartup",
-                                       "No secure storage (keyring) is available on this desktop, so your sign-in is "
-                                       "kept only until Folvane X closes. You will have to sign in again next time.");
 }
 
 CorePorts CoreWiring::program(std::function<Navigator *()> navigator)

@@ -23,7 +23,4 @@ CorePorts session();
 // note then goes to the console).
 CorePorts program(std::function<Navigator *()> navigator);
 
-// The note shown when no secure storage is available.
-QString unrememberedSignInText();
-
 } // namespace CoreWiring

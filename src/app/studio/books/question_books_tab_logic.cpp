@@ -9,7 +9,6 @@
 #include "l10n/app_localizations.h"
 #include "questions/question_book_database.h"
 #include "base/error_text.h"
-#include "base/stack_trace.h"
 #include "base/loading_manager.h"
 
 #include <cmath>

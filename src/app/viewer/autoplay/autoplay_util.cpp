@@ -2,7 +2,6 @@
 
 #include "app/kit/debounce_clock.h"
 #include "app/kit/error_view.h"
-#include "app/kit/navigator.h"
 #include "app/viewer/file_viewer.h"
 #include "base/async.h"
 
