@@ -7,6 +7,7 @@
 #include "app/viewer/navigation_controls.h"
 #include "app/viewer/picture/text_viewer_page.h"
 #include "app/viewer/viewer_error_view.h"
+#include "app/viewer/viewer_events.h"
 
 #include "support/fixtures.h"
 #include "support/run_task.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <memory>
 
 using namespace viewer_test;
 
@@ -243,6 +246,42 @@ TEST(FileViewer, ZoomedPictureKeepsTheSwipeUntilItsEdgeAndTheLaserMovesNoPage)
     EXPECT_EQ(viewer.model()->currentPageIndex(), 0);
     viewer.laserButton()->click();
     EXPECT_FALSE(viewer.laserLayer()->isVisible());
+}
+
+TEST(FileViewer, HearsOnlyItsCurrentPagesEdgeEventsLaterAndStopsListeningWhenItGoes)
+{
+    using E = ViewerScrollPhysicsChangeEvent;
+    TempHome home;
+    SeamCounts seam;
+    FileViewer::Options options;
+    options.kinds = seam.kinds();
+    EventBus &bus = EventBus::instance();
+    const int listenersBefore = bus.listenerCount();
+    auto viewer = std::make_unique<FileViewer>(
+        std::vector<FileOrWebSection>{localItem("a.txt", "Text", "First", "first"),
+                                      localItem("b.txt", "Text", "Second", "second")},
+        0, options);
+    viewer->resize(800, 600);
+    viewer->show();
+    EXPECT_EQ(bus.listenerCount(), listenersBefore + 1);
+    const QString current = viewer->model()->currentFilePath();
+    FileViewerModel *model = viewer->model();
+
+    // Another page's edges, and a viewer event that carries no edges,
+    // change nothing; the current page's arrive in a later turn.
+    bus.fire<E>(current + QStringLiteral(".other"), int(E::atStart));
+    bus.fire<ViewerEvent>(current);
+    bus.fire<E>(current, int(E::atStart));
+    EXPECT_FALSE(model->innerScrollLock());
+    ASSERT_TRUE(waitUntil([&] { return model->innerScrollLock(); }));
+    EXPECT_TRUE(model->innerAtStart());
+    EXPECT_FALSE(model->innerAtEnd());
+
+    // Fired just before the viewer goes: never delivered to it.
+    bus.fire<E>(current, int(E::atEnd));
+    viewer.reset();
+    EXPECT_EQ(bus.listenerCount(), listenersBefore);
+    QCoreApplication::processEvents();
 }
 
 TEST(FileViewer, CorruptItemsShowTheirErrorAndTheNextItemStillOpens)

@@ -200,6 +200,15 @@ FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options
         QWidget *w = window();
         w->setWindowState(on ? (w->windowState() | Qt::WindowFullScreen) : (w->windowState() & ~Qt::WindowFullScreen));
     });
+    // The edges of the page on screen, as its page fires them; the events
+    // of other pages (another viewer's, a page no longer current) change
+    // nothing.
+    _viewerEventSubscription = EventBus::instance().on<ViewerEvent>().listen(
+        [model = QPointer<FileViewerModel>(_model)](const ViewerEvent &event) {
+            const auto *scroll = dynamic_cast<const ViewerScrollPhysicsChangeEvent *>(&event);
+            if (model && scroll)
+                model->scrollPhysicsChanged(scroll->path, scroll->flags);
+        });
     qApp->installEventFilter(this);
 
     // The stored scroll direction and page mode of PDF pages; pages built
@@ -225,6 +234,7 @@ FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options
 
 FileViewer::~FileViewer()
 {
+    _viewerEventSubscription.cancel();
     qApp->removeEventFilter(this);
     // A picture's wait must not outlive its viewer.
     if (_pictureWait)
@@ -458,7 +468,7 @@ void FileViewer::fillPage(ViewerPageSlot *slot, int index)
                 _viewerSettings[QStringLiteral("userMode")], index);
         break;
     case ViewerPageKind::Image:
-        slot->setContent(new ImageViewerPage(path, edgeReporter(path)));
+        slot->setContent(new ImageViewerPage(path));
         startPictureWait();
         break;
     case ViewerPageKind::Text:
@@ -484,20 +494,6 @@ void FileViewer::fillPage(ViewerPageSlot *slot, int index)
     }
 }
 
-std::function<void(int flags)> FileViewer::edgeReporter(const QString &path) const
-{
-    // In a later step, as the page's own drawing goes on: the model may
-    // change what is shown.
-    return [model = QPointer<FileViewerModel>(_model), path](int flags) {
-        if (!model)
-            return;
-        QTimer::singleShot(0, model.data(), [model, path, flags] {
-            if (model)
-                model->scrollPhysicsChanged(path, flags);
-        });
-    };
-}
-
 void FileViewer::showPdf(ViewerPageSlot *slot, const QString &path, const QString &direction, const QString &mode,
                          int index)
 {
@@ -521,7 +517,7 @@ void FileViewer::showPdf(ViewerPageSlot *slot, const QString &path, const QStrin
                                                 if (self)
                                                     self->invertFullScreen();
                                             },
-                                            initialPage, edgeReporter(path)}));
+                                            initialPage}));
     if (index == _model->currentPageIndex())
         registerZoomLater(index);
 }

@@ -5,6 +5,7 @@
 #include "app/viewer/web/web_viewer_logic.h"
 #include "books/auto_play_list.h"
 #include "books/file_or_web_section.h"
+#include "base/event_bus.h"
 #include "platform/web_engine_start.h"
 
 #include <QByteArray>
@@ -33,9 +34,9 @@ class PdfNavigationControls;
 //   - a page that zooms in steps implements ZoomController on its widget
 //     (app/viewer/zoom_controller.h); the viewer registers it when it is the
 //     page on screen and holds it only through a QPointer;
-//   - a page that scrolls sideways reports its edge flags
-//     (ViewerScrollPhysicsChangeEvent in app/viewer/viewer_events.h) through
-//     the function the viewer hands it, whenever they change;
+//   - a page that scrolls sideways fires ViewerScrollPhysicsChangeEvent
+//     (app/viewer/viewer_events.h) on EventBus::instance(), with `path` the
+//     path it was given, whenever its edge flags change;
 //   - the control sets are the viewer's, made once per item and kept for the
 //     viewer's life: the page binds itself to them every time it is built.
 
@@ -55,9 +56,6 @@ struct PdfPageArgs {
     std::function<void()> onFullScreen;
     // The page (from 0) shown once the document is open.
     int initialPage = 0;
-    // Hears the edge flags (ViewerScrollPhysicsChangeEvent's) whenever they
-    // change; empty: nobody listens.
-    std::function<void(int flags)> reportEdges = {};
 };
 
 // The web page: a web link, a local HTML file or the online preview of an
@@ -184,9 +182,6 @@ private:
     void syncPages();
     ViewerPageSlot *buildPage(int index);
     void fillPage(ViewerPageSlot *slot, int index);
-    // What a page calls with its edge flags: the model hears them as the
-    // flags of the page at `path`.
-    std::function<void(int flags)> edgeReporter(const QString &path) const;
     void showPdf(ViewerPageSlot *slot, const QString &path, const QString &direction, const QString &mode, int index);
     void showOfficePreview(ViewerPageSlot *slot, int index);
     void registerZoomLater(int index);
@@ -216,6 +211,8 @@ private:
     bool _pictureWaitStarted = false;
     bool _autoPlayDone = false;
     std::map<QString, QString> _viewerSettings;
+    // The viewer's listening for its pages' events; cancelled when it goes.
+    EventSubscription _viewerEventSubscription;
 
     QWidget *_appBar = nullptr;
     QLabel *_title = nullptr;

@@ -1,23 +1,24 @@
 #pragma once
 
+#include "base/event_bus.h"
+
 #include <QString>
 
 #include <utility>
 
-// What a page inside the file viewer reports; `path` is the file path (or
-// the address) of the page it comes from, so that a viewer ignores the
-// reports of pages that are not its current one.
-class ViewerEvent {
+// Fired on the event bus by a page inside the file viewer; `path` is the
+// file path (or the address) of the page that fires it, so that a viewer
+// ignores the events of pages that are not its current one.
+class ViewerEvent : public AppEvent {
 public:
     explicit ViewerEvent(QString path) : path(std::move(path)) {}
     QString path;
 };
 
 // An inner viewer that scrolls horizontally (a PDF scrolled sideways, a
-// zoomed picture) reports which of its edges are in view, through the
-// function the file viewer hands it, so that the viewer knows when a
-// horizontal swipe belongs to the inner viewer and when it turns to the
-// neighbouring item.
+// zoomed picture) fires which of its edges are in view, so that the file
+// viewer knows when a horizontal swipe belongs to the inner viewer and when
+// it turns to the neighbouring item.
 class ViewerScrollPhysicsChangeEvent : public ViewerEvent {
 public:
     // The inner viewer shows its start (first page, left edge).

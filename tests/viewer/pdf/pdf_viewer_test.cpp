@@ -29,21 +29,26 @@
 
 namespace {
 
-// A PDF page shown offscreen at a fixed size, with the flags it reports.
+// A PDF page shown offscreen at a fixed size, with the flags it fires on the
+// event bus.
 struct ShownPdf {
     explicit ShownPdf(const QString &path, const QString &direction = QStringLiteral("Horizontal"),
                       const QString &mode = QStringLiteral("Multiple"), PdfNavigationControls *controls = nullptr,
                       std::function<void()> onFullScreen = {}, int initialPage = 0)
     {
+        subscription = EventBus::instance().on<ViewerScrollPhysicsChangeEvent>().listen(
+            [this](const ViewerScrollPhysicsChangeEvent &event) {
+                if (event.path == this->path)
+                    flags << event.flags;
+            });
         this->path = path;
-        page = std::make_unique<PdfViewerPage>(PdfPageArgs{path, direction, mode, controls ? controls : &fallback,
-                                                           std::move(onFullScreen), initialPage,
-                                                           [this](int reported) { flags << reported; }});
+        page = std::make_unique<PdfViewerPage>(
+            PdfPageArgs{path, direction, mode, controls ? controls : &fallback, std::move(onFullScreen), initialPage});
         page->resize(600, 500);
         page->show();
     }
     bool waitLoaded() { return waitUntil([this] { return page->view()->pageCount() > 0 || page->showsError(); }); }
-    // The last flags reported, once the events waiting have run.
+    // The last flags fired, once the bus has delivered them.
     int lastFlags()
     {
         QCoreApplication::processEvents();
@@ -62,6 +67,7 @@ struct ShownPdf {
     PdfNavigationControls fallback;
     std::unique_ptr<PdfViewerPage> page;
     QList<int> flags;
+    EventSubscription subscription;
 };
 
 } // namespace

@@ -492,13 +492,16 @@ TEST(TextViewerPage, ALargeFileArrivesInPiecesWhileTheEventLoopRuns)
 
 namespace {
 
-// The edge flags the picture page reports, as the viewer would hear them.
+// The edge flags the picture pages fire on the event bus, as the viewer
+// hears them.
 struct FlagLog {
+    QStringList paths;
     std::vector<int> flags;
-    std::function<void(int)> reporter()
-    {
-        return [this](int reported) { flags.push_back(reported); };
-    }
+    EventSubscription sub = EventBus::instance().on<ViewerScrollPhysicsChangeEvent>().listen(
+        [this](const ViewerScrollPhysicsChangeEvent &e) {
+            paths << e.path;
+            flags.push_back(e.flags);
+        });
 };
 
 } // namespace
@@ -509,7 +512,7 @@ TEST(ImageViewerPage, ReportsItsEdgesAndZoomsWithinTheLimits)
     TempHome home;
     const QString path = writeFile(home, "a.png", png(300, 200));
     FlagLog log;
-    ImageViewerPage page(path, log.reporter());
+    ImageViewerPage page(path);
     page.resize(600, 400);
     page.show();
     QSignalSpy loaded(&page, &ImageViewerPage::loaded);
@@ -521,6 +524,7 @@ TEST(ImageViewerPage, ReportsItsEdgesAndZoomsWithinTheLimits)
     page.repaint();
     QTest::qWait(40);
     EXPECT_EQ(log.flags.size(), 1u);
+    EXPECT_EQ(log.paths, QStringList{path});
 
     // Zoomed to 4x (1200 wide), centred: neither edge; dragged to its left
     // edge: 1; to its right edge: 2.
@@ -571,7 +575,7 @@ TEST(ImageViewerPage, BrokenOrOversizedPicturesShowTheErrorAndDoNotZoom)
     };
     FlagLog log;
     for (const QString &path : paths) {
-        ImageViewerPage page(path, log.reporter());
+        ImageViewerPage page(path);
         page.resize(300, 300);
         page.show();
         ASSERT_TRUE(waitUntil([&] { return page.failed(); }, 10000));

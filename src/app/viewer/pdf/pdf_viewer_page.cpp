@@ -14,7 +14,6 @@
 PdfViewerPage::PdfViewerPage(const PdfPageArgs &args, QWidget *parent)
     : QWidget(parent),
       _path(args.path),
-      _reportEdges(args.reportEdges),
       _initialPage(args.initialPage),
       _model(new PdfViewerModel(args.userDirection, args.userMode, this)),
       _view(new PdfPageView(this)),
@@ -92,8 +91,7 @@ void PdfViewerPage::onFailed()
 
 void PdfViewerPage::report(int flags)
 {
-    if (_reportEdges)
-        _reportEdges(flags);
+    EventBus::instance().fire<ViewerScrollPhysicsChangeEvent>(_path, flags);
 }
 
 void PdfViewerPage::applyModel()

@@ -60,7 +60,6 @@ private:
     void applyModel();
 
     QString _path;
-    std::function<void(int flags)> _reportEdges;
     int _initialPage;
     PdfViewerModel *_model;
     PdfPageView *_view;

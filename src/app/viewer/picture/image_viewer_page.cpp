@@ -32,13 +32,13 @@ QSize screenBox(const QWidget *page)
 
 } // namespace
 
-ImageViewerPage::ImageViewerPage(QString path, std::function<void(int flags)> reportEdges, QWidget *parent)
-    : ImageViewerPage(std::move(path), QSize(), std::move(reportEdges), parent)
+ImageViewerPage::ImageViewerPage(QString path, QWidget *parent)
+    : ImageViewerPage(std::move(path), QSize(), parent)
 {
 }
 
-ImageViewerPage::ImageViewerPage(QString path, QSize box, std::function<void(int flags)> reportEdges, QWidget *parent)
-    : QWidget(parent), _path(std::move(path)), _reportEdges(std::move(reportEdges))
+ImageViewerPage::ImageViewerPage(QString path, QSize box, QWidget *parent)
+    : QWidget(parent), _path(std::move(path))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     _sendTimer.setSingleShot(true);
@@ -208,8 +208,7 @@ void ImageViewerPage::sendFlags()
     if (flags == _lastSentFlags)
         return;
     _lastSentFlags = flags;
-    if (_reportEdges)
-        _reportEdges(flags);
+    EventBus::instance().fire<ViewerScrollPhysicsChangeEvent>(_path, flags);
 }
 
 void ImageViewerPage::wheelEvent(QWheelEvent *event)

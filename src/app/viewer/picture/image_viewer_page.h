@@ -10,14 +10,13 @@
 #include <QWidget>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <optional>
 
 // One picture inside the file viewer: fitted to the page (never enlarged),
 // zoomed by the wheel and in steps, panned by dragging. After each drawing
-// it tells the viewer (through `reportEdges`) whether the picture's left or
-// right edge is in view, so that a swipe pans the picture or turns the page.
+// it tells the viewer (on the event bus) whether the picture's left or right
+// edge is in view, so that a swipe pans the picture or turns the page.
 //
 // The picture is decoded off the user-interface thread, no larger than the
 // screen the page is on (see DisplayPicture): pictures of any size then cost
@@ -29,12 +28,10 @@ public:
     static constexpr double minScale = 0.1;
     static constexpr double maxScale = 5.0;
     static constexpr double zoomStep = 0.25;
-    // `reportEdges` hears the edge flags (ViewerScrollPhysicsChangeEvent's)
-    // whenever they change; empty: nobody listens.
-    explicit ImageViewerPage(QString path, std::function<void(int flags)> reportEdges = {}, QWidget *parent = nullptr);
+    explicit ImageViewerPage(QString path, QWidget *parent = nullptr);
     // As above, decoding for a screen area of `box` device pixels instead of
     // the page's screen.
-    ImageViewerPage(QString path, QSize box, std::function<void(int flags)> reportEdges, QWidget *parent = nullptr);
+    ImageViewerPage(QString path, QSize box, QWidget *parent = nullptr);
     ~ImageViewerPage() override;
 
     const QString &path() const { return _path; }
@@ -86,7 +83,6 @@ private:
     // never decoded (a slide show moving on faster than a busy machine
     // decodes would otherwise decode every picture it passed).
     std::shared_ptr<std::atomic<bool>> _gone = std::make_shared<std::atomic<bool>>(false);
-    std::function<void(int flags)> _reportEdges;
     QImage _image;
     QSize _pictureSize;
     bool _failed = false;
