@@ -27,6 +27,9 @@ ThumbnailUtil::~ThumbnailUtil()
     for (auto &entry : _pending)
         answer(entry.second, std::nullopt);
     _pending.clear();
+    _queue.clear();
+    _jobs.stop();
+    // The thumbnail pictures of CommonUtil share the pool: they end too.
     WorkerPools::pool(WorkerPool::Thumbnails).waitForDone();
 }
 
@@ -96,7 +99,7 @@ QCoro::Task<> ThumbnailUtil::generateFile()
         const Make make = _make ? _make : Make([thumbnails, temp](const QString &p) {
             return makeThumbnail(p, thumbnails, temp);
         });
-        auto work = [make, path] {
+        auto attempt = [make, path] {
             try {
                 return make(path);
             } catch (...) {
@@ -104,6 +107,7 @@ QCoro::Task<> ThumbnailUtil::generateFile()
                 return std::optional<QString>();
             }
         };
+        auto work = _jobs.wrap(std::move(attempt), std::optional<QString>());
         const std::optional<QString> name =
             co_await onWorker<std::optional<QString>>(std::move(work), WorkerPool::Thumbnails);
         if (!self)

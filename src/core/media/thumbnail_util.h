@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/live_instance.h"
+#include "base/workers/worker_task.h"
 
 #include <QCache>
 #include <QFuture>
@@ -31,7 +32,9 @@ public:
     static constexpr int maxRunning = 5;
 
     ThumbnailUtil();
-    // Answers every waiter with none.
+    // Answers every waiter with none. A generation not started yet is not
+    // made, and one under way is waited for: nothing of a generator that is
+    // gone runs on, whatever it uses (the PDF library, the video player).
     ~ThumbnailUtil() override;
 
     // The generator that lives now (a CoreServices holds it).
@@ -78,6 +81,8 @@ private:
     QCoro::Task<> generateFile();
 
     Make _make;
+    // The generations handed to the pool, let go of when the generator goes.
+    WorkerJobs _jobs;
     // Path -> the callers waiting for it; an entry exists exactly while the
     // path is queued or being generated.
     std::map<QString, std::vector<Waiter>> _pending;

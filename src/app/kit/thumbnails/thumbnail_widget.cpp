@@ -155,7 +155,11 @@ QCoro::Task<> ThumbnailWidget::decodeAt(QString file, QSize size, quint64 genera
         image = co_await onWorker<QImage>(std::move(work), WorkerPool::PictureDecode);
         if (image.isNull())
             co_return;
-        pictureCache().insert(key, new QImage(image), std::max<int>(1, int(image.sizeInBytes() / 1024)));
+        // The cache is the generator's: one that went while the picture was
+        // decoded (the program ending) keeps nothing.
+        if (ThumbnailUtil *generator = ThumbnailUtil::live())
+            generator->decodedPictures().insert(key, new QImage(image),
+                                                std::max<int>(1, int(image.sizeInBytes() / 1024)));
     }
     if (!self || generation != _generation)
         co_return;

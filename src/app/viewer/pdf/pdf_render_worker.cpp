@@ -4,8 +4,10 @@
 #include "base/workers/worker_task.h"
 #include "media/mapped_image.h"
 
+#include <QCoreApplication>
 #include <QPdfDocument>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <mutex>
 
@@ -23,6 +25,12 @@ PdfRenderWorker::PdfRenderWorker(QObject *parent) : QObject(parent), _document(s
     static const int registered = [] {
         qRegisterMetaType<PdfRenderRequest>();
         qRegisterMetaType<QList<QSizeF>>();
+        // The PDF library keeps its lock in a static of its own, which goes
+        // when the process ends: a document still closing then (a long one
+        // takes seconds) or a page still rendering would take that lock
+        // after it is gone and bring the process down. The application
+        // object goes before the statics, and waits for them first.
+        qAddPostRoutine(&PdfRenderWorker::waitForWorkers);
         return 0;
     }();
     Q_UNUSED(registered);
@@ -50,7 +58,24 @@ void giveBackFreedMemory()
 #endif
 }
 
+// A job that answers `failed` when its work throws (the library failing,
+// memory running out): a page not rendered, a document not opened, and
+// nothing thrown on the worker.
+template <typename Work, typename T>
+auto failSafe(Work work, T failed)
+{
+    return [work = std::move(work), failed = std::move(failed)]() mutable -> T {
+        try {
+            return work();
+        } catch (...) {
+            return std::move(failed);
+        }
+    };
+}
+
 } // namespace
+
+void PdfRenderWorker::waitForWorkers() { WorkerPools::pool(WorkerPool::PdfRender).waitForDone(); }
 
 PdfRenderWorker::~PdfRenderWorker()
 {
@@ -65,7 +90,11 @@ PdfRenderWorker::~PdfRenderWorker()
     if (_document.use_count() == 1)
         runOnWorker(
             [document = std::move(_document)]() mutable {
-                document.reset();
+                // What the library throws while closing stays here.
+                try {
+                    document.reset();
+                } catch (...) {
+                }
                 giveBackFreedMemory();
             },
             WorkerPool::PdfRender);
@@ -212,7 +241,7 @@ QCoro::Task<> PdfRenderWorker::run()
                 const std::scoped_lock guard(shared->lock);
                 return openAndMeasure(shared->document, path, count);
             };
-            auto work = _jobs.wrap(std::move(opening), Opened());
+            auto work = _jobs.wrap(failSafe(std::move(opening), Opened()), Opened());
             const Opened result = co_await onWorker<Opened>(std::move(work), WorkerPool::PdfRender);
             if (!self)
                 co_return;
@@ -236,7 +265,7 @@ QCoro::Task<> PdfRenderWorker::run()
                     sizes << document->pagePointSize(page);
                 return sizes;
             };
-            auto work = _jobs.wrap(std::move(measuring), QList<QSizeF>());
+            auto work = _jobs.wrap(failSafe(std::move(measuring), QList<QSizeF>()), QList<QSizeF>());
             const QList<QSizeF> sizes = co_await onWorker<QList<QSizeF>>(std::move(work), WorkerPool::PdfRender);
             if (!self)
                 co_return;
@@ -256,7 +285,7 @@ QCoro::Task<> PdfRenderWorker::run()
                 return renderOn(*document, request);
             return QImage();
         };
-        auto work = _jobs.wrap(std::move(rendering), QImage());
+        auto work = _jobs.wrap(failSafe(std::move(rendering), QImage()), QImage());
         const QImage image = co_await onWorker<QImage>(std::move(work), WorkerPool::PdfRender);
         if (!self)
             co_return;

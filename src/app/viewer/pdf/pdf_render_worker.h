@@ -52,8 +52,12 @@ public:
     // for the page and its thumbnails, their jobs taking turns on it.
     PdfRenderWorker(PdfRenderWorker *owner, QObject *parent);
     bool sharesDocument() const { return _sharing; }
-    // A render under way is finished and dropped.
+    // A render under way is finished and dropped; one not started is not
+    // made. The last worker of a document closes it on the pool.
     ~PdfRenderWorker() override;
+    // Returns once every job on the render pool (renders, and documents
+    // still closing) has ended. Runs when the application object goes.
+    static void waitForWorkers();
 
     // Opens the file on the worker; answers with opened() or failed().
     // opened() carries the sizes of the first `sizesAtOpen` pages; those of

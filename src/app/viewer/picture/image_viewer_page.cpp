@@ -54,7 +54,15 @@ void ImageViewerPage::startLoading(QSize box)
     fireAndForget([](QPointer<ImageViewerPage> self, QString path, QSize box,
                      std::shared_ptr<std::atomic<bool>> gone) -> QCoro::Task<> {
         auto decode = [path, box, gone] {
-            return gone->load() ? DisplayPicture::Picture() : DisplayPicture::decode(path, box);
+            if (gone->load())
+                return DisplayPicture::Picture();
+            // A decoder that fails in any way gives no picture: the page
+            // shows its error.
+            try {
+                return DisplayPicture::decode(path, box);
+            } catch (...) {
+                return DisplayPicture::Picture();
+            }
         };
         DisplayPicture::Picture picture = co_await onWorker<DisplayPicture::Picture>(std::move(decode));
         if (!self)
