@@ -612,14 +612,14 @@ std::optional<FolvanexServer::Reply> FolvanexServer::storageRefusal(const QByteA
         // And only while its account may still read (or edit) the item the
         // key lies under: access lost since the URL was made ends it too.
         if (valid) {
-            QString uuid = signature->key.section(QLatin1Char('/'), 0, 0);
-            if (uuid.endsWith(QLatin1String("_book")))
-                uuid.chop(5);
+            const std::optional<QString> uuid = SyncRepository::itemOfKey(signature->key);
             const int needed = method == "PUT" ? SyncRepository::kEdit : SyncRepository::kRead;
-            if (const SyncRepository::Item *item = _repo->item(uuid))
+            if (!uuid)
+                valid = false;
+            else if (const SyncRepository::Item *item = _repo->item(*uuid))
                 valid = (_repo->permissionOf(*item, signature->userId) & needed) != 0;
             else
-                valid = _repo->claimedBy(uuid, signature->userId);
+                valid = _repo->claimedBy(*uuid, signature->userId);
         }
     }
     if (valid)

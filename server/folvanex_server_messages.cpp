@@ -90,7 +90,7 @@ std::optional<Json> FolvanexServer::composeMessage(const QString &senderId, cons
                 if (member != senderId)
                     addRecipient(member);
             receivers.push_back(Json{{"id", toStd(id)},
-                                     {"groupName", toStd(owner)},
+                                     {"groupName", toStd(WorkgroupMember::groupName(form))},
                                      {"userName", nullptr},
                                      {"receiverFirstName", nullptr},
                                      {"receiverLastName", nullptr}});

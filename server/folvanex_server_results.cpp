@@ -245,10 +245,13 @@ void FolvanexServer::registerResults()
                 } else {
                     entry["questionnaireNumber"] = qint64(group->users.size());
                 }
+                // The cover is read only from the book's own folder: the key's
+                // item, decided as every route decides it, must be this book.
                 QString cover;
                 const QString coverName = jsonText(book, "coverFileName");
-                if (withCover && !coverName.isEmpty())
-                    if (const auto bytes = readBlob(storageKey(id, coverName)))
+                const QString coverKey = storageKey(id, coverName);
+                if (withCover && SyncRepository::isPlainName(coverName) && SyncRepository::itemOfKey(coverKey) == id)
+                    if (const auto bytes = readBlob(coverKey))
                         cover = QString::fromLatin1(bytes->toBase64());
                 entry["bookCoverImage"] = toStd(cover);
                 entry["defaultCover"] = book.is_object() && book.contains("defaultCover") ? book["defaultCover"] : Json(nullptr);

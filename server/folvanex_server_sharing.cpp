@@ -101,9 +101,13 @@ Json FolvanexServer::sharingRecord(const SyncRepository::Item &item) const
     record["sharedUsers"] = users.is_array() ? users : Json::array();
     Json groups = Json::array();
     if (const Json stored = setting("sharedGroups"); stored.is_array())
-        for (const Json &group : stored)
-            if (_workgroups.contains(jsonText(group, "groupId")))
-                groups.push_back(group);
+        for (Json group : stored)
+            if (const auto current = _workgroups.constFind(jsonText(group, "groupId")); current != _workgroups.constEnd()) {
+                // Named as the group is named now (sharings stored before
+                // carry the owner's address).
+                group["groupName"] = toStd(WorkgroupMember::groupName(*current));
+                groups.push_back(std::move(group));
+            }
     record["sharedGroups"] = std::move(groups);
     return record;
 }
@@ -184,19 +188,22 @@ void FolvanexServer::registerSharing()
             users.push_back(Json{{"enabled", true}, {"username", toStd(user->userName)}, {"permission", entry.permission}});
         }
 
-        // The workgroups the stored sharing names: one deleted since then is
-        // dropped quietly rather than refusing the owner's next save.
-        QStringList stored;
-        if (found->sharing.is_object() && found->sharing.contains("sharedGroups") && found->sharing["sharedGroups"].is_array())
-            for (const Json &g : found->sharing["sharedGroups"])
-                stored << jsonText(g, "groupId");
+        // The workgroups this book was shared with (or whose members its code
+        // reached) that were deleted since: a sharing the owner fetched
+        // before still names them, and they are dropped quietly rather than
+        // refusing the owner's next save.
+        QStringList gone;
+        if (found->sharing.is_object() && found->sharing.contains("goneGroups") && found->sharing["goneGroups"].is_array())
+            for (const Json &g : found->sharing["goneGroups"])
+                if (g.is_string() && !_workgroups.contains(fromStd(g.get<std::string>())))
+                    gone << fromStd(g.get<std::string>());
         Json groups = Json::array();
         QStringList groupIds;
         for (const SharedGroups &entry : sharing->sharedGroups) {
             const QString id = entry.groupId.value_or(QString());
             const auto it = _workgroups.constFind(id);
             if (it == _workgroups.constEnd()) {
-                if (!id.isEmpty() && stored.contains(id))
+                if (!id.isEmpty() && gone.contains(id))
                     continue;
                 return badRequest(QStringLiteral("group not found: %1").arg(id));
             }
@@ -210,7 +217,7 @@ void FolvanexServer::registerSharing()
             if (groupIds.contains(id))
                 continue;
             groupIds << id;
-            groups.push_back(Json{{"enabled", true}, {"groupId", toStd(id)}, {"groupName", toStd(WorkgroupMember::ownerName(*it))},
+            groups.push_back(Json{{"enabled", true}, {"groupId", toStd(id)}, {"groupName", toStd(WorkgroupMember::groupName(*it))},
                                   {"permission", entry.permission}, {"isWorkgroup", true}});
         }
 
@@ -218,7 +225,10 @@ void FolvanexServer::registerSharing()
         Json scope = nullptr;
         const QString sentScope = sharing->accessCodeSharableTo.value_or(QString());
         const bool scopeIsGroup = !sentScope.isEmpty() && sentScope != QLatin1String("all") && sentScope != QLatin1String("none");
-        if (sharing->enableAccessCode.value_or(false)) {
+        // A code whose workgroup is gone reaches nobody: it stays off, as the
+        // group's deletion left it.
+        const bool scopeGone = scopeIsGroup && !_workgroups.contains(sentScope) && gone.contains(sentScope);
+        if (sharing->enableAccessCode.value_or(false) && !scopeGone) {
             code = sharing->accessCode.value_or(QString());
             if (!owner.issuedCodes.contains(code))
                 return badRequest(QStringLiteral("invalid access code"));
@@ -235,7 +245,7 @@ void FolvanexServer::registerSharing()
                 return badRequest(QStringLiteral("invalid access code scope"));
             }
             scope = toStd(sentScope);
-        } else if (scopeIsGroup && !_workgroups.contains(sentScope) && !stored.contains(sentScope)) {
+        } else if (scopeIsGroup && !_workgroups.contains(sentScope) && !scopeGone) {
             return badRequest(QStringLiteral("invalid access code scope"));
         }
 
@@ -278,6 +288,13 @@ void FolvanexServer::registerSharing()
                              {"accessCodeSharableTo", code.isEmpty() ? Json("none") : scope},
                              {"sharedUsers", users},
                              {"sharedGroups", groups}};
+        // Kept for another copy of the sharing fetched before the deletion.
+        if (!gone.isEmpty()) {
+            Json goneIds = Json::array();
+            for (const QString &id : std::as_const(gone))
+                goneIds.push_back(toStd(id));
+            item->sharing["goneGroups"] = std::move(goneIds);
+        }
         _repo->sharingChanged(uuid);
         return Reply::ok(Json::array({sharingRecord(*item)}));
     }));
@@ -312,7 +329,7 @@ void FolvanexServer::registerSharing()
         for (const Json &group : std::as_const(_workgroups))
             if (WorkgroupMember::mayShare(group, me))
                 list.push_back(Json{{"enabled", true}, {"groupId", group.value("workgroupId", Json(nullptr))},
-                                    {"groupName", toStd(WorkgroupMember::ownerName(group))}, {"permission", 1}, {"isWorkgroup", true}});
+                                    {"groupName", toStd(WorkgroupMember::groupName(group))}, {"permission", 1}, {"isWorkgroup", true}});
         return Reply::ok(list);
     }));
 

@@ -177,8 +177,8 @@ void FolvanexServer::registerWorkgroups()
         member["invitationCode"] = toStd(code);
         member["state"] = "inviting";
         mail(jsonText(member, "userName"),
-             QStringLiteral("You are invited to the workgroup of %1; your invitation code is %2")
-                 .arg(ownerName(group), code));
+             QStringLiteral("You are invited to the workgroup \"%1\" of %2; your invitation code is %3")
+                 .arg(WorkgroupMember::groupName(group), ownerName(group), code));
     };
 
     _routes.insert(QStringLiteral("/api/listWorkgroup"), authed([this](const Request &request, const QString &userId) {
@@ -299,6 +299,11 @@ void FolvanexServer::registerWorkgroups()
             return forbidden();
         const QString caller = _users.value(userId).userName;
         const QString target = jsonText(body, "userName");
+        // Standing first: a caller who may remove nobody but himself gets
+        // one refusal for every other name, in the group or not.
+        const int level = standing(*group, caller);
+        if (level == 0 && !sameName(target, caller))
+            return forbidden();
         if (sameName(target, ownerName(*group)))
             return refusedWith(QStringLiteral("The owner cannot leave the workgroup"));
         if (!(*group).contains("members") || !(*group)["members"].is_array())
@@ -308,7 +313,6 @@ void FolvanexServer::registerWorkgroups()
                                      [&](const Json &m) { return sameName(jsonText(m, "userName"), target); });
         if (it == members.end())
             return refusedWith(QStringLiteral("No such member"));
-        const int level = standing(*group, caller);
         const bool allowed = sameName(target, caller) || level >= 2
             || (level == 1 && jsonText(*it, "role") != QLatin1String("admin"));
         if (!allowed)

@@ -155,6 +155,11 @@ QStringList SyncRepository::forgetGroup(const QString &groupId)
         }
         if (!touched)
             continue;
+        // Remembered, so that a sharing the owner fetched before the group
+        // went still saves: the gone group is dropped from it, not refused.
+        if (!item.sharing.contains("goneGroups") || !item.sharing["goneGroups"].is_array())
+            item.sharing["goneGroups"] = Json::array();
+        item.sharing["goneGroups"].push_back(toStd(groupId));
         readSharing(item);
         touch(item);
         changed << uuid;
@@ -219,6 +224,21 @@ Json SyncRepository::itemJson(const Item &item, int permission, bool withMetadat
     } else {
         j["metadata"] = nullptr;
     }
+    return j;
+}
+
+Json SyncRepository::refusal(const Item *item, const QString &uuid, int permission, const QString &user) const
+{
+    // An account that may not read the item learns nothing of it: not its
+    // owner, its revision or its access code. Permission 0 is the reason as
+    // the program reads it (the book is no longer shared with it).
+    if (!item || !(permission & kRead))
+        return Json{{"uuid", toStd(uuid)}, {"permission", 0}, {"reason", "Permission denied"}};
+    // One that may read it gets what its listing shows, less the access
+    // code, which only the owner is told.
+    Json j = itemJson(*item, permission);
+    if (item->ownerId != user)
+        j["accessCode"] = nullptr;
     return j;
 }
 
@@ -410,6 +430,10 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
             || !optionalOf(req, "baseRevision", isInteger) || !optionalOf(req, "metatype", isInteger)
             || !optionalOf(req, "metadata", isText) || !optionalOf(req, "updateTime", isText))
             return badRequest("Bad request");
+        // A new item gets an id of the program's own form only: no id that
+        // reads as another item's folder ("<id>_book") or as a path.
+        if (!item(jsonText(req, "uuid")) && !isItemId(jsonText(req, "uuid")))
+            return badRequest("invalid item id");
         const bool deleted = req.contains("deleted") && req["deleted"].is_boolean() && req["deleted"].get<bool>();
         if (!deleted) {
             // The item document must be a JSON object.
@@ -434,10 +458,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
         if (!existing) {
             if (const auto claimed = _claims.find(uuid); claimed != _claims.end() && claimed->second != user) {
                 // Another account already stores content under this id.
-                Item foreign;
-                foreign.uuid = uuid;
-                foreign.ownerId = claimed->second;
-                permissionError.push_back(itemJson(foreign, 0));
+                permissionError.push_back(refusal(nullptr, uuid, 0, user));
                 continue;
             }
             if (deleted) {
@@ -468,11 +489,11 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
             if (deleted)
                 accepted.push_back(itemJson(*existing, permission));
             else
-                permissionError.push_back(itemJson(*existing, permission));
+                permissionError.push_back(refusal(existing, uuid, permission, user));
             continue;
         }
         if (!(permission & kEdit) || (deleted && existing->ownerId != user && !(permission & kDelete))) {
-            permissionError.push_back(itemJson(*existing, permission));
+            permissionError.push_back(refusal(existing, uuid, permission, user));
             continue;
         }
         if (base != existing->baseRevision) {
@@ -498,7 +519,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
 
 bool SyncRepository::claim(const QString &uuid, const QString &user)
 {
-    if (uuid.isEmpty() || user.isEmpty() || item(uuid))
+    if (!isItemId(uuid) || user.isEmpty() || item(uuid))
         return false;
     const auto [at, fresh] = _claims.try_emplace(uuid, user);
     return fresh || at->second == user;
@@ -508,4 +529,59 @@ bool SyncRepository::claimedBy(const QString &uuid, const QString &user) const
 {
     const auto at = _claims.find(uuid);
     return at != _claims.end() && at->second == user;
+}
+
+bool SyncRepository::isItemId(const QString &id)
+{
+    // 8-4-4-4-12 hex digits.
+    if (id.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const char16_t c = id[i].unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex)
+            return false;
+    }
+    return true;
+}
+
+bool SyncRepository::isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f;
+    });
+}
+
+namespace {
+// The item of a path of plain segments: its first, less a "_book" ending.
+std::optional<QString> itemOfSegments(const QStringList &segments)
+{
+    if (!std::all_of(segments.begin(), segments.end(), SyncRepository::isPlainName))
+        return std::nullopt;
+    QString id = segments.front();
+    if (id.endsWith(QLatin1String("_book")))
+        id.chop(5);
+    if (id.isEmpty())
+        return std::nullopt;
+    return id;
+}
+} // namespace
+
+std::optional<QString> SyncRepository::itemOfKey(const QString &key)
+{
+    const QStringList segments = key.split(QLatin1Char('/'));
+    if (segments.size() < 2)
+        return std::nullopt;
+    return itemOfSegments(segments);
+}
+
+std::optional<QString> SyncRepository::itemOfFolder(const QString &path)
+{
+    QString folder = path;
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return itemOfSegments(folder.split(QLatin1Char('/')));
 }

@@ -114,8 +114,8 @@ public:
     int permissionOf(const Item &item, const QString &user) const;
     // Derives the item's access fields from its stored sharing settings.
     static void readSharing(Item &item);
-    // Takes a deleted workgroup out of every item's sharing; the ids of the
-    // items changed.
+    // Takes a deleted workgroup out of every item's sharing (noting it
+    // there under "goneGroups"); the ids of the items changed.
     QStringList forgetGroup(const QString &groupId);
     // An id that no item has yet belongs to the first account that stores
     // content under it: the program sends a new book's files and cover while
@@ -131,6 +131,22 @@ public:
     // Marks an item changed after its sharing fields were edited in place.
     void sharingChanged(const QString &uuid);
 
+    // ---- item ids and storage keys ----
+    // The form of id the program gives a new item: a UUID (8-4-4-4-12 hex
+    // digits, either case). Only such an id may be created or claimed.
+    static bool isItemId(const QString &id);
+    // One segment of a storage key: not empty, not "." or "..", without
+    // "/", "\\" or control characters.
+    static bool isPlainName(const QString &name);
+    // The item a stored file belongs to, decided from its storage key alone
+    // and the same way for every route: the key's first segment, less a
+    // "_book" ending ("<id>/Cover.png", "<id>_book/<section>/..."). None
+    // when the key is not of plain segments or names no file inside a folder.
+    static std::optional<QString> itemOfKey(const QString &key);
+    // The same for a folder path asked about ("<id>_book", "<id>_book/x/"):
+    // its first segment may be all there is.
+    static std::optional<QString> itemOfFolder(const QString &path);
+
 private:
     // One request's view: who asks, when, and what it learnt of the
     // workgroups and codes on the way (each asked once per request).
@@ -144,6 +160,9 @@ private:
     int permissionFor(const Item &item, Viewer &viewer) const;
     Standing standingOf(Viewer &viewer, const QString &groupId, const QString &user) const;
     Json itemJson(const Item &item, int permission, bool withMetadata = true) const;
+    // A refused upload's entry for the user (item: none when the id is
+    // another account's claim).
+    Json refusal(const Item *item, const QString &uuid, int permission, const QString &user) const;
     // The items a listing request names, in creation order; none for a
     // request of the wrong shape.
     std::optional<std::vector<std::pair<const Item *, int>>> listed(const QString &user, const Json &body) const;

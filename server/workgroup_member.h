@@ -22,6 +22,14 @@ inline QString ownerName(const Json &group)
     return owner != group.end() && owner->is_object() ? jsonText(*owner, "userName") : QString();
 }
 
+// What the group is called wherever it is shown: its name; a group made
+// without one goes by its owner's address.
+inline QString groupName(const Json &group)
+{
+    const QString name = jsonText(group, "name");
+    return name.trimmed().isEmpty() ? ownerName(group) : name;
+}
+
 // The member entry of `userName` in the group, or null.
 inline const Json *entry(const Json &group, const QString &userName)
 {

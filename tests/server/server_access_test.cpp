@@ -287,23 +287,23 @@ TEST_F(ServerAccess, AnItemStillToComeBelongsToTheAccountThatStoresUnderItFirst)
     server.addUser(kBob, kPassword, QStringLiteral("Bob"), QStringLiteral("Roe"));
     const QByteArray annCookie = login(kAnn);
     const QByteArray bobCookie = login(kBob);
-    const Json annFile{{"filePath", "NEW1_book/S_section/F_file/"}, {"fileName", "a.txt"}};
-    const Json annCover{{"filePath", "NEW1"}, {"fileName", "Cover.png"}};
+    const Json annFile{{"filePath", "0E1E2E3E-0000-4000-8000-00000000AE01_book/S_section/F_file/"}, {"fileName", "a.txt"}};
+    const Json annCover{{"filePath", "0E1E2E3E-0000-4000-8000-00000000AE01"}, {"fileName", "Cover.png"}};
     EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUploadRepositoryContentUrl"), annCookie, annFile)), 200);
     EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUploadRepositoryContentUrl"), annCookie, annCover)), 200);
 
     EXPECT_NE(codeOf(call(QStringLiteral("/api/getUploadRepositoryContentUrl"), bobCookie, annFile)), 200);
     EXPECT_NE(codeOf(call(QStringLiteral("/api/getDownloadRepositoryContentUrl"), bobCookie, annCover)), 200);
     EXPECT_NE(codeOf(call(QStringLiteral("/api/deleteRepositoryContent"), bobCookie, annFile)), 200);
-    const std::string metadata = R"({"id":"NEW1","title":"Bob's"})";
+    const std::string metadata = R"({"id":"0E1E2E3E-0000-4000-8000-00000000AE01","title":"Bob's"})";
     const Json taken = call(QStringLiteral("/api/uploadRepositoryItem"), bobCookie,
-                            Json{{"items", {{{"uuid", "NEW1"}, {"baseRevision", 0}, {"metadata", metadata}}}}});
+                            Json{{"items", {{{"uuid", "0E1E2E3E-0000-4000-8000-00000000AE01"}, {"baseRevision", 0}, {"metadata", metadata}}}}});
     EXPECT_TRUE(taken.value("response", Json::array()).empty()) << taken.dump();
     EXPECT_FALSE(taken.value("permissionError", Json::array()).empty()) << taken.dump();
-    EXPECT_EQ(server.repository().item(QStringLiteral("NEW1")), nullptr);
+    EXPECT_EQ(server.repository().item(QStringLiteral("0E1E2E3E-0000-4000-8000-00000000AE01")), nullptr);
 
     const Json made = call(QStringLiteral("/api/uploadRepositoryItem"), annCookie,
-                           Json{{"items", {{{"uuid", "NEW1"}, {"baseRevision", 0}, {"metadata", metadata}}}}});
+                           Json{{"items", {{{"uuid", "0E1E2E3E-0000-4000-8000-00000000AE01"}, {"baseRevision", 0}, {"metadata", metadata}}}}});
     ASSERT_EQ(made.value("response", Json::array()).size(), 1u) << made.dump();
     EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUploadRepositoryContentUrl"), annCookie, annFile)), 200);
     EXPECT_NE(codeOf(call(QStringLiteral("/api/getUploadRepositoryContentUrl"), bobCookie, annFile)), 200);
