@@ -281,7 +281,7 @@ TEST_F(HttpFixture, UploadBooksReportsAcceptedConflictingAndRefusedItems)
     current.baseRevision = 3;
     const QString meta = QStringLiteral(R"({"id":"X","title":"T"})");
     std::vector<BookUploadRequest> requests{
-        BookUploadRequest(false, meta, QStringLiteral("2025-01-01T00:00:00.000000Z"), QStringLiteral("NEW"), BookUploadRequest::Args()),
+        BookUploadRequest(false, meta, QStringLiteral("2025-01-01T00:00:00.000000Z"), QStringLiteral("3D4E5F60-7182-4394-A5B6-C7D8E9F0A1B2"), BookUploadRequest::Args()),
         BookUploadRequest(false, meta, QStringLiteral("2025-01-01T00:00:00.000000Z"), QStringLiteral("MINE"), stale),
         BookUploadRequest(false, meta, QStringLiteral("2025-01-01T00:00:00.000000Z"), QStringLiteral("READONLY"), current),
     };
@@ -291,7 +291,7 @@ TEST_F(HttpFixture, UploadBooksReportsAcceptedConflictingAndRefusedItems)
     EXPECT_EQ(reply.response->size(), 1u);
     EXPECT_EQ(reply.conflict().size(), 1u);
     EXPECT_EQ(reply.permissionError().size(), 1u);
-    EXPECT_EQ(server.item(QStringLiteral("NEW"))->revision, 1);
+    EXPECT_EQ(server.item(QStringLiteral("3D4E5F60-7182-4394-A5B6-C7D8E9F0A1B2"))->revision, 1);
     EXPECT_TRUE(runTask(api().uploadBook(BookUploadRequest(false, meta, QString(), QStringLiteral("MINE"), current))));
     EXPECT_EQ(server.item(QStringLiteral("MINE"))->revision, 4);
 }
