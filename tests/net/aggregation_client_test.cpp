@@ -208,6 +208,10 @@ TEST_F(AggregationClient, AJobListOfManyReadPiecesArrivesWhole)
     for (const Json &job : tool.jobs)
         bytes += job.dump().size();
     ASSERT_GT(bytes, size_t(1) << 20) << "more than four read pieces";
+    // What is checked is the assembly, not the tool's speed: on a loaded
+    // machine a megabyte from the scripted tool may take longer than the
+    // fixture's short deadline.
+    client = makeClient(std::chrono::seconds(60));
     const ToolResult<std::vector<SyncConfig>> jobs = runTask(client->getConfigs(me));
     ASSERT_TRUE(jobs) << qPrintable(jobs.failure);
     ASSERT_EQ(jobs.value->size(), 60u);
