@@ -636,7 +636,8 @@ TEST_F(AdminScreens, AnAdministratorGetsTheCardWithWhatTheServerAllowsIt)
     ASSERT_TRUE(row(bob));
     QTest::mouseClick(row(bob)->button(QStringLiteral("exitGroup")), Qt::LeftButton);
     QTRY_COMPARE(stateOf("A", bob), QString());
-    settle();
+    // The page lists again after the leave; wait for that listing, not for time.
+    QTRY_COMPARE(page->cards().size(), qsizetype(1));
     ASSERT_EQ(page->cards().size(), 1);
     EXPECT_EQ(page->cards()[0]->group().workgroupId, QStringLiteral("B"));
 }
