@@ -240,11 +240,24 @@ TEST_F(BookQueriesTest, StoringABookOrSectionAgainKeepsWhatIsBelowIt)
     item('f', uid(21), uid(1), uid(11), 0);
     item('h', uid(22), uid(1), uid(11), 1);
 
-    // Not the current account's row: it is taken over in place.
+    // Not the current account's row: that account's copy waits parked,
+    // whole, and this account's copy starts with nothing of it.
     runTask(store().insertBook(book(uid(1), uid(100), "mine"), 0));
     BookPtr b = runTask(store().getBookBean(uid(1)));
     EXPECT_EQ(b->title(), "mine");
     EXPECT_EQ(b->userId, uid(100));
+    EXPECT_TRUE(b->sections->empty());
+    EXPECT_EQ(runTask(store().parkedBookIds(uid(200))), QStringList({uid(1)}));
+    signIn(uid(200));
+    b = runTask(store().getBookBean(uid(1)));
+    EXPECT_EQ(b->title(), "theirs");
+    ASSERT_EQ(b->sections->size(), 1u);
+    EXPECT_EQ((*b->sections)[0]->attachments.size(), 2u);
+
+    // Stored again by its own account: kept in place with what is below it.
+    runTask(store().insertBook(book(uid(1), uid(200), "theirs again"), 0));
+    b = runTask(store().getBookBean(uid(1)));
+    EXPECT_EQ(b->title(), "theirs again");
     ASSERT_EQ(b->sections->size(), 1u);
     EXPECT_EQ((*b->sections)[0]->attachments.size(), 2u);
 

@@ -45,7 +45,9 @@ TEST_F(ItemIndexTest, ItemsOfTheCurrentAccount)
     EXPECT_EQ(runTask(store().getBaseRevisionById(uid(2))), 0); // null
     EXPECT_EQ(runTask(store().getBaseRevisionById(uid(4))), 0); // not mine
     EXPECT_EQ(runTask(store().getBaseRevisionById(uid(9))), 0); // never synchronised
-    EXPECT_EQ(runTask(store().getItemById(uid(4))).userId, uid(300));
+    // Another account's row of a book is not this account's index.
+    EXPECT_THROW(runTask(store().getItemById(uid(4))), AppError);
+    EXPECT_EQ(runTask(store().getItemById(uid(1))).baseRevision, 3);
     EXPECT_THROW(runTask(store().getItemById(uid(9))), AppError);
 
     EXPECT_EQ(runTask(store().getNotSharedItems({uid(3)})), QStringList({uid(2)}));

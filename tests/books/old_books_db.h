@@ -19,11 +19,22 @@ inline QString without(QString statement, const QString &table, const QString &c
     return statement;
 }
 
-// Writes a file at `version` (1 to 6) with its tables and no indexes.
+// The Item table before version 8: one row per book id, whichever account
+// wrote it last.
+inline QString itemTableBefore8()
+{
+    return QStringLiteral("CREATE TABLE Item (uuid TEXT PRIMARY KEY, createTime TEXT, updateTime TEXT, deviceId TEXT, "
+                          "ownerId TEXT, userId TEXT, deleted INTEGER, baseRevision INTEGER)");
+}
+
+// Writes a file at `version` (1 to 7) with its tables; indexes only from
+// version 7 on, and no parked tables.
 inline void create(const QString &path, int version)
 {
     auto db = SqliteDatabase::open(path);
     for (QString sql : BooksSchema::createTables()) {
+        if (version < 8 && sql.startsWith(QStringLiteral("CREATE TABLE Item (")))
+            sql = itemTableBefore8();
         if (version < 2) {
             sql = without(sql, QStringLiteral("Book"), QStringLiteral(", download INTEGER DEFAULT 1"));
             sql = without(sql, QStringLiteral("Attachment"), QStringLiteral(", status INTEGER"));
@@ -37,6 +48,9 @@ inline void create(const QString &path, int version)
             sql = without(sql, QStringLiteral("User"), QStringLiteral(", ignoreTabs TEXT"));
         db->execute(sql);
     }
+    if (version >= 7)
+        for (const QString &sql : BooksSchema::createIndexes())
+            db->execute(sql);
     db->setUserVersion(version);
 }
 

@@ -51,6 +51,7 @@
 #include "platform/secure_storage.h"
 #include "sync/synchronization_service.h"
 #include "base/file_util.h"
+#include "base/format_util.h"
 #include "base/loading_manager.h"
 #include "runner/answer_states/selection_result.h"
 
@@ -60,6 +61,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -654,6 +656,86 @@ TEST_F(Road, TwoUsersOnOneComputerKeepTheirOwnPausedRunAndAOnceOnlyQuizRunsOnce)
         QTest::mouseClick(start->backButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return qobject_cast<QuestionBookStartPage *>(run.navigator().currentPage()) == nullptr; }));
     }
+    run.logout();
+}
+
+// Two accounts on one computer holding the same books, Ann two of Bob's:
+// after Ann synchronised, Bob still lists his own books and those shared
+// with him; an edit Bob has not sent yet is neither shown to Ann nor sent
+// in her name, and goes up once Bob is back.
+TEST_F(Road, TwoAccountsOnOneComputerKeepTheirOwnBooksAndUnsentEdits)
+{
+    const QString notes = QStringLiteral("Shared Notes (editable)");
+    const QString edited = QStringLiteral("Shared Notes, edited by Bob");
+    const QStringList bobsBooks = {QStringLiteral("Product Guide"), notes, QStringLiteral("Team Handbook (read only)"),
+                                   QStringLiteral("Training")};
+    const auto showsAll = [](const QStringList &wanted, const QStringList &unwanted = {}) {
+        const QStringList titles = ProgramRun::shownTitles();
+        for (const QString &t : wanted)
+            if (!titles.contains(t))
+                return false;
+        for (const QString &t : unwanted)
+            if (titles.contains(t))
+                return false;
+        return true;
+    };
+    // Waits until the sign-in's synchronisation and its uploads are over.
+    const auto settled = [] {
+        return !LoadingManager::isShown() && !SynchronizationService::getInstance().uploading;
+    };
+    ProgramRun run(server->url());
+    ASSERT_TRUE(run.started());
+
+    // Bob synchronises here first, so that later he is sent only what
+    // changed; then Ann.
+    run.signIn(bob);
+    ASSERT_TRUE(waitUntil([&] { return showsAll(bobsBooks) && settled(); }, 60000))
+        << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
+    run.logout();
+    run.signIn(ann);
+    ASSERT_TRUE(waitUntil([&] { return ProgramRun::shownTitles() == annBooks() && settled(); }, 60000))
+        << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
+    run.logout();
+
+    // Bob again: his books and the shared ones.
+    run.signIn(bob);
+    ASSERT_TRUE(waitUntil([&] { return showsAll(bobsBooks) && settled(); }, 60000))
+        << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
+
+    // He renames his shared notes; the change is not sent (as when he is
+    // offline): it waits in the store for his next synchronisation.
+    QString notesId;
+    for (const BookPtr &book : GlobalConfig::getInitilazedInstance().books)
+        if (book->title() == notes)
+            notesId = book->id.value_or(QString());
+    ASSERT_FALSE(notesId.isEmpty());
+    auto &store = SQLIteService::getInstance();
+    const qint64 revision = runTask(store.getBaseRevisionById(notesId));
+    BookPtr book = runTask(store.getBookBean(notesId));
+    ASSERT_TRUE(book);
+    book->setTitle(edited);
+    book->updateTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
+    runTask(store.updateBook(book));
+    run.logout();
+
+    // Ann signs in and synchronises: the notes as the server has them.
+    run.signIn(ann);
+    ASSERT_TRUE(waitUntil([&] { return ProgramRun::shownTitles() == annBooks() && settled(); }, 60000))
+        << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
+    run.logout();
+
+    // Bob comes back: his rename is there and goes up, in his session.
+    run.signIn(bob);
+    EXPECT_TRUE(waitUntil([&] { return showsAll({edited}, {notes}); }, 60000))
+        << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return runTask(store.getBaseRevisionById(notesId)) > revision && settled(); }, 60000))
+        << "Bob's rename was not accepted by the server";
+    run.logout();
+
+    // Ann receives it.
+    run.signIn(ann);
+    EXPECT_TRUE(waitUntil([&] { return showsAll({edited}, {notes}) && settled(); }, 60000))
+        << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
     run.logout();
 }
 

@@ -324,9 +324,11 @@ QCoro::Task<> BookService::remove(BookPtr book)
     const QString id = *book->id;
     if (book->hasCover())
         fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
-    if (PathSafety::isUuid(id))
-        BookFolderTree::removeBookFolder(id);
     SQLIteService &store = db();
+    // Another account of this computer that holds the book keeps its files.
+    const bool shared = (co_await store.booksHeldByOthers({id}, CurrentUser::id())).contains(id);
+    if (PathSafety::isUuid(id) && !shared)
+        BookFolderTree::removeBookFolder(id);
     const qint64 revision = co_await store.getBaseRevisionById(id);
     co_await store.deleteBook(book);
     co_await store.setItemDelete(id);
@@ -347,19 +349,34 @@ QCoro::Task<> BookService::removeAccountBooks(QString userId)
     for (const BookPtr &book : books)
         if (book && book->id)
             ids << *book->id;
-    if (ids.isEmpty())
+    // Its copies parked while another account held the same books go too.
+    const QStringList parked = co_await store.parkedBookIds(userId);
+    if (ids.isEmpty() && parked.isEmpty())
         co_return;
-    // By id, not by account: a book stored for the account after the list
-    // was read keeps its rows together with its folder.
-    const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
+    // By id and account, not by account alone: a book stored for the
+    // account after the list was read keeps its rows together with its
+    // folder; another account's copy of the same book stays.
+    const QSet<QString> heldByOthers = co_await store.booksHeldByOthers(ids + parked, userId);
     DbBatch batch = co_await store.getBatch();
-    batch.execute(QStringLiteral("DELETE FROM Book WHERE id IN (%1)").arg(list.sql), list.params);
-    batch.execute(QStringLiteral("DELETE FROM Item WHERE uuid IN (%1)").arg(list.sql), list.params);
+    if (!ids.isEmpty()) {
+        const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
+        QVariantList args = list.params;
+        args << userId;
+        batch.execute(QStringLiteral("DELETE FROM Book WHERE id IN (%1) AND userId IS ?").arg(list.sql), args);
+    }
+    const QStringList all = ids + parked;
+    const SqliteDatabase::InList list = SqliteDatabase::inList(all);
+    QVariantList args = list.params;
+    args << userId;
+    batch.execute(QStringLiteral("DELETE FROM Item WHERE uuid IN (%1) AND userId IS ?").arg(list.sql), args);
+    SQLIteService::dropParkedCopies(batch, parked, userId);
     co_await batch.commit();
-    // Only once no row names them. Through the folder tree: an id that is
-    // not a plain id never names a folder to delete.
+    // Only once no row names them, and only those no other account holds.
+    // Through the folder tree: an id that is not a plain id never names a
+    // folder to delete.
     for (const QString &id : std::as_const(ids))
-        BookFolderTree::removeBookFolder(id);
+        if (!heldByOthers.contains(id))
+            BookFolderTree::removeBookFolder(id);
 }
 
 QString BookService::copyTitle(const QString &title)

@@ -359,6 +359,7 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
         batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + 1 WHERE userId IS ?"),
                       {merged->userId.value_or(CurrentUser::id())});
         merged->manualOrder = 0;
+        SQLIteService::parkOtherCopies(batch, merged->id.value_or(QString()), merged->userId.value_or(CurrentUser::id()));
         batch.insertRecord(QStringLiteral("Book"), *merged, ConflictAlgorithm::Replace);
     } else {
         merged->manualOrder = local->manualOrder;

@@ -423,7 +423,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
                     writeItemRow(batch, entry->item, userId);
                 else if (entry->fromReply && entry->item.permission)
                     batch.update(QStringLiteral("Book"), DbRow{{QStringLiteral("permission"), *entry->item.permission}},
-                                 QStringLiteral("id = ?"), {id});
+                                 QStringLiteral("id = ? AND userId IS ?"), {id, userId});
             }
             MergeReport report;
             BookPtr merged = co_await _mergeBook(local, serverBook, batch, &report);
@@ -709,8 +709,10 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
     book->download = willDownload(*book);
     book->newBook = 2;
     book->manualOrder = manualOrder;
-    batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
     const QString bookId = book->id.value_or(QString());
+    // The copy another account of this computer holds waits parked.
+    SQLIteService::parkOtherCopies(batch, bookId, book->userId.value_or(CurrentUser::id()));
+    batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
     int sectionPosition = 0;
     if (book->sections) {
         std::vector<SectionsPtr> kept;
@@ -778,13 +780,11 @@ QCoro::Task<> SynchronizationService::deleteBooks(QStringList ids, std::optional
     const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
     QVariantList args = list.params;
     args << owner;
-    // A book kept on this machine by another account keeps its folder.
-    QStringList kept;
-    SqliteDatabase *db = co_await store.database();
-    for (const DbRow &row : db->query(
-             QStringLiteral("SELECT id FROM Book WHERE id IN (%1) AND userId IS NOT ?").arg(list.sql), args))
-        kept << row.value(QStringLiteral("id")).toString();
+    // A book kept on this machine by another account (live or parked)
+    // keeps its folder.
+    const QSet<QString> kept = co_await store.booksHeldByOthers(ids, owner);
     DbBatch batch = co_await store.getBatch();
+    SQLIteService::dropParkedCopies(batch, ids, owner);
     batch.deleteRows(QStringLiteral("Item"), QStringLiteral("uuid IN (%1) AND userId IS ?").arg(list.sql), args);
     batch.deleteRows(QStringLiteral("Book"), QStringLiteral("id IN (%1) AND userId IS ?").arg(list.sql), args);
     co_await batch.commit();

@@ -325,8 +325,9 @@ QCoro::Task<> SynchronizationService::dropLocalOnlyRows(const Book &server, DbBa
 
 void SynchronizationService::_handleRevertBook(const BookPtr &book, DbBatch &batch)
 {
-    batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
     const QString bookId = book->id.value_or(QString());
+    SQLIteService::parkOtherCopies(batch, bookId, book->userId.value_or(CurrentUser::id()));
+    batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
     if (book->sections) {
         int sectionPosition = 0;
         for (const auto &section : *book->sections) {
@@ -357,6 +358,9 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::_handleConfl
         server->userId = userId;
         server->permission = item.permission.value_or(server->permission);
         BookPtr local = co_await db.getBookBean(uuid);
+        // Another account's copy of the book is not this account's to merge.
+        if (local && local->userId != std::optional<QString>(userId))
+            local = nullptr;
         // A server copy that cannot be merged here is left to a later
         // synchronisation; the book is not sent again in this run.
         std::optional<QString> refusal;

@@ -4,6 +4,18 @@
 
 namespace BooksSchema {
 
+namespace {
+// An account's index of a book is its own: two accounts of this computer
+// that hold the same book keep a row each.
+QString itemTable(const QString &name)
+{
+    return QStringLiteral("CREATE TABLE %1 (uuid TEXT, createTime TEXT, updateTime TEXT, deviceId TEXT, "
+                          "ownerId TEXT, userId TEXT, deleted INTEGER, baseRevision INTEGER, "
+                          "PRIMARY KEY (uuid, userId))")
+        .arg(name);
+}
+} // namespace
+
 const QStringList &createTables()
 {
     static const QStringList statements = {
@@ -14,8 +26,7 @@ const QStringList &createTables()
         QStringLiteral("CREATE TABLE User (userId TEXT PRIMARY KEY, userName TEXT, firstName TEXT, lastName TEXT, "
                        "accessToken TEXT, url TEXT, lastFetch TEXT, lastAPICall TEXT, password TEXT, "
                        "profileImage TEXT, ignoreTabs TEXT)"),
-        QStringLiteral("CREATE TABLE Item (uuid TEXT PRIMARY KEY, createTime TEXT, updateTime TEXT, deviceId TEXT, "
-                       "ownerId TEXT, userId TEXT, deleted INTEGER, baseRevision INTEGER)"),
+        itemTable(QStringLiteral("Item")),
         QStringLiteral("CREATE TABLE Book (id TEXT PRIMARY KEY, createTime TEXT, userId TEXT, ownerId TEXT, "
                        "updateTime TEXT, reorderUpdateTime TEXT, teTime TEXT, title TEXT, bookDescription TEXT, "
                        "accessCode TEXT, isCanSync INTEGER, isCanExport INTEGER, defaultCover TEXT, "
@@ -84,6 +95,51 @@ const QStringList &addedInVersion5()
     static const QStringList statements = {
         QStringLiteral("ALTER TABLE User ADD COLUMN ignoreTabs TEXT"),
     };
+    return statements;
+}
+
+const QStringList &rekeyItemTable()
+{
+    static const QStringList statements = {
+        itemTable(QStringLiteral("ItemByAccount")),
+        QStringLiteral("INSERT OR REPLACE INTO ItemByAccount (uuid, createTime, updateTime, deviceId, ownerId, userId, "
+                       "deleted, baseRevision) SELECT uuid, createTime, updateTime, deviceId, ownerId, userId, deleted, "
+                       "baseRevision FROM Item"),
+        QStringLiteral("DROP TABLE Item"),
+        QStringLiteral("ALTER TABLE ItemByAccount RENAME TO Item"),
+        QStringLiteral("CREATE INDEX index_item_userid ON Item(userId)"),
+    };
+    return statements;
+}
+
+const QList<BookTable> &bookTables()
+{
+    static const QList<BookTable> tables = {
+        {QStringLiteral("Book"), QStringLiteral("id"), QStringLiteral("ParkedBook")},
+        {QStringLiteral("Section"), QStringLiteral("bookId"), QStringLiteral("ParkedSection")},
+        {QStringLiteral("Attachment"), QStringLiteral("bookId"), QStringLiteral("ParkedAttachment")},
+        {QStringLiteral("File"), QStringLiteral("bookId"), QStringLiteral("ParkedFile")},
+        {QStringLiteral("Headline"), QStringLiteral("bookId"), QStringLiteral("ParkedHeadline")},
+    };
+    return tables;
+}
+
+const QStringList &createParkedTables()
+{
+    // Made from the file's own tables, so a parked row has exactly the
+    // columns of the row it was, in an older file's column order too; plus
+    // the account whose copy it is.
+    static const QStringList statements = [] {
+        QStringList out;
+        for (const BookTable &t : bookTables()) {
+            out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 AS SELECT CAST(NULL AS TEXT) AS parkedFor, * FROM %2 "
+                                  "WHERE 0")
+                       .arg(t.parked, t.table);
+            out << QStringLiteral("CREATE INDEX IF NOT EXISTS index_%1_account ON %2(parkedFor, %3)")
+                       .arg(t.parked.toLower(), t.parked, t.bookColumn);
+        }
+        return out;
+    }();
     return statements;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@
 // a new file, the steps that upgrade an older one.
 namespace BooksSchema {
 
-inline constexpr int version = 7;
+inline constexpr int version = 8;
 
 // The ten CREATE TABLE statements in creation order.
 const QStringList &createTables();
@@ -21,6 +22,22 @@ const QStringList &createIndexes();
 const QStringList &addedInVersion2();
 const QStringList &addedInVersion3();
 const QStringList &addedInVersion5();
+
+// Version 8: one Item row per book and account (the key was the book id
+// alone, so one account's synchronisation took over another's row), and the
+// tables where the copies of a book held by other accounts are parked.
+const QStringList &rekeyItemTable();
+const QStringList &createParkedTables();
+
+// The book tables whose rows make up one account's copy of a book, in the
+// order their rows are restored (a row's foreign keys first), each with the
+// column naming the book and the table parked copies wait in.
+struct BookTable {
+    QString table;
+    QString bookColumn;
+    QString parked;
+};
+const QList<BookTable> &bookTables();
 
 // Attachment rows have no foreign key from File and Headline, so deleting an
 // item's Attachment row would strand its File or Headline row. This trigger

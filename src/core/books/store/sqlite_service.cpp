@@ -54,6 +54,7 @@ QCoro::Task<SqliteDatabase *> SQLIteService::database()
         co_await qCoro(state, &SqliteOpenState::finished);
     if (state->error)
         std::rethrow_exception(state->error);
+    _takeBackParkedBooks(*state->db, _getUserId());
     co_return state->db.get();
 }
 
@@ -94,6 +95,8 @@ QCoro::Task<> SQLIteService::_open(QString path)
                 for (const QString &sql : BooksSchema::createTables())
                     db->execute(sql);
                 for (const QString &sql : BooksSchema::createIndexes())
+                    db->execute(sql);
+                for (const QString &sql : BooksSchema::createParkedTables())
                     db->execute(sql);
             } else {
                 co_await _upgrade(*db, oldVersion);

@@ -18,6 +18,7 @@
 #include <QCoroTask>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -252,6 +253,23 @@ public:
     QCoro::Task<> updateTab(ManagedUserGroup group);
     QCoro::Task<> dropTab(std::optional<QString> userId = std::nullopt);
 
+    // ---- Copies of one book held by several accounts ----
+    // One copy of a book is live (read and written by every query): the
+    // signed-in account's; the copies of other accounts that hold the same
+    // book wait parked, whole, and become live again when their account
+    // uses the store (every operation takes the signed-in account's parked
+    // copies back first). A writer about to store `userId`'s copy of a book
+    // parks the other accounts' copies first, in its own batch.
+    static void parkOtherCopies(DbBatch &batch, const QString &bookId, const QString &userId);
+    static void parkOtherCopiesNow(SqliteDatabase &db, const QString &bookId, const QString &userId);
+    // The ids of the list that another account than `userId` holds, live or
+    // parked (their folders are shared and must stay).
+    QCoro::Task<QSet<QString>> booksHeldByOthers(QStringList ids, QString userId);
+    // Forgets the parked copies of these books held for `userId`.
+    static void dropParkedCopies(DbBatch &batch, const QStringList &ids, const QString &userId);
+    // The books parked for an account (one that is not signed in).
+    QCoro::Task<QStringList> parkedBookIds(QString userId);
+
     // How long a write waits for another connection's write (a large batch
     // committing on the writer) before it fails as busy.
     static constexpr int busyTimeoutMs = 30000;
@@ -261,6 +279,8 @@ private:
     // What every connection to books.db is given when it opens.
     static void _configure(SqliteDatabase &db);
     QCoro::Task<> _upgrade(SqliteDatabase &db, int oldVersion);
+    // Makes the account's parked copies live again (see above).
+    static void _takeBackParkedBooks(SqliteDatabase &db, const QString &userId);
     // Moves passwords still stored in the Encryption table into secure
     // storage; stops silently at the first error.
     QCoro::Task<> _movePasswords(SqliteDatabase &db);

@@ -415,6 +415,8 @@ QCoro::Task<> SQLIteService::insertBook(BookPtr book, int manualOrder)
     SqliteDatabase *db = co_await database();
     const DbRow row = book->toDBJson();
     SqliteTransaction tx(*db);
+    // Another account's copy of this book waits parked, with its changes.
+    parkOtherCopiesNow(*db, optionalText(book->id).toString(), _getUserId());
     const bool ownRow = db->queryValue(QStringLiteral("SELECT 1 FROM Book WHERE id = ? AND userId IS ?"),
                                        {optionalText(book->id), _getUserId()})
                             .has_value();

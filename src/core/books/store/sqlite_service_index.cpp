@@ -34,7 +34,9 @@ QCoro::Task<QMap<QString, ResponseBookDBBean>> SQLIteService::getItems(std::opti
 QCoro::Task<ResponseBookDBBean> SQLIteService::getItemById(QString uuid)
 {
     SqliteDatabase *db = co_await database();
-    const auto row = db->queryFirst(QStringLiteral("SELECT * FROM Item WHERE uuid = ?"), {uuid});
+    // Each account of this computer has its own row for a book they share.
+    const auto row = db->queryFirst(QStringLiteral("SELECT * FROM Item WHERE uuid = ? AND userId IS ?"),
+                                    {uuid, _getUserId()});
     if (!row)
         throw AppError(QStringLiteral("No item with this id"));
     co_return ResponseBookDBBean::fromDBJson(*row);
@@ -54,20 +56,34 @@ QCoro::Task<qint64> SQLIteService::getBaseRevisionById(QString uuid)
 
 QCoro::Task<> SQLIteService::updateItem(ResponseBookDBBean item)
 {
-    co_await _updateRow(QStringLiteral("Item"), item.toDBJson(), QStringLiteral("uuid"), optionalText(item.uuid));
+    SqliteDatabase *db = co_await database();
+    const DbRow row = item.toDBJson();
+    if (row.isEmpty())
+        co_return;
+    // The row of the record's account (of the signed-in one for a record
+    // without an account), never another account's row of the same book.
+    const QVariant account = row.contains(QStringLiteral("userId")) && !row.value(QStringLiteral("userId")).isNull()
+        ? row.value(QStringLiteral("userId"))
+        : QVariant(_getUserId());
+    QVariantList args = row.values();
+    args << optionalText(item.uuid) << account;
+    SqliteTransaction tx(*db);
+    db->execute(DbBatch::updateSql(QStringLiteral("Item"), row, QStringLiteral("uuid = ? AND userId IS ?")), args);
+    tx.commit();
 }
 
 QCoro::Task<> SQLIteService::setItemDelete(QString uuid)
 {
     SqliteDatabase *db = co_await database();
-    db->execute(QStringLiteral("UPDATE Item SET deleted = 1 WHERE uuid = ?"), {uuid});
+    db->execute(QStringLiteral("UPDATE Item SET deleted = 1 WHERE uuid = ? AND userId IS ?"), {uuid, _getUserId()});
 }
 
 QCoro::Task<> SQLIteService::deleteItem(ResponseBookDBBean item)
 {
     SqliteDatabase *db = co_await database();
     SqliteTransaction tx(*db);
-    db->execute(QStringLiteral("DELETE FROM Item WHERE uuid = ?"), {optionalText(item.uuid)});
+    db->execute(QStringLiteral("DELETE FROM Item WHERE uuid = ? AND userId IS ?"),
+                {optionalText(item.uuid), item.userId ? QVariant(*item.userId) : QVariant(_getUserId())});
     tx.commit();
 }
 
@@ -78,7 +94,9 @@ QCoro::Task<> SQLIteService::deleteItemsById(QStringList uuids)
         co_return;
     SqliteTransaction tx(*db);
     const SqliteDatabase::InList list = SqliteDatabase::inList(uuids);
-    db->execute(QStringLiteral("DELETE FROM Item WHERE uuid IN (%1)").arg(list.sql), list.params);
+    QVariantList args = list.params;
+    args << _getUserId();
+    db->execute(QStringLiteral("DELETE FROM Item WHERE uuid IN (%1) AND userId IS ?").arg(list.sql), args);
     tx.commit();
 }
 

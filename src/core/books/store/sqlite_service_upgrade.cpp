@@ -27,4 +27,17 @@ QCoro::Task<> SQLIteService::_upgrade(SqliteDatabase &db, int oldVersion)
             indexes.execute(sql);
         indexes.commitNow();
     }
+    if (oldVersion < 8) {
+        DbBatch accounts(&db);
+        for (const QString &sql : BooksSchema::rekeyItemTable())
+            accounts.execute(sql);
+        for (const QString &sql : BooksSchema::createParkedTables())
+            accounts.execute(sql);
+        // The last synchronisation of another account may have taken over
+        // this account's copies of the books both hold: every account lists
+        // all its books again on its next synchronisation, which writes its
+        // own copies back.
+        accounts.execute(QStringLiteral("UPDATE User SET lastFetch = NULL"));
+        accounts.commitNow();
+    }
 }

@@ -1,0 +1,138 @@
+// Two accounts synchronising on one computer, books shared between them:
+// each lists exactly its own books and those shared with it, whatever the
+// other synchronised, and an edit one of them has not sent yet is neither
+// overwritten by the other's synchronisation nor sent in the other's name.
+
+#include "sync_env.h"
+
+#include "sync/queue_manager.h"
+
+namespace {
+
+// Signs `id` in as SyncEnv::signInAs does, and hands back the login cookie,
+// so the test can tell whose session sent a request.
+QByteArray signInWithCookie(SyncEnv &env, const QString &id)
+{
+    const QByteArray cookie = env.server.issueCookie(id);
+    const QString cookieText = QString::fromLatin1(cookie);
+    HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; },
+                                [](const QString &) {});
+    UserBean user;
+    user.userId = id;
+    user.userName = env.server.user(id)->userName;
+    env.core.user = user;
+    env.core.userId = id;
+    // What the program does when the signed-in account changes.
+    QueueManager::instance().clearAllQueues();
+    return cookie;
+}
+
+QStringList titles(SyncEnv &env)
+{
+    QStringList out;
+    for (const BookPtr &book : env.localBooks())
+        out << book->title();
+    out.sort();
+    return out;
+}
+
+QStringList sectionTitles(const BookPtr &book)
+{
+    QStringList out;
+    if (book)
+        for (const auto &section : *book->sections)
+            out << section->title.value_or(QString());
+    return out;
+}
+
+TEST(SyncAccounts, EachAccountKeepsItsBooksAndItsUnsentEditGoesUpUnderItself)
+{
+    SyncEnv env;
+    const QString ann = env.userId;
+    const QString bob = env.otherId;
+    for (const QString &id : {ann, bob}) {
+        UserBean row;
+        row.userId = id;
+        row.userName = env.server.user(id)->userName;
+        runTask(SQLIteService::getInstance().insertUser(row));
+    }
+    // Bob's book shared with Ann for editing, Bob's own, Ann's own.
+    BookPtr shared = env.makeBook("Shared Notes", 10, bob);
+    shared->userId = bob;
+    SectionsPtr ideas = env.addSection(shared, "Ideas", 10);
+    env.addHeadline(shared, ideas, "First idea", 10);
+    env.serverPut(shared, bob);
+    env.repo.share(*shared->id, ann, SyncRepository::kRead | SyncRepository::kEdit);
+    BookPtr bobsOwn = env.makeBook("Bob Only", 10, bob);
+    bobsOwn->userId = bob;
+    env.serverPut(bobsOwn, bob);
+    BookPtr annsOwn = env.makeBook("Ann Only", 10);
+    env.serverPut(annsOwn);
+    const QString id = *shared->id;
+    const QStringList bobsBooks{"Bob Only", "Shared Notes"};
+    const QStringList annsBooks{"Ann Only", "Shared Notes"};
+
+    // Bob synchronises on this computer, then Ann.
+    signInWithCookie(env, bob);
+    env.runSync();
+    EXPECT_EQ(titles(env), bobsBooks);
+    signInWithCookie(env, ann);
+    env.runSync();
+    EXPECT_EQ(titles(env), annsBooks);
+
+    // Bob signs in again: his books and the shared one, whole.
+    signInWithCookie(env, bob);
+    EXPECT_EQ(titles(env), bobsBooks);
+    EXPECT_EQ(sectionTitles(env.local(id)), QStringList({"Ideas"}));
+
+    // He edits the shared book and adds a section, without synchronising.
+    auto &store = SQLIteService::getInstance();
+    BookPtr edited = env.local(id);
+    ASSERT_TRUE(edited);
+    edited->setTitle(QStringLiteral("Shared Notes, edited by Bob"));
+    edited->updateTime = SyncEnv::t(50);
+    runTask(store.updateBook(edited));
+    Sections::Args args;
+    args.bookId = id;
+    args.title = QStringLiteral("Bob's plan");
+    args.createTime = SyncEnv::t(50);
+    args.updateTime = SyncEnv::t(50);
+    SectionsPtr plan = Sections::create(args);
+    plan->reorderUpdateTime = SyncEnv::t(50);
+    plan->status = 1;
+    plan->manualOrder = 1;
+    runTask(store.insertSection(plan));
+
+    // Ann signs in and synchronises: the server's copy, nothing of Bob's
+    // edit, and nothing of it sent.
+    signInWithCookie(env, ann);
+    env.runSync();
+    EXPECT_EQ(titles(env), annsBooks);
+    EXPECT_EQ(sectionTitles(env.local(id)), QStringList({"Ideas"}));
+    EXPECT_EQ(env.repo.book(id)["title"], "Shared Notes");
+    EXPECT_FALSE(SyncEnv::lists(env.repo.book(id), *plan->id));
+
+    // Bob comes back: his edit is there and goes up in his session.
+    const QByteArray bobsCookie = signInWithCookie(env, bob);
+    EXPECT_EQ(titles(env), QStringList({"Bob Only", "Shared Notes, edited by Bob"}));
+    const qsizetype uploadsBefore = env.server.requests("/api/uploadRepositoryItem").size();
+    env.runSync();
+    EXPECT_EQ(env.repo.book(id)["title"], "Shared Notes, edited by Bob");
+    EXPECT_TRUE(SyncEnv::lists(env.repo.book(id), *plan->id));
+    const auto uploads = env.server.requests("/api/uploadRepositoryItem");
+    bool sentByBob = false;
+    for (qsizetype i = uploadsBefore; i < uploads.size(); ++i)
+        if (uploads[i].body.contains("edited by Bob"))
+            sentByBob = uploads[i].header("Cookie").contains(bobsCookie.mid(bobsCookie.indexOf('=') + 1));
+    EXPECT_TRUE(sentByBob);
+
+    // And Ann gets it from the server, in a copy of her own.
+    signInWithCookie(env, ann);
+    env.runSync();
+    EXPECT_EQ(titles(env), QStringList({"Ann Only", "Shared Notes, edited by Bob"}));
+    EXPECT_EQ(sectionTitles(env.local(id)), QStringList({"Ideas", "Bob's plan"}));
+    EXPECT_EQ(env.queryLocal("SELECT count(*) FROM Item WHERE uuid = ?", {id}).toInt(), 2);
+    env.expectBothSidesAgree();
+}
+
+} // namespace
