@@ -38,7 +38,8 @@ int main(int argc, char *argv[])
 {
     // The helper reads one page after another with much the same memory
     // each time: the C heap keeps what it grew to instead of trimming and
-    // mapping anew for every large block.
+    // mapping anew for every large block. All of it goes back when the
+    // index ends a helper that has had no work for a while.
     ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     ::mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     ::mallopt(M_TOP_PAD, 16 * 1024 * 1024);

@@ -324,9 +324,10 @@ TEST_F(PdfIndexTest, PagesOnSeveralWorkersMakeTheSameCacheInReadingOrder)
     }
 }
 
-// A helper that dies on a PDF costs that PDF only (recorded as unreadable;
-// the program never runs what killed it), and one that cannot be started
-// leaves the work to this process.
+// A helper that dies on a PDF costs that PDF only, for this run (no cache
+// is written, so the next run tries it again; the program never runs what
+// killed it), and one that cannot be started leaves the work to this
+// process.
 TEST_F(PdfIndexTest, AHelperThatDiesOrIsMissing)
 {
     const FilePtr file = addFile(QStringLiteral("a.pdf"), QStringLiteral("PDF"), pdfWith(numberedPages(4)));
@@ -344,8 +345,9 @@ TEST_F(PdfIndexTest, AHelperThatDiesOrIsMissing)
         EXPECT_EQ(extract(jobs, {c.helper, 2, 1}, reported), 1u);
         const std::vector<std::pair<std::size_t, bool>> done{{0, c.extracted}};
         EXPECT_EQ(reported.done, done);
-        ASSERT_TRUE(cacheEntry(file));
-        EXPECT_EQ(cacheEntry(file)->failed, !c.extracted);
+        EXPECT_EQ(cacheEntry(file).has_value(), c.extracted);
+        if (c.extracted)
+            EXPECT_FALSE(cacheEntry(file)->failed);
     }
 }
 
@@ -437,3 +439,201 @@ TEST_F(PdfIndexTest, CachesWrittenInOnePieceAreKept)
     EXPECT_EQ(QFileInfo(cacheOf(file)).lastModified(), written);
     EXPECT_TRUE(matches(file, QStringLiteral("page 3")));
 }
+
+namespace {
+// A PDF written by hand whose pages show these PDF string bodies (escapes
+// as PDF writes them: "\f" or "\014" is a form feed in the page's own text)
+// in a standard font, which the PDF library extracts as written.
+QByteArray handWrittenPdf(const QList<QByteArray> &pages)
+{
+    QByteArray out("%PDF-1.4\n");
+    QList<qint64> offsets{0};
+    auto object = [&](int number, const QByteArray &body) {
+        while (offsets.size() <= number)
+            offsets << 0;
+        offsets[number] = out.size();
+        out += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    QByteArray kids;
+    for (int i = 0; i < pages.size(); ++i)
+        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>");
+    object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    for (int i = 0; i < pages.size(); ++i) {
+        const QByteArray content = "BT /F1 18 Tf 20 250 Td (" + pages[i] + ") Tj ET";
+        object(4 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Resources << /Font << /F1 3 0 R >> >> "
+                          "/Contents " + QByteArray::number(5 + 2 * i) + " 0 R >>");
+        object(5 + 2 * i, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    const qint64 table = out.size();
+    out += "xref\n0 " + QByteArray::number(offsets.size()) + "\n0000000000 65535 f \n";
+    for (qsizetype i = 1; i < offsets.size(); ++i)
+        out += QByteArray::number(offsets[i]).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(offsets.size()) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(table) + "\n%%EOF\n";
+    return out;
+}
+
+PdfIndexObject jobOf(const FilePtr &file)
+{
+    return PdfIndexObject{*TextCache::filePath(*file), *TextCache::cachePath(*file),
+                          *TextCache::stampOf(*TextCache::filePath(*file), file->md5)};
+}
+} // namespace
+
+// Form feeds in a PDF's own text are not page breaks: a hit after them is
+// on its own page, for a search waiting for the index (pages counted as
+// they come), for one reading the cache, and in the cache written in this
+// process; the form feeds read as spaces.
+TEST_F(PdfIndexTest, FormFeedsInAPdfsOwnTextMoveNoPage)
+{
+    const FilePtr file = addFile(QStringLiteral("manual.pdf"), QStringLiteral("PDF"),
+                                 handWrittenPdf({"Alpha\\fBeta one", "Gamma\\014\\014two", "Delta lighthouse three"}));
+    store();
+    const QString expected = QStringLiteral("alpha beta one\fgamma  two\fdelta lighthouse three");
+    SearchUtil::instance().extraction = {PdfTextExtraction::helperPath(), 2, 1};
+    SearchUtil::instance().setEnable(true);
+    ASSERT_TRUE(SearchUtil::instance().running());
+    std::optional<SearchText::Found> waiting;
+    fireAndForget([](PdfSearchObject search, std::optional<SearchText::Found> *into) -> QCoro::Task<> {
+        const SearchText::Found found = co_await PdfUtil::pdfFindText(search);
+        *into = found;
+    }(PdfSearchObject{pathOf(file), QStringLiteral("LIGHTHOUSE"), cacheOf(file), file->md5}, &waiting));
+    ASSERT_TRUE(waitUntil([&] { return waiting && !SearchUtil::instance().running(); }, 60000));
+    SearchUtil::instance().setEnable(false);
+    EXPECT_TRUE(waiting->found);
+    EXPECT_EQ(waiting->page, 2);
+    ASSERT_TRUE(cacheEntry(file));
+    EXPECT_EQ(cacheEntry(file)->text, expected);
+
+    const FileContentMatching::Match match =
+        runTask(FileContentMatching::findTextInFile(QStringLiteral("lighthouse"), file, pathOf(file)));
+    EXPECT_TRUE(match.matches);
+    EXPECT_EQ(match.pdfPage, std::optional<int>(2));
+    EXPECT_TRUE(matches(file, QStringLiteral("alpha beta")));
+
+    QFile::remove(cacheOf(file));
+    ASSERT_TRUE(exportPDFFileToText(jobOf(file)));
+    ASSERT_TRUE(cacheEntry(file));
+    EXPECT_EQ(cacheEntry(file)->text, expected);
+}
+
+// A cache in the form written before page breaks were kept to the page
+// boundaries may hold a PDF's own form feeds as breaks: it is not current,
+// and the next run makes it again.
+TEST_F(PdfIndexTest, ACacheOfTheFormerFormIsMadeAgain)
+{
+    const FilePtr file = addFile(QStringLiteral("old.pdf"), QStringLiteral("PDF"), pdfWith(numberedPages(2)));
+    store();
+    const TextCache::Stamp stamp = *TextCache::stampOf(pathOf(file), file->md5);
+    QDir().mkpath(QFileInfo(cacheOf(file)).absolutePath());
+    QFile old(cacheOf(file));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QStringLiteral("{\"size\":%1,\"modified\":%2,\"md5\":\"%3\",\"failed\":false,\"form\":2}\n")
+                  .arg(stamp.size)
+                  .arg(stamp.modified)
+                  .arg(stamp.md5)
+                  .toUtf8()
+              + "page 1\fof the\fmanual\fpage 2 of the manual");
+    old.close();
+    EXPECT_FALSE(TextCache::isCurrent(cacheOf(file), stamp));
+    runIndex();
+    ASSERT_TRUE(cacheEntry(file));
+    EXPECT_EQ(cacheEntry(file)->text, QStringLiteral("page 1 of the manual\fpage 2 of the manual"));
+    const FileContentMatching::Match match =
+        runTask(FileContentMatching::findTextInFile(QStringLiteral("page 2"), file, pathOf(file)));
+    EXPECT_EQ(match.pdfPage, std::optional<int>(1));
+}
+
+#ifdef FOLVANEX_PDFTEXT_STUB
+// Whatever a helper does on a PDF (hang while counting its pages or
+// reading them, crash, write on without a header, announce more text than
+// the program takes), the run goes on and costs that PDF only: a helper that
+// did not answer or died leaves its PDF for the next run (no cache), too
+// much text is recorded as unreadable. Pages are counted by the helper: a
+// file the program itself could not parse is extracted when the helper can.
+TEST_F(PdfIndexTest, AHelperThatHangsCrashesOrSaysTooMuchCostsOnlyItsPdf)
+{
+    const QByteArray pdf = pdfWith(numberedPages(2));
+    const struct {
+        QString name;
+        QByteArray bytes;
+        bool extracted;
+        bool recorded;
+    } cases[] = {
+        {QStringLiteral("first.pdf"), pdf, true, true},
+        {QStringLiteral("hangcount.pdf"), pdf, false, false},
+        {QStringLiteral("hangpages.pdf"), pdf, false, false},
+        {QStringLiteral("crashcount.pdf"), pdf, false, false},
+        {QStringLiteral("crashpages.pdf"), pdf, false, false},
+        {QStringLiteral("babble.pdf"), pdf, false, false},
+        {QStringLiteral("flood.pdf"), pdf, false, true},
+        {QStringLiteral("synthetic.pdf"), QByteArray("no PDF the program could read"), true, true},
+        {QStringLiteral("last.pdf"), pdf, true, true},
+    };
+    std::vector<FilePtr> files;
+    std::vector<PdfIndexObject> jobs;
+    for (const auto &c : cases) {
+        files.push_back(addFile(c.name, QStringLiteral("PDF"), c.bytes));
+        jobs.push_back(jobOf(files.back()));
+    }
+    PdfTextExtraction::Options options{QStringLiteral(FOLVANEX_PDFTEXT_STUB), 2, 1};
+    options.answerTimeout = std::chrono::seconds(3);
+    options.maxReplyBytes = 64 * 1024;
+    Reported reported;
+    EXPECT_EQ(extract(jobs, options, reported), jobs.size());
+    std::vector<std::pair<std::size_t, bool>> done;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        done.emplace_back(i, cases[i].extracted);
+    EXPECT_EQ(reported.done, done);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name.toStdString());
+        const std::optional<TextCache::Entry> entry = cacheEntry(files[i]);
+        EXPECT_EQ(entry.has_value(), cases[i].recorded);
+        if (entry)
+            EXPECT_EQ(entry->failed, !cases[i].extracted);
+    }
+    EXPECT_EQ(cacheEntry(files[0])->text, QStringLiteral("page 1 of the manual\fpage 2 of the manual"));
+    EXPECT_EQ(cacheEntry(files[7])->text, QStringLiteral("stub page one\fstub page two"));
+}
+
+// A helper with nothing to do is ended, so it gives back the memory it grew
+// to, while the run goes on: here one worker's helper waits on a PDF held
+// back, and the other's, done with its PDF, goes before the run ends.
+TEST_F(PdfIndexTest, AHelperWithNothingToDoIsEnded)
+{
+    const FilePtr held = addFile(QStringLiteral("gate.pdf"), QStringLiteral("PDF"), pdfWith({QStringLiteral("Held back")}));
+    const FilePtr loose = addFile(QStringLiteral("free.pdf"), QStringLiteral("PDF"), pdfWith({QStringLiteral("Free")}));
+    const std::vector<PdfIndexObject> jobs{jobOf(held), jobOf(loose)};
+    PdfTextExtraction::Options options{QStringLiteral(FOLVANEX_PDFTEXT_STUB), 2, 1};
+    options.idleRelease = std::chrono::milliseconds(100);
+    PdfTextExtraction::Control control;
+    PdfTextExtraction::Listener listener;
+    auto work = [&] { return PdfTextExtraction::run(jobs, options, control, listener); };
+    QCoro::Task<std::size_t> running = onWorker<std::size_t>(work, WorkerPool::PdfText);
+
+    const QString log = QFileInfo(pathOf(loose)).absolutePath() + QStringLiteral("/stub.log");
+    const auto freeHelperEnded = [&] {
+        QFile in(log);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> lines = in.readAll().split('\n');
+        for (const QByteArray &line : lines)
+            if (line.endsWith(" 0 1 free.pdf"))
+                return lines.contains(line.split(' ').front() + " exit");
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(freeHelperEnded, 30000));
+    // Let the held PDF through whatever happened: the run uses this test's
+    // locals until it ends.
+    QFile gate(pathOf(held) + QStringLiteral(".go"));
+    EXPECT_TRUE(gate.open(QIODevice::WriteOnly));
+    gate.close();
+    EXPECT_EQ(runTask(std::move(running), 60000), 2u);
+    ASSERT_TRUE(cacheEntry(held));
+    EXPECT_EQ(cacheEntry(held)->text, QStringLiteral("held back"));
+    ASSERT_TRUE(cacheEntry(loose));
+    EXPECT_EQ(cacheEntry(loose)->text, QStringLiteral("free"));
+}
+#endif

@@ -17,8 +17,10 @@ QByteArray stampLine(const TextCache::Stamp &stamp, bool failed)
     json["modified"] = stamp.modified;
     json["md5"] = stamp.md5.toStdString();
     json["failed"] = failed;
-    // The form of the text: 2 separates a PDF's pages with a page break.
-    json["form"] = 2;
+    // The form of the text: 3 separates a PDF's pages with a page break and
+    // holds no other. Form 2 let a PDF's own form feeds through, which moved
+    // the page of every match after them; such a cache is made again.
+    json["form"] = 3;
     return QByteArray::fromStdString(json.dump()) + '\n';
 }
 

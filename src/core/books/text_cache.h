@@ -18,7 +18,8 @@ class QSaveFile;
 //
 // Each cache file starts with one line naming what it was made from (the
 // file's size, modification time and recorded MD5) and the form of the text
-// (a PDF's pages separated by SearchText::pageBreak); a cache whose line no
+// (a PDF's pages separated by SearchText::pageBreak, the only ones in the
+// text); a cache whose line no
 // longer matches the file, or an older form, is stale and made again. A file that could not be
 // read is remembered the same way, so it is not tried again until it
 // changes. Caches are written to a temporary file and renamed into place.

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -22,18 +23,31 @@
 namespace {
 constexpr const char *helperName = "folvanex-pdftext";
 
-// What one run of pages came back as.
+using Clock = std::chrono::steady_clock;
+
+// What one request came back as.
 struct Reply {
-    // False: the PDF could not be read (or its helper died on it).
-    bool ok = false;
+    enum class Outcome {
+        // The pages' text (none for a request of no page) and the count.
+        Text,
+        // The PDF cannot be read (or its text is too large): recorded.
+        Unreadable,
+        // The helper died, did not answer in time or broke the exchange:
+        // the PDF is left for the next run.
+        Lost,
+    };
+    Outcome outcome = Outcome::Lost;
+    int pageCount = 0;
     QString text;
 };
 
-// Where a worker gets its pages from.
+// Where pages (and page counts) come from.
 class PageSource {
 public:
     virtual ~PageSource() = default;
     virtual Reply pages(const PdfTextPages::Request &request, const PdfTextExtraction::Control &control) = 0;
+    // Nothing to do for a while: give back what is held for the next request.
+    virtual void release() = 0;
 };
 
 // In this process: the PDF library's lock lets one page be read at a time.
@@ -41,58 +55,82 @@ class LocalSource final : public PageSource {
 public:
     Reply pages(const PdfTextPages::Request &request, const PdfTextExtraction::Control &) override
     {
-        if (request.pdfFile != _open) {
+        if (request.pdfFile != _open || !_loaded) {
             _document.close();
             _open = request.pdfFile;
+            _loaded = true;
             _readable = _document.load(_open) == QPdfDocument::Error::None && _document.pageCount() > 0;
         }
         if (!_readable)
-            return {};
-        return Reply{true, PdfTextPages::extract(_document, request.first, request.end)};
+            return Reply{Reply::Outcome::Unreadable, 0, QString()};
+        return Reply{Reply::Outcome::Text, _document.pageCount(),
+                     PdfTextPages::extract(_document, request.first, request.end)};
+    }
+    void release() override
+    {
+        _document.close();
+        _loaded = false;
     }
     ~LocalSource() override { _document.close(); }
 
 private:
     QPdfDocument _document;
     QString _open;
+    bool _loaded = false;
     bool _readable = false;
 };
 
 // A helper process of its own, started on first use and again after it
-// died; it keeps the last PDF open between runs of its pages.
+// died or was ended; it keeps the last PDF open between requests. Nothing
+// the helper does can stop the program: an answer that does not come in
+// time, that is larger than allowed or that breaks the exchange ends it.
 class HelperSource final : public PageSource {
 public:
-    explicit HelperSource(QString program) : _program(std::move(program)) {}
-    ~HelperSource() override { stopProcess(); }
+    explicit HelperSource(const PdfTextExtraction::Options &options) : _options(options) {}
+    ~HelperSource() override { stopProcess(false); }
 
     Reply pages(const PdfTextPages::Request &request, const PdfTextExtraction::Control &control) override
     {
         if (!_process && !startProcess())
             return _local.pages(request, control);
+        const Clock::time_point deadline = Clock::now() + _options.answerTimeout;
         _process->write(PdfTextPages::requestLine(request));
-        std::optional<QByteArray> header = readUntil(control, [this] { return _process->canReadLine(); });
-        if (!header) {
-            // Died on this PDF (or was cancelled): the PDF counts as
-            // unreadable, and the next request starts a new helper. The
-            // program itself never runs the page that killed it.
-            stopProcess();
-            return {};
-        }
-        *header = _process->readLine();
-        const QList<QByteArray> fields = header->trimmed().split(' ');
+        // The header line is short; a helper writing on without ending it
+        // is not listened to further.
+        constexpr qint64 headerLimit = 64;
+        if (!waitFor(control, deadline, headerLimit, [this] { return _process->canReadLine(); }))
+            return lost();
+        const QList<QByteArray> fields = _process->readLine(headerLimit + 1).trimmed().split(' ');
         if (fields.size() == 1 && fields[0] == "F")
-            return {};
+            return Reply{Reply::Outcome::Unreadable, 0, QString()};
+        bool countOk = false;
         bool sizeOk = false;
+        const int pageCount = fields.size() == 3 && fields[0] == "T" ? fields[1].toInt(&countOk) : -1;
         const qint64 size = fields.size() == 3 && fields[0] == "T" ? fields[2].toLongLong(&sizeOk) : -1;
-        if (!sizeOk || size < 0) {
-            stopProcess();
-            return {};
+        if (!countOk || !sizeOk || pageCount < 0 || size < 0)
+            return lost();
+        if (size > _options.maxReplyBytes) {
+            // Its text is never read: the PDF is recorded as unreadable.
+            stopProcess(true);
+            return Reply{Reply::Outcome::Unreadable, 0, QString()};
         }
-        if (!readUntil(control, [this, size] { return _process->bytesAvailable() >= size; })) {
-            stopProcess();
-            return {};
-        }
-        return Reply{true, QString::fromUtf8(_process->read(size))};
+        if (!waitFor(control, deadline, size, [this, size] { return _process->bytesAvailable() >= size; }))
+            return lost();
+        QString text = QString::fromUtf8(_process->read(size));
+        // The pages' text holds a break between each two pages and no other:
+        // anything else (more bytes than announced, other breaks) is a
+        // helper not to be trusted with the pages' places.
+        const int pages = std::max(0, std::min(request.end, pageCount) - request.first);
+        if (_process->bytesAvailable() > 0 || text.count(QChar(SearchText::pageBreak)) != std::max(0, pages - 1)
+            || (pages == 0 && !text.isEmpty()))
+            return lost();
+        return Reply{Reply::Outcome::Text, pageCount, std::move(text)};
+    }
+
+    void release() override
+    {
+        stopProcess(false);
+        _local.release();
     }
 
 private:
@@ -101,7 +139,7 @@ private:
         if (_failedToStart)
             return false;
         _process = std::make_unique<QProcess>();
-        _process->setProgram(_program);
+        _process->setProgram(_options.helper);
         _process->setStandardErrorFile(QProcess::nullDevice());
         _process->start(QIODevice::ReadWrite);
         if (!_process->waitForStarted(30000)) {
@@ -112,37 +150,60 @@ private:
         return true;
     }
 
-    void stopProcess()
+    // `now`: ended at once (it may hang); otherwise asked to end by the end
+    // of its input, which a helper at rest answers by ending.
+    void stopProcess(bool now)
     {
         if (!_process)
             return;
-        _process->closeWriteChannel();
-        if (!_process->waitForFinished(2000)) {
-            _process->kill();
-            _process->waitForFinished(2000);
+        if (!now) {
+            _process->closeWriteChannel();
+            if (_process->waitForFinished(2000)) {
+                _process.reset();
+                return;
+            }
         }
+        _process->kill();
+        _process->waitForFinished(2000);
         _process.reset();
     }
 
-    // Waits for the helper's answer, looking at the cancel flag between
-    // waits; none when the helper ended or the run was cancelled.
-    template <typename Ready>
-    std::optional<QByteArray> readUntil(const PdfTextExtraction::Control &control, Ready ready)
+    Reply lost()
     {
-        while (!ready()) {
-            if (control.cancel.load())
-                return std::nullopt;
-            if (!_process->waitForReadyRead(100) && _process->state() != QProcess::Running)
-                return std::nullopt;
-        }
-        return QByteArray();
+        // The next request starts a new helper; the program itself never
+        // runs what the helper was doing.
+        stopProcess(true);
+        return Reply{};
     }
 
-    QString _program;
+    // Waits for the helper's answer, looking at the cancel flag and the
+    // time between waits; false when the helper ended, sent more than
+    // `limit` bytes before it was ready, ran out of time or the run was
+    // cancelled.
+    template <typename Ready>
+    bool waitFor(const PdfTextExtraction::Control &control, Clock::time_point deadline, qint64 limit, Ready ready)
+    {
+        while (!ready()) {
+            if (control.cancel.load() || _process->bytesAvailable() > limit || Clock::now() >= deadline)
+                return false;
+            if (!_process->waitForReadyRead(100) && _process->state() != QProcess::Running)
+                return ready();
+        }
+        return true;
+    }
+
+    PdfTextExtraction::Options _options;
     std::unique_ptr<QProcess> _process;
     bool _failedToStart = false;
     LocalSource _local;
 };
+
+std::unique_ptr<PageSource> sourceFor(const PdfTextExtraction::Options &options)
+{
+    if (options.helper.isEmpty())
+        return std::make_unique<LocalSource>();
+    return std::make_unique<HelperSource>(options);
+}
 
 // A run of pages handed to a worker.
 struct Task {
@@ -154,7 +215,10 @@ struct Task {
 // One PDF's way through the extraction.
 struct JobState {
     int runs = 0;
+    // Given up: `lost` too when it is left for the next run rather than
+    // recorded as unreadable.
     bool failed = false;
+    bool lost = false;
     // Replies come in any order; written in reading order.
     std::map<int, Reply> ready;
     int written = 0;
@@ -178,35 +242,30 @@ struct Shared {
     std::size_t maxHeld = 2;
 };
 
-int pageCountOf(const QString &pdf)
-{
-    QPdfDocument document;
-    if (document.load(pdf) != QPdfDocument::Error::None)
-        return 0;
-    const int count = document.pageCount();
-    document.close();
-    return count;
-}
-
 void work(const std::shared_ptr<Shared> &shared, const PdfTextExtraction::Options &options,
           const PdfTextExtraction::Control &control)
 {
-    std::unique_ptr<PageSource> source;
-    if (options.helper.isEmpty())
-        source = std::make_unique<LocalSource>();
-    else
-        source = std::make_unique<HelperSource>(options.helper);
+    std::unique_ptr<PageSource> source = sourceFor(options);
     std::unique_lock lock(shared->mutex);
+    const auto hasWork = [&] {
+        return (!shared->tasks.empty() && shared->held < shared->maxHeld) || shared->closed || control.cancel.load();
+    };
+    Clock::time_point idleSince = Clock::now();
     for (;;) {
-        shared->changed.wait(lock, [&] {
-            return (!shared->tasks.empty() && shared->held < shared->maxHeld) || shared->closed || control.cancel.load();
-        });
+        // Nothing to do for a while: the helper goes, and its memory with it.
+        if (!shared->changed.wait_until(lock, idleSince + options.idleRelease, hasWork)) {
+            lock.unlock();
+            source->release();
+            lock.lock();
+            shared->changed.wait(lock, hasWork);
+        }
         if (shared->tasks.empty() || control.cancel.load())
             break;
         const Task task = shared->tasks.front();
         shared->tasks.pop_front();
         lock.unlock();
         Reply reply = source->pages(task.request, control);
+        idleSince = Clock::now();
         lock.lock();
         if (task.job >= shared->writeHead && !shared->jobs[task.job].failed) {
             shared->jobs[task.job].ready.emplace(task.index, std::move(reply));
@@ -264,6 +323,10 @@ std::size_t PdfTextExtraction::run(const std::vector<PdfIndexObject> &jobs, cons
     std::size_t planned = 0;
     // The cache of the job at the write head, open while its runs come.
     std::unique_ptr<TextCache::Writer> out;
+    // Counts the pages of each PDF before its runs are handed out.
+    std::unique_ptr<PageSource> counter = sourceFor(options);
+    Clock::time_point counted = Clock::now();
+    bool counterHeld = false;
     std::unique_lock lock(shared->mutex);
     for (;;) {
         if (control.cancel.load())
@@ -274,17 +337,28 @@ std::size_t PdfTextExtraction::run(const std::vector<PdfIndexObject> &jobs, cons
                && !control.cancel.load()) {
             const std::size_t job = planned++;
             lock.unlock();
-            const int pages = pageCountOf(jobs[job].pdfFile);
+            const Reply count = counter->pages(PdfTextPages::Request{jobs[job].pdfFile, 0, 0}, control);
+            counted = Clock::now();
+            counterHeld = true;
             lock.lock();
             JobState &state = shared->jobs[job];
+            const int pages = count.outcome == Reply::Outcome::Text ? count.pageCount : 0;
             if (pages < 1) {
                 state.failed = true;
+                state.lost = count.outcome == Reply::Outcome::Lost;
                 continue;
             }
             state.runs = (pages + perRun - 1) / perRun;
             for (int i = 0; i < state.runs; ++i)
                 shared->tasks.push_back(Task{job, i, {jobs[job].pdfFile, i * perRun, std::min(pages, (i + 1) * perRun)}});
             shared->changed.notify_all();
+        }
+        // Every PDF counted, or none for a while: the counting helper goes.
+        if (counterHeld && (planned == jobs.size() || Clock::now() - counted >= options.idleRelease)) {
+            lock.unlock();
+            counter->release();
+            counterHeld = false;
+            lock.lock();
         }
         // Write what is ready at the head, in reading order.
         bool progressed = false;
@@ -309,9 +383,11 @@ std::size_t PdfTextExtraction::run(const std::vector<PdfIndexObject> &jobs, cons
                 shared->held -= state.ready.size();
                 state.ready.clear();
                 shared->changed.notify_all();
+                const bool lost = state.lost;
                 lock.unlock();
                 out.reset();
-                TextCache::write(object.txtFile, object.stamp, TextCache::Entry{true, QString()});
+                if (!lost)
+                    TextCache::write(object.txtFile, object.stamp, TextCache::Entry{true, QString()});
                 if (listener.done)
                     listener.done(job, false);
                 lock.lock();
@@ -326,8 +402,9 @@ std::size_t PdfTextExtraction::run(const std::vector<PdfIndexObject> &jobs, cons
             state.ready.erase(next);
             --shared->held;
             shared->changed.notify_all();
-            if (!reply.ok) {
+            if (reply.outcome != Reply::Outcome::Text) {
                 state.failed = true;
+                state.lost = reply.outcome == Reply::Outcome::Lost;
                 continue;
             }
             const int index = state.written++;
@@ -351,6 +428,9 @@ std::size_t PdfTextExtraction::run(const std::vector<PdfIndexObject> &jobs, cons
     }
     shared->closed = true;
     shared->changed.notify_all();
+    lock.unlock();
+    counter.reset();
+    lock.lock();
     shared->changed.wait(lock, [&] { return shared->workersLeft == 0; });
     const std::size_t dealt = shared->writeHead;
     lock.unlock();

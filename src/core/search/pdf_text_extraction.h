@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -21,10 +22,22 @@ class PdfTextExtraction {
 public:
     struct Options {
         // The helper program; empty: the pages are extracted in this
-        // process (where the PDF library does one thing at a time).
+        // process (where the PDF library does one thing at a time). With a
+        // helper, the program never parses a PDF itself: the pages are
+        // counted by a helper too.
         QString helper;
         int workers = 1;
         int pagesPerRun = 16;
+        // A helper that has not answered a request within this time is
+        // ended; its PDF counts as unreadable for this run only (no cache
+        // is written, the next run tries it again) and the run goes on.
+        std::chrono::milliseconds answerTimeout{60000};
+        // The most bytes of text taken from a helper for one request; a
+        // larger reply ends the helper and its PDF counts as unreadable.
+        qint64 maxReplyBytes = 64 * 1024 * 1024;
+        // A helper with no work for this long is ended, giving back all the
+        // memory it grew to; the next request starts a new one.
+        std::chrono::milliseconds idleRelease{5000};
     };
     // The helper beside the program (or the one this build made) and a
     // worker per core; without a helper, one worker in this process.
@@ -44,8 +57,9 @@ public:
         // More of jobs[job]'s text, as written to its cache: it begins with
         // a page break unless `firstPage` is 0.
         std::function<void(std::size_t job, int firstPage, const QString &text)> pages;
-        // jobs[job] is dealt with: its cache written (true), or recorded as
-        // unreadable (false).
+        // jobs[job] is dealt with: its cache written (true), or not
+        // extracted (false): recorded as unreadable, or, when its helper
+        // died or did not answer, left for the next run.
         std::function<void(std::size_t job, bool extracted)> done;
     };
 

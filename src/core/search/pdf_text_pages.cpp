@@ -23,7 +23,12 @@ QString PdfTextPages::extract(QPdfDocument &document, int first, int end)
     for (int page = std::max(first, 0); page < end; ++page) {
         if (page > first)
             text += QChar(SearchText::pageBreak);
-        text += document.getAllText(page).text();
+        // A PDF's own text may hold form feeds: a page break inside a page
+        // would move every later page's number, so the only breaks in the
+        // text are the ones put between the pages here.
+        QString own = document.getAllText(page).text();
+        own.replace(QChar(SearchText::pageBreak), QLatin1Char(' '));
+        text += own;
     }
     // A page break composes with nothing, so folding the pages of a run
     // apart gives what folding the whole text at once would.
@@ -56,7 +61,7 @@ std::optional<PdfTextPages::Request> PdfTextPages::parseRequest(const QByteArray
     return request;
 }
 
-int PdfTextPages::serve(std::FILE *in, std::FILE *out)
+int PdfTextPages::serve(std::FILE *in, std::FILE *out, const Intercept &intercept)
 {
     QPdfDocument document;
     QString open;
@@ -72,6 +77,13 @@ int PdfTextPages::serve(std::FILE *in, std::FILE *out)
         if (!request) {
             code = 2;
             break;
+        }
+        if (intercept && intercept(*request, out)) {
+            if (std::fflush(out) != 0) {
+                code = 3;
+                break;
+            }
+            continue;
         }
         if (request->pdfFile != open) {
             document.close();

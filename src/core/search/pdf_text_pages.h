@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 class QPdfDocument;
@@ -21,7 +22,11 @@ class QPdfDocument;
 //
 // The text is folded (SearchText::fold) with the pages separated by
 // SearchText::pageBreak, none before the first: exactly the piece of the
-// index's cache text that those pages make.
+// index's cache text that those pages make. A page's own text never holds a
+// page break (a form feed in the PDF's text becomes a space), so the breaks
+// are the page boundaries. A request for no page ("0 0 <path>") only opens
+// the PDF: its reply carries the page count and no text, which is how the
+// index counts pages without parsing any PDF in the program itself.
 class PdfTextPages {
 public:
     // Pages [first, end) of an open document (end clipped to its count).
@@ -38,8 +43,11 @@ public:
 
     // The helper's whole work: answers requests until its input ends. The
     // last document asked for stays open for the next request. Returns the
-    // process's exit code.
-    static int serve(std::FILE *in, std::FILE *out);
+    // process's exit code. `intercept`, when given, sees each request first
+    // and answers it itself by returning true (a program standing in for
+    // the helper builds on this loop).
+    using Intercept = std::function<bool(const Request &request, std::FILE *out)>;
+    static int serve(std::FILE *in, std::FILE *out, const Intercept &intercept = {});
 
     // What the helper does when the PDF library gives memory back to the
     // system (madvise MADV_DONTNEED, many times a page as its pools empty):

@@ -46,7 +46,8 @@ public:
 
     // One run over every PDF; does nothing while another runs or while
     // neither switch is on. A PDF that cannot be read, or is too large, is
-    // remembered and skipped; the run goes on with the next.
+    // remembered and skipped; one whose helper hangs or dies is skipped for
+    // this run only. Either way the run goes on with the next.
     QCoro::Task<> startSearchIndexForPdfs();
 
     // PDFs whose caches are checked on a worker at a time; the event loop
