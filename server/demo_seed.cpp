@@ -316,6 +316,11 @@ void fill(FolvanexServer &server, const QString &base, const QString &credential
     // The rendition lies beside the document under the same stem.
     server.putBlob(FolvanexServer::storageKey(reportPath, BookFolderTree::pdfRenditionName(QStringLiteral("Report.docx"))),
                    DemoMedia::pdf(QStringLiteral("Report"), {report.join(QStringLiteral("\n\n"))}));
+    // One without rendition: shown through the document preview service
+    // (the demo server's own "/gview").
+    guide.file(office, QStringLiteral("Minutes.docx"), QStringLiteral("Word"),
+               DemoMedia::docx({QStringLiteral("Minutes"), QStringLiteral("This document has no PDF rendition."),
+                                QStringLiteral("The demo server shows it through its document preview.")}));
     guide.webSection(QStringLiteral("Web page"), base + demoPagePath());
     const QString guideId = guide.store();
 

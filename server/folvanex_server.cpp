@@ -811,6 +811,7 @@ void FolvanexServer::registerBuiltIns()
     registerSharing();
     registerResults();
     registerMessages();
+    registerDocumentPreview();
 
     const QList<QString> builtIns = _routes.keys();
     _jsonRoutes = QSet<QString>(builtIns.begin(), builtIns.end());
@@ -823,7 +824,7 @@ void FolvanexServer::registerBuiltIns()
                               QStringLiteral("/api/getWallpaper"), QStringLiteral("/api/getSharingCandidateGroups"),
                               QStringLiteral("/api/listAccessCodes")};
     const QSet<QString> gets{QStringLiteral("/api/generateAccessCode"), QStringLiteral("/api/logout"),
-                             QStringLiteral("/join/workgroup")};
+                             QStringLiteral("/join/workgroup"), QStringLiteral("/gview")};
     for (const QString &path : builtIns)
         _methods.insert(path, reads.contains(path) ? QList<QByteArray>{"GET", "POST"}
                                 : gets.contains(path) ? QList<QByteArray>{"GET"}

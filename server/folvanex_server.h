@@ -346,6 +346,9 @@ private:
     void registerResults();
     // The inbox, the sent box, sending and deleting from the sent box.
     void registerMessages();
+    // "/gview": the page of a stored document behind one of this server's
+    // storage URLs (the online document preview).
+    void registerDocumentPreview();
     // A new message from `senderId` to the given user names and workgroup
     // ids, in its stored form; none with *refusal for an unknown receiver.
     std::optional<Json> composeMessage(const QString &senderId, const Json &body, QString *refusal);

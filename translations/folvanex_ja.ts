@@ -3901,6 +3901,26 @@ The part where the number is enclosed in Half-width double brackets is the fill-
         <translation>ビデオ品質</translation>
     </message>
     <message>
+        <source>DOCUMENT PREVIEW</source>
+        <translation>ドキュメントのプレビュー</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source>Preview service address</source>
+        <translation>プレビューサービスのアドレス</translation>
+    </message>
+    <message>
+        <source>The preview service receives a download link of each document it shows.</source>
+        <translation>プレビューサービスには、表示する各ドキュメントのダウンロードリンクが送られます。</translation>
+    </message>
+    <message>
+        <source>The preview service must be an http or https address.</source>
+        <translation>プレビューサービスには http または https のアドレスを指定してください。</translation>
+    </message>
+    <message>
         <source>CONTENTS CACHE</source>
         <translation>コンテンツキャッシュ</translation>
     </message>

@@ -1,6 +1,7 @@
 #include "sign_in_fixture.h"
 
 #include "app/account/settings_dialog.h"
+#include "app/kit/thumbnails/document_preview_service.h"
 #include "app/kit/navigator.h"
 #include "app/kit/dialogs/busy_overlay.h"
 #include "questions/config_data_manager.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -97,6 +99,55 @@ TEST_F(SettingsDialogTest, DoneWritesEverythingCloseNothing)
     EXPECT_TRUE(config().autoDownload);
     EXPECT_TRUE(config().showCreator);
     EXPECT_EQ(config().defaultTitle, QStringLiteral("gps"));
+}
+
+// The preview service's address: seen and changed on the page, with its
+// note; an address that is not http(s) is refused with a message and nothing
+// written; a saved one is stored with the other settings, live at once, and
+// read back at the next start.
+TEST_F(SettingsDialogTest, ThePreviewServiceIsASettingOfThePage)
+{
+    struct Unset {
+        ~Unset() { DocumentPreviewService::setAddress(QString()); }
+    } unsetLater;
+    ASSERT_FALSE(DocumentPreviewService::isSet());
+    QPointer<SettingsDialog> dialog = SettingsDialog::open(nav);
+    ASSERT_TRUE(waitUntil([&] { return dialog->model().loaded; }));
+    QLineEdit *edit = dialog->previewServiceEdit();
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("previewServiceNote"))->text().contains(
+        QStringLiteral("receives a download link")));
+
+    for (const char *bad : {"ftp://docs.example.com", "docs.example.com", "https://user@docs.example.com",
+                            "https://docs.example.com/?a=1"}) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(bad));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("doneButton")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return dialog->previewServiceError()->isVisible(); })) << bad;
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(row("previewService"), QStringLiteral("<none>")) << bad;
+        EXPECT_FALSE(DocumentPreviewService::isSet());
+    }
+
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral(" https://docs.example.com/ "));
+    EXPECT_FALSE(dialog->previewServiceError()->isVisible());
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("doneButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return nav->topRoute().name == Navigator::homeRoute(); }));
+    EXPECT_EQ(row("previewService"), QStringLiteral("https://docs.example.com"));
+    EXPECT_EQ(DocumentPreviewService::address(), QStringLiteral("https://docs.example.com"));
+
+    // The next start reads it back; a stored empty value means none, even
+    // where the program was started with one.
+    DocumentPreviewService::setAddress(QString());
+    config().applySettings({{QStringLiteral("previewService"), QStringLiteral("https://docs.example.com")}});
+    EXPECT_EQ(DocumentPreviewService::address(), QStringLiteral("https://docs.example.com"));
+    config().applySettings({{QStringLiteral("previewService"), QString()}});
+    EXPECT_FALSE(DocumentPreviewService::isSet());
+    DocumentPreviewService::setAddress(QStringLiteral("http://127.0.0.1:9"));
+    config().applySettings({});
+    EXPECT_EQ(DocumentPreviewService::address(), QStringLiteral("http://127.0.0.1:9"));
 }
 
 TEST_F(SettingsDialogTest, TabEditsDroppedByBackKeptByDone)

@@ -333,7 +333,7 @@ TEST(ServerProgram, ASynchronisationAcrossAKilledAndRestartedServerLosesAndDupli
                         << item->file->originalFileName->toStdString();
                 }
         }
-        EXPECT_EQ(files, 7);
+        EXPECT_EQ(files, 8);
         EXPECT_EQ(links, 1);
     }
 

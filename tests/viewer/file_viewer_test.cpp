@@ -1,6 +1,7 @@
 #include "viewer_fixtures.h"
 #include "pdf/pdf_fixture.h"
 
+#include "app/kit/thumbnails/document_preview_service.h"
 #include "app/kit/debounce_clock.h"
 #include "app/viewer/file_viewer.h"
 #include "app/viewer/picture/image_viewer_page.h"
@@ -428,7 +429,7 @@ TEST(FileViewer, AnOfficeDocumentWithoutRenditionOrPreviewServiceOffersTheSystem
         return opens;
     };
     const FileOrWebSection memo = localItem("memo.docx", "Word", "Memo", "PK\x03\x04 a document");
-    ASSERT_TRUE(WebViewerLogic::previewService.isEmpty());
+    ASSERT_FALSE(DocumentPreviewService::isSet());
     FileViewer viewer({memo}, 0, options);
     viewer.resize(640, 480);
     viewer.show();

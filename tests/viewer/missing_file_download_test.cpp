@@ -2,6 +2,7 @@
 
 #include "sync/sync_env.h"
 
+#include "app/kit/thumbnails/document_preview_service.h"
 #include "app/viewer/file_download_progress.h"
 #include "app/viewer/file_viewer.h"
 #include "app/viewer/picture/image_viewer_page.h"
@@ -194,8 +195,8 @@ TEST(MissingFileDownload, AnOfficeDocumentWithoutRenditionOnTheServerOpensFromTh
 {
     // A preview service is set for this test.
     struct PreviewService {
-        PreviewService() { WebViewerLogic::previewService = QStringLiteral("https://docs.example.com"); }
-        ~PreviewService() { WebViewerLogic::previewService.clear(); }
+        PreviewService() { DocumentPreviewService::setAddress(QStringLiteral("https://docs.example.com")); }
+        ~PreviewService() { DocumentPreviewService::setAddress(QString()); }
     } service;
     SyncEnv env;
     const FilePtr file = fileRecord(QStringLiteral("memo.docx"), QStringLiteral("Word"), QStringLiteral("Memo"));

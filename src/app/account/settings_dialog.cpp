@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -267,6 +268,30 @@ QWidget *SettingsDialog::buildMain()
         _quality.emplace_back(key, button);
     }
     column->addWidget(row(new QLabel(tr("Video Quality")), qualityButtons));
+
+    column->addWidget(groupHeader(tr("DOCUMENT PREVIEW")));
+    _previewService = new QLineEdit;
+    _previewService->setObjectName(QStringLiteral("previewServiceEdit"));
+    _previewService->setPlaceholderText(tr("None"));
+    _previewService->setMinimumWidth(220);
+    connect(_previewService, &QLineEdit::textEdited, this, [this](const QString &text) {
+        _model->previewService = text;
+        _previewError->hide();
+    });
+    auto *serviceLabel = new QLabel(tr("Preview service address"));
+    serviceLabel->setBuddy(_previewService);
+    column->addWidget(row(serviceLabel, _previewService));
+    auto *note = new QLabel(tr("The preview service receives a download link of each document it shows."));
+    note->setObjectName(QStringLiteral("previewServiceNote"));
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 12px; padding: 4px 16px;"));
+    column->addWidget(note);
+    _previewError = new QLabel(tr("The preview service must be an http or https address."));
+    _previewError->setObjectName(QStringLiteral("previewServiceError"));
+    _previewError->setWordWrap(true);
+    _previewError->setStyleSheet(QStringLiteral("color: #FF3B30; font-size: 12px; padding: 4px 16px;"));
+    _previewError->hide();
+    column->addWidget(_previewError);
     column->addStretch();
     return pane;
 }
@@ -308,6 +333,8 @@ void SettingsDialog::redraw()
     _creator->setChecked(_model->creatorName);
     _autoDownload->setChecked(_model->autoDownload);
     _compress->setChecked(_model->compress);
+    if (_previewService->text() != _model->previewService)
+        _previewService->setText(_model->previewService);
     _titleMenu->setText(SettingsModel::defaultTitleLabel(_model->defaultTitle));
     _directionLabel->setText(SettingsModel::directionLabel(_model->userDirection));
     _modeLabel->setText(SettingsModel::modeLabel(_model->userMode));
@@ -348,6 +375,12 @@ QCoro::Task<> SettingsDialog::saveAndClose()
 {
     if (_saving)
         co_return;
+    // An address that cannot be used is said, and nothing is written.
+    if (!_model->previewServiceValid()) {
+        _previewError->show();
+        _previewService->setFocus();
+        co_return;
+    }
     _saving = true;
     QPointer<SettingsDialog> self(this);
     co_await _model->save();

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -29,6 +30,9 @@ public:
     QCoro::Task<> saveAndClose();
     QCoro::Task<> clearCache();
     QLabel *cacheSizeLabel() const { return _cacheSize; }
+    QLineEdit *previewServiceEdit() const { return _previewService; }
+    // Shown while the typed preview service address cannot be saved.
+    QLabel *previewServiceError() const { return _previewError; }
 
 private:
     // Empty pane holders for the frame; filled once the dialog exists.
@@ -46,6 +50,8 @@ private:
     QCheckBox *_autoDownload = nullptr;
     QCheckBox *_compress = nullptr;
     QLabel *_cacheSize = nullptr;
+    QLineEdit *_previewService = nullptr;
+    QLabel *_previewError = nullptr;
     QLabel *_cachePaneSize = nullptr;
     QToolButton *_titleMenu = nullptr;
     QLabel *_directionLabel = nullptr;

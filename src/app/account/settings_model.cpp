@@ -1,5 +1,6 @@
 #include "app/account/settings_model.h"
 
+#include "app/kit/thumbnails/document_preview_service.h"
 #include "app/session/global_config.h"
 #include "questions/config_data_manager.h"
 #include "books/store/sqlite_service.h"
@@ -10,6 +11,8 @@
 #include "base/format_util.h"
 
 #include <QPointer>
+
+#include <stdexcept>
 
 SettingsModel::SettingsModel(QObject *parent) : QObject(parent)
 {
@@ -29,6 +32,7 @@ QCoro::Task<> SettingsModel::load()
     userDirection = settings.value(QStringLiteral("userDirection"));
     userMode = settings.value(QStringLiteral("userMode"));
     quality = settings.value(QStringLiteral("quality"));
+    previewService = DocumentPreviewService::address();
     if (GlobalConfig::exists()) {
         defaultTitle = GlobalConfig::getInitilazedInstance().defaultTitle;
         ignoreTabs = GlobalConfig::getInitilazedInstance().ignoreTabs;
@@ -86,9 +90,14 @@ QCoro::Task<> SettingsModel::clearCache()
         co_await FileUtil::deleteDirectory(*folder);
 }
 
+bool SettingsModel::previewServiceValid() const { return DocumentPreviewService::normalised(previewService).has_value(); }
+
 QCoro::Task<> SettingsModel::save()
 {
     QPointer<SettingsModel> self(this);
+    const std::optional<QString> service = DocumentPreviewService::normalised(previewService);
+    if (!service)
+        throw std::invalid_argument("The preview service must be an http or https address.");
     LibrarySettings::Preferences chosen;
     chosen.direction = userDirection;
     chosen.mode = userMode;
@@ -97,7 +106,10 @@ QCoro::Task<> SettingsModel::save()
     chosen.quality = quality;
     chosen.autoDownload = autoDownload;
     chosen.defaultTitle = defaultTitle;
+    chosen.previewService = *service;
     co_await LibrarySettings::storePreferences(std::move(chosen));
+    // Live at once: the viewer and the tiles read it.
+    DocumentPreviewService::setAddress(*service);
     if (!self || !GlobalConfig::exists())
         co_return;
     GlobalConfig &config = GlobalConfig::getInitilazedInstance();

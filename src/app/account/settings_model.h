@@ -25,6 +25,8 @@ public:
     bool autoDownload = false;
     bool compress = false;
     QString quality;
+    // The online document preview service's address as typed ("" for none).
+    QString previewService;
     QStringList ignoreTabs;
     std::vector<ManagedUserGroup> tabs;
     bool loaded = false;
@@ -43,7 +45,10 @@ public:
     static QString cacheSize();
     static QCoro::Task<> clearCache();
 
-    // Writes the seven rows and hands the live values to the configuration.
+    // Whether the typed preview service is empty or an http(s) address.
+    bool previewServiceValid() const;
+    // Writes the rows and hands the live values to the configuration. An
+    // invalid preview service address is not written (the dialog says so).
     QCoro::Task<> save();
 
     static QString defaultTitleLabel(const QString &value);

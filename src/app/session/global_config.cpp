@@ -1,5 +1,7 @@
 #include "app/session/global_config.h"
 
+#include "app/kit/thumbnails/document_preview_service.h"
+
 #include "books/store/sqlite_service.h"
 
 #include "account/current_user.h"
@@ -53,6 +55,7 @@ const QStringList GlobalConfig::initConfigList = {
     QStringLiteral("sort"),        QStringLiteral("asc"),         QStringLiteral("creatorName"),
     QStringLiteral("autoDownload"), QStringLiteral("bookSize"),   QStringLiteral("sectionSize"),
     QStringLiteral("sectionSort"), QStringLiteral("tabName"),     QStringLiteral("defaultTitle"),
+    QStringLiteral("previewService"),
 };
 
 GlobalConfig::GlobalConfig()
@@ -116,6 +119,10 @@ void GlobalConfig::applySettings(const SQLIteService::ConfigMap &values)
         defaultTitle = *v;
     else
         fireAndForget(LibrarySettings::storeDefaultTitle(defaultTitle));
+    // The preview service the user chose; without a stored choice the one
+    // the program was started with (none unless named) stays.
+    if (const auto v = valueOf(values, QStringLiteral("previewService")))
+        DocumentPreviewService::setAddress(*v);
     _settingsApplied = true;
     // A book list built before the settings arrived is drawn again with the
     // stored order and size.

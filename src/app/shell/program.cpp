@@ -1,5 +1,7 @@
 #include "app/shell/program.h"
 
+#include "app/kit/thumbnails/document_preview_service.h"
+
 #include "net/api_service.h"
 #include "base/async.h"
 #include "base/keyed_turns.h"
@@ -56,11 +58,31 @@ QStringList Program::applyDefaultServer(const QStringList &arguments)
     return rest;
 }
 
+QStringList Program::applyPreviewService(const QStringList &arguments)
+{
+    QStringList rest;
+    QString text = qEnvironmentVariable("FOLVANEX_PREVIEW_SERVICE");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--preview-service") && i + 1 < arguments.size())
+            text = arguments[++i];
+        else if (argument.startsWith(QLatin1String("--preview-service=")))
+            text = argument.mid(18);
+        else
+            rest << argument;
+    }
+    if (!DocumentPreviewService::normalised(text))
+        std::fprintf(stderr, "Folvane X: ignoring the preview service \"%s\": not an http(s) address\n",
+                     qPrintable(text));
+    DocumentPreviewService::setAddress(text);
+    return rest;
+}
+
 std::unique_ptr<AppStartup> Program::start(const QStringList &arguments)
 {
     // The start-up owns the core, whose settings the arguments may set.
     auto startup = std::make_unique<AppStartup>();
-    startup->setArguments(applyDefaultServer(arguments));
+    startup->setArguments(applyPreviewService(applyDefaultServer(arguments)));
     QTimer::singleShot(0, startup.get(), [guard = QPointer<AppStartup>(startup.get())] {
         if (guard)
             fireAndForget(run(guard));

@@ -22,6 +22,12 @@ void configureApplication();
 // the arguments: the others may be links handed to the program.
 QStringList applyDefaultServer(const QStringList &arguments);
 
+// The online document preview service the program starts with, until the
+// user's stored setting says otherwise: "--preview-service URL" (or
+// "--preview-service=URL") else FOLVANEX_PREVIEW_SERVICE; none when neither
+// names an http(s) address. The option is taken out of the arguments.
+QStringList applyPreviewService(const QStringList &arguments);
+
 // Applies the default server from `arguments` (the program's name first, as
 // QCoreApplication::arguments() gives them) and makes the start-up over the
 // rest; it runs on the next turn of the event loop, and a start-up that

@@ -3,6 +3,7 @@
 #include "account/storage_play_list.h"
 
 #include "app/kit/controls/action_button.h"
+#include "app/kit/thumbnails/document_preview_service.h"
 #include "app/viewer/file_download_progress.h"
 #include "app/viewer/picture/image_viewer_page.h"
 #include "app/viewer/navigation_controls.h"
@@ -526,7 +527,7 @@ void FileViewer::showOfficePreview(ViewerPageSlot *slot, int index)
 {
     // Without a preview service the document's address would go nowhere:
     // the page says so and offers the system's application instead.
-    if (WebViewerLogic::previewService.isEmpty()) {
+    if (!DocumentPreviewService::isSet()) {
         slot->setContent(new OfficeWithoutPreviewView(ViewerPaths::pathOf(_model->items()[std::size_t(index)]),
                                                       _openExternal));
         return;

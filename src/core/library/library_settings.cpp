@@ -60,6 +60,7 @@ QCoro::Task<> LibrarySettings::storePreferences(Preferences preferences)
         {QStringLiteral("quality"), preferences.quality},
         {QStringLiteral("autoDownload"), onOff(preferences.autoDownload)},
         {QStringLiteral("defaultTitle"), preferences.defaultTitle},
+        {QStringLiteral("previewService"), preferences.previewService},
     };
     for (const auto &[key, value] : rows)
         co_await putSetting(key, value);

@@ -45,6 +45,8 @@ public:
         QString quality;
         bool autoDownload = false;
         QString defaultTitle;
+        // The online document preview service's address ("" for none).
+        QString previewService;
     };
     // Stores them all and lets the cached copy go, so the viewer and the
     // imports read the new values.

@@ -1,3 +1,4 @@
+#include "app/kit/thumbnails/document_preview_service.h"
 #include "app/kit/thumbnails/thumbnail_previews.h"
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "books/book_folder_tree.h"
@@ -254,6 +255,18 @@ TEST_F(FilePreviews, AMissingDigestIsComputedAndStored)
 
 TEST_F(FilePreviews, OfficeWithoutRenditionShowsThePdfIconUnlessAUrlComes)
 {
+    // No service set: the document's address is not even asked for.
+    url = QStringLiteral("http://127.0.0.1:9/file?x=1");
+    std::unique_ptr<QWidget> unset(ThumbnailPreviews::getFileImage(record("memo.docx", "Word", "PK"), nullptr, urlSource));
+    ASSERT_TRUE(unset);
+    QTest::qWait(20);
+    EXPECT_FALSE(asked.contains(QStringLiteral("memo.docx")));
+    EXPECT_TRUE(unset->findChildren<ThumbnailWebPreview *>().isEmpty());
+
+    DocumentPreviewService::setAddress(QStringLiteral("https://docs.example.com/"));
+    struct Unset {
+        ~Unset() { DocumentPreviewService::setAddress(QString()); }
+    } unsetLater;
     url.clear();
     std::unique_ptr<QWidget> none(ThumbnailPreviews::getFileImage(record("plan.xlsx", "Excel", "PK"), nullptr, urlSource));
     ASSERT_TRUE(none);
@@ -270,8 +283,9 @@ TEST_F(FilePreviews, OfficeWithoutRenditionShowsThePdfIconUnlessAUrlComes)
     EXPECT_TRUE(web->testAttribute(Qt::WA_TransparentForMouseEvents));
     // The document's URL travels whole, as one parameter of the service.
     const QUrl address = ThumbnailWebPreview::addressFor(url, web->mode());
-    EXPECT_TRUE(address.toString().startsWith(ThumbnailWebPreview::onlinePreviewService)) << address.toString().toStdString();
-    EXPECT_EQ(QUrlQuery(address).queryItemValue(QStringLiteral("src"), QUrl::FullyDecoded).toStdString(),
+    EXPECT_TRUE(address.toString().startsWith(QStringLiteral("https://docs.example.com/gview?embedded=true&url=")))
+        << address.toString().toStdString();
+    EXPECT_EQ(QUrlQuery(address).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded).toStdString(),
               url.toStdString());
 }
 

@@ -1,3 +1,4 @@
+#include "app/kit/thumbnails/document_preview_service.h"
 #include "app/viewer/navigation_controls.h"
 #include "app/viewer/viewer_error_view.h"
 #include "app/viewer/web/web_viewer_logic.h"
@@ -97,8 +98,8 @@ TEST(WebViewerLogic, GeneratedVideoPageStartsAndEndsAsTheRunWants)
 TEST(WebViewerLogic, PreviewAddressAndAllowedNavigation)
 {
     struct PreviewService {
-        PreviewService() { WebViewerLogic::previewService = QStringLiteral("https://docs.example.com"); }
-        ~PreviewService() { WebViewerLogic::previewService.clear(); }
+        PreviewService() { DocumentPreviewService::setAddress(QStringLiteral("https://docs.example.com")); }
+        ~PreviewService() { DocumentPreviewService::setAddress(QString()); }
     } service;
     EXPECT_EQ(WebViewerLogic::officePreviewAddress(QStringLiteral("https://files.example/a b.docx?sig=1&x=2"))
                   .toString(QUrl::FullyEncoded),

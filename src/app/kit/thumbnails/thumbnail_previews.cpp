@@ -1,5 +1,6 @@
 #include "app/kit/thumbnails/thumbnail_previews.h"
 
+#include "app/kit/thumbnails/document_preview_service.h"
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "books/book_folder_tree.h"
 #include "l10n/app_localizations.h"
@@ -27,13 +28,11 @@
 
 // ---------------------------------------------------------------- web
 
-QString ThumbnailWebPreview::onlinePreviewService = QStringLiteral("https://preview.example.com/view?src=");
-
 QUrl ThumbnailWebPreview::addressFor(const QString &pathOrUrl, Mode mode)
 {
     if (mode == Mode::localFile)
         return QUrl::fromLocalFile(pathOrUrl);
-    return QUrl(onlinePreviewService + QString::fromLatin1(QUrl::toPercentEncoding(pathOrUrl)));
+    return DocumentPreviewService::viewerAddress(pathOrUrl);
 }
 
 ThumbnailWebPreview::ThumbnailWebPreview(const QString &pathOrUrl, Mode mode, QWidget *parent)
@@ -131,6 +130,9 @@ private:
     QCoro::Task<> fetch(FileDownloadRequest request)
     {
         QPointer<OnlineDocumentPreview> self(this);
+        // Without a service the document's address goes nowhere.
+        if (!DocumentPreviewService::isSet())
+            co_return;
         // Kept in this frame: the preview may go while the source answers.
         const ThumbnailPreviews::UrlSource source = _urlSource;
         QString url;

@@ -25,9 +25,6 @@ public:
     enum class Mode { localFile, onlineDocument };
     ThumbnailWebPreview(const QString &pathOrUrl, Mode mode, QWidget *parent = nullptr);
 
-    // The online document preview service: the document's URL is appended
-    // percent-encoded. A setting; the value here is an example.
-    static QString onlinePreviewService;
     // The address loaded for a path or URL in a mode.
     static QUrl addressFor(const QString &pathOrUrl, Mode mode);
 

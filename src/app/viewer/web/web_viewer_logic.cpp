@@ -1,5 +1,7 @@
 #include "app/viewer/web/web_viewer_logic.h"
 
+#include "app/kit/thumbnails/document_preview_service.h"
+
 #include "l10n/app_localizations.h"
 #include "media/common_util.h"
 #include "base/json.h"
@@ -8,7 +10,6 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
-QString WebViewerLogic::previewService;
 QString WebViewerLogic::playerApiScript = QStringLiteral("https://www.youtube.com/iframe_api");
 QString WebViewerLogic::runtimeDownloadAddress = QStringLiteral("https://www.folvanex.example/webview");
 const QString WebViewerLogic::videoEndedMessage = QStringLiteral("YouTubeVideoEnded");
@@ -89,8 +90,7 @@ QString WebViewerLogic::getHTMLForYouTubeAutoPlay(const QUrl &address, const std
 
 QUrl WebViewerLogic::officePreviewAddress(const QString &documentUrl)
 {
-    return QUrl(previewService + QStringLiteral("/gview?embedded=true&url=")
-                + QString::fromLatin1(QUrl::toPercentEncoding(documentUrl)));
+    return DocumentPreviewService::viewerAddress(documentUrl);
 }
 
 QString WebViewerLogic::previewCleanupScript()

@@ -10,13 +10,6 @@
 class WebViewerLogic {
 public:
     // ---- settings (the values here are examples) ----
-    // The online document preview service; "/gview?embedded=true&url=" and
-    // the document's address follow it. None is set: the address of a
-    // service would carry the document's signed download address to it, so
-    // only a service the organisation chose may be named here. Without one
-    // an Office document without its PDF rendition offers the system's
-    // application.
-    static QString previewService;
     // The video site's player script.
     static QString playerApiScript;
     // Where the web view runtime can be had.
@@ -43,7 +36,8 @@ public:
     // What the page does when the video ends.
     static QString getMethodtoExecuteAtVideoEnd(const std::optional<AutoPlay> &autoPlay);
 
-    // The preview service's page for a document's address.
+    // The preview service's page for a document's address
+    // (DocumentPreviewService, the user's setting; none is set by default).
     static QUrl officePreviewAddress(const QString &documentUrl);
     // The script run after every load of a preview, hiding the service's
     // own pop-out button.
