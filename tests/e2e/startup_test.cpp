@@ -29,6 +29,20 @@
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
 #include "app/shell/program.h"
+#include "app/booklist/book_logic.h"
+#include "app/booklist/book_page.h"
+#include "base/async.h"
+#include "app/kit/thumbnails/document_preview_service.h"
+#include "app/kit/thumbnails/thumbnail_widget.h"
+#include "app/kit/thumbnails/tile_thumbnails.h"
+#include "app/sections/section_host.h"
+#include "app/sections/section_model.h"
+#include "app/sections/section_page.h"
+#include "app/viewer/file_viewer.h"
+#include "app/viewer/web/web_viewer_page.h"
+#include "books/attachments.h"
+#include "books/file.h"
+#include "books/sections.h"
 #include "app/studio/books/confirm_update_revision_dialog.h"
 #include "app/studio/books/question_book_basic_dialog.h"
 #include "app/studio/books/question_book_grid_model.h"
@@ -73,6 +87,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <iostream>
 
@@ -148,9 +164,9 @@ private:
 // One run of the program, as main makes it, over the folders of FOLVANEX_HOME.
 class ProgramRun {
 public:
-    explicit ProgramRun(const QString &serverUrl)
+    explicit ProgramRun(const QString &serverUrl, const QStringList &more = {})
     {
-        _startup = Program::start({QStringLiteral("folvanex"), QStringLiteral("--server"), serverUrl});
+        _startup = Program::start(QStringList{QStringLiteral("folvanex"), QStringLiteral("--server"), serverUrl} + more);
         _started = waitUntil([&] { return _startup->window() && _startup->window()->isVisible(); }, 60000);
     }
     ~ProgramRun()
@@ -737,6 +753,81 @@ TEST_F(Road, TwoAccountsOnOneComputerKeepTheirOwnBooksAndUnsentEdits)
     EXPECT_TRUE(waitUntil([&] { return showsAll({edited}, {notes}) && settled(); }, 60000))
         << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
     run.logout();
+}
+
+} // namespace
+
+namespace {
+
+// The program started with the demo server as its document preview service
+// (as scripts/run starts it): in the first user's guide, the text file's
+// tile shows its text, and the Word document without PDF rendition opens in
+// the viewer through the server's own preview.
+TEST_F(Road, ATextFilesTileShowsItsTextAndAnOfficeFileOpensThroughTheLocalPreview)
+{
+    struct Unset {
+        ~Unset() { DocumentPreviewService::setAddress(QString()); }
+    } unsetLater;
+    ProgramRun run(server->url(), {QStringLiteral("--preview-service"), server->url()});
+    ASSERT_TRUE(run.started());
+    ASSERT_NO_FATAL_FAILURE(run.signIn(ann));
+    ASSERT_TRUE(waitUntil([&] { return ProgramRun::shownTitles().contains(QStringLiteral("Product Guide")); }, 60000));
+    EXPECT_EQ(DocumentPreviewService::address(), server->url());
+
+    // The guide opens as a tap opens it.
+    BookModel &books = GlobalConfig::getInitilazedInstance().getBook();
+    auto *bookPage = qobject_cast<BookPage *>(run.page().currentPageWidget());
+    ASSERT_TRUE(bookPage);
+    BookWrapperPtr guide;
+    for (const auto &entry : books.books)
+        if (!entry->isQuestionBook()
+            && std::static_pointer_cast<NormalBookWrapper>(entry)->book->title() == QStringLiteral("Product Guide"))
+            guide = entry;
+    ASSERT_TRUE(guide);
+    fireAndForget(books.logic().select(guide, bookPage->dialogs().openEntry));
+    SectionPage *sections = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sections = qobject_cast<SectionPage *>(run.navigator().currentPage())); }, 30000));
+
+    auto fileOf = [&](const QString &sectionTitle) -> FilePtr {
+        for (const SectionsPtr &section : sections->model()->sections())
+            if (section && section->title == sectionTitle)
+                for (const AttachmentsPtr &item : section->attachments)
+                    if (item && item->file)
+                        return item->file;
+        return nullptr;
+    };
+    FilePtr notes;
+    ASSERT_TRUE(waitUntil([&] { return (notes = fileOf(QStringLiteral("Notes"))) != nullptr; }, 30000));
+    // The section page's own tile pictures: the text, not the Text icon
+    // (the file comes with the synchronisation).
+    auto *tiles = sections->findChild<TileThumbnails *>();
+    ASSERT_TRUE(tiles);
+    const QImage textIcon = ThumbnailWidget::placeholder(QStringLiteral("Text")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_TRUE(waitUntil([&] {
+        return tiles->picture(notes, QSize(160, 160)).toImage().convertToFormat(QImage::Format_ARGB32) != textIcon;
+    }, 60000));
+
+    // The Word document without rendition, opened as the item list opens it.
+    FilePtr minutes;
+    for (const SectionsPtr &section : sections->model()->sections())
+        if (section && section->title == QStringLiteral("Office document"))
+            for (const AttachmentsPtr &item : section->attachments)
+                if (item && item->file && item->file->originalFileName == QStringLiteral("Minutes.docx"))
+                    minutes = item->file;
+    ASSERT_TRUE(minutes);
+    const std::shared_ptr<SectionHost> host = sections->model()->sharedHost();
+    ASSERT_TRUE(host->openViewer);
+    std::vector<FileOrWebSection> pages{FileOrWebSection::fromFile(minutes)};
+    fireAndForget(host->openViewer(sections->model()->book(), std::move(pages), 0));
+    WebViewerPage *web = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (web = run.window().findChild<WebViewerPage *>()) != nullptr; }, 60000));
+    // Kept by the callbacks: one may come after the wait.
+    const auto text = std::make_shared<QString>();
+    ASSERT_TRUE(waitUntil([&] {
+        web->webView()->page()->toPlainText([text](const QString &t) { *text = t; });
+        return text->contains(QStringLiteral("This document has no PDF rendition."));
+    }, 60000)) << text->toStdString();
+    EXPECT_EQ(web->webView()->page()->url().path(), QStringLiteral("/gview"));
 }
 
 } // namespace

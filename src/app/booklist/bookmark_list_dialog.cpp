@@ -166,7 +166,7 @@ private:
         const int h = (box.height() - (rows - 1)) / rows;
         for (int i = 0; i < n; ++i) {
             const QRect cell(box.left() + (i % columns) * (w + 1), box.top() + (i / columns) * (h + 1), w, h);
-            const QPixmap picture = thumbnails_->picture(*files[size_t(i)], cell.size());
+            const QPixmap picture = thumbnails_->picture(files[size_t(i)], cell.size());
             if (!picture.isNull()) {
                 const QPixmap filled = picture.scaled(cell.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
                 p->drawPixmap(cell, filled, QRect((filled.width() - w) / 2, (filled.height() - h) / 2, w, h));

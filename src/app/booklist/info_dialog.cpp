@@ -361,7 +361,7 @@ void InfoDialog::showPreview()
     if (data.imagePath)
         picture = loadPicture(*data.imagePath);
     else if (data.imageFile)
-        picture = thumbnails_->picture(*data.imageFile, kPreview);
+        picture = thumbnails_->picture(data.imageFile, kPreview);
     preview_->setPixmap(rounded(picture));
 }
 

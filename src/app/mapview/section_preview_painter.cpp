@@ -29,7 +29,7 @@ void paintCollage(QPainter &p, const QRectF &box, const std::vector<FilePtr> &fi
         for (int i = 0; i < inRow; ++i, ++index) {
             const QRectF cell(box.left() + i * (cellWidth + gap), box.top() + row * (rowHeight + gap), cellWidth, rowHeight);
             const QSize size(std::max(1, int(cell.width())), std::max(1, int(cell.height())));
-            const QPixmap picture = thumbnails ? thumbnails->picture(*files[size_t(index)], size) : QPixmap();
+            const QPixmap picture = thumbnails ? thumbnails->picture(files[size_t(index)], size) : QPixmap();
             if (picture.isNull()) {
                 p.fillRect(cell, QColor(0xDD, 0xDD, 0xDD));
                 continue;

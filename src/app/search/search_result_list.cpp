@@ -119,12 +119,12 @@ QPixmap SearchTileDelegate::picture(int row, const QSize &size) const
             return {};
         for (const AttachmentsPtr &item : section->attachments)
             if (item && item->file)
-                return _thumbnails->picture(*item->file, size);
+                return _thumbnails->picture(item->file, size);
         return {};
     }
     case SearchResultList::Kind::File:
         if (const FilePtr file = _list->fileAt(row))
-            return _thumbnails->picture(*file, size);
+            return _thumbnails->picture(file, size);
         return {};
     }
     return {};

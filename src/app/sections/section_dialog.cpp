@@ -83,7 +83,7 @@ QPixmap rowPicture(TileThumbnails *thumbnails, const FileListObject &row, const 
         return {};
     if (row.state == FileListObject::added)
         return thumbnails->pictureAt(row.sourcePath, file->attachmentType.value_or(QString()), size);
-    return thumbnails->picture(*file, size);
+    return thumbnails->picture(file, size);
 }
 
 class FileRowDelegate : public QStyledItemDelegate {

@@ -312,7 +312,7 @@ void SectionTileDelegate::paintPreview(QPainter *p, const QRect &r, int row, boo
                 const int w = (r.width() - gap * (cols - 1)) / cols;
                 const QRect cell(r.left() + c * (w + gap), r.top() + rIdx * (h + gap), w, h);
                 const File &file = *st.files[size_t(index)];
-                QPixmap picture = thumbnails_ ? thumbnails_(file, cell.size()) : QPixmap();
+                QPixmap picture = thumbnails_ ? thumbnails_(st.files[size_t(index)], cell.size()) : QPixmap();
                 if (!picture.isNull()) {
                     // Whole, centred in its cell.
                     const QRect inner = cell.adjusted(4, 4, -4, -4);

@@ -21,7 +21,7 @@ public:
     explicit SectionTileDelegate(SectionListModel *model, QObject *parent = nullptr);
 
     // The preview picture of a file at a size, none when there is none (yet).
-    using ThumbnailSource = std::function<QPixmap(const File &, const QSize &)>;
+    using ThumbnailSource = std::function<QPixmap(const FilePtr &, const QSize &)>;
     void setThumbnailSource(ThumbnailSource source) { thumbnails_ = std::move(source); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

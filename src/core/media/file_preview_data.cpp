@@ -38,7 +38,7 @@ QCoro::Task<> FilePreviewData::storeDigest(FilePtr file, QString location)
         file->md5 = co_await digest;
         co_await SQLIteService::getInstance().updateFile(file);
     } catch (const std::exception &error) {
-        Log::debug(QStringLiteral("MD5计算失败: ") + file->originalFileName.value_or(QString()) + QStringLiteral(" - ")
+        Log::warning(QStringLiteral("MD5计算失败: ") + file->originalFileName.value_or(QString()) + QStringLiteral(" - ")
                    + QString::fromUtf8(error.what()));
     }
 }

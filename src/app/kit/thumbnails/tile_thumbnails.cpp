@@ -1,17 +1,40 @@
 #include "app/kit/thumbnails/tile_thumbnails.h"
 
+#include "app/kit/thumbnails/document_preview_service.h"
+#include "app/kit/thumbnails/file_preview_render.h"
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "books/book_folder_tree.h"
 #include "books/file.h"
 #include "base/async.h"
+#include "base/file_util.h"
+#include "base/path_safety.h"
 #include "base/workers/worker_task.h"
+#include "library/file_addresses.h"
+#include "media/file_preview_data.h"
 #include "media/thumbnail_util.h"
+#include "net/http_service.h"
+#include "net/records/file_download_request.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QTemporaryDir>
 
 namespace {
+
+bool isOffice(const QString &type)
+{
+    return type == QLatin1String("Excel") || type == QLatin1String("Word") || type == QLatin1String("PPT");
+}
+
+bool hasRendition(const QString &path)
+{
+    const QFileInfo info(path);
+    const std::optional<QString> rendition =
+        PathSafety::resolveInside(info.absolutePath(), BookFolderTree::pdfRenditionName(info.fileName()));
+    return rendition && QFileInfo(*rendition).isFile();
+}
+
 QImage decodeScaled(const QString &file, const QSize &size)
 {
     QImageReader reader(file);
@@ -22,25 +45,111 @@ QImage decodeScaled(const QString &file, const QSize &size)
     return reader.read();
 }
 
-QCoro::Task<> load(QPointer<TileThumbnails> self, QString path, QString type, QSize size,
-                   std::function<void(QImage)> done)
+// What a tile's picture is made from.
+struct Job {
+    QString path;
+    QString type;
+    QSize size;
+    // An Office file without rendition, shown through the preview service:
+    // the record's place on the server.
+    std::optional<FileDownloadRequest> online;
+};
+
+// The stored picture of a text or web file, drawn when missing.
+QCoro::Task<std::optional<QString>> drawnPicture(QString path, FilePreviewRender::Kind kind)
 {
-    QString source = path;
-    if (type != QLatin1String("Image")) {
-        const auto digest = co_await ThumbnailUtil::instance().addFile(path);
-        const auto file = digest ? ThumbnailUtil::thumbnailFile(*digest) : std::nullopt;
-        if (!file || !self) {
-            if (self)
-                done(QImage());
-            co_return;
-        }
-        source = *file;
+    const QString folder = FileUtil::thumbnailPath;
+    if (folder.isEmpty())
+        co_return std::nullopt;
+    auto work = [path, kind, folder]() -> std::optional<QString> {
+        const std::optional<QString> digest = FilePreviewRender::digestOf(path);
+        if (!digest)
+            return std::nullopt;
+        const QString target = FilePreviewRender::storedPicture(folder, *digest, kind);
+        if (!FilePreviewRender::renderInto(path, kind, target))
+            return std::nullopt;
+        return target;
+    };
+    co_return co_await onWorker<std::optional<QString>>(std::move(work));
+}
+
+// The stored picture of the page the preview service gives for an Office
+// file: asked for once per content, drawn without scripts or loads.
+QCoro::Task<std::optional<QString>> onlinePicture(QString path, FileDownloadRequest request)
+{
+    const QString folder = FileUtil::thumbnailPath;
+    if (folder.isEmpty() || !DocumentPreviewService::isSet())
+        co_return std::nullopt;
+    auto target = [path, folder]() -> std::optional<QString> {
+        const std::optional<QString> digest = FilePreviewRender::digestOf(path);
+        if (!digest)
+            return std::nullopt;
+        return FilePreviewRender::storedPicture(folder, *digest, FilePreviewRender::Kind::office);
+    };
+    const std::optional<QString> stored = co_await onWorker<std::optional<QString>>(std::move(target));
+    if (!stored)
+        co_return std::nullopt;
+    if (QFileInfo(*stored).isFile())
+        co_return stored;
+    const QString url = co_await FileAddresses::previewUrl(std::move(request));
+    if (url.isEmpty() || !DocumentPreviewService::isSet())
+        co_return std::nullopt;
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        co_return std::nullopt;
+    bool fetched = false;
+    try {
+        fetched = co_await HttpService::download(DocumentPreviewService::viewerAddress(url).toString(), scratch.path(),
+                                                 QStringLiteral("page.html"));
+    } catch (...) {
+        fetched = false;
     }
-    auto decode = [source, size] { return decodeScaled(source, size); };
+    if (!fetched)
+        co_return std::nullopt;
+    const QString page = scratch.filePath(QStringLiteral("page.html"));
+    auto draw = [page, stored]() -> std::optional<QString> {
+        if (!FilePreviewRender::renderInto(page, FilePreviewRender::Kind::office, *stored))
+            return std::nullopt;
+        return stored;
+    };
+    co_return co_await onWorker<std::optional<QString>>(std::move(draw));
+}
+
+QCoro::Task<> load(QPointer<TileThumbnails> self, Job job, std::function<void(QImage)> done)
+{
+    std::optional<QString> source;
+    if (job.type == QLatin1String("Image"))
+        source = job.path;
+    else if (job.type == QLatin1String("Text"))
+        source = co_await drawnPicture(job.path, FilePreviewRender::Kind::text);
+    else if (job.type == QLatin1String("html"))
+        source = co_await drawnPicture(job.path, FilePreviewRender::Kind::html);
+    else if (job.online)
+        source = co_await onlinePicture(job.path, *job.online);
+    else {
+        const std::optional<QString> digest = co_await ThumbnailUtil::instance().addFile(job.path);
+        if (digest)
+            source = ThumbnailUtil::thumbnailFile(*digest);
+    }
+    if (!source || !self) {
+        if (self)
+            done(QImage());
+        co_return;
+    }
+    auto decode = [file = *source, size = job.size] { return decodeScaled(file, size); };
     QImage image = co_await onWorker<QImage>(std::move(decode));
     if (self)
         done(std::move(image));
 }
+
+// Computes a record's digest into it and its row; `finished` is told whether
+// it now has one.
+QCoro::Task<> storeDigest(FilePtr file, QString location, std::function<void(bool)> finished)
+{
+    co_await FilePreviewData::storeDigest(file, location);
+    finished(file->md5.has_value());
+}
+
 } // namespace
 
 TileThumbnails::TileThumbnails(std::function<void()> ready, QObject *parent)
@@ -48,35 +157,70 @@ TileThumbnails::TileThumbnails(std::function<void()> ready, QObject *parent)
 {
 }
 
+QPixmap TileThumbnails::picture(const FilePtr &file, const QSize &size)
+{
+    if (!file)
+        return QPixmap();
+    if (!file->md5) {
+        const std::optional<QString> location = FilePreviewData::fileLocation(*file);
+        if (location && QFileInfo(*location).isFile() && !digesting_.contains(*location)) {
+            digesting_.insert(*location);
+            // Not awaited: the picture does not wait for the digest.
+            fireAndForget(storeDigest(file, *location, [self = QPointer<TileThumbnails>(this), key = *location](bool stored) {
+                // A digest that could not be made is not asked for again by
+                // this list (the failure is in the log).
+                if (self && stored)
+                    self->digesting_.remove(key);
+            }));
+        }
+    }
+    return picture(*file, size);
+}
+
 QPixmap TileThumbnails::picture(const File &file, const QSize &size)
 {
-    const auto path = BookFolderTree::filePath(file.attachmentPath.value_or(QString()),
-                                               file.originalFileName.value_or(QString()));
-    return pictureAt(path.value_or(QString()), file.attachmentType.value_or(QString()), size);
+    const std::optional<QString> path = FilePreviewData::fileLocation(file);
+    return pictureOf(path.value_or(QString()), file.attachmentType.value_or(QString()), size, &file);
 }
 
 QPixmap TileThumbnails::pictureAt(const QString &filePath, const QString &type, const QSize &size)
 {
-    const std::optional<QString> path = filePath.isEmpty() ? std::nullopt : std::optional<QString>(filePath);
-    if (path && QFileInfo(*path).isFile()) {
-        const QString key = *path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
-            + QString::number(size.height());
-        if (QImage *image = cache_.object(key); image && !image->isNull())
-            return QPixmap::fromImage(*image);
-        if (!cache_.contains(key))
-            request(*path, type, size, key);
+    return pictureOf(filePath, type, size, nullptr);
+}
+
+QPixmap TileThumbnails::pictureOf(const QString &path, const QString &type, const QSize &size, const File *record)
+{
+    QString placeholderType = type.isEmpty() ? QStringLiteral("PDF") : type;
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        const bool online = isOffice(type) && !hasRendition(path);
+        // An Office file without its rendition stands as a PDF until its
+        // page comes (and for good without a preview service).
+        if (online)
+            placeholderType = QStringLiteral("PDF");
+        if (!online || (record && DocumentPreviewService::isSet())) {
+            const QString key = path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
+                + QString::number(size.height());
+            if (QImage *image = cache_.object(key); image && !image->isNull())
+                return QPixmap::fromImage(*image);
+            if (!cache_.contains(key))
+                request(path, type, size, key, online ? record : nullptr);
+        }
     }
-    const QImage placeholder = ThumbnailWidget::placeholder(type.isEmpty() ? QStringLiteral("PDF") : type);
+    const QImage placeholder = ThumbnailWidget::placeholder(placeholderType);
     return placeholder.isNull() ? QPixmap() : QPixmap::fromImage(placeholder);
 }
 
-void TileThumbnails::request(const QString &path, const QString &type, const QSize &size, const QString &key)
+void TileThumbnails::request(const QString &path, const QString &type, const QSize &size, const QString &key,
+                             const File *record)
 {
     if (pending_.contains(key))
         return;
     pending_.insert(key);
+    Job job{path, type, size, std::nullopt};
+    if (record)
+        job.online = FileDownloadRequest(record->attachmentPath, record->originalFileName);
     QPointer<TileThumbnails> self(this);
-    fireAndForget(load(self, path, type, size, [self, key](QImage image) {
+    fireAndForget(load(self, std::move(job), [self, key](QImage image) {
         if (!self)
             return;
         self->pending_.remove(key);

@@ -109,7 +109,7 @@ ItemPage::ItemPage(ItemModel *model, QWidget *parent)
     list_->setModel(listModel_);
     list_->setItemDelegate(delegate_);
     auto *thumbnails = new TileThumbnails([this] { list_->viewport()->update(); }, this);
-    delegate_->setThumbnailSource([thumbnails](const File &file, const QSize &size) { return thumbnails->picture(file, size); });
+    delegate_->setThumbnailSource([thumbnails](const FilePtr &file, const QSize &size) { return thumbnails->picture(file, size); });
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
     error_ = new QWidget(body_);

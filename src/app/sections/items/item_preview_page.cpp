@@ -95,7 +95,7 @@ ItemPreviewPage::ItemPreviewPage(std::shared_ptr<SectionHost> host, QString titl
     list_->setItemDelegate(delegate_);
     auto *thumbnails = new TileThumbnails([this] { list_->viewport()->update(); }, this);
     delegate_->setThumbnailSource(
-        [thumbnails](const File &file, const QSize &size) { return thumbnails->picture(file, size); });
+        [thumbnails](const FilePtr &file, const QSize &size) { return thumbnails->picture(file, size); });
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
     // Only file tiles take the focus: the keys step over headline rows and

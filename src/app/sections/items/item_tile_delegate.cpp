@@ -166,7 +166,7 @@ void ItemTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
             p->drawText(QRect(titleRect.left(), titleRect.top() + 22, titleRect.width(), 22), Qt::AlignLeft | Qt::AlignVCenter, second);
         const QRect preview(r.left() + 2, r.top() + 48, r.width() - 4, 174 - 2);
         p->fillRect(preview, QColor(0xF5, 0xF5, 0xF5));
-        const QPixmap picture = thumbnails_ ? thumbnails_(file, preview.size()) : QPixmap();
+        const QPixmap picture = thumbnails_ ? thumbnails_(c->item->file, preview.size()) : QPixmap();
         if (!picture.isNull()) {
             const QPixmap scaled = picture.scaled(preview.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
             p->drawPixmap(preview.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/records/record_ptr.h"
+
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
@@ -17,7 +19,7 @@ class ItemTileDelegate : public QStyledItemDelegate {
 public:
     ItemTileDelegate(ItemListModel *model, std::function<int()> rowWidth, QObject *parent = nullptr);
 
-    using ThumbnailSource = std::function<QPixmap(const File &, const QSize &)>;
+    using ThumbnailSource = std::function<QPixmap(const FilePtr &, const QSize &)>;
     void setThumbnailSource(ThumbnailSource source) { thumbnails_ = std::move(source); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
