@@ -436,6 +436,18 @@
 <context>
     <name>ApiService</name>
     <message>
+        <source>The server refused the request (code %1).</source>
+        <translation>サーバーが要求を拒否しました（コード %1）。</translation>
+    </message>
+    <message>
+        <source>The server's reply could not be read.</source>
+        <translation>サーバーの応答を読み取れませんでした。</translation>
+    </message>
+    <message>
+        <source>The server did not answer as expected.</source>
+        <translation>サーバーから正しい応答がありませんでした。</translation>
+    </message>
+    <message>
         <source>The maximum number of books that can be shared has been reached.</source>
         <translation>共有できるブックの上限に達しました。</translation>
     </message>
@@ -2396,6 +2408,10 @@ Please select the operation for each question.</source>
 <context>
     <name>MessagesPage</name>
     <message>
+        <source>The messages could not be loaded: %1</source>
+        <translation>メッセージを読み込めませんでした: %1</translation>
+    </message>
+    <message>
         <source>Workgroup: %1</source>
         <translation>ワークグループ: %1</translation>
     </message>
@@ -4002,6 +4018,10 @@ The part where the number is enclosed in Half-width double brackets is the fill-
 <context>
     <name>ShareDialog</name>
     <message>
+        <source>The groups to share with could not be loaded.</source>
+        <translation>共有先のグループを読み込めませんでした。</translation>
+    </message>
+    <message>
         <source>Back</source>
         <translation>戻る</translation>
     </message>
@@ -4083,6 +4103,10 @@ The part where the number is enclosed in Half-width double brackets is the fill-
 <context>
     <name>SharePage</name>
     <message>
+        <source>The server did not answer as expected.</source>
+        <translation>サーバーから正しい応答がありませんでした。</translation>
+    </message>
+    <message>
         <source>Del</source>
         <translation>Del</translation>
     </message>
@@ -4131,8 +4155,8 @@ The part where the number is enclosed in Half-width double brackets is the fill-
         <translation>メンバー/グループ</translation>
     </message>
     <message>
-        <source>The shared books could not be loaded.</source>
-        <translation>共有ブックを読み込めませんでした。</translation>
+        <source>The shared books could not be loaded: %1</source>
+        <translation>共有ブックを読み込めませんでした: %1</translation>
     </message>
     <message>
         <source>The sharing of &quot;%1&quot; could not be saved.</source>
@@ -4447,8 +4471,8 @@ The part where the number is enclosed in Half-width double brackets is the fill-
 <context>
     <name>WorkgroupLogic</name>
     <message>
-        <source>The workgroups could not be loaded.</source>
-        <translation>ワークグループを読み込めませんでした。</translation>
+        <source>The workgroups could not be loaded: %1</source>
+        <translation>ワークグループを読み込めませんでした: %1</translation>
     </message>
 </context>
 <context>
@@ -4615,6 +4639,24 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>The folder of the shared picture could not be opened.</source>
         <translation>共有する画像のフォルダーを開けませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>MessageLogic</name>
+    <message>
+        <source>The messages could not be loaded: %1</source>
+        <translation>メッセージを読み込めませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The server did not answer as expected.</source>
+        <translation>サーバーから正しい応答がありませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>LoadFailureBar</name>
+    <message>
+        <source>Try again</source>
+        <translation>再試行</translation>
     </message>
 </context>
 </TS>

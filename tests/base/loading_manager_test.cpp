@@ -62,7 +62,24 @@ TEST_F(LoadingManagerTest, ToastsAreSignalled)
     LoadingManager::toast();
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors[0][0].toString(), QStringLiteral("failed"));
-    EXPECT_EQ(errors[0][1].toInt(), 1000);
+    EXPECT_EQ(errors[0][1].toInt(), LoadingManager::minimumErrorMs);
     ASSERT_EQ(plain.count(), 1);
     EXPECT_EQ(plain[0][0].toString(), QStringLiteral("Uneditable"));
+}
+
+// An error is kept on screen long enough to read it: a few seconds for a
+// short one, longer for a sentence, within a bound.
+TEST_F(LoadingManagerTest, AnErrorStaysLongEnoughToBeRead)
+{
+    const QString shortText = QStringLiteral("user not found: bob@example.com");
+    const QString sentence = QStringLiteral("The sharing of \"Walk Guide\" could not be saved. The maximum number of "
+                                            "books that can be shared has been reached.");
+    EXPECT_GE(LoadingManager::errorDurationMs(shortText), 3000);
+    EXPECT_GT(LoadingManager::errorDurationMs(sentence), LoadingManager::errorDurationMs(shortText));
+    EXPECT_GE(LoadingManager::errorDurationMs(sentence), 7000);
+    EXPECT_EQ(LoadingManager::errorDurationMs(QString(5000, QLatin1Char('x'))), LoadingManager::maximumErrorMs);
+    QSignalSpy errors(LoadingManager::instance(), &LoadingManager::errorToast);
+    LoadingManager::showErrorSync(sentence);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors[0][1].toInt(), LoadingManager::errorDurationMs(sentence));
 }

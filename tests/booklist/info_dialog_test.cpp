@@ -299,12 +299,20 @@ TEST(InfoDialog, TheQrButtonShowsTheLinkAsACodeThatCanBeSaved)
     const QString saved = qr->saveInto(folder);
     EXPECT_EQ(saved, folder + QStringLiteral("/QRCode.png"));
     EXPECT_EQ(QImage(saved).size(), QSize(540, 780));
-    // A second save keeps the first; a dangling link of the next name is
-    // never written through.
+    // A second save replaces the first under the same name, leaving no
+    // other file; a dangling link of that name is replaced, never written
+    // through.
+    QFile::resize(saved, 10);
+    EXPECT_EQ(qr->saveInto(folder), saved);
+    EXPECT_EQ(QImage(saved).size(), QSize(540, 780));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("QRCode.png")});
     const QString outside = env.home.path() + QStringLiteral("/outside.png");
-    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/QRCode(1).png")));
-    EXPECT_EQ(qr->saveInto(folder), folder + QStringLiteral("/QRCode(2).png"));
+    ASSERT_TRUE(QFile::remove(saved));
+    ASSERT_TRUE(QFile::link(outside, saved));
+    EXPECT_EQ(qr->saveInto(folder), saved);
     EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo(saved).isSymLink());
+    EXPECT_EQ(QImage(saved).size(), QSize(540, 780));
     qr->closeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return Navigator::instance()->topDialog() == dialog; }));
     dialog->cancelButton()->click();

@@ -2,6 +2,7 @@
 #include "sync/sync_env.h"
 
 #include "app/kit/dialogs/common_alert_dialog.h"
+#include "app/kit/load_failure_bar.h"
 #include "app/kit/navigator.h"
 #include "app/messages/messages_page.h"
 #include "base/async.h"
@@ -191,6 +192,42 @@ TEST_F(MessagesPageTest, AFailedSendKeepsTheFieldsReceiversAndStoredDraft)
     page->startCompose();
     EXPECT_TRUE(page->titleField()->text().isEmpty());
     EXPECT_FALSE(page->sendButton()->isEnabled());
+}
+
+// A load that fails says why above the lists, which keep what they showed;
+// "Try again" loads again, and once the server answers the line goes.
+TEST_F(MessagesPageTest, AFailedLoadSaysWhyAndTryAgainLoadsAgain)
+{
+    inboxMessage("m1", "Hello", "plain");
+    auto page = openPage();
+    page->show();
+    ASSERT_EQ(page->receivedList().rowCount(), 1);
+    EXPECT_TRUE(page->failureBar()->isHidden());
+    QToolButton *refresh = nullptr;
+    for (QToolButton *button : page->findChildren<QToolButton *>())
+        if (button->toolTip() == QStringLiteral("Refresh"))
+            refresh = button;
+    ASSERT_NE(refresh, nullptr);
+
+    FolvanexServer::Fault lost;
+    lost.drop = true;
+    lost.times = 4;
+    env->server.addFault(QStringLiteral("/api/getSentMessage"), lost);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->failureBar()->isHidden() && !page->model().logic().loading(); }));
+    const QString prefix = QStringLiteral("The messages could not be loaded: ");
+    EXPECT_TRUE(page->failureBar()->text().startsWith(prefix)) << page->failureBar()->text().toStdString();
+    EXPECT_GT(page->failureBar()->text().size(), prefix.size() + 3);
+    EXPECT_EQ(page->receivedList().rowCount(), 1);
+
+    env->server.clearFaults();
+    const int before = env->server.requestCount(QStringLiteral("/api/getSentMessage"));
+    QTest::mouseClick(page->failureBar()->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return page->failureBar()->isHidden() && !page->model().logic().loading()
+            && env->server.requestCount(QStringLiteral("/api/getSentMessage")) > before;
+    }));
+    EXPECT_EQ(page->receivedList().rowCount(), 1);
 }
 
 TEST_F(MessagesPageTest, ADraftNeverReachesAnotherAccount)

@@ -1,3 +1,4 @@
+#include "app/kit/load_failure_bar.h"
 #include "app/kit/navigator.h"
 #include "app/kit/thumbnails/default_cover.h"
 #include "app/sharing/share_item.h"
@@ -190,13 +191,15 @@ TEST(SharePages, StoppingAllSharingAsksFirstAndReportsARefusal)
     EXPECT_EQ(reports.size(), 1);
     ASSERT_TRUE(testing_support::waitUntil([&] { return page.loads() == 2; }));
 
-    // A load that fails: no rows, the overlay gone at once, the user told.
+    // A load that fails: the rows stay, the overlay goes at once, and the
+    // line above them says so until a load goes through.
     server.list.reset();
     page.reload();
     ASSERT_TRUE(testing_support::waitUntil([&] { return page.loads() == 3; }));
-    EXPECT_EQ(page.list()->model()->rowCount(), 0);
+    EXPECT_EQ(page.list()->model()->rowCount(), 1);
     EXPECT_EQ(LoadingManager::count(), 0);
-    EXPECT_EQ(reports.size(), 2);
+    EXPECT_FALSE(page.failureBar()->isHidden());
+    EXPECT_TRUE(page.failureBar()->text().startsWith(QStringLiteral("The shared books could not be loaded: ")));
 }
 
 TEST(SharePages, TheColumnHeaderNeedsSixHundredPixels)

@@ -212,6 +212,7 @@ TEST_F(WiringPorts, TheOtherFeaturesGetEveryPortTheShellFills)
     Empty sharePageEmpty;
     sharePageEmpty.check("listSharing", sharePage.listSharing)
         .check("skippedRecords", sharePage.skippedRecords)
+        .check("failureReason", sharePage.failureReason)
         .check("localBooks", sharePage.localBooks);
     EXPECT_EQ(sharePageEmpty.empty(), "");
 

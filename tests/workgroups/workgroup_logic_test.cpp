@@ -99,17 +99,18 @@ TEST_F(WorkgroupLogicTest, FailedOwnedFetchEmptiesFailedJoinedFetchKeepsBothAreS
     model->notify();
     settle();
     EXPECT_TRUE(model->ownedGroups.empty());
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(model->loadFailure.isEmpty());
 
     logic().setWorkgroupState(WorkgroupState::joined);
     settle();
     ASSERT_EQ(model->joinedUsers.size(), 1u);
+    EXPECT_TRUE(model->loadFailure.isEmpty());
     server.addFault(QStringLiteral("/api/listWorkgroup"), broken);
     errors.clear();
     model->notify();
     settle();
     EXPECT_EQ(model->joinedUsers.size(), 1u);
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(model->loadFailure.startsWith(QStringLiteral("The workgroups could not be loaded: ")));
 }
 
 TEST_F(WorkgroupLogicTest, DedicatedServerOwnedTabFetchesNothing)

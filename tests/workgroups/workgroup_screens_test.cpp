@@ -14,6 +14,7 @@
 #include "app/workgroups/workgroup_card.h"
 #include "app/workgroups/workgroup_dialogs.h"
 #include "app/workgroups/workgroup_page.h"
+#include "app/kit/load_failure_bar.h"
 #include "net/records/workgroup_join_link.h"
 
 #include <QBuffer>
@@ -661,4 +662,45 @@ TEST_F(WorkgroupScreens, AHostileJoinedListingMakesBoundedRows)
     EXPECT_EQ(more->text(), QStringLiteral("… and %1 more").arg(10000 - WorkgroupPage::maxJoinedRows));
     // The rows made still answer: the first invitation is declined with its group.
     EXPECT_TRUE(rows.front()->button(QStringLiteral("inviteReject")));
+}
+
+// A listing that fails (the server out of reach, then a server error) says
+// why above the list, which keeps its rows; "Try again" fetches again and,
+// once the server answers, the line goes.
+TEST_F(WorkgroupScreens, AFailedListingSaysWhyAndTryAgainFetchesAgain)
+{
+    server.putWorkgroup(group("B", bob, Json::array({person(ann, "reader", "inviting")})));
+    openPage(WorkgroupState::joined);
+    ASSERT_EQ(page->model().joinedUsers.size(), 1u);
+    EXPECT_TRUE(page->failureBar()->isHidden());
+
+    FolvanexServer::Fault lost;
+    lost.drop = true;
+    lost.times = 4;
+    server.addFault(QStringLiteral("/api/listWorkgroup"), lost);
+    QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+    settle();
+    ASSERT_FALSE(page->failureBar()->isHidden());
+    const QString text = page->failureBar()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The workgroups could not be loaded: "))) << text.toStdString();
+    EXPECT_GT(text.size(), QStringLiteral("The workgroups could not be loaded: ").size() + 3) << text.toStdString();
+    EXPECT_EQ(page->model().joinedUsers.size(), 1u);
+    EXPECT_EQ(page->findChildren<ManagedUserItem *>().size(), 1);
+
+    server.clearFaults();
+    FolvanexServer::Fault broken;
+    broken.status = 500;
+    broken.times = 2;
+    server.addFault(QStringLiteral("/api/listWorkgroup"), broken);
+    const int before = listings();
+    QTest::mouseClick(page->failureBar()->retryButton(), Qt::LeftButton);
+    settle();
+    EXPECT_GT(listings(), before);
+    ASSERT_FALSE(page->failureBar()->isHidden());
+
+    server.clearFaults();
+    QTest::mouseClick(page->failureBar()->retryButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(page->failureBar()->isHidden());
+    EXPECT_EQ(page->findChildren<ManagedUserItem *>().size(), 1);
 }

@@ -2,6 +2,7 @@
 
 #include "app/kit/dialogs/alert_util.h"
 #include "app/kit/dialogs/common_alert_dialog.h"
+#include "app/kit/load_failure_bar.h"
 #include "app/kit/navigator.h"
 #include "app/messages/select_group_dialog.h"
 #include "app/session/global_config.h"
@@ -276,6 +277,9 @@ MessagesPage::MessagesPage(MessagePorts ports, QWidget *parent)
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: #e3e3e3"));
     layout->addWidget(line);
+    _failure = new LoadFailureBar(this);
+    layout->addWidget(_failure);
+    connect(_failure, &LoadFailureBar::retryRequested, this, &MessagesPage::reload);
 
     _tabs = new QWidget(this);
     auto *tabsLayout = new QHBoxLayout(_tabs);
@@ -525,9 +529,11 @@ void MessagesPage::startLoad()
         try {
             co_await self->_model->logic().initModel();
         } catch (...) {
-            // Not reported: the page shows what the model holds and loads
-            // again at its next drawing.
+            // The page shows what the model holds, with the reason, and
+            // loads again at its next drawing.
             ErrorCapture::report(std::current_exception());
+            if (self)
+                self->_model->loadFailure = MessagesPage::tr("The messages could not be loaded: %1").arg(reasonOf(std::current_exception()));
         }
         LoadingManager::dismiss();
         if (self)
@@ -544,6 +550,8 @@ void MessagesPage::reload()
             co_await self->_model->logic().initModel();
         } catch (...) {
             failure = std::current_exception();
+            if (self)
+                self->_model->loadFailure = MessagesPage::tr("The messages could not be loaded: %1").arg(reasonOf(failure));
         }
         LoadingManager::dismiss();
         if (self)
@@ -586,6 +594,10 @@ void MessagesPage::refresh()
     if (user && user->userId && _model->userId != *user->userId)
         startLoad();
     const bool view = _model->dialogState == DialogState::view;
+    if (view && !_model->loadFailure.isEmpty())
+        _failure->showFailure(_model->loadFailure);
+    else
+        _failure->hide();
     _bars->setCurrentIndex(view ? 0 : 1);
     _tabs->setVisible(view);
     _bodies->setCurrentIndex(view ? 0 : 1);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class LoadFailureBar;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -90,6 +91,8 @@ public:
     QToolButton *deleteButton() const { return _deleteButton; }
     QPlainTextEdit *readingPane() const { return _reading; }
     QLabel *emptyLabel() const { return _empty; }
+    // Why the last load failed, with a button to load again.
+    LoadFailureBar *failureBar() const { return _failure; }
     QListWidget *candidateList() const { return _candidates; }
     // The candidates shown by the receiver search.
     const std::vector<MessageRules::ReceiverModel> &candidates() const { return _shownCandidates; }
@@ -132,6 +135,7 @@ private:
     QStackedWidget *_bars = nullptr;
     QStackedWidget *_bodies = nullptr;
     QWidget *_tabs = nullptr;
+    LoadFailureBar *_failure = nullptr;
     QPushButton *_receivedTab = nullptr;
     QPushButton *_sentTab = nullptr;
     QToolButton *_deleteButton = nullptr;

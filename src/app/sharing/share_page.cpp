@@ -3,6 +3,7 @@
 #include "app/kit/controls/control_icon.h"
 #include "app/kit/dialogs/alert_util.h"
 #include "app/kit/dialogs/qr_dialog.h"
+#include "app/kit/load_failure_bar.h"
 #include "app/sharing/share_dialog.h"
 #include "app/sharing/share_item.h"
 #include "base/async.h"
@@ -76,6 +77,9 @@ SharePage::SharePage(std::unique_ptr<ShareModel> model, SharePagePorts ports, Sh
     topRow->addWidget(_add);
     column->addWidget(top);
     column->addWidget(shareIntroBar(tr("You can set each book's sharing setting in this.")));
+    _failure = new LoadFailureBar;
+    column->addWidget(_failure);
+    connect(_failure, &LoadFailureBar::retryRequested, this, &SharePage::reload);
 
     // The column header: its content centred and at most as wide as a row.
     _header = new QFrame;
@@ -140,24 +144,29 @@ QCoro::Task<> SharePage::load()
     _loading = true;
     do {
         _again = false;
-        // Rows only from a finished load: the list is empty meanwhile.
-        _model->sharedBooks.clear();
-        _rows->reset();
+        // The rows of the last load stay until this one has its list: a
+        // load that fails (the server out of reach) leaves them as they
+        // were, with the reason above them.
         LoadingManager::show();
         bool ok = false;
+        QString failure;
         try {
             ok = co_await _logic.getSharingBooks();
+            if (self && !ok)
+                failure = _logic.failureText();
         } catch (const std::exception &error) {
-            if (self)
-                _hooks.report(QString::fromUtf8(error.what()));
+            failure = QString::fromUtf8(error.what());
         }
         // Whatever happened, the overlay goes at once.
         LoadingManager::dismiss();
         if (!self)
             co_return;
-        if (!ok)
-            _hooks.report(tr("The shared books could not be loaded."));
-        else if (!_model->skippedRecords.isEmpty())
+        if (!ok) {
+            _failure->showFailure(tr("The shared books could not be loaded: %1").arg(failure));
+        } else {
+            _failure->hide();
+        }
+        if (ok && !_model->skippedRecords.isEmpty())
         {
             // A hostile listing may hold thousands: the first few are named.
             QStringList named = _model->skippedRecords.mid(0, 10);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class LoadFailureBar;
 class QLabel;
 class QToolButton;
 class ShareItemList;
@@ -31,6 +32,9 @@ public:
     ShareItemList *list() const { return _list; }
     QWidget *columnHeader() const { return _header; }
     QToolButton *addButton() const { return _add; }
+    // Why the last load failed, with a button to load again; hidden after a
+    // load that went through.
+    LoadFailureBar *failureBar() const { return _failure; }
     bool loading() const { return _loading; }
     int loads() const { return _loads; }
 
@@ -57,6 +61,7 @@ private:
     ShareItemRows *_rows = nullptr;
     QWidget *_header = nullptr;
     QToolButton *_add = nullptr;
+    LoadFailureBar *_failure = nullptr;
     bool _loading = false;
     bool _again = false;
     int _loads = 0;

@@ -1,5 +1,6 @@
 #include "app/workgroups/workgroup_page.h"
 
+#include "app/kit/load_failure_bar.h"
 #include "app/workgroups/member_row.h"
 #include "app/workgroups/workgroup_dialogs.h"
 #include "workgroups/workgroup_logic.h"
@@ -42,6 +43,9 @@ WorkgroupPage::WorkgroupPage(std::unique_ptr<WorkgroupModel> model, WorkgroupPag
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildBar();
+    _failure = new LoadFailureBar;
+    column->addWidget(_failure);
+    connect(_failure, &LoadFailureBar::retryRequested, _model, &WorkgroupModel::notify);
     _scroll = new QScrollArea;
     _scroll->setObjectName(QStringLiteral("workgroupList"));
     _scroll->setWidgetResizable(true);
@@ -170,6 +174,12 @@ void WorkgroupPage::buildBody()
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
     const bool narrow = width() < 600;
+    if (_model->tab == WorkgroupState::owned && _model->isDedicatedServer)
+        _model->loadFailure.clear();
+    if (_model->loadFailure.isEmpty())
+        _failure->hide();
+    else
+        _failure->showFailure(_model->loadFailure);
 
     if (_model->tab == WorkgroupState::owned && _model->isDedicatedServer) {
         auto *text = new QLabel(tr("This feature is not available for the current login account."));

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class LoadFailureBar;
 class QPushButton;
 class QScrollArea;
 
@@ -34,6 +35,8 @@ public:
     // Hidden on a dedicated server.
     QPushButton *addButton() const { return _add; }
     QScrollArea *scrollArea() const { return _scroll; }
+    // Why the tab's list could not be fetched, with a button to fetch again.
+    LoadFailureBar *failureBar() const { return _failure; }
     // The Owned tab's cards made so far (those below the view come a
     // slice at a time).
     QList<WorkgroupItem *> cards() const;
@@ -73,6 +76,7 @@ private:
     QPushButton *_add = nullptr;
     QWidget *_endGap = nullptr;
     QScrollArea *_scroll = nullptr;
+    LoadFailureBar *_failure = nullptr;
     QPointer<QLabel> _unavailable;
     // The Owned tab's cards: the column they go into, how many of the
     // model's workgroups have one, and their height so far.

@@ -72,7 +72,14 @@ void LoadingManager::_resetTimer()
 
 void LoadingManager::showErrorSync(const QString &message)
 {
-    emit instance()->errorToast(message, 1000);
+    emit instance()->errorToast(message, errorDurationMs(message));
+}
+
+int LoadingManager::errorDurationMs(const QString &message)
+{
+    // About 15 characters a second, after a second to notice the toast.
+    const qsizetype reading = 1000 + message.size() * 65;
+    return int(qBound<qsizetype>(minimumErrorMs, reading, maximumErrorMs));
 }
 
 void LoadingManager::showToast(const QString &text)

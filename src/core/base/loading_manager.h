@@ -35,8 +35,14 @@ public:
     // Restarts the safety timer: it runs from the latest show.
     static void _resetTimer();
 
-    // The error toast (an error mark with the message) for one second.
+    // The error toast (an error mark with the message), kept long enough to
+    // read the message (errorDurationMs).
     static void showErrorSync(const QString &message);
+    // How long an error stays on screen: a failure the user cannot read is
+    // not reported. A few seconds at least, longer for a longer text.
+    static int errorDurationMs(const QString &message);
+    static constexpr int minimumErrorMs = 4000;
+    static constexpr int maximumErrorMs = 15000;
     // The plain "Uneditable" toast.
     static void toast();
     // A plain toast with the given text.

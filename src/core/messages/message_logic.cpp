@@ -10,6 +10,7 @@
 #include "messages/messages_db.h"
 #include "net/api_service.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -96,6 +97,7 @@ QCoro::Task<> MessageLogic::load()
     QPointer<MessageModel> model(&_model);
     MessageLogic *self = this;
     const QString userId = signedInUserId();
+    self->_failure.clear();
     co_await self->initDraft();
     if (!stillFor(model, userId))
         co_return;
@@ -115,6 +117,17 @@ QCoro::Task<> MessageLogic::load()
     model->selectedSentMessageId.clear();
     model->selectedReceivedMessageId.clear();
     model->userId = userId;
+    model->loadFailure = self->_failure.isEmpty()
+        ? QString()
+        : QCoreApplication::translate("MessageLogic", "The messages could not be loaded: %1").arg(self->_failure);
+}
+
+void MessageLogic::loadFailed(const QString &reason)
+{
+    if (_failure.isEmpty())
+        _failure = reason.trimmed().isEmpty()
+            ? QCoreApplication::translate("MessageLogic", "The server did not answer as expected.")
+            : reason;
 }
 
 QCoro::Task<> MessageLogic::initDraft()
@@ -144,12 +157,20 @@ QCoro::Task<> MessageLogic::getGroups()
     const QString userId = signedInUserId();
     const std::optional<QString> orgName = RecordContext::signedInUser()->orgName;
     QPointer<MessageModel> model(&_model);
-    auto owned = co_await ApiService::_getInstance().getManagedUserGroups(true, false, false, true);
+    MessageLogic *self = this;
+    auto failure = std::make_shared<QString>();
+    auto owned = co_await ApiService::_getInstance().getManagedUserGroups(true, false, false, true, failure);
     if (!stillFor(model, userId))
         co_return;
-    auto joined = co_await ApiService::_getInstance().getManagedUserGroups(true, true, false, true);
+    auto joined = co_await ApiService::_getInstance().getManagedUserGroups(true, true, false, true, failure);
     if (!stillFor(model, userId))
         co_return;
+    if (!owned || !joined) {
+        // The receivers of the last load stay: a failed request says
+        // nothing about the user's groups.
+        self->loadFailed(*failure);
+        co_return;
+    }
     const auto notOrganisation = [&orgName](std::vector<ManagedUserGroup> list) {
         std::erase_if(list, [&orgName](const ManagedUserGroup &group) { return orgName && group.workgroupId == orgName; });
         return list;
@@ -164,9 +185,16 @@ QCoro::Task<> MessageLogic::getSentMessage()
 {
     const QString userId = signedInUserId();
     QPointer<MessageModel> model(&_model);
-    auto sent = co_await ApiService::_getInstance().getSentMessages();
+    MessageLogic *self = this;
+    auto failure = std::make_shared<QString>();
+    auto sent = co_await ApiService::_getInstance().getSentMessages(failure);
     if (!stillFor(model, userId))
         co_return;
+    if (!sent) {
+        // The sent box of the last load stays.
+        self->loadFailed(*failure);
+        co_return;
+    }
     std::vector<SentMessage> list = std::move(sent).value_or(std::vector<SentMessage>{});
     IndexedMessages<SentMessage> indexed = co_await indexOffLoop(std::move(list));
     if (!stillFor(model, userId))
@@ -189,12 +217,17 @@ QCoro::Task<> MessageLogic::mergeReceivedMessage()
             shown = std::move(*merged.messages);
         } else {
             // The server could not be asked: the stored inbox, as it was.
+            self->loadFailed(QString());
             shown = co_await store->getReceivedMessage(userId);
         }
         unread = merged.unread;
     } else {
         auto fetched = co_await ApiService::_getInstance().getReceivedMessages(true);
-        shown = std::move(fetched).value_or(std::vector<ReceivedMessage>{});
+        if (!fetched) {
+            self->loadFailed(QString());
+            co_return;
+        }
+        shown = std::move(*fetched);
         std::erase_if(shown, [](const ReceivedMessage &message) { return !message.messageId; });
     }
     if (!stillFor(model, userId))

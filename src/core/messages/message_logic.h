@@ -71,6 +71,11 @@ private:
     QString signedInUserId() const;
     QCoro::Task<> load();
 
+    // Notes why a part of the load failed (the first reason is kept).
+    void loadFailed(const QString &reason);
+
     MessageModel &_model;
     bool _loading = false;
+    // The first failure of the load that runs.
+    QString _failure;
 };

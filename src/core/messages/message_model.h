@@ -43,6 +43,9 @@ public:
     QString selectedSentMessageId;
     // The user the model was last loaded for; empty until the first load.
     QString userId;
+    // Why the last load could not get everything from the server (what it
+    // could not get keeps what an earlier load had); empty when it could.
+    QString loadFailure;
     std::vector<MessageRules::ReceiverModel> searchReceivers;
     QString receivedSearchText;
     QString sentSearchText;

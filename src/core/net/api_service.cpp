@@ -464,7 +464,8 @@ QCoro::Task<ResponseBean> ApiService::logFolvaneOperation(QString operationsJson
 // ================================================================ workgroups
 
 QCoro::Task<std::optional<std::vector<ManagedUserGroup>>> ApiService::getManagedUserGroups(bool users, bool joined,
-                                                                                            bool books, bool loading)
+                                                                                            bool books, bool loading,
+                                                                                            std::shared_ptr<QString> failure)
 {
     Json json = Json::object();
     json["orderBy"] = "state";
@@ -480,6 +481,8 @@ QCoro::Task<std::optional<std::vector<ManagedUserGroup>>> ApiService::getManaged
     auto listing = std::make_shared<WorkgroupListingReader>();
     options.bodyReader = [listing](const QByteArray &text) { return listing->read(text); };
     const ResponseBean reply = co_await post("/api/listWorkgroup", body, options);
+    if (failure)
+        *failure = failureText(reply);
     if (!listing->hasGroups())
         co_return listOf<ManagedUserGroup>(reply);
     if (!reply.ok())
@@ -659,17 +662,31 @@ QCoro::Task<ResponseBean> ApiService::setFolvaneSharingForm(Json form)
     co_return reply;
 }
 
+QString ApiService::failureText(const ResponseBean &reply)
+{
+    const QString message = reply.messageText().trimmed();
+    if (!message.isEmpty() && !reply.ok())
+        return message;
+    if (reply.code && !reply.ok())
+        return QCoreApplication::translate("ApiService", "The server refused the request (code %1).").arg(*reply.code);
+    if (reply.ok())
+        return QCoreApplication::translate("ApiService", "The server's reply could not be read.");
+    return QCoreApplication::translate("ApiService", "The server did not answer as expected.");
+}
+
 QString ApiService::sharingRefusalText(const ResponseBean &reply)
 {
     // Every refusal is told, whatever its code: a share the user believes
     // made must never fail in silence.
+    // A 400 carries the server's own words, which say more than any fixed
+    // text: they come first, whatever the words are.
     const QString message = reply.messageText();
+    if (reply.code == 400 && !message.trimmed().isEmpty())
+        return message;
     if (message == QLatin1String("too many book sharings"))
         return QCoreApplication::translate("ApiService", "The maximum number of books that can be shared has been reached.");
     if (message == QLatin1String("insufficient disk space"))
         return QCoreApplication::translate("ApiService", "Workgroups's disk usage will exceed to the limit.");
-    if (reply.code == 400 && !message.trimmed().isEmpty())
-        return message;
     if (reply.code == 403)
         return QCoreApplication::translate("ApiService", "You may not share this book this way.");
     if (reply.code == 404)
@@ -715,7 +732,8 @@ std::optional<std::vector<SharingBook>> readSharingListing(const ResponseBean &b
 
 } // namespace
 
-QCoro::Task<std::optional<std::vector<SharingBook>>> ApiService::getSharingBooks(std::shared_ptr<QStringList> skipped)
+QCoro::Task<std::optional<std::vector<SharingBook>>> ApiService::getSharingBooks(std::shared_ptr<QStringList> skipped,
+                                                                                 std::shared_ptr<QString> failure)
 {
     const QString body = dump(Json{{"includeDeleted", false}, {"includeSharing", true}});
     const QString base = co_await ApiService::getServerUrl();
@@ -723,16 +741,25 @@ QCoro::Task<std::optional<std::vector<SharingBook>>> ApiService::getSharingBooks
     Json reply = co_await HttpService::httpPost(url, body, {});
     // An owner's thousands of records are read into records on the parse
     // worker, off the event loop.
-    using Read = std::pair<std::optional<std::vector<SharingBook>>, QStringList>;
+    struct Read {
+        std::optional<std::vector<SharingBook>> list;
+        QStringList skipped;
+        QString failure;
+    };
     auto read = [reply = std::move(reply)] {
         Read out;
-        out.first = readSharingListing(envelopeOf(reply), &out.second);
+        const ResponseBean envelope = envelopeOf(reply);
+        out.list = readSharingListing(envelope, &out.skipped);
+        if (!out.list)
+            out.failure = failureText(envelope);
         return out;
     };
     Read out = co_await onWorker<Read>(std::move(read), WorkerPool::ListParse);
     if (skipped)
-        *skipped = std::move(out.second);
-    co_return std::move(out.first);
+        *skipped = std::move(out.skipped);
+    if (failure)
+        *failure = std::move(out.failure);
+    co_return std::move(out.list);
 }
 
 QCoro::Task<std::optional<std::vector<SharedGroups>>> ApiService::getGroups()
@@ -811,7 +838,8 @@ namespace {
 // reader there for a large body): the records are built from the "response"
 // list as it is parsed, and the envelope goes on without the list.
 template <class Record>
-QCoro::Task<std::optional<std::vector<Record>>> messageList(const char *path, QString body, bool loading)
+QCoro::Task<std::optional<std::vector<Record>>> messageList(const char *path, QString body, bool loading,
+                                                            std::shared_ptr<QString> failure = nullptr)
 {
     auto records = std::make_shared<std::optional<std::vector<Record>>>();
     HttpPostOptions options;
@@ -837,8 +865,11 @@ QCoro::Task<std::optional<std::vector<Record>>> messageList(const char *path, QS
     const QString url = base + QLatin1String(path);
     const Json reply = co_await HttpService::httpPost(url, body, options);
     const ResponseBean envelope = envelopeOf(reply);
-    if (!envelope.ok() || !*records)
+    if (!envelope.ok() || !*records) {
+        if (failure)
+            *failure = ApiService::failureText(envelope);
         co_return std::nullopt;
+    }
     co_return std::move(*records);
 }
 
@@ -850,10 +881,10 @@ QCoro::Task<std::optional<std::vector<ReceivedMessage>>> ApiService::getReceived
     co_return co_await messageList<ReceivedMessage>("/api/getReceivedMessage", body, loading);
 }
 
-QCoro::Task<std::optional<std::vector<SentMessage>>> ApiService::getSentMessages()
+QCoro::Task<std::optional<std::vector<SentMessage>>> ApiService::getSentMessages(std::shared_ptr<QString> failure)
 {
     const QString body = dump(Json{{"includeReceivers", true}});
-    co_return co_await messageList<SentMessage>("/api/getSentMessage", body, true);
+    co_return co_await messageList<SentMessage>("/api/getSentMessage", body, true, std::move(failure));
 }
 
 QCoro::Task<QString> ApiService::sendMessage(QString title, QString content, QStringList receivers)

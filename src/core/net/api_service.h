@@ -91,8 +91,10 @@ public:
     QCoro::Task<ResponseBean> logFolvaneOperation(QString operationsJson);
 
     // ---- workgroups ----
+    // `failure`, when given, gets why a failed listing failed (failureText).
     QCoro::Task<std::optional<std::vector<ManagedUserGroup>>> getManagedUserGroups(bool users = true, bool joined = false,
-                                                                                    bool books = false, bool loading = true);
+                                                                                    bool books = false, bool loading = true,
+                                                                                    std::shared_ptr<QString> failure = nullptr);
     QCoro::Task<ResponseBean> addWorkgroup(ManagedUserGroup group);
     QCoro::Task<ResponseBean> modifyWorkgroup(ManagedUserGroup group);
     QCoro::Task<ResponseBean> deleteWorkgroup(ManagedUserGroup group);
@@ -129,10 +131,15 @@ public:
     // code 400, fixed texts for the sharing and disk limits, a refusal and a
     // missing book, and a general one for anything else (a lost reply).
     static QString sharingRefusalText(const ResponseBean &reply);
+    // Why a request failed, in words a user can read: the server's message,
+    // else what kind of failure it was (never empty).
+    static QString failureText(const ResponseBean &reply);
     // The owner's books with their sharing; none when the reply failed.
     // A record this program cannot read is left out and, when `skipped` is
     // given, named there (its title, else its id), so the others still show.
-    QCoro::Task<std::optional<std::vector<SharingBook>>> getSharingBooks(std::shared_ptr<QStringList> skipped = nullptr);
+    // `failure`, when given, gets why a failed listing failed.
+    QCoro::Task<std::optional<std::vector<SharingBook>>> getSharingBooks(std::shared_ptr<QStringList> skipped = nullptr,
+                                                                         std::shared_ptr<QString> failure = nullptr);
     // The groups and workgroups the user may share with (no busy overlay);
     // none on failure.
     QCoro::Task<std::optional<std::vector<SharedGroups>>> getGroups();
@@ -152,7 +159,8 @@ public:
     // reply is parsed and its records built off the event loop when large;
     // an element that is not an object is left out.
     QCoro::Task<std::optional<std::vector<ReceivedMessage>>> getReceivedMessages(bool loading = true);
-    QCoro::Task<std::optional<std::vector<SentMessage>>> getSentMessages();
+    // `failure`, when given, gets why a failed listing failed.
+    QCoro::Task<std::optional<std::vector<SentMessage>>> getSentMessages(std::shared_ptr<QString> failure = nullptr);
     // "" on success; throws std::runtime_error with the server's message.
     QCoro::Task<QString> sendMessage(QString title, QString content, QStringList receivers);
     QCoro::Task<bool> deleteSentMessage(QStringList messageIds);

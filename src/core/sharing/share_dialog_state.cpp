@@ -4,6 +4,7 @@
 #include "sharing/sharing_period.h"
 #include "base/async.h"
 #include "base/format_util.h"
+#include "base/loading_manager.h"
 
 #include <QCoreApplication>
 
@@ -67,8 +68,15 @@ QCoro::Task<> ShareDialogState::loadGroups()
     if (!_model.ports().getGroups)
         co_return;
     const std::optional<std::vector<SharedGroups>> groups = co_await _model.ports().getGroups();
-    if (!*alive || !groups)
+    if (!*alive)
         co_return;
+    if (!groups) {
+        // Without them the dialog offers no group and no workgroup scope:
+        // the user is told why rather than left to think there are none.
+        LoadingManager::showErrorSync(
+            QCoreApplication::translate("ShareDialog", "The groups to share with could not be loaded."));
+        co_return;
+    }
     candidateGroups.insert(candidateGroups.end(), groups->begin(), groups->end());
     emit changed();
 }

@@ -3,6 +3,7 @@
 #include "net/api_service.h"
 #include "base/workers/worker_task.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 
@@ -74,7 +75,13 @@ QCoro::Task<bool> SharePageLogic::getSharingBooks()
         co_return false;
     const std::optional<QString> owner = model->ports().signedInUserName ? model->ports().signedInUserName()
                                                                          : std::nullopt;
-    const bool listed = records.has_value();
+    if (!records) {
+        const QString reason = _ports.failureReason ? _ports.failureReason() : QString();
+        _failure = reason.isEmpty() ? QCoreApplication::translate("SharePage", "The server did not answer as expected.")
+                                    : reason;
+        co_return false;
+    }
+    _failure.clear();
     model->skippedRecords = _ports.skippedRecords ? _ports.skippedRecords() : QStringList();
     // The ids are read here, where the books live; the matching of
     // thousands of records runs on a worker.
@@ -87,7 +94,7 @@ QCoro::Task<bool> SharePageLogic::getSharingBooks()
         co_return false;
     model->sharedBooks = std::move(joined.shared);
     model->notSharedBooks = std::move(joined.notShared);
-    co_return listed;
+    co_return true;
 }
 
 QCoro::Task<ResponseBean> SharePageLogic::updateBook(SharingBook book)

@@ -23,9 +23,12 @@ public:
     // Refills the model's two lists: the signed-in user's own records (the
     // owner compared exactly) in the server's order, each joined by id to
     // its local entry, or to a placeholder book made from the record. False
-    // when the server's list could not be had: both lists are then empty.
-    // Does not notify.
+    // when the server's list could not be had: the lists then keep what the
+    // last load put there (a failed request says nothing about what is
+    // shared), and failureText() says why. Does not notify.
     QCoro::Task<bool> getSharingBooks();
+    // Why the last load failed, for the user.
+    QString failureText() const { return _failure; }
 
     // Sends one record.
     QCoro::Task<ResponseBean> updateBook(SharingBook book);
@@ -63,4 +66,5 @@ public:
 private:
     ShareModel &_model;
     SharePagePorts _ports;
+    QString _failure;
 };

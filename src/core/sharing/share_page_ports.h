@@ -18,6 +18,9 @@ struct SharePagePorts {
     // The names of the records the last listing left out because they could
     // not be read; none when empty.
     std::function<QStringList()> skippedRecords;
+    // Why the last listing failed, in words for the user; empty when it did
+    // not fail or nothing more is known.
+    std::function<QString()> failureReason;
     // The books on this machine: the book list's books, then the published
     // question books.
     std::function<QCoro::Task<std::vector<BookWrapperPtr>>()> localBooks;

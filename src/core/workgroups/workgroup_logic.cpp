@@ -51,7 +51,8 @@ QCoro::Task<> WorkgroupLogic::runFetches()
             break;
         const QString key = _ports.userKey ? _ports.userKey() : QString();
         const bool joined = tab == WorkgroupState::joined;
-        auto groups = co_await ApiService::_getInstance().getManagedUserGroups(true, joined, false, true);
+        auto failure = std::make_shared<QString>();
+        auto groups = co_await ApiService::_getInstance().getManagedUserGroups(true, joined, false, true, failure);
         if (!model)
             co_return;
         const QString now = _ports.userKey ? _ports.userKey() : QString();
@@ -61,9 +62,9 @@ QCoro::Task<> WorkgroupLogic::runFetches()
             _again = true;
             continue;
         }
-        if (!groups)
-            LoadingManager::showErrorSync(
-                QCoreApplication::translate("WorkgroupLogic", "The workgroups could not be loaded."));
+        _model.loadFailure = groups ? QString()
+                                    : QCoreApplication::translate("WorkgroupLogic", "The workgroups could not be loaded: %1")
+                                          .arg(*failure);
         if (tab == WorkgroupState::owned) {
             _model.ownedGroups = groups ? std::move(*groups) : std::vector<ManagedUserGroup>();
         } else if (groups) {
@@ -102,7 +103,7 @@ QCoro::Task<bool> WorkgroupLogic::addWorkgroup(ManagedUserGroup group)
     QPointer<WorkgroupModel> model(&_model);
     const ResponseBean reply = co_await ApiService::_getInstance().addWorkgroup(group);
     if (!reply.ok()) {
-        LoadingManager::showErrorSync(reply.messageText());
+        LoadingManager::showErrorSync(ApiService::failureText(reply));
         co_return false;
     }
     if (model) {

@@ -48,6 +48,9 @@ public:
     // a picture or too large); decoded off the event loop, each once.
     QHash<QString, QImage> avatarPictures;
     bool isDedicatedServer = false;
+    // Why the last fetch of the tab failed, for the user; empty when it went
+    // through.
+    QString loadFailure;
 
     void notify() { emit changed(); }
 
@@ -77,8 +80,9 @@ public:
     // Fetches the current tab's list. One fetch runs at a time: asked while
     // one runs, one more follows it with what is current then. A reply made
     // for another signed-in user is dropped. Owned: a failure empties the
-    // list; Joined: a failure keeps the rows. Either failure is shown in the
-    // error toast. On a dedicated server the Owned tab fetches nothing.
+    // list; Joined: a failure keeps the rows. Either failure is kept in the
+    // model's loadFailure with its reason, which the page shows until a fetch
+    // goes through. On a dedicated server the Owned tab fetches nothing.
     void fetch();
     bool fetching() const { return _running; }
     // Completes when no fetch runs (tests, benchmarks).

@@ -81,9 +81,24 @@ TEST_F(BusyOverlayTest, ErrorToastForItsDurationAndThePlainToast)
     // A toast never takes a click.
     QWidget *hit = nav->childAt(toasts->bubbleRect().center());
     EXPECT_NE(hit, toasts);
-    QTest::qWait(300);
-    EXPECT_TRUE(toasts->isShowing());
-    EXPECT_TRUE(waitUntil([&] { return !toasts->isShowing(); }, 1500));
+    // It stays for its reading time, even when a sender asks for less.
+    EXPECT_GT(toasts->remainingMs(), LoadingManager::minimumErrorMs - 1000);
+    emit LoadingManager::instance()->errorToast(QStringLiteral("user not found: bob@example.com"), 1000);
+    EXPECT_EQ(toasts->text(), QStringLiteral("Network error"));
+    // A toast that comes meanwhile waits for it; dismissed, the next shows.
+    LoadingManager::showToast(QStringLiteral("Copied"));
+    EXPECT_EQ(toasts->text(), QStringLiteral("Network error"));
+    toasts->dismiss();
+    EXPECT_EQ(toasts->text(), QStringLiteral("user not found: bob@example.com"));
+    EXPECT_GT(toasts->remainingMs(), LoadingManager::minimumErrorMs - 1000);
+    toasts->dismiss();
+    EXPECT_EQ(toasts->kind(), ToastOverlay::Kind::Plain);
+    EXPECT_EQ(toasts->text(), QStringLiteral("Copied"));
+    toasts->dismiss();
+    EXPECT_FALSE(toasts->isShowing());
+    // Its time run out, it goes by itself.
+    toasts->showError(QStringLiteral("x"), 0);
+    EXPECT_TRUE(waitUntil([&] { return !toasts->isShowing(); }, 20000));
 
     L10n::load(QLocale(QStringLiteral("ja")));
     LoadingManager::toast();

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -22,12 +23,14 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <qrencode.h>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -332,18 +335,38 @@ std::optional<QByteArray> renderQrCard(const QrContent &content, qreal devicePix
     return png;
 }
 
+namespace {
+// Writes the bytes in full under a hidden name in the target's folder and
+// renames that file over the target: a card saved before under the name is
+// replaced as a whole, and a link of that name is replaced itself, never
+// written through.
+bool replaceWith(const QByteArray &bytes, const QString &path)
+{
+    QTemporaryFile temp(QFileInfo(path).dir().filePath(QStringLiteral(".qr-card-XXXXXX")));
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
+        return false;
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    temp.setAutoRemove(false);
+    return true;
+}
+} // namespace
+
 QString saveQrCard(const QByteArray &png, const QString &folder, const QString &fileName)
 {
     if (folder.isEmpty())
         return {};
-    // Written under a hidden name, then given a free name: an earlier
-    // picture is kept and a link of that name is never written through.
-    const QString path = QDir(folder).filePath(FileUtil::makeFileNamePathSafe(fileName) + QStringLiteral(".png"));
-    try {
-        return FileUtil::writeToFreeName(png, path);
-    } catch (const FileSystemException &) {
-        return {};
-    }
+    const QString safe = FileUtil::makeFileNamePathSafe(fileName);
+    const QString path = QDir(folder).filePath(safe + QStringLiteral(".png"));
+    if (replaceWith(png, path))
+        return path;
+    // The name cannot be written (a folder of that name, say): the card goes
+    // under a name of its own, made with the time.
+    const QString stamped =
+        QDir(folder).filePath(safe + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".png"));
+    return replaceWith(png, stamped) ? stamped : QString();
 }
 
 // ---------------------------------------------------------------- the dialog

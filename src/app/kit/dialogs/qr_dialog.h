@@ -68,9 +68,10 @@ QrContent::Parts accessCodeBack(const QString &period, const QString &code,
 std::unique_ptr<QWidget> qrCardWidget(const QrContent &content);
 std::optional<QByteArray> renderQrCard(const QrContent &content, qreal devicePixelRatio = 1.0);
 
-// Saves a card into `folder` as "<safe file name>.png", taking a free name
-// (name(1).png, ...) when that one is taken so that an earlier picture is
-// kept; the written path, or "" when it could not be written.
+// Saves a card into `folder` as "<safe file name>.png", replacing a card
+// saved there before under that name (a name that cannot be written gets the
+// time in milliseconds before ".png"); the written path, or "" when it could
+// not be written.
 QString saveQrCard(const QByteArray &png, const QString &folder, const QString &fileName);
 
 // A text shown as a QR code between the caller's parts: Close, the title

@@ -1,5 +1,7 @@
 #include "app/kit/dialogs/toast.h"
 
+#include "base/loading_manager.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,16 +21,13 @@ ToastOverlay::ToastOverlay(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     _timer.setSingleShot(true);
-    connect(&_timer, &QTimer::timeout, this, [this] {
-        _text.clear();
-        hide();
-    });
+    connect(&_timer, &QTimer::timeout, this, &ToastOverlay::dismiss);
     hide();
 }
 
 void ToastOverlay::showError(const QString &message, int durationMs)
 {
-    showToast(Kind::Error, message, durationMs);
+    showToast(Kind::Error, message, qMax(durationMs, LoadingManager::errorDurationMs(message)));
 }
 
 void ToastOverlay::showPlain(const QString &text, int durationMs)
@@ -42,6 +41,35 @@ void ToastOverlay::showSuccess(const QString &text, int durationMs)
 }
 
 void ToastOverlay::showToast(Kind kind, const QString &text, int durationMs)
+{
+    if (isShowing() && _kind == Kind::Error) {
+        // The error on screen is read to its end; the same text again only
+        // keeps it there.
+        if (kind == Kind::Error && text == _text) {
+            _timer.start(qMax(_timer.remainingTime(), durationMs));
+            return;
+        }
+        if (_waiting.size() >= maxWaiting)
+            _waiting.removeFirst();
+        _waiting.append({kind, text, durationMs});
+        return;
+    }
+    present(kind, text, durationMs);
+}
+
+void ToastOverlay::dismiss()
+{
+    _timer.stop();
+    if (!_waiting.isEmpty()) {
+        const Waiting next = _waiting.takeFirst();
+        present(next.kind, next.text, next.durationMs);
+        return;
+    }
+    _text.clear();
+    hide();
+}
+
+void ToastOverlay::present(Kind kind, const QString &text, int durationMs)
 {
     _kind = kind;
     _text = text;

@@ -33,11 +33,14 @@ SharePagePorts SharingWiring::sharePage()
 {
     SharePagePorts ports;
     auto skipped = std::make_shared<QStringList>();
-    ports.listSharing = [skipped]() -> QCoro::Task<std::optional<std::vector<SharingBook>>> {
+    auto failure = std::make_shared<QString>();
+    ports.listSharing = [skipped, failure]() -> QCoro::Task<std::optional<std::vector<SharingBook>>> {
         skipped->clear();
-        co_return co_await ApiService::_getInstance().getSharingBooks(skipped);
+        failure->clear();
+        co_return co_await ApiService::_getInstance().getSharingBooks(skipped, failure);
     };
     ports.skippedRecords = [skipped] { return *skipped; };
+    ports.failureReason = [failure] { return *failure; };
     ports.localBooks = []() -> QCoro::Task<std::vector<BookWrapperPtr>> {
         co_return co_await ConfigDataManager::instance().getBooks();
     };
