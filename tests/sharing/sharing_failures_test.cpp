@@ -72,6 +72,10 @@ protected:
         ShareDialog *dialog = top<ShareDialog>();
         if (dialog)
             EXPECT_TRUE(waitUntil([&] { return dialog->doneButton()->isEnabled(); }));
+        // The avatars the member rows ask for cover the window while they
+        // come: a click then goes nowhere, as it would for a person.
+        QApplication::processEvents();
+        EXPECT_TRUE(waitUntil([&] { return !LoadingManager::isShown(); }));
         return dialog;
     }
 

@@ -3,6 +3,8 @@
 #include "base/log.h"
 #include "l10n/app_localizations.h"
 
+#include <algorithm>
+
 
 LoadingManager::LoadingManager()
 {
@@ -79,7 +81,7 @@ int LoadingManager::errorDurationMs(const QString &message)
 {
     // About 15 characters a second, after a second to notice the toast.
     const qsizetype reading = 1000 + message.size() * 65;
-    return int(qBound<qsizetype>(minimumErrorMs, reading, maximumErrorMs));
+    return int(std::clamp<qsizetype>(reading, minimumErrorMs, maximumErrorMs));
 }
 
 void LoadingManager::showToast(const QString &text)

@@ -340,7 +340,7 @@ namespace {
 // renames that file over the target: a card saved before under the name is
 // replaced as a whole, and a link of that name is replaced itself, never
 // written through.
-bool replaceWith(const QByteArray &bytes, const QString &path)
+bool replaceCardFile(const QByteArray &bytes, const QString &path)
 {
     QTemporaryFile temp(QFileInfo(path).dir().filePath(QStringLiteral(".qr-card-XXXXXX")));
     if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
@@ -360,13 +360,13 @@ QString saveQrCard(const QByteArray &png, const QString &folder, const QString &
         return {};
     const QString safe = FileUtil::makeFileNamePathSafe(fileName);
     const QString path = QDir(folder).filePath(safe + QStringLiteral(".png"));
-    if (replaceWith(png, path))
+    if (replaceCardFile(png, path))
         return path;
     // The name cannot be written (a folder of that name, say): the card goes
     // under a name of its own, made with the time.
     const QString stamped =
         QDir(folder).filePath(safe + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".png"));
-    return replaceWith(png, stamped) ? stamped : QString();
+    return replaceCardFile(png, stamped) ? stamped : QString();
 }
 
 // ---------------------------------------------------------------- the dialog
