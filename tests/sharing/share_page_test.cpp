@@ -117,11 +117,15 @@ TEST(SharePageLogic, JoinsTheOwnersRecordsToTheLocalBooks)
     EXPECT_EQ(missing->book->title(), QStringLiteral("Missing here"));
     EXPECT_EQ(missing->book->description(), QStringLiteral("About M"));
 
-    // A failed list leaves both lists empty and says so.
+    // A failed list says so and leaves both lists as the last load made
+    // them: a failed request tells nothing about what is shared.
+    const size_t shared = model.sharedBooks.size();
+    const size_t notShared = model.notSharedBooks.size();
     server.list.reset();
     EXPECT_FALSE(testing_support::runTask(logic.getSharingBooks()));
-    EXPECT_TRUE(model.sharedBooks.empty());
-    EXPECT_TRUE(model.notSharedBooks.empty());
+    EXPECT_EQ(model.sharedBooks.size(), shared);
+    EXPECT_EQ(model.notSharedBooks.size(), notShared);
+    EXPECT_FALSE(logic.failureText().isEmpty());
 }
 
 TEST(SharePageLogic, SettingsForSeveralBooksReachEveryBookAndTheFailuresAreReported)
