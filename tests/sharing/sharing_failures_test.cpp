@@ -21,6 +21,9 @@ namespace {
 
 using namespace WorkgroupFixture;
 
+// A book id of the program's form.
+const QString bookId = QStringLiteral("6f1c2d3e-0a1b-4c2d-8e3f-000000000b01");
+
 class SharingFailures : public UiTest, public WorkgroupEnv {
 protected:
     std::unique_ptr<SharePage> page;
@@ -95,7 +98,7 @@ protected:
 // lists them afresh once the server is back.
 TEST_F(SharingFailures, AFailedDoneKeepsTheSharingPageAndTryAgainLoadsItOnceTheServerIsBack)
 {
-    sharedBook(QStringLiteral("B1"), QStringLiteral("Walk Guide"));
+    sharedBook(bookId, QStringLiteral("Walk Guide"));
     openPage();
     ASSERT_EQ(rows(), 1);
     ToastOverlay *toasts = BusyOverlay::installedToasts();
@@ -134,7 +137,7 @@ TEST_F(SharingFailures, AFailedDoneKeepsTheSharingPageAndTryAgainLoadsItOnceTheS
     EXPECT_GT(toasts->remainingMs(), 3000);
     EXPECT_EQ(rows(), 1);
     ASSERT_EQ(page->model().sharedBooks.size(), 1u);
-    EXPECT_EQ(page->model().sharedBooks.front().uuid, QStringLiteral("B1"));
+    EXPECT_EQ(page->model().sharedBooks.front().uuid, bookId);
     LoadFailureBar *bar = page->failureBar();
     ASSERT_FALSE(bar->isHidden());
     const QString prefix = QStringLiteral("The shared books could not be loaded: ");
@@ -159,7 +162,7 @@ TEST_F(SharingFailures, AFailedDoneKeepsTheSharingPageAndTryAgainLoadsItOnceTheS
 // in a toast that stays long enough to be read; the dialog stays as it was.
 TEST_F(SharingFailures, GeneratingAnAccessCodeWithoutTheServerSaysSo)
 {
-    sharedBook(QStringLiteral("B1"), QStringLiteral("Walk Guide"));
+    sharedBook(bookId, QStringLiteral("Walk Guide"));
     openPage();
     ShareDialog *dialog = editFirstRow();
     ASSERT_NE(dialog, nullptr);
