@@ -15,6 +15,19 @@ int AttemptLog::count(const QString &key, const QDateTime &now, std::chrono::sec
     return int(it->size());
 }
 
-void AttemptLog::note(const QString &key, const QDateTime &now) { _times[key].append(now); }
+void AttemptLog::note(const QString &key, const QDateTime &now, std::chrono::seconds window)
+{
+    QList<QDateTime> &times = _times[key];
+    times.append(now);
+    if (times.size() > kKeptPerKey)
+        times.removeFirst();
+    // Made-up names each leave a key: those that no longer count go, at a
+    // cost spread over the notes since the last sweep.
+    if (++_notesSincePrune >= qMax<qsizetype>(1024, _times.size())) {
+        _notesSincePrune = 0;
+        const QDateTime from = now.addSecs(-window.count());
+        _times.removeIf([&](const auto &entry) { return entry.value().isEmpty() || entry.value().last() <= from; });
+    }
+}
 
 void AttemptLog::forget(const QString &key) { _times.remove(key); }

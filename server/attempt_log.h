@@ -14,9 +14,13 @@ class AttemptLog {
 public:
     // The attempts of `key` within `window` before `now`.
     int count(const QString &key, const QDateTime &now, std::chrono::seconds window);
-    void note(const QString &key, const QDateTime &now);
+    // Keys whose attempts have all left `window` are dropped now and then,
+    // and no key keeps more attempts than any limit needs.
+    void note(const QString &key, const QDateTime &now, std::chrono::seconds window);
     void forget(const QString &key);
 
 private:
+    static constexpr qsizetype kKeptPerKey = 1024;
     QHash<QString, QList<QDateTime>> _times;
+    qsizetype _notesSincePrune = 0;
 };

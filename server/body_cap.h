@@ -23,6 +23,10 @@ public:
     // bad or missing length), in the server's own envelope.
     using Refusal = std::function<QByteArray(int status, const QString &message)>;
     CappedTcpServer(Inspect inspect, Refusal refusal, QObject *parent);
+    // The same judgement over TLS: the connections of a TLS server the HTTP
+    // layer made are watched from their handshake on; false when it is no
+    // TLS server.
+    static bool watchTls(QTcpServer *server, Inspect inspect, Refusal refusal);
 
 protected:
     void incomingConnection(qintptr handle) override;

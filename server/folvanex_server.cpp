@@ -22,6 +22,8 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray methodName(QHttpServerRequest::Method method)
@@ -80,7 +82,9 @@ bool FolvanexServer::Request::hasHeader(const QByteArray &name) const { return !
 
 Json FolvanexServer::Request::json() const
 {
-    return Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    // Bodies come from anyone: read with the depth limit of outside JSON, so
+    // a body nested thousands of levels deep is refused, not recursed into.
+    return JsonText::tryParse(body).value_or(Json());
 }
 
 FolvanexServer::Reply FolvanexServer::Reply::json(const Json &value, int status)
@@ -133,11 +137,6 @@ FolvanexServer::~FolvanexServer() = default;
 
 bool FolvanexServer::listenBoth()
 {
-    if (_tls) {
-        _apiPort = listen(QHostAddress::LocalHost, _apiPort);
-        _storagePort = listen(QHostAddress::LocalHost, 0);
-        return _apiPort != 0 && _storagePort != 0;
-    }
     auto inspect = [this](const QByteArray &method, const QByteArray &target, qint64 length) -> std::optional<QByteArray> {
         std::lock_guard lock(_mutex);
         if (std::optional<Reply> refusal = refusalFromHead(method, target, length))
@@ -150,6 +149,15 @@ bool FolvanexServer::listenBoth()
         reply.status = status;
         return reply.wire(true);
     };
+    if (_tls) {
+        // The HTTP layer makes its own TLS servers; the watch is put on each.
+        _apiPort = listen(QHostAddress::LocalHost, _apiPort);
+        _storagePort = listen(QHostAddress::LocalHost, 0);
+        for (QTcpServer *server : servers())
+            if (!CappedTcpServer::watchTls(server, inspect, refusal))
+                return false;
+        return _apiPort != 0 && _storagePort != 0;
+    }
     for (quint16 *port : {&_apiPort, &_storagePort}) {
         auto *server = new CappedTcpServer(inspect, refusal, this);
         if (!server->listen(QHostAddress::LocalHost, port == &_apiPort ? _apiPort : 0)) {
@@ -194,6 +202,7 @@ void FolvanexServer::setLimits(const Limits &limits)
 {
     std::lock_guard lock(_mutex);
     _limits = limits;
+    _repo->maxClaims = std::size_t(qMax(0, limits.pendingItemIds));
 }
 
 FolvanexServer::Limits FolvanexServer::limits() const
@@ -505,7 +514,7 @@ bool FolvanexServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSo
             }
             return true;
         }
-        reply = guardedDispatch(request, fault.wrongEtag);
+        reply = guardedDispatch(request, fault);
     }
     if (fault.body)
         reply = Reply::json(*fault.body, reply.status);
@@ -528,8 +537,9 @@ bool FolvanexServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSo
 
 void FolvanexServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket) { socket->abort(); }
 
-FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, bool wrongEtag)
+FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, const Fault &fault)
 {
+    bool wrongEtag = fault.wrongEtag;
     // A request's changes are one transaction, committed before the reply
     // is sent; a handler that fails leaves the state folder as it was.
     const qint64 cap = request.path.startsWith(QLatin1String("/storage/")) ? _maxStorageBody : _maxApiBody;
@@ -544,7 +554,7 @@ FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, bo
         Reply reply = request.path.startsWith(QLatin1String("/storage/")) ? handleStorage(request, wrongEtag)
                                                                           : dispatch(request);
         if (_store)
-            _store->commit();
+            _store->commit(fault.failCommit);
         return reply;
     } catch (const Json::exception &) {
         if (_store)
@@ -585,8 +595,7 @@ FolvanexServer::Reply FolvanexServer::dispatch(const Request &request)
     }
     // The built-in endpoints read JSON bodies: anything else is refused
     // before a handler sees it.
-    if (_jsonRoutes.contains(request.path) && !request.body.trimmed().isEmpty()
-        && !Json::accept(request.body.constBegin(), request.body.constEnd())) {
+    if (_jsonRoutes.contains(request.path) && !request.body.trimmed().isEmpty() && !JsonText::tryParse(request.body)) {
         Reply reply = Reply::envelope(400, QStringLiteral("Malformed JSON"), nullptr);
         reply.status = 400;
         return reply;
@@ -648,7 +657,7 @@ std::optional<FolvanexServer::Reply> FolvanexServer::refusalFromHead(const QByte
 
 FolvanexServer::Reply FolvanexServer::handleStorage(const Request &request, bool &wrongEtag)
 {
-    // Checked again here: the TLS variant listens without the head check.
+    // Checked again here: the signature may have ended while the body came.
     if (std::optional<Reply> refusal = storageRefusal(request.method, request.url))
         return *refusal;
     const QString key = storageKeyOf(request.url);
@@ -800,7 +809,23 @@ void FolvanexServer::registerBuiltIns()
         return reply;
     }));
     _routes.insert(QStringLiteral("/api/uploadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
-        return Reply::json(_repo->uploadRepositoryItem(userId, request.json()));
+        const Json body = request.json();
+        // New items count against what the account may own (counted only
+        // once the whole repository could hold that many).
+        if (body.is_object() && body.contains("items") && body["items"].is_array()) {
+            QSet<QString> fresh;
+            for (const Json &entry : body["items"])
+                if (const QString uuid = jsonText(entry, "uuid"); !uuid.isEmpty() && !_repo->item(uuid))
+                    fresh.insert(uuid);
+            const qsizetype limit = _limits.ownedItems;
+            if (!fresh.isEmpty() && qsizetype(_repo->items().size()) + fresh.size() > limit) {
+                const auto owned = std::count_if(_repo->items().cbegin(), _repo->items().cend(),
+                                                 [&](const auto &entry) { return entry.second.ownerId == userId; });
+                if (owned + fresh.size() > limit)
+                    return overHolding(QStringLiteral("items"));
+            }
+        }
+        return Reply::json(_repo->uploadRepositoryItem(userId, body));
     }));
     _routes.insert(QStringLiteral("/api/updateBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));
     _routes.insert(QStringLiteral("/api/deleteBookCoverImageCache"), authed([](const Request &, const QString &) { return Reply::ok(); }));

@@ -93,6 +93,7 @@ public:
         bool noLength = false; // no Content-Length: the body ends when the connection closes
         bool notJson = false; // status 200 with an HTML body
         bool wrongEtag = false; // storage PUT answers a wrong ETag
+        bool failCommit = false; // the state folder refuses to commit the request's changes
         std::optional<Json> body; // this JSON instead of the normal reply
         std::optional<QByteArray> text; // this body (JSON content type) instead of the normal reply, as it is
         QByteArray encoding; // "gzip", "deflate" or "br" for this reply
@@ -181,21 +182,36 @@ public:
     using Clock = std::function<QDateTime()>;
     void setClock(Clock clock);
     QDateTime currentTime() const;
+    // Every limit is kept per account name: all clients of this server share
+    // one address (127.0.0.1), so a limit per address would let one client
+    // lock every other out. The address limits only change the answer to a
+    // wrong password or code ("too many attempts"): a right one of any
+    // account still passes.
     struct Limits {
         std::chrono::seconds window{15 * 60}; // the window every count below is taken over
         int loginFailuresPerAccount = 5;
         int loginFailuresPerAddress = 30;
         int codeFailures = 5; // wrong codes before a code is void
-        int codeFailuresPerAddress = 30;
+        int codeFailuresPerAccount = 10;
         int codeSendsPerAccount = 3; // resends
-        int signUpsPerAddress = 10;
+        int signUpsPerAccount = 3; // sign-ups asked for one name
         int resetsPerAccount = 3;
-        int resetsPerAddress = 10;
+        int invitationFailuresPerAccount = 5; // wrong codes for one name (or one invited account)
         int invitationFailuresPerAddress = 10;
         // Access codes: how many one account may hold, and how many new
         // ones it may add in the window (each a guess at someone's code).
         int heldAccessCodes = 100;
         int accessCodesAddedPerAccount = 30;
+        // What one account may keep: codes it was issued, workgroups it
+        // owns, ids of items still to come it stores under, messages it
+        // sent, results it saved and items it owns. A request that would
+        // go past one is refused, as a limit of attempts is.
+        int issuedAccessCodes = 100;
+        int ownedWorkgroups = 200;
+        int pendingItemIds = 1000;
+        int sentMessages = 10000;
+        int savedResults = 10000;
+        int ownedItems = 100000;
         std::chrono::seconds sessionLifetime{12 * 3600};
         std::chrono::seconds codeLifetime{30 * 60};
         std::chrono::seconds signedUrlLifetime{3600};
@@ -240,9 +256,18 @@ public:
     Json userJson(const User &user) const;
     // Changes a stored user (whose id must exist).
     void putUser(const User &user);
-    // A new password as kept at rest (salted PBKDF2), and its check.
-    static QByteArray hashPassword(const QString &password);
+    // A new password as kept at rest (salted PBKDF2-HMAC-SHA256 with its
+    // iteration count), and its check: against the digest at the count it
+    // was made with, or (an account made in memory) against the password
+    // itself, in constant time either way.
+    static constexpr int kRecommendedPasswordIterations = 600000;
+    static QByteArray hashPassword(const QString &password, int iterations = kRecommendedPasswordIterations);
     static bool checkPassword(const User &user, const QString &password);
+    // The PBKDF2 cost of passwords stored from now on (the recommended one
+    // unless a test lowers it); a digest of another cost is made again at
+    // this one on its account's next sign-in.
+    void setPasswordIterations(int iterations);
+    int passwordIterations() const;
 
     // ---- workgroups and invitations ----
     // A workgroup in its listing form ("workgroupId", "owner", "members", ...).
@@ -362,7 +387,7 @@ private:
     // repository only with "listSharedBooks".
     Json workgroupListing(const QString &userId, const Json &body) const;
     Reply dispatch(const Request &request);
-    Reply guardedDispatch(const Request &request, bool wrongEtag);
+    Reply guardedDispatch(const Request &request, const Fault &fault);
     void persistUser(User &user);
     void persistItem(const QString &uuid);
     void rememberSession(const QByteArray &token, const QString &userId);
@@ -374,12 +399,17 @@ private:
     void endSessionsWhere(const std::function<bool(const QByteArray &digest, const ServerStore::Session &)> &ends);
     User *userByName(const QString &userName);
     QString newUserId();
+    // The password check of a sign-in: the account's, or an equally costly
+    // one that fails for a name no account has.
+    bool signInPasswordOk(const User *user, const QString &password);
     // Draws, keeps and mails a new code; the old one no longer verifies.
     QString mailVerifyCode(User &user);
     // The refusal when any key has used up its limit of attempts in the
     // window ({key, limit} pairs).
     std::optional<Reply> overLimit(std::initializer_list<std::pair<QString, int>> limits);
     void noteAttempt(std::initializer_list<QString> keys);
+    // The refusal of a request that would keep more than an account may.
+    static Reply overHolding(const QString &what);
     // Why a new account or password is refused, or nothing.
     std::optional<Reply> accountRuleRefusal(const QString &userName, const QString &password);
     // What a request head alone decides: a refusal before the body is read.
@@ -442,6 +472,11 @@ private:
     bool _recordRequests = true;
     int _nextUser = 1;
     QStringList _resetRequests;
+    int _passwordIterations = kRecommendedPasswordIterations;
+    // A digest of no one's password at the current cost: a sign-in with an
+    // unknown name is checked against it, so it takes as long as a wrong
+    // password.
+    QByteArray _unknownNameHash;
 };
 
 // Runs a FolvanexServer on a thread of its own, so a client on the calling

@@ -103,7 +103,12 @@ std::optional<FolvanexServer::Reply> FolvanexServer::overLimit(std::initializer_
 void FolvanexServer::noteAttempt(std::initializer_list<QString> keys)
 {
     for (const QString &key : keys)
-        _attempts.note(key, currentTime());
+        _attempts.note(key, currentTime(), _limits.window);
+}
+
+FolvanexServer::Reply FolvanexServer::overHolding(const QString &what)
+{
+    return refused(QStringLiteral("Too many %1").arg(what));
 }
 
 std::optional<FolvanexServer::Reply> FolvanexServer::accountRuleRefusal(const QString &userName, const QString &password)
@@ -127,17 +132,21 @@ void FolvanexServer::registerAccountRoutes()
 
     // The password is checked before anything is said about the account;
     // failures count against the address asked for and the client's address.
+    // An account's own failures hold its sign-in; the address's only change
+    // the answer to a wrong password, so guessing made-up names locks no
+    // other account out.
     _routes.insert(QStringLiteral("/api/login"), [this](const Request &request, const UserId &) {
         const Json body = request.json();
         const QString userName = jsonText(body, "userName");
         const QString account = QStringLiteral("login:") + AccountRules::emailKey(userName);
         const QString address = QStringLiteral("login@") + request.peer;
-        if (auto limit = overLimit({{account, _limits.loginFailuresPerAccount}, {address, _limits.loginFailuresPerAddress}}))
+        if (auto limit = overLimit({{account, _limits.loginFailuresPerAccount}}))
             return *limit;
         User *user = userByName(userName);
-        if (!user || !checkPassword(*user, jsonText(body, "password"))) {
+        if (!signInPasswordOk(user, jsonText(body, "password"))) {
+            std::optional<Reply> limit = overLimit({{address, _limits.loginFailuresPerAddress}});
             noteAttempt({account, address});
-            return refused(QStringLiteral("Incorrect user name or password"));
+            return limit ? *limit : refused(QStringLiteral("Incorrect user name or password"));
         }
         _attempts.forget(account);
         if (user->deleted)
@@ -150,12 +159,12 @@ void FolvanexServer::registerAccountRoutes()
 
     // A new account is not verified until its mailed code comes back.
     _routes.insert(QStringLiteral("/api/signup"), [this](const Request &request, const UserId &) {
-        const QString address = QStringLiteral("signup@") + request.peer;
-        if (auto limit = overLimit({{address, _limits.signUpsPerAddress}}))
-            return *limit;
-        noteAttempt({address});
         const Json body = request.json();
         const QString userName = jsonText(body, "userName");
+        const QString account = QStringLiteral("signup:") + AccountRules::emailKey(userName);
+        if (auto limit = overLimit({{account, _limits.signUpsPerAccount}}))
+            return *limit;
+        noteAttempt({account});
         if (auto refusal = accountRuleRefusal(userName, jsonText(body, "password")))
             return *refusal;
         User user;
@@ -177,13 +186,13 @@ void FolvanexServer::registerAccountRoutes()
         User &user = _users[userId];
         if (user.verified)
             return Reply::ok(Json::array({userJson(user)}));
-        const QString address = QStringLiteral("code@") + request.peer;
-        if (auto limit = overLimit({{address, _limits.codeFailuresPerAddress}}))
+        const QString account = QStringLiteral("code:") + userId;
+        if (auto limit = overLimit({{account, _limits.codeFailuresPerAccount}}))
             return *limit;
         if (user.verifyCode.isEmpty() || currentTime() >= user.codeIssued.addSecs(_limits.codeLifetime.count()))
             return refused(QStringLiteral("The verification code has expired. Please ask for a new one."));
         if (jsonText(request.json(), "digitalNumber") != user.verifyCode) {
-            noteAttempt({address});
+            noteAttempt({account});
             if (++user.codeFailures >= _limits.codeFailures)
                 user.verifyCode.clear();
             persistUser(user);
@@ -212,17 +221,21 @@ void FolvanexServer::registerAccountRoutes()
 
     // An invitation code the server issued signs a new, verified account
     // in, once.
+    // Wrong codes hold the name they were tried for; the address's only
+    // change the answer to a wrong code.
     _routes.insert(QStringLiteral("/api/acceptManagedUserWithLogin"), [this](const Request &request, const UserId &) {
-        const QString address = QStringLiteral("invite@") + request.peer;
-        if (auto limit = overLimit({{address, _limits.invitationFailuresPerAddress}}))
-            return *limit;
         const Json body = request.json();
+        const QString userName = jsonText(body, "userName");
+        const QString account = QStringLiteral("invite:") + AccountRules::emailKey(userName);
+        const QString address = QStringLiteral("invite@") + request.peer;
+        if (auto limit = overLimit({{account, _limits.invitationFailuresPerAccount}}))
+            return *limit;
         const QString code = jsonText(body, "invitationCode");
         if (!_invitationCodes.contains(code)) {
-            noteAttempt({address});
-            return refused(QStringLiteral("Invalid invitation code"));
+            std::optional<Reply> limit = overLimit({{address, _limits.invitationFailuresPerAddress}});
+            noteAttempt({account, address});
+            return limit ? *limit : refused(QStringLiteral("Invalid invitation code"));
         }
-        const QString userName = jsonText(body, "userName");
         if (auto refusal = accountRuleRefusal(userName, jsonText(body, "newPassword")))
             return *refusal;
         _invitationCodes.removeOne(code);
@@ -244,10 +257,9 @@ void FolvanexServer::registerAccountRoutes()
     _routes.insert(QStringLiteral("/api/resetPassword"), [this](const Request &request, const UserId &) {
         const QString userName = jsonText(request.json(), "userName");
         const QString account = QStringLiteral("reset:") + AccountRules::emailKey(userName);
-        const QString address = QStringLiteral("reset@") + request.peer;
-        if (auto limit = overLimit({{account, _limits.resetsPerAccount}, {address, _limits.resetsPerAddress}}))
+        if (auto limit = overLimit({{account, _limits.resetsPerAccount}}))
             return *limit;
-        noteAttempt({account, address});
+        noteAttempt({account});
         _resetRequests << userName;
         if (const User *user = userByName(userName); user && !user->deleted && _mailer)
             _mailer(user->userName, QStringLiteral("A password reset was asked for; this development server resets "
@@ -276,32 +288,41 @@ void FolvanexServer::registerAccountRoutes()
         const Json body = request.json();
         if (!body.is_object())
             return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
-        // The codes the account holds. A code reaches only the books an
-        // owner shared by it (setFolvaneSharing takes only codes it issued),
-        // so a code no book uses grants nothing. Checked before anything
-        // changes.
-        std::optional<QStringList> heldCodes;
-        if (body.contains("accessCodes") && body["accessCodes"].is_array()) {
-            heldCodes = QStringList();
-            for (const Json &code : body["accessCodes"]) {
-                if (!code.is_string() || code.get<std::string>().empty())
-                    return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
-                const QString text = fromStd(code.get<std::string>());
-                if (!heldCodes->contains(text))
-                    *heldCodes << text;
-            }
-        }
         User &user = _users[userId];
         const bool changesPassword = body.contains("newPassword") && body["newPassword"].is_string();
         const std::optional<Reply> settingUp = setUpRefusal(user);
         if (settingUp && !changesPassword)
             return *settingUp;
-        // Codes are short: adding them is bounded like any other guessing.
+        // The codes the account holds. A code reaches only the books an
+        // owner shared by it (setFolvaneSharing takes only codes it issued),
+        // so a code no book uses grants nothing. Checked before anything
+        // changes, and the limit on how many are held is checked as they
+        // are read: a list of any length costs no more than the limit.
+        std::optional<QStringList> heldCodes;
+        const QSet<QString> before(user.accessCodes.cbegin(), user.accessCodes.cend());
         int addedCodes = 0;
+        if (body.contains("accessCodes") && body["accessCodes"].is_array()) {
+            heldCodes = QStringList();
+            QSet<QString> seen;
+            // An account that already holds more than the limit may still
+            // send what it holds.
+            const qsizetype most = qMax<qsizetype>(_limits.heldAccessCodes, before.size());
+            for (const Json &code : body["accessCodes"]) {
+                if (!code.is_string() || code.get<std::string>().empty())
+                    return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+                const QString text = fromStd(code.get<std::string>());
+                if (seen.contains(text))
+                    continue;
+                seen.insert(text);
+                *heldCodes << text;
+                addedCodes += before.contains(text) ? 0 : 1;
+                if (!settingUp && heldCodes->size() > most)
+                    return refused(QStringLiteral("Too many access codes"));
+            }
+        }
+        // Codes are short: adding them is bounded like any other guessing.
         const QString codeKey = QStringLiteral("codes:") + userId;
         if (heldCodes && !settingUp) {
-            for (const QString &code : std::as_const(*heldCodes))
-                addedCodes += user.accessCodes.contains(code) ? 0 : 1;
             if (heldCodes->size() > _limits.heldAccessCodes && addedCodes > 0)
                 return refused(QStringLiteral("Too many access codes"));
             if (addedCodes > 0

@@ -13,6 +13,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 FolvanexServer::Reply messageRefusal(int code, const QString &message) { return FolvanexServer::Reply::envelope(code, message, nullptr); }
@@ -146,6 +148,11 @@ void FolvanexServer::registerMessages()
         const std::optional<Json> message = composeMessage(userId, request.json(), &why);
         if (!message)
             return messageRefusal(400, why);
+        if (_messages.size() >= _limits.sentMessages
+            && std::count_if(_messages.cbegin(), _messages.cend(),
+                             [&](const Json &sent) { return jsonText(sent, "senderId") == userId; })
+                >= _limits.sentMessages)
+            return overHolding(QStringLiteral("messages"));
         _messageIndex.insert(jsonText(*message, "messageId"), _messages.size());
         _messages.append(*message);
         if (_store)

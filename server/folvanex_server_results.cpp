@@ -24,7 +24,7 @@ FolvanexServer::Reply refusal(int code, const QString &message) { return Folvane
 Json decodedResult(const Json &saved)
 {
     const QByteArray text = QByteArray::fromBase64(jsonText(saved, "result").toLatin1());
-    Json json = Json::parse(text.toStdString(), nullptr, false);
+    Json json = JsonText::tryParse(text).value_or(Json());
     return json.is_object() ? json : Json::object();
 }
 
@@ -47,6 +47,13 @@ QDateTime timeOf(const QString &text)
 
 QString csvField(QString text)
 {
+    // A cell a spreadsheet would take for a formula (typed by whoever
+    // answered) is kept as text; a plain number stays a number.
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    bool number = false;
+    text.toDouble(&number);
+    if (!text.isEmpty() && formulaStarts.contains(text.front()) && !number)
+        text.prepend(QLatin1Char('\''));
     if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n'))) {
         text.replace(QLatin1String("\""), QLatin1String("\"\""));
         return QLatin1Char('"') + text + QLatin1Char('"');
@@ -180,6 +187,11 @@ void FolvanexServer::registerResults()
         };
         if (!overwritable && std::any_of(_results.cbegin(), _results.cend(), mine))
             return refusal(500, QStringLiteral("result already exists"));
+        if (_results.size() >= _limits.savedResults
+            && std::count_if(_results.cbegin(), _results.cend(),
+                             [&](const Json &saved) { return jsonText(saved, "userId") == userId && !mine(saved); })
+                >= _limits.savedResults)
+            return overHolding(QStringLiteral("results"));
         // A book that may be answered again keeps the latest answer of each user.
         for (const Json &saved : std::as_const(_results))
             if (mine(saved) && _store)
@@ -205,7 +217,9 @@ void FolvanexServer::registerResults()
                 QString bookId;
                 QString latest;
                 QSet<QString> users;
-                qint64 points = 0;
+                // Scores are whatever the results say: summed wide, never
+                // overflowing.
+                long double points = 0;
                 int count = 0;
             };
             std::map<QString, Group> groups; // by "id:revision"
@@ -222,7 +236,7 @@ void FolvanexServer::registerResults()
                 Group &group = groups[key];
                 group.bookId = key;
                 group.users.insert(jsonText(saved, "userId"));
-                group.points += integerOf(decodedResult(saved), "score");
+                group.points += (long double)integerOf(decodedResult(saved), "score");
                 group.count += 1;
                 group.latest = qMax(group.latest, jsonText(saved, "date"));
             }
@@ -241,7 +255,7 @@ void FolvanexServer::registerResults()
                 entry["questionBookName"] = toStd(jsonText(book, "title"));
                 if (exams) {
                     entry["examineeNumber"] = qint64(group->users.size());
-                    entry["averagePoint"] = toStd(QString::number(double(group->points) / qMax(1, group->count), 'f', 1));
+                    entry["averagePoint"] = toStd(QString::number(double(group->points / qMax(1, group->count)), 'f', 1));
                 } else {
                     entry["questionnaireNumber"] = qint64(group->users.size());
                 }

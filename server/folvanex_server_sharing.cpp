@@ -63,6 +63,7 @@ void FolvanexServer::linkHeldCodes()
                                                                  : SyncRepository::notJoined;
     };
     _repo->clock = [this] { return currentTime(); };
+    _repo->maxClaims = std::size_t(qMax(0, _limits.pendingItemIds));
 }
 
 bool FolvanexServer::issuedCode(const QString &code) const
@@ -79,7 +80,7 @@ Json FolvanexServer::sharingRecord(const SyncRepository::Item &item) const
 {
     const Json &sharing = item.sharing;
     auto setting = [&](const char *key) { return sharing.is_object() ? sharing.value(key, Json(nullptr)) : Json(nullptr); };
-    Json book = Json::parse(item.metadata.empty() ? std::string("{}") : item.metadata, nullptr, false);
+    Json book = JsonText::tryParse(item.metadata.empty() ? std::string("{}") : item.metadata).value_or(Json());
     if (!book.is_object())
         book = Json::object();
     auto text = [&](const char *key) { return book.contains(key) && book[key].is_string() ? book[key] : Json(nullptr); };
@@ -351,6 +352,8 @@ void FolvanexServer::registerSharing()
     }));
 
     _routes.insert(QStringLiteral("/api/generateAccessCode"), authed([this](const Request &, const QString &userId) {
+        if (_users.value(userId).issuedCodes.size() >= _limits.issuedAccessCodes)
+            return overHolding(QStringLiteral("access codes"));
         QString code;
         do
             code = newCode();

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kPasswordIterations = 20000;
 
 Json textArray(const QStringList &texts)
 {
@@ -97,19 +96,47 @@ std::optional<FolvanexServer::User> userFromStoreForm(const Json &json)
 
 } // namespace
 
-QByteArray FolvanexServer::hashPassword(const QString &password)
+QByteArray FolvanexServer::hashPassword(const QString &password, int iterations)
 {
     QByteArray salt(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
     const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                                              kPasswordIterations, 32);
-    return "pbkdf2-sha256$" + QByteArray::number(kPasswordIterations) + '$' + salt.toHex() + '$' + key.toHex();
+                                                              quint64(iterations), 32);
+    return "pbkdf2-sha256$" + QByteArray::number(iterations) + '$' + salt.toHex() + '$' + key.toHex();
 }
+
+namespace {
+
+// Equal digests, compared in full whatever the first difference.
+bool sameDigest(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    int diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= a[i] ^ b[i];
+    return diff == 0;
+}
+
+int iterationsOf(const QByteArray &hash) { return hash.split('$').value(1).toInt(); }
+
+QByteArray randomText()
+{
+    QByteArray bytes(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    return bytes.toHex();
+}
+
+} // namespace
 
 bool FolvanexServer::checkPassword(const User &user, const QString &password)
 {
+    // An account made in memory: the digests of both texts are compared, so
+    // the time says nothing about where they differ.
     if (user.passwordHash.isEmpty())
-        return !user.password.isEmpty() && user.password == password;
+        return !user.password.isEmpty()
+            && sameDigest(QCryptographicHash::hash(user.password.toUtf8(), QCryptographicHash::Sha256),
+                          QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256));
     const QList<QByteArray> parts = user.passwordHash.split('$');
     if (parts.size() != 4 || parts[0] != "pbkdf2-sha256")
         return false;
@@ -120,11 +147,47 @@ bool FolvanexServer::checkPassword(const User &user, const QString &password)
         return false;
     const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
                                                               iterations, quint64(expected.size()));
-    // Compared in full whatever the first difference.
-    int diff = 0;
-    for (qsizetype i = 0; i < key.size(); ++i)
-        diff |= key[i] ^ expected[i];
-    return key.size() == expected.size() && diff == 0;
+    return sameDigest(key, expected);
+}
+
+void FolvanexServer::setPasswordIterations(int iterations)
+{
+    std::lock_guard lock(_mutex);
+    _passwordIterations = qMax(1, iterations);
+    _unknownNameHash.clear();
+}
+
+int FolvanexServer::passwordIterations() const
+{
+    std::lock_guard lock(_mutex);
+    return _passwordIterations;
+}
+
+bool FolvanexServer::signInPasswordOk(const User *user, const QString &password)
+{
+    if (user) {
+        if (!checkPassword(*user, password))
+            return false;
+        // A digest of another cost is made again at today's.
+        if (_store && !user->passwordHash.isEmpty() && iterationsOf(user->passwordHash) != _passwordIterations) {
+            User &kept = _users[user->userId];
+            kept.password = password;
+            persistUser(kept);
+        }
+        return true;
+    }
+    // No such name: the same work as a wrong password, for a stored account
+    // or one made in memory.
+    User nobody;
+    if (_store) {
+        if (_unknownNameHash.isEmpty())
+            _unknownNameHash = hashPassword(QString::fromLatin1(randomText()), _passwordIterations);
+        nobody.passwordHash = _unknownNameHash;
+    } else {
+        nobody.password = QString::fromLatin1(randomText());
+    }
+    checkPassword(nobody, password);
+    return false;
 }
 
 void FolvanexServer::persistUser(User &user)
@@ -133,7 +196,7 @@ void FolvanexServer::persistUser(User &user)
         return;
     // Only a digest of the password is kept at rest.
     if (!user.password.isEmpty()) {
-        user.passwordHash = hashPassword(user.password);
+        user.passwordHash = hashPassword(user.password, _passwordIterations);
         user.password.clear();
     }
     _store->putUser(user.userId, userStoreForm(user));

@@ -187,6 +187,11 @@ void FolvanexServer::registerWorkgroups()
     _routes.insert(QStringLiteral("/api/createWorkgroupEx"), authed([this, save](const Request &request, const QString &userId) {
         const Json body = request.json();
         const User owner = _users.value(userId);
+        if (_workgroups.size() >= _limits.ownedWorkgroups
+            && std::count_if(_workgroups.cbegin(), _workgroups.cend(),
+                             [&](const Json &group) { return ownerName(group) == owner.userName; })
+                >= _limits.ownedWorkgroups)
+            return overHolding(QStringLiteral("workgroups"));
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const auto flagOf = [&body](const char *key) { return flag(body, key, false); };
         Json group{{"workgroupId", toStd(id)},
@@ -341,7 +346,7 @@ void FolvanexServer::registerWorkgroups()
     // ---- the invited user's answers ----
     _routes.insert(QStringLiteral("/api/acceptManagedUser"), authed([this, save](const Request &request, const QString &userId) {
         const QString key = QStringLiteral("accept:") + userId;
-        if (auto limit = overLimit({{key, _limits.invitationFailuresPerAddress}}))
+        if (auto limit = overLimit({{key, _limits.invitationFailuresPerAccount}}))
             return *limit;
         const QString caller = _users.value(userId).userName;
         const QString code = jsonText(request.json(), "invitationCode");

@@ -64,7 +64,13 @@ int main(int argc, char *argv[])
         QStringLiteral("With --seed: also give the demo user a question library in the program's home DIR "
                        "(its FOLVANEX_HOME); questions live on the program's side."),
         QStringLiteral("DIR"));
-    parser.addOptions({dataOption, portOption, seedOption, clientHomeOption});
+    const QCommandLineOption iterationsOption(
+        QStringLiteral("password-iterations"),
+        QStringLiteral("PBKDF2 iterations of the passwords stored from now on (default: %1, today's recommended cost; "
+                       "tests ask for fewer).")
+            .arg(FolvanexServer::kRecommendedPasswordIterations),
+        QStringLiteral("N"), QString::number(FolvanexServer::kRecommendedPasswordIterations));
+    parser.addOptions({dataOption, portOption, seedOption, clientHomeOption, iterationsOption});
     parser.process(app);
 
     if (!parser.isSet(dataOption)) {
@@ -75,6 +81,12 @@ int main(int argc, char *argv[])
     const uint requestedPort = parser.value(portOption).toUInt(&portOk);
     if (!portOk || requestedPort > 65535) {
         std::fputs("folvanex-server: --port must be a number from 0 to 65535\n", stderr);
+        return 2;
+    }
+    bool iterationsOk = false;
+    const int iterations = parser.value(iterationsOption).toInt(&iterationsOk);
+    if (!iterationsOk || iterations < 1) {
+        std::fputs("folvanex-server: --password-iterations must be a positive number\n", stderr);
         return 2;
     }
     const QDir data(parser.value(dataOption));
@@ -93,6 +105,7 @@ int main(int argc, char *argv[])
     }
     FolvanexServer server;
     server.setRecordRequests(false);
+    server.setPasswordIterations(iterations);
     QString error;
     if (!server.openStore(data.absolutePath(), &error)) {
         std::fprintf(stderr, "folvanex-server: cannot use %s: %s\n", qPrintable(data.absolutePath()), qPrintable(error));

@@ -2,10 +2,14 @@
 
 #include "sqlite/sqlite_database.h"
 
+#include <sqlite3.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -56,6 +60,15 @@ std::unique_ptr<ServerStore> ServerStore::open(const QString &folder, QString *e
             created = created || row.value(QStringLiteral("name")).toString() == QLatin1String("created");
         if (!created)
             db->execScript(QStringLiteral("ALTER TABLE sessions ADD COLUMN created INTEGER NOT NULL DEFAULT 0"));
+        // Files no index row names (written by a server killed before its
+        // row was committed) are nobody's.
+        QSet<QString> named;
+        for (const DbRow &row : db->query(QStringLiteral("SELECT file FROM blobs")))
+            named.insert(row.value(QStringLiteral("file")).toString());
+        const QDir files(dir.filePath(QStringLiteral("files")));
+        for (const QString &name : files.entryList(QDir::Files | QDir::Hidden))
+            if (!named.contains(QStringLiteral("files/") + name))
+                QFile::remove(files.filePath(name));
         return std::unique_ptr<ServerStore>(new ServerStore(dir.absolutePath(), std::move(db)));
     } catch (const std::exception &e) {
         if (error)
@@ -106,11 +119,19 @@ void ServerStore::begin()
     _inTransaction = true;
 }
 
-void ServerStore::commit()
+void ServerStore::commit(bool fail)
 {
     if (!_inTransaction)
         return;
-    _db->execScript(QStringLiteral("COMMIT"));
+    if (fail)
+        sqlite3_commit_hook(_db->handle(), [](void *) { return 1; }, nullptr);
+    try {
+        _db->execScript(QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_commit_hook(_db->handle(), nullptr, nullptr);
+        throw;
+    }
+    sqlite3_commit_hook(_db->handle(), nullptr, nullptr);
     _inTransaction = false;
     finishRemovals();
 }
@@ -121,6 +142,10 @@ void ServerStore::rollback()
         return;
     _inTransaction = false;
     _removedFiles.clear();
+    // Files written for rows that are now gone.
+    for (const QString &file : std::as_const(_addedFiles))
+        QFile::remove(file);
+    _addedFiles.clear();
     try {
         _db->execScript(QStringLiteral("ROLLBACK"));
     } catch (const std::exception &) {
@@ -133,6 +158,7 @@ void ServerStore::finishRemovals()
     for (const QString &file : std::as_const(_removedFiles))
         QFile::remove(file);
     _removedFiles.clear();
+    _addedFiles.clear();
 }
 
 void ServerStore::putJson(const char *table, const QString &id, const Json &form)
@@ -188,20 +214,38 @@ void ServerStore::setSeeded() { setMeta(QStringLiteral("seeded"), QStringLiteral
 
 QString ServerStore::blobFile(const QString &key) const
 {
+    // Every write of a key gets a file of its own, so the content the index
+    // names is never written over.
     const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("files/") + QString::fromLatin1(digest);
+    QByteArray unique(8, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(unique.data()), unique.size() / 4);
+    return QStringLiteral("files/") + QString::fromLatin1(digest + '-' + unique.toHex());
 }
 
 void ServerStore::putBlob(const QString &key, const QByteArray &bytes)
 {
+    // The new bytes are written beside the old ones; the index row names
+    // them once it is committed, and only then is the old file deleted. A
+    // write that is rolled back deletes its own file and keeps the old one.
     const QString relative = blobFile(key);
-    QSaveFile file(QDir(_folder).filePath(relative));
+    const QString path = QDir(_folder).filePath(relative);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error("cannot write a stored file: " + file.errorString().toStdString());
     const QByteArray md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
-    _removedFiles.removeAll(QDir(_folder).filePath(relative));
-    _db->execute(QStringLiteral("INSERT OR REPLACE INTO blobs (key, file, size, md5) VALUES (?, ?, ?, ?)"),
-                 {key, relative, qint64(bytes.size()), QString::fromLatin1(md5)});
+    try {
+        const auto old = _db->queryFirst(QStringLiteral("SELECT file FROM blobs WHERE key = ?"), {key});
+        _db->execute(QStringLiteral("INSERT OR REPLACE INTO blobs (key, file, size, md5) VALUES (?, ?, ?, ?)"),
+                     {key, relative, qint64(bytes.size()), QString::fromLatin1(md5)});
+        if (old)
+            _removedFiles << QDir(_folder).filePath(old->value(QStringLiteral("file")).toString());
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    _addedFiles << path;
+    if (!_inTransaction)
+        finishRemovals();
 }
 
 std::optional<QByteArray> ServerStore::blob(const QString &key) const

@@ -22,8 +22,9 @@ class SqliteDatabase;
 //
 // The server writes a request's changes inside one transaction and commits
 // it before the reply goes out, so whatever it has answered survives a kill.
-// A stored file is written to a temporary file and renamed into place before
-// its index row is committed.
+// A stored file is written to a new file of its own before its index row;
+// the file it replaces is deleted once that row is committed, and the new
+// one when the row is rolled back.
 class ServerStore {
 public:
     // A login session: its account and when it began (its lifetime runs
@@ -54,7 +55,9 @@ public:
 
     // One transaction around the changes of a request.
     void begin();
-    void commit();
+    // Throws when the commit fails (`fail`: SQLite is made to refuse it, as
+    // a full disk would).
+    void commit(bool fail = false);
     void rollback();
 
     void putUser(const QString &userId, const Json &form);
@@ -90,6 +93,9 @@ private:
     QString _folder;
     std::unique_ptr<SqliteDatabase> _db;
     bool _inTransaction = false;
-    // Files whose index rows were removed: deleted once that is committed.
+    // Files whose index rows were removed or replaced: deleted once that is
+    // committed.
     QStringList _removedFiles;
+    // Files written for index rows not committed yet: deleted on rollback.
+    QStringList _addedFiles;
 };

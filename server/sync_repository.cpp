@@ -439,7 +439,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
             // The item document must be a JSON object.
             const std::string metadata = req.contains("metadata") && req["metadata"].is_string()
                 ? req["metadata"].get<std::string>() : std::string();
-            if (!Json::parse(metadata, nullptr, false).is_object())
+            if (!JsonText::tryParse(metadata).value_or(Json()).is_object())
                 return badRequest("bad metadata");
         }
     }
@@ -521,8 +521,14 @@ bool SyncRepository::claim(const QString &uuid, const QString &user)
 {
     if (!isItemId(uuid) || user.isEmpty() || item(uuid))
         return false;
-    const auto [at, fresh] = _claims.try_emplace(uuid, user);
-    return fresh || at->second == user;
+    if (const auto at = _claims.find(uuid); at != _claims.end())
+        return at->second == user;
+    if (_claims.size() >= maxClaims
+        && std::size_t(std::count_if(_claims.cbegin(), _claims.cend(), [&](const auto &held) { return held.second == user; }))
+            >= maxClaims)
+        return false;
+    _claims.emplace(uuid, user);
+    return true;
 }
 
 bool SyncRepository::claimedBy(const QString &uuid, const QString &user) const

@@ -121,7 +121,9 @@ public:
     // content under it: the program sends a new book's files and cover while
     // the book itself is still on its way. Only that account may then create
     // the item. False when the id is an item's or another account's.
+    // An account holds at most maxClaims such ids at once.
     bool claim(const QString &uuid, const QString &user);
+    std::size_t maxClaims = 1000;
     bool claimedBy(const QString &uuid, const QString &user) const;
     // The user may see the item at all: the owner, or anyone it grants
     // something to now.

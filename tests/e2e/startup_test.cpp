@@ -118,7 +118,9 @@ public:
     bool start()
     {
         _process.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList arguments{QStringLiteral("--data"), _folder, QStringLiteral("--seed")};
+        // Passwords at a test's cost (the program's own is far higher).
+        QStringList arguments{QStringLiteral("--data"), _folder, QStringLiteral("--seed"),
+                              QStringLiteral("--password-iterations"), QStringLiteral("1000")};
         if (!_clientHome.isEmpty())
             arguments << QStringLiteral("--client-home") << _clientHome;
         _process.start(QStringLiteral(FOLVANEX_SERVER_EXE), arguments);

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <limits>
+
 namespace {
 
 QByteArray request(const QString &bookId, const QString &resultId, int score, bool overwritable = true)
@@ -239,6 +241,55 @@ TEST(QuestionResultsServer, AWorkbookKeepsEveryTypedText)
     while (!xml.atEnd())
         xml.readNext();
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+}
+
+// The CSV export keeps a cell a spreadsheet would take for a formula as
+// text (plain numbers stay numbers); summaries add scores of any size; one
+// account keeps a bounded number of results.
+TEST(QuestionResultsServer, ExportCellsStayTextSummariesAddAnyScoreAndResultsAreBounded)
+{
+    QuestionSyncEnv env;
+    env.serverPutBook(env.makeBook(env.userId, env.t(10)), QStringLiteral("v1"), 1, {{env.otherId, 1}});
+    const QByteArray ann = env.server.issueCookie(env.userId);
+    const QByteArray bob = env.server.issueCookie(env.otherId);
+    const quint16 port = env.server.port();
+    env.server.editUser(QStringLiteral("bob@example.com"), [](FolvanexServer::User &user) {
+        user.firstName = QStringLiteral("@SUM(1+1)");
+        user.lastName.clear();
+    });
+    auto saved = [&](const QByteArray &cookie, const QString &bookId, const char *resultId, const char *date, qint64 score) {
+        const Json result{{"id", resultId}, {"score", score}, {"perfectScore", 10}, {"answers", Json::array()}};
+        const Json body{{"bookId", bookId.toStdString()}, {"revisionId", 1}, {"date", date}, {"resultId", resultId},
+                        {"result", QByteArray::fromStdString(result.dump()).toBase64().toStdString()}};
+        return code(rawPost(port, "/api/saveQAEXResult", cookie, QByteArray::fromStdString(body.dump())));
+    };
+    const qint64 most = std::numeric_limits<qint64>::max();
+    ASSERT_EQ(saved(bob, env.bookId, "r1", "=HYPERLINK(\"http://x\")", most), 200);
+    ASSERT_EQ(saved(ann, env.bookId, "r2", "-2+3", most), 200);
+
+    const RawReply csv = rawPost(port, "/api/downloadQAResultCSV", ann,
+                                 QByteArray(R"({"bookId": ")") + env.bookId.toUtf8() + R"("})");
+    EXPECT_TRUE(csv.bytes.contains("\n'@SUM(1+1),bob@example.com,\"'=HYPERLINK(\"\"http://x\"\")\",1,9223372036854775807,10\n"))
+        << csv.bytes.toStdString();
+    EXPECT_TRUE(csv.bytes.contains(",'-2+3,1,9223372036854775807,10\n")) << csv.bytes.toStdString();
+
+    const RawReply summary = rawPost(port, "/api/getLastExaminationResult", ann, R"({"number": 32})");
+    ASSERT_EQ(summary.body["response"].size(), 1u) << summary.bytes.toStdString();
+    EXPECT_EQ(summary.body["response"][0]["averagePoint"], "9223372036854775808.0");
+
+    // A second published book: Bob may keep one result only.
+    SyncRepository::Item second = *env.repo.item(env.bookId);
+    second.uuid = QStringLiteral("2b2b2b2b-1111-4222-8333-444455556666");
+    env.repo.putItem(second);
+    FolvanexServer::Limits limits;
+    limits.savedResults = 1;
+    env.server.setLimits(limits);
+    const RawReply over = rawPost(port, "/api/saveQAEXResult", bob,
+                                  request(second.uuid, QStringLiteral("r3"), 5));
+    EXPECT_EQ(code(over), 500);
+    EXPECT_EQ(over.body.value("message", ""), "Too many results");
+    // Answering the same book again replaces the one kept.
+    EXPECT_EQ(code(rawPost(port, "/api/saveQAEXResult", bob, request(env.bookId, QStringLiteral("r4"), 5))), 200);
 }
 
 } // namespace

@@ -55,6 +55,7 @@ protected:
     void SetUp() override
     {
         connectDirectly();
+        server.setPasswordIterations(1000);
         ASSERT_TRUE(server.openStore(state.path()));
         server.setClock([this] { return now; });
         server.setMailer([this](const QString &to, const QString &text) { mails << to + QStringLiteral(": ") + text; });
@@ -521,23 +522,19 @@ TEST_F(ServerAccess, ADeletedAccountKeepsNoSessionAndIsNamedOnlyToItsPassword)
     EXPECT_EQ(removed, 1);
 }
 
-// Each guessable request has a small limit per account or per address; the
+// Each guessable request has a small limit per account name; the
 // answer is a refusal the program shows as it is, and the limit lifts once
 // its window has passed.
-TEST_F(ServerAccess, GuessingIsLimitedPerAccountAndPerAddress)
+TEST_F(ServerAccess, GuessingIsLimitedPerAccount)
 {
     FolvanexServer::Limits limits;
-    limits.loginFailuresPerAddress = 7;
-    limits.codeFailuresPerAddress = 2;
-    limits.signUpsPerAddress = 2;
-    limits.resetsPerAddress = 4;
-    limits.invitationFailuresPerAddress = 2;
+    limits.codeFailuresPerAccount = 2;
+    limits.signUpsPerAccount = 2;
+    limits.invitationFailuresPerAccount = 2;
     server.setLimits(limits);
     server.addUser(kAnn, kPassword);
     server.addUser(kBob, kPassword);
     server.addInvitationCode(QStringLiteral("TEAM42"));
-    int names = 0;
-    auto fresh = [&names] { return toStd(QStringLiteral("new%1@example.com").arg(++names)); };
     auto anon = [&](const char *path, const Json &body) { return call(QString::fromLatin1(path), "", body); };
     QByteArray pending; // the session of the account whose codes are guessed
 
@@ -551,10 +548,7 @@ TEST_F(ServerAccess, GuessingIsLimitedPerAccountAndPerAddress)
         {"passwords of one account", 5,
          [&] { anon("/api/login", {{"userName", toStd(kAnn)}, {"password", "wrong-one"}}); },
          [&] { return anon("/api/login", {{"userName", toStd(kAnn)}, {"password", toStd(kPassword)}}); }},
-        {"passwords from one address", 7,
-         [&] { anon("/api/login", {{"userName", fresh()}, {"password", "wrong-one"}}); },
-         [&] { return anon("/api/login", {{"userName", toStd(kBob)}, {"password", toStd(kPassword)}}); }},
-        {"codes from one address", 2,
+        {"codes of one account", 2,
          [&] {
              if (pending.isEmpty()) {
                  signUp(QStringLiteral("code@example.com"));
@@ -566,18 +560,19 @@ TEST_F(ServerAccess, GuessingIsLimitedPerAccountAndPerAddress)
              return call(QStringLiteral("/api/verifyCode"), pending,
                          {{"digitalNumber", toStd(server.verifyCodeOf(QStringLiteral("code@example.com")))}});
          }},
-        {"sign-ups from one address", 2,
-         [&] { anon("/api/signup", {{"userName", fresh()}, {"password", toStd(kPassword)}}); },
-         [&] { return anon("/api/signup", {{"userName", fresh()}, {"password", toStd(kPassword)}}); }},
+        {"sign-ups of one name", 2,
+         [&] { anon("/api/signup", {{"userName", "once@example.com"}, {"password", "short"}}); },
+         [&] { return anon("/api/signup", {{"userName", "once@example.com"}, {"password", toStd(kPassword)}}); }},
         {"resets of one account", 3, [&] { anon("/api/resetPassword", {{"userName", toStd(kAnn)}}); },
          [&] { return anon("/api/resetPassword", {{"userName", toStd(kAnn)}}); }},
-        {"resets from one address", 4, [&] { anon("/api/resetPassword", {{"userName", fresh()}}); },
-         [&] { return anon("/api/resetPassword", {{"userName", toStd(kBob)}}); }},
-        {"invitation codes from one address", 2,
-         [&] { anon("/api/acceptManagedUserWithLogin", {{"invitationCode", "GUESS"}, {"userName", fresh()}, {"newPassword", toStd(kPassword)}}); },
+        {"invitation codes for one name", 2,
+         [&] {
+             anon("/api/acceptManagedUserWithLogin",
+                  {{"invitationCode", "GUESS"}, {"userName", "invited@example.com"}, {"newPassword", toStd(kPassword)}});
+         },
          [&] {
              return anon("/api/acceptManagedUserWithLogin",
-                         {{"invitationCode", "TEAM42"}, {"userName", fresh()}, {"newPassword", toStd(kPassword)}});
+                         {{"invitationCode", "TEAM42"}, {"userName", "invited@example.com"}, {"newPassword", toStd(kPassword)}});
          }},
     };
     for (const Case &c : cases) {

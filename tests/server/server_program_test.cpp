@@ -62,7 +62,9 @@ public:
     {
         _output.clear();
         _url.clear();
-        QStringList args{QStringLiteral("--data"), _folder};
+        // Passwords at a test's cost: every sign-in here would otherwise
+        // take a second.
+        QStringList args{QStringLiteral("--data"), _folder, QStringLiteral("--password-iterations"), QStringLiteral("1000")};
         if (seed)
             args << QStringLiteral("--seed");
         _process.setProcessChannelMode(QProcess::MergedChannels);

@@ -41,6 +41,7 @@ protected:
 
     void SetUp() override
     {
+        server.setPasswordIterations(1000);
         ASSERT_TRUE(server.openStore(state.path()));
         server.setClock([this] { return now; });
         server.setMailer([this](const QString &to, const QString &text) { mails << to + QStringLiteral(": ") + text; });

@@ -1,0 +1,429 @@
+// The local server against one client that sends too much: heads that the
+// HTTP parser reads differently from a quick look, pipelined floods, bodies
+// nested deep, long lists, guesses at made-up names, and accounts that keep
+// asking for more; and what it keeps when its state folder refuses a
+// commit, and how it keeps passwords.
+
+#include "support/raw_http.h"
+#include "support/run_task.h"
+#include "support/temp_home.h"
+#include "server/folvanex_server.h"
+
+#include "support/test_core.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The local server with its state in a folder (passwords at a low cost, as
+// tests set it) and a clock moved by hand.
+class ServerFlood : public ::testing::Test {
+protected:
+    inline static const QString kAnn = QStringLiteral("ann@example.com");
+    inline static const QString kBob = QStringLiteral("bob@example.com");
+    inline static const QString kPassword = QStringLiteral("password1");
+    inline static const QString kTooMany = QStringLiteral("Too many attempts. Please try again later.");
+
+    static int codeOf(const Json &reply) { return reply.is_object() ? reply.value("code", 0) : 0; }
+    static QString messageOf(const Json &reply)
+    {
+        return reply.is_object() && reply.contains("message") && reply["message"].is_string()
+            ? fromStd(reply["message"].get<std::string>()) : QString();
+    }
+    // Every status line in what a connection answered.
+    static int answers(const QByteArray &bytes) { return int(bytes.count("HTTP/1.1 ")); }
+
+    void SetUp() override
+    {
+        server.setPasswordIterations(1000);
+        ASSERT_TRUE(server.openStore(state.path()));
+        server.setClock([this] { return now; });
+        ASSERT_TRUE(server.start());
+    }
+
+    QByteArray login(const QString &userName, const QString &password = kPassword)
+    {
+        const RawReply reply = post(QStringLiteral("/api/login"), "",
+                                    Json{{"userName", toStd(userName)}, {"password", toStd(password)}});
+        static const QRegularExpression setCookie(QStringLiteral("(?i)set-cookie:\\s*([^;\\r\\n]+)"));
+        return setCookie.match(QString::fromLatin1(reply.head)).captured(1).toLatin1();
+    }
+
+    RawReply post(const QString &path, const QByteArray &cookie, const Json &body)
+    {
+        return rawPost(server.port(), path, cookie, QByteArray::fromStdString(body.dump()));
+    }
+
+    Json call(const QString &path, const QByteArray &cookie, const Json &body = Json::object())
+    {
+        return post(path, cookie, body).body;
+    }
+
+    void pass(std::chrono::seconds time) { now = now.addSecs(time.count()); }
+
+    TempHome home;
+    TestCore core;
+    QTemporaryDir state;
+    FolvanexServer server;
+    QDateTime now = QDateTime(QDate(2030, 1, 7), QTime(9, 0), Qt::UTC);
+};
+
+QString storageToken(FolvanexServer &server, const QString &key, const QString &userId)
+{
+    return QUrlQuery(QUrl(server.presign(key, "PUT", userId))).queryItemValue(QStringLiteral("X-Signature"));
+}
+
+QByteArray storagePut(const QString &key, const QString &token, const QByteArray &body)
+{
+    return "PUT /storage/" + QUrl::toPercentEncoding(key) + "?X-Signature=" + token.toLatin1()
+        + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+// A stored file is replaced only when its index row is: a commit that fails
+// keeps the old content (on disk and after a restart) and leaves no stray
+// file; the next upload replaces it.
+TEST_F(ServerFlood, AStoredFileIsReplacedOnlyWhenItsRecordCommits)
+{
+    const QString ann = server.addUser(kAnn, kPassword);
+    server.repository().putBook(ann, Json{{"id", "ANN1"}});
+    const QString key = QStringLiteral("ANN1_book/notes.txt");
+    server.putBlob(key, "old content");
+    const QDir files(QDir(state.path()).filePath(QStringLiteral("files")));
+    ASSERT_EQ(files.entryList(QDir::Files).size(), 1);
+
+    FolvanexServer::Fault refused;
+    refused.failCommit = true;
+    server.addFault(QStringLiteral("/storage/"), refused);
+    const RawReply failed = rawRequest(server.storagePort(), storagePut(key, storageToken(server, key, ann), "new content"), {});
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(server.blob(key), QByteArray("old content"));
+    EXPECT_EQ(files.entryList(QDir::Files).size(), 1);
+    {
+        FolvanexServer reopened;
+        ASSERT_TRUE(reopened.openStore(state.path()));
+        EXPECT_EQ(reopened.blob(key), QByteArray("old content"));
+    }
+
+    const RawReply stored = rawRequest(server.storagePort(), storagePut(key, storageToken(server, key, ann), "new content"), {});
+    EXPECT_EQ(stored.status, 200);
+    EXPECT_EQ(server.blob(key), QByteArray("new content"));
+    EXPECT_EQ(files.entryList(QDir::Files).size(), 1);
+    FolvanexServer reopened;
+    ASSERT_TRUE(reopened.openStore(state.path()));
+    EXPECT_EQ(reopened.blob(key), QByteArray("new content"));
+}
+
+// The body cap holds for every head the HTTP parser takes: lines ending in a
+// bare LF, a length given twice, a length that is not plain digits. Each is
+// answered from its head while only a kilobyte of the declared body came,
+// and the server goes on.
+TEST_F(ServerFlood, TheBodyCapHoldsForEveryHeadTheParserTakes)
+{
+    server.addUser(kAnn, kPassword);
+    const QByteArray cookie = login(kAnn);
+    ASSERT_FALSE(cookie.isEmpty());
+    const QByteArray start = "POST /api/uploadRepositoryItem HTTP/1.1";
+    struct Case {
+        const char *name;
+        QByteArray head;
+        int status;
+    };
+    const Case cases[] = {
+        {"bare LF", start + "\nHost: 127.0.0.1\nContent-Length: 67108864\n\n", 413},
+        {"bare LF after CRLF", start + "\r\nHost: 127.0.0.1\r\nContent-Length: 67108864\r\n\n", 413},
+        {"empty lines before the request", "\r\n\n" + start + "\nContent-Length: 67108864\n\n", 413},
+        {"the large length last", start + "\r\nContent-Length: 5\r\nContent-Length: 67108864\r\n\r\n", 400},
+        {"the large length first", start + "\r\nContent-Length: 67108864\r\nContent-Length: 5\r\n\r\n", 400},
+        {"the same length twice", start + "\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\n", 400},
+        {"a signed length", start + "\r\nContent-Length: +5\r\n\r\n", 400},
+        {"a folded length", start + "\r\nContent-Length: 5\r\n 000000\r\n\r\n", 400},
+        {"a lone CR", start + "\r\nContent-Length: 5\rX-Other: 67108864\r\n\r\n", 400},
+        {"a coded body", start + "\nTransfer-Encoding: chunked\n\n", 411},
+    };
+    for (const Case &c : cases) {
+        const RawReply reply = rawRequest(server.port(), c.head, QByteArray(1024, 'x'), 5000);
+        EXPECT_EQ(reply.status, c.status) << c.name;
+    }
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUser"), cookie)), 200);
+}
+
+// The same over TLS: a body over the cap is refused from its head.
+TEST_F(ServerFlood, TheTlsVariantRefusesFromTheHeadToo)
+{
+    QTemporaryDir certs;
+    QSslCertificate certificate;
+    QSslKey key;
+    if (!FolvanexServer::makeSelfSignedCertificate(certs.path(), &certificate, &key))
+        GTEST_SKIP() << "openssl is missing";
+    FolvanexServer tls;
+    ASSERT_TRUE(tls.startTls(certificate, key));
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tls.port());
+    ASSERT_TRUE(waitUntil([&] { return socket.isEncrypted(); }, 15000));
+    socket.write("POST /api/login HTTP/1.1\nHost: 127.0.0.1\nContent-Length: 67108864\n\n" + QByteArray(1024, 'x'));
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil([&] { answer += socket.readAll(); return answer.contains("\r\n\r\n"); }, 15000));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(200).toStdString();
+
+    // A request within the cap is answered as before.
+    QSslSocket plain;
+    plain.setPeerVerifyMode(QSslSocket::VerifyNone);
+    plain.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tls.port());
+    ASSERT_TRUE(waitUntil([&] { return plain.isEncrypted(); }, 15000));
+    plain.write("POST /tapi/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}");
+    QByteArray ok;
+    EXPECT_TRUE(waitUntil([&] { ok += plain.readAll(); return ok.contains("\"ok\""); }, 15000));
+    EXPECT_TRUE(ok.startsWith("HTTP/1.1 200")) << ok.left(200).toStdString();
+}
+
+// Thousands of tiny requests pipelined on one connection are refused at
+// the second (the HTTP layer would answer one of them and drop the rest),
+// looking at each byte once; one request after another's answer is served
+// on the same connection, and the server goes on.
+TEST_F(ServerFlood, PipelinedRequestsAreRefusedAndOneAfterAnotherServed)
+{
+    server.addUser(kAnn, kPassword);
+    const QByteArray cookie = login(kAnn);
+    const QByteArray one = "GET /api/getUser HTTP/1.1\r\nHost: a\r\nCookie: " + cookie + "\r\n\r\n";
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    for (int i = 0; i < 2; ++i) {
+        socket.write(one);
+        QByteArray answer;
+        ASSERT_TRUE(waitUntil([&] { answer += socket.readAll(); return answer.endsWith("}"); }, 15000)) << i;
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+    }
+
+    QTcpSocket flood;
+    flood.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(flood.waitForConnected(5000));
+    flood.write(one.repeated(int((256 * 1024) / one.size())));
+    QByteArray answered;
+    EXPECT_TRUE(waitUntil([&] { answered += flood.readAll(); return answered.contains("HTTP/1.1 400"); }, 15000));
+    EXPECT_LE(answers(answered), 2) << answered.left(300).toStdString();
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUser"), cookie)), 200);
+}
+
+// A body nested far deeper than any document is refused (400) with the
+// project's depth limit, on a built-in route and inside a document, and
+// the server goes on.
+TEST_F(ServerFlood, DeeplyNestedBodiesAreRefused)
+{
+    server.addUser(kAnn, kPassword);
+    const QByteArray cookie = login(kAnn);
+    const int depth = 100000;
+    const QByteArray arrays = QByteArray(depth, '[') + QByteArray(depth, ']');
+    const QByteArray inside = R"({"items": )" + arrays + "}";
+    QByteArray objects;
+    for (int i = 0; i < depth; ++i)
+        objects += R"({"a":)";
+    objects += "1" + QByteArray(depth, '}');
+    for (const QByteArray &body : {arrays, inside, objects}) {
+        const RawReply reply = rawPost(server.port(), QStringLiteral("/api/uploadRepositoryItem"), cookie, body);
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_EQ(codeOf(reply.body), 400);
+    }
+    // A document nested deep in an item's metadata is refused too.
+    const Json metadata{{"items", Json::array({Json{{"uuid", "DEEP1"}, {"baseRevision", 0},
+                                                    {"metadata", arrays.toStdString()}}})}};
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/uploadRepositoryItem"), cookie, metadata)), 400);
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUser"), cookie)), 200);
+}
+
+// A long list of access codes costs no more than the limit: hundreds of
+// thousands of codes are refused at once, the same code repeated counts
+// once, and nothing changes on a refusal.
+TEST_F(ServerFlood, AccessCodeListsAreBoundedBeforeTheyAreRead)
+{
+    const QString ann = server.addUser(kAnn, kPassword);
+    const QByteArray cookie = login(kAnn);
+    Json many = Json::array();
+    for (int i = 0; i < 100000; ++i)
+        many.push_back("C" + std::to_string(i));
+    const Json refused = call(QStringLiteral("/api/modifyUser"), cookie, Json{{"accessCodes", many}});
+    EXPECT_EQ(codeOf(refused), 500);
+    EXPECT_EQ(messageOf(refused), QStringLiteral("Too many access codes"));
+    EXPECT_TRUE(server.user(ann)->accessCodes.isEmpty());
+
+    const Json same = call(QStringLiteral("/api/modifyUser"), cookie,
+                           Json{{"accessCodes", Json(std::vector<std::string>(100000, "ONLYONE"))}});
+    EXPECT_EQ(codeOf(same), 200) << messageOf(same).toStdString();
+    EXPECT_EQ(server.user(ann)->accessCodes, QStringList{QStringLiteral("ONLYONE")});
+}
+
+// Guessing at made-up names (all clients share 127.0.0.1) locks nobody else
+// out: another account's right password, sign-up, reset, verification code
+// and invitation still pass. An account's own failures hold its own sign-in.
+TEST_F(ServerFlood, GuessesAtOtherNamesLockNobodyOut)
+{
+    FolvanexServer::Limits limits;
+    limits.loginFailuresPerAddress = 3;
+    limits.invitationFailuresPerAddress = 3;
+    limits.codeFailuresPerAccount = 2;
+    server.setLimits(limits);
+    server.addUser(kAnn, kPassword);
+    server.addUser(kBob, kPassword);
+    server.addInvitationCode(QStringLiteral("TEAM42"));
+    int names = 0;
+    auto fresh = [&names] { return toStd(QStringLiteral("made-up%1@example.com").arg(++names)); };
+
+    for (int i = 0; i < 40; ++i) {
+        call(QStringLiteral("/api/login"), "", {{"userName", fresh()}, {"password", "wrong-one"}});
+        call(QStringLiteral("/api/resetPassword"), "", {{"userName", fresh()}});
+        call(QStringLiteral("/api/acceptManagedUserWithLogin"), "",
+             {{"invitationCode", "GUESS"}, {"userName", fresh()}, {"newPassword", toStd(kPassword)}});
+    }
+    EXPECT_FALSE(login(kAnn).isEmpty());
+    // Past the address's limit a wrong password hears only "too many".
+    EXPECT_EQ(messageOf(call(QStringLiteral("/api/login"), "", {{"userName", toStd(kBob)}, {"password", "wrong-one"}})),
+              kTooMany);
+    EXPECT_FALSE(login(kBob).isEmpty());
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/resetPassword"), "", {{"userName", toStd(kBob)}})), 200);
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/acceptManagedUserWithLogin"), "",
+                          {{"invitationCode", "TEAM42"}, {"userName", fresh()}, {"newPassword", toStd(kPassword)}})),
+              200);
+    for (int i = 0; i < 12; ++i) {
+        const Json made = call(QStringLiteral("/api/signup"), "", {{"userName", fresh()}, {"password", toStd(kPassword)}});
+        EXPECT_EQ(codeOf(made), 200) << i << ": " << made.dump();
+    }
+
+    // One account's wrong codes hold its own code, not another's.
+    for (const char *name : {"one@example.com", "two@example.com"})
+        ASSERT_EQ(codeOf(call(QStringLiteral("/api/signup"), "", {{"userName", name}, {"password", toStd(kPassword)}})), 200);
+    const QByteArray one = login(QStringLiteral("one@example.com"));
+    const QByteArray two = login(QStringLiteral("two@example.com"));
+    for (int i = 0; i < 2; ++i)
+        call(QStringLiteral("/api/verifyCode"), one, {{"digitalNumber", "not a code"}});
+    EXPECT_EQ(messageOf(call(QStringLiteral("/api/verifyCode"), one,
+                             {{"digitalNumber", toStd(server.verifyCodeOf(QStringLiteral("one@example.com")))}})),
+              kTooMany);
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/verifyCode"), two,
+                          {{"digitalNumber", toStd(server.verifyCodeOf(QStringLiteral("two@example.com")))}})),
+              200);
+
+    // Ann's own wrong passwords hold Ann's sign-in, not Bob's.
+    for (int i = 0; i < limits.loginFailuresPerAccount; ++i)
+        call(QStringLiteral("/api/login"), "", {{"userName", toStd(kAnn)}, {"password", "wrong-one"}});
+    EXPECT_EQ(messageOf(call(QStringLiteral("/api/login"), "", {{"userName", toStd(kAnn)}, {"password", toStd(kPassword)}})),
+              kTooMany);
+    EXPECT_FALSE(login(kBob).isEmpty());
+    pass(limits.window + std::chrono::seconds(1));
+    EXPECT_FALSE(login(kAnn).isEmpty());
+}
+
+// What one account keeps is bounded: issued codes, owned workgroups, ids of
+// items still to come, sent messages, owned items. Past each the request is
+// refused the way a limit of attempts is, and what was kept stays.
+TEST_F(ServerFlood, WhatAnAccountKeepsIsBounded)
+{
+    FolvanexServer::Limits limits;
+    limits.issuedAccessCodes = 3;
+    limits.ownedWorkgroups = 2;
+    limits.pendingItemIds = 2;
+    limits.sentMessages = 2;
+    limits.ownedItems = 2;
+    server.setLimits(limits);
+    const QString ann = server.addUser(kAnn, kPassword);
+    server.addUser(kBob, kPassword);
+    const QByteArray annCookie = login(kAnn);
+    const QByteArray bobCookie = login(kBob);
+    struct Case {
+        const char *name;
+        int allowed;
+        std::function<Json(int)> add; // the i-th addition
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"issued codes", 3,
+         [&](int) {
+             return rawRequest(server.port(),
+                               "GET /api/generateAccessCode HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + annCookie + "\r\n\r\n", {})
+                 .body;
+         },
+         QStringLiteral("Too many access codes")},
+        {"owned workgroups", 2,
+         [&](int i) { return call(QStringLiteral("/api/createWorkgroupEx"), annCookie, {{"name", "G" + std::to_string(i)}}); },
+         QStringLiteral("Too many workgroups")},
+        {"ids of items still to come", 2,
+         [&](int i) {
+             const std::string uuid = "PENDING" + std::to_string(i);
+             return call(QStringLiteral("/api/getUploadRepositoryContentUrl"), annCookie,
+                         {{"repoItemUUID", uuid}, {"filePath", uuid + "_book"}, {"fileName", "a.txt"}});
+         },
+         QStringLiteral("Permission denied")},
+        {"sent messages", 2,
+         [&](int i) {
+             return call(QStringLiteral("/api/sendMessage"), annCookie,
+                         {{"title", "Hello"}, {"content", std::to_string(i)}, {"receivers", {toStd(kBob)}}});
+         },
+         QStringLiteral("Too many messages")},
+        {"owned items", 2,
+         [&](int i) {
+             const Json book{{"id", "ITEM" + std::to_string(i)}};
+             return call(QStringLiteral("/api/uploadRepositoryItem"), annCookie,
+                         {{"items", {{{"uuid", "ITEM" + std::to_string(i)}, {"baseRevision", 0}, {"metadata", book.dump()}}}}});
+         },
+         QStringLiteral("Too many items")},
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < c.allowed; ++i) {
+            const Json added = c.add(i);
+            EXPECT_EQ(codeOf(added), 200) << c.name << " " << i << ": " << added.dump();
+        }
+        const Json over = c.add(c.allowed);
+        EXPECT_NE(codeOf(over), 200) << c.name << ": " << over.dump();
+        EXPECT_EQ(messageOf(over), c.refusal) << c.name;
+    }
+    EXPECT_EQ(server.user(ann)->issuedCodes.size(), 3);
+    EXPECT_EQ(server.workgroups().size(), 2);
+    EXPECT_EQ(server.items().size(), 2);
+    EXPECT_EQ(server.messages().size(), 2);
+    // Another account is not held by Ann's.
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/createWorkgroupEx"), bobCookie, {{"name", "Bob's"}})), 200);
+}
+
+// Passwords are kept at today's recommended PBKDF2 cost unless a test lowers
+// it; a digest records its cost, so one made at another cost still signs in
+// and is made again at the server's; an account made in memory signs in
+// with its password only.
+TEST_F(ServerFlood, PasswordsKeepTheirCostAndOldDigestsStillSignIn)
+{
+    EXPECT_EQ(FolvanexServer().passwordIterations(), 600000);
+    const QString ann = server.addUser(kAnn, kPassword);
+    EXPECT_TRUE(server.user(ann)->passwordHash.startsWith("pbkdf2-sha256$1000$"));
+
+    FolvanexServer::User older = *server.user(ann);
+    older.userId = QStringLiteral("00000000-0000-4000-8000-000000000099");
+    older.userName = kBob;
+    older.password.clear();
+    older.passwordHash = FolvanexServer::hashPassword(kPassword, 20000);
+    server.putUser(older);
+    EXPECT_TRUE(login(kBob, QStringLiteral("password2")).isEmpty());
+    EXPECT_FALSE(login(kBob).isEmpty());
+    EXPECT_TRUE(server.user(older.userId)->passwordHash.startsWith("pbkdf2-sha256$1000$"));
+    EXPECT_FALSE(login(kBob).isEmpty());
+
+    FolvanexServer memory;
+    ASSERT_TRUE(memory.start());
+    memory.addUser(kAnn, kPassword);
+    auto memoryLogin = [&](const QString &userName, const QString &password) {
+        return codeOf(rawPost(memory.port(), QStringLiteral("/api/login"), "",
+                              QByteArray::fromStdString(Json{{"userName", toStd(userName)}, {"password", toStd(password)}}.dump()))
+                          .body);
+    };
+    EXPECT_EQ(memoryLogin(kAnn, kPassword), 200);
+    EXPECT_NE(memoryLogin(kAnn, QStringLiteral("password")), 200);
+    EXPECT_NE(memoryLogin(kAnn, QStringLiteral("password12")), 200);
+    EXPECT_NE(memoryLogin(kBob, kPassword), 200);
+}
