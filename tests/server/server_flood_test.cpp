@@ -235,7 +235,7 @@ TEST_F(ServerFlood, DeeplyNestedBodiesAreRefused)
         EXPECT_EQ(codeOf(reply.body), 400);
     }
     // A document nested deep in an item's metadata is refused too.
-    const Json metadata{{"items", Json::array({Json{{"uuid", "DEEP1"}, {"baseRevision", 0},
+    const Json metadata{{"items", Json::array({Json{{"uuid", "00000000-0000-4000-8000-000000000300"}, {"baseRevision", 0},
                                                     {"metadata", arrays.toStdString()}}})}};
     EXPECT_EQ(codeOf(call(QStringLiteral("/api/uploadRepositoryItem"), cookie, metadata)), 400);
     EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUser"), cookie)), 200);
@@ -357,7 +357,7 @@ TEST_F(ServerFlood, WhatAnAccountKeepsIsBounded)
          QStringLiteral("Too many workgroups")},
         {"ids of items still to come", 2,
          [&](int i) {
-             const std::string uuid = "PENDING" + std::to_string(i);
+             const std::string uuid = "00000000-0000-4000-8000-00000000010" + std::to_string(i);
              return call(QStringLiteral("/api/getUploadRepositoryContentUrl"), annCookie,
                          {{"repoItemUUID", uuid}, {"filePath", uuid + "_book"}, {"fileName", "a.txt"}});
          },
@@ -370,9 +370,10 @@ TEST_F(ServerFlood, WhatAnAccountKeepsIsBounded)
          QStringLiteral("Too many messages")},
         {"owned items", 2,
          [&](int i) {
-             const Json book{{"id", "ITEM" + std::to_string(i)}};
+             const std::string uuid = "00000000-0000-4000-8000-00000000020" + std::to_string(i);
+             const Json book{{"id", uuid}};
              return call(QStringLiteral("/api/uploadRepositoryItem"), annCookie,
-                         {{"items", {{{"uuid", "ITEM" + std::to_string(i)}, {"baseRevision", 0}, {"metadata", book.dump()}}}}});
+                         {{"items", {{{"uuid", uuid}, {"baseRevision", 0}, {"metadata", book.dump()}}}}});
          },
          QStringLiteral("Too many items")},
     };
