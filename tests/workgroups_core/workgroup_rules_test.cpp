@@ -179,14 +179,38 @@ TEST(WorkgroupJoinLinks, IdAndOwnerReadBackAsComposed)
     for (const QString &owner : owners) {
         const QString link = WorkgroupJoinLink::compose(server, QStringLiteral("id/1?&"), owner);
         EXPECT_TRUE(link.startsWith(server + QStringLiteral("/join/workgroup?id="))) << link.toStdString();
-        const auto parts = WorkgroupJoinLink::parse(link);
+        const auto parts = WorkgroupJoinLink::parse(link, server);
         ASSERT_TRUE(parts) << link.toStdString();
         EXPECT_EQ(parts->id, QStringLiteral("id/1?&"));
         EXPECT_EQ(parts->name, owner) << link.toStdString();
     }
-    EXPECT_FALSE(WorkgroupJoinLink::parse(QStringLiteral("not a link")));
-    EXPECT_FALSE(WorkgroupJoinLink::parse(server + QStringLiteral("/join/workgroup?name=x")));
-    EXPECT_EQ(WorkgroupJoinLink::parse(server + QStringLiteral("/join/workgroup?id=G"))->name, QString());
+    EXPECT_FALSE(WorkgroupJoinLink::parse(QStringLiteral("not a link"), server));
+    EXPECT_FALSE(WorkgroupJoinLink::parse(server + QStringLiteral("/join/workgroup?name=x"), server));
+    EXPECT_EQ(WorkgroupJoinLink::parse(server + QStringLiteral("/join/workgroup?id=G"), server)->name, QString());
+}
+
+TEST(WorkgroupJoinLinks, OnlyTheServersJoinRouteIsAJoinLink)
+{
+    struct Case {
+        const char *base;
+        const char *link;
+        bool join;
+    };
+    const std::vector<Case> cases = {
+        {"https://s.example", "https://s.example/join/workgroup?id=B", true},
+        {"https://s.example/", "https://s.example/join/workgroup?id=B", true},
+        {"https://s.example/svc", "https://s.example/svc/join/workgroup?id=B", true},
+        {"https://s.example/svc/", "https://s.example/svc/join/workgroup?id=B&name=b", true},
+        // Another route that merely ends like the join route.
+        {"https://s.example", "https://s.example/api/deleteUser/join/workgroup?id=B", false},
+        {"https://s.example/svc", "https://s.example/join/workgroup?id=B", false},
+        {"https://s.example/svc", "https://s.example/other/svc/join/workgroup?id=B", false},
+        {"https://s.example", "https://s.example/join/workgroup/?id=B", false},
+        {"https://s.example", "https://s.example/join/workgroupX?id=B", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WorkgroupJoinLink::parse(QString::fromUtf8(c.link), QString::fromUtf8(c.base)).has_value(), c.join)
+            << c.base << " " << c.link;
 }
 
 TEST(WorkgroupJoinLinks, OnlyTheServersOwnOriginMayBeRequested)

@@ -7,6 +7,7 @@
 #include "base/async.h"
 #include "base/loading_manager.h"
 #include "net/records/workgroup_join_link.h"
+#include "net/server_address.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -315,6 +316,7 @@ WorkgroupPopupMenu::WorkgroupPopupMenu(WorkgroupState tab, WorkgroupModel *model
     secondColumn->setContentsMargins(16, 50, 16, 0);
     secondColumn->setSpacing(50);
     auto *about = new QLabel(tr("You’re about to Join: "));
+    _about = about;
     about->setAlignment(Qt::AlignCenter);
     about->setStyleSheet(QStringLiteral("color: #999999; font-size: 17px;"));
     _joinName = new QLabel;
@@ -369,12 +371,24 @@ void WorkgroupPopupMenu::act()
         fireAndForget(AlertUtil::show(tr("URL can not be empty!")));
         return;
     }
-    const std::optional<WorkgroupJoinLink::Parts> parts = WorkgroupJoinLink::parse(_url->text());
+    fireAndForget(showJoinStep());
+}
+
+QCoro::Task<> WorkgroupPopupMenu::showJoinStep()
+{
+    QPointer<WorkgroupPopupMenu> self(this);
+    const QString link = _url->text();
+    // A join link is the server's own join route, so its base path is needed.
+    const QString base = co_await ServerAddress::get();
+    if (!self)
+        co_return;
+    const std::optional<WorkgroupJoinLink::Parts> parts = WorkgroupJoinLink::parse(link, base);
     _joinName->setText(parts ? parts->name : tr("This is not a workgroup link."));
-    // Text that is not a join link is never sent: the second step says so and
-    // offers no Join.
-    if (_join)
-        _join->setEnabled(parts.has_value());
+    // Text that is not a join link is never sent: the second step shows only
+    // the refusal, with no "about to join" line and no Join.
+    _about->setVisible(parts.has_value());
+    _join->setEnabled(parts.has_value());
+    _join->setVisible(parts.has_value());
     showStep(false);
 }
 
@@ -384,7 +398,7 @@ QCoro::Task<> WorkgroupPopupMenu::join()
         co_return;
     QPointer<WorkgroupPopupMenu> self(this);
     const QString link = _url->text();
-    if (!WorkgroupJoinLink::parse(link))
+    if (!_join->isEnabled())
         co_return;
     _joining = true;
     const bool ok = co_await _model->logic().joinWorkgroup(link);

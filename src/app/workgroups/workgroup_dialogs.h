@@ -111,6 +111,7 @@ public:
     QPushButton *backButton() const { return _back; }
     QPushButton *joinButton() const { return _join; }
     QLabel *joinName() const { return _joinName; }
+    QLabel *aboutLabel() const { return _about; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -120,6 +121,7 @@ protected:
 private:
     void layoutPanel();
     void act();
+    QCoro::Task<> showJoinStep();
     void showStep(bool before);
     QCoro::Task<> join();
 
@@ -134,6 +136,7 @@ private:
     QLineEdit *_name = nullptr;
     QLineEdit *_url = nullptr;
     QLabel *_joinName = nullptr;
+    QLabel *_about = nullptr;
     QPushButton *_close;
     QPushButton *_action;
     QPushButton *_back;

@@ -600,12 +600,12 @@ QCoro::Task<bool> ApiService::joinWorkgroup(QString joinUrl)
     // The pasted text only names a workgroup: what goes out is the server's
     // own join route with that id and name, so a link to any other route of
     // this server never travels with the sign-in cookie.
-    const std::optional<WorkgroupJoinLink::Parts> parts = WorkgroupJoinLink::parse(joinUrl);
+    const QString base = co_await getServerUrl();
+    const std::optional<WorkgroupJoinLink::Parts> parts = WorkgroupJoinLink::parse(joinUrl, base);
     if (!parts) {
         LoadingManager::showErrorSync(QCoreApplication::translate("ApiService", "This is not a workgroup link."));
         co_return false;
     }
-    const QString base = co_await getServerUrl();
     if (!WorkgroupJoinLink::sameServer(joinUrl, base)) {
         LoadingManager::showErrorSync(
             QCoreApplication::translate("ApiService", "This link is not a workgroup link of the current server."));

@@ -56,7 +56,7 @@ Reading read(const QString &text, const QString &serverBase)
         }
         return out;
     }
-    if (CommonUtil::checkInviteQRAddress(text) || WorkgroupJoinLink::parse(text))
+    if (CommonUtil::checkInviteQRAddress(text) || WorkgroupJoinLink::parse(text, serverBase))
         out.kind = Kind::workgroupJoin;
     return out;
 }

@@ -21,8 +21,8 @@ struct Reading {
 // app-accesscode?code=…", "folvanex://<web domain>/addAccessCode?accessCode=…")
 // or, as the program's own QR codes write them, the signed-in server's
 // "/app-accesscode?code=…". Join links are the product's own invitation
-// links or any link with the join path and a workgroup id; whether one may be
-// requested is decided by the join request itself. A code must be a plain
+// links or any link whose path is the server's join route with a workgroup
+// id; whether one may be requested is decided by the join request itself. A code must be a plain
 // code (letters, digits, "-" and "_"), so nothing else rides into the
 // account record.
 Reading read(const QString &text, const QString &serverBase);

@@ -31,10 +31,17 @@ QString compose(const QString &serverBase, const QString &workgroupId, const QSt
         + encoded(ownerName);
 }
 
-std::optional<Parts> parse(const QString &link)
+std::optional<Parts> parse(const QString &link, const QString &serverBase)
 {
     const QUrl url(link.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty() || !url.path().endsWith(joinPath))
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
+    // The join route itself, not any route whose path happens to end the same
+    // way ("/api/deleteUser/join/workgroup").
+    QString basePath = QUrl(serverBase).path();
+    while (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    if (url.path() != basePath + joinPath)
         return std::nullopt;
     const QUrlQuery query(url);
     if (!query.hasQueryItem(QStringLiteral("id")))

@@ -18,8 +18,10 @@ struct Parts {
 QString compose(const QString &serverBase, const QString &workgroupId, const QString &ownerName);
 
 // The id and name of a join link, decoded; none when the text is not a URL
-// with the join path and an "id". A missing "name" reads as empty.
-std::optional<Parts> parse(const QString &link);
+// whose path is the server base URL's path followed by "/join/workgroup"
+// exactly, or has no "id". A missing "name" reads as empty. The link's origin
+// is judged by sameServer.
+std::optional<Parts> parse(const QString &link, const QString &serverBase);
 
 // Whether the link goes to the same server as the base URL: the same scheme,
 // host and port (the scheme's default when none is given), and no user part.
