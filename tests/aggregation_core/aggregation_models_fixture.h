@@ -33,8 +33,12 @@ protected:
         p.programVersion = [] { return QStringLiteral("1.0.0"); };
         p.userId = []() -> std::optional<QString> { return me; };
         std::vector<BookPtr> all = books;
-        all.push_back(book(QStringLiteral("Read only"), 1));
-        p.writableBooks = [all]() -> QCoro::Task<std::vector<BookPtr>> { co_return writableOnly(all); };
+        // Shared with the user without the edit bit.
+        for (const int permission : {1, 0, 4, 5}) {
+            all.push_back(book(QStringLiteral("Read only %1").arg(permission), permission));
+            all.back()->ownerId = QStringLiteral("someone-else");
+        }
+        p.writableBooks = [all]() -> QCoro::Task<std::vector<BookPtr>> { co_return writableOnly(all, me); };
         p.openUrl = [this](QUrl url) {
             opened << url;
             return browserStarts;

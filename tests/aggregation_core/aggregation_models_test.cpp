@@ -10,6 +10,30 @@ namespace {
 
 class AggregationSettings : public AggregationModels {};
 
+// What the tool gathers into a book is saved as an edit of it: only books the
+// user may edit are offered.
+TEST_F(AggregationSettings, OnlyOwnBooksAndBooksWithTheEditBitAreOffered)
+{
+    struct Case {
+        const char *owner;
+        int permission;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {"user-1", 15, true}, {"user-1", 1, true}, {"other", 15, true}, {"other", 2, true},  {"other", 3, true},
+        {"other", 6, true},   {"other", 0, false}, {"other", 1, false}, {"other", 4, false}, {"other", 5, false},
+        {"other", 13, false},
+    };
+    for (const Case &c : cases) {
+        BookPtr b = book(QStringLiteral("B"), c.permission);
+        b->ownerId = QString::fromUtf8(c.owner);
+        EXPECT_EQ(writableOnly({b}, me).size(), c.offered ? 1u : 0u) << c.owner << " " << c.permission;
+        if (QString::fromUtf8(c.owner) == me)
+            EXPECT_EQ(writableOnly({b}, std::nullopt).size(), (c.permission & 2) ? 1u : 0u);
+    }
+    EXPECT_TRUE(writableOnly({nullptr}, me).empty());
+}
+
 TEST_F(AggregationSettings, ThePasswordGoesOnlyWithAddAndRunNowAndNoCookieEver)
 {
     std::unique_ptr<AggregationSettingsModel> m(model());

@@ -28,13 +28,13 @@ struct AggregationToolPorts {
     std::function<QString()> programVersion;
     // The signed-in user's id, none while nobody is signed in.
     std::function<std::optional<QString>()> userId;
-    // The signed-in user's books that are not read-only, with their
+    // The signed-in user's books that the user may write to, with their
     // sections, read off the event loop.
     std::function<QCoro::Task<std::vector<BookPtr>>()> writableBooks;
     // The folder chooser of the folder dialog (the wiring's: the system one).
     std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
 };
 
-// The user's books whose permission is anything but read-only (exactly 1),
-// in the order read.
-std::vector<BookPtr> writableOnly(std::vector<BookPtr> books);
+// The books the user may write to, in the order read: the user's own
+// (owned by `me`) and those whose permission has the edit bit (2).
+std::vector<BookPtr> writableOnly(std::vector<BookPtr> books, const std::optional<QString> &me);

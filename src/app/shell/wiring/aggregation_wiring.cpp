@@ -25,7 +25,7 @@ AggregationToolPorts AggregationWiring::ports()
     ports.writableBooks = []() -> QCoro::Task<std::vector<BookPtr>> {
         // Whole trees are read on the store's workers when there are many.
         std::vector<BookPtr> books = co_await SQLIteService::getInstance().getBookBeans();
-        co_return writableOnly(std::move(books));
+        co_return writableOnly(std::move(books), CurrentUser::signedInId());
     };
     ports.chooseFolder = [] { return FilePicking::getDirectoryPath(); };
     return ports;
