@@ -2,6 +2,16 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AccessCodeItem</name>
+    <message numerus="yes">
+        <source>Using an Access Code removes the %n user(s) and group(s) this book is shared with. Use an Access Code?</source>
+        <translation>
+            <numerusform>Using an Access Code removes the %n user or group this book is shared with. Use an Access Code?</numerusform>
+            <numerusform>Using an Access Code removes the %n users and groups this book is shared with. Use an Access Code?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>AccessCodeListPopup</name>
     <message numerus="yes">
         <source>Deleting it stops sharing %n other book(s)</source>

@@ -128,6 +128,12 @@
         <source>Select Access Code</source>
         <translation>アクセスコードを選択</translation>
     </message>
+    <message numerus="yes">
+        <source>Using an Access Code removes the %n user(s) and group(s) this book is shared with. Use an Access Code?</source>
+        <translation>
+            <numerusform>アクセスコードを使うと、このブックを共有している %n 件のユーザーとグループが解除されます。アクセスコードを使いますか？</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>AccessCodeListPopup</name>
@@ -2285,6 +2291,14 @@ Please select the operation for each question.</source>
         <source>management</source>
         <translation>管理</translation>
     </message>
+    <message>
+        <source>Leave this workgroup?</source>
+        <translation>このワークグループから退出しますか？</translation>
+    </message>
+    <message>
+        <source>Remove %1 from the workgroup?</source>
+        <translation>%1 をワークグループから削除しますか？</translation>
+    </message>
 </context>
 <context>
     <name>MapCanvas</name>
@@ -4099,6 +4113,10 @@ The part where the number is enclosed in Half-width double brackets is the fill-
             <numerusform>… ほか %n 件</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The sharing period must end after it begins.</source>
+        <translation>共有期間の終了日時は開始日時より後にしてください。</translation>
+    </message>
 </context>
 <context>
     <name>SharePage</name>
@@ -4637,8 +4655,8 @@ The part where the number is enclosed in Half-width double brackets is the fill-
         <translation>共有するファイルが見つかりません。</translation>
     </message>
     <message>
-        <source>The folder of the shared picture could not be opened.</source>
-        <translation>共有する画像のフォルダーを開けませんでした。</translation>
+        <source>Copied to the clipboard; saved at %1. Its folder could not be shown.</source>
+        <translation>クリップボードにコピーし、%1 に保存しました。フォルダーは表示できませんでした。</translation>
     </message>
 </context>
 <context>

@@ -417,6 +417,50 @@ TEST_F(EditorDialogTest, EveryEditorRowTakesTheMouse)
     }
 }
 
+// An Order row follows the pointer while its handle is held, before it is
+// let go; the draft changes once, on the release.
+TEST_F(EditorDialogTest, AnOrderRowFollowsThePointerWhileItsHandleIsHeld)
+{
+    const Question before = store(threeAnswers(QStringLiteral("Order")));
+    auto done = started(QuestionEditorDialog::openStored(*scope, *HandleEnum::tryFromStringEnum(QStringLiteral("Order")),
+                                                         before, options(), nav));
+    ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->editorPage(); }));
+    QuestionEditorPage *page = dialog()->editorPage();
+    QWidget *area = page->rowsArea();
+    const auto shown = [area] {
+        QStringList out;
+        for (int i = 0; i < area->layout()->count(); ++i)
+            if (auto *field = area->layout()->itemAt(i)->widget()->findChild<QLineEdit *>(QStringLiteral("rowField")))
+                out << field->text();
+        return out;
+    };
+    const auto drafted = [page] {
+        QStringList out;
+        for (const TextAnswerRow &row : page->logic().draft().textRows.rows)
+            if (!row.text.isEmpty())
+                out << row.text;
+        return out;
+    };
+    ASSERT_EQ(shown().mid(0, 3), (QStringList{"Alarm", "Leave", "Gather"}));
+    QWidget *handle = rowControl(page, 0, "dragHandle");
+    ASSERT_TRUE(handle);
+    reveal(page, handle);
+    const QPoint second = area->layout()->itemAt(1)->widget()->geometry().center();
+    const QPoint third = area->layout()->itemAt(2)->widget()->geometry().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+    // Over the second row, then the third: the row is there at once.
+    QTest::mouseMove(handle, handle->mapFrom(area, second));
+    EXPECT_EQ(shown().mid(0, 3), (QStringList{"Leave", "Alarm", "Gather"}));
+    QTest::mouseMove(handle, handle->mapFrom(area, third));
+    EXPECT_EQ(shown().mid(0, 3), (QStringList{"Leave", "Gather", "Alarm"}));
+    EXPECT_EQ(drafted(), (QStringList{"Alarm", "Leave", "Gather"})) << "nothing is moved in the draft yet";
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(area, third));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drafted(), (QStringList{"Leave", "Gather", "Alarm"}));
+    page->close();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+}
+
 TEST_F(EditorDialogTest, TapsOnThePointPicturePlacePinsAndSaveKeepsATitleStillBeingTyped)
 {
     QuestionEditorDialog::Options o = options();

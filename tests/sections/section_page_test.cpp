@@ -17,7 +17,10 @@
 #include "app/kit/controls/fab_with_bubble_menu.h"
 
 #include <QListView>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolButton>
 
 namespace {
@@ -141,6 +144,65 @@ TEST(SectionPage, DropOnThePageMakesOneSectionTitledAfterTheFirstFile)
 
 // Autoplay and the map view player do not exist yet: their icons are in the
 // title bar where they belong, and say so when tapped.
+// The wheel moves a long list of sections wherever over the list it turns,
+// and a section added (at the top) while the list is scrolled down comes
+// into view.
+TEST(SectionPage, TheWheelScrollsTheListAndAnAddedSectionComesIntoView)
+{
+    SectionEnv env;
+    BookPtr made = env.makeBook("Long", 10);
+    for (int i = 0; i < 40; ++i)
+        env.addSection(made, QStringLiteral("S%1").arg(i), 10 + i);
+    BookPtr book = env.publish(made);
+    SectionModel model(env.sections);
+    SectionPage page(&model);
+    page.resize(850, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::processEvents();
+    QListView *list = page.listView();
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_EQ(list->model()->rowCount(), 40);
+    ASSERT_GT(bar->maximum(), 0);
+    // Delivered as the window delivers a wheel: to the widget under the
+    // pointer, passed up while nobody takes it.
+    const auto turn = [&](QPoint at, int angle) {
+        QWidget *target = page.childAt(at);
+        ASSERT_TRUE(target);
+        const QPointF local = target->mapFrom(&page, QPointF(at));
+        QWheelEvent wheel(local, page.mapToGlobal(QPointF(at)), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QApplication::sendEvent(target, &wheel);
+        QApplication::processEvents();
+    };
+    const QRect shown(list->viewport()->mapTo(&page, QPoint(0, 0)), list->viewport()->size());
+    for (const QPoint at : {shown.center(), shown.bottomRight() - QPoint(40, 40), shown.topLeft() + QPoint(40, 40)}) {
+        bar->setValue(0);
+        for (int i = 0; i < 3; ++i)
+            turn(at, -120);
+        EXPECT_GT(bar->value(), 0) << at.x() << "," << at.y();
+        const int down = bar->value();
+        turn(at, 120);
+        EXPECT_LT(bar->value(), down) << at.x() << "," << at.y();
+    }
+
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    const QString file = env.outsideFile("x/Agenda.pdf", "%PDF-agenda");
+    runTask(page.dropOnPage({file}));
+    env.settle();
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 41; }));
+    QApplication::processEvents();
+    int added = -1;
+    for (int row = 0; row < page.listModel()->rowCount(); ++row)
+        if (const SectionsPtr section = page.listModel()->sectionAt(row); section && section->title == "Agenda")
+            added = row;
+    ASSERT_GE(added, 0);
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(page.listModel()->index(added))))
+        << "row " << added << " at " << list->visualRect(page.listModel()->index(added)).y();
+}
+
 TEST(SectionPage, AutoplayAndMapViewIconsSayTheyAreNotAvailableYet)
 {
     SectionEnv env;

@@ -138,11 +138,26 @@ TEST(ShareDialogState, SavingCases)
              EXPECT_FALSE(b.accessCodePermission);
              EXPECT_EQ(b.accessCodeSharableTo, QStringLiteral("W1"));
          }},
-        {"period on without times", [](ShareDialogState &s) { s.setPeriodEnabled(true); }, std::nullopt,
+        // Both ends at the present moment: a period of no length.
+        {"period on without times", [](ShareDialogState &s) { s.setPeriodEnabled(true); },
+         ShareDialogState::emptyPeriodText(), nullptr},
+        {"period ending before it begins",
+         [](ShareDialogState &s) {
+             s.setPeriodEnabled(true);
+             s.sharingDuration.from = kNow.addDays(2);
+             s.sharingDuration.to = kNow.addDays(1);
+         },
+         ShareDialogState::emptyPeriodText(), nullptr},
+        {"period of one minute",
+         [](ShareDialogState &s) {
+             s.setPeriodEnabled(true);
+             s.sharingDuration.to = kNow.addSecs(60);
+         },
+         std::nullopt,
          [](const SharingBook &b) {
              EXPECT_EQ(b.enableSharingDuration, true);
              EXPECT_EQ(timeOf(b.sharingBeginsAt), FormatUtil::getTimeFormat(kNow).toStdString());
-             EXPECT_EQ(timeOf(b.sharingEndsAt), FormatUtil::getTimeFormat(kNow).toStdString());
+             EXPECT_EQ(timeOf(b.sharingEndsAt), FormatUtil::getTimeFormat(kNow.addSecs(60)).toStdString());
          }},
         {"period off clears the times",
          [](ShareDialogState &s) {
@@ -206,6 +221,7 @@ TEST(ShareDialogState, AFetchFaultBlocksDone)
     stored.sharedUsers[0].userName = QStringLiteral("bob@x");
     stored.enableSharingDuration = true;
     stored.sharingBeginsAt = QStringLiteral("2026-05-01T09:00:00.000000Z");
+    stored.sharingEndsAt = QStringLiteral("2026-06-01T09:00:00.000000Z");
 
     Dialog failed(QStringLiteral("BOOK"), SharingFetch{true, std::nullopt});
     EXPECT_EQ(failed.state->fetch(), ShareDialogState::Fetch::Failed);

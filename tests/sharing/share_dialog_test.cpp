@@ -6,12 +6,14 @@
 #include "app/sharing/member_list.h"
 #include "app/sharing/permission_item.h"
 #include "app/sharing/share_dialog.h"
+#include "app/sharing/sharing_time.h"
 #include "app/kit/dialogs/qr_dialog.h"
 #include "app/kit/controls/input_ahead_widget.h"
 #include "sharing/share_dialog_state.h"
 #include "sharing/share_model.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +29,8 @@ struct Opened {
     std::unique_ptr<ShareModel> model;
     std::unique_ptr<ShareDialog> dialog;
     QStringList alerts;
+    QStringList questions;
+    bool answer = false;
 };
 
 std::unique_ptr<Opened> openDialog(SharingFetch fetch)
@@ -43,6 +47,10 @@ std::unique_ptr<Opened> openDialog(SharingFetch fetch)
     hooks.alert = [raw](QString text) -> QCoro::Task<> {
         raw->alerts << text;
         co_return;
+    };
+    hooks.confirm = [raw](QString text) -> QCoro::Task<bool> {
+        raw->questions << text;
+        co_return raw->answer;
     };
     opened->dialog = std::make_unique<ShareDialog>(*opened->model, QStringLiteral("BOOK"), QStringLiteral("T"), hooks);
     opened->dialog->resize(800, 700);
@@ -133,4 +141,62 @@ TEST(ShareDialog, TheQrBlockShowsWhileACodeIsSet)
     dialog.state().setAccessCodeEnabled(false);
     QApplication::processEvents();
     EXPECT_EQ(dialog.qrBlock(), nullptr);
+}
+
+// Switching the access code on drops the users and groups listed, those just
+// added too: the user is asked first, and Cancel keeps them.
+TEST(ShareDialog, UsingAnAccessCodeAsksBeforeTheMembersGo)
+{
+    SharingBook stored;
+    stored.sharedUsers = {SharingUsers()};
+    stored.sharedUsers[0].userName = QStringLiteral("old@x");
+    const auto opened = openDialog(SharingFetch{false, stored});
+    ShareDialog &dialog = *opened->dialog;
+    QTest::mouseClick(dialog.addRow(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isAnimating(); }, 2000));
+    dialog.nameField()->field()->setText(QStringLiteral("new@x"));
+    QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.members()->members()->rowCount(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isAnimating(); }, 2000));
+
+    QCheckBox *toggle = dialog.accessCodeItem()->toggle();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(opened->questions.size(), 1);
+    EXPECT_TRUE(opened->questions[0].contains(QStringLiteral(" 2 user")))
+        << opened->questions[0].toStdString();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(dialog.state().accessCode.enabled);
+    EXPECT_EQ(dialog.members()->members()->rowCount(), 2);
+
+    opened->answer = true;
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(opened->questions.size(), 2);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(dialog.state().accessCode.enabled);
+    EXPECT_EQ(dialog.members()->members()->rowCount(), 0);
+
+    // Off and on again with nobody listed: nothing to ask.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(opened->questions.size(), 2);
+    EXPECT_TRUE(dialog.state().accessCode.enabled);
+}
+
+// A period switched on with both ends at the present moment would share
+// nothing: Done refuses it with a reason.
+TEST(ShareDialog, DoneRefusesAPeriodThatEndsWhenItBegins)
+{
+    const auto opened = openDialog(SharingFetch{false, SharingBook()});
+    ShareDialog &dialog = *opened->dialog;
+    QTest::mouseClick(dialog.sharingTime()->toggle(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog.state().sharingDuration.enabled);
+    QTest::mouseClick(dialog.doneButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(opened->alerts, QStringList{ShareDialogState::emptyPeriodText()});
+    EXPECT_TRUE(dialog.result().empty());
 }

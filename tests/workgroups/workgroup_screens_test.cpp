@@ -15,6 +15,7 @@
 #include "app/workgroups/workgroup_dialogs.h"
 #include "app/workgroups/workgroup_page.h"
 #include "app/kit/load_failure_bar.h"
+#include "app/workgroups/workgroup_texts.h"
 #include "net/records/workgroup_join_link.h"
 
 #include <QBuffer>
@@ -166,6 +167,72 @@ TEST(WorkgroupRows, TheHeightOfARowIsKnownWithoutMakingIt)
             }
 }
 
+// Names are shown without stray blanks: a member without a first name, a
+// pending address right inside its quote marks.
+TEST(WorkgroupRows, NamesCarryNoStrayBlanks)
+{
+    ManagedUser member;
+    member.userName = QStringLiteral("dora@example.com");
+    member.firstName = QString();
+    member.lastName = QStringLiteral("Lee");
+    member.role = QStringLiteral("reader");
+    member.ownerName = QStringLiteral("ann@example.com");
+    member.state = QStringLiteral("accepted");
+    {
+        ManagedUserItem row(nullptr, member, WorkgroupRules::ownerLevel, false);
+        auto *full = row.findChild<QLabel *>(QStringLiteral("fullName"));
+        ASSERT_TRUE(full);
+        EXPECT_EQ(full->text(), QStringLiteral("Lee"));
+    }
+    member.state = QStringLiteral("inviting");
+    {
+        ManagedUserItem row(nullptr, member, WorkgroupRules::ownerLevel, false);
+        // Shown as rich text: the quote marks are entities there.
+        EXPECT_TRUE(row.shownText().contains(QStringLiteral("&quot;dora@example.com&quot;"))) << row.shownText().toStdString();
+        EXPECT_EQ(WorkgroupTexts::pendingLead(member, WorkgroupRules::ownerLevel), QStringLiteral("\"dora@example.com\" "));
+    }
+    member.state = QStringLiteral("expired");
+    EXPECT_EQ(WorkgroupTexts::pendingLead(member, 0), QStringLiteral(" Lee from \"ann@example.com\" "));
+    member.lastName.reset();
+    EXPECT_EQ(WorkgroupTexts::pendingLead(member, 0), QStringLiteral(" from \"ann@example.com\" "));
+}
+
+// At the narrowest window the owner's header keeps every control inside the
+// card and the title stops short of "Use Participation".
+TEST_F(WorkgroupScreens, TheOwnersHeaderFitsTheNarrowestWindow)
+{
+    const QString longName = QStringLiteral("a.very.long.owner.name.for.the.header@example.com");
+    ids[longName] = server.addUser(longName, QStringLiteral("pw"));
+    actAs(longName);
+    server.putWorkgroup(group("L", longName, Json::array({person(carl, "reader")})));
+    for (const int width : {599, 850}) {
+        SCOPED_TRACE(width);
+        delete page;
+        page = nullptr;
+        openPage(WorkgroupState::owned, width);
+        rowsBuilt();
+        ASSERT_EQ(page->cards().size(), 1);
+        WorkgroupItem *card = page->cards().front();
+        auto *title = card->findChild<QLabel *>(QStringLiteral("cardTitle"));
+        ASSERT_TRUE(title && card->participation());
+        QLabel *use = nullptr;
+        for (QLabel *label : card->findChildren<QLabel *>())
+            if (label->text() == QStringLiteral("Use Participation"))
+                use = label;
+        ASSERT_TRUE(use);
+        const QRect cardBox(QPoint(0, 0), card->size());
+        for (QWidget *control : {static_cast<QWidget *>(use), static_cast<QWidget *>(card->participation()),
+                                 static_cast<QWidget *>(card->qrButton()), static_cast<QWidget *>(card->inviteButton()),
+                                 static_cast<QWidget *>(card->deleteButton())})
+            EXPECT_TRUE(cardBox.contains(QRect(control->mapTo(card, QPoint(0, 0)), control->size())))
+                << control->objectName().toStdString();
+        const int titleRight = title->mapTo(card, QPoint(title->fontMetrics().horizontalAdvance(title->text()), 0)).x();
+        EXPECT_LE(titleRight, use->mapTo(card, QPoint(0, 0)).x());
+        EXPECT_LE(card->width(), page->width());
+        EXPECT_EQ(title->toolTip(), card->title());
+    }
+}
+
 TEST_F(WorkgroupScreens, ALargeCardMakesTheRowsInViewWhereTheyBelongAndKeepsChanges)
 {
     // 300 members, every third one invited: on a narrow window the invited
@@ -284,7 +351,7 @@ TEST_F(WorkgroupScreens, AnOwnersGroupsAreShownByTheirNamesWithTheOwnerWhereItIs
     for (QLabel *label : dialog->findChildren<QLabel *>())
         shown << label->text();
     EXPECT_TRUE(shown.contains(QStringLiteral("Walk Team (owner: ") + ann + QLatin1Char(')'))) << shown.join('|').toStdString();
-    const auto link = WorkgroupJoinLink::parse(dialog->content().text);
+    const auto link = WorkgroupJoinLink::parse(dialog->content().text, server.baseUrl());
     ASSERT_TRUE(link);
     EXPECT_EQ(link->name, ann);
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
@@ -454,24 +521,32 @@ TEST_F(WorkgroupScreens, JoinPopupNamesTheOwnerKeepsTheLinkAndStaysOnARefusal)
     auto done = start(WorkgroupPopupMenu::open(WorkgroupState::joined, &page->model(), nav));
     WorkgroupPopupMenu *popup = nullptr;
     QTRY_VERIFY((popup = top<WorkgroupPopupMenu>()));
-    // Text that is not a join link is named so and can not be sent.
-    QTest::keyClicks(popup->urlField(), server.baseUrl() + QStringLiteral("/api/deleteAccount"));
-    QTest::mouseClick(popup->actionButton(), Qt::LeftButton);
-    EXPECT_FALSE(popup->isBefore());
-    EXPECT_EQ(popup->joinName()->text(), QStringLiteral("This is not a workgroup link."));
-    EXPECT_FALSE(popup->joinButton()->isEnabled());
-    QTest::mouseClick(popup->joinButton(), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(server.requestCount(QStringLiteral("/join/workgroup")), 0);
-    EXPECT_EQ(server.requestCount(QStringLiteral("/api/deleteAccount")), 0);
-    QTest::mouseClick(popup->backButton(), Qt::LeftButton);
-    popup->urlField()->clear();
+    // Text that is not a join link, a route that merely ends like the join
+    // route included, shows only the refusal and can not be sent.
+    for (const QString &notJoin : {QStringLiteral("/api/deleteAccount"),
+                                   QStringLiteral("/api/deleteUser/join/workgroup?id=B&name=b")}) {
+        QTest::keyClicks(popup->urlField(), server.baseUrl() + notJoin);
+        QTest::mouseClick(popup->actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(!popup->isBefore());
+        EXPECT_EQ(popup->joinName()->text(), QStringLiteral("This is not a workgroup link."));
+        EXPECT_TRUE(popup->aboutLabel()->isHidden());
+        EXPECT_TRUE(popup->joinButton()->isHidden());
+        EXPECT_FALSE(popup->joinButton()->isEnabled());
+        QTest::mouseClick(popup->joinButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(server.requestCount(QStringLiteral("/join/workgroup")), 0);
+        EXPECT_EQ(server.requestCount(QStringLiteral("/api/deleteAccount")), 0);
+        QTest::mouseClick(popup->backButton(), Qt::LeftButton);
+        popup->urlField()->clear();
+    }
 
     const QString wrong = server.baseUrl() + QStringLiteral("/join/workgroup?id=B&name=someone%2Belse");
     QTest::keyClicks(popup->urlField(), wrong);
     QTest::mouseClick(popup->actionButton(), Qt::LeftButton);
-    EXPECT_FALSE(popup->isBefore());
+    QTRY_VERIFY(!popup->isBefore());
     EXPECT_EQ(popup->joinName()->text(), QStringLiteral("someone+else"));
+    EXPECT_FALSE(popup->aboutLabel()->isHidden());
+    EXPECT_FALSE(popup->joinButton()->isHidden());
     QTest::mouseClick(popup->joinButton(), Qt::LeftButton);
     QTRY_COMPARE(server.requestCount(QStringLiteral("/join/workgroup")), 1);
     QTRY_COMPARE(errors.size(), 1);
@@ -482,7 +557,7 @@ TEST_F(WorkgroupScreens, JoinPopupNamesTheOwnerKeepsTheLinkAndStaysOnARefusal)
     EXPECT_EQ(popup->urlField()->text(), wrong);
     popup->urlField()->setText(WorkgroupJoinLink::compose(server.baseUrl(), QStringLiteral("B"), bob));
     QTest::mouseClick(popup->actionButton(), Qt::LeftButton);
-    EXPECT_EQ(popup->joinName()->text(), bob);
+    QTRY_COMPARE(popup->joinName()->text(), bob);
     QTest::mouseClick(popup->joinButton(), Qt::LeftButton);
     QTRY_VERIFY(done->has_value());
     EXPECT_TRUE((*done)->joined);
@@ -594,7 +669,19 @@ TEST_F(AdminScreens, AnAdministratorGetsTheCardWithWhatTheServerAllowsIt)
     QTRY_COMPARE(stateOf("A", expired), QString());
     settle();
     rowsBuilt();
+    // Removing asks first: Cancel keeps the member, OK removes it.
+    const int removals = server.requestCount(QStringLiteral("/api/deleteManagedUser"));
     QTest::mouseClick(row(carl)->button(QStringLiteral("deleteUser")), Qt::LeftButton);
+    QTRY_VERIFY(top<CommonAlertDialog>());
+    EXPECT_EQ(top<CommonAlertDialog>()->contentLabel()->text(), QStringLiteral("Remove %1 from the workgroup?").arg(carl));
+    QTest::mouseClick(top<CommonAlertDialog>()->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(!top<CommonAlertDialog>());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requestCount(QStringLiteral("/api/deleteManagedUser")), removals);
+    EXPECT_EQ(stateOf("A", carl), QStringLiteral("accepted"));
+    QTest::mouseClick(row(carl)->button(QStringLiteral("deleteUser")), Qt::LeftButton);
+    QTRY_VERIFY(top<CommonAlertDialog>());
+    QTest::mouseClick(top<CommonAlertDialog>()->okButton(), Qt::LeftButton);
     QTRY_COMPARE(stateOf("A", carl), QString());
     settle();
     ManagedUser invited;
@@ -636,6 +723,9 @@ TEST_F(AdminScreens, AnAdministratorGetsTheCardWithWhatTheServerAllowsIt)
     rowsBuilt();
     ASSERT_TRUE(row(bob));
     QTest::mouseClick(row(bob)->button(QStringLiteral("exitGroup")), Qt::LeftButton);
+    QTRY_VERIFY(top<CommonAlertDialog>());
+    EXPECT_EQ(top<CommonAlertDialog>()->contentLabel()->text(), QStringLiteral("Leave this workgroup?"));
+    QTest::mouseClick(top<CommonAlertDialog>()->okButton(), Qt::LeftButton);
     QTRY_COMPARE(stateOf("A", bob), QString());
     // The page lists again after the leave; wait for that listing, not for time.
     QTRY_COMPARE(page->cards().size(), qsizetype(1));

@@ -153,32 +153,71 @@ protected:
         QLabel::focusOutEvent(event);
     }
 
+    // The row follows the pointer while the handle is held: it takes the
+    // place of the row under the pointer at once, and the move is made in
+    // the draft when the handle is let go.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        // Taken, so that the moves and the release come back here wherever
+        // they happen.
+        event->accept();
+        if (event->button() == Qt::LeftButton)
+            _pressedAt = _rows->layout()->indexOf(parentWidget());
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (_pressedAt >= 0 && (event->buttons() & Qt::LeftButton))
+            follow(event->position().toPoint());
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (event->button() != Qt::LeftButton)
+        if (event->button() != Qt::LeftButton || _pressedAt < 0)
             return;
-        QWidget *row = parentWidget();
-        const int from = _rows->layout()->indexOf(row);
-        if (from < 0)
-            return;
-        // The handle lies inside the rows: the point goes up to them.
-        const int y = mapTo(_rows, event->position().toPoint()).y();
-        int to = from;
-        for (int i = 0; i < _rows->layout()->count(); ++i) {
-            QWidget *other = _rows->layout()->itemAt(i)->widget();
-            if (other && y >= other->geometry().top() && y <= other->geometry().bottom())
-                to = i;
-        }
-        if (to == from)
+        follow(event->position().toPoint());
+        const int from = _pressedAt;
+        _pressedAt = -1;
+        const int to = _rows->layout()->indexOf(parentWidget());
+        if (to < 0 || to == from)
             return;
         // Reported as a list view does: below the dragged row, the place
         // counts the dragged row still in it.
         _move(from, to > from ? to + 1 : to);
     }
-    // Taken, so that the release comes back here wherever it happens.
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 
 private:
+    // Puts the dragged row where the point (the handle's) lies among the
+    // rows; above the first or below the last it goes to that end.
+    void follow(const QPoint &at)
+    {
+        auto *column = qobject_cast<QBoxLayout *>(_rows->layout());
+        QWidget *row = parentWidget();
+        const int from = column ? column->indexOf(row) : -1;
+        if (from < 0 || column->count() == 0)
+            return;
+        // The handle lies inside the rows: the point goes up to them.
+        const int y = mapTo(_rows, at).y();
+        int to = -1;
+        for (int i = 0; i < column->count(); ++i) {
+            const QWidget *other = column->itemAt(i)->widget();
+            if (other && y >= other->geometry().top() && y <= other->geometry().bottom())
+                to = i;
+        }
+        if (to < 0) {
+            const QWidget *first = column->itemAt(0)->widget();
+            const QWidget *last = column->itemAt(column->count() - 1)->widget();
+            if (first && y < first->geometry().top())
+                to = 0;
+            else if (last && y > last->geometry().bottom())
+                to = column->count() - 1;
+        }
+        if (to < 0 || to == from)
+            return;
+        column->removeWidget(row);
+        column->insertWidget(to, row);
+        column->activate();
+    }
+
+    int _pressedAt = -1;
     QWidget *_rows;
     std::function<void(int, int)> _move;
     std::function<void(int)> _step;

@@ -40,6 +40,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <set>
+
 namespace {
 // A list view whose viewport margins the page sets, to centre the grid.
 class CentredListView : public QListView {
@@ -328,6 +330,11 @@ void SectionPage::rebuild()
     auto &logic = model_->logic();
     logic.resize(width() > 0 ? width() : 800);
     logic.setList();
+    // The sections listed before, to find the ones this change adds.
+    std::set<QString> listedBefore;
+    for (int row = 0; row < listModel_->rowCount(); ++row)
+        if (const SectionsPtr section = listModel_->sectionAt(row))
+            listedBefore.insert(section->id.value_or(QString()));
     listModel_->reload();
 
     const auto settings = host_->settings();
@@ -350,6 +357,16 @@ void SectionPage::rebuild()
     list_->setMovement(QListView::Static);
     list_->doItemsLayout();
     body_->setCurrentWidget(model_->sections().empty() ? static_cast<QWidget *>(empty_) : list_);
+    // A section just added (at the top, by the sort) is brought into view,
+    // wherever the list was scrolled to.
+    if (!listedBefore.empty())
+        for (int row = 0; row < listModel_->rowCount(); ++row) {
+            const SectionsPtr section = listModel_->sectionAt(row);
+            if (section && !listedBefore.count(section->id.value_or(QString()))) {
+                list_->scrollTo(listModel_->index(row));
+                break;
+            }
+        }
 
     const bool edit = model_->isEdit();
     const bool canEdit = editable();

@@ -54,7 +54,12 @@ AccessCodeItem::AccessCodeItem(ShareDialogState &state, CodeList codeList, QWidg
     header->addWidget(_switch);
     column->addLayout(header);
     // The state changes the switch's value (and what goes with it).
-    connect(_switch, &QCheckBox::clicked, this, [this](bool on) { _state.setAccessCodeEnabled(on); });
+    connect(_switch, &QCheckBox::clicked, this, [this](bool on) {
+        if (on && (!_state.book.sharedUsers.empty() || !_state.book.sharedGroups.empty()))
+            fireAndForget(switchOnAsked());
+        else
+            _state.setAccessCodeEnabled(on);
+    });
 
     _body = new QWidget;
     _body->setObjectName(QStringLiteral("accessCodeBody"));
@@ -144,6 +149,24 @@ AccessCodeItem::AccessCodeItem(ShareDialogState &state, CodeList codeList, QWidg
 }
 
 AccessCodeItem::~AccessCodeItem() { *_alive = false; }
+
+QCoro::Task<> AccessCodeItem::switchOnAsked()
+{
+    // A code takes the place of the users and groups listed, those just added
+    // included: the user is told before they go, and keeps them on Cancel.
+    const std::shared_ptr<bool> alive = _alive;
+    _switch->setChecked(false);
+    const int count = int(_state.book.sharedUsers.size() + _state.book.sharedGroups.size());
+    const QString text =
+        tr("Using an Access Code removes the %n user(s) and group(s) this book is shared with. Use an Access Code?",
+           nullptr, count);
+    bool sure = false;
+    if (Confirm ask = _confirm)
+        sure = co_await ask(text);
+    if (!*alive || !sure)
+        co_return;
+    _state.setAccessCodeEnabled(true);
+}
 
 void AccessCodeItem::paintPill(qreal highlight)
 {

@@ -28,6 +28,11 @@ public:
 
     AccessCodeItem(ShareDialogState &state, CodeList codeList, QWidget *parent = nullptr);
 
+    // Asks the user a yes-or-no question; true goes on. Without one, the
+    // switch never drops listed users and groups.
+    using Confirm = std::function<QCoro::Task<bool>(QString text)>;
+    void setConfirm(Confirm confirm) { _confirm = std::move(confirm); }
+
     // Shows the state again; a narrow dialog (under 540) puts the
     // permission control and the sharable-to menu on lines of their own.
     // A switched-off code is reset here: no code, view only, no scope.
@@ -53,10 +58,12 @@ public:
 
 private:
     void paintPill(qreal highlight);
+    QCoro::Task<> switchOnAsked();
     void runHighlight(bool forward);
 
     ShareDialogState &_state;
     CodeList _codeList;
+    Confirm _confirm;
     QCheckBox *_switch;
     QWidget *_body;
     QPushButton *_code;

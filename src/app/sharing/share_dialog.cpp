@@ -363,6 +363,7 @@ void ShareDialog::buildSettings(QWidget *title, QWidget *content)
 
     column->addSpacing(35);
     _accessCode = new AccessCodeItem(*_state, _hooks.codeList);
+    _accessCode->setConfirm([this](QString text) { return ask(std::move(text)); });
     column->addWidget(_accessCode);
     column->addSpacing(35);
     _period = new SharingTime(*_state, _hooks.pickers);
@@ -658,6 +659,14 @@ QCoro::Task<> ShareDialog::tell(QString text)
         co_return;
     }
     co_await AlertUtil::show(text);
+}
+
+QCoro::Task<bool> ShareDialog::ask(QString text)
+{
+    if (_hooks.confirm)
+        co_return co_await _hooks.confirm(text);
+    const std::optional<bool> sure = co_await AlertUtil::showChoiceDialog(std::nullopt, text);
+    co_return sure == true;
 }
 
 QCoro::Task<> ShareDialog::finish()

@@ -86,6 +86,7 @@ private:
     void rebuildTargets();
     void rebuildChips();
     QCoro::Task<> tell(QString text);
+    QCoro::Task<bool> ask(QString text);
 
     std::unique_ptr<ShareDialogState> _state;
     ShareDialogPorts _hooks;

@@ -23,6 +23,9 @@ struct ShareDialogPorts {
     // Tells the user why Done (or adding) was refused; empty: the
     // program's alert.
     std::function<QCoro::Task<>(QString)> alert;
+    // Asks before something the user set up is dropped; true goes on.
+    // Empty: the program's choice dialog.
+    std::function<QCoro::Task<bool>(QString)> confirm;
     // The debounce of the name field's suggestions.
     int suggestionDelayMs = 500;
 };

@@ -338,7 +338,7 @@ void ManagedUserItem::generateItem()
     const auto trailing = [&]() -> QWidget * {
         if (_level < WorkgroupRules::adminLevel) {
             QPushButton *exit = imageButton(QStringLiteral("⇥"), tr("Leave the workgroup"), "exitGroup"); // not translated: a symbol
-            connect(exit, &QPushButton::clicked, this, [this] { fireAndForget(removeUser()); });
+            connect(exit, &QPushButton::clicked, this, [this] { fireAndForget(confirmRemoval(true)); });
             return exit;
         }
         switch (WorkgroupRules::trailing(_member, viewer, _level)) {
@@ -350,13 +350,13 @@ void ManagedUserItem::generateItem()
         }
         case WorkgroupRules::Trailing::exitGroup: {
             QPushButton *exit = imageButton(QStringLiteral("⇥"), tr("Leave the workgroup"), "exitGroup"); // not translated: a symbol
-            connect(exit, &QPushButton::clicked, this, [this] { fireAndForget(removeUser()); });
+            connect(exit, &QPushButton::clicked, this, [this] { fireAndForget(confirmRemoval(true)); });
             return exit;
         }
         case WorkgroupRules::Trailing::deleteUser: break;
         }
         QPushButton *remove = imageButton(QStringLiteral("✕"), tr("Remove the member"), "deleteUser"); // not translated: a symbol
-        connect(remove, &QPushButton::clicked, this, [this] { fireAndForget(removeUser()); });
+        connect(remove, &QPushButton::clicked, this, [this] { fireAndForget(confirmRemoval(false)); });
         return remove;
     };
 
@@ -427,6 +427,20 @@ QCoro::Task<> ManagedUserItem::removeUser()
     const ManagedUser member = _member;
     if (model)
         co_await model->logic().deleteManagedUser(member);
+}
+
+QCoro::Task<> ManagedUserItem::confirmRemoval(bool leaving)
+{
+    // One click must not take a member out (or the user out of a group):
+    // the membership, and what is shared through it, would be gone at once.
+    QPointer<ManagedUserItem> self(this);
+    const std::optional<QString> title = tr("Warning");
+    const std::optional<QString> text = leaving ? tr("Leave this workgroup?")
+                                                : tr("Remove %1 from the workgroup?").arg(_member.userName.value_or(QString()));
+    const std::optional<bool> sure = co_await AlertUtil::showChoiceDialog(title, text);
+    if (sure != true || !self)
+        co_return;
+    co_await removeUser();
 }
 
 QCoro::Task<> ManagedUserItem::resend()

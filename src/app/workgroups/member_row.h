@@ -40,6 +40,8 @@ public:
     QCoro::Task<> inviteAccept();
     QCoro::Task<> inviteReject();
     QCoro::Task<> removeUser();
+    // The trailing remove and leave buttons: asked first, then removeUser.
+    QCoro::Task<> confirmRemoval(bool leaving);
     QCoro::Task<> resend();
     QCoro::Task<> joinAccept();
     QCoro::Task<> joinReject();

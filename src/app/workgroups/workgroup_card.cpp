@@ -368,6 +368,30 @@ ManagedUserGroup withoutMembers(const ManagedUserGroup &group)
     return out;
 }
 
+// The card's title takes what the header controls leave and is cut with an
+// ellipsis there (whole in its tooltip): a long owner's name never runs into
+// "Use Participation" nor pushes the buttons out of the card.
+class CardTitle : public QLabel {
+public:
+    explicit CardTitle(const QString &text) : _full(text)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(text);
+        setAccessibleName(text);
+        setText(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString _full;
+};
+
 } // namespace
 
 WorkgroupItem::WorkgroupItem(WorkgroupModel *model, const ManagedUserGroup &group, bool narrow, WorkgroupCardPorts ports,
@@ -384,7 +408,7 @@ WorkgroupItem::WorkgroupItem(WorkgroupModel *model, const ManagedUserGroup &grou
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(8, 8, narrow ? 0 : 20, 8);
     row->setSpacing(0);
-    _title = new QLabel(title());
+    _title = new CardTitle(title());
     _title->setObjectName(QStringLiteral("cardTitle"));
     QFont titleFont = _title->font();
     titleFont.setBold(true);

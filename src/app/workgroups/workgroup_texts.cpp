@@ -20,6 +20,17 @@ QString firstOf(const std::optional<QString> &text)
     return text && !text->isEmpty() ? text->left(1).toUpper() : QString();
 }
 
+// The two names in the language's order, with one blank between them only
+// when both are there: a missing first name must not leave a leading blank.
+QString joinedNames(const ManagedUser &member, bool givenFirst)
+{
+    const auto [shownFirst, shownSecond] = PersonName::ordered(member.firstName.value_or(QString()),
+                                                               member.lastName.value_or(QString()), givenFirst);
+    if (shownFirst.isEmpty() || shownSecond.isEmpty())
+        return shownFirst + shownSecond;
+    return shownFirst + QLatin1Char(' ') + shownSecond;
+}
+
 } // namespace
 
 QString roleLabel(const std::optional<QString> &role)
@@ -74,11 +85,9 @@ QString ownedGroup(const std::optional<QString> &groupName, const QString &owner
 
 QString fullName(const ManagedUser &member)
 {
-    const QString first = member.firstName.value_or(QString());
-    const QString last = member.lastName.value_or(QString());
     const std::optional<QString> language = RecordContext::languageCode();
     const bool english = !language || *language == QLatin1String("en");
-    return PersonName::full(first, last, english);
+    return joinedNames(member, english);
 }
 
 QString pendingName(const ManagedUser &member)
@@ -86,16 +95,16 @@ QString pendingName(const ManagedUser &member)
     const QString inviter = ownedGroup(member.groupName, member.ownerName.value_or(QString()));
     if (member.state != QStringLiteral("expired"))
         return inviter;
-    const QString first = member.firstName.value_or(QString());
-    const QString last = member.lastName.value_or(QString());
-    const QString names = PersonName::full(first, last, !L10n::isJapanese());
-    return names + QStringLiteral(" from \"") + inviter + QLatin1Char('"');
+    const QString names = joinedNames(member, !L10n::isJapanese());
+    return (names.isEmpty() ? QString() : names + QLatin1Char(' ')) + QStringLiteral("from \"") + inviter
+        + QLatin1Char('"');
 }
 
 QString pendingLead(const ManagedUser &member, int level)
 {
     if (level >= WorkgroupRules::ownerLevel)
-        return QStringLiteral("\" ") + member.userName.value_or(QString()) + QStringLiteral("\" ");
+        // The name sits right inside its quote marks.
+        return QLatin1Char('"') + member.userName.value_or(QString()) + QStringLiteral("\" ");
     return QLatin1Char(' ') + pendingName(member) + QLatin1Char(' ');
 }
 

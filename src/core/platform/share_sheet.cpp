@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -38,8 +39,16 @@ QCoro::Task<> DesktopShareSheet::shareFiles(QStringList paths)
         data->setImageData(picture);
     QGuiApplication::clipboard()->setMimeData(data);
     // The folder of the first file: the shared files sit side by side.
-    if (!_openFolder(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath())))
+    const QString folder = QFileInfo(paths.first()).absolutePath();
+    if (!_openFolder(QUrl::fromLocalFile(folder))) {
+        // The files are on the clipboard and on disk all the same: say so
+        // first, then that only the folder could not be shown.
+        const QString where =
+            QDir::toNativeSeparators(paths.size() == 1 ? QFileInfo(paths.first()).absoluteFilePath() : folder);
         throw std::runtime_error(
-            QCoreApplication::translate("ShareSheet", "The folder of the shared picture could not be opened.")
+            QCoreApplication::translate("ShareSheet",
+                                        "Copied to the clipboard; saved at %1. Its folder could not be shown.")
+                .arg(where)
                 .toStdString());
+    }
 }

@@ -25,6 +25,10 @@ bool sameBook(const SharingBook &a, const SharingBook &b) { return a.uuid == b.u
 
 QString ShareDialogState::selfShareText() { return QCoreApplication::translate("ShareDialog", "Books are not allowed to share to yourself!"); }
 QString ShareDialogState::noCodeText() { return QCoreApplication::translate("ShareDialog", "Please generate an Access Code!"); }
+QString ShareDialogState::emptyPeriodText()
+{
+    return QCoreApplication::translate("ShareDialog", "The sharing period must end after it begins.");
+}
 QString ShareDialogState::noScopeText() { return QCoreApplication::translate("ShareDialog", "Please select workgroup!"); }
 QString ShareDialogState::fetchFailedText()
 {
@@ -287,6 +291,15 @@ ShareDialogState::Saved ShareDialogState::save()
     if (_fetch == Fetch::Failed) {
         out.alert = fetchFailedText();
         return out;
+    }
+    // A period that ends when (or before) it begins shares nothing at all;
+    // checked before anything of the record changes.
+    if (sharingDuration.enabled) {
+        const QDateTime now = _model.ports().now();
+        if (sharingDuration.to.value_or(now) <= sharingDuration.from.value_or(now)) {
+            out.alert = emptyPeriodText();
+            return out;
+        }
     }
     book.enableAccessCode = accessCode.enabled;
     if (accessCode.enabled) {

@@ -122,6 +122,7 @@ public:
     static QString selfShareText();
     static QString noCodeText();
     static QString noScopeText();
+    static QString emptyPeriodText();
     static QString fetchFailedText();
     static QString fetchPendingText();
 

@@ -191,6 +191,31 @@ TEST_F(QrDialogs, TheDesktopShareSheetPutsThePictureOnTheClipboard)
     QDir(folder).removeRecursively();
 }
 
+// A desktop that cannot show the folder still got the picture: the share
+// button says it was copied and where it was saved before the folder.
+TEST_F(QrDialogs, ShareSaysWhatWasDoneWhenTheFolderCannotBeShown)
+{
+    DesktopShareSheet sheet([](const QUrl &) { return false; });
+    QSignalSpy errors(LoadingManager::instance(), &LoadingManager::errorToast);
+    auto *dialog = new QRDialog(accessCodeCard(QStringLiteral("AB12CD")));
+    auto done = running(nav->showDialog(dialog, dialog->routeOptions()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QToolButton *button = dialog->shareButton();
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 1 && dialog->shareReady(); }));
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->urls().size(), 1);
+    const QString saved = data->urls().front().toLocalFile();
+    EXPECT_TRUE(QFileInfo(saved).isFile());
+    const QString said = errors.at(0).at(0).toString();
+    EXPECT_EQ(said, QStringLiteral("Copied to the clipboard; saved at %1. Its folder could not be shown.")
+                        .arg(QDir::toNativeSeparators(saved)));
+    dialog->closeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return done->done; }));
+}
+
 TEST_F(QrDialogs, ASavedCardScansBackToTheLinkWithItsCodePercentEncoded)
 {
     struct Case {

@@ -14,6 +14,7 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -120,8 +121,19 @@ TEST_F(QuestionResultExportTest, TheDialogSavesThroughTheServerAndClosesOnlyWhen
     QuestionReslutExportDialog dialog(QStringLiteral("book:2"), QStringLiteral("Drill: day/1"));
     answerFolder(dialog.logic(), folder);
     QSignalSpy finished(&dialog, &QDialog::finished);
-    runTask(dialog.downloadResult(true, QStringLiteral(".csv")));
-    ASSERT_EQ(finished.size(), 1);
+    dialog.show();
+    // Untouched, the range is every day a result may have, not today alone.
+    auto *from = dialog.findChild<QPushButton *>(QStringLiteral("fromButton"));
+    auto *to = dialog.findChild<QPushButton *>(QStringLiteral("toButton"));
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(from->text(), QStringLiteral("2016-01-01"));
+    EXPECT_EQ(to->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    auto *csv = dialog.findChild<QPushButton *>(QStringLiteral("csvButton"));
+    ASSERT_TRUE(csv);
+    QTest::mouseClick(csv, Qt::LeftButton);
+    QTRY_COMPARE(finished.size(), 1);
+    EXPECT_EQ(server.lastRequest("/api/downloadQAResultCSV")->json()["from"].get<std::string>().substr(0, 23),
+              "2016-01-01T00:00:00.000");
     const QString file = folder + QStringLiteral("/Drill day1.csv");
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

@@ -300,6 +300,10 @@ TEST(PdfViewerPage, AZoomedPageHasScrollBarsAndStaysPutOnAClick)
         QScrollBar *across = view->horizontalScrollBar();
         QScrollBar *down = view->verticalScrollBar();
         ZoomController *zoom = zoomControllerOf(shown.page.get());
+        // At the size that fits no horizontal bar stands under the pages,
+        // sideways ones included: they are turned, not scrolled.
+        ASSERT_TRUE(waitUntil([&] { return view->pageRendered(0); })) << direction.toStdString();
+        EXPECT_FALSE(across->isVisible()) << direction.toStdString();
         for (int i = 0; i < 4; ++i)
             zoom->zoomIn();
         ASSERT_DOUBLE_EQ(shown.page->getCurrentZoom(), 2.0);
@@ -322,8 +326,10 @@ TEST(PdfViewerPage, AZoomedPageHasScrollBarsAndStaysPutOnAClick)
 
         // Back at 1 the bars the page no longer needs go.
         zoom->resetZoom();
-        if (direction == QLatin1String("Vertical"))
-            EXPECT_TRUE(waitUntil([&] { return !across->isVisible(); })) << direction.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !across->isVisible(); })) << direction.toStdString();
+        // Turning the sideways pages still works without the bar.
+        view->nextPage();
+        EXPECT_EQ(view->pageNumber(), 2) << direction.toStdString();
     }
 }
 

@@ -22,6 +22,7 @@ public:
 
     const QString bookId;
     const QString bookName;
+    // From the first date a result may have to today, until the user picks.
     QDate startDate;
     QDate endDate;
 

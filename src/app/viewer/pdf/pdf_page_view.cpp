@@ -23,7 +23,8 @@ const QColor desk(0xE6, 0xE6, 0xE6);
 PdfPageView::PdfPageView(QWidget *parent) : QAbstractScrollArea(parent), _worker(new PdfRenderWorker(this))
 {
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Shown only while a page is wider than the view (relayout).
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     connect(_worker, &PdfRenderWorker::opened, this, &PdfPageView::onOpened);
@@ -190,6 +191,19 @@ void PdfPageView::relayout()
             x += std::max(view.width(), rectOf(page).width() + 2 * margin);
         }
         _content = QSize(std::max(view.width(), x), height);
+    }
+    // The pages are turned by swipe, wheel, keys and the strip: the
+    // horizontal bar is there only while a page is wider than the view
+    // (zoomed in), not under every page of a sideways document.
+    const int widest = _pageCount == 0 ? 0 : int(std::lround(_maxPage.width() * scale)) + 2 * margin;
+    const Qt::ScrollBarPolicy across = widest > view.width() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (horizontalScrollBarPolicy() != across) {
+        setHorizontalScrollBarPolicy(across);
+        // The view's height may have changed with the bar: lay out again.
+        if (viewport()->size() != view) {
+            relayout();
+            return;
+        }
     }
     // The bars' signals must flow: the scroll area shows or hides a bar
     // when its range changes, and a value the new range clamps must reach
