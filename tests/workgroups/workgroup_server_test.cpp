@@ -50,6 +50,9 @@ TEST_F(Workgroups, JoinRequestGoesOnlyToTheJoinRouteOfThisServer)
         server.baseUrl() + QStringLiteral("/api/deleteAccount"),
         server.baseUrl() + QStringLiteral("/api/removeAccessCode?code=X"),
         server.baseUrl() + QStringLiteral("/join/workgroup?name=x"),
+        // A path that only ends in the join route is another route.
+        server.baseUrl() + QStringLiteral("/api/deleteAccount/join/workgroup?id=OPEN&name=")
+            + QString::fromLatin1(QUrl::toPercentEncoding(bob)),
         QStringLiteral("just some words"),
     };
     const int before = server.requests().size();
@@ -60,11 +63,10 @@ TEST_F(Workgroups, JoinRequestGoesOnlyToTheJoinRouteOfThisServer)
     }
     EXPECT_EQ(server.requests().size(), before);
 
-    // A link whose path only ends in the join route goes out as the join
-    // route itself, with its id and name: no other route is reached.
-    const QString disguised = server.baseUrl() + QStringLiteral("/api/deleteAccount/join/workgroup?id=OPEN&name=")
+    // The join route itself goes out with its id and name only.
+    const QString link = server.baseUrl() + QStringLiteral("/join/workgroup?id=OPEN&name=")
         + QString::fromLatin1(QUrl::toPercentEncoding(bob)) + QStringLiteral("&extra=1");
-    EXPECT_TRUE(runTask(ApiService::_getInstance().joinWorkgroup(disguised)));
+    EXPECT_TRUE(runTask(ApiService::_getInstance().joinWorkgroup(link)));
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/deleteAccount")), 0);
     EXPECT_EQ(server.requests().size(), before + 1);
     const auto sent = server.lastRequest(QStringLiteral("/join/workgroup"));
