@@ -176,16 +176,26 @@ TEST(SectionPage, TheWheelScrollsTheListAndAnAddedSectionComesIntoView)
         QApplication::sendEvent(target, &wheel);
         QApplication::processEvents();
     };
-    const QRect shown(list->viewport()->mapTo(&page, QPoint(0, 0)), list->viewport()->size());
-    for (const QPoint at : {shown.center(), shown.bottomRight() - QPoint(40, 40), shown.topLeft() + QPoint(40, 40)}) {
-        bar->setValue(0);
-        for (int i = 0; i < 3; ++i)
-            turn(at, -120);
-        EXPECT_GT(bar->value(), 0) << at.x() << "," << at.y();
-        const int down = bar->value();
-        turn(at, 120);
-        EXPECT_LT(bar->value(), down) << at.x() << "," << at.y();
+    // In the grid and in the list alike.
+    for (int view = 0; view < 2; ++view) {
+        if (view == 1) {
+            model.logic().changeView();
+            QApplication::processEvents();
+            ASSERT_EQ(list->viewMode(), QListView::ListMode);
+        }
+        const QRect shown(list->viewport()->mapTo(&page, QPoint(0, 0)), list->viewport()->size());
+        for (const QPoint at : {shown.center(), shown.bottomRight() - QPoint(40, 40), shown.topLeft() + QPoint(40, 40)}) {
+            bar->setValue(0);
+            for (int i = 0; i < 3; ++i)
+                turn(at, -120);
+            EXPECT_GT(bar->value(), 0) << view << " at " << at.x() << "," << at.y();
+            const int down = bar->value();
+            turn(at, 120);
+            EXPECT_LT(bar->value(), down) << view << " at " << at.x() << "," << at.y();
+        }
     }
+    model.logic().changeView();
+    QApplication::processEvents();
 
     bar->setValue(bar->maximum());
     QApplication::processEvents();
