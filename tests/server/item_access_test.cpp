@@ -31,15 +31,14 @@ protected:
     inline static const std::string kBook = "6F1C2A3B-5D4E-4F60-8A7B-9C0D1E2F3A4B";
     inline static const std::string kFolder = kBook + "_book";
 
-    static int codeOf(const Json &reply) { return reply.is_object() ? reply.value("code", 0) : 0; }
-    static QString messageOf(const Json &reply)
-    {
-        return reply.is_object() && reply.contains("message") && reply["message"].is_string()
-            ? fromStd(reply["message"].get<std::string>()) : QString();
-    }
+    static int codeOf(const Json &reply) { return replyCode(reply); }
+    static QString messageOf(const Json &reply) { return replyMessage(reply); }
 
     void SetUp() override
     {
+        // A low password cost, as tests set it: the accounts here are signed
+        // in four at a time for every case.
+        server.setPasswordIterations(1000);
         ASSERT_TRUE(server.openStore(state.path()));
         server.setMailer([this](const QString &to, const QString &text) { mails << to + QStringLiteral(": ") + text; });
         ASSERT_TRUE(server.start());
@@ -59,13 +58,7 @@ protected:
                 QString::fromStdString(kFolder + "/map.png")};
     }
 
-    QByteArray login(const QString &userName)
-    {
-        const RawReply reply = rawPost(server.port(), QStringLiteral("/api/login"), "",
-                                       QByteArray::fromStdString(Json{{"userName", toStd(userName)}, {"password", toStd(kPassword)}}.dump()));
-        static const QRegularExpression setCookie(QStringLiteral("(?i)set-cookie:\\s*([^;\\r\\n]+)"));
-        return setCookie.match(QString::fromLatin1(reply.head)).captured(1).toLatin1();
-    }
+    QByteArray login(const QString &userName) { return rawLogin(server.port(), userName, kPassword); }
 
     Json call(const QString &who, const QString &path, const Json &body = Json::object())
     {

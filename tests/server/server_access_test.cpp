@@ -41,12 +41,8 @@ UserBean credentials(const QString &userName, const QString &password = kPasswor
     return UserBean(args);
 }
 
-int codeOf(const Json &reply) { return reply.is_object() ? reply.value("code", 0) : 0; }
-QString messageOf(const Json &reply)
-{
-    return reply.is_object() && reply.contains("message") && reply["message"].is_string()
-        ? fromStd(reply["message"].get<std::string>()) : QString();
-}
+int codeOf(const Json &reply) { return replyCode(reply); }
+QString messageOf(const Json &reply) { return replyMessage(reply); }
 
 // The local server with its state in a folder and a clock moved by hand, and
 // the program's API client pointed at it (cookies kept in memory).
@@ -67,10 +63,7 @@ protected:
     // when the login is refused.
     QByteArray login(const QString &userName, const QString &password = kPassword)
     {
-        const RawReply reply = post(QStringLiteral("/api/login"), "",
-                                    Json{{"userName", toStd(userName)}, {"password", toStd(password)}});
-        static const QRegularExpression setCookie(QStringLiteral("(?i)set-cookie:\\s*([^;\\r\\n]+)"));
-        return setCookie.match(QString::fromLatin1(reply.head)).captured(1).toLatin1();
+        return rawLogin(server.port(), userName, password);
     }
 
     RawReply post(const QString &path, const QByteArray &cookie, const Json &body)

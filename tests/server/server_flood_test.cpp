@@ -31,12 +31,8 @@ protected:
     inline static const QString kPassword = QStringLiteral("password1");
     inline static const QString kTooMany = QStringLiteral("Too many attempts. Please try again later.");
 
-    static int codeOf(const Json &reply) { return reply.is_object() ? reply.value("code", 0) : 0; }
-    static QString messageOf(const Json &reply)
-    {
-        return reply.is_object() && reply.contains("message") && reply["message"].is_string()
-            ? fromStd(reply["message"].get<std::string>()) : QString();
-    }
+    static int codeOf(const Json &reply) { return replyCode(reply); }
+    static QString messageOf(const Json &reply) { return replyMessage(reply); }
     // Every status line in what a connection answered.
     static int answers(const QByteArray &bytes) { return int(bytes.count("HTTP/1.1 ")); }
 
@@ -50,10 +46,7 @@ protected:
 
     QByteArray login(const QString &userName, const QString &password = kPassword)
     {
-        const RawReply reply = post(QStringLiteral("/api/login"), "",
-                                    Json{{"userName", toStd(userName)}, {"password", toStd(password)}});
-        static const QRegularExpression setCookie(QStringLiteral("(?i)set-cookie:\\s*([^;\\r\\n]+)"));
-        return setCookie.match(QString::fromLatin1(reply.head)).captured(1).toLatin1();
+        return rawLogin(server.port(), userName, password);
     }
 
     RawReply post(const QString &path, const QByteArray &cookie, const Json &body)

@@ -32,12 +32,8 @@ protected:
     inline static const QString kEve = QStringLiteral("eve@example.com");
     inline static const QString kPassword = QStringLiteral("password1");
 
-    static int codeOf(const Json &reply) { return reply.is_object() ? reply.value("code", 0) : 0; }
-    static QString messageOf(const Json &reply)
-    {
-        return reply.is_object() && reply.contains("message") && reply["message"].is_string()
-            ? fromStd(reply["message"].get<std::string>()) : QString();
-    }
+    static int codeOf(const Json &reply) { return replyCode(reply); }
+    static QString messageOf(const Json &reply) { return replyMessage(reply); }
 
     void SetUp() override
     {
@@ -55,13 +51,7 @@ protected:
         server.putBlob(QStringLiteral("ANN1_book/a.txt"), "Ann's text");
     }
 
-    QByteArray login(const QString &userName)
-    {
-        const RawReply reply = rawPost(server.port(), QStringLiteral("/api/login"), "",
-                                       QByteArray::fromStdString(Json{{"userName", toStd(userName)}, {"password", toStd(kPassword)}}.dump()));
-        static const QRegularExpression setCookie(QStringLiteral("(?i)set-cookie:\\s*([^;\\r\\n]+)"));
-        return setCookie.match(QString::fromLatin1(reply.head)).captured(1).toLatin1();
-    }
+    QByteArray login(const QString &userName) { return rawLogin(server.port(), userName, kPassword); }
 
     Json call(const QString &who, const QString &path, const Json &body = Json::object())
     {

@@ -66,3 +66,21 @@ inline RawReply rawPost(quint16 port, const QString &path, const QByteArray &coo
 {
     return rawRequest(port, postHead(path, cookie, body.size()), body);
 }
+
+// A session of its own over the wire: the cookie ("name=value") the login
+// sets, empty when the login is refused.
+inline QByteArray rawLogin(quint16 port, const QString &userName, const QString &password)
+{
+    const RawReply reply = rawPost(port, QStringLiteral("/api/login"), "",
+                                   QByteArray::fromStdString(Json{{"userName", toStd(userName)}, {"password", toStd(password)}}.dump()));
+    static const QRegularExpression setCookie(QStringLiteral("(?i)set-cookie:\\s*([^;\\r\\n]+)"));
+    return setCookie.match(QString::fromLatin1(reply.head)).captured(1).toLatin1();
+}
+
+// The "code" and "message" of a JSON answer (0 and empty when it has none).
+inline int replyCode(const Json &reply) { return reply.is_object() ? reply.value("code", 0) : 0; }
+inline QString replyMessage(const Json &reply)
+{
+    return reply.is_object() && reply.contains("message") && reply["message"].is_string()
+        ? fromStd(reply["message"].get<std::string>()) : QString();
+}
