@@ -19,6 +19,7 @@
 // duplicate under 50 ms on the loop.
 
 #include "report.h"
+#include "scroll_frames.h"
 #include "app/booklist/book_logic.h"
 #include "app/booklist/book_page.h"
 #include "app/booklist/book_model.h"
@@ -108,29 +109,8 @@ public:
     }
 };
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-// Pages through the view; the frame time of each page.
-std::vector<double> scrollThrough(QAbstractItemView &view)
-{
-    std::vector<double> frames;
-    QScrollBar *bar = view.verticalScrollBar();
-    QElapsedTimer t;
-    for (int value = 0; value <= bar->maximum(); value += view.viewport()->height()) {
-        t.start();
-        bar->setValue(value);
-        view.viewport()->repaint();
-        frames.push_back(t.nsecsElapsed() / 1e6);
-        QApplication::processEvents();
-    }
-    return frames;
-}
+using benchframes::percentile;
+using benchframes::scrollThrough;
 } // namespace
 
 int main(int argc, char **argv)

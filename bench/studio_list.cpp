@@ -6,6 +6,7 @@
 // blocked more than 50 ms.
 
 #include "report.h"
+#include "scroll_frames.h"
 #include "bench_core.h"
 #include "loop_watch.h"
 
@@ -63,13 +64,7 @@ void finishVoid(QCoro::Task<> task)
         loop.exec();
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using benchframes::percentile;
 
 template <typename Pred>
 void until(Pred pred)

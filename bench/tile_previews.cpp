@@ -8,6 +8,7 @@
 // Goals: scroll frames p95 under 16 ms, the longest block at most 50 ms, the
 // first paint under 1 s, at most one drawing per content.
 #include "report.h"
+#include "scroll_frames.h"
 #include "bench_core.h"
 #include "loop_watch.h"
 #include "app/kit/thumbnails/file_preview_render.h"
@@ -78,28 +79,12 @@ private:
     TileThumbnails **_thumbnails;
 };
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using benchframes::percentile;
 
-// Pages through the view, top to bottom; the frame time of each page.
+// Half a page at a time: each step paints tiles that were just out of view.
 std::vector<double> scrollThrough(QListView &view)
 {
-    std::vector<double> frames;
-    QScrollBar *bar = view.verticalScrollBar();
-    QElapsedTimer t;
-    for (int value = 0; value <= bar->maximum(); value += view.viewport()->height() / 2) {
-        t.start();
-        bar->setValue(value);
-        view.viewport()->repaint();
-        frames.push_back(t.nsecsElapsed() / 1e6);
-        QApplication::processEvents();
-    }
-    return frames;
+    return benchframes::scrollThrough(view, view.viewport()->height() / 2);
 }
 
 } // namespace

@@ -15,6 +15,25 @@
 #include <cstdio>
 
 namespace {
+// The value of an option given as "--name VALUE" or "--name=VALUE" (the last
+// one wins), else of the environment variable; the other arguments are left
+// in `rest`.
+QString takeOption(const QStringList &arguments, QLatin1String name, const char *variable, QStringList &rest)
+{
+    QString text = qEnvironmentVariable(variable);
+    const QString withValue = name + QLatin1Char('=');
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == name && i + 1 < arguments.size())
+            text = arguments[++i];
+        else if (argument.startsWith(withValue))
+            text = argument.mid(withValue.size());
+        else
+            rest << argument;
+    }
+    return text;
+}
+
 QCoro::Task<> run(QPointer<AppStartup> startup)
 {
     const bool running = co_await startup->run();
@@ -32,16 +51,7 @@ void Program::configureApplication()
 QStringList Program::applyDefaultServer(const QStringList &arguments)
 {
     QStringList rest;
-    QString text = qEnvironmentVariable("FOLVANEX_SERVER");
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (argument == QLatin1String("--server") && i + 1 < arguments.size())
-            text = arguments[++i];
-        else if (argument.startsWith(QLatin1String("--server=")))
-            text = argument.mid(9);
-        else
-            rest << argument;
-    }
+    QString text = takeOption(arguments, QLatin1String("--server"), "FOLVANEX_SERVER", rest);
     while (text.endsWith(QLatin1Char('/')))
         text.chop(1);
     if (text.isEmpty())
@@ -61,16 +71,7 @@ QStringList Program::applyDefaultServer(const QStringList &arguments)
 QStringList Program::applyPreviewService(const QStringList &arguments)
 {
     QStringList rest;
-    QString text = qEnvironmentVariable("FOLVANEX_PREVIEW_SERVICE");
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (argument == QLatin1String("--preview-service") && i + 1 < arguments.size())
-            text = arguments[++i];
-        else if (argument.startsWith(QLatin1String("--preview-service=")))
-            text = argument.mid(18);
-        else
-            rest << argument;
-    }
+    const QString text = takeOption(arguments, QLatin1String("--preview-service"), "FOLVANEX_PREVIEW_SERVICE", rest);
     if (!DocumentPreviewService::normalised(text))
         std::fprintf(stderr, "Folvane X: ignoring the preview service \"%s\": not an http(s) address\n",
                      qPrintable(text));
