@@ -204,11 +204,10 @@ FileViewer::FileViewer(std::vector<FileOrWebSection> items, int initial, Options
     // The edges of the page on screen, as its page fires them; the events
     // of other pages (another viewer's, a page no longer current) change
     // nothing.
-    _viewerEventSubscription = EventBus::instance().on<ViewerEvent>().listen(
-        [model = QPointer<FileViewerModel>(_model)](const ViewerEvent &event) {
-            const auto *scroll = dynamic_cast<const ViewerScrollPhysicsChangeEvent *>(&event);
-            if (model && scroll)
-                model->scrollPhysicsChanged(scroll->path, scroll->flags);
+    _viewerEventSubscription = EventBus::instance().on<ViewerScrollPhysicsChangeEvent>().listen(
+        [model = QPointer<FileViewerModel>(_model)](const ViewerScrollPhysicsChangeEvent &event) {
+            if (model)
+                model->scrollPhysicsChanged(event.path, event.flags);
         });
     qApp->installEventFilter(this);
 

@@ -481,13 +481,17 @@ QCoro::Task<std::optional<std::vector<ManagedUserGroup>>> ApiService::getManaged
     auto listing = std::make_shared<WorkgroupListingReader>();
     options.bodyReader = [listing](const QByteArray &text) { return listing->read(text); };
     const ResponseBean reply = co_await post("/api/listWorkgroup", body, options);
-    if (failure)
-        *failure = failureText(reply);
+    // The reason is written only for a listing that failed: a caller may
+    // hand one reason to several listings, and a later one that succeeds
+    // must not overwrite why an earlier one failed.
+    std::optional<std::vector<ManagedUserGroup>> groups;
     if (!listing->hasGroups())
-        co_return listOf<ManagedUserGroup>(reply);
-    if (!reply.ok())
-        co_return std::nullopt;
-    co_return std::move(listing->groups());
+        groups = listOf<ManagedUserGroup>(reply);
+    else if (reply.ok())
+        groups = std::move(listing->groups());
+    if (!groups && failure)
+        *failure = failureText(reply);
+    co_return groups;
 }
 
 QCoro::Task<ResponseBean> ApiService::addWorkgroup(ManagedUserGroup group)
