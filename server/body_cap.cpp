@@ -1,10 +1,22 @@
 #include "server/body_cap.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <unistd.h>
+
+SpooledBody::~SpooledBody()
+{
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
 
 namespace {
 
@@ -21,12 +33,37 @@ namespace {
 // nameless header line, a lone CR, a transfer coding, an upgrade) is refused,
 // so the length judged here is the length the parser takes. Every byte is
 // looked at once and nothing but the current line is kept.
+//
+// Serving a connection itself (no HTTP layer behind it), it takes every
+// byte, keeps the head's lines, writes the body to a file and hands the
+// request on once its body is whole.
 class BodyCap : public QObject {
 public:
-    BodyCap(QTcpSocket *socket, CappedTcpServer::Inspect inspect, CappedTcpServer::Refusal refusal)
-        : QObject(socket), _socket(socket), _inspect(std::move(inspect)), _refusal(std::move(refusal))
+    BodyCap(QTcpSocket *socket, CappedTcpServer::Inspect inspect, CappedTcpServer::Refusal refusal,
+            std::optional<CappedTcpServer::Serving> serving = std::nullopt)
+        : QObject(socket), _socket(socket), _inspect(std::move(inspect)), _refusal(std::move(refusal)),
+          _serving(std::move(serving))
     {
         connect(socket, &QTcpSocket::readyRead, this, &BodyCap::inspect);
+        if (_serving) {
+            // Nobody else owns the connection: it goes when it closes, and a
+            // body cut short with it goes with this.
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            // What waits to be read is bounded, so a client that sends on
+            // while its answer goes out is held back by the connection.
+            socket->setReadBufferSize(kReadAhead);
+            // Bytes that came before this watched them (a TLS handshake
+            // finished in the same turn) are read once the loop runs.
+            QTimer::singleShot(0, this, &BodyCap::inspect);
+        }
+    }
+
+    ~BodyCap() override
+    {
+        if (_spool) {
+            _spool->close();
+            _spool->remove();
+        }
     }
 
 private:
@@ -36,9 +73,22 @@ private:
             _socket->readAll();
             return;
         }
+        // Serving itself: the next request waits, unread, while the answer
+        // to the last one is still going out.
+        if (_busy)
+            return;
         // Only the bytes not looked at yet: the HTTP layer takes what it
-        // parsed after this handler has run.
+        // parsed after this handler has run. Serving itself, what was looked
+        // at is this one's to take.
         const QByteArray data = _socket->peek(_socket->bytesAvailable());
+        const qsizetype used = look(data);
+        if (_serving && !_refused)
+            _socket->skip(used);
+    }
+
+    // Reads as much of `data` as may be read now; how much that was.
+    qsizetype look(const QByteArray &data)
+    {
         const char *bytes = data.constData();
         const qsizetype size = data.size();
         qsizetype pos = 0;
@@ -50,31 +100,85 @@ private:
         while (pos < size && !_refused) {
             if (_remaining > 0) {
                 const qint64 take = qMin<qint64>(_remaining, size - pos);
+                if (_serving && !spool(bytes + pos, take))
+                    return pos;
                 _remaining -= take;
                 pos += take;
                 ended = _remaining == 0;
+                if (ended && _serving && !serve())
+                    return pos;
                 continue;
             }
-            if (ended && bytes[pos] != '\r' && bytes[pos] != '\n') {
+            if (ended && !_serving && bytes[pos] != '\r' && bytes[pos] != '\n') {
                 refuse(400, QStringLiteral("One request at a time: send the next one after the answer"));
-                return;
+                return pos;
             }
             const char *newline = static_cast<const char *>(memchr(bytes + pos, '\n', size_t(size - pos)));
             const qsizetype end = newline ? newline - bytes : size;
             _headSize += end - pos + (newline ? 1 : 0);
             if (_headSize > kMaxHead) {
                 refuse(431, QStringLiteral("Request header too large"));
-                return;
+                return pos;
             }
             _line.append(bytes + pos, end - pos);
             pos = end + (newline ? 1 : 0);
             if (!newline)
-                return;
+                return pos;
             const bool inHead = !_requestLine.isEmpty();
             takeLine();
             _line.clear();
-            ended = ended || (inHead && _requestLine.isEmpty() && _remaining == 0);
+            const bool bodyless = inHead && _requestLine.isEmpty() && _remaining == 0 && !_refused;
+            if (bodyless && _serving && !serve())
+                return pos;
+            ended = ended || bodyless;
         }
+        return pos;
+    }
+
+    // Another piece of the body of a request this one serves.
+    bool spool(const char *bytes, qint64 size)
+    {
+        if (_spool->write(bytes, size) != size) {
+            refuse(500, QStringLiteral("The upload could not be stored"));
+            return false;
+        }
+        _md5.addData(QByteArrayView(bytes, size));
+        return true;
+    }
+
+    // Hands on a request this one serves, its body whole; false when no
+    // more may be read now: the connection ended with it, or its answer is
+    // still going out.
+    bool serve()
+    {
+        std::shared_ptr<SpooledBody> body;
+        if (_spool) {
+            body = std::make_shared<SpooledBody>();
+            // On disk before the request is answered, as everything the
+            // server keeps is.
+            const bool written = _spool->flush() && ::fsync(_spool->handle()) == 0;
+            body->path = _spool->fileName();
+            body->size = _spool->size();
+            body->md5 = _md5.result().toHex();
+            _spool->close();
+            _spool.reset();
+            if (!written) {
+                refuse(500, QStringLiteral("The upload could not be stored"));
+                return false;
+            }
+        }
+        const QPointer<QTcpSocket> socket(_socket);
+        const QPointer<BodyCap> self(this);
+        _busy = true;
+        _serving->serve(_socket, _head, std::move(body), [self] {
+            if (!self)
+                return;
+            self->_busy = false;
+            // What came meanwhile is read once the loop runs again.
+            QMetaObject::invokeMethod(self.data(), &BodyCap::inspect, Qt::QueuedConnection);
+        });
+        _head = {};
+        return socket && socket->state() == QAbstractSocket::ConnectedState && !_busy;
     }
 
     // One whole line of a head (its LF gone).
@@ -104,6 +208,8 @@ private:
         }
         const QByteArray name = _line.left(colon).toLower();
         const QByteArray value = _line.mid(colon + 1).trimmed();
+        if (_serving)
+            _head.headers.append(qMakePair(_line.left(colon), value));
         if (name == "content-length") {
             bool digits = !_length && !value.isEmpty() && value.size() <= 18;
             for (const char c : value)
@@ -138,6 +244,24 @@ private:
             return;
         }
         _remaining = length;
+        if (!_serving)
+            return;
+        _head.method = method;
+        _head.target = target;
+        if (length == 0)
+            return;
+        // The body goes to a file of its own as it comes, under a name
+        // nobody can guess or hold already.
+        QByteArray unique(16, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(unique.data()), unique.size() / 4);
+        _spool = std::make_unique<QFile>(QDir(_serving->spoolFolder()).filePath(QStringLiteral(".upload-")
+                                                                                + QString::fromLatin1(unique.toHex())));
+        _md5.reset();
+        if (!_spool->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            _spool.reset();
+            refuse(500, QStringLiteral("The upload could not be stored"));
+            return;
+        }
     }
 
     void refuse(int status, const QString &message) { refuse(_refusal(status, message)); }
@@ -145,6 +269,11 @@ private:
     void refuse(const QByteArray &reply)
     {
         _refused = true;
+        if (_spool) {
+            _spool->close();
+            _spool->remove();
+            _spool.reset();
+        }
         // The HTTP layer sees nothing more of this connection: what it has
         // not parsed yet is thrown away with the rest.
         _socket->readAll();
@@ -158,6 +287,7 @@ private:
     }
 
     static constexpr qsizetype kMaxHead = 64 * 1024;
+    static constexpr qint64 kReadAhead = 1024 * 1024;
     QTcpSocket *_socket;
     CappedTcpServer::Inspect _inspect;
     CappedTcpServer::Refusal _refusal;
@@ -167,12 +297,22 @@ private:
     qsizetype _headSize = 0;
     qint64 _remaining = 0;
     bool _refused = false;
+    bool _busy = false;
+    std::optional<CappedTcpServer::Serving> _serving;
+    CappedTcpServer::Head _head;
+    std::unique_ptr<QFile> _spool;
+    QCryptographicHash _md5{QCryptographicHash::Md5};
 };
 
 } // namespace
 
 CappedTcpServer::CappedTcpServer(Inspect inspect, Refusal refusal, QObject *parent)
     : QTcpServer(parent), _inspect(std::move(inspect)), _refusal(std::move(refusal))
+{
+}
+
+CappedTcpServer::CappedTcpServer(Inspect inspect, Refusal refusal, Serving serving, QObject *parent)
+    : QTcpServer(parent), _inspect(std::move(inspect)), _refusal(std::move(refusal)), _serving(std::move(serving))
 {
 }
 
@@ -183,8 +323,23 @@ void CappedTcpServer::incomingConnection(qintptr handle)
         delete socket;
         return;
     }
-    new BodyCap(socket, _inspect, _refusal);
-    addPendingConnection(socket);
+    new BodyCap(socket, _inspect, _refusal, _serving);
+    // Served here: nobody is to take it from the pending ones.
+    if (!_serving)
+        addPendingConnection(socket);
+}
+
+void CappedTcpServer::serveTls(QSslServer *server, Inspect inspect, Refusal refusal, Serving serving)
+{
+    QObject::connect(server, &QSslServer::startedEncryptionHandshake, server,
+                     [inspect = std::move(inspect), refusal = std::move(refusal),
+                      serving = std::move(serving)](QSslSocket *socket) { new BodyCap(socket, inspect, refusal, serving); });
+    // Handshaken connections are served where they are; taking them keeps
+    // the pending list from filling and stopping new ones.
+    QObject::connect(server, &QTcpServer::newConnection, server, [server] {
+        while (server->nextPendingConnection()) {
+        }
+    });
 }
 
 bool CappedTcpServer::watchTls(QTcpServer *server, Inspect inspect, Refusal refusal)

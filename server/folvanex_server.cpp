@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -25,6 +27,38 @@
 #include <algorithm>
 
 namespace {
+
+// Sends an open file after its reply's head a piece at a time, as the
+// connection takes them, so a stored file is never read whole; `done` once
+// it is all out. A file that cannot be read to its end ends the connection:
+// the head promised its whole length.
+void sendFile(QTcpSocket *socket, std::shared_ptr<QFile> file, std::function<void()> done)
+{
+    constexpr qint64 kPiece = 256 * 1024;
+    constexpr qint64 kAhead = 1024 * 1024;
+    auto *sender = new QObject(socket);
+    auto more = [socket, sender, file = std::move(file), done = std::move(done)] {
+        while (socket->bytesToWrite() < kAhead) {
+            const bool atEnd = file->atEnd();
+            const QByteArray piece = atEnd ? QByteArray() : file->read(kPiece);
+            if (!piece.isEmpty()) {
+                socket->write(piece);
+                continue;
+            }
+            // What this needs after it is gone is taken first.
+            const std::function<void()> finished = done;
+            QTcpSocket *const connection = socket;
+            delete sender;
+            if (!atEnd)
+                connection->abort();
+            else if (finished)
+                finished();
+            return;
+        }
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, sender, more);
+    more();
+}
 
 QByteArray methodName(QHttpServerRequest::Method method)
 {
@@ -116,7 +150,7 @@ QByteArray FolvanexServer::Reply::head(bool close) const
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     out += "Content-Type: " + contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Content-Length: " + QByteArray::number(bodyFile ? bodyFile->size() : body.size()) + "\r\n";
     for (const auto &[name, value] : headers)
         out += name + ": " + value + "\r\n";
     if (close)
@@ -149,25 +183,68 @@ bool FolvanexServer::listenBoth()
         reply.status = status;
         return reply.wire(true);
     };
+    // The storage port is served by its own connections, not the HTTP
+    // layer, which would read a whole upload into memory: each body is
+    // written to disk as it arrives.
+    CappedTcpServer::Serving serving;
+    serving.spoolFolder = [this] {
+        std::lock_guard lock(_mutex);
+        return _store ? _store->spoolFolder() : QDir::tempPath();
+    };
+    serving.serve = [this](QTcpSocket *socket, const CappedTcpServer::Head &head, std::shared_ptr<SpooledBody> body,
+                           const std::function<void()> &done) {
+        Request request;
+        request.method = head.method;
+        request.url = QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                               .arg(_storagePort)
+                           + QString::fromLatin1(head.target));
+        request.path = request.url.path();
+        request.headers = head.headers;
+        // The port answers the API's routes too (another origin for tests):
+        // their bodies, within the API's cap, are read as the HTTP layer has
+        // them.
+        if (body && !request.path.startsWith(QLatin1String("/storage/"))) {
+            QFile file(body->path);
+            if (file.open(QIODevice::ReadOnly))
+                request.body = file.readAll();
+        } else {
+            request.bodyFile = std::move(body);
+        }
+        request.peer = socket->peerAddress().toString();
+        serve(request, socket, done);
+    };
     if (_tls) {
-        // The HTTP layer makes its own TLS servers; the watch is put on each.
+        // The HTTP layer makes its own TLS server for the API; the watch is
+        // put on it. The storage port's TLS server is this server's own.
         _apiPort = listen(QHostAddress::LocalHost, _apiPort);
-        _storagePort = listen(QHostAddress::LocalHost, 0);
         for (QTcpServer *server : servers())
             if (!CappedTcpServer::watchTls(server, inspect, refusal))
                 return false;
+        auto *storage = new QSslServer(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(_certificate);
+        configuration.setPrivateKey(_key);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        storage->setSslConfiguration(configuration);
+        CappedTcpServer::serveTls(storage, inspect, refusal, serving);
+        _storagePort = storage->listen(QHostAddress::LocalHost, 0) ? storage->serverPort() : 0;
         return _apiPort != 0 && _storagePort != 0;
     }
-    for (quint16 *port : {&_apiPort, &_storagePort}) {
-        auto *server = new CappedTcpServer(inspect, refusal, this);
-        if (!server->listen(QHostAddress::LocalHost, port == &_apiPort ? _apiPort : 0)) {
-            delete server;
-            *port = 0;
-            return false;
-        }
-        *port = server->serverPort();
-        bind(server);
+    auto *api = new CappedTcpServer(inspect, refusal, this);
+    if (!api->listen(QHostAddress::LocalHost, _apiPort)) {
+        delete api;
+        _apiPort = 0;
+        return false;
     }
+    _apiPort = api->serverPort();
+    bind(api);
+    auto *storage = new CappedTcpServer(inspect, refusal, serving, this);
+    if (!storage->listen(QHostAddress::LocalHost, 0)) {
+        delete storage;
+        _storagePort = 0;
+        return false;
+    }
+    _storagePort = storage->serverPort();
     return true;
 }
 
@@ -220,6 +297,8 @@ void FolvanexServer::setMailer(Mailer mailer)
 bool FolvanexServer::startTls(const QSslCertificate &certificate, const QSslKey &key)
 {
     sslSetup(certificate, key);
+    _certificate = certificate;
+    _key = key;
     _tls = true;
     return listenBoth();
 }
@@ -490,7 +569,12 @@ bool FolvanexServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSo
     request.headers = httpRequest.headers();
     request.body = httpRequest.body();
     request.peer = socket->peerAddress().toString();
+    serve(request, socket);
+    return true;
+}
 
+void FolvanexServer::serve(const Request &request, QTcpSocket *socket, const std::function<void()> &done)
+{
     Fault fault;
     Reply reply;
     {
@@ -499,6 +583,8 @@ bool FolvanexServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSo
             Request recorded = request;
             if (!_recordBodies)
                 recorded.body.clear();
+            // The record keeps no upload's file: it goes once stored.
+            recorded.bodyFile.reset();
             _requests.append(recorded);
         }
         if (auto found = takeFault(request.path))
@@ -512,7 +598,7 @@ bool FolvanexServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSo
             } else {
                 socket->abort();
             }
-            return true;
+            return;
         }
         reply = guardedDispatch(request, fault);
     }
@@ -523,6 +609,7 @@ bool FolvanexServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSo
         reply.body = *fault.text;
     }
     if (fault.notJson) {
+        reply.bodyFile.reset();
         reply.status = 200;
         reply.contentType = "text/html";
         reply.body = "<html><body><h1>502 Bad Gateway</h1></body></html>";
@@ -531,8 +618,7 @@ bool FolvanexServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSo
         reply.status = fault.status;
     if (fault.whileWaiting)
         fault.whileWaiting();
-    writeReply(socket, request, std::move(reply), fault);
-    return true;
+    writeReply(socket, request, std::move(reply), fault, done);
 }
 
 void FolvanexServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket) { socket->abort(); }
@@ -665,25 +751,37 @@ FolvanexServer::Reply FolvanexServer::handleStorage(const Request &request, bool
     reply.contentType = "application/octet-stream";
     if (request.method == "PUT") {
         // Stores whatever arrived and answers its digest: the client checks it.
-        storeBlob(key, request.body);
-        QByteArray md5 = QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex();
+        QByteArray md5;
+        if (request.bodyFile) {
+            md5 = request.bodyFile->md5;
+            storeBlobFile(key, *request.bodyFile);
+        } else {
+            md5 = QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex();
+            storeBlob(key, request.body);
+        }
         if (wrongEtag)
-            md5 = QCryptographicHash::hash(request.body + "x", QCryptographicHash::Md5).toHex();
+            md5 = QCryptographicHash::hash(md5 + "x", QCryptographicHash::Md5).toHex();
         reply.headers.append(qMakePair(QByteArray("ETag"), QByteArray('"' + md5 + '"')));
         return reply;
     }
-    const auto blob = readBlob(key);
-    if (!blob) {
-        reply.status = 404;
-        reply.contentType = "application/xml";
-        reply.body = "<Error><Code>NoSuchKey</Code></Error>";
+    // A kept file is sent from disk as the connection takes it; it was
+    // opened here, so a later upload replacing it changes nothing sent.
+    if (_store) {
+        reply.bodyFile = _store->openBlob(key);
+        if (reply.bodyFile)
+            return reply;
+    } else if (const auto blob = readBlob(key)) {
+        reply.body = *blob;
         return reply;
     }
-    reply.body = *blob;
+    reply.status = 404;
+    reply.contentType = "application/xml";
+    reply.body = "<Error><Code>NoSuchKey</Code></Error>";
     return reply;
 }
 
-void FolvanexServer::writeReply(QTcpSocket *socket, const Request &request, Reply reply, const Fault &fault)
+void FolvanexServer::writeReply(QTcpSocket *socket, const Request &request, Reply reply, const Fault &fault,
+                                const std::function<void()> &done)
 {
     QByteArray encoding = fault.encoding;
     if (encoding.isEmpty()) {
@@ -691,7 +789,16 @@ void FolvanexServer::writeReply(QTcpSocket *socket, const Request &request, Repl
         if (!request.path.startsWith(QLatin1String("/storage/")))
             encoding = _replyEncoding;
     }
-    if (!encoding.isEmpty() && request.header("accept-encoding").contains(encoding)) {
+    const bool encoded = !encoding.isEmpty() && request.header("accept-encoding").contains(encoding);
+    const bool truncate = fault.truncate;
+    const bool close = truncate || fault.noLength;
+    // A reply a fault cuts or encodes is made whole in memory first (only
+    // tests ask for that); any other stored file goes from disk.
+    if (reply.bodyFile && (encoded || close || fault.stall)) {
+        reply.body = reply.bodyFile->readAll();
+        reply.bodyFile.reset();
+    }
+    if (encoded) {
         if (encoding == "gzip")
             reply.body = ContentDecoding::gzip(reply.body);
         else if (encoding == "deflate")
@@ -700,8 +807,6 @@ void FolvanexServer::writeReply(QTcpSocket *socket, const Request &request, Repl
             reply.body = brotliStored(reply.body);
         reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray(encoding)));
     }
-    const bool truncate = fault.truncate;
-    const bool close = truncate || fault.noLength;
     QByteArray out;
     // A whole reply goes as its head and its body, so a large body is not
     // copied behind the head first.
@@ -721,7 +826,7 @@ void FolvanexServer::writeReply(QTcpSocket *socket, const Request &request, Repl
         body = reply.body;
     }
 
-    auto send = [socket = QPointer<QTcpSocket>(socket), out, body, close] {
+    auto send = [socket = QPointer<QTcpSocket>(socket), out, body, file = reply.bodyFile, close, done] {
         if (!socket)
             return;
         socket->write(out);
@@ -731,6 +836,10 @@ void FolvanexServer::writeReply(QTcpSocket *socket, const Request &request, Repl
             socket->flush();
             socket->disconnectFromHost();
         }
+        if (file)
+            sendFile(socket, file, done);
+        else if (done)
+            done();
     };
     if (fault.delayMs > 0)
         QTimer::singleShot(fault.delayMs, this, send);

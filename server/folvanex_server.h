@@ -27,7 +27,9 @@
 #include <mutex>
 #include <optional>
 
+class QFile;
 class QTcpSocket;
+struct SpooledBody;
 
 // The local account and repository server and its pre-signed storage: the
 // tests run it in-process, the folvanex-server program runs it for the demo.
@@ -55,6 +57,9 @@ public:
         QUrl url;
         Headers headers;
         QByteArray body;
+        // A storage upload's body, written to a file as it arrived instead
+        // of held in `body` (which is then empty); not kept in the record.
+        std::shared_ptr<SpooledBody> bodyFile;
         QString peer; // the client's address
         // The first value of a header, by case-insensitive name; null when absent.
         QByteArray header(const QByteArray &name) const;
@@ -68,6 +73,9 @@ public:
         QByteArray contentType = "application/json; charset=utf-8";
         Headers headers;
         QByteArray body;
+        // A stored file sent as the body (instead of `body`), read a piece
+        // at a time as the connection takes it.
+        std::shared_ptr<QFile> bodyFile;
         static Reply json(const Json &value, int status = 200);
         // The server's envelope {code, date, message, response}.
         static Reply envelope(int code, const QString &message, const Json &response = Json::array());
@@ -421,17 +429,24 @@ private:
     void removeBlob(const QString &key);
     QStringList blobKeys() const;
     QByteArray blobMd5(const QString &key) const;
-    bool refuseOversized(QTcpSocket *socket);
+    void storeBlobFile(const QString &key, SpooledBody &body);
+    // Serves a request as it came, with its faults: from the HTTP layer (the
+    // API port) or from the storage port's own connections.
+    // `done` is called once the answer is out.
+    void serve(const Request &request, QTcpSocket *socket, const std::function<void()> &done = {});
     Reply handleStorage(const Request &request, bool &wrongEtag);
     std::optional<QString> sessionUser(const Request &request) const;
     std::optional<Fault> takeFault(const QString &path);
-    void writeReply(QTcpSocket *socket, const Request &request, Reply reply, const Fault &fault);
+    void writeReply(QTcpSocket *socket, const Request &request, Reply reply, const Fault &fault,
+                    const std::function<void()> &done = {});
     bool listenBoth();
 
     mutable std::recursive_mutex _mutex;
     quint16 _apiPort = 0;
     quint16 _storagePort = 0;
     bool _tls = false;
+    QSslCertificate _certificate;
+    QSslKey _key;
     QMap<QString, Handler> _routes;
     // Built-in routes that still have their own handler: their bodies must
     // be JSON when given.

@@ -1,5 +1,6 @@
 #include "server/server_store.h"
 #include "server/folvanex_server.h"
+#include "server/body_cap.h"
 #include "server/json_text.h"
 
 #include <QCryptographicHash>
@@ -380,6 +381,19 @@ void FolvanexServer::storeBlob(const QString &key, const QByteArray &bytes)
         _store->putBlob(key, bytes);
     else
         _blobs.insert(key, bytes);
+}
+
+void FolvanexServer::storeBlobFile(const QString &key, SpooledBody &body)
+{
+    if (_store) {
+        _store->putBlobFile(key, body);
+        return;
+    }
+    // Without a state folder every stored file is kept in memory anyway.
+    QFile file(body.path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read an upload: " + body.path.toStdString());
+    _blobs.insert(key, file.readAll());
 }
 
 std::optional<QByteArray> FolvanexServer::readBlob(const QString &key) const

@@ -1,5 +1,6 @@
 #include "server/server_store.h"
 
+#include "server/body_cap.h"
 #include "sqlite/sqlite_database.h"
 
 #include <sqlite3.h>
@@ -232,11 +233,28 @@ void ServerStore::putBlob(const QString &key, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error("cannot write a stored file: " + file.errorString().toStdString());
-    const QByteArray md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+    indexBlob(key, relative, bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+void ServerStore::putBlobFile(const QString &key, SpooledBody &body)
+{
+    // The same for content already in a file: it is moved (it was written
+    // in the stored files' folder, so no copy is made) rather than read.
+    const QString relative = blobFile(key);
+    const QString path = QDir(_folder).filePath(relative);
+    if (!QFile::rename(body.path, path))
+        throw std::runtime_error("cannot keep a stored file: " + body.path.toStdString());
+    body.path.clear();
+    indexBlob(key, relative, body.size, body.md5);
+}
+
+void ServerStore::indexBlob(const QString &key, const QString &relative, qint64 size, const QByteArray &md5)
+{
+    const QString path = QDir(_folder).filePath(relative);
     try {
         const auto old = _db->queryFirst(QStringLiteral("SELECT file FROM blobs WHERE key = ?"), {key});
         _db->execute(QStringLiteral("INSERT OR REPLACE INTO blobs (key, file, size, md5) VALUES (?, ?, ?, ?)"),
-                     {key, relative, qint64(bytes.size()), QString::fromLatin1(md5)});
+                     {key, relative, size, QString::fromLatin1(md5)});
         if (old)
             _removedFiles << QDir(_folder).filePath(old->value(QStringLiteral("file")).toString());
     } catch (...) {
@@ -248,15 +266,25 @@ void ServerStore::putBlob(const QString &key, const QByteArray &bytes)
         finishRemovals();
 }
 
+QString ServerStore::spoolFolder() const { return QDir(_folder).filePath(QStringLiteral("files")); }
+
 std::optional<QByteArray> ServerStore::blob(const QString &key) const
+{
+    const std::shared_ptr<QFile> file = openBlob(key);
+    if (!file)
+        return std::nullopt;
+    return file->readAll();
+}
+
+std::shared_ptr<QFile> ServerStore::openBlob(const QString &key) const
 {
     const auto row = _db->queryFirst(QStringLiteral("SELECT file FROM blobs WHERE key = ?"), {key});
     if (!row)
-        return std::nullopt;
-    QFile file(QDir(_folder).filePath(row->value(QStringLiteral("file")).toString()));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+        return nullptr;
+    auto file = std::make_shared<QFile>(QDir(_folder).filePath(row->value(QStringLiteral("file")).toString()));
+    if (!file->open(QIODevice::ReadOnly))
+        return nullptr;
+    return file;
 }
 
 std::optional<QByteArray> ServerStore::blobMd5(const QString &key) const

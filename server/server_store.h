@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 
+class QFile;
 class SqliteDatabase;
+struct SpooledBody;
 
 // The state folder of the local server: "server.db" (SQLite) holds users,
 // login sessions (by digest, never the cookie itself), repository items,
@@ -77,7 +79,16 @@ public:
     // ---- stored files ----
     // Writes the content (atomically) and its index row; throws on failure.
     void putBlob(const QString &key, const QByteArray &bytes);
+    // The same with content written to a file in spoolFolder(), which is
+    // moved into place (its path cleared) rather than read.
+    void putBlobFile(const QString &key, SpooledBody &body);
+    // Where an upload is written while it arrives: beside the stored files,
+    // so keeping it moves it, and a server stopped mid-upload leaves nothing
+    // the next start does not clear.
+    QString spoolFolder() const;
     std::optional<QByteArray> blob(const QString &key) const;
+    // The same, open to be read a piece at a time; none when not kept.
+    std::shared_ptr<QFile> openBlob(const QString &key) const;
     // The MD5 (hex) of a stored file, from the index.
     std::optional<QByteArray> blobMd5(const QString &key) const;
     void removeBlob(const QString &key);
@@ -86,6 +97,8 @@ public:
 private:
     ServerStore(const QString &folder, std::unique_ptr<SqliteDatabase> db);
     QString blobFile(const QString &key) const;
+    // The index row of a stored file just written at `relative`.
+    void indexBlob(const QString &key, const QString &relative, qint64 size, const QByteArray &md5);
     void putJson(const char *table, const QString &id, const Json &form);
     void setMeta(const QString &key, const QString &value);
     void finishRemovals();

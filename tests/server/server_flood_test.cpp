@@ -11,7 +11,9 @@
 
 #include "support/test_core.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -113,6 +115,110 @@ TEST_F(ServerFlood, AStoredFileIsReplacedOnlyWhenItsRecordCommits)
     FolvanexServer reopened;
     ASSERT_TRUE(reopened.openStore(state.path()));
     EXPECT_EQ(reopened.blob(key), QByteArray("new content"));
+}
+
+// An upload goes to disk as it arrives: half of a large body sent is half
+// a file beside the stored ones before the request is answered, and none of
+// it waits in memory for the rest. The whole body becomes the stored file
+// (its digest answered); one cut off mid-way leaves the old content and no
+// file behind.
+TEST_F(ServerFlood, AnUploadIsWrittenToDiskAsItArrives)
+{
+    const QString ann = server.addUser(kAnn, kPassword);
+    server.repository().putBook(ann, Json{{"id", "ANN1"}});
+    const QString key = QStringLiteral("ANN1_book/film.bin");
+    const QDir files(QDir(state.path()).filePath(QStringLiteral("files")));
+    auto uploads = [&] { return files.entryInfoList({QStringLiteral(".upload-*")}, QDir::Files | QDir::Hidden); };
+    const qint64 half = 24 * 1024 * 1024;
+    QByteArray body(2 * half, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7 / 3);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.storagePort());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const QByteArray whole = storagePut(key, storageToken(server, key, ann), body);
+    const qsizetype headSize = whole.size() - body.size();
+    socket.write(whole.left(headSize + half));
+    ASSERT_TRUE(waitUntil([&] { return uploads().size() == 1 && uploads().at(0).size() == half; }, 30000));
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    socket.write(whole.mid(headSize + half));
+    QByteArray answer;
+    ASSERT_TRUE(waitUntil([&] { answer += socket.readAll(); return answer.contains("\r\n\r\n"); }, 30000));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(200).toStdString();
+    const QByteArray md5 = QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
+    EXPECT_TRUE(answer.contains("ETag: \"" + md5 + "\"")) << answer.toStdString();
+    EXPECT_EQ(server.blob(key), body);
+    EXPECT_TRUE(uploads().isEmpty());
+    EXPECT_EQ(files.entryList(QDir::Files).size(), 1);
+
+    // The same connection serves the next requests, sent together: the
+    // file comes back whole from disk, and the second answer only after it.
+    const QString small = QStringLiteral("ANN1_book/small.txt");
+    server.putBlob(small, "small content");
+    auto get = [&](const QString &name) {
+        const QString token = QUrlQuery(QUrl(server.presign(name, "GET", ann))).queryItemValue(QStringLiteral("X-Signature"));
+        return "GET /storage/" + QUrl::toPercentEncoding(name) + "?X-Signature=" + token.toLatin1()
+            + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    };
+    socket.write(get(key) + get(small));
+    QByteArray download;
+    ASSERT_TRUE(waitUntil([&] { download += socket.readAll(); return download.endsWith("small content"); }, 30000));
+    const qsizetype bodyAt = download.indexOf("\r\n\r\n") + 4;
+    EXPECT_TRUE(download.startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(download.mid(bodyAt, body.size()) == body);
+    EXPECT_TRUE(download.mid(bodyAt + body.size()).startsWith("HTTP/1.1 200"));
+    socket.abort();
+
+    // One cut off mid-way.
+    QTcpSocket cut;
+    cut.connectToHost(QHostAddress::LocalHost, server.storagePort());
+    ASSERT_TRUE(cut.waitForConnected(5000));
+    cut.write(storagePut(key, storageToken(server, key, ann), QByteArray(half, 'z')).left(headSize + 1024 * 1024));
+    ASSERT_TRUE(waitUntil([&] { return uploads().size() == 1 && uploads().at(0).size() == 1024 * 1024; }, 30000));
+    cut.abort();
+    EXPECT_TRUE(waitUntil([&] { return uploads().isEmpty(); }, 15000));
+    EXPECT_EQ(server.blob(key), body);
+    EXPECT_EQ(files.entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(server.requests().size(), 3);
+}
+
+// The storage port over TLS is served the same way: an upload is stored and
+// read back through it.
+TEST_F(ServerFlood, TheStoragePortOverTlsStoresAndServes)
+{
+    QSslCertificate certificate;
+    QSslKey sslKey;
+    QTemporaryDir folder;
+    if (!FolvanexServer::makeSelfSignedCertificate(folder.path(), &certificate, &sslKey))
+        GTEST_SKIP() << "openssl is not available";
+    FolvanexServer tls;
+    ASSERT_TRUE(tls.startTls(certificate, sslKey));
+    const QString ann = tls.addUser(kAnn, kPassword);
+    tls.repository().putBook(ann, Json{{"id", "ANN1"}});
+    const QString key = QStringLiteral("ANN1_book/notes.txt");
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tls.storagePort());
+    ASSERT_TRUE(waitUntil([&] { return socket.isEncrypted(); }, 15000));
+    const QByteArray body(300000, 'n');
+    socket.write(storagePut(key, storageToken(tls, key, ann), body));
+    QByteArray answer;
+    ASSERT_TRUE(waitUntil([&] { answer += socket.readAll(); return answer.contains("\r\n\r\n"); }, 15000));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(200).toStdString();
+    EXPECT_EQ(tls.blob(key), body);
+
+    // An unsigned one is refused from its head.
+    QSslSocket unsigned_;
+    unsigned_.setPeerVerifyMode(QSslSocket::VerifyNone);
+    unsigned_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tls.storagePort());
+    ASSERT_TRUE(waitUntil([&] { return unsigned_.isEncrypted(); }, 15000));
+    unsigned_.write(storagePut(key, QStringLiteral("forged"), "other"));
+    QByteArray refused;
+    ASSERT_TRUE(waitUntil([&] { refused += unsigned_.readAll(); return refused.contains("\r\n\r\n"); }, 15000));
+    EXPECT_TRUE(refused.startsWith("HTTP/1.1 403")) << refused.left(200).toStdString();
+    EXPECT_EQ(tls.blob(key), body);
 }
 
 // The body cap holds for every head the HTTP parser takes: lines ending in a
