@@ -184,43 +184,6 @@ TEST_F(ServerFlood, AnUploadIsWrittenToDiskAsItArrives)
     EXPECT_EQ(server.requests().size(), 3);
 }
 
-// The storage port over TLS is served the same way: an upload is stored and
-// read back through it.
-TEST_F(ServerFlood, TheStoragePortOverTlsStoresAndServes)
-{
-    QSslCertificate certificate;
-    QSslKey sslKey;
-    QTemporaryDir folder;
-    if (!FolvanexServer::makeSelfSignedCertificate(folder.path(), &certificate, &sslKey))
-        GTEST_SKIP() << "openssl is not available";
-    FolvanexServer tls;
-    ASSERT_TRUE(tls.startTls(certificate, sslKey));
-    const QString ann = tls.addUser(kAnn, kPassword);
-    tls.repository().putBook(ann, Json{{"id", "ANN1"}});
-    const QString key = QStringLiteral("ANN1_book/notes.txt");
-    QSslSocket socket;
-    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tls.storagePort());
-    ASSERT_TRUE(waitUntil([&] { return socket.isEncrypted(); }, 15000));
-    const QByteArray body(300000, 'n');
-    socket.write(storagePut(key, storageToken(tls, key, ann), body));
-    QByteArray answer;
-    ASSERT_TRUE(waitUntil([&] { answer += socket.readAll(); return answer.contains("\r\n\r\n"); }, 15000));
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(200).toStdString();
-    EXPECT_EQ(tls.blob(key), body);
-
-    // An unsigned one is refused from its head.
-    QSslSocket unsigned_;
-    unsigned_.setPeerVerifyMode(QSslSocket::VerifyNone);
-    unsigned_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tls.storagePort());
-    ASSERT_TRUE(waitUntil([&] { return unsigned_.isEncrypted(); }, 15000));
-    unsigned_.write(storagePut(key, QStringLiteral("forged"), "other"));
-    QByteArray refused;
-    ASSERT_TRUE(waitUntil([&] { refused += unsigned_.readAll(); return refused.contains("\r\n\r\n"); }, 15000));
-    EXPECT_TRUE(refused.startsWith("HTTP/1.1 403")) << refused.left(200).toStdString();
-    EXPECT_EQ(tls.blob(key), body);
-}
-
 // The body cap holds for every head the HTTP parser takes: lines ending in a
 // bare LF, a length given twice, a length that is not plain digits. Each is
 // answered from its head while only a kilobyte of the declared body came,
@@ -255,34 +218,54 @@ TEST_F(ServerFlood, TheBodyCapHoldsForEveryHeadTheParserTakes)
     EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUser"), cookie)), 200);
 }
 
-// The same over TLS: a body over the cap is refused from its head.
+// The same over TLS: a body over the cap is refused from its head; the
+// storage port, served without the HTTP layer, stores and refuses alike.
 TEST_F(ServerFlood, TheTlsVariantRefusesFromTheHeadToo)
 {
     QTemporaryDir certs;
     QSslCertificate certificate;
-    QSslKey key;
-    if (!FolvanexServer::makeSelfSignedCertificate(certs.path(), &certificate, &key))
+    QSslKey sslKey;
+    if (!FolvanexServer::makeSelfSignedCertificate(certs.path(), &certificate, &sslKey))
         GTEST_SKIP() << "openssl is missing";
     FolvanexServer tls;
-    ASSERT_TRUE(tls.startTls(certificate, key));
-    QSslSocket socket;
-    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tls.port());
-    ASSERT_TRUE(waitUntil([&] { return socket.isEncrypted(); }, 15000));
-    socket.write("POST /api/login HTTP/1.1\nHost: 127.0.0.1\nContent-Length: 67108864\n\n" + QByteArray(1024, 'x'));
-    QByteArray answer;
-    EXPECT_TRUE(waitUntil([&] { answer += socket.readAll(); return answer.contains("\r\n\r\n"); }, 15000));
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(200).toStdString();
+    ASSERT_TRUE(tls.startTls(certificate, sslKey));
+    // What one encrypted connection answers to `request`: its head and as
+    // much of the body as the head announces.
+    auto answerTo = [](quint16 port, const QByteArray &request) {
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        if (!waitUntil([&] { return socket.isEncrypted(); }, 15000))
+            return QByteArray("no handshake");
+        socket.write(request);
+        QByteArray answer;
+        waitUntil([&] {
+            answer += socket.readAll();
+            const qsizetype end = answer.indexOf("\r\n\r\n");
+            const QRegularExpressionMatch length = QRegularExpression(QStringLiteral("Content-Length: (\\d+)"))
+                                                       .match(QString::fromLatin1(answer.left(end)));
+            return end >= 0 && length.hasMatch() && answer.size() >= end + 4 + length.captured(1).toLongLong();
+        }, 15000);
+        return answer;
+    };
+    const QByteArray tooLarge =
+        answerTo(tls.port(), "POST /api/login HTTP/1.1\nHost: 127.0.0.1\nContent-Length: 67108864\n\n" + QByteArray(1024, 'x'));
+    EXPECT_TRUE(tooLarge.startsWith("HTTP/1.1 413")) << tooLarge.left(200).toStdString();
 
     // A request within the cap is answered as before.
-    QSslSocket plain;
-    plain.setPeerVerifyMode(QSslSocket::VerifyNone);
-    plain.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tls.port());
-    ASSERT_TRUE(waitUntil([&] { return plain.isEncrypted(); }, 15000));
-    plain.write("POST /tapi/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}");
-    QByteArray ok;
-    EXPECT_TRUE(waitUntil([&] { ok += plain.readAll(); return ok.contains("\"ok\""); }, 15000));
+    const QByteArray ok = answerTo(tls.port(), "POST /tapi/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}");
     EXPECT_TRUE(ok.startsWith("HTTP/1.1 200")) << ok.left(200).toStdString();
+
+    const QString ann = tls.addUser(kAnn, kPassword);
+    tls.repository().putBook(ann, Json{{"id", "ANN1"}});
+    const QString key = QStringLiteral("ANN1_book/notes.txt");
+    const QByteArray body(300000, 'n');
+    const QByteArray stored = answerTo(tls.storagePort(), storagePut(key, storageToken(tls, key, ann), body));
+    EXPECT_TRUE(stored.startsWith("HTTP/1.1 200")) << stored.left(200).toStdString();
+    EXPECT_EQ(tls.blob(key), body);
+    const QByteArray forged = answerTo(tls.storagePort(), storagePut(key, QStringLiteral("forged"), "other"));
+    EXPECT_TRUE(forged.startsWith("HTTP/1.1 403")) << forged.left(200).toStdString();
+    EXPECT_EQ(tls.blob(key), body);
 }
 
 // Thousands of tiny requests pipelined on one connection are refused at
