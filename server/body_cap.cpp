@@ -1,10 +1,10 @@
 #include "server/body_cap.h"
+#include "server/random_bytes.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -252,10 +252,8 @@ private:
             return;
         // The body goes to a file of its own as it comes, under a name
         // nobody can guess or hold already.
-        QByteArray unique(16, Qt::Uninitialized);
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(unique.data()), unique.size() / 4);
-        _spool = std::make_unique<QFile>(QDir(_serving->spoolFolder()).filePath(QStringLiteral(".upload-")
-                                                                                + QString::fromLatin1(unique.toHex())));
+        _spool = std::make_unique<QFile>(
+            QDir(_serving->spoolFolder()).filePath(QStringLiteral(".upload-") + QString::fromLatin1(randomHex(16))));
         _md5.reset();
         if (!_spool->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             _spool.reset();

@@ -1,4 +1,5 @@
 #include "server/folvanex_server.h"
+#include "server/random_bytes.h"
 #include "server/repository_listing.h"
 #include "server/json_text.h"
 
@@ -16,7 +17,6 @@
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QTcpSocket>
@@ -91,13 +91,6 @@ QByteArray reasonPhrase(int status)
     case 503: return "Service Unavailable";
     default: return "Status";
     }
-}
-
-QByteArray randomToken()
-{
-    QByteArray bytes(24, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-    return bytes.toHex();
 }
 
 } // namespace
@@ -376,7 +369,7 @@ void FolvanexServer::expireSessions()
 QByteArray FolvanexServer::issueCookie(const QString &userId)
 {
     std::lock_guard lock(_mutex);
-    const QByteArray token = randomToken();
+    const QByteArray token = randomHex(24);
     rememberSession(token, userId);
     return cookieName() + '=' + token;
 }
@@ -430,7 +423,7 @@ QString FolvanexServer::presign(const QString &key, const QByteArray &method, co
     // Signatures that have run out are dropped as new ones are made.
     const QDateTime now = currentTime();
     _signatures.removeIf([&](const auto &entry) { return entry.value().expires <= now; });
-    const QByteArray token = randomToken();
+    const QByteArray token = randomHex(24);
     _signatures.insert(QString::fromLatin1(token),
                        Signature{key, method, userId, now.addSecs(_limits.signedUrlLifetime.count())});
     // Storage is on its own port: another origin than the API.

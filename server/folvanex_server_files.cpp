@@ -10,6 +10,7 @@
 // only an id of the program's own form can be claimed so.
 
 #include "server/repository_listing.h"
+#include "base/path_safety.h"
 #include "server/folvanex_server.h"
 #include "server/json_text.h"
 
@@ -39,7 +40,7 @@ void FolvanexServer::registerStoredFiles()
         if (fileName.isEmpty())
             return Reply::envelope(400, QStringLiteral("fileName missing"), nullptr);
         // A name is one segment: a whole key sent as a name is refused.
-        if (!SyncRepository::isPlainName(fileName))
+        if (!PathSafety::isSafeName(fileName))
             return denied();
         *key = storageKey(jsonText(body, "filePath"), fileName);
         const std::optional<QString> uuid = SyncRepository::itemOfKey(*key);

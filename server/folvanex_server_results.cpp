@@ -5,6 +5,7 @@
 // results; anyone who may read the book may save a result for it.
 
 #include "server/json_text.h"
+#include "base/path_safety.h"
 #include "server/folvanex_server.h"
 #include "server/xlsx_sheet.h"
 
@@ -264,7 +265,7 @@ void FolvanexServer::registerResults()
                 QString cover;
                 const QString coverName = jsonText(book, "coverFileName");
                 const QString coverKey = storageKey(id, coverName);
-                if (withCover && SyncRepository::isPlainName(coverName) && SyncRepository::itemOfKey(coverKey) == id)
+                if (withCover && PathSafety::isSafeName(coverName) && SyncRepository::itemOfKey(coverKey) == id)
                     if (const auto bytes = readBlob(coverKey))
                         cover = QString::fromLatin1(bytes->toBase64());
                 entry["bookCoverImage"] = toStd(cover);

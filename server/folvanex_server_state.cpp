@@ -1,11 +1,11 @@
 #include "server/server_store.h"
+#include "server/random_bytes.h"
 #include "server/folvanex_server.h"
 #include "server/body_cap.h"
 #include "server/json_text.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
-#include <QRandomGenerator>
 #include <QUuid>
 
 // The state of the server beyond requests: the state folder, users and
@@ -99,8 +99,7 @@ std::optional<FolvanexServer::User> userFromStoreForm(const Json &json)
 
 QByteArray FolvanexServer::hashPassword(const QString &password, int iterations)
 {
-    QByteArray salt(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
+    const QByteArray salt = randomBytes(16);
     const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
                                                               quint64(iterations), 32);
     return "pbkdf2-sha256$" + QByteArray::number(iterations) + '$' + salt.toHex() + '$' + key.toHex();
@@ -120,13 +119,6 @@ bool sameDigest(const QByteArray &a, const QByteArray &b)
 }
 
 int iterationsOf(const QByteArray &hash) { return hash.split('$').value(1).toInt(); }
-
-QByteArray randomText()
-{
-    QByteArray bytes(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-    return bytes.toHex();
-}
 
 } // namespace
 
@@ -182,10 +174,10 @@ bool FolvanexServer::signInPasswordOk(const User *user, const QString &password)
     User nobody;
     if (_store) {
         if (_unknownNameHash.isEmpty())
-            _unknownNameHash = hashPassword(QString::fromLatin1(randomText()), _passwordIterations);
+            _unknownNameHash = hashPassword(QString::fromLatin1(randomHex(16)), _passwordIterations);
         nobody.passwordHash = _unknownNameHash;
     } else {
-        nobody.password = QString::fromLatin1(randomText());
+        nobody.password = QString::fromLatin1(randomHex(16));
     }
     checkPassword(nobody, password);
     return false;

@@ -1,4 +1,5 @@
 #include "server/server_store.h"
+#include "server/random_bytes.h"
 
 #include "server/body_cap.h"
 #include "sqlite/sqlite_database.h"
@@ -8,7 +9,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSet>
 
@@ -218,9 +218,7 @@ QString ServerStore::blobFile(const QString &key) const
     // Every write of a key gets a file of its own, so the content the index
     // names is never written over.
     const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
-    QByteArray unique(8, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(unique.data()), unique.size() / 4);
-    return QStringLiteral("files/") + QString::fromLatin1(digest + '-' + unique.toHex());
+    return QStringLiteral("files/") + QString::fromLatin1(digest + '-' + randomHex(8));
 }
 
 void ServerStore::putBlob(const QString &key, const QByteArray &bytes)

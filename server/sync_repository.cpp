@@ -4,6 +4,7 @@
 #include "server/server_time.h"
 #include "net/large_buffer.h"
 #include "base/format_util.h"
+#include "base/path_safety.h"
 
 #include <algorithm>
 
@@ -432,7 +433,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
             return badRequest("Bad request");
         // A new item gets an id of the program's own form only: no id that
         // reads as another item's folder ("<id>_book") or as a path.
-        if (!item(jsonText(req, "uuid")) && !isItemId(jsonText(req, "uuid")))
+        if (!item(jsonText(req, "uuid")) && !PathSafety::isUuid(jsonText(req, "uuid")))
             return badRequest("invalid item id");
         const bool deleted = req.contains("deleted") && req["deleted"].is_boolean() && req["deleted"].get<bool>();
         if (!deleted) {
@@ -519,7 +520,7 @@ Json SyncRepository::uploadRepositoryItem(const QString &user, const Json &body)
 
 bool SyncRepository::claim(const QString &uuid, const QString &user)
 {
-    if (!isItemId(uuid) || user.isEmpty() || item(uuid))
+    if (!PathSafety::isUuid(uuid) || user.isEmpty() || item(uuid))
         return false;
     if (const auto at = _claims.find(uuid); at != _claims.end())
         return at->second == user;
@@ -537,35 +538,11 @@ bool SyncRepository::claimedBy(const QString &uuid, const QString &user) const
     return at != _claims.end() && at->second == user;
 }
 
-bool SyncRepository::isItemId(const QString &id)
-{
-    // 8-4-4-4-12 hex digits.
-    if (id.size() != 36)
-        return false;
-    for (qsizetype i = 0; i < id.size(); ++i) {
-        const char16_t c = id[i].unicode();
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (dash ? c != u'-' : !hex)
-            return false;
-    }
-    return true;
-}
-
-bool SyncRepository::isPlainName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    return std::none_of(name.begin(), name.end(), [](QChar c) {
-        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f;
-    });
-}
-
 namespace {
 // The item of a path of plain segments: its first, less a "_book" ending.
 std::optional<QString> itemOfSegments(const QStringList &segments)
 {
-    if (!std::all_of(segments.begin(), segments.end(), SyncRepository::isPlainName))
+    if (!std::all_of(segments.begin(), segments.end(), PathSafety::isSafeName))
         return std::nullopt;
     QString id = segments.front();
     if (id.endsWith(QLatin1String("_book")))

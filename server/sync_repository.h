@@ -134,12 +134,6 @@ public:
     void sharingChanged(const QString &uuid);
 
     // ---- item ids and storage keys ----
-    // The form of id the program gives a new item: a UUID (8-4-4-4-12 hex
-    // digits, either case). Only such an id may be created or claimed.
-    static bool isItemId(const QString &id);
-    // One segment of a storage key: not empty, not "." or "..", without
-    // "/", "\\" or control characters.
-    static bool isPlainName(const QString &name);
     // The item a stored file belongs to, decided from its storage key alone
     // and the same way for every route: the key's first segment, less a
     // "_book" ending ("<id>/Cover.png", "<id>_book/<section>/..."). None
