@@ -95,3 +95,20 @@ TEST(WorkgroupListing, OwnOrJoinedGroupsWithMembersAndLiveSharedBooksOnRequest)
     HttpService::setCookieStore([]() -> QCoro::Task<QString> { co_return QString(); }, [](const QString &) {});
     EXPECT_FALSE(runTask(ApiService::_getInstance().getManagedUserGroups(true, false, true, false)).has_value());
 }
+
+// One reason handed to several listings (the messages page asks for the
+// owned and the joined groups with one) says why the one that failed did:
+// a later listing that succeeds leaves it as it was.
+TEST(WorkgroupListing, AFailureReasonOutlivesALaterListingThatSucceeds)
+{
+    SyncEnv env;
+    FolvanexServer::Fault refused;
+    refused.body = Json{{"code", 500}, {"message", "The groups are resting"}, {"response", nullptr}};
+    env.server.addFault(QStringLiteral("/api/listWorkgroup"), refused);
+    auto failure = std::make_shared<QString>();
+    EXPECT_FALSE(runTask(ApiService::_getInstance().getManagedUserGroups(true, false, false, false, failure)));
+    EXPECT_TRUE(failure->contains(QStringLiteral("The groups are resting"))) << failure->toStdString();
+    const QString reason = *failure;
+    EXPECT_TRUE(runTask(ApiService::_getInstance().getManagedUserGroups(true, true, false, false, failure)));
+    EXPECT_EQ(*failure, reason);
+}
