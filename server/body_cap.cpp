@@ -170,13 +170,18 @@ private:
         const QPointer<QTcpSocket> socket(_socket);
         const QPointer<BodyCap> self(this);
         _busy = true;
+        _inServe = true;
         _serving->serve(_socket, _head, std::move(body), [self] {
             if (!self)
                 return;
             self->_busy = false;
-            // What came meanwhile is read once the loop runs again.
-            QMetaObject::invokeMethod(self.data(), &BodyCap::inspect, Qt::QueuedConnection);
+            // Answered later: what came meanwhile is read once the loop runs
+            // again (answered at once, the reading goes on where it is).
+            if (!self->_inServe)
+                QMetaObject::invokeMethod(self.data(), &BodyCap::inspect, Qt::QueuedConnection);
         });
+        // The connection is only ever deleted later, never while it serves.
+        _inServe = false;
         _head = {};
         return socket && socket->state() == QAbstractSocket::ConnectedState && !_busy;
     }
@@ -296,6 +301,7 @@ private:
     qint64 _remaining = 0;
     bool _refused = false;
     bool _busy = false;
+    bool _inServe = false;
     std::optional<CappedTcpServer::Serving> _serving;
     CappedTcpServer::Head _head;
     std::unique_ptr<QFile> _spool;
