@@ -919,13 +919,12 @@ void FolvanexServer::registerBuiltIns()
             for (const Json &entry : body["items"])
                 if (const QString uuid = jsonText(entry, "uuid"); !uuid.isEmpty() && !_repo->item(uuid))
                     fresh.insert(uuid);
-            const qsizetype limit = _limits.ownedItems;
-            if (!fresh.isEmpty() && qsizetype(_repo->items().size()) + fresh.size() > limit) {
-                const auto owned = std::count_if(_repo->items().cbegin(), _repo->items().cend(),
-                                                 [&](const auto &entry) { return entry.second.ownerId == userId; });
-                if (owned + fresh.size() > limit)
-                    return overHolding(QStringLiteral("items"));
-            }
+            // Refused when what it owns and the new ones come to more than
+            // the limit: when it owns limit - new + 1 already.
+            if (!fresh.isEmpty()
+                && holdsAtLeast(_repo->items(), _limits.ownedItems - fresh.size() + 1,
+                                [&](const auto &entry) { return entry.second.ownerId == userId; }))
+                return overHolding(QStringLiteral("items"));
         }
         return Reply::json(_repo->uploadRepositoryItem(userId, body));
     }));

@@ -21,6 +21,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -418,6 +419,13 @@ private:
     void noteAttempt(std::initializer_list<QString> keys);
     // The refusal of a request that would keep more than an account may.
     static Reply overHolding(const QString &what);
+    // At least `limit` entries of `all` are the account's (`mine`); they are
+    // counted only once `all` itself holds that many.
+    template <typename List, typename Mine>
+    static bool holdsAtLeast(const List &all, qsizetype limit, Mine mine)
+    {
+        return qsizetype(all.size()) >= limit && std::count_if(all.cbegin(), all.cend(), mine) >= limit;
+    }
     // Why a new account or password is refused, or nothing.
     std::optional<Reply> accountRuleRefusal(const QString &userName, const QString &password);
     // What a request head alone decides: a refusal before the body is read.

@@ -148,10 +148,7 @@ void FolvanexServer::registerMessages()
         const std::optional<Json> message = composeMessage(userId, request.json(), &why);
         if (!message)
             return messageRefusal(400, why);
-        if (_messages.size() >= _limits.sentMessages
-            && std::count_if(_messages.cbegin(), _messages.cend(),
-                             [&](const Json &sent) { return jsonText(sent, "senderId") == userId; })
-                >= _limits.sentMessages)
+        if (holdsAtLeast(_messages, _limits.sentMessages, [&](const Json &sent) { return jsonText(sent, "senderId") == userId; }))
             return overHolding(QStringLiteral("messages"));
         _messageIndex.insert(jsonText(*message, "messageId"), _messages.size());
         _messages.append(*message);

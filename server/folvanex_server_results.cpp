@@ -188,10 +188,8 @@ void FolvanexServer::registerResults()
         };
         if (!overwritable && std::any_of(_results.cbegin(), _results.cend(), mine))
             return refusal(500, QStringLiteral("result already exists"));
-        if (_results.size() >= _limits.savedResults
-            && std::count_if(_results.cbegin(), _results.cend(),
-                             [&](const Json &saved) { return jsonText(saved, "userId") == userId && !mine(saved); })
-                >= _limits.savedResults)
+        if (holdsAtLeast(_results, _limits.savedResults,
+                         [&](const Json &saved) { return jsonText(saved, "userId") == userId && !mine(saved); }))
             return overHolding(QStringLiteral("results"));
         // A book that may be answered again keeps the latest answer of each user.
         for (const Json &saved : std::as_const(_results))

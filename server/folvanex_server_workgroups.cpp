@@ -187,10 +187,8 @@ void FolvanexServer::registerWorkgroups()
     _routes.insert(QStringLiteral("/api/createWorkgroupEx"), authed([this, save](const Request &request, const QString &userId) {
         const Json body = request.json();
         const User owner = _users.value(userId);
-        if (_workgroups.size() >= _limits.ownedWorkgroups
-            && std::count_if(_workgroups.cbegin(), _workgroups.cend(),
-                             [&](const Json &group) { return ownerName(group) == owner.userName; })
-                >= _limits.ownedWorkgroups)
+        if (holdsAtLeast(_workgroups, _limits.ownedWorkgroups,
+                         [&](const Json &group) { return ownerName(group) == owner.userName; }))
             return overHolding(QStringLiteral("workgroups"));
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const auto flagOf = [&body](const char *key) { return flag(body, key, false); };
