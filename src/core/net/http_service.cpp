@@ -1,4 +1,5 @@
 #include "net/http_service.h"
+#include "base/workers/md5_queue_manager.h"
 
 #include "net/content_decoding.h"
 #include "net/http_certificate_overrides.h"
@@ -22,7 +23,6 @@
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -54,12 +54,11 @@ HttpService::Md5Provider defaultMd5Provider()
         // Built outside the co_await: g++ 12 destroys class-type temporaries
         // made inside a co_await expression twice.
         auto digest = [path]() -> QString {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
+            try {
+                return MD5QueueManager::_computeMD5Chunk(path);
+            } catch (const std::exception &) {
                 return {};
-            QCryptographicHash hash(QCryptographicHash::Md5);
-            hash.addData(&file);
-            return QString::fromLatin1(hash.result().toHex());
+            }
         };
         co_return co_await onWorker<QString>(std::move(digest));
     };

@@ -1,7 +1,7 @@
 #include "app/kit/thumbnails/file_preview_render.h"
+#include "base/workers/md5_queue_manager.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -95,13 +95,11 @@ QString FilePreviewRender::storedPicture(const QString &folder, const QString &d
 
 std::optional<QString> FilePreviewRender::digestOf(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return MD5QueueManager::_computeMD5Chunk(path);
+    } catch (const std::exception &) {
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file))
-        return std::nullopt;
-    return QString::fromLatin1(hash.result().toHex());
+    }
 }
 
 bool FilePreviewRender::renderInto(const QString &source, Kind kind, const QString &target)
