@@ -1,4 +1,5 @@
 #include "app/viewer/file_viewer.h"
+#include "books/book_folder_tree.h"
 
 #include "account/storage_play_list.h"
 
@@ -484,7 +485,7 @@ void FileViewer::fillPage(ViewerPageSlot *slot, int index)
         watchForEnd(slot->content(), "playbackCompleted()");
         break;
     case ViewerPageKind::Office:
-        if (const auto rendition = ViewerPaths::existingRendition(path))
+        if (const auto rendition = BookFolderTree::existingRendition(path))
             showPdf(slot, *rendition, QStringLiteral("Vertical"), QStringLiteral("Multiple"), index);
         else
             showOfficePreview(slot, index);

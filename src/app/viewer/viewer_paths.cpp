@@ -104,17 +104,6 @@ bool ViewerPaths::isPresent(const File &file)
     return cache && QFileInfo::exists(*cache);
 }
 
-std::optional<QString> ViewerPaths::existingRendition(const QString &path)
-{
-    if (path.isEmpty())
-        return std::nullopt;
-    const QFileInfo info(path);
-    const QString rendition = info.path() + QLatin1Char('/') + BookFolderTree::pdfRenditionName(info.fileName());
-    if (QFileInfo::exists(rendition))
-        return rendition;
-    return std::nullopt;
-}
-
 QString ViewerPaths::pageTitle(const FileOrWebSection &item, int index, int count)
 {
     return item.title.value_or(QString()) + QLatin1Char('(') + QString::number(index + 1) + QLatin1Char('/')

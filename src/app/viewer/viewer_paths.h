@@ -42,8 +42,6 @@ public:
     static QString pathOf(const FileOrWebSection &item);
     // The file is on the machine (in the book folder or the cache).
     static bool isPresent(const File &file);
-    // The PDF rendition beside the document at `path`, when it exists.
-    static std::optional<QString> existingRendition(const QString &path);
 
     // "Title(2/5)".
     static QString pageTitle(const FileOrWebSection &item, int index, int count);

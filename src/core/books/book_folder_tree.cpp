@@ -113,6 +113,17 @@ QString BookFolderTree::pdfRenditionName(const QString &originalFileName)
     return stem + QStringLiteral(".pdf");
 }
 
+std::optional<QString> BookFolderTree::existingRendition(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(path);
+    const std::optional<QString> rendition = PathSafety::resolveInside(info.absolutePath(), pdfRenditionName(info.fileName()));
+    if (!rendition || !QFileInfo(*rendition).isFile())
+        return std::nullopt;
+    return rendition;
+}
+
 std::optional<QString> BookFolderTree::pdfRenditionPath(const QString &attachmentPath,
                                                         const QString &originalFileName)
 {

@@ -58,6 +58,8 @@ public:
     // The stem of a name (up to, not including, its last ".") and ".pdf":
     // "a.b.docx" -> "a.b.pdf".
     static QString pdfRenditionName(const QString &originalFileName);
+    // The PDF rendition kept beside a file on disk, when it is there.
+    static std::optional<QString> existingRendition(const QString &path);
 
     // The local place of content that the server addresses by folder path
     // and file name: a file folder ("<book>_book/<section>_section/<file>_file/"),

@@ -131,10 +131,8 @@ std::optional<QString> ThumbnailUtil::makeThumbnail(const QString &path, const Q
     QString source = path;
     if (type == QLatin1String("Excel") || type == QLatin1String("Word") || type == QLatin1String("PPT")) {
         // An Office file is shown by its PDF rendition, kept beside it.
-        const QFileInfo info(path);
-        const std::optional<QString> rendition =
-            PathSafety::resolveInside(info.absolutePath(), BookFolderTree::pdfRenditionName(info.fileName()));
-        if (!rendition || !QFileInfo(*rendition).isFile())
+        const std::optional<QString> rendition = BookFolderTree::existingRendition(path);
+        if (!rendition)
             return std::nullopt;
         source = *rendition;
     } else if (type != QLatin1String("PDF") && type != QLatin1String("Image") && type != QLatin1String("Video")) {

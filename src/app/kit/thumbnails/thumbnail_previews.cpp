@@ -179,10 +179,7 @@ QWidget *ThumbnailPreviews::getFileImage(const FilePtr &file, QWidget *parent, U
     if (type == QLatin1String("Audio"))
         return iconFor(type, parent);
     if (type == QLatin1String("Excel") || type == QLatin1String("Word") || type == QLatin1String("PPT")) {
-        const QFileInfo info(*location);
-        const std::optional<QString> rendition =
-            PathSafety::resolveInside(info.absolutePath(), BookFolderTree::pdfRenditionName(info.fileName()));
-        if (rendition && QFileInfo(*rendition).isFile())
+        if (BookFolderTree::existingRendition(*location))
             return new ThumbnailWidget(*location, file->md5, parent);
         return new OnlineDocumentPreview(FileDownloadRequest(file->attachmentPath, file->originalFileName),
                                          std::move(urlSource), parent);

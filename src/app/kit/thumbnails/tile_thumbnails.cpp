@@ -27,14 +27,6 @@ bool isOffice(const QString &type)
     return type == QLatin1String("Excel") || type == QLatin1String("Word") || type == QLatin1String("PPT");
 }
 
-bool hasRendition(const QString &path)
-{
-    const QFileInfo info(path);
-    const std::optional<QString> rendition =
-        PathSafety::resolveInside(info.absolutePath(), BookFolderTree::pdfRenditionName(info.fileName()));
-    return rendition && QFileInfo(*rendition).isFile();
-}
-
 QImage decodeScaled(const QString &file, const QSize &size)
 {
     QImageReader reader(file);
@@ -192,7 +184,7 @@ QPixmap TileThumbnails::pictureOf(const QString &path, const QString &type, cons
 {
     QString placeholderType = type.isEmpty() ? QStringLiteral("PDF") : type;
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        const bool online = isOffice(type) && !hasRendition(path);
+        const bool online = isOffice(type) && !BookFolderTree::existingRendition(path);
         // An Office file without its rendition stands as a PDF until its
         // page comes (and for good without a preview service).
         if (online)
