@@ -43,6 +43,12 @@ QString reasonOf(std::exception_ptr error)
     return message.isEmpty() ? QStringLiteral("Exception") : QStringLiteral("Exception: ") + message;
 }
 
+// What the page says when a load threw.
+QString loadFailureText(std::exception_ptr error)
+{
+    return MessagesPage::tr("The messages could not be loaded: %1").arg(reasonOf(error));
+}
+
 QString senderName(const ReceivedMessage &message)
 {
     return MessageRules::personName(message.senderFirstName, message.senderLastName, message.senderUsername,
@@ -533,7 +539,7 @@ void MessagesPage::startLoad()
             // loads again at its next drawing.
             ErrorCapture::report(std::current_exception());
             if (self)
-                self->_model->loadFailure = MessagesPage::tr("The messages could not be loaded: %1").arg(reasonOf(std::current_exception()));
+                self->_model->loadFailure = loadFailureText(std::current_exception());
         }
         LoadingManager::dismiss();
         if (self)
@@ -551,7 +557,7 @@ void MessagesPage::reload()
         } catch (...) {
             failure = std::current_exception();
             if (self)
-                self->_model->loadFailure = MessagesPage::tr("The messages could not be loaded: %1").arg(reasonOf(failure));
+                self->_model->loadFailure = loadFailureText(failure);
         }
         LoadingManager::dismiss();
         if (self)
