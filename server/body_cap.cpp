@@ -58,13 +58,7 @@ public:
         }
     }
 
-    ~BodyCap() override
-    {
-        if (_spool) {
-            _spool->close();
-            _spool->remove();
-        }
-    }
+    ~BodyCap() override { dropSpool(); }
 
 private:
     void inspect()
@@ -133,6 +127,16 @@ private:
             ended = ended || bodyless;
         }
         return pos;
+    }
+
+    // A body cut short goes with its file.
+    void dropSpool()
+    {
+        if (!_spool)
+            return;
+        _spool->close();
+        _spool->remove();
+        _spool.reset();
     }
 
     // Another piece of the body of a request this one serves.
@@ -272,11 +276,7 @@ private:
     void refuse(const QByteArray &reply)
     {
         _refused = true;
-        if (_spool) {
-            _spool->close();
-            _spool->remove();
-            _spool.reset();
-        }
+        dropSpool();
         // The HTTP layer sees nothing more of this connection: what it has
         // not parsed yet is thrown away with the rest.
         _socket->readAll();
@@ -333,11 +333,21 @@ void CappedTcpServer::incomingConnection(qintptr handle)
         addPendingConnection(socket);
 }
 
-void CappedTcpServer::serveTls(QSslServer *server, Inspect inspect, Refusal refusal, Serving serving)
+namespace {
+// The watch begins with the handshake, before anyone reads the connection,
+// so it sees every decrypted byte first.
+void watchHandshakes(QSslServer *server, CappedTcpServer::Inspect inspect, CappedTcpServer::Refusal refusal,
+                     std::optional<CappedTcpServer::Serving> serving)
 {
     QObject::connect(server, &QSslServer::startedEncryptionHandshake, server,
                      [inspect = std::move(inspect), refusal = std::move(refusal),
                       serving = std::move(serving)](QSslSocket *socket) { new BodyCap(socket, inspect, refusal, serving); });
+}
+} // namespace
+
+void CappedTcpServer::serveTls(QSslServer *server, Inspect inspect, Refusal refusal, Serving serving)
+{
+    watchHandshakes(server, std::move(inspect), std::move(refusal), std::move(serving));
     // Handshaken connections are served where they are; taking them keeps
     // the pending list from filling and stopping new ones.
     QObject::connect(server, &QTcpServer::newConnection, server, [server] {
@@ -351,11 +361,6 @@ bool CappedTcpServer::watchTls(QTcpServer *server, Inspect inspect, Refusal refu
     auto *tls = qobject_cast<QSslServer *>(server);
     if (!tls)
         return false;
-    // The watch begins with the handshake, before the HTTP layer is handed
-    // the connection, so it sees every decrypted byte first.
-    QObject::connect(tls, &QSslServer::startedEncryptionHandshake, tls,
-                     [inspect = std::move(inspect), refusal = std::move(refusal)](QSslSocket *socket) {
-                         new BodyCap(socket, inspect, refusal);
-                     });
+    watchHandshakes(tls, std::move(inspect), std::move(refusal), std::nullopt);
     return true;
 }

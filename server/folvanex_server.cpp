@@ -188,9 +188,7 @@ bool FolvanexServer::listenBoth()
                            const std::function<void()> &done) {
         Request request;
         request.method = head.method;
-        request.url = QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(_tls ? QStringLiteral("https") : QStringLiteral("http"))
-                               .arg(_storagePort)
-                           + QString::fromLatin1(head.target));
+        request.url = QUrl(originOf(_storagePort) + QString::fromLatin1(head.target));
         request.path = request.url.path();
         request.headers = head.headers;
         // The port answers the API's routes too (another origin for tests):
@@ -296,9 +294,11 @@ bool FolvanexServer::startTls(const QSslCertificate &certificate, const QSslKey 
     return listenBoth();
 }
 
-QString FolvanexServer::baseUrl() const
+QString FolvanexServer::baseUrl() const { return originOf(_apiPort); }
+
+QString FolvanexServer::originOf(quint16 port) const
 {
-    return QStringLiteral("%1://127.0.0.1:%2").arg(_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(_apiPort);
+    return QStringLiteral("%1://127.0.0.1:%2").arg(_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(port);
 }
 
 QString FolvanexServer::now() { return serverNow(); }
@@ -397,12 +397,8 @@ Json FolvanexServer::userJson(const User &user) const
     json["clientCertificateEnabled"] = false;
     json["pwNeedsChanged"] = user.pwNeedsChanged;
     json["groups"] = Json::array();
-    json["accessCodes"] = Json::array();
-    for (const QString &code : user.accessCodes)
-        json["accessCodes"].push_back(toStd(code));
-    json["excludedDefaultBooks"] = Json::array();
-    for (const QString &book : user.excludedDefaultBooks)
-        json["excludedDefaultBooks"].push_back(toStd(book));
+    json["accessCodes"] = textArray(user.accessCodes);
+    json["excludedDefaultBooks"] = textArray(user.excludedDefaultBooks);
     if (user.profileImage)
         json["profileImage"] = toStd(*user.profileImage);
     json["property"] = user.property;
@@ -427,10 +423,9 @@ QString FolvanexServer::presign(const QString &key, const QByteArray &method, co
     _signatures.insert(QString::fromLatin1(token),
                        Signature{key, method, userId, now.addSecs(_limits.signedUrlLifetime.count())});
     // Storage is on its own port: another origin than the API.
-    return QStringLiteral("%1://127.0.0.1:%2/storage/%3?X-Signature=%4")
-        .arg(_tls ? QStringLiteral("https") : QStringLiteral("http"))
-        .arg(_storagePort)
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(key)), QString::fromLatin1(token));
+    return originOf(_storagePort)
+        + QStringLiteral("/storage/%1?X-Signature=%2")
+              .arg(QString::fromLatin1(QUrl::toPercentEncoding(key)), QString::fromLatin1(token));
 }
 
 void FolvanexServer::putBlob(const QString &key, const QByteArray &bytes)
@@ -618,7 +613,6 @@ void FolvanexServer::missingHandler(const QHttpServerRequest &, QTcpSocket *sock
 
 FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, const Fault &fault)
 {
-    bool wrongEtag = fault.wrongEtag;
     // A request's changes are one transaction, committed before the reply
     // is sent; a handler that fails leaves the state folder as it was.
     const qint64 cap = request.path.startsWith(QLatin1String("/storage/")) ? _maxStorageBody : _maxApiBody;
@@ -630,7 +624,7 @@ FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, co
     try {
         if (_store)
             _store->begin();
-        Reply reply = request.path.startsWith(QLatin1String("/storage/")) ? handleStorage(request, wrongEtag)
+        Reply reply = request.path.startsWith(QLatin1String("/storage/")) ? handleStorage(request, fault.wrongEtag)
                                                                           : dispatch(request);
         if (_store)
             _store->commit(fault.failCommit);
@@ -734,7 +728,7 @@ std::optional<FolvanexServer::Reply> FolvanexServer::refusalFromHead(const QByte
     return std::nullopt;
 }
 
-FolvanexServer::Reply FolvanexServer::handleStorage(const Request &request, bool &wrongEtag)
+FolvanexServer::Reply FolvanexServer::handleStorage(const Request &request, bool wrongEtag)
 {
     // Checked again here: the signature may have ended while the body came.
     if (std::optional<Reply> refusal = storageRefusal(request.method, request.url))

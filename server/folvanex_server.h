@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/attempt_log.h"
+#include "server/holds_at_least.h"
 #include "server/server_store.h"
 #include "server/sync_repository.h"
 #include "base/json.h"
@@ -21,7 +22,6 @@
 
 #include <QSet>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -419,13 +419,6 @@ private:
     void noteAttempt(std::initializer_list<QString> keys);
     // The refusal of a request that would keep more than an account may.
     static Reply overHolding(const QString &what);
-    // At least `limit` entries of `all` are the account's (`mine`); they are
-    // counted only once `all` itself holds that many.
-    template <typename List, typename Mine>
-    static bool holdsAtLeast(const List &all, qsizetype limit, Mine mine)
-    {
-        return qsizetype(all.size()) >= limit && std::count_if(all.cbegin(), all.cend(), mine) >= limit;
-    }
     // Why a new account or password is refused, or nothing.
     std::optional<Reply> accountRuleRefusal(const QString &userName, const QString &password);
     // What a request head alone decides: a refusal before the body is read.
@@ -442,12 +435,14 @@ private:
     // API port) or from the storage port's own connections.
     // `done` is called once the answer is out.
     void serve(const Request &request, QTcpSocket *socket, const std::function<void()> &done = {});
-    Reply handleStorage(const Request &request, bool &wrongEtag);
+    Reply handleStorage(const Request &request, bool wrongEtag);
     std::optional<QString> sessionUser(const Request &request) const;
     std::optional<Fault> takeFault(const QString &path);
     void writeReply(QTcpSocket *socket, const Request &request, Reply reply, const Fault &fault,
                     const std::function<void()> &done = {});
     bool listenBoth();
+    // "http://127.0.0.1:<port>" (https for the TLS variant).
+    QString originOf(quint16 port) const;
 
     mutable std::recursive_mutex _mutex;
     quint16 _apiPort = 0;

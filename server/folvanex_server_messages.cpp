@@ -108,9 +108,7 @@ std::optional<Json> FolvanexServer::composeMessage(const QString &senderId, cons
                                  {"receiverFirstName", toStd(user->firstName)},
                                  {"receiverLastName", toStd(user->lastName)}});
     }
-    Json ids = Json::array();
-    for (const QString &id : std::as_const(recipients))
-        ids.push_back(toStd(id));
+    const Json ids = textArray(recipients);
     return Json{{"messageId", toStd(FormatUtil::getUUID().toLower())},
                 {"title", toStd(title)},
                 {"content", toStd(content)},

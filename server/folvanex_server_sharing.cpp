@@ -193,11 +193,8 @@ void FolvanexServer::registerSharing()
         // reached) that were deleted since: a sharing the owner fetched
         // before still names them, and they are dropped quietly rather than
         // refusing the owner's next save.
-        QStringList gone;
-        if (found->sharing.is_object() && found->sharing.contains("goneGroups") && found->sharing["goneGroups"].is_array())
-            for (const Json &g : found->sharing["goneGroups"])
-                if (g.is_string() && !_workgroups.contains(fromStd(g.get<std::string>())))
-                    gone << fromStd(g.get<std::string>());
+        QStringList gone = textsOf(found->sharing, "goneGroups");
+        gone.removeIf([&](const QString &id) { return _workgroups.contains(id); });
         Json groups = Json::array();
         QStringList groupIds;
         for (const SharedGroups &entry : sharing->sharedGroups) {
@@ -290,12 +287,8 @@ void FolvanexServer::registerSharing()
                              {"sharedUsers", users},
                              {"sharedGroups", groups}};
         // Kept for another copy of the sharing fetched before the deletion.
-        if (!gone.isEmpty()) {
-            Json goneIds = Json::array();
-            for (const QString &id : std::as_const(gone))
-                goneIds.push_back(toStd(id));
-            item->sharing["goneGroups"] = std::move(goneIds);
-        }
+        if (!gone.isEmpty())
+            item->sharing["goneGroups"] = textArray(gone);
         _repo->sharingChanged(uuid);
         return Reply::ok(Json::array({sharingRecord(*item)}));
     }));

@@ -13,25 +13,6 @@
 
 namespace {
 
-
-Json textArray(const QStringList &texts)
-{
-    Json out = Json::array();
-    for (const QString &text : texts)
-        out.push_back(toStd(text));
-    return out;
-}
-
-QStringList textsOf(const Json &json, const char *key)
-{
-    QStringList out;
-    if (const auto list = json.find(key); list != json.end() && list->is_array())
-        for (const Json &text : *list)
-            if (text.is_string())
-                out << fromStd(text.get<std::string>());
-    return out;
-}
-
 Json userStoreForm(const FolvanexServer::User &user)
 {
     return Json{{"userId", toStd(user.userId)},
@@ -49,12 +30,7 @@ Json userStoreForm(const FolvanexServer::User &user)
                 {"codeIssued", user.codeIssued.isValid() ? user.codeIssued.toMSecsSinceEpoch() : 0},
                 {"codeFailures", user.codeFailures},
                 {"profileImage", user.profileImage ? Json(toStd(*user.profileImage)) : Json(nullptr)},
-                {"excludedDefaultBooks", [&] {
-                     Json books = Json::array();
-                     for (const QString &book : user.excludedDefaultBooks)
-                         books.push_back(toStd(book));
-                     return books;
-                 }()},
+                {"excludedDefaultBooks", textArray(user.excludedDefaultBooks)},
                 {"accessCodes", textArray(user.accessCodes)},
                 {"issuedCodes", textArray(user.issuedCodes)}};
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
@@ -126,13 +127,8 @@ void ServerStore::commit(bool fail)
         return;
     if (fail)
         sqlite3_commit_hook(_db->handle(), [](void *) { return 1; }, nullptr);
-    try {
-        _db->execScript(QStringLiteral("COMMIT"));
-    } catch (...) {
-        sqlite3_commit_hook(_db->handle(), nullptr, nullptr);
-        throw;
-    }
-    sqlite3_commit_hook(_db->handle(), nullptr, nullptr);
+    const auto unhook = qScopeGuard([this] { sqlite3_commit_hook(_db->handle(), nullptr, nullptr); });
+    _db->execScript(QStringLiteral("COMMIT"));
     _inTransaction = false;
     finishRemovals();
 }

@@ -5,6 +5,7 @@
 #include "net/large_buffer.h"
 #include "base/format_util.h"
 #include "base/path_safety.h"
+#include "server/holds_at_least.h"
 
 #include <algorithm>
 
@@ -524,9 +525,7 @@ bool SyncRepository::claim(const QString &uuid, const QString &user)
         return false;
     if (const auto at = _claims.find(uuid); at != _claims.end())
         return at->second == user;
-    if (_claims.size() >= maxClaims
-        && std::size_t(std::count_if(_claims.cbegin(), _claims.cend(), [&](const auto &held) { return held.second == user; }))
-            >= maxClaims)
+    if (holdsAtLeast(_claims, qsizetype(maxClaims), [&](const auto &held) { return held.second == user; }))
         return false;
     _claims.emplace(uuid, user);
     return true;
