@@ -427,6 +427,9 @@ private:
     static QString storageKeyOf(const QUrl &url);
     void storeBlob(const QString &key, const QByteArray &bytes);
     std::optional<QByteArray> readBlob(const QString &key) const;
+    // A stored file open on disk (a temporary copy when stored files are
+    // kept in memory); none when there is none.
+    std::shared_ptr<QFile> blobOnDisk(const QString &key) const;
     void removeBlob(const QString &key);
     QStringList blobKeys() const;
     QByteArray blobMd5(const QString &key) const;

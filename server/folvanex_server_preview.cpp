@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPdfDocument>
-#include <QTemporaryFile>
 #include <QUrlQuery>
 
 namespace {
@@ -53,13 +52,10 @@ FolvanexServer::Reply message(int status, const QString &text)
 
 // The first pages of a PDF as pictures in the page; empty when it cannot be
 // read.
-QString renditionPages(const QByteArray &pdf)
+QString renditionPages(const QString &pdf)
 {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
-    document.load(&buffer);
+    document.load(pdf);
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() <= 0)
         return QString();
     QString body;
@@ -83,15 +79,12 @@ QString renditionPages(const QByteArray &pdf)
 
 // The text of an Office Open XML document, read with the same reader the
 // content search uses; none when it cannot be read.
-std::optional<QString> officeText(const QByteArray &bytes, const QString &extension)
+std::optional<QString> officeText(const QString &path, const QString &extension)
 {
     if (!FileContentMatching::searchableFileTypes.contains(extension) || extension == QLatin1String("pdf")
         || extension == QLatin1String("txt"))
         return std::nullopt;
-    QTemporaryFile file(QStringLiteral("folvanex-gview-XXXXXX.") + extension);
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        return std::nullopt;
-    return FileContentMatching::officeText(file.fileName(), extension);
+    return FileContentMatching::officeText(path, extension);
 }
 
 } // namespace
@@ -113,16 +106,16 @@ void FolvanexServer::registerDocumentPreview()
         if (!ours || storageRefusal("GET", document))
             return message(403, QStringLiteral("This document link is not valid or has expired."));
         const QString key = storageKeyOf(document);
-        const std::optional<QByteArray> bytes = readBlob(key);
-        if (!bytes)
+        const std::shared_ptr<QFile> stored = blobOnDisk(key);
+        if (!stored)
             return message(404, QStringLiteral("The document is not on the server."));
         const QString name = key.section(QLatin1Char('/'), -1);
         const QString folder = key.left(key.size() - name.size());
         QString body;
-        if (const std::optional<QByteArray> rendition = readBlob(folder + BookFolderTree::pdfRenditionName(name)))
-            body = renditionPages(*rendition);
+        if (const std::shared_ptr<QFile> rendition = blobOnDisk(folder + BookFolderTree::pdfRenditionName(name)))
+            body = renditionPages(rendition->fileName());
         if (body.isEmpty()) {
-            if (std::optional<QString> text = officeText(*bytes, QFileInfo(name).suffix().toLower())) {
+            if (std::optional<QString> text = officeText(stored->fileName(), QFileInfo(name).suffix().toLower())) {
                 if (text->size() > kMaxTextLength)
                     text->truncate(kMaxTextLength);
                 body = QStringLiteral("<pre>") + text->toHtmlEscaped() + QStringLiteral("</pre>");

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
+#include <QTemporaryFile>
 #include <QUuid>
 
 // The state of the server beyond requests: the state folder, users and
@@ -362,6 +363,19 @@ void FolvanexServer::storeBlobFile(const QString &key, SpooledBody &body)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read an upload: " + body.path.toStdString());
     _blobs.insert(key, file.readAll());
+}
+
+std::shared_ptr<QFile> FolvanexServer::blobOnDisk(const QString &key) const
+{
+    if (_store)
+        return _store->openBlob(key);
+    const auto it = _blobs.constFind(key);
+    if (it == _blobs.constEnd())
+        return nullptr;
+    auto copy = std::make_shared<QTemporaryFile>();
+    if (!copy->open() || copy->write(*it) != it->size() || !copy->flush())
+        return nullptr;
+    return copy;
 }
 
 std::optional<QByteArray> FolvanexServer::readBlob(const QString &key) const
