@@ -6,6 +6,7 @@
 #include "library/book_service.h"
 #include "old_books_db.h"
 #include "store_fixture.h"
+#include "support/local_books.h"
 
 #include "books/attachments.h"
 #include "books/book.h"
@@ -84,16 +85,7 @@ protected:
         DbBatch batch = runTask(store().getBatch());
         SQLIteService::parkOtherCopies(batch, *book->id, user);
         batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
-        for (const auto &section : *book->sections) {
-            batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
-            for (const auto &item : section->attachments) {
-                batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
-                if (item->file)
-                    batch.insert(QStringLiteral("File"), item->file->toDBJson(), ConflictAlgorithm::Replace);
-                if (item->headline)
-                    batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
-            }
-        }
+        testing_support::addSectionRowsLocally(batch, *book);
         runTask(batch.commit());
     }
 

@@ -5,6 +5,7 @@
 
 #include "support/book_files.h"
 #include "support/local_books.h"
+#include "support/office_document.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "support/text_pdf.h"
@@ -39,23 +40,6 @@
 namespace tools_test {
 
 inline QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
-
-// An Office document: a zip of these entries.
-inline QByteArray zipOf(const std::vector<std::pair<QString, QByteArray>> &entries)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    zip.open(QuaZip::mdCreate);
-    for (const auto &[name, data] : entries) {
-        QuaZipFile out(&zip);
-        out.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
-        out.write(data);
-        out.close();
-    }
-    zip.close();
-    return bytes;
-}
 
 class ToolsTest : public ::testing::Test {
 protected:

@@ -12,13 +12,11 @@
 
 namespace testing_support {
 
-// Writes a book with its sections and their items (files, headlines) to the
-// local database in one batch, replacing rows with the same ids.
-inline void storeBookLocally(const BookPtr &book)
+// Adds the rows of a book's sections and their items (files, headlines) to
+// a batch, replacing rows with the same ids.
+inline void addSectionRowsLocally(DbBatch &batch, const Book &book)
 {
-    DbBatch batch = runTask(SQLIteService::getInstance().getBatch());
-    batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
-    for (const auto &section : *book->sections) {
+    for (const auto &section : *book.sections) {
         batch.insert(QStringLiteral("Section"), section->toDBJson(), ConflictAlgorithm::Replace);
         for (const auto &item : section->attachments) {
             batch.insert(QStringLiteral("Attachment"), item->toDBJson(), ConflictAlgorithm::Replace);
@@ -28,6 +26,15 @@ inline void storeBookLocally(const BookPtr &book)
                 batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
         }
     }
+}
+
+// Writes a book with its sections and their items to the local database in
+// one batch, replacing rows with the same ids.
+inline void storeBookLocally(const BookPtr &book)
+{
+    DbBatch batch = runTask(SQLIteService::getInstance().getBatch());
+    batch.insert(QStringLiteral("Book"), book->toDBJson(), ConflictAlgorithm::Replace);
+    addSectionRowsLocally(batch, *book);
     runTask(batch.commit());
 }
 

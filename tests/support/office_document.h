@@ -7,8 +7,28 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 #include <quazip.h>
 #include <quazipfile.h>
+
+// An Office document: a zip of these entries.
+inline QByteArray zipOf(const std::vector<std::pair<QString, QByteArray>> &entries)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdCreate);
+    for (const auto &[name, data] : entries) {
+        QuaZipFile out(&zip);
+        out.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
+        out.write(data);
+        out.close();
+    }
+    zip.close();
+    return bytes;
+}
 
 inline QByteArray wordDocument(const QStringList &paragraphs)
 {
@@ -17,17 +37,5 @@ inline QByteArray wordDocument(const QStringList &paragraphs)
     for (const QString &text : paragraphs)
         xml += "<w:p><w:r><w:t>" + text.toHtmlEscaped().toUtf8() + "</w:t></w:r></w:p>";
     xml += "</w:body></w:document>";
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    zip.open(QuaZip::mdCreate);
-    for (const auto &[name, data] : {std::pair<QString, QByteArray>{QStringLiteral("[Content_Types].xml"), "<Types/>"},
-                                     std::pair<QString, QByteArray>{QStringLiteral("word/document.xml"), xml}}) {
-        QuaZipFile out(&zip);
-        out.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
-        out.write(data);
-        out.close();
-    }
-    zip.close();
-    return bytes;
+    return zipOf({{QStringLiteral("[Content_Types].xml"), "<Types/>"}, {QStringLiteral("word/document.xml"), xml}});
 }

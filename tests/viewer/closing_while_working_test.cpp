@@ -3,6 +3,7 @@
 // and the program itself ending mid-work. Nothing a worker uses may go
 // before the worker is done with it.
 #include "viewer_fixtures.h"
+#include "support/open_files.h"
 
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "app/kit/thumbnails/tile_thumbnails.h"
@@ -28,7 +29,6 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -92,20 +92,6 @@ struct ViewerWindow {
     QPointer<FileViewer> viewer;
 };
 
-// How many times the process has the file open.
-int documentHandles(const QString &path)
-{
-    const std::filesystem::path wanted = std::filesystem::canonical(path.toStdString());
-    int count = 0;
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
-            ++count;
-    }
-    return count;
-}
-
 // Lets `turns` turns of the event loop run: each round closes at another
 // point of the work (opening, rendering, making thumbnails).
 void runTurns(int turns)
@@ -142,7 +128,7 @@ TEST(ClosingWhileWorking, PdfPagesWithTheirStripClosedMidRenderThenTheirWindow)
     for (int round = 0; round < 12; ++round)
         pdfRound(pdf, next, round % 4 * 3, round % 2 == 1);
     // Every document the rounds opened is closed in the end.
-    EXPECT_TRUE(waitUntil([&] { return documentHandles(bookPathOf(pdf.file)) == 0; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return openCopies(bookPathOf(pdf.file)) == 0; }, 30000));
 }
 
 TEST(ClosingWhileWorking, PicturePagesClosedMidDecodeThenTheirWindow)

@@ -12,6 +12,7 @@
 #include "base/core_ports.h"
 #include "base/file_util.h"
 #include "support/app/thumbnail_test.h"
+#include "support/fixtures.h"
 #include "support/office_document.h"
 #include "support/run_task.h"
 #include "support/thumbnail_fixtures.h"
@@ -69,16 +70,7 @@ bool same(const QImage &a, const QImage &b)
     return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
 
-QByteArray pngOf(const QColor &colour)
-{
-    QImage image(40, 40, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray pngOf(const QColor &colour) { return fixtures::png(40, 40, colour); }
 
 class TilePictures : public ThumbnailTest {
 protected:

@@ -1,4 +1,5 @@
 #include "pdf_fixture.h"
+#include "support/open_files.h"
 
 #include "app/viewer/navigation_controls.h"
 #include "app/viewer/pdf/pdf_page_view.h"
@@ -24,7 +25,6 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -561,23 +561,6 @@ TEST(PdfViewerPage, AStripShownAfterPagesWereTurnedShowsThePageOnScreen)
     EXPECT_TRUE(strip->viewport()->rect().intersects(strip->pageRect(29))) << strip->pageRect(29).x();
 }
 
-namespace {
-
-// How many of the process's open files are this one.
-int openCopies(const QString &path)
-{
-    const std::filesystem::path wanted = std::filesystem::canonical(path.toStdString());
-    int count = 0;
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink(entry.path(), unreadable) == wanted)
-            ++count;
-    }
-    return count;
-}
-
-} // namespace
 
 // The document goes with its page, off the event loop: with the strip open
 // beside it, and when the page is closed while its first page is still being
