@@ -1,4 +1,5 @@
 #include "app/shell/program.h"
+#include "base/format_util.h"
 
 #include "app/kit/thumbnails/document_preview_service.h"
 
@@ -51,9 +52,7 @@ void Program::configureApplication()
 QStringList Program::applyDefaultServer(const QStringList &arguments)
 {
     QStringList rest;
-    QString text = takeOption(arguments, QLatin1String("--server"), "FOLVANEX_SERVER", rest);
-    while (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
+    const QString text = FormatUtil::withoutTrailingSlashes(takeOption(arguments, QLatin1String("--server"), "FOLVANEX_SERVER", rest));
     if (text.isEmpty())
         return rest;
     const QUrl url(text, QUrl::StrictMode);

@@ -106,3 +106,10 @@ QString FormatUtil::getTimeTitle(const QLocale &locale)
 }
 
 QString UuidUtil::newV4UuidString() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
+
+QString FormatUtil::withoutTrailingSlashes(QString text)
+{
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    return text;
+}

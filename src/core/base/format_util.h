@@ -21,6 +21,9 @@ public:
     // A new upper-case version-4 UUID.
     static QString getUUID();
     static QString toLocalIso8601String(const QDateTime &dateTime);
+    // The text without the slashes it ends with (an address or path joined
+    // to what follows).
+    static QString withoutTrailingSlashes(QString text);
     static QString getTimeTitle(const QLocale &locale);
 };
 

@@ -32,10 +32,7 @@ QString accessCodeOf(const QString &text, const QString &serverBase)
     // The program's own QR block writes the server's address before the path.
     if (serverBase.isEmpty() || !WorkgroupJoinLink::sameServer(text, serverBase))
         return {};
-    QString base = QUrl(serverBase).path();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    if (url.path() != base + QStringLiteral("/app-accesscode") || url.hasFragment())
+    if (!WorkgroupJoinLink::isServerRoute(url, serverBase, QStringLiteral("/app-accesscode")) || url.hasFragment())
         return {};
     const QList<QPair<QString, QString>> items = query.queryItems(QUrl::FullyDecoded);
     if (items.size() != 1 || items.first().first != QLatin1String("code"))

@@ -1,4 +1,5 @@
 #include "app/kit/thumbnails/document_preview_service.h"
+#include "base/format_util.h"
 
 namespace {
 QString &current()
@@ -14,9 +15,7 @@ void DocumentPreviewService::setAddress(const QString &text) { current() = norma
 
 std::optional<QString> DocumentPreviewService::normalised(const QString &text)
 {
-    QString trimmed = text.trimmed();
-    while (trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
+    const QString trimmed = FormatUtil::withoutTrailingSlashes(text.trimmed());
     if (trimmed.isEmpty())
         return QString();
     const QUrl url(trimmed, QUrl::StrictMode);

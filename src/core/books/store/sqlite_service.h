@@ -302,6 +302,9 @@ private:
     // column equals `keyValue`; each in a transaction of its own.
     QCoro::Task<> _insertRow(QString table, DbRow row, ConflictAlgorithm conflict);
     QCoro::Task<> _updateRow(QString table, DbRow row, QString keyColumn, QVariant keyValue);
+    // The same for the rows a condition names (its arguments after the row's
+    // values).
+    QCoro::Task<> _updateRowWhere(QString table, DbRow row, QString where, QVariantList whereArgs);
     std::vector<BookPtr> _bookTrees(SqliteDatabase &db, const QStringList &ids);
     // The same in one read transaction (unless `db` is in one already).
     std::vector<BookPtr> _readTrees(SqliteDatabase &db, const QStringList &ids);

@@ -59,14 +59,19 @@ QCoro::Task<> SQLIteService::_insertRow(QString table, DbRow row, ConflictAlgori
 
 QCoro::Task<> SQLIteService::_updateRow(QString table, DbRow row, QString keyColumn, QVariant keyValue)
 {
+    return _updateRowWhere(std::move(table), std::move(row),
+                           SqliteDatabase::quoteIdentifier(keyColumn) + QStringLiteral(" = ?"), {std::move(keyValue)});
+}
+
+QCoro::Task<> SQLIteService::_updateRowWhere(QString table, DbRow row, QString where, QVariantList whereArgs)
+{
     SqliteDatabase *db = co_await database();
     if (row.isEmpty())
         co_return;
     QVariantList args = row.values();
-    args << keyValue;
+    args << whereArgs;
     SqliteTransaction tx(*db);
-    db->execute(DbBatch::updateSql(table, row, SqliteDatabase::quoteIdentifier(keyColumn) + QStringLiteral(" = ?")),
-                args);
+    db->execute(DbBatch::updateSql(table, row, where), args);
     tx.commit();
 }
 

@@ -56,20 +56,14 @@ QCoro::Task<qint64> SQLIteService::getBaseRevisionById(QString uuid)
 
 QCoro::Task<> SQLIteService::updateItem(ResponseBookDBBean item)
 {
-    SqliteDatabase *db = co_await database();
     const DbRow row = item.toDBJson();
-    if (row.isEmpty())
-        co_return;
     // The row of the record's account (of the signed-in one for a record
     // without an account), never another account's row of the same book.
     const QVariant account = row.contains(QStringLiteral("userId")) && !row.value(QStringLiteral("userId")).isNull()
         ? row.value(QStringLiteral("userId"))
         : QVariant(_getUserId());
-    QVariantList args = row.values();
-    args << optionalText(item.uuid) << account;
-    SqliteTransaction tx(*db);
-    db->execute(DbBatch::updateSql(QStringLiteral("Item"), row, QStringLiteral("uuid = ? AND userId IS ?")), args);
-    tx.commit();
+    co_await _updateRowWhere(QStringLiteral("Item"), row, QStringLiteral("uuid = ? AND userId IS ?"),
+                             {optionalText(item.uuid), account});
 }
 
 QCoro::Task<> SQLIteService::setItemDelete(QString uuid)

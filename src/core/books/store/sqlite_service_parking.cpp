@@ -12,6 +12,8 @@
 #include "books/store/books_schema.h"
 #include "base/log.h"
 
+#include <QHash>
+
 namespace {
 
 using BooksSchema::BookTable;
@@ -74,6 +76,10 @@ void SQLIteService::_takeBackParkedBooks(SqliteDatabase &db, const QString &user
         return;
     try {
         SqliteTransaction tx(db);
+        // The live tables' columns, read once for every book taken back.
+        QHash<QString, QString> columnsOf;
+        for (const BookTable &t : BooksSchema::bookTables())
+            columnsOf.insert(t.table, liveColumns(db, t.table));
         for (const QString &id : std::as_const(ids)) {
             // A live copy of this account is the one it has been working on
             // since: the parked one is older.
@@ -83,9 +89,8 @@ void SQLIteService::_takeBackParkedBooks(SqliteDatabase &db, const QString &user
             if (!live) {
                 parkOtherCopiesNow(db, id, userId);
                 for (const BookTable &t : BooksSchema::bookTables()) {
-                    const QString columns = liveColumns(db, t.table);
                     db.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE parkedFor = ? AND %4 = ?")
-                                   .arg(t.table, columns, t.parked, t.bookColumn),
+                                   .arg(t.table, columnsOf.value(t.table), t.parked, t.bookColumn),
                                {userId, id});
                 }
             }

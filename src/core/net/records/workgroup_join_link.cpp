@@ -1,5 +1,7 @@
 #include "net/records/workgroup_join_link.h"
 
+#include "base/format_util.h"
+
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -10,6 +12,7 @@ namespace {
 const QString joinPath = QStringLiteral("/join/workgroup");
 
 QString encoded(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
 
 int defaultPort(const QString &scheme)
 {
@@ -24,10 +27,7 @@ int defaultPort(const QString &scheme)
 
 QString compose(const QString &serverBase, const QString &workgroupId, const QString &ownerName)
 {
-    QString base = serverBase;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + joinPath + QStringLiteral("?id=") + encoded(workgroupId) + QStringLiteral("&name=")
+    return FormatUtil::withoutTrailingSlashes(serverBase) + joinPath + QStringLiteral("?id=") + encoded(workgroupId) + QStringLiteral("&name=")
         + encoded(ownerName);
 }
 
@@ -38,10 +38,7 @@ std::optional<Parts> parse(const QString &link, const QString &serverBase)
         return std::nullopt;
     // The join route itself, not any route whose path happens to end the same
     // way ("/api/deleteUser/join/workgroup").
-    QString basePath = QUrl(serverBase).path();
-    while (basePath.endsWith(QLatin1Char('/')))
-        basePath.chop(1);
-    if (url.path() != basePath + joinPath)
+    if (!isServerRoute(url, serverBase, joinPath))
         return std::nullopt;
     const QUrlQuery query(url);
     if (!query.hasQueryItem(QStringLiteral("id")))
@@ -68,6 +65,11 @@ bool sameServer(const QString &link, const QString &serverBase)
     if (url.host().compare(base.host(), Qt::CaseInsensitive) != 0)
         return false;
     return url.port(defaultPort(scheme)) == base.port(defaultPort(scheme));
+}
+
+bool isServerRoute(const QUrl &link, const QString &serverBase, const QString &route)
+{
+    return link.path() == FormatUtil::withoutTrailingSlashes(QUrl(serverBase).path()) + route;
 }
 
 } // namespace WorkgroupJoinLink

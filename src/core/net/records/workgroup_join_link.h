@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -27,5 +28,9 @@ std::optional<Parts> parse(const QString &link, const QString &serverBase);
 // host and port (the scheme's default when none is given), and no user part.
 // Only such a link may be requested with the login cookie.
 bool sameServer(const QString &link, const QString &serverBase);
+
+// Whether the link's path is the server base URL's path followed by `route`
+// exactly (not any path that happens to end the same way).
+bool isServerRoute(const QUrl &link, const QString &serverBase, const QString &route);
 
 } // namespace WorkgroupJoinLink
