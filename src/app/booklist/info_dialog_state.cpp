@@ -103,10 +103,7 @@ QString InfoDialogState::creatorName() const
     const QString first = data.creatorFirstName.value_or(QString()).trimmed();
     const QString last = data.creatorLastName.value_or(QString()).trimmed();
     const bool english = L10n::get().localeName == QLatin1String("en");
-    const auto [shownFirst, shownSecond] = PersonName::ordered(first, last, english);
-    QStringList parts{shownFirst, shownSecond};
-    parts.removeAll(QString());
-    return parts.join(QLatin1Char(' '));
+    return PersonName::joined(first, last, english);
 }
 
 QString InfoDialogState::exportText() const

@@ -33,4 +33,12 @@ void LoadFailureBar::showFailure(const QString &text)
     show();
 }
 
+void LoadFailureBar::setFailure(const QString &text)
+{
+    if (text.isEmpty())
+        hide();
+    else
+        showFailure(text);
+}
+
 QString LoadFailureBar::text() const { return _text->text(); }

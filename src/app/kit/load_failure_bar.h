@@ -17,6 +17,8 @@ public:
 
     // Shows the bar with this text.
     void showFailure(const QString &text);
+    // The same, or hides the bar when there is no text (nothing failed).
+    void setFailure(const QString &text);
     QString text() const;
     QPushButton *retryButton() const { return _retry; }
 

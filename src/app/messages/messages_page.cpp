@@ -600,10 +600,7 @@ void MessagesPage::refresh()
     if (user && user->userId && _model->userId != *user->userId)
         startLoad();
     const bool view = _model->dialogState == DialogState::view;
-    if (view && !_model->loadFailure.isEmpty())
-        _failure->showFailure(_model->loadFailure);
-    else
-        _failure->hide();
+    _failure->setFailure(view ? _model->loadFailure : QString());
     _bars->setCurrentIndex(view ? 0 : 1);
     _tabs->setVisible(view);
     _bodies->setCurrentIndex(view ? 0 : 1);

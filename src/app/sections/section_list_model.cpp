@@ -59,9 +59,11 @@ Qt::ItemFlags SectionListModel::flags(const QModelIndex &index) const
     return f | Qt::ItemIsDropEnabled;
 }
 
-void SectionListModel::reload()
+int SectionListModel::reload()
 {
     beginResetModel();
+    const bool listed = !rows_.empty();
+    int added = -1;
     rows_.clear();
     if (model_) {
         rows_ = model_->shownSections;
@@ -70,6 +72,10 @@ void SectionListModel::reload()
         std::map<QString, SectionTileState> kept;
         for (const auto &section : rows_) {
             const QString id = section->id.value_or(QString());
+            // The states are those of the rows listed before: a row without
+            // one is new.
+            if (listed && added < 0 && !states_.count(id))
+                added = int(&section - rows_.data());
             SectionTileState state = states_.count(id) ? states_[id] : SectionTileState{};
             state.update(*section, book->download, canEdit);
             kept[id] = std::move(state);
@@ -86,6 +92,7 @@ void SectionListModel::reload()
             it = states_.count(it->first) ? std::next(it) : model_->controllers.erase(it);
     }
     endResetModel();
+    return added;
 }
 
 void SectionListModel::refreshRow(const QString &sectionId)

@@ -33,8 +33,10 @@ public:
     SectionModel *pageModel() const { return model_; }
 
     // Takes the page model's current list (after setList), refreshes every
-    // tile state and prunes controllers of sections no longer listed.
-    void reload();
+    // tile state and prunes controllers of sections no longer listed. The
+    // first row that was not listed before, or -1 (none, or nothing was
+    // listed before).
+    int reload();
     // Redraws one row.
     void refreshRow(const QString &sectionId);
     // The transfer of one file of that section finished: only that file is

@@ -40,7 +40,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <set>
 
 namespace {
 // A list view whose viewport margins the page sets, to centre the grid.
@@ -330,12 +329,7 @@ void SectionPage::rebuild()
     auto &logic = model_->logic();
     logic.resize(width() > 0 ? width() : 800);
     logic.setList();
-    // The sections listed before, to find the ones this change adds.
-    std::set<QString> listedBefore;
-    for (int row = 0; row < listModel_->rowCount(); ++row)
-        if (const SectionsPtr section = listModel_->sectionAt(row))
-            listedBefore.insert(section->id.value_or(QString()));
-    listModel_->reload();
+    const int added = listModel_->reload();
 
     const auto settings = host_->settings();
     if (settings.sectionGridView) {
@@ -359,14 +353,8 @@ void SectionPage::rebuild()
     body_->setCurrentWidget(model_->sections().empty() ? static_cast<QWidget *>(empty_) : list_);
     // A section just added (at the top, by the sort) is brought into view,
     // wherever the list was scrolled to.
-    if (!listedBefore.empty())
-        for (int row = 0; row < listModel_->rowCount(); ++row) {
-            const SectionsPtr section = listModel_->sectionAt(row);
-            if (section && !listedBefore.count(section->id.value_or(QString()))) {
-                list_->scrollTo(listModel_->index(row));
-                break;
-            }
-        }
+    if (added >= 0)
+        list_->scrollTo(listModel_->index(added));
 
     const bool edit = model_->isEdit();
     const bool canEdit = editable();

@@ -176,10 +176,7 @@ void WorkgroupPage::buildBody()
     const bool narrow = width() < 600;
     if (_model->tab == WorkgroupState::owned && _model->isDedicatedServer)
         _model->loadFailure.clear();
-    if (_model->loadFailure.isEmpty())
-        _failure->hide();
-    else
-        _failure->showFailure(_model->loadFailure);
+    _failure->setFailure(_model->loadFailure);
 
     if (_model->tab == WorkgroupState::owned && _model->isDedicatedServer) {
         auto *text = new QLabel(tr("This feature is not available for the current login account."));

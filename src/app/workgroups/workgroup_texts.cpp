@@ -20,15 +20,11 @@ QString firstOf(const std::optional<QString> &text)
     return text && !text->isEmpty() ? text->left(1).toUpper() : QString();
 }
 
-// The two names in the language's order, with one blank between them only
-// when both are there: a missing first name must not leave a leading blank.
+// The two names in the language's order: a missing first name must not
+// leave a leading blank.
 QString joinedNames(const ManagedUser &member, bool givenFirst)
 {
-    const auto [shownFirst, shownSecond] = PersonName::ordered(member.firstName.value_or(QString()),
-                                                               member.lastName.value_or(QString()), givenFirst);
-    if (shownFirst.isEmpty() || shownSecond.isEmpty())
-        return shownFirst + shownSecond;
-    return shownFirst + QLatin1Char(' ') + shownSecond;
+    return PersonName::joined(member.firstName.value_or(QString()), member.lastName.value_or(QString()), givenFirst);
 }
 
 } // namespace

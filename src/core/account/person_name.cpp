@@ -10,3 +10,11 @@ QString PersonName::full(const QString &firstName, const QString &lastName, bool
     const auto [shownFirst, shownSecond] = ordered(firstName, lastName, givenFirst);
     return shownFirst + QLatin1Char(' ') + shownSecond;
 }
+
+QString PersonName::joined(const QString &firstName, const QString &lastName, bool givenFirst)
+{
+    const auto [shownFirst, shownSecond] = ordered(firstName, lastName, givenFirst);
+    if (shownFirst.isEmpty() || shownSecond.isEmpty())
+        return shownFirst + shownSecond;
+    return shownFirst + QLatin1Char(' ') + shownSecond;
+}

@@ -12,4 +12,7 @@ namespace PersonName {
 std::pair<QString, QString> ordered(const QString &firstName, const QString &lastName, bool givenFirst);
 // Both names in that order, with a space between.
 QString full(const QString &firstName, const QString &lastName, bool givenFirst);
+// The same with the space only when both are there: a missing name leaves
+// no stray blank.
+QString joined(const QString &firstName, const QString &lastName, bool givenFirst);
 } // namespace PersonName

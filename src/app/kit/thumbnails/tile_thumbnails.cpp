@@ -47,18 +47,25 @@ struct Job {
     std::optional<FileDownloadRequest> online;
 };
 
+// Where the stored picture of a file's content is kept (its digest worked
+// out on a worker); none when there is no thumbnails folder or the file
+// cannot be read.
+std::optional<QString> storedPictureOf(const QString &path, const QString &folder, FilePreviewRender::Kind kind)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> digest = FilePreviewRender::digestOf(path);
+    if (!digest)
+        return std::nullopt;
+    return FilePreviewRender::storedPicture(folder, *digest, kind);
+}
+
 // The stored picture of a text or web file, drawn when missing.
 QCoro::Task<std::optional<QString>> drawnPicture(QString path, FilePreviewRender::Kind kind)
 {
-    const QString folder = FileUtil::thumbnailPath;
-    if (folder.isEmpty())
-        co_return std::nullopt;
-    auto work = [path, kind, folder]() -> std::optional<QString> {
-        const std::optional<QString> digest = FilePreviewRender::digestOf(path);
-        if (!digest)
-            return std::nullopt;
-        const QString target = FilePreviewRender::storedPicture(folder, *digest, kind);
-        if (!FilePreviewRender::renderInto(path, kind, target))
+    auto work = [path, kind, folder = FileUtil::thumbnailPath]() -> std::optional<QString> {
+        const std::optional<QString> target = storedPictureOf(path, folder, kind);
+        if (!target || !FilePreviewRender::renderInto(path, kind, *target))
             return std::nullopt;
         return target;
     };
@@ -69,14 +76,10 @@ QCoro::Task<std::optional<QString>> drawnPicture(QString path, FilePreviewRender
 // file: asked for once per content, drawn without scripts or loads.
 QCoro::Task<std::optional<QString>> onlinePicture(QString path, FileDownloadRequest request)
 {
-    const QString folder = FileUtil::thumbnailPath;
-    if (folder.isEmpty() || !DocumentPreviewService::isSet())
+    if (!DocumentPreviewService::isSet())
         co_return std::nullopt;
-    auto target = [path, folder]() -> std::optional<QString> {
-        const std::optional<QString> digest = FilePreviewRender::digestOf(path);
-        if (!digest)
-            return std::nullopt;
-        return FilePreviewRender::storedPicture(folder, *digest, FilePreviewRender::Kind::office);
+    auto target = [path, folder = FileUtil::thumbnailPath] {
+        return storedPictureOf(path, folder, FilePreviewRender::Kind::office);
     };
     const std::optional<QString> stored = co_await onWorker<std::optional<QString>>(std::move(target));
     if (!stored)
@@ -153,20 +156,18 @@ QPixmap TileThumbnails::picture(const FilePtr &file, const QSize &size)
 {
     if (!file)
         return QPixmap();
-    if (!file->md5) {
-        const std::optional<QString> location = FilePreviewData::fileLocation(*file);
-        if (location && QFileInfo(*location).isFile() && !digesting_.contains(*location)) {
-            digesting_.insert(*location);
-            // Not awaited: the picture does not wait for the digest.
-            fireAndForget(storeDigest(file, *location, [self = QPointer<TileThumbnails>(this), key = *location](bool stored) {
-                // A digest that could not be made is not asked for again by
-                // this list (the failure is in the log).
-                if (self && stored)
-                    self->digesting_.remove(key);
-            }));
-        }
+    const QString path = FilePreviewData::fileLocation(*file).value_or(QString());
+    if (!file->md5 && !path.isEmpty() && !digesting_.contains(path) && QFileInfo(path).isFile()) {
+        digesting_.insert(path);
+        // Not awaited: the picture does not wait for the digest.
+        fireAndForget(storeDigest(file, path, [self = QPointer<TileThumbnails>(this), key = path](bool stored) {
+            // A digest that could not be made is not asked for again by this
+            // list (the failure is in the log).
+            if (self && stored)
+                self->digesting_.remove(key);
+        }));
     }
-    return picture(*file, size);
+    return pictureOf(path, file->attachmentType.value_or(QString()), size, file.get());
 }
 
 QPixmap TileThumbnails::picture(const File &file, const QSize &size)
