@@ -9,6 +9,7 @@
 #include "support/transfer_idle.h"
 
 #include "app/booklist/book_logic.h"
+#include "base/async.h"
 #include "books/book.h"
 #include "net/http_service.h"
 #include "net/transfer_queue.h"
