@@ -19,39 +19,61 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// One request on a connection of its own, read to its end; the answer's
-// status (0: none in time).
-int fetch(quint16 port, const QByteArray &target, QByteArray *body = nullptr)
+// The answer on a connection, read until its head and the body its
+// Content-Length announces are in (or the connection ends).
+QByteArray answerOn(QTcpSocket &socket)
+{
+    QByteArray answer;
+    for (;;) {
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        if (end >= 0) {
+            static const QRegularExpression length(QStringLiteral("(?i)content-length:\\s*(\\d+)"));
+            const QRegularExpressionMatch match = length.match(QString::fromLatin1(answer.left(end)));
+            if (match.hasMatch() && answer.size() >= end + 4 + match.captured(1).toLongLong())
+                return answer;
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState || !socket.waitForReadyRead(120000))
+            return answer + socket.readAll();
+        answer += socket.readAll();
+    }
+}
+
+// One request on a connection of its own; the answer's status (0: none).
+int fetch(quint16 port, const QByteArray &target)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(5000))
         return 0;
-    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-    QByteArray answer;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(120000))
-        answer += socket.readAll();
-    answer += socket.readAll();
-    if (body)
-        *body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const QByteArray answer = answerOn(socket);
     return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+}
+
+// Forgets the process's peak resident set, so the next peak is the work's
+// that follows, not the building of its input.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 QByteArray workbook(qint64 sheetBytes)
 {
-    QByteArray rows;
-    for (int r = 1; rows.size() < sheetBytes / 2; ++r)
-        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c><c r=\"B"
-            + QByteArray::number(r) + "\"><v>" + QByteArray::number(r * 7) + "</v></c></row>";
-    const QByteArray sheet = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+    const QByteArray row = "<row><c t=\"s\"><v>0</v></c><c><v>7</v></c></row>";
+    const QByteArray sheet =
+        "<worksheet><sheetData>" + row.repeated(int(sheetBytes / 2 / row.size())) + "</sheetData></worksheet>";
     return zipOf({{QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
                   {QStringLiteral("xl/worksheets/sheet2.xml"), sheet},
                   {QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>Total</t></si></sst>"}});
@@ -93,23 +115,21 @@ int main(int argc, char **argv)
         });
         std::printf("%s: %lld KB stored\n", qPrintable(document.what), qint64(document.bytes.size() / 1000));
         const QByteArray target = "/gview?embedded=true&url=" + QUrl::toPercentEncoding(url);
-        const long before = peakResidentKiB();
+        resetPeak();
+        const long before = residentKiB();
         QElapsedTimer clock;
         clock.start();
         // The page, and another client's small request sent while it is made.
         QTcpSocket page;
         page.connectToHost(QHostAddress::LocalHost, port);
         page.waitForConnected(5000);
-        page.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        page.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         page.flush();
         QElapsedTimer other;
         other.start();
         const int otherStatus = fetch(port, "/api/getUser");
         const double otherMs = double(other.nsecsElapsed()) / 1e6;
-        QByteArray answer;
-        while (page.state() == QAbstractSocket::ConnectedState && page.waitForReadyRead(120000))
-            answer += page.readAll();
-        answer += page.readAll();
+        const QByteArray answer = answerOn(page);
         const double pageMs = double(clock.nsecsElapsed()) / 1e6;
         const double growth = double(peakResidentKiB() - before) / 1024;
         const bool shown = answer.startsWith("HTTP/1.1 200") && answer.contains("only the beginning of the document");
@@ -128,10 +148,16 @@ int main(int argc, char **argv)
     const int sizes[3] = {100000, 400000, 800000};
     for (int i = 0; i < 3; ++i) {
         const QString text = QStringLiteral("a & ").repeated(sizes[i]);
-        QElapsedTimer clock;
-        clock.start();
-        const QString decoded = FileContentMatching::decodeHtmlEntities(text);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        // The best of five, so that a busy machine's pauses weigh less.
+        double ms = 0;
+        QString decoded;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            decoded = FileContentMatching::decodeHtmlEntities(text);
+            const double took = double(clock.nsecsElapsed()) / 1e6;
+            ms = run == 0 ? took : std::min(ms, took);
+        }
         perMegabyte[i] = ms / (double(text.size()) / 1e6);
         std::printf("decoding %.1f MB of \"a & \": %.1f ms%s\n", double(text.size()) / 1e6, ms, decoded == text ? "" : " (WRONG)");
     }
@@ -143,7 +169,7 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     std::vector<std::pair<QString, QByteArray>> slides;
     for (int i = 1; i <= 20000; ++i)
-        slides.emplace_back(QStringLiteral("ppt/slides/slide%1.xml").arg(i), "<p:sld><a:t>s" + QByteArray::number(i) + "</a:t></p:sld>");
+        slides.emplace_back(QStringLiteral("ppt/slides/slide%1.xml").arg(i), "<sld><t>s" + QByteArray::number(i) + "</t></sld>");
     const QString deck = folder.filePath(QStringLiteral("deck.pptx"));
     QFile out(deck);
     if (!out.open(QIODevice::WriteOnly) || out.write(zipOf(slides)) < 0)
