@@ -203,7 +203,8 @@ public:
     // one address (127.0.0.1), so a limit per address would let one client
     // lock every other out. The address limits only change the answer to a
     // wrong password or code ("too many attempts"): a right one of any
-    // account still passes.
+    // account still passes. Past the address's limit a name no account has
+    // is refused without the derivation it would otherwise cost.
     struct Limits {
         std::chrono::seconds window{15 * 60}; // the window every count below is taken over
         int loginFailuresPerAccount = 5;

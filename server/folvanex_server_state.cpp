@@ -75,10 +75,6 @@ std::optional<FolvanexServer::User> userFromStoreForm(const Json &json)
     }
 }
 
-} // namespace
-
-namespace {
-
 // PBKDF2-HMAC-SHA256 (RFC 8018) by OpenSSL, several times faster than a
 // derivation by hand at the same count: the same bytes for the same input.
 QByteArray pbkdf2Sha256(const QString &password, const QByteArray &salt, int iterations, int length)
