@@ -55,6 +55,11 @@ bool MapViewService::saveSync(const Book &book, const MapViewConfig &mapView, QS
         setError(error, QStringLiteral("map view: the book id is not a UUID"));
         return false;
     }
+    return saveSyncTo(folder, mapView, error);
+}
+
+bool MapViewService::saveSyncTo(const QString &folder, const MapViewConfig &mapView, QString *error)
+{
     if (!QDir().mkpath(folder)) {
         setError(error, QStringLiteral("map view: cannot create %1").arg(folder));
         return false;

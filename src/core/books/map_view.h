@@ -22,6 +22,9 @@ public:
     // of the map view, replacing any earlier file. False (with the reason)
     // when it cannot be written.
     static bool saveSync(const Book &book, const MapViewConfig &mapView, QString *error = nullptr);
+    // The same into the given folder (the files of a book copy, wherever
+    // they are: BookCopyFiles).
+    static bool saveSyncTo(const QString &folder, const MapViewConfig &mapView, QString *error = nullptr);
     // As saveSync, completing when the file is written.
     static QCoro::Task<bool> save(const Book &book, const MapViewConfig &mapView);
     // Gives the map view's picture a new name (a new lower-case UUID and the
