@@ -6,6 +6,11 @@
 // block from the switch to the whole list (goal: at most 50 ms) and the time
 // until the list holds every book (goal: at most 2 s); then the same for
 // Ann's switch back, without goals.
+//
+// The home folder goes to /dev/shm when there is one, as for bench_sync:
+// on this machine's disk, mounted with online discard, every file and folder
+// a switch moves or removes costs far more than on a usual one. "--disk"
+// keeps it in the usual temporary folder.
 
 #include "bench_books.h"
 #include "loop_watch.h"
@@ -122,6 +127,8 @@ Switch switchTo(BenchHome &home, const QString &userId)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (!app.arguments().contains(QStringLiteral("--disk")) && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     BenchHome home;
     const QString ann = QStringLiteral("00000000-0000-4000-8000-00000000a001");
     const QString bob = QStringLiteral("00000000-0000-4000-8000-00000000b002");

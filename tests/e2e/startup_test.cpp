@@ -42,6 +42,7 @@
 #include "app/viewer/web/web_viewer_page.h"
 #include "books/attachments.h"
 #include "books/book_copy_files.h"
+#include "books/book_folder_tree.h"
 #include "books/map_view.h"
 #include "sqlite/sqlite_database.h"
 #include "books/file.h"

@@ -82,17 +82,3 @@ bool BookCopyFiles::drop(const QString &bookId, const QString &userId)
     const auto parked = parkedFolder(bookId, userId);
     return parked && QDir(*parked).removeRecursively();
 }
-
-QStringList BookCopyFiles::parkedBooks(const QString &userId)
-{
-    QStringList ids;
-    if (!isId(userId) || FileUtil::appSupportPath.isEmpty())
-        return ids;
-    const QDir folder(FileUtil::appSupportPath + QLatin1Char('/') + userId + QLatin1Char('/') + kParkedBooks);
-    for (const QString &name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString id = name.chopped(qMin(name.size(), qsizetype(5)));
-        if (name.endsWith(QLatin1String("_book")) && isId(id))
-            ids << id;
-    }
-    return ids;
-}

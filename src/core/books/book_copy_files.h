@@ -47,7 +47,4 @@ public:
     static bool takeBack(const QString &bookId, const QString &userId, const std::optional<QString> &liveHolder);
     // Forgets the files parked for `userId`'s copy.
     static bool drop(const QString &bookId, const QString &userId);
-
-    // The books whose files are parked for `userId` (their parked folders).
-    static QStringList parkedBooks(const QString &userId);
 };

@@ -2,7 +2,6 @@
 
 #include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
-#include "books/map_view.h"
 #include "account/current_user.h"
 #include "sqlite/db_batch.h"
 #include "books/store/sqlite_service.h"
@@ -356,8 +355,8 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
         if (!server->mapView) {
             if (files)
                 QFile::remove(*files + QStringLiteral("/MapView.json"));
-        } else if (files) {
-            MapViewService::saveSyncTo(*files, *server->mapView);
+        } else {
+            saveMapView(*server);
             if (server->mapView->defaultImage == 0)
                 downloadMapViewPicture(*server);
         }

@@ -26,9 +26,14 @@
 #include <QCoroSignal>
 #include <QHash>
 
+#include <atomic>
+
 namespace {
 
 using BooksSchema::BookTable;
+
+// Workers that move the files of taken-back copies.
+constexpr int kFileWorkers = 4;
 
 // Statements that move every copy of `bookId` held by another account than
 // `userId` out of the live tables into the parked ones (a copy parked
@@ -74,6 +79,8 @@ struct TakeBackPlan {
     QStringList restore;
     // The account holding each of those live now, when one does.
     QHash<QString, QString> liveHolder;
+    // Those of them whose live copy is the account's own.
+    QStringList replaced;
     // The live tables' columns.
     QHash<QString, QString> columns;
 };
@@ -116,6 +123,8 @@ TakeBackPlan readPlan(SqliteDatabase &db, const QString &userId)
         if (row.value(QStringLiteral("ownLive")).toBool() && !row.value(QStringLiteral("unsent")).toBool())
             continue;
         plan.restore << id;
+        if (row.value(QStringLiteral("ownLive")).toBool())
+            plan.replaced << id;
         if (!row.isNull(QStringLiteral("holder")))
             plan.liveHolder.insert(id, row.value(QStringLiteral("holder")).toString());
     }
@@ -123,6 +132,17 @@ TakeBackPlan readPlan(SqliteDatabase &db, const QString &userId)
         plan.columns.insert(t.table, liveColumns(db, t.table));
     tx.commit();
     return plan;
+}
+
+// Deletes every live row of these books, the rows below a book first, each
+// table in one statement: the cascades and the item trigger of a book
+// deleted first find each row on their own, a lookup per row.
+void deleteLive(DbBatch &batch, const SqliteDatabase::InList &books)
+{
+    const QList<BookTable> &tables = BooksSchema::bookTables();
+    for (auto t = tables.crbegin(); t != tables.crend(); ++t)
+        batch.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(t->table, t->bookColumn, books.sql),
+                      books.params);
 }
 
 // The statements that carry the plan out, as one batch.
@@ -140,8 +160,9 @@ void addTakeBack(DbBatch &batch, const TakeBackPlan &plan, const QString &userId
     };
     if (!plan.restore.isEmpty()) {
         // The account's own live copies that a parked one replaces.
-        batch.execute(QStringLiteral("DELETE FROM Book WHERE userId IS ? AND id IN (%1)").arg(restore.sql),
-                      withUser(restore, true));
+        const SqliteDatabase::InList replaced = SqliteDatabase::inList(plan.replaced);
+        if (!plan.replaced.isEmpty())
+            deleteLive(batch, replaced);
         // The other accounts' live copies are parked in their place,
         // replacing what was parked for them before.
         for (const BookTable &t : BooksSchema::bookTables())
@@ -154,7 +175,7 @@ void addTakeBack(DbBatch &batch, const TakeBackPlan &plan, const QString &userId
                                          "WHERE b.id = x.%3), x.* FROM %2 x WHERE x.%3 IN (%4)")
                               .arg(t.parked, t.table, t.bookColumn, restore.sql),
                           restore.params);
-        batch.execute(QStringLiteral("DELETE FROM Book WHERE id IN (%1)").arg(restore.sql), restore.params);
+        deleteLive(batch, restore);
         // The account's copies, in the order their foreign keys need.
         for (const BookTable &t : BooksSchema::bookTables())
             batch.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE parkedFor = ? AND %4 IN (%5)")
@@ -250,9 +271,15 @@ QCoro::Task<> SQLIteService::_takeBackParkedBooks(QString userId)
     if (!failure) {
         // The rows are where they belong; the files follow them. A file that
         // cannot be moved is only logged: the rows cannot wait for it.
-        auto moveFiles = [plan = *plan, userId] {
+        // A few books at a time on several workers: each book's files are
+        // its own, and the moves mostly wait for the file system.
+        const auto shared = std::make_shared<const TakeBackPlan>(std::move(*plan));
+        const auto next = std::make_shared<std::atomic<qsizetype>>(0);
+        auto moveFiles = [shared, next, userId] {
+            const TakeBackPlan &plan = *shared;
             bool ok = true;
-            for (const QString &id : plan.parked) {
+            for (qsizetype i = (*next)++; i < plan.parked.size(); i = (*next)++) {
+                const QString &id = plan.parked.at(i);
                 if (plan.restore.contains(id)) {
                     const auto holder = plan.liveHolder.constFind(id);
                     ok = BookCopyFiles::takeBack(id, userId,
@@ -266,7 +293,13 @@ QCoro::Task<> SQLIteService::_takeBackParkedBooks(QString userId)
             return ok;
         };
         try {
-            if (!co_await onWorker<bool>(std::move(moveFiles)))
+            std::vector<QCoro::Task<bool>> movers;
+            for (int i = 0; i < kFileWorkers; ++i)
+                movers.push_back(onWorker<bool>(moveFiles));
+            bool moved = true;
+            for (QCoro::Task<bool> &mover : movers)
+                moved = co_await mover && moved;
+            if (!moved)
                 Log::warning(QStringLiteral("Some covers or map views of an account's books could not be moved"));
         } catch (const std::exception &e) {
             Log::warning(QStringLiteral("Covers and map views not moved: ") + QString::fromUtf8(e.what()));
