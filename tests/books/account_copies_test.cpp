@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -394,6 +395,30 @@ TEST_F(AccountCopiesTest, AParkedCopyWithUnsentChangesWinsOverALiveOne)
         runTask(BookService::removeAccountBooks(bob));
         runTask(BookService::removeAccountBooks(ann));
     }
+}
+
+// Taking an account's copies back leaves the event loop running: a timer
+// due at once fires while the copies are still parked, and the list read
+// meanwhile waits for them and comes back whole.
+TEST_F(AccountCopiesTest, TakingCopiesBackLetsTheEventLoopRun)
+{
+    signIn(bob);
+    for (int i = 1; i <= 20; ++i)
+        storeCopy(copyOf(uid(i), bob, QStringLiteral("Book %1").arg(i)), bob);
+    signIn(ann);
+    for (int i = 1; i <= 20; ++i)
+        storeCopy(copyOf(uid(i), ann, QStringLiteral("Book %1").arg(i)), ann);
+
+    signIn(bob);
+    int parkedWhenTheTimerFired = -1;
+    QTimer::singleShot(0, [&] {
+        const auto reader = SqliteDatabase::openForReading(dbPath());
+        parkedWhenTheTimerFired =
+            reader->queryValue("SELECT count(*) FROM ParkedBook WHERE parkedFor = ?", {bob})->toInt();
+    });
+    EXPECT_EQ(runTask(store().getBookBeans()).size(), 20u);
+    EXPECT_EQ(parkedWhenTheTimerFired, 20);
+    EXPECT_EQ(runTask(store().parkedBookIds(bob)), QStringList());
 }
 
 // A version-7 file, written the former way: one Item row per book whatever
