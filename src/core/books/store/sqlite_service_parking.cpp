@@ -256,10 +256,11 @@ QCoro::Task<> SQLIteService::_takeBackParkedBooks(QString userId)
     std::optional<TakeBackPlan> plan;
     try {
         const QString path = state->db->path();
-        plan = co_await onWorker<TakeBackPlan>([path, userId] {
+        auto read = [path, userId] {
             const std::unique_ptr<SqliteDatabase> reader = SqliteDatabase::openForReading(path);
             return readPlan(*reader, userId);
-        });
+        };
+        plan = co_await onWorker<TakeBackPlan>(std::move(read));
         requireOpen(this);
         DbBatch batch(state->db.get());
         addTakeBack(batch, *plan, userId);
