@@ -139,8 +139,6 @@ void HttpPort::Exchange::admit(const QString &spoolFolder)
     s.resume([&] {
         s.spoolFd = fd;
         s.spoolPath = path;
-        if (fd < 0)
-            body.reserve(length);
         s.phase = State::Phase::reading;
         fd = -1;
     });
