@@ -432,9 +432,17 @@ namespace {
 
 // The URL of a request's target, parsed once: whatever decides the request
 // (its route, its stored file's key and signature, its body's cap) reads
-// this. Only a path is a target here; invalid when it is anything else.
-QUrl targetUrl(const QString &origin, const QByteArray &target)
+// this. A target is a path, or a whole http(s) URL (as a proxy is sent it),
+// of which the path on is taken as sent; invalid when it is anything else.
+QUrl targetUrl(const QString &origin, QByteArray target)
 {
+    for (const QByteArray scheme : {QByteArray("http://"), QByteArray("https://")}) {
+        if (target.startsWith(scheme)) {
+            const qsizetype path = target.indexOf('/', scheme.size());
+            target = path < 0 ? QByteArray("/") : target.mid(path);
+            break;
+        }
+    }
     if (!target.startsWith('/'))
         return {};
     return QUrl(origin + QString::fromLatin1(target), QUrl::StrictMode);

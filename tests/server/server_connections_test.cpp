@@ -204,10 +204,11 @@ TEST_F(ServerConnections, OneAddressCannotHoldEveryConnection)
     }
 }
 
-// A target is judged as what it is served as: a target that is no path
-// ("@x/storage/<key>", a whole URL) and a storage target with a forged
-// signature are refused from the head, and no byte of their bodies is
-// written anywhere; the stored file stays as it was.
+// A target is judged as what it is served as: one that is no path
+// ("@x/storage/<key>") is refused, a whole URL is a storage target and needs
+// its signature as any other, and one with a forged signature or none is
+// refused from the head; no byte of their bodies is written anywhere, and the
+// stored file stays as it was.
 TEST_F(ServerConnections, UnsignedBodiesAreNeverWritten)
 {
     const QString key = QStringLiteral("ANN1_book/notes.txt");
@@ -215,7 +216,7 @@ TEST_F(ServerConnections, UnsignedBodiesAreNeverWritten)
     const QByteArray escaped = QUrl::toPercentEncoding(key);
     const QList<QPair<QByteArray, int>> targets{
         {"@x/storage/" + escaped, 400},
-        {"http://127.0.0.1/storage/" + escaped, 400},
+        {"http://127.0.0.1/storage/" + escaped, 403},
         {"/storage/" + escaped + "?X-Signature=forged", 403},
         {"/storage/" + escaped, 403},
     };

@@ -62,7 +62,9 @@ TEST(SyncFileNames, FilesOfAnyNameComeDownToAnotherComputer)
                 return false;
         return true;
     }, 20000));
-    for (const auto &item : env.local(*book->id)->sections->front()->attachments) {
+    const BookPtr local = env.local(*book->id);
+    ASSERT_EQ(local->sections->front()->attachments.size(), size_t(oddNames().size()));
+    for (const auto &item : local->sections->front()->attachments) {
         const QString name = *item->file->originalFileName;
         EXPECT_EQ(*item->file->md5, QCryptographicHash::hash(contentOf(name), QCryptographicHash::Md5).toHex())
             << name.toStdString();
