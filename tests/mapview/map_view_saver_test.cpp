@@ -7,6 +7,7 @@
 
 #include "app/mapview/map_view_logic.h"
 #include "app/mapview/map_view_saver.h"
+#include "books/book_copy_files.h"
 #include "books/map_view.h"
 
 #include <QDir>
@@ -146,6 +147,33 @@ TEST_F(MapSave, ReplacingThePictureDeletesTheOldOneLastAndOnTheServerAfterTheUpl
     EXPECT_EQ(body.value("fileName", std::string()), old.toStdString());
     EXPECT_EQ(body.value("filePath", std::string()), (*book->id + "_book").toStdString());
     EXPECT_EQ(body.value("mimeType", std::string()), "image/png");
+}
+
+// Another account's copy of the book, parked while this one is live, may
+// still show the old picture: replacing or removing this copy's map view
+// keeps it, in the book folder and on the server.
+TEST_F(MapSave, APictureAParkedCopyShowsIsKept)
+{
+    editComplete(3);
+    ASSERT_TRUE(save().ok);
+    const QString old = pictures().front();
+    const QString other = QStringLiteral("00000000-0000-4000-8000-0000000000aa");
+    const auto parked = BookCopyFiles::parkedFolder(*book->id, other);
+    ASSERT_TRUE(parked && QDir().mkpath(*parked));
+    ASSERT_TRUE(QFile::copy(*BookFolderTree::mapViewFilePath(*book->id), *parked + "/MapView.json"));
+
+    runTask(MapViewLogic::initEditor(book, {}));
+    runTask(MapViewLogic::useDefaultBackground(2));
+    const MapViewSaveResult replaced = save();
+    ASSERT_TRUE(replaced.ok);
+    EXPECT_TRUE(replaced.replacedPictures.isEmpty());
+    EXPECT_TRUE(pictures().contains(old));
+    const QString mine = book->mapView->mapViewFileName;
+
+    const MapViewSaveResult removed = remove();
+    ASSERT_TRUE(removed.ok);
+    EXPECT_EQ(removed.replacedPictures, QStringList({mine}));
+    EXPECT_EQ(pictures(), QStringList({old}));
 }
 
 TEST_F(MapSave, AFailedUploadKeepsTheOldPictureOnTheServer)

@@ -1,6 +1,7 @@
 #include "app/mapview/map_view_saver.h"
 
 #include "app/mapview/map_view_logic.h"
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "library/book_service.h"
 #include "l10n/app_localizations.h"
@@ -45,10 +46,12 @@ QString savedPicture(const Book &book)
 }
 
 // Deletes a picture of the book folder; false when the name is not a safe
-// file name there (a name read from outside is never followed anywhere).
+// file name there (a name read from outside is never followed anywhere), or
+// when another account's parked copy still shows it: the picture stays, here
+// and on the server, for that copy.
 bool removeStoredPicture(const Book &book, const QString &name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || BookCopyFiles::parkedMapViewNames(book.id.value_or(QString()), name))
         return false;
     const auto path = BookFolderTree::mapViewPicturePath(book.id.value_or(QString()), name);
     if (!path)

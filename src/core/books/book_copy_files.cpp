@@ -2,6 +2,7 @@
 
 #include "books/book_folder_tree.h"
 #include "base/file_util.h"
+#include "base/json.h"
 #include "base/path_safety.h"
 
 #include <QDir>
@@ -81,4 +82,26 @@ bool BookCopyFiles::drop(const QString &bookId, const QString &userId)
 {
     const auto parked = parkedFolder(bookId, userId);
     return parked && QDir(*parked).removeRecursively();
+}
+
+bool BookCopyFiles::parkedMapViewNames(const QString &bookId, const QString &fileName)
+{
+    if (fileName.isEmpty() || FileUtil::appSupportPath.isEmpty())
+        return false;
+    const QStringList accounts = QDir(FileUtil::appSupportPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &account : accounts) {
+        const auto parked = parkedFolder(bookId, account);
+        if (!parked)
+            continue;
+        QFile file(*parked + QStringLiteral("/MapView.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const std::optional<Json> json = JsonText::tryParse(file.readAll());
+        if (!json || !json->is_object())
+            continue;
+        const auto named = json->find("mapViewFileName");
+        if (named != json->end() && named->is_string() && named->get<std::string>() == fileName.toStdString())
+            return true;
+    }
+    return false;
 }

@@ -47,4 +47,8 @@ public:
     static bool takeBack(const QString &bookId, const QString &userId, const std::optional<QString> &liveHolder);
     // Forgets the files parked for `userId`'s copy.
     static bool drop(const QString &bookId, const QString &userId);
+    // Some account's parked copy of the book has a map view on the picture
+    // `fileName` of the book folder: the picture is still that copy's even
+    // when the live copy no longer names it.
+    static bool parkedMapViewNames(const QString &bookId, const QString &fileName);
 };
