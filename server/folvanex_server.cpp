@@ -20,6 +20,7 @@
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
@@ -153,14 +154,21 @@ QByteArray FolvanexServer::Reply::head(bool close) const
 
 // ---------------------------------------------------------------- life
 
-FolvanexServer::FolvanexServer(QObject *parent) : QAbstractHttpServer(parent)
+FolvanexServer::FolvanexServer(QObject *parent) : QAbstractHttpServer(parent), _liveness(std::make_shared<Liveness>())
 {
+    _liveness->server = this;
     registerBuiltIns();
     _ownRepo.onChanged = [this](const QString &uuid) { persistItem(uuid); };
     linkHeldCodes();
 }
 
-FolvanexServer::~FolvanexServer() = default;
+FolvanexServer::~FolvanexServer()
+{
+    // Work still on the pool finds no server; what it already queued here
+    // goes with this object's pending events.
+    std::lock_guard lock(_liveness->mutex);
+    _liveness->server = nullptr;
+}
 
 bool FolvanexServer::listenBoth()
 {
@@ -590,28 +598,93 @@ void FolvanexServer::serve(const Request &request, QTcpSocket *socket, const std
         }
         reply = guardedDispatch(request, fault);
     }
-    if (fault.body)
-        reply = Reply::json(*fault.body, reply.status);
-    if (fault.text) {
-        reply = Reply::json(Json(nullptr), reply.status);
-        reply.body = *fault.text;
-    }
-    if (fault.notJson) {
-        reply.bodyFile.reset();
-        reply.status = 200;
-        reply.contentType = "text/html";
-        reply.body = "<html><body><h1>502 Bad Gateway</h1></body></html>";
-    }
-    if (fault.status)
-        reply.status = fault.status;
-    if (fault.whileWaiting)
-        fault.whileWaiting();
-    writeReply(socket, request, std::move(reply), fault, done);
+    auto answer = [this, request, fault, socket = QPointer<QTcpSocket>(socket), done](Reply reply) {
+        if (fault.body)
+            reply = Reply::json(*fault.body, reply.status);
+        if (fault.text) {
+            reply = Reply::json(Json(nullptr), reply.status);
+            reply.body = *fault.text;
+        }
+        if (fault.notJson) {
+            reply.bodyFile.reset();
+            reply.status = 200;
+            reply.contentType = "text/html";
+            reply.body = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+        }
+        if (fault.status)
+            reply.status = fault.status;
+        if (fault.whileWaiting)
+            fault.whileWaiting();
+        writeReply(socket, request, std::move(reply), fault, done);
+    };
+    if (reply.offThread)
+        finishOffThread(std::move(reply), request, fault, std::move(answer));
+    else
+        answer(std::move(reply));
+}
+
+namespace {
+
+// The pool slow work goes to: a few at a time, whatever the number of
+// requests waiting, so the rest of the machine (and the serving thread)
+// keeps its share.
+QThreadPool &workerPool()
+{
+    struct Pool : QThreadPool {
+        Pool() { setMaxThreadCount(2); }
+    };
+    static Pool pool;
+    return pool;
+}
+
+} // namespace
+
+void FolvanexServer::finishOffThread(Reply reply, const Request &request, const Fault &fault,
+                                     std::function<void(Reply)> answer)
+{
+    workerPool().start([work = std::move(reply.offThread), liveness = _liveness, request, fault,
+                        answer = std::move(answer)]() mutable {
+        {
+            std::lock_guard lock(liveness->mutex);
+            if (!liveness->server)
+                return;
+        }
+        std::function<Reply()> finish;
+        try {
+            finish = work();
+        } catch (...) {
+            // Thrown again where the finishing runs, so it is answered as a
+            // failing handler is.
+            finish = [failure = std::current_exception()]() -> Reply { std::rethrow_exception(failure); };
+        }
+        // The server cannot go while this holds its liveness; once the
+        // finishing is queued, it goes with the server's pending events.
+        std::lock_guard lock(liveness->mutex);
+        FolvanexServer *const server = liveness->server;
+        if (!server)
+            return;
+        QMetaObject::invokeMethod(
+            server,
+            [server, finish = std::move(finish), request = std::move(request), fault = std::move(fault),
+             answer = std::move(answer)]() mutable {
+                Reply next;
+                {
+                    std::lock_guard lock(server->_mutex);
+                    next = server->guardedDispatch(request, fault, finish);
+                }
+                if (next.offThread)
+                    server->finishOffThread(std::move(next), request, fault, std::move(answer));
+                else
+                    answer(std::move(next));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FolvanexServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket) { socket->abort(); }
 
-FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, const Fault &fault)
+FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, const Fault &fault,
+                                                      const std::function<Reply()> &handle)
 {
     // A request's changes are one transaction, committed before the reply
     // is sent; a handler that fails leaves the state folder as it was.
@@ -624,8 +697,9 @@ FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, co
     try {
         if (_store)
             _store->begin();
-        Reply reply = request.path.startsWith(QLatin1String("/storage/")) ? handleStorage(request, fault.wrongEtag)
-                                                                          : dispatch(request);
+        Reply reply = handle ? handle()
+            : request.path.startsWith(QLatin1String("/storage/")) ? handleStorage(request, fault.wrongEtag)
+                                                                  : dispatch(request);
         if (_store)
             _store->commit(fault.failCommit);
         return reply;

@@ -77,6 +77,14 @@ public:
         // A stored file sent as the body (instead of `body`), read a piece
         // at a time as the connection takes it.
         std::shared_ptr<QFile> bodyFile;
+        // Slow work (a password derivation) the handler hands to the
+        // server's bounded worker pool instead of answering now: it runs
+        // there with no lock held and touches no server state, only copies
+        // it was given. The function it returns runs back on the server's
+        // thread, under its lock and in a store transaction of its own, and
+        // gives the reply that is sent (the request's faults applied after
+        // it as to any other). The serving thread never waits for it.
+        std::function<std::function<Reply()>()> offThread;
         static Reply json(const Json &value, int status = 200);
         // The server's envelope {code, date, message, response}.
         static Reply envelope(int code, const QString &message, const Json &response = Json::array());
@@ -195,7 +203,8 @@ public:
     // one address (127.0.0.1), so a limit per address would let one client
     // lock every other out. The address limits only change the answer to a
     // wrong password or code ("too many attempts"): a right one of any
-    // account still passes.
+    // account still passes. Past the address's limit a name no account has
+    // is refused without the derivation it would otherwise cost.
     struct Limits {
         std::chrono::seconds window{15 * 60}; // the window every count below is taken over
         int loginFailuresPerAccount = 5;
@@ -396,7 +405,9 @@ private:
     // repository only with "listSharedBooks".
     Json workgroupListing(const QString &userId, const Json &body) const;
     Reply dispatch(const Request &request);
-    Reply guardedDispatch(const Request &request, const Fault &fault);
+    // Runs `handle` (by default the request's handler) in a transaction of
+    // its own, turning what it throws into the reply.
+    Reply guardedDispatch(const Request &request, const Fault &fault, const std::function<Reply()> &handle = {});
     void persistUser(User &user);
     void persistItem(const QString &uuid);
     void rememberSession(const QByteArray &token, const QString &userId);
@@ -408,9 +419,30 @@ private:
     void endSessionsWhere(const std::function<bool(const QByteArray &digest, const ServerStore::Session &)> &ends);
     User *userByName(const QString &userName);
     QString newUserId();
-    // The password check of a sign-in: the account's, or an equally costly
-    // one that fails for a name no account has.
-    bool signInPasswordOk(const User *user, const QString &password);
+    // Password work, done off the serving thread: `given` checked against
+    // `account`'s password (when there is an account), and a digest made at
+    // the server's cost once the check passed (or when there is nothing to
+    // check) of `fresh`, or of `given` when the account's digest has another
+    // cost; none while passwords stay in memory (no state folder).
+    struct PasswordWork {
+        std::optional<User> account;
+        QString given;
+        QString fresh;
+    };
+    struct Derived {
+        bool matches = false;
+        QByteArray digest; // empty: none made
+    };
+    // The reply that does `work` on the worker pool, then `then` with what
+    // it found back on the server's thread. An account whose password
+    // changed meanwhile is checked again against the new one.
+    Reply afterDeriving(PasswordWork work, std::function<Reply(const Derived &)> then);
+    // A new password on an account: its digest when one was made, else the
+    // password itself (kept in memory only).
+    static void setPassword(User &user, const QString &password, const Derived &derived);
+    // "/api/modifyUser"; a password change comes back here with `derived`
+    // once the current password was checked off the serving thread.
+    Reply modifyUser(const Request &request, const QString &userId, const std::optional<Derived> &derived);
     // Draws, keeps and mails a new code; the old one no longer verifies.
     QString mailVerifyCode(User &user);
     // The refusal when any key has used up its limit of attempts in the
@@ -438,6 +470,10 @@ private:
     // API port) or from the storage port's own connections.
     // `done` is called once the answer is out.
     void serve(const Request &request, QTcpSocket *socket, const std::function<void()> &done = {});
+    // Hands a reply's off-thread work to the worker pool; `answer` gets the
+    // reply its finishing gives, on this server's thread. A server destroyed
+    // meanwhile answers nothing.
+    void finishOffThread(Reply reply, const Request &request, const Fault &fault, std::function<void(Reply)> answer);
     Reply handleStorage(const Request &request, bool wrongEtag);
     std::optional<QString> sessionUser(const Request &request) const;
     std::optional<Fault> takeFault(const QString &path);
@@ -494,10 +530,13 @@ private:
     int _nextUser = 1;
     QStringList _resetRequests;
     int _passwordIterations = kRecommendedPasswordIterations;
-    // A digest of no one's password at the current cost: a sign-in with an
-    // unknown name is checked against it, so it takes as long as a wrong
-    // password.
-    QByteArray _unknownNameHash;
+    // This server while it lives, for work finishing on the worker pool:
+    // cleared (under its mutex) when the server goes.
+    struct Liveness {
+        std::mutex mutex;
+        FolvanexServer *server = nullptr;
+    };
+    std::shared_ptr<Liveness> _liveness;
 };
 
 // Runs a FolvanexServer on a thread of its own, so a client on the calling

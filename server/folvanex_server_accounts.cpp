@@ -134,24 +134,46 @@ void FolvanexServer::registerAccountRoutes()
     // failures count against the address asked for and the client's address.
     // An account's own failures hold its sign-in; the address's only change
     // the answer to a wrong password, so guessing made-up names locks no
-    // other account out.
+    // other account out. A name no account has costs the same derivation
+    // as a wrong password, until the address has used up its failures:
+    // then it is refused at once, so made-up names cost the server a bounded
+    // number of derivations. The check runs off the serving thread; an
+    // attempt counts from when it is asked, so guesses sent together meet
+    // the limits as guesses sent one by one do.
     _routes.insert(QStringLiteral("/api/login"), [this](const Request &request, const UserId &) {
         const Json body = request.json();
         const QString userName = jsonText(body, "userName");
+        const QString password = jsonText(body, "password");
         const QString account = QStringLiteral("login:") + AccountRules::emailKey(userName);
         const QString address = QStringLiteral("login@") + request.peer;
         if (auto limit = overLimit({{account, _limits.loginFailuresPerAccount}}))
             return *limit;
-        User *user = userByName(userName);
-        if (!signInPasswordOk(user, jsonText(body, "password"))) {
-            std::optional<Reply> limit = overLimit({{address, _limits.loginFailuresPerAddress}});
+        const User *user = userByName(userName);
+        if (!user) {
+            if (auto limit = overLimit({{address, _limits.loginFailuresPerAddress}}))
+                return *limit;
             noteAttempt({account, address});
-            return limit ? *limit : refused(QStringLiteral("Incorrect user name or password"));
+            return afterDeriving({std::nullopt, password, password}, [](const Derived &) {
+                return refused(QStringLiteral("Incorrect user name or password"));
+            });
         }
-        _attempts.forget(account);
-        if (user->deleted)
-            return refused(QStringLiteral("may be deleted"));
-        return loginReply(*user);
+        noteAttempt({account});
+        return afterDeriving({*user, password, QString()}, [this, userId = user->userId, account, address](const Derived &derived) {
+            const auto found = _users.find(userId);
+            if (!derived.matches || found == _users.end()) {
+                std::optional<Reply> limit = overLimit({{address, _limits.loginFailuresPerAddress}});
+                noteAttempt({address});
+                return limit ? *limit : refused(QStringLiteral("Incorrect user name or password"));
+            }
+            _attempts.forget(account);
+            if (!derived.digest.isEmpty()) {
+                found->passwordHash = derived.digest;
+                persistUser(*found);
+            }
+            if (found->deleted)
+                return refused(QStringLiteral("may be deleted"));
+            return loginReply(*found);
+        });
     });
     _routes.insert(QStringLiteral("/api/googleLogin"), [](const Request &, const UserId &) {
         return refused(QStringLiteral("Invalid token"));
@@ -165,19 +187,25 @@ void FolvanexServer::registerAccountRoutes()
         if (auto limit = overLimit({{account, _limits.signUpsPerAccount}}))
             return *limit;
         noteAttempt({account});
-        if (auto refusal = accountRuleRefusal(userName, jsonText(body, "password")))
+        const QString password = jsonText(body, "password");
+        if (auto refusal = accountRuleRefusal(userName, password))
             return *refusal;
-        User user;
-        user.userId = newUserId();
-        user.userName = userName;
-        user.password = jsonText(body, "password");
-        user.firstName = jsonText(body, "firstName");
-        user.lastName = jsonText(body, "lastName");
-        user.verified = false;
-        mailVerifyCode(user);
-        persistUser(user);
-        _users.insert(user.userId, user);
-        return Reply::ok(Json::array({userJson(user)}));
+        return afterDeriving({std::nullopt, QString(), password}, [this, body, userName, password](const Derived &derived) {
+            // The name may have been taken while the password was derived.
+            if (auto refusal = accountRuleRefusal(userName, password))
+                return *refusal;
+            User user;
+            user.userId = newUserId();
+            user.userName = userName;
+            setPassword(user, password, derived);
+            user.firstName = jsonText(body, "firstName");
+            user.lastName = jsonText(body, "lastName");
+            user.verified = false;
+            mailVerifyCode(user);
+            persistUser(user);
+            _users.insert(user.userId, user);
+            return Reply::ok(Json::array({userJson(user)}));
+        });
     });
 
     // A code verifies while it is young and until too many wrong ones were
@@ -236,20 +264,29 @@ void FolvanexServer::registerAccountRoutes()
             noteAttempt({account, address});
             return limit ? *limit : refused(QStringLiteral("Invalid invitation code"));
         }
-        if (auto refusal = accountRuleRefusal(userName, jsonText(body, "newPassword")))
+        const QString password = jsonText(body, "newPassword");
+        if (auto refusal = accountRuleRefusal(userName, password))
             return *refusal;
-        _invitationCodes.removeOne(code);
-        if (_store)
-            _store->setInvitationCodes(_invitationCodes);
-        User user;
-        user.userId = newUserId();
-        user.userName = userName;
-        user.password = jsonText(body, "newPassword");
-        user.firstName = jsonText(body, "firstName");
-        user.lastName = jsonText(body, "lastName");
-        persistUser(user);
-        _users.insert(user.userId, user);
-        return loginReply(user);
+        return afterDeriving({std::nullopt, QString(), password}, [this, body, userName, password, code](const Derived &derived) {
+            // The code, or the name, may have been taken while the password
+            // was derived.
+            if (!_invitationCodes.contains(code))
+                return refused(QStringLiteral("Invalid invitation code"));
+            if (auto refusal = accountRuleRefusal(userName, password))
+                return *refusal;
+            _invitationCodes.removeOne(code);
+            if (_store)
+                _store->setInvitationCodes(_invitationCodes);
+            User user;
+            user.userId = newUserId();
+            user.userName = userName;
+            setPassword(user, password, derived);
+            user.firstName = jsonText(body, "firstName");
+            user.lastName = jsonText(body, "lastName");
+            persistUser(user);
+            _users.insert(user.userId, user);
+            return loginReply(user);
+        });
     });
 
     // This server sends no mail and resets no password: a reset is recorded
@@ -285,94 +322,7 @@ void FolvanexServer::registerAccountRoutes()
     // account. An account that must still verify or change its password may
     // change the password only.
     _routes.insert(QStringLiteral("/api/modifyUser"), signedIn([this](const Request &request, const QString &userId) {
-        const Json body = request.json();
-        if (!body.is_object())
-            return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
-        User &user = _users[userId];
-        const bool changesPassword = body.contains("newPassword") && body["newPassword"].is_string();
-        const std::optional<Reply> settingUp = setUpRefusal(user);
-        if (settingUp && !changesPassword)
-            return *settingUp;
-        // The codes the account holds. A code reaches only the books an
-        // owner shared by it (setFolvaneSharing takes only codes it issued),
-        // so a code no book uses grants nothing. Checked before anything
-        // changes, and the limit on how many are held is checked as they
-        // are read: a list of any length costs no more than the limit.
-        std::optional<QStringList> heldCodes;
-        const QSet<QString> before(user.accessCodes.cbegin(), user.accessCodes.cend());
-        int addedCodes = 0;
-        if (body.contains("accessCodes") && body["accessCodes"].is_array()) {
-            heldCodes = QStringList();
-            QSet<QString> seen;
-            // An account that already holds more than the limit may still
-            // send what it holds.
-            const qsizetype most = qMax<qsizetype>(_limits.heldAccessCodes, before.size());
-            for (const Json &code : body["accessCodes"]) {
-                if (!code.is_string() || code.get<std::string>().empty())
-                    return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
-                const QString text = fromStd(code.get<std::string>());
-                if (seen.contains(text))
-                    continue;
-                seen.insert(text);
-                *heldCodes << text;
-                addedCodes += before.contains(text) ? 0 : 1;
-                if (!settingUp && heldCodes->size() > most)
-                    return refused(QStringLiteral("Too many access codes"));
-            }
-        }
-        // Codes are short: adding them is bounded like any other guessing.
-        const QString codeKey = QStringLiteral("codes:") + userId;
-        if (heldCodes && !settingUp) {
-            if (heldCodes->size() > _limits.heldAccessCodes && addedCodes > 0)
-                return refused(QStringLiteral("Too many access codes"));
-            if (addedCodes > 0
-                && _attempts.count(codeKey, currentTime(), _limits.window) + addedCodes > _limits.accessCodesAddedPerAccount)
-                return refused(QStringLiteral("Too many attempts. Please try again later."));
-        }
-        if (changesPassword) {
-            // A session is no licence to guess the password it was opened with.
-            const QString account = QStringLiteral("login:") + AccountRules::emailKey(user.userName);
-            if (auto limit = overLimit({{account, _limits.loginFailuresPerAccount}}))
-                return *limit;
-            if (!checkPassword(user, jsonText(body, "password"))) {
-                noteAttempt({account});
-                return refused(QStringLiteral("Incorrect password"));
-            }
-            const QString next = jsonText(body, "newPassword");
-            if (next.isEmpty())
-                return refused(QStringLiteral("Password is required"));
-            if (!AccountRules::passwordLengthOk(next))
-                return refused(QStringLiteral("Password length should be 8 to 32."));
-            user.password = next;
-            user.passwordHash.clear();
-            user.pwNeedsChanged = false;
-            endSessions(userId, requestSession(request).value_or(QByteArray()));
-        }
-        if (!settingUp) {
-            if (body.contains("firstName") && body["firstName"].is_string())
-                user.firstName = jsonText(body, "firstName");
-            if (body.contains("lastName") && body["lastName"].is_string())
-                user.lastName = jsonText(body, "lastName");
-            if (body.contains("profileImage")) {
-                if (body["profileImage"].is_string())
-                    user.profileImage = jsonText(body, "profileImage");
-                else if (body["profileImage"].is_null())
-                    user.profileImage.reset();
-            }
-            if (heldCodes) {
-                user.accessCodes = *heldCodes;
-                for (int i = 0; i < addedCodes; ++i)
-                    noteAttempt({codeKey});
-            }
-            if (body.contains("excludedDefaultBooks") && body["excludedDefaultBooks"].is_array()) {
-                user.excludedDefaultBooks.clear();
-                for (const Json &book : body["excludedDefaultBooks"])
-                    if (book.is_string())
-                        user.excludedDefaultBooks << fromStd(book.get<std::string>());
-            }
-        }
-        persistUser(user);
-        return Reply::ok(Json::array({userJson(user)}));
+        return modifyUser(request, userId, std::nullopt);
     }, Serves::accountsInSetUp));
 
     // A deleted account keeps its name, but every session and signed URL of
@@ -386,4 +336,106 @@ void FolvanexServer::registerAccountRoutes()
         _signatures.removeIf([&](const auto &entry) { return entry.value().userId == userId; });
         return Reply::ok(Json::array({userJson(user)}));
     }));
+}
+
+FolvanexServer::Reply FolvanexServer::modifyUser(const Request &request, const QString &userId,
+                                                 const std::optional<Derived> &derived)
+{
+    const Json body = request.json();
+    if (!body.is_object())
+        return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+    User &user = _users[userId];
+    const bool changesPassword = body.contains("newPassword") && body["newPassword"].is_string();
+    const std::optional<Reply> settingUp = setUpRefusal(user);
+    if (settingUp && !changesPassword)
+        return *settingUp;
+    // The codes the account holds. A code reaches only the books an
+    // owner shared by it (setFolvaneSharing takes only codes it issued),
+    // so a code no book uses grants nothing. Checked before anything
+    // changes, and the limit on how many are held is checked as they
+    // are read: a list of any length costs no more than the limit.
+    std::optional<QStringList> heldCodes;
+    const QSet<QString> before(user.accessCodes.cbegin(), user.accessCodes.cend());
+    int addedCodes = 0;
+    if (body.contains("accessCodes") && body["accessCodes"].is_array()) {
+        heldCodes = QStringList();
+        QSet<QString> seen;
+        // An account that already holds more than the limit may still
+        // send what it holds.
+        const qsizetype most = qMax<qsizetype>(_limits.heldAccessCodes, before.size());
+        for (const Json &code : body["accessCodes"]) {
+            if (!code.is_string() || code.get<std::string>().empty())
+                return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+            const QString text = fromStd(code.get<std::string>());
+            if (seen.contains(text))
+                continue;
+            seen.insert(text);
+            *heldCodes << text;
+            addedCodes += before.contains(text) ? 0 : 1;
+            if (!settingUp && heldCodes->size() > most)
+                return refused(QStringLiteral("Too many access codes"));
+        }
+    }
+    // Codes are short: adding them is bounded like any other guessing.
+    const QString codeKey = QStringLiteral("codes:") + userId;
+    if (heldCodes && !settingUp) {
+        if (heldCodes->size() > _limits.heldAccessCodes && addedCodes > 0)
+            return refused(QStringLiteral("Too many access codes"));
+        if (addedCodes > 0
+            && _attempts.count(codeKey, currentTime(), _limits.window) + addedCodes > _limits.accessCodesAddedPerAccount)
+            return refused(QStringLiteral("Too many attempts. Please try again later."));
+    }
+    if (changesPassword) {
+        const QString next = jsonText(body, "newPassword");
+        if (next.isEmpty())
+            return refused(QStringLiteral("Password is required"));
+        if (!AccountRules::passwordLengthOk(next))
+            return refused(QStringLiteral("Password length should be 8 to 32."));
+        // A session is no licence to guess the password it was opened with.
+        const QString account = QStringLiteral("login:") + AccountRules::emailKey(user.userName);
+        if (!derived) {
+            // The current password is checked (and the new one derived)
+            // off the serving thread; then the whole change is judged
+            // again as things are by then.
+            if (auto limit = overLimit({{account, _limits.loginFailuresPerAccount}}))
+                return *limit;
+            noteAttempt({account});
+            return afterDeriving({user, jsonText(body, "password"), next}, [this, request, userId](const Derived &checked) {
+                if (sessionUser(request) != userId)
+                    return Reply::envelope(401, QStringLiteral("Not logged in"), nullptr);
+                return modifyUser(request, userId, checked);
+            });
+        }
+        if (!derived->matches)
+            return refused(QStringLiteral("Incorrect password"));
+        _attempts.forget(account);
+        setPassword(user, next, *derived);
+        user.pwNeedsChanged = false;
+        endSessions(userId, requestSession(request).value_or(QByteArray()));
+    }
+    if (!settingUp) {
+        if (body.contains("firstName") && body["firstName"].is_string())
+            user.firstName = jsonText(body, "firstName");
+        if (body.contains("lastName") && body["lastName"].is_string())
+            user.lastName = jsonText(body, "lastName");
+        if (body.contains("profileImage")) {
+            if (body["profileImage"].is_string())
+                user.profileImage = jsonText(body, "profileImage");
+            else if (body["profileImage"].is_null())
+                user.profileImage.reset();
+        }
+        if (heldCodes) {
+            user.accessCodes = *heldCodes;
+            for (int i = 0; i < addedCodes; ++i)
+                noteAttempt({codeKey});
+        }
+        if (body.contains("excludedDefaultBooks") && body["excludedDefaultBooks"].is_array()) {
+            user.excludedDefaultBooks.clear();
+            for (const Json &book : body["excludedDefaultBooks"])
+                if (book.is_string())
+                    user.excludedDefaultBooks << fromStd(book.get<std::string>());
+        }
+    }
+    persistUser(user);
+    return Reply::ok(Json::array({userJson(user)}));
 }

@@ -4,7 +4,7 @@
 #include "folvanex_server.h"
 
 #include "books/book_folder_tree.h"
-#include "search/file_content_matching.h"
+#include "search/office_preview_text.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -17,8 +17,6 @@ namespace {
 // Pages of a rendition shown in the preview; a longer document shows its
 // beginning.
 constexpr int kMaxRenditionPages = 5;
-// The text of a document shown at most (a preview, not the document).
-constexpr qsizetype kMaxTextLength = 200000;
 
 QByteArray page(const QString &title, const QString &body)
 {
@@ -26,7 +24,10 @@ QByteArray page(const QString &title, const QString &body)
     return (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title.toHtmlEscaped()
             + QStringLiteral("</title><style>body{margin:0;background:#f1f1f1;font-family:sans-serif;color:#222}"
                              "main{max-width:820px;margin:0 auto;padding:16px;background:white}"
-                             "pre{white-space:pre-wrap;word-wrap:break-word;font-family:inherit;margin:0}"
+                             "p{white-space:pre-wrap;word-wrap:break-word;margin:0 0 8px 0}"
+                             "p.cut{color:#666;font-style:italic}"
+                             "table{border-collapse:collapse;margin:0 0 8px 0}"
+                             "td{border:1px solid #ccc;padding:2px 6px;white-space:pre-wrap;vertical-align:top}"
                              "img{display:block;width:100%;margin:0 0 8px 0}</style></head><body><main>")
             + body + QStringLiteral("</main></body></html>"))
         .toUtf8();
@@ -77,14 +78,37 @@ QString renditionPages(const QString &pdf)
     return body;
 }
 
-// The text of an Office Open XML document, read with the same reader the
-// content search uses; none when it cannot be read.
-std::optional<QString> officeText(const QString &path, const QString &extension)
+// The text of an Office document as paragraphs (a sheet as a table), within
+// limits that bound what one page may cost whatever the document expands
+// to; none when it cannot be read.
+std::optional<QString> officeBody(const QString &path, const QString &extension)
 {
-    if (!FileContentMatching::searchableFileTypes.contains(extension) || extension == QLatin1String("pdf")
-        || extension == QLatin1String("txt"))
+    const std::optional<OfficePreviewText::Document> document = OfficePreviewText::read(path, extension);
+    if (!document)
         return std::nullopt;
-    return FileContentMatching::officeText(path, extension);
+    QString body;
+    for (qsizetype i = 0; i < document->parts.size(); ++i) {
+        if (i > 0)
+            body += QStringLiteral("<hr>");
+        const OfficePreviewText::Part &part = document->parts.at(i);
+        if (document->sheets && !part.rows.isEmpty()) {
+            body += QStringLiteral("<table>");
+            for (const QStringList &row : part.rows) {
+                body += QStringLiteral("<tr>");
+                for (const QString &cell : row)
+                    body += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
+                body += QStringLiteral("</tr>");
+            }
+            body += QStringLiteral("</table>");
+        } else if (!document->sheets) {
+            for (const QStringList &row : part.rows)
+                body += QStringLiteral("<p>") + row.join(QLatin1Char(' ')).toHtmlEscaped() + QStringLiteral("</p>");
+        }
+    }
+    if (document->cut)
+        body += QStringLiteral("<p class=\"cut\">")
+            + QStringLiteral("This preview shows only the beginning of the document.").toHtmlEscaped() + QStringLiteral("</p>");
+    return body;
 }
 
 } // namespace
@@ -99,30 +123,35 @@ void FolvanexServer::registerDocumentPreview()
         // shown: anything else would make this page a way around the
         // signatures (or a way to fetch other addresses).
         const QUrl document(address, QUrl::StrictMode);
-        std::lock_guard lock(_mutex);
-        const bool ours = document.isValid() && document.scheme() == (_tls ? QLatin1String("https") : QLatin1String("http"))
-            && document.host() == QLatin1String("127.0.0.1") && document.port() == int(_storagePort)
-            && document.path().startsWith(QLatin1String("/storage/"));
-        if (!ours || storageRefusal("GET", document))
-            return message(403, QStringLiteral("This document link is not valid or has expired."));
-        const QString key = storageKeyOf(document);
-        const std::shared_ptr<QFile> stored = blobOnDisk(key);
-        if (!stored)
-            return message(404, QStringLiteral("The document is not on the server."));
-        const QString name = key.section(QLatin1Char('/'), -1);
-        const QString folder = key.left(key.size() - name.size());
+        std::shared_ptr<QFile> stored;
+        std::shared_ptr<QFile> rendition;
+        QString name;
+        {
+            std::lock_guard lock(_mutex);
+            const bool ours = document.isValid()
+                && document.scheme() == (_tls ? QLatin1String("https") : QLatin1String("http"))
+                && document.host() == QLatin1String("127.0.0.1") && document.port() == int(_storagePort)
+                && document.path().startsWith(QLatin1String("/storage/"));
+            if (!ours || storageRefusal("GET", document))
+                return message(403, QStringLiteral("This document link is not valid or has expired."));
+            const QString key = storageKeyOf(document);
+            stored = blobOnDisk(key);
+            if (!stored)
+                return message(404, QStringLiteral("The document is not on the server."));
+            name = key.section(QLatin1Char('/'), -1);
+            rendition = blobOnDisk(key.left(key.size() - name.size()) + BookFolderTree::pdfRenditionName(name));
+        }
+        // What is read from here on needs none of the server's state: the
+        // server's lock is not held while a document is read.
         QString body;
-        if (const std::shared_ptr<QFile> rendition = blobOnDisk(folder + BookFolderTree::pdfRenditionName(name)))
+        if (rendition)
             body = renditionPages(rendition->fileName());
         if (body.isEmpty()) {
-            if (std::optional<QString> text = officeText(stored->fileName(), QFileInfo(name).suffix().toLower())) {
-                if (text->size() > kMaxTextLength)
-                    text->truncate(kMaxTextLength);
-                body = QStringLiteral("<pre>") + text->toHtmlEscaped() + QStringLiteral("</pre>");
-            } else {
+            if (const std::optional<QString> text = officeBody(stored->fileName(), QFileInfo(name).suffix().toLower()))
+                body = *text;
+            else
                 body = QStringLiteral("<p>") + QStringLiteral("This document cannot be shown.").toHtmlEscaped()
                     + QStringLiteral("</p>");
-            }
         }
         return htmlReply(200, page(name, body));
     });

@@ -5,9 +5,12 @@
 #include "server/json_text.h"
 
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QTemporaryFile>
 #include <QUuid>
+
+#include <openssl/evp.h>
+
+#include <stdexcept>
 
 // The state of the server beyond requests: the state folder, users and
 // passwords at rest, sessions, workgroups, stored files.
@@ -72,13 +75,26 @@ std::optional<FolvanexServer::User> userFromStoreForm(const Json &json)
     }
 }
 
+// PBKDF2-HMAC-SHA256 (RFC 8018) by OpenSSL, several times faster than a
+// derivation by hand at the same count: the same bytes for the same input.
+QByteArray pbkdf2Sha256(const QString &password, const QByteArray &salt, int iterations, int length)
+{
+    const QByteArray text = password.toUtf8();
+    QByteArray key(length, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(text.constData(), int(text.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), length,
+                          reinterpret_cast<unsigned char *>(key.data()))
+        != 1)
+        throw std::runtime_error("PBKDF2 derivation failed");
+    return key;
+}
+
 } // namespace
 
 QByteArray FolvanexServer::hashPassword(const QString &password, int iterations)
 {
     const QByteArray salt = randomBytes(16);
-    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                                              quint64(iterations), 32);
+    const QByteArray key = pbkdf2Sha256(password, salt, iterations, 32);
     return "pbkdf2-sha256$" + QByteArray::number(iterations) + '$' + salt.toHex() + '$' + key.toHex();
 }
 
@@ -115,16 +131,13 @@ bool FolvanexServer::checkPassword(const User &user, const QString &password)
     const QByteArray expected = QByteArray::fromHex(parts[3]);
     if (iterations < 1 || expected.isEmpty())
         return false;
-    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                                              iterations, quint64(expected.size()));
-    return sameDigest(key, expected);
+    return sameDigest(pbkdf2Sha256(password, salt, iterations, int(expected.size())), expected);
 }
 
 void FolvanexServer::setPasswordIterations(int iterations)
 {
     std::lock_guard lock(_mutex);
     _passwordIterations = qMax(1, iterations);
-    _unknownNameHash.clear();
 }
 
 int FolvanexServer::passwordIterations() const
@@ -133,31 +146,51 @@ int FolvanexServer::passwordIterations() const
     return _passwordIterations;
 }
 
-bool FolvanexServer::signInPasswordOk(const User *user, const QString &password)
+FolvanexServer::Reply FolvanexServer::afterDeriving(PasswordWork work, std::function<Reply(const Derived &)> then)
 {
-    if (user) {
-        if (!checkPassword(*user, password))
-            return false;
+    // Only what the check needs goes to the pool.
+    if (work.account) {
+        User checked;
+        checked.userId = work.account->userId;
+        checked.password = work.account->password;
+        checked.passwordHash = work.account->passwordHash;
+        work.account = checked;
+    }
+    const int iterations = _passwordIterations;
+    const bool digests = _store != nullptr;
+    Reply reply;
+    reply.offThread = [this, work = std::move(work), then = std::move(then), iterations,
+                       digests]() -> std::function<Reply()> {
+        Derived derived;
+        derived.matches = work.account && checkPassword(*work.account, work.given);
         // A digest of another cost is made again at today's.
-        if (_store && !user->passwordHash.isEmpty() && iterationsOf(user->passwordHash) != _passwordIterations) {
-            User &kept = _users[user->userId];
-            kept.password = password;
-            persistUser(kept);
-        }
-        return true;
-    }
-    // No such name: the same work as a wrong password, for a stored account
-    // or one made in memory.
-    User nobody;
-    if (_store) {
-        if (_unknownNameHash.isEmpty())
-            _unknownNameHash = hashPassword(QString::fromLatin1(randomHex(16)), _passwordIterations);
-        nobody.passwordHash = _unknownNameHash;
-    } else {
-        nobody.password = QString::fromLatin1(randomHex(16));
-    }
-    checkPassword(nobody, password);
-    return false;
+        const bool renewed = derived.matches && !work.account->passwordHash.isEmpty()
+            && iterationsOf(work.account->passwordHash) != iterations;
+        const QString fresh = work.fresh.isEmpty() && renewed ? work.given : work.fresh;
+        if (digests && !fresh.isEmpty() && (!work.account || derived.matches))
+            derived.digest = hashPassword(fresh, iterations);
+        // Runs on the server's thread, which is alive when it does.
+        return [this, work, then, derived] {
+            if (!work.account)
+                return then(derived);
+            const auto now = _users.constFind(work.account->userId);
+            if (now == _users.constEnd())
+                return then(Derived{});
+            if (now->passwordHash != work.account->passwordHash || now->password != work.account->password) {
+                PasswordWork again = work;
+                again.account = *now;
+                return afterDeriving(std::move(again), then);
+            }
+            return then(derived);
+        };
+    };
+    return reply;
+}
+
+void FolvanexServer::setPassword(User &user, const QString &password, const Derived &derived)
+{
+    user.password = derived.digest.isEmpty() ? password : QString();
+    user.passwordHash = derived.digest;
 }
 
 void FolvanexServer::persistUser(User &user)

@@ -189,3 +189,43 @@ TEST_F(ContentMatchingTest, ALargeTextFileIsSearchedAcrossItsWindows)
     EXPECT_TRUE(matches(text, QStringLiteral("LIGHTHOUSE")));
     EXPECT_FALSE(matches(text, QStringLiteral("lighthouses")));
 }
+
+// Character references are decoded in one pass: named, decimal and
+// hexadecimal ones; what names no character, has no ";" within reach or is
+// not plain digits stays as it stands, and what a reference yields is not
+// read again.
+TEST(HtmlCharacterReferences, DecodedOnceAndOnlyWhenWellFormed)
+{
+    const struct {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"R&amp;D &lt;b&gt; &quot;q&quot; &apos;", "R&D <b> \"q\" '"},
+        {"caf&#233; &#xE9;&#Xe9; &#128512;", "café éé 😀"},
+        {"&amp;lt; stays &lt;", "&lt; stays <"},
+        {"&amp", "&amp"},
+        {"&", "&"},
+        {"a &", "a &"},
+        {"&&amp;;", "&&;"},
+        {"& amp; &;", "& amp; &;"},
+        {"&unknown; &AMP;", "&unknown; &AMP;"},
+        {"&#0; &#xD800; &#x110000; &#4294967361; &#99999999999;", "&#0; &#xD800; &#x110000; &#4294967361; &#99999999999;"},
+        {"&#; &#x; &#xG1; &#12a; &# 65; &#+65; &#x0x41; &#-65;", "&#; &#x; &#xG1; &#12a; &# 65; &#+65; &#x0x41; &#-65;"},
+        {"&#x10FFFF;", "\xf4\x8f\xbf\xbf"},
+        {"&#0000065; &#00000000065;", "A &#00000000065;"},
+        {"&ampersand-without-end; x", "&ampersand-without-end; x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FileContentMatching::decodeHtmlEntities(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected));
+    }
+
+    // Megabytes of "&" with no ";" after them (what an Office part holding
+    // "a &amp; " over and over reads as) and of references, in one pass each.
+    const QString bare = QStringLiteral("a & ").repeated(1 << 20);
+    EXPECT_EQ(FileContentMatching::decodeHtmlEntities(bare), bare);
+    EXPECT_EQ(FileContentMatching::decodeHtmlEntities(QStringLiteral("a &amp; ").repeated(1 << 19)),
+              QStringLiteral("a & ").repeated(1 << 19));
+    const QString lastOnly = QStringLiteral("&").repeated(1 << 20) + QStringLiteral("amp;");
+    EXPECT_EQ(FileContentMatching::decodeHtmlEntities(lastOnly), QStringLiteral("&").repeated(1 << 20));
+}

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QHostAddress>
+#include <QPasswordDigestor>
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -477,20 +478,29 @@ TEST_F(ServerFlood, WhatAnAccountKeepsIsBounded)
 }
 
 // Passwords are kept at today's recommended PBKDF2 cost unless a test lowers
-// it; a digest records its cost, so one made at another cost still signs in
-// and is made again at the server's; an account made in memory signs in
-// with its password only.
+// it; a digest records its cost, so one made at another cost (and by Qt's
+// own derivation, as digests were made before) still signs in and is made
+// again at the server's; an account made in memory signs in with its
+// password only.
 TEST_F(ServerFlood, PasswordsKeepTheirCostAndOldDigestsStillSignIn)
 {
     EXPECT_EQ(FolvanexServer().passwordIterations(), 600000);
     const QString ann = server.addUser(kAnn, kPassword);
     EXPECT_TRUE(server.user(ann)->passwordHash.startsWith("pbkdf2-sha256$1000$"));
+    // The digests made now are the bytes Qt's derivation makes.
+    auto madeByQt = [](const QString &password, int iterations, const QByteArray &salt) {
+        return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+    };
+    const QList<QByteArray> made = FolvanexServer::hashPassword(QStringLiteral("pässwörd✓"), 1000).split('$');
+    ASSERT_EQ(made.size(), 4);
+    EXPECT_EQ(made[3], madeByQt(QStringLiteral("pässwörd✓"), 1000, QByteArray::fromHex(made[2])).toHex());
 
     FolvanexServer::User older = *server.user(ann);
     older.userId = QStringLiteral("00000000-0000-4000-8000-000000000099");
     older.userName = kBob;
     older.password.clear();
-    older.passwordHash = FolvanexServer::hashPassword(kPassword, 20000);
+    const QByteArray salt = QByteArray::fromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+    older.passwordHash = "pbkdf2-sha256$20000$" + salt.toHex() + '$' + madeByQt(kPassword, 20000, salt).toHex();
     server.putUser(older);
     EXPECT_TRUE(login(kBob, QStringLiteral("password2")).isEmpty());
     EXPECT_FALSE(login(kBob).isEmpty());

@@ -1,5 +1,6 @@
 #include "search/file_content_matching.h"
 
+#include "search/office_parts.h"
 #include "search/pdf_util.h"
 #include "base/search_text.h"
 #include "books/text_cache.h"
@@ -69,11 +70,6 @@ std::optional<QByteArray> readEntry(QuaZip &zip, qint64 &budget)
     return data;
 }
 
-bool directlyIn(const QString &name, const QString &folder)
-{
-    return name.startsWith(folder) && name.size() > folder.size() && !name.mid(folder.size()).contains(QLatin1Char('/'));
-}
-
 // Documents being read now, so two searches of one document share one read.
 QHash<QString, QFuture<std::optional<QString>>> &inFlight()
 {
@@ -85,7 +81,40 @@ QHash<QString, QFuture<std::optional<QString>>> &inFlight()
 
 int FileContentMatching::officeExtractions() { return extractions.load(); }
 
-QString FileContentMatching::decodeHtmlEntities(const QString &text)
+namespace {
+// The longest reference body ("#x10FFFF", "hellip") looked at: the ";" is
+// looked for this far and no further, so text full of "&" without ";" costs
+// one pass.
+constexpr qsizetype maxReferenceBody = 11;
+
+// The character a numeric reference names; none for a digit of another base,
+// no digits, NUL, a surrogate or a value past Unicode.
+std::optional<char32_t> codePoint(QStringView digits, int base)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    char32_t code = 0;
+    for (const QChar c : digits) {
+        const char16_t u = c.unicode();
+        int value = -1;
+        if (u >= u'0' && u <= u'9')
+            value = u - u'0';
+        else if (base == 16 && u >= u'a' && u <= u'f')
+            value = u - u'a' + 10;
+        else if (base == 16 && u >= u'A' && u <= u'F')
+            value = u - u'A' + 10;
+        if (value < 0 || value >= base)
+            return std::nullopt;
+        code = code * char32_t(base) + char32_t(value);
+        if (code > 0x10FFFF)
+            return std::nullopt;
+    }
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF))
+        return std::nullopt;
+    return code;
+}
+
+std::optional<QString> referenced(QStringView body)
 {
     static const QHash<QString, QString> named = {
         {QStringLiteral("amp"), QStringLiteral("&")},     {QStringLiteral("lt"), QStringLiteral("<")},
@@ -102,37 +131,43 @@ QString FileContentMatching::decodeHtmlEntities(const QString &text)
         {QStringLiteral("euro"), QString(QChar(0x20AC))},  {QStringLiteral("pound"), QString(QChar(0xA3))},
         {QStringLiteral("sect"), QString(QChar(0xA7))},    {QStringLiteral("para"), QString(QChar(0xB6))},
     };
-    if (!text.contains(QLatin1Char('&')))
+    if (body.startsWith(u'#')) {
+        const bool hex = body.size() > 1 && (body.at(1) == u'x' || body.at(1) == u'X');
+        const std::optional<char32_t> code = codePoint(body.mid(hex ? 2 : 1), hex ? 16 : 10);
+        if (!code)
+            return std::nullopt;
+        return QString::fromUcs4(&*code, 1);
+    }
+    const auto it = named.constFind(body.toString());
+    if (it == named.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+} // namespace
+
+QString FileContentMatching::decodeHtmlEntities(const QString &text)
+{
+    qsizetype amp = text.indexOf(QLatin1Char('&'));
+    if (amp < 0)
         return text;
     QString out;
     out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        const qsizetype semi = c == QLatin1Char('&') ? text.indexOf(QLatin1Char(';'), i + 1) : -1;
-        if (semi > i + 1 && semi - i <= 12) {
-            const QString name = text.mid(i + 1, semi - i - 1);
-            std::optional<QString> replacement;
-            if (name.startsWith(QLatin1Char('#'))) {
-                bool ok = false;
-                const bool hex = name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
-                const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
-                if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
-                    const char32_t unit = char32_t(code);
-                    replacement = QString::fromUcs4(&unit, 1);
-                }
-            } else if (const auto it = named.find(name); it != named.end()) {
-                replacement = it.value();
-            }
-            if (replacement) {
-                out += *replacement;
-                i = semi + 1;
-                continue;
-            }
+    qsizetype done = 0;
+    while (amp >= 0) {
+        out.append(QStringView(text).mid(done, amp - done));
+        done = amp + 1;
+        const QStringView window = QStringView(text).mid(amp + 1, maxReferenceBody + 1);
+        const qsizetype semi = window.indexOf(u';');
+        const std::optional<QString> replacement = semi > 0 ? referenced(window.first(semi)) : std::nullopt;
+        if (replacement) {
+            out += *replacement;
+            done = amp + 1 + semi + 1;
+        } else {
+            out += QLatin1Char('&');
         }
-        out += c;
-        ++i;
+        amp = text.indexOf(QLatin1Char('&'), done);
     }
+    out.append(QStringView(text).mid(done));
     return out;
 }
 
@@ -143,43 +178,48 @@ std::optional<QString> FileContentMatching::officeText(const QString &path, cons
     if (!zip.open(QuaZip::mdUnzip))
         return std::nullopt;
     qint64 budget = maxTotalSize;
-    const QStringList names = zip.getFileNameList();
-    const auto part = [&](const QString &name) -> std::optional<QString> {
-        if (!zip.setCurrentFile(name))
-            return std::nullopt;
+    const auto current = [&]() -> std::optional<QString> {
         const std::optional<QByteArray> xml = readEntry(zip, budget);
         if (!xml)
             return std::nullopt;
         return innerText(*xml);
     };
-    if (extension == QStringLiteral("docx")) {
-        if (!names.contains(QStringLiteral("word/document.xml")))
-            return std::nullopt;
-        return part(QStringLiteral("word/document.xml"));
-    }
-    const QString folder = extension == QStringLiteral("pptx") ? QStringLiteral("ppt/slides/") : QStringLiteral("xl/worksheets/");
+    const bool word = extension == QStringLiteral("docx");
+    const QString folder = OfficeParts::partsFolder(extension);
+    const QString sharedStrings = extension == QStringLiteral("xlsx") ? OfficeParts::sharedStrings() : QString();
     bool hasFolder = false;
     QString text;
-    for (const QString &name : names) {
+    std::optional<QString> shared;
+    // One walk over the entries in the order the archive lists them: finding
+    // an entry by its name walks the list from the start, which for every
+    // slide or sheet would cost the square of the number of entries.
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = zip.getCurrentFileName();
+        if (word) {
+            if (name == OfficeParts::wordDocument())
+                return current();
+            continue;
+        }
+        if (name == sharedStrings && !shared) {
+            shared = current();
+            if (!shared)
+                return std::nullopt;
+            continue;
+        }
         if (name.startsWith(folder))
             hasFolder = true;
-        if (!directlyIn(name, folder))
+        if (!OfficeParts::directlyIn(name, folder))
             continue;
-        const std::optional<QString> inner = part(name);
+        const std::optional<QString> inner = current();
         if (!inner)
             return std::nullopt;
-        if (!inner->isEmpty())
-            text += *inner;
+        text += *inner;
         text += QLatin1Char(' ');
     }
-    if (!hasFolder)
+    if (word || !hasFolder || zip.getZipError() != UNZ_OK)
         return std::nullopt;
-    if (extension == QStringLiteral("xlsx") && names.contains(QStringLiteral("xl/sharedStrings.xml"))) {
-        const std::optional<QString> shared = part(QStringLiteral("xl/sharedStrings.xml"));
-        if (!shared)
-            return std::nullopt;
+    if (shared)
         text += *shared;
-    }
     return text;
 }
 
