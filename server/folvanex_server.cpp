@@ -795,10 +795,15 @@ std::optional<FolvanexServer::Reply> FolvanexServer::refusalFromHead(const QByte
         reply.status = 413;
         return reply;
     }
-    // A storage request is signed in its head: an unsigned upload is refused
-    // before a byte of its body is taken in.
-    if (storage)
-        return storageRefusal(method, QUrl(QString::fromLatin1(target)));
+    // A storage request is signed in its head: an unsigned upload, or one
+    // past its account's quota, is refused before a byte of its body is
+    // taken in.
+    if (storage) {
+        const QUrl url(QString::fromLatin1(target));
+        if (std::optional<Reply> refusal = storageRefusal(method, url))
+            return refusal;
+        return storageQuotaRefusal(method, url, length);
+    }
     return std::nullopt;
 }
 
@@ -806,6 +811,10 @@ FolvanexServer::Reply FolvanexServer::handleStorage(const Request &request, bool
 {
     // Checked again here: the signature may have ended while the body came.
     if (std::optional<Reply> refusal = storageRefusal(request.method, request.url))
+        return *refusal;
+    // And the quota with what came: others may have stored meanwhile.
+    const qint64 size = request.bodyFile ? request.bodyFile->size : request.body.size();
+    if (std::optional<Reply> refusal = storageQuotaRefusal(request.method, request.url, size))
         return *refusal;
     const QString key = storageKeyOf(request.url);
     Reply reply;
@@ -952,7 +961,23 @@ void FolvanexServer::registerBuiltIns()
         if (!body.is_object() || !body.contains("property") || !body["property"].is_object())
             return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
         User &user = _users[userId];
-        for (const auto &[key, value] : body["property"].items())
+        const Json &changes = body["property"];
+        // Each property and all of them are bounded by the JSON text they
+        // keep (name and value); the wallpaper, kept by its own route, aside.
+        auto bytesOf = [](const std::string &key, const Json &value) { return qint64(key.size() + value.dump().size()); };
+        qint64 all = 0;
+        for (const auto &[key, value] : changes.items()) {
+            const qint64 bytes = bytesOf(key, value);
+            if (bytes > _limits.propertyBytes)
+                return tooLarge(QStringLiteral("Property"));
+            all += key == "wallpaper" ? 0 : bytes;
+        }
+        for (const auto &[key, value] : user.property.items())
+            if (key != "wallpaper" && !changes.contains(key))
+                all += bytesOf(key, value);
+        if (all > _limits.allPropertyBytes)
+            return tooLarge(QStringLiteral("Properties"));
+        for (const auto &[key, value] : changes.items())
             user.property[key] = value;
         persistUser(user);
         return Reply::ok();

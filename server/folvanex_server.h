@@ -3,6 +3,7 @@
 #include "server/attempt_log.h"
 #include "server/holds_at_least.h"
 #include "server/server_store.h"
+#include "server/stored_bytes.h"
 #include "server/sync_repository.h"
 #include "base/json.h"
 
@@ -230,6 +231,17 @@ public:
         int sentMessages = 10000;
         int savedResults = 10000;
         int ownedItems = 100000;
+        // What one account may keep in bytes: the title and content of one
+        // message and of all it sent, the JSON text of one property (its
+        // name and value) and of all of its properties but the wallpaper
+        // (which its own route keeps, within the API's body cap), and its
+        // stored files (under the items it owns and the ids still to come
+        // it stores under; a replaced file counts its new size only).
+        qint64 messageBytes = 64 * 1024;
+        qint64 sentMessageBytes = 32LL * 1024 * 1024;
+        qint64 propertyBytes = 4LL * 1024 * 1024;
+        qint64 allPropertyBytes = 8LL * 1024 * 1024;
+        qint64 storedBytes = 10LL * 1024 * 1024 * 1024;
         std::chrono::seconds sessionLifetime{12 * 3600};
         std::chrono::seconds codeLifetime{30 * 60};
         std::chrono::seconds signedUrlLifetime{3600};
@@ -451,11 +463,28 @@ private:
     void noteAttempt(std::initializer_list<QString> keys);
     // The refusal of a request that would keep more than an account may.
     static Reply overHolding(const QString &what);
+    // The same for a size: "<what> too large".
+    static Reply tooLarge(const QString &what);
     // Why a new account or password is refused, or nothing.
     std::optional<Reply> accountRuleRefusal(const QString &userName, const QString &password);
     // What a request head alone decides: a refusal before the body is read.
     std::optional<Reply> refusalFromHead(const QByteArray &method, const QByteArray &target, qint64 length);
     std::optional<Reply> storageRefusal(const QByteArray &method, const QUrl &url) const;
+    // The refusal of an upload that would put the account its key belongs
+    // to over its stored bytes, were the key's file `size` bytes.
+    std::optional<Reply> storageQuotaRefusal(const QByteArray &method, const QUrl &url, qint64 size) const;
+    // The account the item a storage key lies under belongs to: its owner,
+    // or the account storing under an id still to come; empty when none.
+    QString storageAccountOf(const QString &key) const;
+    // Counts a stored file's new size (none: removed) for its account.
+    void countStored(const QString &key, std::optional<qint64> size);
+    // Counts every stored file again (a new state folder).
+    void recountStored();
+    // The bytes of a message's title and content, and the sum of those of
+    // every message each account sent (by sender id), counted as they are
+    // kept.
+    static qint64 messageBytes(const Json &message);
+    void countSentBytes();
     static QString storageKeyOf(const QUrl &url);
     void storeBlob(const QString &key, const QByteArray &bytes);
     std::optional<QByteArray> readBlob(const QString &key) const;
@@ -507,6 +536,8 @@ private:
     QHash<QString, qsizetype> _messageIndex; // position in _messages by message id
     QStringList _invitationCodes;
     QHash<QString, QByteArray> _blobs;
+    StoredBytes _storedBytes;
+    QHash<QString, qint64> _sentBytes; // by sender id
     std::unique_ptr<ServerStore> _store;
     bool _seeded = false;
     qint64 _maxApiBody = 16 * 1024 * 1024;

@@ -111,6 +111,8 @@ FolvanexServer::Reply FolvanexServer::overHolding(const QString &what)
     return refused(QStringLiteral("Too many %1").arg(what));
 }
 
+FolvanexServer::Reply FolvanexServer::tooLarge(const QString &what) { return refused(QStringLiteral("%1 too large").arg(what)); }
+
 std::optional<FolvanexServer::Reply> FolvanexServer::accountRuleRefusal(const QString &userName, const QString &password)
 {
     // The rules of the program's sign-in screens, so an account made by

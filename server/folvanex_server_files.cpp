@@ -80,3 +80,53 @@ void FolvanexServer::registerStoredFiles()
         return Reply::ok(repositoryListing(keys, jsonText(body, "filePath"), [this](const QString &key) { return blobMd5(key); }));
     }));
 }
+
+// ---------------------------------------------------------------- stored bytes
+
+QString FolvanexServer::storageAccountOf(const QString &key) const
+{
+    const std::optional<QString> uuid = SyncRepository::itemOfKey(key);
+    if (!uuid)
+        return {};
+    if (const SyncRepository::Item *item = _repo->item(*uuid))
+        return item->ownerId;
+    return _repo->claimant(*uuid);
+}
+
+void FolvanexServer::countStored(const QString &key, std::optional<qint64> size)
+{
+    const std::optional<qint64> before = _storedBytes.sizeOf(key);
+    _storedBytes.record(key, size, storageAccountOf(key));
+    // A change the state folder rolls back is not counted either.
+    if (_store)
+        _store->undoOnRollback([this, key, before] { _storedBytes.record(key, before, storageAccountOf(key)); });
+}
+
+void FolvanexServer::recountStored()
+{
+    _storedBytes.clear();
+    if (_store) {
+        const QHash<QString, qint64> sizes = _store->blobSizes();
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
+            _storedBytes.record(it.key(), it.value(), storageAccountOf(it.key()));
+    } else {
+        for (auto it = _blobs.cbegin(); it != _blobs.cend(); ++it)
+            _storedBytes.record(it.key(), it.value().size(), storageAccountOf(it.key()));
+    }
+}
+
+std::optional<FolvanexServer::Reply> FolvanexServer::storageQuotaRefusal(const QByteArray &method, const QUrl &url,
+                                                                         qint64 size) const
+{
+    if (method != "PUT")
+        return std::nullopt;
+    const QString key = storageKeyOf(url);
+    const QString account = storageAccountOf(key);
+    if (account.isEmpty() || _storedBytes.keptWith(account, key, size) <= _limits.storedBytes)
+        return std::nullopt;
+    // Refused as the body cap refuses: from the head when it declares the
+    // length, else once the upload is whole.
+    Reply reply = Reply::envelope(413, QStringLiteral("Storage quota exceeded"), nullptr);
+    reply.status = 413;
+    return reply;
+}

@@ -148,6 +148,14 @@ void FolvanexServer::registerMessages()
             return messageRefusal(400, why);
         if (holdsAtLeast(_messages, _limits.sentMessages, [&](const Json &sent) { return jsonText(sent, "senderId") == userId; }))
             return overHolding(QStringLiteral("messages"));
+        // Messages are kept in memory: one is bounded by its text, and so
+        // is all an account sent.
+        const qint64 bytes = messageBytes(*message);
+        if (bytes > _limits.messageBytes)
+            return tooLarge(QStringLiteral("Message"));
+        if (_sentBytes.value(userId) + bytes > _limits.sentMessageBytes)
+            return overHolding(QStringLiteral("messages"));
+        _sentBytes[userId] += bytes;
         _messageIndex.insert(jsonText(*message, "messageId"), _messages.size());
         _messages.append(*message);
         if (_store)
@@ -182,7 +190,9 @@ void FolvanexServer::putMessage(const Json &message)
     std::lock_guard lock(_mutex);
     const QString id = jsonText(message, "messageId");
     const qsizetype at = _messageIndex.value(id, -1);
+    _sentBytes[jsonText(message, "senderId")] += messageBytes(message);
     if (at >= 0) {
+        _sentBytes[jsonText(_messages[at], "senderId")] -= messageBytes(_messages[at]);
         _messages[at] = message;
     } else {
         _messageIndex.insert(id, _messages.size());
@@ -196,4 +206,20 @@ QList<Json> FolvanexServer::messages() const
 {
     std::lock_guard lock(_mutex);
     return _messages;
+}
+
+qint64 FolvanexServer::messageBytes(const Json &message)
+{
+    qint64 bytes = 0;
+    for (const char *text : {"title", "content"})
+        if (const auto it = message.find(text); it != message.end() && it->is_string())
+            bytes += qint64(it->get_ref<const std::string &>().size());
+    return bytes;
+}
+
+void FolvanexServer::countSentBytes()
+{
+    _sentBytes.clear();
+    for (const Json &message : std::as_const(_messages))
+        _sentBytes[jsonText(message, "senderId")] += messageBytes(message);
 }

@@ -305,9 +305,11 @@ bool FolvanexServer::openStore(const QString &folder, QString *error)
     _invitationCodes = state.invitationCodes;
     _nextUser = state.nextUser;
     _seeded = state.seeded;
+    countSentBytes();
     _blobs.clear();
     // From here on every change is written through.
     _store = std::move(store);
+    recountStored();
     return true;
 }
 
@@ -383,19 +385,22 @@ void FolvanexServer::storeBlob(const QString &key, const QByteArray &bytes)
         _store->putBlob(key, bytes);
     else
         _blobs.insert(key, bytes);
+    countStored(key, bytes.size());
 }
 
 void FolvanexServer::storeBlobFile(const QString &key, SpooledBody &body)
 {
+    const qint64 size = body.size;
     if (_store) {
         _store->putBlobFile(key, body);
-        return;
+    } else {
+        // Without a state folder every stored file is kept in memory anyway.
+        QFile file(body.path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read an upload: " + body.path.toStdString());
+        _blobs.insert(key, file.readAll());
     }
-    // Without a state folder every stored file is kept in memory anyway.
-    QFile file(body.path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read an upload: " + body.path.toStdString());
-    _blobs.insert(key, file.readAll());
+    countStored(key, size);
 }
 
 std::shared_ptr<QFile> FolvanexServer::blobOnDisk(const QString &key) const
@@ -427,6 +432,7 @@ void FolvanexServer::removeBlob(const QString &key)
         _store->removeBlob(key);
     else
         _blobs.remove(key);
+    countStored(key, std::nullopt);
 }
 
 QStringList FolvanexServer::blobKeys() const

@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 const char *kSchema = R"(
@@ -130,6 +132,7 @@ void ServerStore::commit(bool fail)
     const auto unhook = qScopeGuard([this] { sqlite3_commit_hook(_db->handle(), nullptr, nullptr); });
     _db->execScript(QStringLiteral("COMMIT"));
     _inTransaction = false;
+    _undos.clear();
     finishRemovals();
 }
 
@@ -148,6 +151,16 @@ void ServerStore::rollback()
     } catch (const std::exception &) {
         // SQLite may already have rolled back on the failure.
     }
+    // Latest first: each undo finds what the one after it left.
+    const std::vector<std::function<void()>> undos = std::exchange(_undos, {});
+    for (auto undo = undos.rbegin(); undo != undos.rend(); ++undo)
+        (*undo)();
+}
+
+void ServerStore::undoOnRollback(std::function<void()> undo)
+{
+    if (_inTransaction)
+        _undos.push_back(std::move(undo));
 }
 
 void ServerStore::finishRemovals()
@@ -298,6 +311,14 @@ void ServerStore::removeBlob(const QString &key)
     _removedFiles << QDir(_folder).filePath(row->value(QStringLiteral("file")).toString());
     if (!_inTransaction)
         finishRemovals();
+}
+
+QHash<QString, qint64> ServerStore::blobSizes() const
+{
+    QHash<QString, qint64> sizes;
+    for (const DbRow &row : _db->query(QStringLiteral("SELECT key, size FROM blobs")))
+        sizes.insert(row.value(QStringLiteral("key")).toString(), row.value(QStringLiteral("size")).toLongLong());
+    return sizes;
 }
 
 QStringList ServerStore::blobKeys() const

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QFile;
 class SqliteDatabase;
@@ -61,6 +63,10 @@ public:
     // a full disk would).
     void commit(bool fail = false);
     void rollback();
+    // Runs `undo` if the transaction open now is rolled back (what the
+    // server keeps in memory beside a change); dropped once it commits, and
+    // at once outside a transaction.
+    void undoOnRollback(std::function<void()> undo);
 
     void putUser(const QString &userId, const Json &form);
     void putItem(const QString &uuid, const Json &form);
@@ -93,6 +99,8 @@ public:
     std::optional<QByteArray> blobMd5(const QString &key) const;
     void removeBlob(const QString &key);
     QStringList blobKeys() const;
+    // The size of every stored file, by key.
+    QHash<QString, qint64> blobSizes() const;
 
 private:
     ServerStore(const QString &folder, std::unique_ptr<SqliteDatabase> db);
@@ -111,4 +119,5 @@ private:
     QStringList _removedFiles;
     // Files written for index rows not committed yet: deleted on rollback.
     QStringList _addedFiles;
+    std::vector<std::function<void()>> _undos;
 };

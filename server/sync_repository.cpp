@@ -533,8 +533,13 @@ bool SyncRepository::claim(const QString &uuid, const QString &user)
 
 bool SyncRepository::claimedBy(const QString &uuid, const QString &user) const
 {
+    return !user.isEmpty() && claimant(uuid) == user;
+}
+
+QString SyncRepository::claimant(const QString &uuid) const
+{
     const auto at = _claims.find(uuid);
-    return at != _claims.end() && at->second == user;
+    return at != _claims.end() ? at->second : QString();
 }
 
 namespace {

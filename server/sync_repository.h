@@ -125,6 +125,8 @@ public:
     bool claim(const QString &uuid, const QString &user);
     std::size_t maxClaims = 1000;
     bool claimedBy(const QString &uuid, const QString &user) const;
+    // The account storing under an id still to come; empty when none does.
+    QString claimant(const QString &uuid) const;
     // The user may see the item at all: the owner, or anyone it grants
     // something to now.
     bool visibleTo(const Item &item, const QString &user) const;

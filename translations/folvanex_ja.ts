@@ -3511,6 +3511,13 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     </message>
 </context>
 <context>
+    <name>SQLIteService</name>
+    <message>
+        <source>The books of this account could not be made ready after the other account&apos;s use, so they are neither shown nor synchronised for now. Nothing of them is lost; the program tries again at the next refresh.</source>
+        <translation>他のアカウントの使用後にこのアカウントのブックを準備できなかったため、現在は表示も同期もされません。ブックの内容は失われていません。次回の更新時に再試行します。</translation>
+    </message>
+</context>
+<context>
     <name>SavedInText</name>
     <message>
         <source>Saved In : </source>

@@ -12,12 +12,17 @@
 #include "books/book.h"
 #include "books/book_folder_tree.h"
 #include "books/file.h"
+#include "books/book_copy_files.h"
+#include "books/map_view.h"
 #include "books/headline.h"
 #include "books/sections.h"
 #include "sqlite/db_batch.h"
+#include "base/loading_manager.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -54,6 +59,7 @@ protected:
         f.sectionId = s.id;
         f.originalFileName = QStringLiteral("notes.txt");
         f.title = title + QStringLiteral(" file");
+        f.isUploaded = status == 0;
         Attachments::Args a;
         a.id = fileId;
         a.bookId = bookId;
@@ -61,6 +67,7 @@ protected:
         a.manualOrder = 0;
         a.file = File::create(f);
         section->attachments.push_back(Attachments::create(a));
+        section->attachments.back()->status = status;
         Headline::Args h;
         h.id = headlineId;
         h.bookId = bookId;
@@ -120,6 +127,34 @@ protected:
     int rows(const QString &sql, const QVariantList &args = {})
     {
         return db().queryValue(sql, args)->toInt();
+    }
+
+    // The cover and map view the account's copy changes in place, as the
+    // book dialog and the map editor write them into the book folder.
+    void writeCopyFiles(const QString &bookId, const QString &mark)
+    {
+        const QString folder = *BookFolderTree::bookFolder(bookId);
+        QDir().mkpath(folder);
+        QFile cover(folder + QStringLiteral("/Cover.png"));
+        ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
+        cover.write(mark.toUtf8());
+        cover.close();
+        MapViewConfig::Args args;
+        args.exitCode = mark;
+        Book book;
+        book.id = bookId;
+        ASSERT_TRUE(MapViewService::saveSync(book, MapViewConfig(args)));
+    }
+
+    // What the signed-in account's copy shows: its map view's exit code as
+    // the store reads the book, and its cover file.
+    QString shownFiles(const QString &bookId)
+    {
+        BookPtr book = runTask(store().getBookBean(bookId));
+        QFile cover(*BookFolderTree::coverPath(bookId));
+        const QString coverText = cover.open(QIODevice::ReadOnly) ? QString::fromUtf8(cover.readAll()) : QString();
+        return (book && book->mapView ? book->mapView->exitCode : QStringLiteral("-")) + QLatin1Char('/')
+            + (coverText.isEmpty() ? QStringLiteral("-") : coverText);
     }
 };
 
@@ -218,6 +253,172 @@ TEST_F(AccountCopiesTest, RemovingAnAccountLeavesTheOtherAccountsCopyAndFolder)
             EXPECT_EQ(runTask(store().getBaseRevisionById(sharedId)), 5);
     }
     EXPECT_EQ(rows("SELECT count(*) FROM Book WHERE userId = ?", {ann}), 0);
+}
+
+// The cover and map view of a copy are its own: parked with it when another
+// account stores its copy, back with it when its account signs in again,
+// under either way of writing the other copy; never shown to the other
+// account, whose own files come back in turn.
+TEST_F(AccountCopiesTest, CoverAndMapViewFollowTheirCopy)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const BookPtr &)> write;
+    };
+    const std::vector<Case> cases = {
+        {"a synchronisation's batch", [&](const BookPtr &b) { storeCopy(b, ann); }},
+        {"insertBook", [&](const BookPtr &b) { runTask(store().insertBook(b)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(bob);
+        storeCopy(copyOf(sharedId, bob, QStringLiteral("Shared by Bob")), bob);
+        writeCopyFiles(sharedId, QStringLiteral("111111"));
+        ASSERT_EQ(shownFiles(sharedId), QStringLiteral("111111/111111"));
+
+        // Ann's first copy of the book starts without Bob's files.
+        signIn(ann);
+        c.write(copyOf(sharedId, ann, QStringLiteral("Shared with Ann")));
+        EXPECT_EQ(shownFiles(sharedId), QStringLiteral("-/-"));
+        writeCopyFiles(sharedId, QStringLiteral("222222"));
+
+        signIn(bob);
+        EXPECT_EQ(shownFiles(sharedId), QStringLiteral("111111/111111"));
+        signIn(ann);
+        EXPECT_EQ(shownFiles(sharedId), QStringLiteral("222222/222222"));
+        // A copy without a map view comes back without one.
+        QFile::remove(*BookFolderTree::mapViewFilePath(sharedId));
+        signIn(bob);
+        EXPECT_EQ(shownFiles(sharedId), QStringLiteral("111111/111111"));
+        signIn(ann);
+        EXPECT_EQ(shownFiles(sharedId), QStringLiteral("-/222222"));
+
+        // Ann's account removed: her parked files go, Bob's stay.
+        signIn(bob);
+        runTask(BookService::removeAccountBooks(ann));
+        EXPECT_FALSE(QFileInfo::exists(*BookCopyFiles::parkedFolder(sharedId, ann)));
+        EXPECT_EQ(shownFiles(sharedId), QStringLiteral("111111/111111"));
+        runTask(BookService::removeAccountBooks(bob));
+        BookFolderTree::removeBookFolder(sharedId);
+    }
+}
+
+// A copy parked before its files followed it (no parked folder) takes the
+// book folder's files over, as before, and the copy that was live keeps its
+// own.
+TEST_F(AccountCopiesTest, ACopyParkedWithoutItsFilesKeepsTheBookFoldersFiles)
+{
+    signIn(bob);
+    storeCopy(copyOf(sharedId, bob, QStringLiteral("Shared by Bob")), bob);
+    signIn(ann);
+    storeCopy(copyOf(sharedId, ann, QStringLiteral("Shared with Ann")), ann);
+    ASSERT_TRUE(QDir(*BookCopyFiles::parkedFolder(sharedId, bob)).removeRecursively());
+    writeCopyFiles(sharedId, QStringLiteral("222222"));
+    signIn(bob);
+    EXPECT_EQ(shownFiles(sharedId), QStringLiteral("222222/222222"));
+    signIn(ann);
+    EXPECT_EQ(shownFiles(sharedId), QStringLiteral("222222/222222"));
+}
+
+// A take-back that fails costs nothing: the copies stay parked, every
+// operation on the account's books fails (nothing writes a copy for it or
+// synchronises it) while settings and accounts still work, the user is told
+// once, and the next attempt takes the copy back whole.
+TEST_F(AccountCopiesTest, AFailedTakeBackKeepsTheCopyParkedAndBlocksTheAccount)
+{
+    signIn(bob);
+    storeCopy(copyOf(sharedId, bob, QStringLiteral("Shared by Bob"), 1), bob);
+    const QStringList bobsTree = tree(sharedId);
+    signIn(ann);
+    storeCopy(copyOf(sharedId, ann, QStringLiteral("Shared with Ann")), ann);
+
+    QSignalSpy told(LoadingManager::instance(), &LoadingManager::errorToast);
+    DbBatch::setCommitHookForTests([] { throw std::runtime_error("disk full"); });
+    signIn(bob);
+    EXPECT_THROW(runTask(store().getBookBeans()), std::exception);
+    EXPECT_THROW(runTask(store().getBatch()), std::exception);
+    EXPECT_THROW(runTask(store().getLastFetch()), std::exception);
+    EXPECT_THROW(runTask(store().insertBook(copyOf(sharedId, bob, QStringLiteral("From the server")))),
+                 std::exception);
+    EXPECT_NO_THROW(runTask(store().getConfig(QStringLiteral("sort"))));
+    EXPECT_NO_THROW(runTask(store().getUsers()));
+    EXPECT_EQ(told.count(), 1);
+    DbBatch::setCommitHookForTests({});
+
+    signOut();
+    EXPECT_EQ(rows("SELECT count(*) FROM ParkedSection WHERE parkedFor = ? AND status = 1", {bob}), 1);
+    EXPECT_EQ(rows("SELECT count(*) FROM Book WHERE id = ? AND userId = ?", {sharedId, ann}), 1);
+    signIn(bob);
+    EXPECT_EQ(tree(sharedId), bobsTree);
+}
+
+// A parked copy with changes not sent yet is never dropped for a live copy
+// of the same account (one written while the take-back could not run); a
+// parked copy without any is older than the live one and goes.
+TEST_F(AccountCopiesTest, AParkedCopyWithUnsentChangesWinsOverALiveOne)
+{
+    struct Case {
+        const char *name;
+        int status;
+        const char *kept;
+    };
+    for (const Case &c : {Case{"unsent changes", 1, "Bob's unsent"}, Case{"nothing unsent", 0, "From the server"}}) {
+        SCOPED_TRACE(c.name);
+        signIn(bob);
+        storeCopy(copyOf(sharedId, bob, QStringLiteral("Bob's unsent"), c.status), bob);
+        signIn(ann);
+        storeCopy(copyOf(sharedId, ann, QStringLiteral("Shared with Ann")), ann);
+        // Bob's copy as a server write would store it, beside his parked
+        // one, the way a store that did not wait for the take-back did.
+        signOut();
+        {
+            SqliteDatabase &d = db();
+            SqliteTransaction tx(d);
+            for (const QString &t : {"Headline", "File", "Attachment", "Section", "Book"})
+                d.execute(QStringLiteral("INSERT INTO Parked%1 SELECT ?, * FROM %1 WHERE %2 = ?")
+                              .arg(t, t == QLatin1String("Book") ? "id" : "bookId"),
+                          {ann, sharedId});
+            d.execute("DELETE FROM Book WHERE id = ?", {sharedId});
+            tx.commit();
+        }
+        BookPtr server = copyOf(sharedId, bob, QStringLiteral("From the server"));
+        DbBatch batch = runTask(store().getBatch());
+        batch.insertRecord(QStringLiteral("Book"), *server, ConflictAlgorithm::Replace);
+        testing_support::addSectionRowsLocally(batch, *server);
+        runTask(batch.commit());
+
+        signIn(bob);
+        EXPECT_EQ(tree(sharedId).first(), QString::fromUtf8(c.kept) + QLatin1Char('/') + bob);
+        EXPECT_EQ(runTask(store().parkedBookIds(bob)), QStringList());
+        signIn(ann);
+        EXPECT_EQ(tree(sharedId).first(), QStringLiteral("Shared with Ann/") + ann);
+        runTask(BookService::removeAccountBooks(bob));
+        runTask(BookService::removeAccountBooks(ann));
+    }
+}
+
+// Taking an account's copies back leaves the event loop running: a timer
+// due at once fires while the copies are still parked, and the list read
+// meanwhile waits for them and comes back whole.
+TEST_F(AccountCopiesTest, TakingCopiesBackLetsTheEventLoopRun)
+{
+    signIn(bob);
+    for (int i = 1; i <= 20; ++i)
+        storeCopy(copyOf(uid(i), bob, QStringLiteral("Book %1").arg(i)), bob);
+    signIn(ann);
+    for (int i = 1; i <= 20; ++i)
+        storeCopy(copyOf(uid(i), ann, QStringLiteral("Book %1").arg(i)), ann);
+
+    signIn(bob);
+    int parkedWhenTheTimerFired = -1;
+    QTimer::singleShot(0, [&] {
+        const auto reader = SqliteDatabase::openForReading(dbPath());
+        parkedWhenTheTimerFired =
+            reader->queryValue("SELECT count(*) FROM ParkedBook WHERE parkedFor = ?", {bob})->toInt();
+    });
+    EXPECT_EQ(runTask(store().getBookBeans()).size(), 20u);
+    EXPECT_EQ(parkedWhenTheTimerFired, 20);
+    EXPECT_EQ(runTask(store().parkedBookIds(bob)), QStringList());
 }
 
 // A version-7 file, written the former way: one Item row per book whatever

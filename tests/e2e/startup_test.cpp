@@ -41,6 +41,10 @@
 #include "app/viewer/file_viewer.h"
 #include "app/viewer/web/web_viewer_page.h"
 #include "books/attachments.h"
+#include "books/book_copy_files.h"
+#include "books/book_folder_tree.h"
+#include "books/map_view.h"
+#include "sqlite/sqlite_database.h"
 #include "books/file.h"
 #include "books/sections.h"
 #include "app/studio/books/confirm_update_revision_dialog.h"
@@ -75,6 +79,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QApplication>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImage>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -754,6 +761,129 @@ TEST_F(Road, TwoAccountsOnOneComputerKeepTheirOwnBooksAndUnsentEdits)
     run.signIn(ann);
     EXPECT_TRUE(waitUntil([&] { return showsAll({edited}, {notes}) && settled(); }, 60000))
         << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
+    run.logout();
+}
+
+// Two accounts on one computer holding the same book: Ann gives the shared
+// notes a map view and a cover of her own without sending them (as when she
+// is offline). Bob, signed in next, neither sees them nor sends them with his
+// own unsent rename, and his synchronisation leaves Ann's files as they are;
+// once Ann is back they are hers again and go up in her session.
+TEST_F(Road, AnUnsentMapViewAndCoverStayWithTheirAccount)
+{
+    const QString notes = QStringLiteral("Shared Notes (editable)");
+    const QString annsCode = QStringLiteral("246810");
+    const auto settled = [] {
+        return !LoadingManager::isShown() && !SynchronizationService::getInstance().uploading;
+    };
+    const auto listed = [](const QString &title) { return ProgramRun::shownTitles().contains(title); };
+    const auto signedInId = [] { return GlobalConfig::getInitilazedInstance().user()->userId.value_or(QString()); };
+    // The server's record of the book, as its own store holds it.
+    const QString serverDb = state.filePath(QStringLiteral("server/server.db"));
+    const auto serverBook = [&](const QString &id) {
+        const auto db = SqliteDatabase::openForReading(serverDb);
+        return db->queryValue(QStringLiteral("SELECT form FROM items WHERE id = ?"), {id}).value_or(QVariant()).toString();
+    };
+    const auto serverCoverMd5 = [&](const QString &id) {
+        const auto db = SqliteDatabase::openForReading(serverDb);
+        return db->queryValue(QStringLiteral("SELECT md5 FROM blobs WHERE key = ?"), {id + QStringLiteral("/Cover.png")})
+            .value_or(QVariant())
+            .toString();
+    };
+    const auto fileText = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    ProgramRun run(server->url());
+    ASSERT_TRUE(run.started());
+    auto &store = SQLIteService::getInstance();
+
+    // Bob holds the notes and renames them, unsent.
+    run.signIn(bob);
+    ASSERT_TRUE(waitUntil([&] { return listed(notes) && settled(); }, 60000))
+        << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
+    QString notesId;
+    for (const BookPtr &book : GlobalConfig::getInitilazedInstance().books)
+        if (book->title() == notes)
+            notesId = book->id.value_or(QString());
+    ASSERT_FALSE(notesId.isEmpty());
+    const qint64 bobsRevision = runTask(store.getBaseRevisionById(notesId));
+    {
+        BookPtr book = runTask(store.getBookBean(notesId));
+        ASSERT_TRUE(book);
+        book->setTitle(QStringLiteral("Shared Notes, renamed by Bob"));
+        book->updateTime = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
+        runTask(store.updateBook(book));
+    }
+    run.logout();
+
+    // Ann holds them too and gives them a map view and a cover, unsent.
+    run.signIn(ann);
+    ASSERT_TRUE(waitUntil([&] { return listed(notes) && settled(); }, 60000))
+        << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
+    const QString annId = signedInId();
+    QImage picture(40, 60, QImage::Format_RGB32);
+    picture.fill(QColor(0x80, 0x20, 0x40));
+    QByteArray annsCover;
+    {
+        QBuffer buffer(&annsCover);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    {
+        BookPtr book = runTask(store.getBookBean(notesId));
+        ASSERT_TRUE(book);
+        const QString now = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
+        MapViewConfig::Args args;
+        args.bookId = notesId;
+        args.exitCode = annsCode;
+        args.defaultImage = 1;
+        args.createTime = now;
+        args.updateTime = now;
+        ASSERT_TRUE(MapViewService::saveSync(*book, MapViewConfig(args)));
+        QFile cover(*BookFolderTree::coverPath(notesId));
+        ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
+        cover.write(annsCover);
+        cover.close();
+        book->coverUpdateTime = now;
+        book->updateTime = now;
+        runTask(store.updateBook(book));
+    }
+    const QString annsMd5 = QString::fromLatin1(QCryptographicHash::hash(annsCover, QCryptographicHash::Md5).toHex());
+    const QByteArray annsMapView = fileText(*BookFolderTree::mapViewFilePath(notesId));
+    run.logout();
+
+    // Bob: his rename goes up, without Ann's map view or cover; he sees
+    // neither, and Ann's files wait for her untouched.
+    run.signIn(bob);
+    EXPECT_TRUE(waitUntil([&] { return runTask(store.getBaseRevisionById(notesId)) > bobsRevision && settled(); }, 60000))
+        << "Bob's rename was not accepted by the server";
+    EXPECT_TRUE(serverBook(notesId).contains(QStringLiteral("renamed by Bob")));
+    EXPECT_FALSE(serverBook(notesId).contains(annsCode)) << "Ann's map view went up in Bob's session";
+    EXPECT_NE(serverCoverMd5(notesId), annsMd5) << "Ann's cover went up in Bob's session";
+    {
+        BookPtr book = runTask(store.getBookBean(notesId));
+        ASSERT_TRUE(book);
+        EXPECT_FALSE(book->mapView && book->mapView->exitCode == annsCode) << "Bob sees Ann's map view";
+        EXPECT_NE(fileText(*BookFolderTree::coverPath(notesId)), annsCover) << "Bob sees Ann's cover";
+    }
+    const QString annsFiles = BookCopyFiles::parkedFolder(notesId, annId).value_or(QString());
+    EXPECT_EQ(fileText(annsFiles + QStringLiteral("/MapView.json")), annsMapView);
+    EXPECT_EQ(fileText(annsFiles + QStringLiteral("/Cover.png")), annsCover);
+    run.logout();
+
+    // Ann again: her map view and cover are hers, and go up in her session.
+    run.signIn(ann);
+    EXPECT_TRUE(waitUntil(
+        [&] { return serverBook(notesId).contains(annsCode) && serverCoverMd5(notesId) == annsMd5 && settled(); }, 60000))
+        << "Ann's map view and cover did not reach the server";
+    {
+        BookPtr book = runTask(store.getBookBean(notesId));
+        ASSERT_TRUE(book);
+        EXPECT_TRUE(book->mapView && book->mapView->exitCode == annsCode);
+        EXPECT_EQ(fileText(*BookFolderTree::coverPath(notesId)), annsCover);
+    }
     run.logout();
 }
 

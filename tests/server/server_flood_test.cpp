@@ -5,9 +5,11 @@
 // commit, and how it keeps passwords.
 
 #include "support/raw_http.h"
+#include "support/signed_in_client.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "server/folvanex_server.h"
+#include "server/sync_repository.h"
 
 #include "support/test_core.h"
 
@@ -475,6 +477,198 @@ TEST_F(ServerFlood, WhatAnAccountKeepsIsBounded)
     EXPECT_EQ(server.messages().size(), 2);
     // Another account is not held by Ann's.
     EXPECT_EQ(codeOf(call(QStringLiteral("/api/createWorkgroupEx"), bobCookie, {{"name", "Bob's"}})), 200);
+}
+
+// What one account keeps is bounded in bytes too: one message and all it
+// sent, one property and all of its properties (the wallpaper aside), its
+// stored files. Each is taken up to its cap exactly and refused past it,
+// as the count limits are, and what was kept stays.
+TEST_F(ServerFlood, WhatAnAccountKeepsIsBoundedInBytes)
+{
+    FolvanexServer::Limits limits;
+    limits.messageBytes = 100;
+    limits.sentMessageBytes = 250;
+    limits.propertyBytes = 100;
+    limits.allPropertyBytes = 250;
+    limits.storedBytes = 1000;
+    server.setLimits(limits);
+    server.addUser(kBob, kPassword);
+    // Each row fills the caps of an account of its own.
+    QStringList ids;
+    QList<QByteArray> cookies;
+    for (int row = 0; row < 5; ++row) {
+        const QString name = QStringLiteral("user%1@example.com").arg(row);
+        ids << server.addUser(name, kPassword);
+        cookies << login(name);
+    }
+    // A message, a property and a stored file of `bytes` as each cap counts them.
+    auto message = [&](int row, int bytes) {
+        return call(QStringLiteral("/api/sendMessage"), cookies[row],
+                    {{"title", "Hi"}, {"content", std::string(bytes - 2, 'm')}, {"receivers", {toStd(kBob)}}});
+    };
+    auto property = [&](int row, const std::string &name, int bytes) {
+        return call(QStringLiteral("/api/modifyProperty"), cookies[row],
+                    {{"property", {{name, std::string(bytes - name.size() - 2, 'p')}}}});
+    };
+    server.repository().putBook(ids[4], Json{{"id", "ROW4"}});
+    // (A stored file is answered with its ETag only.)
+    auto store = [&](int row, const QString &key, int bytes) {
+        const RawReply reply =
+            rawRequest(server.storagePort(), storagePut(key, storageToken(server, key, ids[row]), QByteArray(bytes, 's')), {});
+        return reply.status == 200 ? Json{{"code", 200}} : reply.body;
+    };
+    // The wallpaper is not among the properties counted.
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/uploadWallpaper"), cookies[3], {{"image", std::string(1000, 'w')}})), 200);
+    struct Case {
+        const char *name;
+        int allowed;
+        std::function<Json(int)> add; // the i-th addition
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"one message", 1, [&](int i) { return message(0, 100 + i); }, QStringLiteral("Message too large")},
+        {"all messages sent", 2, [&](int) { return message(1, 100); }, QStringLiteral("Too many messages")},
+        {"one property", 1, [&](int i) { return property(2, "playlists", 100 + i); }, QStringLiteral("Property too large")},
+        {"all properties", 2, [&](int i) { return property(3, "p" + std::to_string(i), 100); },
+         QStringLiteral("Properties too large")},
+        {"stored bytes", 2, [&](int i) { return store(4, QStringLiteral("ROW4_book/%1.bin").arg(i), 400); },
+         QStringLiteral("Storage quota exceeded")},
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < c.allowed; ++i) {
+            const Json added = c.add(i);
+            EXPECT_EQ(codeOf(added), 200) << c.name << " " << i << ": " << added.dump();
+        }
+        const Json over = c.add(c.allowed);
+        EXPECT_NE(codeOf(over), 200) << c.name << ": " << over.dump();
+        EXPECT_EQ(messageOf(over), c.refusal) << c.name;
+    }
+    EXPECT_EQ(server.messages().size(), 3);
+    EXPECT_EQ(server.user(ids[2])->property["playlists"].get<std::string>().size(), 89u);
+    EXPECT_FALSE(server.user(ids[3])->property.contains("p2"));
+    EXPECT_FALSE(server.blob(QStringLiteral("ROW4_book/2.bin")));
+    // A property written again counts its new value only.
+    EXPECT_EQ(codeOf(property(3, "p1", 100)), 200);
+}
+
+// An account's stored bytes are those under the items it owns and the ids
+// still to come it stores under, whoever uploads them; a replaced file
+// counts its new size only and a deleted one nothing. An upload past the
+// quota is refused from its head before its body comes, one whose head
+// fitted is judged again once whole, a change the state folder rolls back
+// is not counted, and the count is made again on a restart.
+TEST_F(ServerFlood, StoredBytesAreCountedForTheAccountTheItemBelongsTo)
+{
+    FolvanexServer::Limits limits;
+    limits.storedBytes = 1000;
+    server.setLimits(limits);
+    const QString ann = server.addUser(kAnn, kPassword);
+    const QString bob = server.addUser(kBob, kPassword);
+    server.repository().putBook(ann, Json{{"id", "ANN1"}});
+    server.repository().putBook(bob, Json{{"id", "BOB1"}});
+    server.repository().share(QStringLiteral("ANN1"), bob, SyncRepository::kRead | SyncRepository::kEdit);
+    const QByteArray annCookie = login(kAnn);
+    auto put = [&](const QString &userId, const QString &key, int bytes) {
+        return rawRequest(server.storagePort(), storagePut(key, storageToken(server, key, userId), QByteArray(bytes, 'x')), {})
+            .status;
+    };
+
+    FolvanexServer::Fault refused;
+    refused.failCommit = true;
+    server.addFault(QStringLiteral("/storage/"), refused);
+    EXPECT_EQ(put(ann, QStringLiteral("ANN1_book/lost.bin"), 1000), 500);
+    EXPECT_EQ(put(ann, QStringLiteral("ANN1_book/a.bin"), 600), 200);
+    EXPECT_EQ(put(ann, QStringLiteral("ANN1_book/a.bin"), 900), 200);
+    EXPECT_EQ(put(bob, QStringLiteral("ANN1_book/b.bin"), 101), 413);
+    EXPECT_EQ(put(bob, QStringLiteral("ANN1_book/b.bin"), 100), 200);
+    EXPECT_EQ(put(bob, QStringLiteral("BOB1_book/b.bin"), 1000), 200);
+
+    // The head alone, declaring one byte more than Ann may keep, is answered.
+    auto headOnly = [&](FolvanexServer &on, const QString &key) {
+        QByteArray head = storagePut(key, storageToken(on, key, ann), "x");
+        head.chop(1);
+        return rawRequest(on.storagePort(), head, {});
+    };
+    const RawReply early = headOnly(server, QStringLiteral("ANN1_book/c.bin"));
+    EXPECT_EQ(early.status, 413);
+    EXPECT_EQ(messageOf(early.body), QStringLiteral("Storage quota exceeded"));
+    {
+        FolvanexServer reopened;
+        ASSERT_TRUE(reopened.openStore(state.path()));
+        reopened.setLimits(limits);
+        ASSERT_TRUE(reopened.start());
+        EXPECT_EQ(headOnly(reopened, QStringLiteral("ANN1_book/c.bin")).status, 413);
+    }
+
+    // Deleting frees what the file held; an id still to come is Ann's once
+    // she stores under it.
+    EXPECT_EQ(codeOf(call(QStringLiteral("/api/deleteRepositoryContent"), annCookie,
+                          {{"filePath", "ANN1_book"}, {"fileName", "a.bin"}})),
+              200);
+    const std::string uuid = "00000000-0000-4000-8000-000000000301";
+    const Json granted = call(QStringLiteral("/api/getUploadRepositoryContentUrl"), annCookie,
+                              {{"repoItemUUID", uuid}, {"filePath", uuid + "_book"}, {"fileName", "d.bin"}});
+    ASSERT_EQ(codeOf(granted), 200) << granted.dump();
+    const QUrl url(fromStd(granted["response"][0]["url"].get<std::string>()));
+    const QByteArray body(800, 'd');
+    const QByteArray target = url.path(QUrl::FullyEncoded).toLatin1() + '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    EXPECT_EQ(rawRequest(server.storagePort(),
+                         "PUT " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 800\r\n\r\n", body)
+                  .status,
+              200);
+    EXPECT_EQ(put(ann, QStringLiteral("ANN1_book/e.bin"), 101), 413);
+
+    // Two uploads whose heads both fit: the one that ends second is refused.
+    const QString slowKey = QStringLiteral("ANN1_book/slow.bin");
+    const QByteArray slow = storagePut(slowKey, storageToken(server, slowKey, ann), QByteArray(100, 's'));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.storagePort());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write(slow.left(slow.size() - 50));
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    EXPECT_EQ(put(ann, QStringLiteral("ANN1_book/quick.bin"), 100), 200);
+    socket.write(slow.right(50));
+    QByteArray answer;
+    ASSERT_TRUE(waitUntil([&] { answer += socket.readAll(); return answer.contains("\r\n\r\n"); }, 15000));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.toStdString();
+    EXPECT_FALSE(server.blob(slowKey));
+    EXPECT_FALSE(server.blob(QStringLiteral("ANN1_book/lost.bin")));
+}
+
+// The program takes each of these refusals as a failure: a message is not
+// sent (its error is the server's reason, which the message page shows), a
+// property is not saved, an upload is not taken as stored.
+TEST_F(ServerFlood, TheProgramTakesEachByteCapAsAFailure)
+{
+    FolvanexServer::Limits limits;
+    limits.messageBytes = 100;
+    limits.propertyBytes = 100;
+    limits.storedBytes = 1000;
+    server.setLimits(limits);
+    const QString ann = server.addUser(kAnn, kPassword);
+    server.addUser(kBob, kPassword);
+    server.repository().putBook(ann, Json{{"id", "ANN1"}});
+    connectClient(login(kAnn), server.baseUrl());
+    ApiService &api = ApiService::_getInstance();
+
+    try {
+        runTask(api.sendMessage(QStringLiteral("Hi"), QString(200, QLatin1Char('m')), {kBob}));
+        ADD_FAILURE() << "a message over its cap was sent";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "Message too large");
+    }
+    EXPECT_TRUE(server.messages().isEmpty());
+
+    EXPECT_FALSE(runTask(api.modifyProperty({{QStringLiteral("BOOK1"), Json(std::string(200, 'p'))}})));
+    EXPECT_FALSE(server.user(ann)->property.contains("playlists"));
+
+    const QString key = QStringLiteral("ANN1_book/big.bin");
+    QFile file(QDir(home.path()).filePath(QStringLiteral("big.bin")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2000, 'b'));
+    file.close();
+    EXPECT_FALSE(runTask(HttpService::uploadVerified(server.presign(key, "PUT", ann), file.fileName())));
+    EXPECT_FALSE(server.blob(key));
 }
 
 // Passwords are kept at today's recommended PBKDF2 cost unless a test lowers

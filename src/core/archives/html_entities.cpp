@@ -123,6 +123,15 @@ bool isXmlEntity(const QString &name)
 // Entity names are short; a reference without its ";" within reach is
 // plain text.
 constexpr qsizetype maxReferenceLength = 12;
+
+// Where the ";" closing a reference that starts at `amp` lies, looked for
+// only within reach, so text full of "&" without ";" costs one pass; -1 when
+// there is none.
+qsizetype referenceEnd(const QString &text, qsizetype amp)
+{
+    const qsizetype semi = QStringView(text).mid(amp + 1, maxReferenceLength).indexOf(u';');
+    return semi < 0 ? -1 : amp + 1 + semi;
+}
 } // namespace
 
 QString htmlToXmlMarkup(const QString &markup)
@@ -139,7 +148,7 @@ QString htmlToXmlMarkup(const QString &markup)
             ++i;
             continue;
         }
-        const qsizetype end = markup.indexOf(QLatin1Char(';'), i + 1);
+        const qsizetype end = referenceEnd(markup, i);
         const QString body = end < 0 || end - i > maxReferenceLength ? QString() : markup.mid(i + 1, end - i - 1);
         if (!body.isEmpty() && (isXmlEntity(body) || isCharacterReference(body))) {
             out += markup.mid(i, end - i + 1);
@@ -171,7 +180,7 @@ QString decodeHtmlEntities(const QString &text)
             ++i;
             continue;
         }
-        const qsizetype end = text.indexOf(QLatin1Char(';'), i + 1);
+        const qsizetype end = referenceEnd(text, i);
         if (end < 0 || end - i > maxReferenceLength) {
             out += c;
             ++i;

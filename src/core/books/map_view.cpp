@@ -1,5 +1,6 @@
 #include "books/map_view.h"
 
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "books/book.h"
 #include "base/records/record_json.h"
@@ -50,11 +51,16 @@ std::optional<MapViewConfig> MapViewService::load(const Book &book, QString *err
 
 bool MapViewService::saveSync(const Book &book, const MapViewConfig &mapView, QString *error)
 {
-    const QString folder = bookFolder(book);
+    QString folder = bookFolder(book);
     if (folder.isEmpty()) {
         setError(error, QStringLiteral("map view: the book id is not a UUID"));
         return false;
     }
+    // The copy of the account the book was read or received for keeps its
+    // map view where its files are now: parked, should another account's
+    // copy have become live meanwhile.
+    if (book.userId)
+        folder = BookCopyFiles::folderOf(*book.id, *book.userId).value_or(folder);
     if (!QDir().mkpath(folder)) {
         setError(error, QStringLiteral("map view: cannot create %1").arg(folder));
         return false;

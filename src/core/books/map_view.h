@@ -19,7 +19,8 @@ public:
     // is not a UUID names no folder and is an error too.
     static std::optional<MapViewConfig> load(const Book &book, QString *error = nullptr);
     // Creates the book folder when missing and writes the compact JSON text
-    // of the map view, replacing any earlier file. False (with the reason)
+    // of the map view, replacing any earlier file; for a book of an account
+    // whose copy is parked meanwhile, into its parked files (BookCopyFiles). False (with the reason)
     // when it cannot be written.
     static bool saveSync(const Book &book, const MapViewConfig &mapView, QString *error = nullptr);
     // As saveSync, completing when the file is written.

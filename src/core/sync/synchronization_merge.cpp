@@ -1,5 +1,6 @@
 #include "sync/synchronization_service.h"
 
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "account/current_user.h"
 #include "sqlite/db_batch.h"
@@ -325,6 +326,11 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
     merged->permission = server->permission;
 
     const QString bookId = merged->id.value_or(QString());
+    const QString account = merged->userId.value_or(CurrentUser::id());
+    // A book new to this account: another account's copy is parked (with
+    // its cover and map view) before this one's files are written.
+    if (!hasLocal)
+        SQLIteService::parkOtherCopies(batch, bookId, account);
     if (localWins) {
         const bool coverExists = fileExists(BookFolderTree::coverPath(bookId));
         if (local->isCanSync) {
@@ -337,14 +343,18 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
         if (!coverExists)
             queueCoverDownload(*local);
     } else {
+        // The files of this account's copy, wherever they are now: should
+        // another account have signed in meanwhile, this copy and its files
+        // are parked, and the live copy's files are not this run's.
+        const auto files = BookCopyFiles::folderOf(bookId, account);
         if (server->coverUpdateTime && server->coverUpdateTime != local->coverUpdateTime) {
-            if (auto cover = BookFolderTree::coverPath(bookId))
-                QFile::remove(*cover);
+            if (files)
+                QFile::remove(*files + QStringLiteral("/Cover.png"));
             queueCoverDownload(*server);
         }
         if (!server->mapView) {
-            if (auto path = BookFolderTree::mapViewFilePath(bookId))
-                QFile::remove(*path);
+            if (files)
+                QFile::remove(*files + QStringLiteral("/MapView.json"));
         } else {
             saveMapView(*server);
             if (server->mapView->defaultImage == 0)
@@ -359,7 +369,6 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
         batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + 1 WHERE userId IS ?"),
                       {merged->userId.value_or(CurrentUser::id())});
         merged->manualOrder = 0;
-        SQLIteService::parkOtherCopies(batch, merged->id.value_or(QString()), merged->userId.value_or(CurrentUser::id()));
         batch.insertRecord(QStringLiteral("Book"), *merged, ConflictAlgorithm::Replace);
     } else {
         merged->manualOrder = local->manualOrder;

@@ -47,17 +47,6 @@ void SQLIteService::requireOpen(const SQLIteService *self)
         throw AppError(QStringLiteral("The book store was closed while an operation waited"));
 }
 
-QCoro::Task<SqliteDatabase *> SQLIteService::database()
-{
-    SqliteOpenState *state = _state.get();
-    if (!state->done)
-        co_await qCoro(state, &SqliteOpenState::finished);
-    if (state->error)
-        std::rethrow_exception(state->error);
-    _takeBackParkedBooks(*state->db, _getUserId());
-    co_return state->db.get();
-}
-
 QCoro::Task<DbBatch> SQLIteService::getBatch()
 {
     SqliteDatabase *db = co_await database();

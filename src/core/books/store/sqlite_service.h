@@ -36,8 +36,15 @@ public:
     // Commits large batches on a connection of its own on a worker; made
     // with the connection above and, declared after it, closed before it.
     std::unique_ptr<DbBatchWriter> writer;
+    // Taking the signed-in account's parked copies back (see below): under
+    // way, how many attempts ended, and the account whose last attempt
+    // failed (empty when none).
+    bool takingBack = false;
+    quint64 takeBacks = 0;
+    QString takeBackFailedFor;
 signals:
     void finished();
+    void takeBackFinished();
 };
 
 // The stored operation-log entries in ascending id, their ids, and the
@@ -88,7 +95,10 @@ public:
 
     // Starts opening "books.db" at schema version 7.
     void initializeDB();
-    // Waits for the open; its failure is every operation's failure.
+    // Waits for the open; its failure is every operation's failure. Takes
+    // the signed-in account's parked copies back first (off the event loop,
+    // every other operation waiting meanwhile); while that fails, this fails
+    // for the account, so nothing reads, writes or synchronises its books.
     QCoro::Task<SqliteDatabase *> database();
     // A new batch on the open database, committed by the caller.
     QCoro::Task<DbBatch> getBatch();
@@ -259,7 +269,9 @@ public:
     // book wait parked, whole, and become live again when their account
     // uses the store (every operation takes the signed-in account's parked
     // copies back first). A writer about to store `userId`'s copy of a book
-    // parks the other accounts' copies first, in its own batch.
+    // parks the other accounts' copies first, in its own batch. A copy's
+    // cover and map view files go with it (BookCopyFiles): the other
+    // holder's are parked at once.
     static void parkOtherCopies(DbBatch &batch, const QString &bookId, const QString &userId);
     static void parkOtherCopiesNow(SqliteDatabase &db, const QString &bookId, const QString &userId);
     // The ids of the list that another account than `userId` holds, live or
@@ -279,8 +291,12 @@ private:
     // What every connection to books.db is given when it opens.
     static void _configure(SqliteDatabase &db);
     QCoro::Task<> _upgrade(SqliteDatabase &db, int oldVersion);
-    // Makes the account's parked copies live again (see above).
-    static void _takeBackParkedBooks(SqliteDatabase &db, const QString &userId);
+    // The open database, once no take-back is under way; for the operations
+    // that hold no book copy (settings, accounts, the operation log).
+    QCoro::Task<SqliteDatabase *> _openDatabase();
+    // Makes the account's parked copies live again (see above); throws when
+    // that fails, leaving them parked.
+    QCoro::Task<> _takeBackParkedBooks(QString userId);
     // Moves passwords still stored in the Encryption table into secure
     // storage; stops silently at the first error.
     QCoro::Task<> _movePasswords(SqliteDatabase &db);

@@ -29,7 +29,7 @@ qint64 parseDecimal(const QString &id, const std::optional<QString> &value)
 
 QCoro::Task<> SQLIteService::insertConfig(DBConfigEntry entry)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     SqliteTransaction tx(*db);
     const DbRow row = entry.toDBJson();
     db->execute(DbBatch::insertSql(QStringLiteral("Config"), row, ConflictAlgorithm::Replace), row.values());
@@ -38,7 +38,7 @@ QCoro::Task<> SQLIteService::insertConfig(DBConfigEntry entry)
 
 QCoro::Task<> SQLIteService::updateConfig(DBConfigEntry entry)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     SqliteTransaction tx(*db);
     const DbRow row = entry.toDBJson();
     QVariantList args = row.values();
@@ -49,7 +49,7 @@ QCoro::Task<> SQLIteService::updateConfig(DBConfigEntry entry)
 
 QCoro::Task<> SQLIteService::deleteConfig(DBConfigEntry entry)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     SqliteTransaction tx(*db);
     db->execute(QStringLiteral("DELETE FROM Config WHERE id = ?"), {entry.id ? QVariant(*entry.id) : QVariant()});
     tx.commit();
@@ -57,7 +57,7 @@ QCoro::Task<> SQLIteService::deleteConfig(DBConfigEntry entry)
 
 QCoro::Task<std::optional<DBConfigEntry>> SQLIteService::getConfig(QString id)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     const auto row = db->queryFirst(QStringLiteral("SELECT id, value FROM Config WHERE id = ?"), {id});
     if (!row)
         co_return std::nullopt;
@@ -66,7 +66,7 @@ QCoro::Task<std::optional<DBConfigEntry>> SQLIteService::getConfig(QString id)
 
 QCoro::Task<SQLIteService::ConfigMap> SQLIteService::getConfigs(QStringList ids)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     ConfigMap out;
     if (ids.isEmpty())
         co_return out;

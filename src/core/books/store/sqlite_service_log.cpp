@@ -40,7 +40,7 @@ QVariant currentUserValue()
 
 QCoro::Task<> SQLIteService::logOperation(Operation operation)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     const Json json = operation.toJson();
     DbRow row;
     for (const char *key : {"operation", "operationTime", "targetId", "targetName", "platform"})
@@ -54,7 +54,7 @@ QCoro::Task<> SQLIteService::logOperation(Operation operation)
 
 QCoro::Task<OperationListing> SQLIteService::listLogOperation()
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     OperationListing listing;
     ensureUserColumn(*db);
     const QList<DbRow> rows = db->query(
@@ -78,7 +78,7 @@ QCoro::Task<OperationListing> SQLIteService::listLogOperation()
 
 QCoro::Task<> SQLIteService::deleteOperations(qint64 maxId)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     ensureUserColumn(*db);
     SqliteTransaction tx(*db);
     db->execute(QStringLiteral("DELETE FROM Log WHERE id <= ? AND userId IS ?"), {maxId, currentUserValue()});
@@ -87,7 +87,7 @@ QCoro::Task<> SQLIteService::deleteOperations(qint64 maxId)
 
 QCoro::Task<> SQLIteService::deleteOperationIds(QList<qint64> ids)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     SqliteTransaction tx(*db);
     for (const qint64 id : ids)
         db->execute(QStringLiteral("DELETE FROM Log WHERE id = ?"), {id});

@@ -6,17 +6,34 @@
 // that is not signed in waits in the Parked tables, whole and with its
 // unsent changes, and becomes the live copy again as soon as that account
 // uses the store. So every query keeps reading plain rows, and a
-// synchronisation of one account never writes over the other's copy.
+// synchronisation of one account never writes over the other's copy. The
+// files a copy changes in place (its cover and map view) are parked and
+// taken back with its rows (BookCopyFiles).
+//
+// Taking copies back runs off the event loop: the plan is read on a worker,
+// the rows move in one batch on the store's writer, the files on a worker.
+// Meanwhile every operation of the store waits for it; until it succeeds,
+// none that reads or writes books does anything for that account.
 #include "books/store/sqlite_service.h"
 
+#include "books/book_copy_files.h"
 #include "books/store/books_schema.h"
 #include "base/log.h"
+#include "base/loading_manager.h"
+#include "base/workers/worker_task.h"
 
+#include <QCoreApplication>
+#include <QCoroSignal>
 #include <QHash>
+
+#include <atomic>
 
 namespace {
 
 using BooksSchema::BookTable;
+
+// Workers that move the files of taken-back copies.
+constexpr int kFileWorkers = 4;
 
 // Statements that move every copy of `bookId` held by another account than
 // `userId` out of the live tables into the parked ones (a copy parked
@@ -42,6 +59,32 @@ QList<std::pair<QString, QVariantList>> parkingStatements(const QString &bookId,
     return out;
 }
 
+// The files of the copy of `bookId` that another account than `userId`
+// holds live go to that account's parked folder, as its rows are about to.
+void parkFilesOfOtherHolder(SqliteDatabase &db, const QString &bookId, const QString &userId)
+{
+    const auto holder =
+        db.queryValue(QStringLiteral("SELECT userId FROM Book WHERE id = ? AND userId IS NOT ?"), {bookId, userId});
+    if (holder && !holder->isNull() && !BookCopyFiles::park(bookId, holder->toString()))
+        Log::warning(QStringLiteral("The cover and map view of book %1 could not be parked").arg(bookId));
+}
+
+// What taking an account's parked copies back does, read before it is done.
+struct TakeBackPlan {
+    // Every book parked for the account.
+    QStringList parked;
+    // Those whose parked copy becomes live: the account holds no live copy,
+    // or its parked copy holds changes not sent yet (never dropped for a
+    // live one, which the server still has).
+    QStringList restore;
+    // The account holding each of those live now, when one does.
+    QHash<QString, QString> liveHolder;
+    // Those of them whose live copy is the account's own.
+    QStringList replaced;
+    // The live tables' columns.
+    QHash<QString, QString> columns;
+};
+
 QString liveColumns(SqliteDatabase &db, const QString &table)
 {
     QStringList names;
@@ -50,60 +93,243 @@ QString liveColumns(SqliteDatabase &db, const QString &table)
     return names.join(QStringLiteral(", "));
 }
 
+TakeBackPlan readPlan(SqliteDatabase &db, const QString &userId)
+{
+    TakeBackPlan plan;
+    SqliteTransaction tx(db);
+    // A parked copy holds unsent changes when a section or item of it is
+    // marked changed or deleted, a file of it has not gone up, or the book
+    // changed after the revision the account last saw.
+    const QList<DbRow> rows = db.query(
+        QStringLiteral(
+            "SELECT p.id AS id, "
+            "EXISTS (SELECT 1 FROM Book b WHERE b.id = p.id AND b.userId IS p.parkedFor) AS ownLive, "
+            "(EXISTS (SELECT 1 FROM ParkedSection s WHERE s.parkedFor = p.parkedFor AND s.bookId = p.id "
+            "        AND s.status IS NOT 0) "
+            " OR EXISTS (SELECT 1 FROM ParkedAttachment a WHERE a.parkedFor = p.parkedFor AND a.bookId = p.id "
+            "        AND a.status IS NOT 0) "
+            " OR EXISTS (SELECT 1 FROM ParkedFile f WHERE f.parkedFor = p.parkedFor AND f.bookId = p.id "
+            "        AND f.isUploaded IS NOT 1) "
+            " OR EXISTS (SELECT 1 FROM Item i WHERE i.uuid = p.id AND i.userId = p.parkedFor "
+            "        AND p.updateTime > i.updateTime)) AS unsent, "
+            "(SELECT b.userId FROM Book b WHERE b.id = p.id) AS holder "
+            "FROM ParkedBook p WHERE p.parkedFor = ? ORDER BY p.id"),
+        {userId});
+    for (const DbRow &row : rows) {
+        const QString id = row.value(QStringLiteral("id")).toString();
+        if (plan.parked.contains(id))
+            continue;
+        plan.parked << id;
+        if (row.value(QStringLiteral("ownLive")).toBool() && !row.value(QStringLiteral("unsent")).toBool())
+            continue;
+        plan.restore << id;
+        if (row.value(QStringLiteral("ownLive")).toBool())
+            plan.replaced << id;
+        if (!row.isNull(QStringLiteral("holder")))
+            plan.liveHolder.insert(id, row.value(QStringLiteral("holder")).toString());
+    }
+    for (const BookTable &t : BooksSchema::bookTables())
+        plan.columns.insert(t.table, liveColumns(db, t.table));
+    tx.commit();
+    return plan;
+}
+
+// Deletes every live row of these books, the rows below a book first, each
+// table in one statement: the cascades and the item trigger of a book
+// deleted first find each row on their own, a lookup per row.
+void deleteLive(DbBatch &batch, const SqliteDatabase::InList &books)
+{
+    const QList<BookTable> &tables = BooksSchema::bookTables();
+    for (auto t = tables.crbegin(); t != tables.crend(); ++t)
+        batch.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(t->table, t->bookColumn, books.sql),
+                      books.params);
+}
+
+// The statements that carry the plan out, as one batch.
+void addTakeBack(DbBatch &batch, const TakeBackPlan &plan, const QString &userId)
+{
+    const SqliteDatabase::InList restore = SqliteDatabase::inList(plan.restore);
+    const auto withUser = [&](const SqliteDatabase::InList &list, bool userFirst) {
+        QVariantList args;
+        if (userFirst)
+            args << userId;
+        args += list.params;
+        if (!userFirst)
+            args << userId;
+        return args;
+    };
+    if (!plan.restore.isEmpty()) {
+        // The account's own live copies that a parked one replaces.
+        const SqliteDatabase::InList replaced = SqliteDatabase::inList(plan.replaced);
+        if (!plan.replaced.isEmpty())
+            deleteLive(batch, replaced);
+        // The other accounts' live copies are parked in their place,
+        // replacing what was parked for them before.
+        for (const BookTable &t : BooksSchema::bookTables())
+            batch.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3) AND parkedFor IS NOT ? AND parkedFor IN "
+                                         "(SELECT COALESCE(b.userId, '') FROM Book b WHERE b.id = %1.%2)")
+                              .arg(t.parked, t.bookColumn, restore.sql),
+                          withUser(restore, false));
+        for (const BookTable &t : BooksSchema::bookTables())
+            batch.execute(QStringLiteral("INSERT INTO %1 SELECT (SELECT COALESCE(b.userId, '') FROM Book b "
+                                         "WHERE b.id = x.%3), x.* FROM %2 x WHERE x.%3 IN (%4)")
+                              .arg(t.parked, t.table, t.bookColumn, restore.sql),
+                          restore.params);
+        deleteLive(batch, restore);
+        // The account's copies, in the order their foreign keys need.
+        for (const BookTable &t : BooksSchema::bookTables())
+            batch.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE parkedFor = ? AND %4 IN (%5)")
+                              .arg(t.table, plan.columns.value(t.table), t.parked, t.bookColumn, restore.sql),
+                          withUser(restore, true));
+    }
+    // Nothing stays parked for the account: what was not restored was older
+    // than its live copy.
+    for (const BookTable &t : BooksSchema::bookTables())
+        batch.execute(QStringLiteral("DELETE FROM %1 WHERE parkedFor = ?").arg(t.parked), {userId});
+}
+
+QString takeBackFailureText()
+{
+    return QCoreApplication::translate(
+        "SQLIteService",
+        "The books of this account could not be made ready after the other account's use, so they are neither "
+        "shown nor synchronised for now. Nothing of them is lost; the program tries again at the next refresh.");
+}
+
 } // namespace
 
 void SQLIteService::parkOtherCopies(DbBatch &batch, const QString &bookId, const QString &userId)
 {
+    // The files go now, the rows with the batch: the writer may store its
+    // own copy's files meanwhile.
+    if (SQLIteService *store = live(); store && store->_state && store->_state->db)
+        parkFilesOfOtherHolder(*store->_state->db, bookId, userId);
     for (const auto &[sql, args] : parkingStatements(bookId, userId))
         batch.execute(sql, args);
 }
 
 void SQLIteService::parkOtherCopiesNow(SqliteDatabase &db, const QString &bookId, const QString &userId)
 {
+    parkFilesOfOtherHolder(db, bookId, userId);
     for (const auto &[sql, args] : parkingStatements(bookId, userId))
         db.execute(sql, args);
 }
 
-void SQLIteService::_takeBackParkedBooks(SqliteDatabase &db, const QString &userId)
+QCoro::Task<SqliteDatabase *> SQLIteService::_openDatabase()
 {
+    SqliteOpenState *state = _state.get();
+    if (!state->done)
+        co_await qCoro(state, &SqliteOpenState::finished);
+    if (state->error)
+        std::rethrow_exception(state->error);
+    while (state->takingBack)
+        co_await qCoro(state, &SqliteOpenState::takeBackFinished);
+    co_return state->db.get();
+}
+
+QCoro::Task<SqliteDatabase *> SQLIteService::database()
+{
+    SqliteOpenState *state = _state.get();
+    const quint64 before = state->takeBacks;
+    SqliteDatabase *db = co_await _openDatabase();
+    const QString userId = _getUserId();
     if (userId == QLatin1String("null") || userId.isEmpty())
-        return;
-    QStringList ids;
-    for (const DbRow &row :
-         db.query(QStringLiteral("SELECT DISTINCT id FROM ParkedBook WHERE parkedFor = ?"), {userId}))
-        ids << row.value(QStringLiteral("id")).toString();
-    if (ids.isEmpty())
-        return;
+        co_return db;
+    // A take-back of this account that failed while this call waited for it
+    // fails this call too; a later call tries again.
+    if (state->takeBacks != before && state->takeBackFailedFor == userId)
+        throw AppError(takeBackFailureText());
+    if (!db->queryValue(QStringLiteral("SELECT 1 FROM ParkedBook WHERE parkedFor = ? LIMIT 1"), {userId})) {
+        if (state->takeBackFailedFor == userId)
+            state->takeBackFailedFor.clear();
+        co_return db;
+    }
+    co_await _takeBackParkedBooks(userId);
+    co_return db;
+}
+
+QCoro::Task<> SQLIteService::_takeBackParkedBooks(QString userId)
+{
+    SqliteOpenState *state = _state.get();
+    state->takingBack = true;
+    std::exception_ptr failure;
+    std::optional<TakeBackPlan> plan;
     try {
-        SqliteTransaction tx(db);
-        // The live tables' columns, read once for every book taken back.
-        QHash<QString, QString> columnsOf;
-        for (const BookTable &t : BooksSchema::bookTables())
-            columnsOf.insert(t.table, liveColumns(db, t.table));
-        for (const QString &id : std::as_const(ids)) {
-            // A live copy of this account is the one it has been working on
-            // since: the parked one is older.
-            const bool live = db.queryValue(QStringLiteral("SELECT 1 FROM Book WHERE id = ? AND userId IS ?"),
-                                            {id, userId})
-                                  .has_value();
-            if (!live) {
-                parkOtherCopiesNow(db, id, userId);
-                for (const BookTable &t : BooksSchema::bookTables()) {
-                    db.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE parkedFor = ? AND %4 = ?")
-                                   .arg(t.table, columnsOf.value(t.table), t.parked, t.bookColumn),
-                               {userId, id});
+        const QString path = state->db->path();
+        auto read = [path, userId] {
+            const std::unique_ptr<SqliteDatabase> reader = SqliteDatabase::openForReading(path);
+            return readPlan(*reader, userId);
+        };
+        plan = co_await onWorker<TakeBackPlan>(std::move(read));
+        requireOpen(this);
+        DbBatch batch(state->db.get());
+        addTakeBack(batch, *plan, userId);
+        batch.preferWriter();
+        co_await batch.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        // The rows are where they belong; the files follow them. A file that
+        // cannot be moved is only logged: the rows cannot wait for it.
+        // A few books at a time on several workers: each book's files are
+        // its own, and the moves mostly wait for the file system.
+        const auto shared = std::make_shared<const TakeBackPlan>(std::move(*plan));
+        const auto next = std::make_shared<std::atomic<qsizetype>>(0);
+        auto moveFiles = [shared, next, userId] {
+            const TakeBackPlan &plan = *shared;
+            bool ok = true;
+            for (qsizetype i = (*next)++; i < plan.parked.size(); i = (*next)++) {
+                const QString &id = plan.parked.at(i);
+                if (plan.restore.contains(id)) {
+                    const auto holder = plan.liveHolder.constFind(id);
+                    ok = BookCopyFiles::takeBack(id, userId,
+                                                 holder == plan.liveHolder.cend() ? std::nullopt
+                                                                                  : std::optional<QString>(*holder))
+                        && ok;
+                } else {
+                    ok = BookCopyFiles::drop(id, userId) && ok;
                 }
             }
-            for (const BookTable &t : BooksSchema::bookTables())
-                db.execute(QStringLiteral("DELETE FROM %1 WHERE parkedFor = ? AND %2 = ?").arg(t.parked, t.bookColumn),
-                           {userId, id});
+            return ok;
+        };
+        try {
+            std::vector<QCoro::Task<bool>> movers;
+            for (int i = 0; i < kFileWorkers; ++i)
+                movers.push_back(onWorker<bool>(moveFiles));
+            bool moved = true;
+            for (QCoro::Task<bool> &mover : movers)
+                moved = co_await mover && moved;
+            if (!moved)
+                Log::warning(QStringLiteral("Some covers or map views of an account's books could not be moved"));
+        } catch (const std::exception &e) {
+            Log::warning(QStringLiteral("Covers and map views not moved: ") + QString::fromUtf8(e.what()));
         }
-        tx.commit();
-    } catch (const std::exception &e) {
-        // The copies stay parked, nothing lost; the next use tries again.
-        Log::warning(QStringLiteral("The parked books of an account could not be taken back: ")
-                     + QString::fromUtf8(e.what()));
     }
+    requireOpen(this);
+    ++state->takeBacks;
+    state->takingBack = false;
+    if (failure) {
+        QString reason;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            reason = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        // The copies stay parked, nothing lost. Told once per failing
+        // account, not at every operation that tries again.
+        Log::warning(QStringLiteral("The parked books of an account could not be taken back: ") + reason);
+        const bool told = state->takeBackFailedFor == userId;
+        state->takeBackFailedFor = userId;
+        emit state->takeBackFinished();
+        if (!told && LoadingManager::instance())
+            LoadingManager::showErrorSync(takeBackFailureText());
+        throw AppError(takeBackFailureText());
+    }
+    if (state->takeBackFailedFor == userId)
+        state->takeBackFailedFor.clear();
+    emit state->takeBackFinished();
 }
 
 QCoro::Task<QSet<QString>> SQLIteService::booksHeldByOthers(QStringList ids, QString userId)
@@ -133,6 +359,8 @@ void SQLIteService::dropParkedCopies(DbBatch &batch, const QStringList &ids, con
     for (const BookTable &t : BooksSchema::bookTables())
         batch.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3) AND parkedFor IS ?").arg(t.parked, t.bookColumn, list.sql),
                       args);
+    for (const QString &id : ids)
+        BookCopyFiles::drop(id, userId);
 }
 
 QCoro::Task<QStringList> SQLIteService::parkedBookIds(QString userId)

@@ -59,7 +59,7 @@ QCoro::Task<QString> SQLIteService::getCoordinatorAccessToken()
     co_await SecureStorage::setValue(kAccessToken, cookie);
     requireOpen(this);
     co_await deleteConfig(DBConfigEntry(kAccessToken, std::nullopt));
-    _wipeFreedContent(*co_await database());
+    _wipeFreedContent(*co_await _openDatabase());
     co_return cookie;
 }
 
@@ -75,7 +75,7 @@ QCoro::Task<> SQLIteService::deleteCoordinatorAccessToken()
     const std::optional<DBConfigEntry> row = co_await getConfig(kAccessToken);
     if (row) {
         co_await deleteConfig(DBConfigEntry(kAccessToken, std::nullopt));
-        _wipeFreedContent(*co_await database());
+        _wipeFreedContent(*co_await _openDatabase());
     }
 }
 
@@ -83,7 +83,7 @@ QCoro::Task<> SQLIteService::deleteCoordinatorAccessToken()
 
 QCoro::Task<> SQLIteService::insertUser(UserBean user)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     const DbRow row = user.toDBJson();
     SqliteTransaction tx(*db);
     db->execute(DbBatch::insertSql(QStringLiteral("User"), row, ConflictAlgorithm::Ignore), row.values());
@@ -95,7 +95,7 @@ QCoro::Task<> SQLIteService::insertUser(UserBean user)
 
 QCoro::Task<UserBean> SQLIteService::getUser(QString userId)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     const auto row = db->queryFirst(QStringLiteral("SELECT * FROM User WHERE userId = ?"), {userId});
     if (!row)
         throw AppError(QStringLiteral("No stored account with this user id"));
@@ -104,7 +104,7 @@ QCoro::Task<UserBean> SQLIteService::getUser(QString userId)
 
 QCoro::Task<QList<UserBean>> SQLIteService::getUsers()
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     QList<UserBean> users;
     for (const DbRow &row : db->query(QStringLiteral("SELECT * FROM User ORDER BY userName")))
         users.append(UserBean::fromDBJson(row));
@@ -113,7 +113,7 @@ QCoro::Task<QList<UserBean>> SQLIteService::getUsers()
 
 QCoro::Task<std::optional<UserBean>> SQLIteService::getUserByEmail(QString userName)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     const auto row = db->queryFirst(QStringLiteral("SELECT * FROM User WHERE userName = ?"), {userName});
     if (!row)
         co_return std::nullopt;
@@ -125,7 +125,7 @@ QCoro::Task<> SQLIteService::deleteUser(QString userId)
     const KeyedTurns::Turn turn = passwordTurns().enter(userId);
     co_await turn;
     requireOpen(this);
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     // The older form of the account's workgroup-tab table. A user id that
     // cannot name a table never had one.
     if (const auto table = BooksSchema::tabTableName(QStringLiteral("Tab"), userId))
@@ -141,7 +141,7 @@ QCoro::Task<> SQLIteService::deleteUser(QString userId)
 
 QCoro::Task<> SQLIteService::setUrl(QString url)
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     SqliteTransaction tx(*db);
     db->execute(QStringLiteral("UPDATE User SET url = ? WHERE userId IS ?"), {url, _getUserId()});
     tx.commit();
@@ -149,7 +149,7 @@ QCoro::Task<> SQLIteService::setUrl(QString url)
 
 QCoro::Task<> SQLIteService::setLastAPICall()
 {
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     SqliteTransaction tx(*db);
     db->execute(QStringLiteral("UPDATE User SET lastAPICall = ? WHERE userId IS ?"),
                 {FormatUtil::getTimeFormat(), _getUserId()});
@@ -166,6 +166,8 @@ QCoro::Task<> SQLIteService::setLastFetch(std::optional<QString> time, std::opti
 
 QCoro::Task<std::optional<QString>> SQLIteService::getLastFetch(std::optional<QString> userId)
 {
+    // Where a synchronisation starts: not while the account's books wait
+    // to be taken back.
     SqliteDatabase *db = co_await database();
     const auto value = db->queryValue(QStringLiteral("SELECT lastFetch FROM User WHERE userId IS ?"),
                                       {userId.value_or(_getUserId())});
@@ -184,7 +186,7 @@ QCoro::Task<> SQLIteService::setPassword(QString password, QString userId)
     const QString key = passwordKey(userId);
     co_await SecureStorage::setValue(key, password);
     requireOpen(this);
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     co_await writeEncryptionRow(db, userId, key);
 }
 
@@ -199,7 +201,7 @@ QCoro::Task<std::optional<QString>> SQLIteService::readPassword(QString userId)
     const KeyedTurns::Turn turn = passwordTurns().enter(userId);
     co_await turn;
     requireOpen(this);
-    SqliteDatabase *db = co_await database();
+    SqliteDatabase *db = co_await _openDatabase();
     std::optional<QVariant> value;
     {
         SqliteTransaction tx(*db);
@@ -229,7 +231,7 @@ QCoro::Task<std::optional<QString>> SQLIteService::readPassword(QString userId)
     try {
         co_await SecureStorage::setValue(key, stored);
         requireOpen(this);
-        SqliteDatabase *current = co_await database();
+        SqliteDatabase *current = co_await _openDatabase();
         co_await writeEncryptionRow(current, userId, key);
         moved = current;
     } catch (...) {
