@@ -5,7 +5,6 @@
 
 #include "base/log.h"
 #include "net/content_decoding.h"
-#include "server/body_cap.h"
 #include "server/server_time.h"
 #include "server/server_store.h"
 
@@ -13,13 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QPointer>
 #include <QProcess>
-#include <QSslConfiguration>
-#include <QSslServer>
-#include <QTcpSocket>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
@@ -27,74 +20,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Sends an open file after its reply's head a piece at a time, as the
-// connection takes them, so a stored file is never read whole; `done` once
-// it is all out. A file that cannot be read to its end ends the connection:
-// the head promised its whole length.
-void sendFile(QTcpSocket *socket, std::shared_ptr<QFile> file, std::function<void()> done)
-{
-    constexpr qint64 kPiece = 256 * 1024;
-    constexpr qint64 kAhead = 1024 * 1024;
-    auto *sender = new QObject(socket);
-    auto more = [socket, sender, file = std::move(file), done = std::move(done)] {
-        while (socket->bytesToWrite() < kAhead) {
-            const bool atEnd = file->atEnd();
-            const QByteArray piece = atEnd ? QByteArray() : file->read(kPiece);
-            if (!piece.isEmpty()) {
-                socket->write(piece);
-                continue;
-            }
-            // What this needs after it is gone is taken first.
-            const std::function<void()> finished = done;
-            QTcpSocket *const connection = socket;
-            delete sender;
-            if (!atEnd)
-                connection->abort();
-            else if (finished)
-                finished();
-            return;
-        }
-    };
-    QObject::connect(socket, &QTcpSocket::bytesWritten, sender, more);
-    more();
-}
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OTHER";
-    }
-}
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
-    }
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- records
 
@@ -135,26 +60,9 @@ FolvanexServer::Reply FolvanexServer::Reply::envelope(int code, const QString &m
 
 FolvanexServer::Reply FolvanexServer::Reply::ok(const Json &response) { return envelope(200, QStringLiteral("success"), response); }
 
-QByteArray FolvanexServer::Reply::wire(bool close) const
-{
-    return head(close) + body;
-}
-
-QByteArray FolvanexServer::Reply::head(bool close) const
-{
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    out += "Content-Type: " + contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(bodyFile ? bodyFile->size() : body.size()) + "\r\n";
-    for (const auto &[name, value] : headers)
-        out += name + ": " + value + "\r\n";
-    if (close)
-        out += "Connection: close\r\n";
-    return out + "\r\n";
-}
-
 // ---------------------------------------------------------------- life
 
-FolvanexServer::FolvanexServer(QObject *parent) : QAbstractHttpServer(parent), _liveness(std::make_shared<Liveness>())
+FolvanexServer::FolvanexServer(QObject *parent) : QObject(parent), _liveness(std::make_shared<Liveness>())
 {
     _liveness->server = this;
     registerBuiltIns();
@@ -164,6 +72,9 @@ FolvanexServer::FolvanexServer(QObject *parent) : QAbstractHttpServer(parent), _
 
 FolvanexServer::~FolvanexServer()
 {
+    // The ports' threads stop before anything they post to goes.
+    _api.reset();
+    _storage.reset();
     // Work still on the pool finds no server; what it already queued here
     // goes with this object's pending events.
     std::lock_guard lock(_liveness->mutex);
@@ -172,78 +83,40 @@ FolvanexServer::~FolvanexServer()
 
 bool FolvanexServer::listenBoth()
 {
-    auto inspect = [this](const QByteArray &method, const QByteArray &target, qint64 length) -> std::optional<QByteArray> {
-        std::lock_guard lock(_mutex);
-        if (std::optional<Reply> refusal = refusalFromHead(method, target, length))
-            return refusal->wire(true);
-        return std::nullopt;
-    };
-    // The reply of a request that is refused before any handler sees it.
-    auto refusal = [](int status, const QString &message) {
+    HttpPort::Host host;
+    host.home = this;
+    host.head = [this](const HttpPort::ExchangePtr &exchange) { judgeHead(exchange); };
+    host.request = [this](const HttpPort::ExchangePtr &exchange) { serveExchange(exchange); };
+    host.refusal = [](int status, const QString &message) {
         Reply reply = Reply::envelope(status, message, nullptr);
-        reply.status = status;
-        return reply.wire(true);
+        HttpPort::Answer answer;
+        answer.status = status;
+        answer.headers = {{"Content-Type", reply.contentType}};
+        answer.body = reply.body;
+        return answer;
     };
-    // The storage port is served by its own connections, not the HTTP
-    // layer, which would read a whole upload into memory: each body is
-    // written to disk as it arrives.
-    CappedTcpServer::Serving serving;
-    serving.spoolFolder = [this] {
+    HttpPort::Settings settings;
+    {
         std::lock_guard lock(_mutex);
-        return _store ? _store->spoolFolder() : QDir::tempPath();
-    };
-    serving.serve = [this](QTcpSocket *socket, const CappedTcpServer::Head &head, std::shared_ptr<SpooledBody> body,
-                           const std::function<void()> &done) {
-        Request request;
-        request.method = head.method;
-        request.url = QUrl(originOf(_storagePort) + QString::fromLatin1(head.target));
-        request.path = request.url.path();
-        request.headers = head.headers;
-        // The port answers the API's routes too (another origin for tests):
-        // their bodies, within the API's cap, are read as the HTTP layer has
-        // them.
-        if (body && !request.path.startsWith(QLatin1String("/storage/"))) {
-            QFile file(body->path);
-            if (file.open(QIODevice::ReadOnly))
-                request.body = file.readAll();
-        } else {
-            request.bodyFile = std::move(body);
-        }
-        request.peer = socket->peerAddress().toString();
-        serve(request, socket, done);
-    };
+        settings.connections = unsigned(qMax(1, _limits.connections));
+        settings.connectionsPerAddress = unsigned(qMax(1, _limits.connectionsPerAddress));
+        settings.idleTimeout = _limits.idleTimeout;
+        settings.headTimeout = _limits.headTimeout;
+    }
     if (_tls) {
-        // The HTTP layer makes its own TLS server for the API; the watch is
-        // put on it. The storage port's TLS server is this server's own.
-        _apiPort = listen(QHostAddress::LocalHost, _apiPort);
-        for (QTcpServer *server : servers())
-            if (!CappedTcpServer::watchTls(server, inspect, refusal))
-                return false;
-        auto *storage = new QSslServer(this);
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setLocalCertificate(_certificate);
-        configuration.setPrivateKey(_key);
-        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-        storage->setSslConfiguration(configuration);
-        CappedTcpServer::serveTls(storage, inspect, refusal, serving);
-        _storagePort = storage->listen(QHostAddress::LocalHost, 0) ? storage->serverPort() : 0;
-        return _apiPort != 0 && _storagePort != 0;
+        settings.certificate = _certificate.toPem();
+        settings.key = _key.toPem();
     }
-    auto *api = new CappedTcpServer(inspect, refusal, this);
-    if (!api->listen(QHostAddress::LocalHost, _apiPort)) {
-        delete api;
-        _apiPort = 0;
+    _api = std::make_unique<HttpPort>(host, settings);
+    _storage = std::make_unique<HttpPort>(host, settings);
+    if (!_api->listen(_apiPort) || !_storage->listen(0)) {
+        _api.reset();
+        _storage.reset();
+        _apiPort = _storagePort = 0;
         return false;
     }
-    _apiPort = api->serverPort();
-    bind(api);
-    auto *storage = new CappedTcpServer(inspect, refusal, serving, this);
-    if (!storage->listen(QHostAddress::LocalHost, 0)) {
-        delete storage;
-        _storagePort = 0;
-        return false;
-    }
-    _storagePort = storage->serverPort();
+    _apiPort = _api->port();
+    _storagePort = _storage->port();
     return true;
 }
 
@@ -295,7 +168,6 @@ void FolvanexServer::setMailer(Mailer mailer)
 
 bool FolvanexServer::startTls(const QSslCertificate &certificate, const QSslKey &key)
 {
-    sslSetup(certificate, key);
     _certificate = certificate;
     _key = key;
     _tls = true;
@@ -556,20 +428,70 @@ std::optional<FolvanexServer::Fault> FolvanexServer::takeFault(const QString &pa
 
 // ---------------------------------------------------------------- serving
 
-bool FolvanexServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
+namespace {
+
+// The URL of a request's target, parsed once: whatever decides the request
+// (its route, its stored file's key and signature, its body's cap) reads
+// this. A target is a path, or a whole http(s) URL (as a proxy is sent it),
+// of which the path on is taken as sent; invalid when it is anything else.
+QUrl targetUrl(const QString &origin, QByteArray target)
 {
-    Request request;
-    request.method = methodName(httpRequest.method());
-    request.url = httpRequest.url();
-    request.path = httpRequest.url().path();
-    request.headers = httpRequest.headers();
-    request.body = httpRequest.body();
-    request.peer = socket->peerAddress().toString();
-    serve(request, socket);
-    return true;
+    for (const QByteArray scheme : {QByteArray("http://"), QByteArray("https://")}) {
+        if (target.startsWith(scheme)) {
+            const qsizetype path = target.indexOf('/', scheme.size());
+            target = path < 0 ? QByteArray("/") : target.mid(path);
+            break;
+        }
+    }
+    if (!target.startsWith('/'))
+        return {};
+    return QUrl(origin + QString::fromLatin1(target), QUrl::StrictMode);
 }
 
-void FolvanexServer::serve(const Request &request, QTcpSocket *socket, const std::function<void()> &done)
+bool isStorage(const QUrl &url) { return url.path().startsWith(QLatin1String("/storage/")); }
+
+} // namespace
+
+void FolvanexServer::judgeHead(const HttpPort::ExchangePtr &exchange)
+{
+    exchange->url = targetUrl(originOf(exchange->port), exchange->target);
+    std::optional<Reply> refusal;
+    QString spoolFolder;
+    {
+        std::lock_guard lock(_mutex);
+        if (!exchange->url.isValid()) {
+            refusal = Reply::envelope(400, QStringLiteral("Bad request target"), nullptr);
+            refusal->status = 400;
+        } else {
+            refusal = refusalFromHead(exchange->method, exchange->url, exchange->length);
+        }
+        // A stored file's body goes to disk as it comes, whichever port it
+        // comes through; any other body is held, within the API's cap.
+        if (!refusal && isStorage(exchange->url))
+            spoolFolder = _store ? _store->spoolFolder() : QDir::tempPath();
+    }
+    if (refusal) {
+        HttpPort::Answer answer = answerOf(Request(), *refusal, Fault());
+        exchange->answer(std::move(answer));
+        return;
+    }
+    exchange->admit(spoolFolder);
+}
+
+void FolvanexServer::serveExchange(const HttpPort::ExchangePtr &exchange)
+{
+    Request request;
+    request.method = exchange->method;
+    request.url = exchange->url;
+    request.path = request.url.path();
+    request.headers = exchange->headers;
+    request.body = std::move(exchange->body);
+    request.bodyFile = std::move(exchange->spooled);
+    request.peer = exchange->peer;
+    serve(request, [exchange](HttpPort::Answer answer) { exchange->answer(std::move(answer)); });
+}
+
+void FolvanexServer::serve(const Request &request, const std::function<void(HttpPort::Answer)> &respond)
 {
     Fault fault;
     Reply reply;
@@ -585,37 +507,36 @@ void FolvanexServer::serve(const Request &request, QTcpSocket *socket, const std
         }
         if (auto found = takeFault(request.path))
             fault = *found;
-        if (fault.drop) {
-            if (fault.delayMs > 0) {
-                QTimer::singleShot(fault.delayMs, this, [socket = QPointer<QTcpSocket>(socket)] {
-                    if (socket)
-                        socket->abort();
-                });
-            } else {
-                socket->abort();
-            }
-            return;
-        }
-        reply = guardedDispatch(request, fault);
+        if (!fault.drop)
+            reply = guardedDispatch(request, fault);
     }
-    auto answer = [this, request, fault, socket = QPointer<QTcpSocket>(socket), done](Reply reply) {
-        if (fault.body)
-            reply = Reply::json(*fault.body, reply.status);
-        if (fault.text) {
-            reply = Reply::json(Json(nullptr), reply.status);
-            reply.body = *fault.text;
+    auto answer = [this, request, fault, respond](Reply reply) {
+        HttpPort::Answer answer;
+        if (fault.drop) {
+            answer.drop = true;
+        } else {
+            if (fault.body)
+                reply = Reply::json(*fault.body, reply.status);
+            if (fault.text) {
+                reply = Reply::json(Json(nullptr), reply.status);
+                reply.body = *fault.text;
+            }
+            if (fault.notJson) {
+                reply.bodyFile.reset();
+                reply.status = 200;
+                reply.contentType = "text/html";
+                reply.body = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+            }
+            if (fault.status)
+                reply.status = fault.status;
+            if (fault.whileWaiting)
+                fault.whileWaiting();
+            answer = answerOf(request, std::move(reply), fault);
         }
-        if (fault.notJson) {
-            reply.bodyFile.reset();
-            reply.status = 200;
-            reply.contentType = "text/html";
-            reply.body = "<html><body><h1>502 Bad Gateway</h1></body></html>";
-        }
-        if (fault.status)
-            reply.status = fault.status;
-        if (fault.whileWaiting)
-            fault.whileWaiting();
-        writeReply(socket, request, std::move(reply), fault, done);
+        if (fault.delayMs > 0)
+            QTimer::singleShot(fault.delayMs, this, [respond, answer] { respond(answer); });
+        else
+            respond(std::move(answer));
     };
     if (reply.offThread)
         finishOffThread(std::move(reply), request, fault, std::move(answer));
@@ -680,8 +601,6 @@ void FolvanexServer::finishOffThread(Reply reply, const Request &request, const 
             Qt::QueuedConnection);
     });
 }
-
-void FolvanexServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket) { socket->abort(); }
 
 FolvanexServer::Reply FolvanexServer::guardedDispatch(const Request &request, const Fault &fault,
                                                       const std::function<Reply()> &handle)
@@ -752,7 +671,9 @@ FolvanexServer::Reply FolvanexServer::dispatch(const Request &request)
 
 QString FolvanexServer::storageKeyOf(const QUrl &url)
 {
-    return QUrl::fromPercentEncoding(url.path().mid(9).toUtf8());
+    // Decoded once from the path as sent: a name holding "%" (or "%2F")
+    // is the name it was signed as.
+    return QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).mid(9).toUtf8());
 }
 
 std::optional<FolvanexServer::Reply> FolvanexServer::storageRefusal(const QByteArray &method, const QUrl &url) const
@@ -787,9 +708,9 @@ std::optional<FolvanexServer::Reply> FolvanexServer::storageRefusal(const QByteA
     return reply;
 }
 
-std::optional<FolvanexServer::Reply> FolvanexServer::refusalFromHead(const QByteArray &method, const QByteArray &target, qint64 length)
+std::optional<FolvanexServer::Reply> FolvanexServer::refusalFromHead(const QByteArray &method, const QUrl &url, qint64 length)
 {
-    const bool storage = target.startsWith("/storage/");
+    const bool storage = isStorage(url);
     if (length > (storage ? _maxStorageBody : _maxApiBody)) {
         Reply reply = Reply::envelope(413, QStringLiteral("Request body too large"), nullptr);
         reply.status = 413;
@@ -799,7 +720,6 @@ std::optional<FolvanexServer::Reply> FolvanexServer::refusalFromHead(const QByte
     // past its account's quota, is refused before a byte of its body is
     // taken in.
     if (storage) {
-        const QUrl url(QString::fromLatin1(target));
         if (std::optional<Reply> refusal = storageRefusal(method, url))
             return refusal;
         return storageQuotaRefusal(method, url, length);
@@ -823,6 +743,10 @@ FolvanexServer::Reply FolvanexServer::handleStorage(const Request &request, bool
         // Stores whatever arrived and answers its digest: the client checks it.
         QByteArray md5;
         if (request.bodyFile) {
+            // On disk before the request is answered, as everything the
+            // server keeps is.
+            if (!request.bodyFile->sync())
+                throw std::runtime_error("cannot write an upload to disk");
             md5 = request.bodyFile->md5;
             storeBlobFile(key, *request.bodyFile);
         } else {
@@ -850,21 +774,18 @@ FolvanexServer::Reply FolvanexServer::handleStorage(const Request &request, bool
     return reply;
 }
 
-void FolvanexServer::writeReply(QTcpSocket *socket, const Request &request, Reply reply, const Fault &fault,
-                                const std::function<void()> &done)
+HttpPort::Answer FolvanexServer::answerOf(const Request &request, Reply reply, const Fault &fault)
 {
     QByteArray encoding = fault.encoding;
     if (encoding.isEmpty()) {
         std::lock_guard lock(_mutex);
-        if (!request.path.startsWith(QLatin1String("/storage/")))
+        if (!isStorage(request.url))
             encoding = _replyEncoding;
     }
     const bool encoded = !encoding.isEmpty() && request.header("accept-encoding").contains(encoding);
-    const bool truncate = fault.truncate;
-    const bool close = truncate || fault.noLength;
-    // A reply a fault cuts or encodes is made whole in memory first (only
-    // tests ask for that); any other stored file goes from disk.
-    if (reply.bodyFile && (encoded || close || fault.stall)) {
+    // A reply a fault encodes is made whole in memory first (only tests ask
+    // for that); any other stored file goes from disk.
+    if (reply.bodyFile && encoded) {
         reply.body = reply.bodyFile->readAll();
         reply.bodyFile.reset();
     }
@@ -877,44 +798,15 @@ void FolvanexServer::writeReply(QTcpSocket *socket, const Request &request, Repl
             reply.body = brotliStored(reply.body);
         reply.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray(encoding)));
     }
-    QByteArray out;
-    // A whole reply goes as its head and its body, so a large body is not
-    // copied behind the head first.
-    QByteArray body;
-    if (fault.noLength) {
-        // No length: the body ends where the connection closes.
-        Reply head = reply;
-        head.body.clear();
-        out = head.wire(true);
-        out.replace("Content-Length: 0\r\n", "");
-        out += reply.body;
-    } else if (truncate || fault.stall) {
-        out = reply.wire();
-        out.chop(reply.body.size() - reply.body.size() / 2);
-    } else {
-        out = reply.head();
-        body = reply.body;
-    }
-
-    auto send = [socket = QPointer<QTcpSocket>(socket), out, body, file = reply.bodyFile, close, done] {
-        if (!socket)
-            return;
-        socket->write(out);
-        if (!body.isEmpty())
-            socket->write(body);
-        if (close) {
-            socket->flush();
-            socket->disconnectFromHost();
-        }
-        if (file)
-            sendFile(socket, file, done);
-        else if (done)
-            done();
-    };
-    if (fault.delayMs > 0)
-        QTimer::singleShot(fault.delayMs, this, send);
-    else
-        send();
+    HttpPort::Answer answer;
+    answer.status = reply.status;
+    answer.headers = {{"Content-Type", reply.contentType}};
+    answer.headers += reply.headers;
+    answer.body = std::move(reply.body);
+    answer.file = std::move(reply.bodyFile);
+    using Cut = HttpPort::Answer::Cut;
+    answer.cut = fault.truncate ? Cut::half : fault.stall ? Cut::stall : fault.noLength ? Cut::noLength : Cut::none;
+    return answer;
 }
 
 // ---------------------------------------------------------------- endpoints

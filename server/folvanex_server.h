@@ -2,17 +2,18 @@
 
 #include "server/attempt_log.h"
 #include "server/holds_at_least.h"
+#include "server/http_port.h"
 #include "server/server_store.h"
 #include "server/stored_bytes.h"
 #include "server/sync_repository.h"
 #include "base/json.h"
 
-#include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QPair>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -30,8 +31,6 @@
 #include <optional>
 
 class QFile;
-class QTcpSocket;
-struct SpooledBody;
 
 // The local account and repository server and its pre-signed storage: the
 // tests run it in-process, the folvanex-server program runs it for the demo.
@@ -48,7 +47,7 @@ struct SpooledBody;
 //
 // Extending it: add an endpoint with route(); the built-in endpoints are
 // registered the same way, in the constructor.
-class FolvanexServer : public QAbstractHttpServer {
+class FolvanexServer : public QObject {
     Q_OBJECT
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -90,10 +89,6 @@ public:
         // The server's envelope {code, date, message, response}.
         static Reply envelope(int code, const QString &message, const Json &response = Json::array());
         static Reply ok(const Json &response = Json::array());
-        // The reply as sent: status line, headers, blank line, body.
-        QByteArray wire(bool close = false) const;
-        // The status line and headers with the blank line after them.
-        QByteArray head(bool close = false) const;
     };
 
     // A handler gets the request and the id of the user its login cookie
@@ -191,7 +186,7 @@ public:
     void markSeeded();
 
     // Requests whose body is larger are refused with code 413 before it is
-    // read (API and storage have their own caps).
+    // read (stored files and the rest have their own caps).
     void setMaxBodySizes(qint64 api, qint64 storage);
 
     // ---- time and limits ----
@@ -245,6 +240,14 @@ public:
         std::chrono::seconds sessionLifetime{12 * 3600};
         std::chrono::seconds codeLifetime{30 * 60};
         std::chrono::seconds signedUrlLifetime{3600};
+        // Connections, on each port (taken when the server starts): how many
+        // it holds in all and from one address, how long one may send and
+        // take nothing, and how long a request's head may take from the
+        // connection's start or the last answer on it.
+        int connections = 512;
+        int connectionsPerAddress = 128;
+        std::chrono::seconds idleTimeout{60};
+        std::chrono::seconds headTimeout{30};
     };
     void setLimits(const Limits &limits);
     Limits limits() const;
@@ -369,10 +372,6 @@ public:
     // for testing decoders without linking an encoder.
     static QByteArray brotliStored(const QByteArray &data);
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
     using UserHandler = std::function<Reply(const Request &request, const QString &userId)>;
     // Which accounts a signed-in route serves: every one, or also those that
@@ -468,7 +467,7 @@ private:
     // Why a new account or password is refused, or nothing.
     std::optional<Reply> accountRuleRefusal(const QString &userName, const QString &password);
     // What a request head alone decides: a refusal before the body is read.
-    std::optional<Reply> refusalFromHead(const QByteArray &method, const QByteArray &target, qint64 length);
+    std::optional<Reply> refusalFromHead(const QByteArray &method, const QUrl &url, qint64 length);
     std::optional<Reply> storageRefusal(const QByteArray &method, const QUrl &url) const;
     // The refusal of an upload that would put the account its key belongs
     // to over its stored bytes, were the key's file `size` bytes.
@@ -495,10 +494,13 @@ private:
     QStringList blobKeys() const;
     QByteArray blobMd5(const QString &key) const;
     void storeBlobFile(const QString &key, SpooledBody &body);
-    // Serves a request as it came, with its faults: from the HTTP layer (the
-    // API port) or from the storage port's own connections.
-    // `done` is called once the answer is out.
-    void serve(const Request &request, QTcpSocket *socket, const std::function<void()> &done = {});
+    // What the ports ask: a request's head is in (admit its body or refuse
+    // it), its body is whole (answer it).
+    void judgeHead(const HttpPort::ExchangePtr &exchange);
+    void serveExchange(const HttpPort::ExchangePtr &exchange);
+    // Serves a request as it came, with its faults; `respond` gets the
+    // answer, now or later (a delay).
+    void serve(const Request &request, const std::function<void(HttpPort::Answer)> &respond);
     // Hands a reply's off-thread work to the worker pool; `answer` gets the
     // reply its finishing gives, on this server's thread. A server destroyed
     // meanwhile answers nothing.
@@ -506,8 +508,8 @@ private:
     Reply handleStorage(const Request &request, bool wrongEtag);
     std::optional<QString> sessionUser(const Request &request) const;
     std::optional<Fault> takeFault(const QString &path);
-    void writeReply(QTcpSocket *socket, const Request &request, Reply reply, const Fault &fault,
-                    const std::function<void()> &done = {});
+    // The answer as it goes out: encoded and cut as the fault asks.
+    HttpPort::Answer answerOf(const Request &request, Reply reply, const Fault &fault);
     bool listenBoth();
     // "http://127.0.0.1:<port>" (https for the TLS variant).
     QString originOf(quint16 port) const;
@@ -518,6 +520,8 @@ private:
     bool _tls = false;
     QSslCertificate _certificate;
     QSslKey _key;
+    std::unique_ptr<HttpPort> _api;
+    std::unique_ptr<HttpPort> _storage;
     QMap<QString, Handler> _routes;
     // Built-in routes that still have their own handler: their bodies must
     // be JSON when given.

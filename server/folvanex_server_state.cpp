@@ -1,7 +1,7 @@
 #include "server/server_store.h"
 #include "server/random_bytes.h"
 #include "server/folvanex_server.h"
-#include "server/body_cap.h"
+#include "server/http_port.h"
 #include "server/json_text.h"
 
 #include <QCryptographicHash>

@@ -188,9 +188,9 @@ TEST_F(ServerFlood, AnUploadIsWrittenToDiskAsItArrives)
 }
 
 // The body cap holds for every head the HTTP parser takes: lines ending in a
-// bare LF, a length given twice, a length that is not plain digits. Each is
-// answered from its head while only a kilobyte of the declared body came,
-// and the server goes on.
+// bare LF, a length given twice, a length that is not plain digits, a folded
+// line. Each is answered from its head while only a kilobyte of the declared
+// body came, and the server goes on.
 TEST_F(ServerFlood, TheBodyCapHoldsForEveryHeadTheParserTakes)
 {
     server.addUser(kAnn, kPassword);
@@ -205,14 +205,14 @@ TEST_F(ServerFlood, TheBodyCapHoldsForEveryHeadTheParserTakes)
     const Case cases[] = {
         {"bare LF", start + "\nHost: 127.0.0.1\nContent-Length: 67108864\n\n", 413},
         {"bare LF after CRLF", start + "\r\nHost: 127.0.0.1\r\nContent-Length: 67108864\r\n\n", 413},
-        {"empty lines before the request", "\r\n\n" + start + "\nContent-Length: 67108864\n\n", 413},
+        {"empty lines before the request", "\r\n\n" + start + "\nHost: 127.0.0.1\nContent-Length: 67108864\n\n", 413},
         {"the large length last", start + "\r\nContent-Length: 5\r\nContent-Length: 67108864\r\n\r\n", 400},
         {"the large length first", start + "\r\nContent-Length: 67108864\r\nContent-Length: 5\r\n\r\n", 400},
         {"the same length twice", start + "\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\n", 400},
         {"a signed length", start + "\r\nContent-Length: +5\r\n\r\n", 400},
         {"a folded length", start + "\r\nContent-Length: 5\r\n 000000\r\n\r\n", 400},
         {"a lone CR", start + "\r\nContent-Length: 5\rX-Other: 67108864\r\n\r\n", 400},
-        {"a coded body", start + "\nTransfer-Encoding: chunked\n\n", 411},
+        {"a coded body", start + "\nHost: 127.0.0.1\nTransfer-Encoding: chunked\n\n", 411},
     };
     for (const Case &c : cases) {
         const RawReply reply = rawRequest(server.port(), c.head, QByteArray(1024, 'x'), 5000);
@@ -271,11 +271,10 @@ TEST_F(ServerFlood, TheTlsVariantRefusesFromTheHeadToo)
     EXPECT_EQ(tls.blob(key), body);
 }
 
-// Thousands of tiny requests pipelined on one connection are refused at
-// the second (the HTTP layer would answer one of them and drop the rest),
-// looking at each byte once; one request after another's answer is served
-// on the same connection, and the server goes on.
-TEST_F(ServerFlood, PipelinedRequestsAreRefusedAndOneAfterAnotherServed)
+// Requests pipelined on one connection are answered one after another, in
+// order, each whole; one request after another's answer is served on the
+// same connection, and the server goes on.
+TEST_F(ServerFlood, PipelinedRequestsAreAnsweredInOrder)
 {
     server.addUser(kAnn, kPassword);
     const QByteArray cookie = login(kAnn);
@@ -293,10 +292,12 @@ TEST_F(ServerFlood, PipelinedRequestsAreRefusedAndOneAfterAnotherServed)
     QTcpSocket flood;
     flood.connectToHost(QHostAddress::LocalHost, server.port());
     ASSERT_TRUE(flood.waitForConnected(5000));
-    flood.write(one.repeated(int((256 * 1024) / one.size())));
+    const int count = 500;
+    flood.write(one.repeated(count) + "POST /tapi/feedback HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n");
     QByteArray answered;
-    EXPECT_TRUE(waitUntil([&] { answered += flood.readAll(); return answered.contains("HTTP/1.1 400"); }, 15000));
-    EXPECT_LE(answers(answered), 2) << answered.left(300).toStdString();
+    EXPECT_TRUE(waitUntil([&] { answered += flood.readAll(); return answered.endsWith(R"("body":"ok"})"); }, 15000));
+    EXPECT_EQ(answers(answered), count + 1);
+    EXPECT_EQ(int(answered.count(R"("code":200)")), count);
     EXPECT_EQ(codeOf(call(QStringLiteral("/api/getUser"), cookie)), 200);
 }
 

@@ -5,27 +5,7 @@
 
 #include "sync_env.h"
 
-#include "sync/queue_manager.h"
-
 namespace {
-
-// Signs `id` in as SyncEnv::signInAs does, and hands back the login cookie,
-// so the test can tell whose session sent a request.
-QByteArray signInWithCookie(SyncEnv &env, const QString &id)
-{
-    const QByteArray cookie = env.server.issueCookie(id);
-    const QString cookieText = QString::fromLatin1(cookie);
-    HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; },
-                                [](const QString &) {});
-    UserBean user;
-    user.userId = id;
-    user.userName = env.server.user(id)->userName;
-    env.core.user = user;
-    env.core.userId = id;
-    // What the program does when the signed-in account changes.
-    QueueManager::instance().clearAllQueues();
-    return cookie;
-}
 
 QStringList titles(SyncEnv &env)
 {
@@ -73,15 +53,15 @@ TEST(SyncAccounts, EachAccountKeepsItsBooksAndItsUnsentEditGoesUpUnderItself)
     const QStringList annsBooks{"Ann Only", "Shared Notes"};
 
     // Bob synchronises on this computer, then Ann.
-    signInWithCookie(env, bob);
+    env.switchTo(bob);
     env.runSync();
     EXPECT_EQ(titles(env), bobsBooks);
-    signInWithCookie(env, ann);
+    env.switchTo(ann);
     env.runSync();
     EXPECT_EQ(titles(env), annsBooks);
 
     // Bob signs in again: his books and the shared one, whole.
-    signInWithCookie(env, bob);
+    env.switchTo(bob);
     EXPECT_EQ(titles(env), bobsBooks);
     EXPECT_EQ(sectionTitles(env.local(id)), QStringList({"Ideas"}));
 
@@ -105,7 +85,7 @@ TEST(SyncAccounts, EachAccountKeepsItsBooksAndItsUnsentEditGoesUpUnderItself)
 
     // Ann signs in and synchronises: the server's copy, nothing of Bob's
     // edit, and nothing of it sent.
-    signInWithCookie(env, ann);
+    env.switchTo(ann);
     env.runSync();
     EXPECT_EQ(titles(env), annsBooks);
     EXPECT_EQ(sectionTitles(env.local(id)), QStringList({"Ideas"}));
@@ -113,7 +93,7 @@ TEST(SyncAccounts, EachAccountKeepsItsBooksAndItsUnsentEditGoesUpUnderItself)
     EXPECT_FALSE(SyncEnv::lists(env.repo.book(id), *plan->id));
 
     // Bob comes back: his edit is there and goes up in his session.
-    const QByteArray bobsCookie = signInWithCookie(env, bob);
+    const QByteArray bobsCookie = env.switchTo(bob);
     EXPECT_EQ(titles(env), QStringList({"Bob Only", "Shared Notes, edited by Bob"}));
     const qsizetype uploadsBefore = env.server.requests("/api/uploadRepositoryItem").size();
     env.runSync();
@@ -127,7 +107,7 @@ TEST(SyncAccounts, EachAccountKeepsItsBooksAndItsUnsentEditGoesUpUnderItself)
     EXPECT_TRUE(sentByBob);
 
     // And Ann gets it from the server, in a copy of her own.
-    signInWithCookie(env, ann);
+    env.switchTo(ann);
     env.runSync();
     EXPECT_EQ(titles(env), QStringList({"Ann Only", "Shared Notes, edited by Bob"}));
     EXPECT_EQ(sectionTitles(env.local(id)), QStringList({"Ideas", "Bob's plan"}));

@@ -28,6 +28,7 @@
 #include "books/headline.h"
 #include "account/record_context.h"
 #include "books/sections.h"
+#include "sync/queue_manager.h"
 #include "sync/synchronization_service.h"
 #include "base/log.h"
 #include "base/format_util.h"
@@ -37,6 +38,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTest>
 
 #include <set>
@@ -184,10 +186,12 @@ public:
 
     // ---- accounts ----
     // Another account signs in on this machine: the signed-in user, the
-    // records' user and the login cookie change together.
-    void signInAs(const QString &id)
+    // records' user and the login cookie change together. Gives the cookie,
+    // so a test can tell whose session sent a request.
+    QByteArray signInAs(const QString &id)
     {
-        const QString cookieText = QString::fromLatin1(server.issueCookie(id));
+        const QByteArray cookie = server.issueCookie(id);
+        const QString cookieText = QString::fromLatin1(cookie);
         HttpService::setCookieStore([cookieText]() -> QCoro::Task<QString> { co_return cookieText; },
                                     [](const QString &) {});
         UserBean user;
@@ -195,6 +199,15 @@ public:
         user.userName = server.user(id)->userName;
         core.user = user;
         core.userId = id;
+        return cookie;
+    }
+    // The same with what the program does when the signed-in account
+    // changes: the transfer queues emptied.
+    QByteArray switchTo(const QString &id)
+    {
+        const QByteArray cookie = signInAs(id);
+        QueueManager::instance().clearAllQueues();
+        return cookie;
     }
 
     // Today's daily log, once every queued line is written.
@@ -203,6 +216,16 @@ public:
         Log::flushLog();
         QFile f(Log::logFilePath(QDate::currentDate()));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // A picture as the book's cover, in its folder.
+    static void writeCover(const BookPtr &book)
+    {
+        const QString path = *BookFolderTree::coverPath(*book->id);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(path, "PNG"));
     }
 
     // ---- the server side ----

@@ -28,15 +28,6 @@ int storagePuts(SyncEnv &env, const QString &name)
     return n;
 }
 
-void writeCover(const BookPtr &book)
-{
-    const QString path = *BookFolderTree::coverPath(*book->id);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(path, "PNG"));
-}
-
 FilePtr wordFile(SyncEnv &env, BookPtr &book)
 {
     book = env.makeBook("Office", 10);
@@ -141,7 +132,7 @@ TEST(SyncTransfers, UnchangedContentIsUploadedOnce)
     env.addFile(book, s, "one.txt", "first content", 10, 1);
     env.addFile(book, s, "two.txt", "second content", 10, 1);
     book->coverUpdateTime = SyncEnv::t(10);
-    writeCover(book);
+    SyncEnv::writeCover(book);
     env.storeLocal(book);
 
     runTask(env.sync().synchronizeWithServer());
@@ -166,7 +157,7 @@ TEST(SyncTransfers, ACoverFromTheServerIsNotSentBack)
     BookPtr book = env.makeBook("Remote", 10);
     env.addSection(book, "S", 10);
     book->coverUpdateTime = SyncEnv::t(10);
-    writeCover(book);
+    SyncEnv::writeCover(book);
     QFile cover(*BookFolderTree::coverPath(*book->id));
     ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
     env.server.putBlob(FolvanexServer::storageKey(*book->id, QStringLiteral("Cover.png")), cover.readAll());
@@ -188,7 +179,7 @@ TEST(SyncTransfers, ACoverChangedHereGoesWithTheNextRunOnce)
     BookPtr book = env.makeBook("Edited", 10);
     env.addSection(book, "S", 10);
     book->coverUpdateTime = SyncEnv::t(10);
-    writeCover(book);
+    SyncEnv::writeCover(book);
     env.storeLocal(book);
     env.runSync();
     // The cover goes up beside the run, not inside it.
@@ -197,7 +188,7 @@ TEST(SyncTransfers, ACoverChangedHereGoesWithTheNextRunOnce)
     BookPtr local = env.local(*book->id);
     local->coverUpdateTime = SyncEnv::t(20);
     local->updateTime = SyncEnv::t(20);
-    writeCover(local);
+    SyncEnv::writeCover(local);
     runTask(SQLIteService::getInstance().updateBook(local));
     env.server.clearRequests();
     env.runSync();

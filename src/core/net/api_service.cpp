@@ -169,11 +169,14 @@ std::optional<QString> firstUrl(const ResponseBean &bean)
     return fromStd(it->get<std::string>());
 }
 
-// The one step that asks for a pre-signed URL (no busy overlay).
-QCoro::Task<ApiService::ContentUrl> contentUrl(const char *endpoint, QString body)
+// The one step that asks for a pre-signed URL (no busy overlay), in the
+// session of `account` only (none: whoever is signed in).
+QCoro::Task<ApiService::ContentUrl> contentUrl(const char *endpoint, QString body,
+                                               std::optional<QString> account = std::nullopt)
 {
     HttpPostOptions options;
     options.loading = false;
+    options.account = account;
     const QString base = co_await ApiService::getServerUrl();
     const QString url = base + QLatin1String(endpoint);
     const Json json = co_await HttpService::httpPost(url, body, options);
@@ -1320,10 +1323,13 @@ QCoro::Task<bool> ApiService::uploadBook(BookUploadRequest request)
     co_return reply.ok();
 }
 
-QCoro::Task<ResponseBean> ApiService::uploadBooks(std::vector<BookUploadRequest> requests)
+QCoro::Task<ResponseBean> ApiService::uploadBooks(std::vector<BookUploadRequest> requests,
+                                                  std::optional<QString> account)
 {
     const QString body = co_await itemsBodyOffThread(std::move(requests));
-    co_return co_await post("/api/uploadRepositoryItem", body, console(false));
+    HttpPostOptions options = console(false);
+    options.account = account;
+    co_return co_await post("/api/uploadRepositoryItem", body, options);
 }
 
 QCoro::Task<ResponseBean> ApiService::uploadBookReturnResponseBean(BookUploadRequest request)
@@ -1333,30 +1339,36 @@ QCoro::Task<ResponseBean> ApiService::uploadBookReturnResponseBean(BookUploadReq
     co_return co_await post("/api/uploadRepositoryItem", body, quiet());
 }
 
-QCoro::Task<ApiService::ContentUrl> ApiService::getUploadRepositoryContentUrl(FileUploadRequest request)
+QCoro::Task<ApiService::ContentUrl> ApiService::getUploadRepositoryContentUrl(FileUploadRequest request,
+                                                                              std::optional<QString> account)
 {
-    co_return co_await contentUrl("/api/getUploadRepositoryContentUrl", dump(request.toJson()));
+    co_return co_await contentUrl("/api/getUploadRepositoryContentUrl", dump(request.toJson()), account);
 }
 
-QCoro::Task<std::optional<QString>> ApiService::getDownloadRepositoryContentUrl(FileDownloadRequest request)
+QCoro::Task<std::optional<QString>> ApiService::getDownloadRepositoryContentUrl(FileDownloadRequest request,
+                                                                              std::optional<QString> account)
 {
-    const ContentUrl answer = co_await contentUrl("/api/getDownloadRepositoryContentUrl", dump(request.toJson()));
+    const ContentUrl answer =
+        co_await contentUrl("/api/getDownloadRepositoryContentUrl", dump(request.toJson()), account);
     if (!answer.granted)
         co_return std::nullopt;
     co_return answer.url;
 }
 
-QCoro::Task<QString> ApiService::getFileUrl(FileDownloadRequest request)
+QCoro::Task<QString> ApiService::getFileUrl(FileDownloadRequest request, std::optional<QString> account)
 {
     // Whatever the code: the URL when the reply holds one.
-    const ContentUrl answer = co_await contentUrl("/api/getDownloadRepositoryContentUrl", dump(request.toJson()));
+    const ContentUrl answer =
+        co_await contentUrl("/api/getDownloadRepositoryContentUrl", dump(request.toJson()), account);
     co_return answer.url.value_or(QString());
 }
 
-QCoro::Task<bool> ApiService::deleteFile(FileUploadRequest request)
+QCoro::Task<bool> ApiService::deleteFile(FileUploadRequest request, std::optional<QString> account)
 {
     const QString body = dump(request.toJson());
-    const ResponseBean reply = co_await post("/api/deleteRepositoryContent", body, console(false));
+    HttpPostOptions options = console(false);
+    options.account = account;
+    const ResponseBean reply = co_await post("/api/deleteRepositoryContent", body, options);
     co_return reply.ok();
 }
 
@@ -1391,14 +1403,17 @@ QCoro::Task<std::optional<QMap<QString, QString>>> ApiService::getFileMapOrNone(
     co_return map;
 }
 
-QCoro::Task<> ApiService::updateBookCoverCache(QString bookId, QString path, QString name)
+QCoro::Task<> ApiService::updateBookCoverCache(QString bookId, QString path, QString name,
+                                               std::optional<QString> account)
 {
     Json json = Json::object();
     json["bookId"] = toStd(bookId);
     json["path"] = toStd(path);
     json["name"] = toStd(name);
     const QString body = dump(json);
-    co_await post("/api/updateBookCoverImageCache", body, quiet());
+    HttpPostOptions options = quiet();
+    options.account = account;
+    co_await post("/api/updateBookCoverImageCache", body, options);
 }
 
 QCoro::Task<ResponseBean> ApiService::deleteBookCoverCache(QString bookId)
@@ -1412,9 +1427,10 @@ namespace {
 // Asks `endpoint` for the pre-signed URL of the request in `body` (no busy
 // overlay); a refusal or a reply without a URL is logged after
 // `failurePrefix` and gives none.
-QCoro::Task<std::optional<QString>> presignedUrl(const char *endpoint, QString body, const char *failurePrefix)
+QCoro::Task<std::optional<QString>> presignedUrl(const char *endpoint, QString body, const char *failurePrefix,
+                                                 std::optional<QString> account = std::nullopt)
 {
-    const ApiService::ContentUrl answer = co_await contentUrl(endpoint, body);
+    const ApiService::ContentUrl answer = co_await contentUrl(endpoint, body, account);
     const std::optional<QString> url = answer.granted ? answer.url : std::nullopt;
     if (!url)
         Log::debug(lcApi(), QLatin1String(failurePrefix) + body + QStringLiteral(" : res = ")
@@ -1422,8 +1438,10 @@ QCoro::Task<std::optional<QString>> presignedUrl(const char *endpoint, QString b
     co_return url;
 }
 
-// Asks for a pre-signed download URL and fetches it into folder/name.
-QCoro::Task<bool> downloadThrough(FileDownloadRequest request, QString folder, QString name, const char *failurePrefix)
+// Asks for a pre-signed download URL and fetches it into folder/name; for
+// `account`, both only while it is signed in.
+QCoro::Task<bool> downloadThrough(FileDownloadRequest request, QString folder, QString name, const char *failurePrefix,
+                                  std::optional<QString> account = std::nullopt)
 {
     if (!PathSafety::isSafeName(name))
         co_return false;
@@ -1431,21 +1449,25 @@ QCoro::Task<bool> downloadThrough(FileDownloadRequest request, QString folder, Q
     if (QFileInfo::exists(joinPath(folder, name)))
         co_return true;
     const QString body = dump(request.toJson());
-    const std::optional<QString> url = co_await presignedUrl("/api/getDownloadRepositoryContentUrl", body, failurePrefix);
-    if (!url)
+    const std::optional<QString> url =
+        co_await presignedUrl("/api/getDownloadRepositoryContentUrl", body, failurePrefix, account);
+    if (!url || !HttpService::mayGoOutFor(account))
         co_return false;
     const QString target = *url;
     co_return co_await HttpService::download(target, folder, name);
 }
 
-// Asks for a pre-signed upload URL and PUTs folder/name to it.
-QCoro::Task<bool> uploadThrough(FileUploadRequest request, QString folder, QString name, const char *failurePrefix)
+// Asks for a pre-signed upload URL and PUTs folder/name to it; for
+// `account`, both only while it is signed in.
+QCoro::Task<bool> uploadThrough(FileUploadRequest request, QString folder, QString name, const char *failurePrefix,
+                                std::optional<QString> account = std::nullopt)
 {
     if (!PathSafety::isSafeName(name))
         co_return false;
     const QString body = dump(request.toJson());
-    const std::optional<QString> url = co_await presignedUrl("/api/getUploadRepositoryContentUrl", body, failurePrefix);
-    if (!url)
+    const std::optional<QString> url =
+        co_await presignedUrl("/api/getUploadRepositoryContentUrl", body, failurePrefix, account);
+    if (!url || !HttpService::mayGoOutFor(account))
         co_return false;
     const QString target = *url;
     const QString file = joinPath(folder, name);
@@ -1454,16 +1476,20 @@ QCoro::Task<bool> uploadThrough(FileUploadRequest request, QString folder, QStri
 
 } // namespace
 
-QCoro::Task<bool> ApiService::downloadMapViewFile(QString fileName, FileDownloadRequest request, QString folder)
+QCoro::Task<bool> ApiService::downloadMapViewFile(QString fileName, FileDownloadRequest request, QString folder,
+                                                  std::optional<QString> account)
 {
     co_return co_await downloadThrough(request, folder, fileName,
-                                       "Failed to getDownloadRepositoryContentUrl for map view file image. req = ");
+                                       "Failed to getDownloadRepositoryContentUrl for map view file image. req = ",
+                                       account);
 }
 
-QCoro::Task<bool> ApiService::uploadMapViewFile(QString fileName, FileUploadRequest request, QString folder)
+QCoro::Task<bool> ApiService::uploadMapViewFile(QString fileName, FileUploadRequest request, QString folder,
+                                                std::optional<QString> account)
 {
     co_return co_await uploadThrough(request, folder, fileName,
-                                     "Failed to getUploadRepositoryContentUrl for map view file image. req = ");
+                                     "Failed to getUploadRepositoryContentUrl for map view file image. req = ",
+                                     account);
 }
 
 QCoro::Task<bool> ApiService::downloadQuestionBookFile(QString fileName, FileDownloadRequest request, QString folder)

@@ -198,7 +198,12 @@ public:
     QCoro::Task<std::optional<std::vector<ResponseBookBean>>> getAllBooksOptimized(BookRequestBean request,
                                                                                    KnownRevisions known = {});
     QCoro::Task<bool> uploadBook(BookUploadRequest request);
-    QCoro::Task<ResponseBean> uploadBooks(std::vector<BookUploadRequest> requests);
+    // The repository and storage requests below that take an `account` are
+    // sent only in that account's session (HttpPostOptions::account): work
+    // queued for one account never goes out once another has signed in.
+    // None: whoever is signed in.
+    QCoro::Task<ResponseBean> uploadBooks(std::vector<BookUploadRequest> requests,
+                                          std::optional<QString> account = std::nullopt);
     QCoro::Task<ResponseBean> uploadBookReturnResponseBean(BookUploadRequest request);
     // A pre-signed URL request's answer: whether the server granted it (code
     // 200), and the URL the reply holds, if any.
@@ -209,18 +214,25 @@ public:
     };
     // Every pre-signed URL (download, upload, Office rendition) is asked for
     // through one step, without the busy overlay.
-    QCoro::Task<ContentUrl> getUploadRepositoryContentUrl(FileUploadRequest request);
-    QCoro::Task<std::optional<QString>> getDownloadRepositoryContentUrl(FileDownloadRequest request);
-    QCoro::Task<QString> getFileUrl(FileDownloadRequest request);
-    QCoro::Task<bool> deleteFile(FileUploadRequest request);
+    QCoro::Task<ContentUrl> getUploadRepositoryContentUrl(FileUploadRequest request,
+                                                          std::optional<QString> account = std::nullopt);
+    QCoro::Task<std::optional<QString>> getDownloadRepositoryContentUrl(FileDownloadRequest request,
+                                                                        std::optional<QString> account = std::nullopt);
+    QCoro::Task<QString> getFileUrl(FileDownloadRequest request, std::optional<QString> account = std::nullopt);
+    QCoro::Task<bool> deleteFile(FileUploadRequest request, std::optional<QString> account = std::nullopt);
     QCoro::Task<QMap<QString, QString>> getFileMap(QString folderPath);
     // The same listing, but none when the request or its reply failed (an
     // empty map then means the server holds no file there).
     QCoro::Task<std::optional<QMap<QString, QString>>> getFileMapOrNone(QString folderPath);
-    QCoro::Task<> updateBookCoverCache(QString bookId, QString path, QString name);
+    QCoro::Task<> updateBookCoverCache(QString bookId, QString path, QString name,
+                                       std::optional<QString> account = std::nullopt);
     QCoro::Task<ResponseBean> deleteBookCoverCache(QString bookId);
-    QCoro::Task<bool> downloadMapViewFile(QString fileName, FileDownloadRequest request, QString folder);
-    QCoro::Task<bool> uploadMapViewFile(QString fileName, FileUploadRequest request, QString folder);
+    // The map-view picture's transfers; the content goes (or comes) only
+    // while `account` is still signed in.
+    QCoro::Task<bool> downloadMapViewFile(QString fileName, FileDownloadRequest request, QString folder,
+                                          std::optional<QString> account = std::nullopt);
+    QCoro::Task<bool> uploadMapViewFile(QString fileName, FileUploadRequest request, QString folder,
+                                        std::optional<QString> account = std::nullopt);
     QCoro::Task<bool> downloadQuestionBookFile(QString fileName, FileDownloadRequest request, QString folder);
     QCoro::Task<bool> downloadQuestionBookCover(PublishedQuestionBook book, FileDownloadRequest request, QString folder);
     QCoro::Task<bool> uploadQuestionBookFile(QString fileName, FileUploadRequest request, QString folder);

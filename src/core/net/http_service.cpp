@@ -648,6 +648,11 @@ qint64 HttpService::maxReplySize() { return state()->replySizeLimit; }
 void HttpService::setReceiveTimeout(std::chrono::milliseconds timeout) { state()->idleTimeout = timeout; }
 std::chrono::milliseconds HttpService::receiveTimeout() { return state()->idleTimeout; }
 
+bool HttpService::mayGoOutFor(const std::optional<QString> &account)
+{
+    return !account || CurrentUser::signedInId() == account;
+}
+
 bool HttpService::sameOrigin(const QString &url, const QString &serverUrl)
 {
     const QUrl a(url);
@@ -699,6 +704,12 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
         const std::optional<HttpSession> session = options.session;
         const std::optional<QString> sender = CurrentUser::signedInId();
         const HttpHeaders headers = co_await getHeaders(url, !options.isLogin, false, session);
+        // Checked once the cookie is taken, with nothing awaited before the
+        // request goes: a sign-in changes the cookie and the signed-in
+        // account in one step, so the request goes in its own account's
+        // session or not at all.
+        if (!session && !mayGoOutFor(options.account))
+            throw HttpException("not sent: another account is signed in");
         const QByteArray payload = body.toUtf8();
         const ReceiveOptions receive = jsonReply();
         const RawReply reply = co_await send(client(), "POST", url, headers, payload, nullptr, receive);
@@ -765,6 +776,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
                 if (renewed && CurrentUser::signedInId() == sender) {
                     HttpPostOptions again;
                     again.repeat = false;
+                    again.account = options.account;
                     again.bodyReader = options.bodyReader;
                     Json repeated = co_await httpPost(url, body, again);
                     overlay.dismiss();

@@ -40,6 +40,11 @@ struct HttpPostOptions {
     // cookie goes along (to its own server only), and an expired login is
     // not renewed, since the renewal signs the signed-in account in.
     std::optional<HttpSession> session;
+    // The account the request is sent for: it goes out only in that
+    // account's session. When another account (or nobody) is signed in by
+    // the time its login cookie is taken, nothing is sent and the request
+    // fails. None: whoever is signed in then.
+    std::optional<QString> account;
     // The busy overlay is shown for the whole request.
     bool loading = true;
     // The request and reply are also printed to the debug console.
@@ -108,6 +113,9 @@ public:
     // (of `session` and with its cookie, when one is given).
     static QCoro::Task<HttpHeaders> getHeaders(QString url, bool cookie, bool noContentType,
                                                std::optional<HttpSession> session = std::nullopt);
+    // Whether `account` is the signed-in one (none: no check), as a request
+    // sent for it must be.
+    static bool mayGoOutFor(const std::optional<QString> &account);
     // Whether `url` is on the same origin (scheme, host, port) as `serverUrl`.
     static bool sameOrigin(const QString &url, const QString &serverUrl);
 

@@ -2,6 +2,7 @@
 
 #include "books/book_folder_tree.h"
 #include "books/store/sqlite_service.h"
+#include "account/current_user.h"
 #include "net/api_service.h"
 #include "net/http_service.h"
 #include "net/download_layer.h"
@@ -49,6 +50,18 @@ std::optional<QString> contentPath(const File &file)
 
 using UrlReply = ApiService::ContentUrl;
 
+// The account a transfer is queued for: the one given, else the one signed
+// in now.
+std::optional<QString> accountFor(std::optional<QString> account)
+{
+    return account ? account : CurrentUser::signedInId();
+}
+
+// Whether a transfer for `account` may go out now: its account is the one
+// signed in (a transfer queued with nobody signed in goes only while nobody
+// is).
+bool stillFor(const std::optional<QString> &account) { return CurrentUser::signedInId() == account; }
+
 } // namespace
 
 TransferQueue::TransferQueue(QObject *parent) : QObject(parent)
@@ -75,9 +88,13 @@ void TransferQueue::keepCallback(const QString &path, TransferCallback callback)
 // ---------------------------------------------------------------------------
 // File downloads
 
-void TransferQueue::downloadFile(const FileDownloadRequest &request, TransferCallback callback)
+void TransferQueue::downloadFile(const FileDownloadRequest &request, TransferCallback callback,
+                                 std::optional<QString> account)
 {
-    waitingDownloads.append(std::make_shared<FileDownloadRequest>(request));
+    account = accountFor(std::move(account));
+    if (!stillFor(account))
+        return;
+    waitingDownloads.append(std::make_shared<QueuedDownload>(QueuedDownload{request, std::move(account)}));
     keepCallback(request.filePath.value_or(QString()), std::move(callback));
     if (runningDownloads.size() < maxRunningDownloads)
         fireAndForget(runDownload());
@@ -88,25 +105,28 @@ QCoro::Task<> TransferQueue::runDownload()
     const auto next = takeNextToRun(waitingDownloads, runningDownloads);
     if (!next)
         co_return;
-    const auto request = *next;
+    const auto queued = *next;
     // Holds the instance across the wait: the queue goes with its core, and
     // this chain must not write into a deleted object then.
     QPointer<TransferQueue> self(this);
     const int generation = _generation;
 
     std::optional<QString> url;
-    try {
-        const FileDownloadRequest address = *request;
-        url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(address);
-    } catch (...) {
-        ErrorCapture::report(std::current_exception());
+    if (stillFor(queued->account)) {
+        try {
+            const FileDownloadRequest address = queued->request;
+            const std::optional<QString> account = queued->account;
+            url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(address, account);
+        } catch (...) {
+            ErrorCapture::report(std::current_exception());
+        }
     }
     if (!self)
         co_return;
 
-    if (url && runningDownloads.contains(request)) {
-        const QString path = request->filePath.value_or(QString());
-        const QString name = request->fileName.value_or(QString());
+    if (url && runningDownloads.contains(queued) && stillFor(queued->account)) {
+        const QString path = queued->request.filePath.value_or(QString());
+        const QString name = queued->request.fileName.value_or(QString());
         const TransferCallback callback = transferCallbacks.take(path);
         const auto folder = localFolder(path);
         if (folder && PathSafety::isSafeName(name))
@@ -117,15 +137,15 @@ QCoro::Task<> TransferQueue::runDownload()
 
     if (generation != _generation)
         co_return;
-    runningDownloads.removeOne(request);
+    runningDownloads.removeOne(queued);
     if (!waitingDownloads.isEmpty())
         fireAndForget(runDownload());
 }
 
 void TransferQueue::cancelDownload(const QString &attachmentPath)
 {
-    auto matches = [&](const std::shared_ptr<FileDownloadRequest> &r) {
-        return r->filePath.value_or(QString()) == attachmentPath;
+    auto matches = [&](const std::shared_ptr<QueuedDownload> &r) {
+        return r->request.filePath.value_or(QString()) == attachmentPath;
     };
     waitingDownloads.removeIf(matches);
     runningDownloads.removeIf(matches);
@@ -140,9 +160,13 @@ QCoro::Task<bool> TransferQueue::downloadFileDirectly(QString url, QString folde
 // ---------------------------------------------------------------------------
 // Cover downloads
 
-void TransferQueue::downloadCover(BookPtr book, const FileDownloadRequest &request)
+void TransferQueue::downloadCover(BookPtr book, const FileDownloadRequest &request, std::optional<QString> account)
 {
-    waitingCoverDownloads.append(std::make_shared<CoverDownloadRequest>(CoverDownloadRequest{std::move(book), request}));
+    account = accountFor(std::move(account));
+    if (!stillFor(account))
+        return;
+    waitingCoverDownloads.append(
+        std::make_shared<CoverDownloadRequest>(CoverDownloadRequest{std::move(book), request, std::move(account)}));
     if (runningCoverDownloads.size() < maxRunningCoverDownloads)
         fireAndForget(runCoverDownload());
 }
@@ -157,10 +181,17 @@ QCoro::Task<> TransferQueue::runCoverDownload()
     const QString bookId = cover->book ? cover->book->id.value_or(QString()) : QString();
 
     try {
-        const std::optional<QString> url =
-            co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(cover->request);
+        // Cover downloads outlive a clearing of the queues, but not a change
+        // of account: one queued for another account is left for that
+        // account's next synchronisation, which finds the cover missing.
+        std::optional<QString> url;
+        if (stillFor(cover->account)) {
+            const FileDownloadRequest address = cover->request;
+            const std::optional<QString> account = cover->account;
+            url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(address, account);
+        }
         const auto folder = BookFolderTree::bookFolder(bookId);
-        if (url && folder) {
+        if (url && folder && stillFor(cover->account)) {
             const bool saved = co_await HttpService::download(*url, *folder, coverFileName);
             if (saved && self)
                 emit coverDownloaded(bookId);
@@ -181,9 +212,10 @@ QCoro::Task<> TransferQueue::runCoverDownload()
 // ---------------------------------------------------------------------------
 // Uploads
 
-void TransferQueue::uploadFile(FilePtr file, TransferCallback onDone)
+void TransferQueue::uploadFile(FilePtr file, TransferCallback onDone, std::optional<QString> account)
 {
-    if (!file)
+    account = accountFor(std::move(account));
+    if (!file || !stillFor(account))
         return;
     const QString path = file->attachmentPath.value_or(QString());
     // Two runs of the synchronisation (or a save and a run) may both find
@@ -200,7 +232,7 @@ void TransferQueue::uploadFile(FilePtr file, TransferCallback onDone)
     const auto content = contentPath(*file);
     if (!content || !QFileInfo(*content).isFile())
         return;
-    waitingUploads.append(file);
+    waitingUploads.append(std::make_shared<QueuedUpload>(QueuedUpload{file, std::move(account)}));
     ++_queuedUploadPaths[path];
     Log::writeLogLine(path + QStringLiteral(" Added to WaitingQueue"));
     keepCallback(path, std::move(onDone));
@@ -213,7 +245,8 @@ QCoro::Task<> TransferQueue::runUpload()
     const auto next = takeNextToRun(waitingUploads, runningUploads);
     if (!next)
         co_return;
-    const auto file = *next;
+    const auto queued = *next;
+    const FilePtr file = queued->file;
     QPointer<TransferQueue> self(this);
     const int generation = _generation;
     const QString path = file->attachmentPath.value_or(QString());
@@ -226,19 +259,25 @@ QCoro::Task<> TransferQueue::runUpload()
     request.mimeType = FileUtil::getMineType(name);
 
     UrlReply reply;
-    try {
-        const UrlReply granted = co_await ApiService::_getInstance().getUploadRepositoryContentUrl(request);
-        reply = granted;
-    } catch (...) {
-        ErrorCapture::report(std::current_exception());
+    if (stillFor(queued->account)) {
+        try {
+            const std::optional<QString> account = queued->account;
+            const UrlReply granted = co_await ApiService::_getInstance().getUploadRepositoryContentUrl(request, account);
+            reply = granted;
+        } catch (...) {
+            ErrorCapture::report(std::current_exception());
+        }
     }
     if (!self)
         co_return;
     // False when the lists were emptied meanwhile (another user signed in):
     // this upload then touches nothing of theirs.
-    const bool current = generation == _generation && runningUploads.contains(file);
+    const bool current = generation == _generation && runningUploads.contains(queued);
+    // Another account signed in: the content is not sent. Its own account's
+    // next synchronisation finds it not uploaded and queues it again.
+    const bool mayGo = stillFor(queued->account);
 
-    if (reply.granted) {
+    if (reply.granted && mayGo) {
         TransferCallback callback;
         if (current) {
             callback = transferCallbacks.take(path);
@@ -282,6 +321,11 @@ QCoro::Task<> TransferQueue::runUpload()
                 + QStringLiteral("  "));
         if (self)
             emit uploadFinished(path, ok);
+    } else if (current && !mayGo) {
+        // Dropped, as a clearing would have dropped it.
+        uploadRetries.remove(path);
+        transferCallbacks.remove(path);
+        joinedUploads.remove(path);
     } else if (current) {
         const int count = uploadRetries.value(path, 0);
         if (count >= maxUploadRetries) {
@@ -289,25 +333,36 @@ QCoro::Task<> TransferQueue::runUpload()
             transferCallbacks.remove(path);
             joinedUploads.remove(path);
         } else {
-            waitingUploads.append(file);
+            waitingUploads.append(queued);
             ++_queuedUploadPaths[path];
             uploadRetries.insert(path, count + 1);
         }
     }
-    if (!self || generation != _generation || !runningUploads.contains(file))
+    if (!self || generation != _generation || !runningUploads.contains(queued))
         co_return;
 
-    runningUploads.removeOne(file);
+    runningUploads.removeOne(queued);
     if (--_queuedUploadPaths[path] <= 0)
         _queuedUploadPaths.remove(path);
     if (!waitingUploads.isEmpty())
         fireAndForget(runUpload());
 }
 
-QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest request)
+QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest request, std::optional<QString> account,
+                                             std::function<void()> leftUnsent)
 {
     if (!book)
         co_return false;
+    account = accountFor(std::move(account));
+    // Told once, when the cover is left for its account's next run.
+    const auto leave = [&leftUnsent] {
+        if (leftUnsent)
+            leftUnsent();
+    };
+    if (!stillFor(account)) {
+        leave();
+        co_return false;
+    }
     QPointer<TransferQueue> self(this);
     const QString bookId = book->id.value_or(QString());
     // A cover is named by its book and its update time: the same cover is
@@ -329,13 +384,17 @@ QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest req
     } onTheirWay{self, version};
     UrlReply reply;
     try {
-        const UrlReply granted = co_await ApiService::_getInstance().getUploadRepositoryContentUrl(request);
+        const UrlReply granted = co_await ApiService::_getInstance().getUploadRepositoryContentUrl(request, account);
         reply = granted;
     } catch (...) {
         ErrorCapture::report(std::current_exception());
     }
     if (!self)
         co_return false;
+    if (!stillFor(account)) {
+        leave();
+        co_return false;
+    }
 
     if (reply.granted) {
         uploadRetries.remove(bookId);
@@ -346,7 +405,7 @@ QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest req
             sentCovers.insert(version);
         if (ok) {
             fireAndForget(ApiService::_getInstance().updateBookCoverCache(
-                bookId, request.filePath.value_or(QString()), request.fileName.value_or(QString())));
+                bookId, request.filePath.value_or(QString()), request.fileName.value_or(QString()), account));
         }
         co_return ok;
     }
@@ -357,9 +416,9 @@ QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest req
         co_return false;
     }
     uploadRetries.insert(bookId, count + 1);
-    scheduleRetry(coverRetryUnit * (count + 1), [self, book, request] {
+    scheduleRetry(coverRetryUnit * (count + 1), [self, book, request, account, leftUnsent] {
         if (self)
-            fireAndForget(self->uploadCover(book, request));
+            fireAndForget(self->uploadCover(book, request, account, leftUnsent));
     });
     co_return false;
 }

@@ -20,11 +20,30 @@
 #include <memory>
 #include <optional>
 
+// Every queued transfer carries the account it was queued for (the account
+// whose copy of the book it serves): it is asked for, sent or fetched only
+// while that account is signed in, never in another account's session.
+// Dropped once another has signed in; that account's next synchronisation
+// queues again what is still missing.
+
+// One queued file download.
+struct QueuedDownload {
+    FileDownloadRequest request;
+    std::optional<QString> account;
+};
+
 // One queued cover download: the book whose cover is fetched and the address
 // of its cover (`filePath` the book id, `fileName` "Cover.png").
 struct CoverDownloadRequest {
     BookPtr book;
     FileDownloadRequest request;
+    std::optional<QString> account;
+};
+
+// One queued upload of a file item's content.
+struct QueuedUpload {
+    FilePtr file;
+    std::optional<QString> account;
 };
 
 // The work lists through which the API client moves file content: file
@@ -61,12 +80,12 @@ public:
 
     // Elements are held by pointer: a request is recognised by identity (a
     // cancelled request and a new one for the same path are different).
-    QList<std::shared_ptr<FileDownloadRequest>> waitingDownloads;
-    QList<std::shared_ptr<FileDownloadRequest>> runningDownloads;
+    QList<std::shared_ptr<QueuedDownload>> waitingDownloads;
+    QList<std::shared_ptr<QueuedDownload>> runningDownloads;
     QList<std::shared_ptr<CoverDownloadRequest>> waitingCoverDownloads;
     QList<std::shared_ptr<CoverDownloadRequest>> runningCoverDownloads;
-    QList<FilePtr> waitingUploads;
-    QList<FilePtr> runningUploads;
+    QList<std::shared_ptr<QueuedUpload>> waitingUploads;
+    QList<std::shared_ptr<QueuedUpload>> runningUploads;
     // Entries of each attachment path in the two upload queues.
     QHash<QString, int> _queuedUploadPaths;
     // Attachment path -> callback; the first registration for a path stays
@@ -88,19 +107,26 @@ public:
     // Schedules a cover-upload retry; a single-shot timer unless replaced.
     std::function<void(std::chrono::milliseconds, std::function<void()>)> scheduleRetry;
 
+    // `account` below: the account the transfer is for (none: the one signed
+    // in now). A transfer for an account that is not signed in is not queued.
+    //
     // Queues a file download; `callback` hears (1, 1) after a saved file and
     // (0, 1) after a failed download.
-    void downloadFile(const FileDownloadRequest &request, TransferCallback callback = {});
+    void downloadFile(const FileDownloadRequest &request, TransferCallback callback = {},
+                      std::optional<QString> account = std::nullopt);
     // Queues a cover download.
-    void downloadCover(BookPtr book, const FileDownloadRequest &request);
+    void downloadCover(BookPtr book, const FileDownloadRequest &request, std::optional<QString> account = std::nullopt);
     // Queues the upload of a file item's content. Does nothing when the
     // content file is missing. A path already waiting or running is not
     // queued again: the request joins that upload, and its record and
     // callback hear the same outcome.
-    void uploadFile(FilePtr file, TransferCallback onDone = {});
+    void uploadFile(FilePtr file, TransferCallback onDone = {}, std::optional<QString> account = std::nullopt);
     // Uploads a book's cover now; a failed URL request is retried after
-    // (count + 1) x 10 seconds, 10 times at most.
-    QCoro::Task<bool> uploadCover(BookPtr book, FileUploadRequest request);
+    // (count + 1) x 10 seconds, 10 times at most. When another account is
+    // signed in by the time it (or a retry) would go, it is not sent and
+    // `leftUnsent` is told, so that its own account sends it later.
+    QCoro::Task<bool> uploadCover(BookPtr book, FileUploadRequest request, std::optional<QString> account = std::nullopt,
+                                  std::function<void()> leftUnsent = {});
     // Withdraws the queued downloads of one attachment path. A download
     // already handed to the download layer goes on.
     void cancelDownload(const QString &attachmentPath);

@@ -264,13 +264,13 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
                 }
                 if (item->file) {
                     if (!item->file->isUploaded.value_or(false)) {
-                        uploadFile(item);
+                        uploadFile(item, accountOf(*book));
                     } else if (book->download) {
                         const auto path = downloadedPath(bookId, sectionId, *item);
                         const bool present = path
                             && (checked.contains(*path) ? !missing.contains(*path) : fileExists(*path));
                         if (!present)
-                            downloadFile(item->file);
+                            downloadFile(item->file, accountOf(*book));
                     }
                 }
                 items.push_back(item);
@@ -450,7 +450,7 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
             sections.push_back(ls);
             for (const auto &item : ls->attachments)
                 if (item->file && !item->file->isUploaded.value_or(false))
-                    uploadFile(item);
+                    uploadFile(item, accountOf(*merged));
         }
     }
     for (const auto &ss : serverOrder) {
@@ -495,6 +495,7 @@ bool SynchronizationService::mergeSectionItems(const Book &merged, const Section
     // The book being merged, never what the server's section claims.
     const QString bookId = merged.id.value_or(QString());
     const QString sectionId = server.id.value_or(QString());
+    const std::optional<QString> account = accountOf(merged);
 
     std::vector<AttachmentsPtr> serverOrder = server.attachments;
     std::map<QString, AttachmentsPtr> index;
@@ -525,9 +526,9 @@ bool SynchronizationService::mergeSectionItems(const Book &merged, const Section
                 keptLocal = true;
                 if (li->file) {
                     if (!li->file->isUploaded.value_or(false))
-                        uploadFile(li);
+                        uploadFile(li, account);
                     else if (merged.download)
-                        downloadFile(li->file);
+                        downloadFile(li->file, account);
                 }
                 items.push_back(li);
             } else {
@@ -544,9 +545,9 @@ bool SynchronizationService::mergeSectionItems(const Book &merged, const Section
                 if (si->file) {
                     if (!si->file->isUploaded.value_or(false)) {
                         if (li->file)
-                            uploadFile(li);
+                            uploadFile(li, account);
                     } else if (merged.download) {
-                        downloadFile(si->file);
+                        downloadFile(si->file, account);
                     }
                 }
                 items.push_back(si);
@@ -559,7 +560,7 @@ bool SynchronizationService::mergeSectionItems(const Book &merged, const Section
             index.erase(iid);
             items.push_back(li);
             if (li->file && !li->file->isUploaded.value_or(false))
-                uploadFile(li);
+                uploadFile(li, account);
         }
     }
     for (const auto &si : serverOrder) {
@@ -569,7 +570,7 @@ bool SynchronizationService::mergeSectionItems(const Book &merged, const Section
         batch.insertRecord(QStringLiteral("Attachment"), *si, ConflictAlgorithm::Replace);
         writeFileOrHeadline(batch, *si);
         if (si->file && merged.download)
-            downloadFile(si->file);
+            downloadFile(si->file, account);
         items.push_back(si);
     }
     sortByOrder(items);
@@ -587,5 +588,5 @@ bool SynchronizationService::mergeSectionItems(const Book &merged, const Section
 
 void SynchronizationService::writeSectionAsNew(const Book &merged, Sections &section, DbBatch &batch)
 {
-    writeSectionTree(merged.id.value_or(QString()), merged.download, section, batch);
+    writeSectionTree(merged, section, batch);
 }

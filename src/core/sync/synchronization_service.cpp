@@ -95,6 +95,7 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         }
         requireUser(userId);
         fireAndForget(retryStorageDeletions(userId));
+        fireAndForget(retryCoverUploads(userId));
 
         QStringList questionBooksToDelete, booksToDelete, sharedUuids;
         std::vector<ResponseBookBean> serverQuestionBooks, serverBooks;
@@ -170,7 +171,8 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
         syncLog.line(QStringLiteral("run stopped: ") + QString::fromUtf8(e.what()));
         co_return;
     }
-    fireAndForget(uploadBooks(std::move(requests)));
+    // Sent for this run's account: nothing goes once another has signed in.
+    fireAndForget(uploadBooks(std::move(requests), userId));
     if (const auto &startIndex = CoreHost::ports().startSearchIndexForPdfs)
         startIndex();
 }
@@ -401,6 +403,9 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         if (end < localBooks.size())
             nextLookUp = lookForFiles(localOnlyFrom(end));
         for (size_t i = start; i < end; ++i) {
+            // Each merge queues its book's transfers: none once another
+            // account has signed in (they would be refused anyway).
+            requireUser(userId);
             BookPtr local = localBooks[i];
             const QString id = local->id.value_or(QString());
             std::optional<ServerEntry> entry;
@@ -570,7 +575,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
             if (committing) {
                 co_await commitRun;
                 committing = false;
-                runAfterCommit(committingLater);
+                runAfterCommit(committingLater, userId);
             }
             requireUser(userId);
             committingLater = std::move(buildingLater);
@@ -585,7 +590,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
     if (committing) {
         co_await commitRun;
         committing = false;
-        runAfterCommit(committingLater);
+        runAfterCommit(committingLater, userId);
     }
 
     // Phase three: deletions the server has not accepted yet.
@@ -694,10 +699,10 @@ QCoro::Task<> SynchronizationService::commitOwned(std::unique_ptr<DbBatch> batch
     co_await batch->commit();
 }
 
-void SynchronizationService::runAfterCommit(AfterCommit &later)
+void SynchronizationService::runAfterCommit(AfterCommit &later, const QString &account)
 {
     for (const FilePtr &file : later.downloads)
-        downloadFile(file);
+        downloadFile(file, account);
     for (const BookPtr &book : later.books)
         fireAndForget(_handleServerBookFiles(book));
     later = AfterCommit();
@@ -720,7 +725,7 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
             if (section->status < 0)
                 continue;
             section->manualOrder = sectionPosition++;
-            writeSectionTree(bookId, book->download, *section, batch, later);
+            writeSectionTree(*book, *section, batch, later);
             kept.push_back(section);
         }
         book->sections = std::move(kept);
@@ -731,9 +736,10 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
         fireAndForget(_handleServerBookFiles(book));
 }
 
-void SynchronizationService::writeSectionTree(const QString &bookId, bool download, Sections &section, DbBatch &batch,
-                                              AfterCommit *later)
+void SynchronizationService::writeSectionTree(const Book &book, Sections &section, DbBatch &batch, AfterCommit *later)
 {
+    const QString bookId = book.id.value_or(QString());
+    const bool download = book.download;
     section.bookId = bookId;
     batch.insertRecord(QStringLiteral("Section"), section, ConflictAlgorithm::Replace);
     const QString sectionId = section.id.value_or(QString());
@@ -745,7 +751,7 @@ void SynchronizationService::writeSectionTree(const QString &bookId, bool downlo
         if (item->file) {
             batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
             if (download && !later) {
-                downloadFile(item->file);
+                downloadFile(item->file, accountOf(book));
             } else if (download) {
                 const auto path = downloadPathOf(*item->file);
                 if (path && !later->present.contains(*path))

@@ -155,8 +155,8 @@ public:
     // Writes a book known only to the server at the given manual order. Its
     // transfers are queued at once, or left in `later` when given.
     void _insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder, AfterCommit *later = nullptr);
-    // Queues what `later` holds.
-    void runAfterCommit(AfterCommit &later);
+    // Queues what `later` holds, for `account`.
+    void runAfterCommit(AfterCommit &later, const QString &account);
     // Commits the batch, which it keeps until the commit has ended.
     static QCoro::Task<> commitOwned(std::unique_ptr<DbBatch> batch);
     QCoro::Task<> _handleServerBookFiles(BookPtr book);
@@ -186,8 +186,13 @@ public:
     static bool hasPendingChanges(const Book &book);
 
     // ---- uploads ----
-    QCoro::Task<UploadResult> uploadBooks(std::vector<BookUploadRequest> requests);
-    QCoro::Task<UploadResult> _uploadBooks(std::vector<BookUploadRequest> requests, int depth = 0);
+    // The requests are `account`'s (none: the signed-in account's): they go
+    // only in its session, so nothing at all is sent when another account
+    // is signed in by now (its next run sends them).
+    QCoro::Task<UploadResult> uploadBooks(std::vector<BookUploadRequest> requests,
+                                          std::optional<QString> account = std::nullopt);
+    // One pass for `account`: its conflict passes are sent for it too.
+    QCoro::Task<UploadResult> _uploadBooks(std::vector<BookUploadRequest> requests, int depth, QString account);
     // The handlers write the Item rows for `userId`, the account of the run.
     QCoro::Task<> _handleSuccessResponse(std::vector<Json> items, QString userId);
     QCoro::Task<> _handlePermissionError(std::vector<Json> items, QString userId);
@@ -205,13 +210,19 @@ public:
                                         qint64 baseRevision, const std::optional<QString> &updateTime);
 
     // ---- transfers ----
+    // Each transfer is queued for an account, the one whose copy of the book
+    // it serves (none given: the signed-in one), and goes out only while
+    // that account is signed in (TransferQueue).
     static FileDownloadRequest getAttachementDownloadFilePath(const File &file);
     static FileUploadRequest getAttachementUploadFilePath(const File &file);
     static FileDownloadRequest getCoverDownloadFilePath(const Book &book);
     static FileUploadRequest getCoverUploadFilePath(const Book &book);
-    void downloadFile(FilePtr file);
-    void uploadFile(AttachmentsPtr attachment);
-    QCoro::Task<> syncOffice(FilePtr file);
+    // The account whose copy the book is (the signed-in one when the record
+    // names none).
+    static std::optional<QString> accountOf(const Book &book);
+    void downloadFile(FilePtr file, std::optional<QString> account = std::nullopt);
+    void uploadFile(AttachmentsPtr attachment, std::optional<QString> account = std::nullopt);
+    QCoro::Task<> syncOffice(FilePtr file, std::optional<QString> account = std::nullopt);
     QCoro::Task<> periodicDownload(QString url, QString folder, QString name);
 
     // Empties what the synchronisation holds for the signed-in user: the
@@ -252,9 +263,9 @@ private:
     static void setItemIds(Attachments &item, const QString &bookId, const QString &sectionId);
     void writeSectionAsNew(const Book &merged, Sections &section, DbBatch &batch);
 
-    // One upload run (depth 0) with its end steps, which happen whatever
-    // fails while it runs.
-    QCoro::Task<> _uploadRun(std::vector<BookUploadRequest> requests);
+    // One upload run (depth 0) for `account` with its end steps, which
+    // happen whatever fails while it runs.
+    QCoro::Task<> _uploadRun(std::vector<BookUploadRequest> requests, QString account);
     static void writeItemRow(DbBatch &batch, const ResponseBookBean &entry, const QString &userId);
     // Throws when another account than `userId` is signed in by now: a run
     // stops before its next write.
@@ -271,6 +282,14 @@ private:
     QCoro::Task<> _deleteServerFile(FileUploadRequest request, QString userId);
     QCoro::Task<> retryStorageDeletions(QString userId);
     QCoro::Task<> noteStorageDeletion(FileUploadRequest request, QString userId, bool deleted);
+    // Covers whose upload stopped because another account signed in: kept
+    // in the book store, queued again at the next run of their account.
+    QCoro::Task<> retryCoverUploads(QString userId);
+    // Adds `entry` to (owed) or takes it from (!owed) the list of work owed
+    // to the server kept in the Config row `key`.
+    static QCoro::Task<> keepOwed(QString key, Json entry, bool owed);
+    // The entries of that list for one account.
+    static QCoro::Task<std::vector<Json>> owedFor(QString key, QString userId);
     // The server holds the book without its rows deleted here (it accepted
     // the upload, or its copy already equals the local one): the rows go,
     // and the stored files of those rows are added to `owed`. Before that
@@ -288,8 +307,7 @@ private:
     // A section the server's copy brings in whole: its row and every item's
     // rows, in the section's order; item files are fetched when the book is
     // downloaded.
-    void writeSectionTree(const QString &bookId, bool download, Sections &section, DbBatch &batch,
-                          AfterCommit *later = nullptr);
+    void writeSectionTree(const Book &book, Sections &section, DbBatch &batch, AfterCommit *later = nullptr);
     // Where an item file of the book would lie once downloaded (its own
     // folder), as downloadFile looks for it.
     static std::optional<QString> downloadPathOf(const File &file);

@@ -7,6 +7,7 @@
 #include "sqlite/sqlite_database.h"
 #include "books/store/sqlite_service.h"
 #include "net/api_service.h"
+#include "net/http_service.h"
 #include "net/transfer_queue.h"
 #include "books/attachments.h"
 #include "books/file.h"
@@ -64,14 +65,50 @@ FileUploadRequest SynchronizationService::getCoverUploadFilePath(const Book &boo
     return request;
 }
 
+std::optional<QString> SynchronizationService::accountOf(const Book &book)
+{
+    return book.userId ? book.userId : CurrentUser::signedInId();
+}
+
+namespace {
+// The Config row of the covers whose upload stopped because another account
+// signed in, as a JSON array of {userId, bookId}.
+const QString kCoverUploadsKey = QStringLiteral("coverUploadsToRetry");
+} // namespace
+
 void SynchronizationService::queueCoverUpload(const Book &book)
 {
-    fireAndForget(TransferQueue::_getInstance()->uploadCover(std::make_shared<Book>(book), getCoverUploadFilePath(book)));
+    const std::optional<QString> account = accountOf(book);
+    std::function<void()> leftUnsent;
+    if (account && book.id) {
+        Json entry{{"userId", account->toStdString()}, {"bookId", book.id->toStdString()}};
+        leftUnsent = [entry] { fireAndForget(keepOwed(kCoverUploadsKey, entry, true)); };
+    }
+    fireAndForget(TransferQueue::_getInstance()->uploadCover(std::make_shared<Book>(book), getCoverUploadFilePath(book),
+                                                             account, std::move(leftUnsent)));
+}
+
+QCoro::Task<> SynchronizationService::retryCoverUploads(QString userId)
+{
+    const auto keep = keepWhileRunning();
+    const std::vector<Json> owed = co_await owedFor(kCoverUploadsKey, userId);
+    for (const Json &entry : owed) {
+        co_await keepOwed(kCoverUploadsKey, entry, false);
+        const QString bookId = QString::fromStdString(entry.value("bookId", std::string()));
+        const BookPtr book = co_await SQLIteService::getInstance().getBookBean(bookId);
+        const auto cover = BookFolderTree::coverPath(bookId);
+        // Sent as the account's copy is now; a cover removed or a book gone
+        // since owes nothing.
+        if (book && book->userId == userId && book->isCanSync && book->coverUpdateTime && cover
+            && QFileInfo(*cover).isFile() && CurrentUser::signedInId() == userId)
+            queueCoverUpload(*book);
+    }
 }
 
 void SynchronizationService::queueCoverDownload(const Book &book)
 {
-    TransferQueue::_getInstance()->downloadCover(std::make_shared<Book>(book), getCoverDownloadFilePath(book));
+    TransferQueue::_getInstance()->downloadCover(std::make_shared<Book>(book), getCoverDownloadFilePath(book),
+                                                 accountOf(book));
 }
 
 namespace {
@@ -101,8 +138,8 @@ void SynchronizationService::uploadMapViewPicture(const Book &book)
     if (!target)
         return;
     target->first.mimeType = FileUtil::getMineType(book.mapView->mapViewFileName);
-    fireAndForget(
-        ApiService::_getInstance().uploadMapViewFile(book.mapView->mapViewFileName, target->first, target->second));
+    fireAndForget(ApiService::_getInstance().uploadMapViewFile(book.mapView->mapViewFileName, target->first,
+                                                               target->second, accountOf(book)));
 }
 
 void SynchronizationService::downloadMapViewPicture(const Book &book)
@@ -110,8 +147,8 @@ void SynchronizationService::downloadMapViewPicture(const Book &book)
     auto target = mapViewRequest<FileDownloadRequest>(book);
     if (!target)
         return;
-    fireAndForget(
-        ApiService::_getInstance().downloadMapViewFile(book.mapView->mapViewFileName, target->first, target->second));
+    fireAndForget(ApiService::_getInstance().downloadMapViewFile(book.mapView->mapViewFileName, target->first,
+                                                                 target->second, accountOf(book)));
 }
 
 void SynchronizationService::saveMapView(const Book &book)
@@ -136,31 +173,54 @@ Json deletionJson(const FileUploadRequest &request, const QString &userId)
 QCoro::Task<> SynchronizationService::_deleteServerFile(FileUploadRequest request, QString userId)
 {
     const auto keep = keepWhileRunning();
-    const bool deleted = co_await ApiService::_getInstance().deleteFile(request);
+    // Asked for in the session of the account that owes it only.
+    const std::optional<QString> account = userId;
+    const bool deleted = co_await ApiService::_getInstance().deleteFile(request, account);
     co_await noteStorageDeletion(request, userId, deleted);
 }
 
 QCoro::Task<> SynchronizationService::noteStorageDeletion(FileUploadRequest request, QString userId, bool deleted)
 {
+    const Json entry = deletionJson(request, userId);
+    co_await keepOwed(kStorageDeletionsKey, entry, !deleted);
+}
+
+QCoro::Task<> SynchronizationService::keepOwed(QString key, Json entry, bool owed)
+{
     try {
         auto &db = SQLIteService::getInstance();
-        const std::optional<DBConfigEntry> row = co_await db.getConfig(kStorageDeletionsKey);
+        const std::optional<DBConfigEntry> row = co_await db.getConfig(key);
         Json list = row && row->value ? Json::parse(row->value->toStdString(), nullptr, false) : Json::array();
         if (!list.is_array())
             list = Json::array();
-        const Json entry = deletionJson(request, userId);
         Json kept = Json::array();
         for (const Json &e : list)
             if (e != entry)
                 kept.push_back(e);
-        if (!deleted)
+        if (owed)
             kept.push_back(entry);
         if (kept == list)
             co_return;
-        co_await db.insertConfig(DBConfigEntry(kStorageDeletionsKey, QString::fromStdString(kept.dump())));
+        const DBConfigEntry updated(key, QString::fromStdString(kept.dump()));
+        co_await db.insertConfig(updated);
     } catch (const std::exception &e) {
-        Log::writeLogLine(QStringLiteral("sync: storage deletion not recorded: ") + QString::fromUtf8(e.what()));
+        Log::writeLogLine(QStringLiteral("sync: owed work not recorded: ") + QString::fromUtf8(e.what()));
     }
+}
+
+QCoro::Task<std::vector<Json>> SynchronizationService::owedFor(QString key, QString userId)
+{
+    std::vector<Json> out;
+    const std::optional<DBConfigEntry> row = co_await SQLIteService::getInstance().getConfig(key);
+    if (!row || !row->value)
+        co_return out;
+    const Json list = Json::parse(row->value->toStdString(), nullptr, false);
+    if (!list.is_array())
+        co_return out;
+    for (const Json &entry : list)
+        if (entry.is_object() && entry.value("userId", std::string()) == userId.toStdString())
+            out.push_back(entry);
+    co_return out;
 }
 
 void SynchronizationService::clearAcceptedRows(SqliteDatabase &db, DbBatch &batch, const QString &bookId,
@@ -219,15 +279,8 @@ void SynchronizationService::sendStorageDeletions(const std::vector<FileUploadRe
 QCoro::Task<> SynchronizationService::retryStorageDeletions(QString userId)
 {
     const auto keep = keepWhileRunning();
-    const std::optional<DBConfigEntry> row = co_await SQLIteService::getInstance().getConfig(kStorageDeletionsKey);
-    if (!row || !row->value)
-        co_return;
-    const Json list = Json::parse(row->value->toStdString(), nullptr, false);
-    if (!list.is_array())
-        co_return;
-    for (const Json &entry : list) {
-        if (!entry.is_object() || entry.value("userId", std::string()) != userId.toStdString())
-            continue;
+    const std::vector<Json> owed = co_await owedFor(kStorageDeletionsKey, userId);
+    for (const Json &entry : owed) {
         FileUploadRequest request;
         request.filePath = QString::fromStdString(entry.value("filePath", std::string()));
         request.fileName = QString::fromStdString(entry.value("fileName", std::string()));
@@ -253,12 +306,14 @@ std::optional<QString> ownFilePath(const File &file)
 
 std::optional<QString> SynchronizationService::downloadPathOf(const File &file) { return ownFilePath(file); }
 
-void SynchronizationService::downloadFile(FilePtr file)
+void SynchronizationService::downloadFile(FilePtr file, std::optional<QString> account)
 {
     const auto path = ownFilePath(*file);
     if (!path || QFileInfo::exists(*path))
         return;
-    fireAndForget(syncOffice(file));
+    if (!account)
+        account = CurrentUser::signedInId();
+    fireAndForget(syncOffice(file, account));
     QPointer<SynchronizationService> self(this);
     TransferQueue::_getInstance()->downloadFile(
         getAttachementDownloadFilePath(*file), [self, file, path = *path](int received, int total) {
@@ -271,10 +326,10 @@ void SynchronizationService::downloadFile(FilePtr file)
             // edited while its content was on the way.
             if (!file->md5 && QFileInfo::exists(path))
                 fireAndForget(TransferQueue::storeDownloadedMd5(file));
-        });
+        }, account);
 }
 
-void SynchronizationService::uploadFile(AttachmentsPtr attachment)
+void SynchronizationService::uploadFile(AttachmentsPtr attachment, std::optional<QString> account)
 {
     if (!attachment->file)
         return;
@@ -301,10 +356,10 @@ void SynchronizationService::uploadFile(AttachmentsPtr attachment)
         emit self->fileTransferred(file->sectionId.value_or(QString()), file->id.value_or(QString()));
         emit self->bookTileChanged(file->bookId.value_or(QString()));
         emit self->sectionTileChanged(file->sectionId.value_or(QString()));
-    });
+    }, account);
 }
 
-QCoro::Task<> SynchronizationService::syncOffice(FilePtr file)
+QCoro::Task<> SynchronizationService::syncOffice(FilePtr file, std::optional<QString> account)
 {
     const auto keep = keepWhileRunning();
     if (!isOffice(file->attachmentType))
@@ -319,8 +374,8 @@ QCoro::Task<> SynchronizationService::syncOffice(FilePtr file)
     FileDownloadRequest request;
     request.filePath = file->attachmentPath;
     request.fileName = name;
-    const QString url = co_await ApiService::_getInstance().getFileUrl(request);
-    if (url.isEmpty())
+    const QString url = co_await ApiService::_getInstance().getFileUrl(request, account);
+    if (url.isEmpty() || !HttpService::mayGoOutFor(account))
         co_return;
     if (auto it = officePdfRetries.find(url); it != officePdfRetries.end()) {
         it->second = 0;

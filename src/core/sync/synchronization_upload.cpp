@@ -86,10 +86,16 @@ void SynchronizationService::dropPending(const QString &uuid)
     std::erase_if(pendingUploads, [&](const auto &p) { return p.first == uuid; });
 }
 
-QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUploadRequest> requests)
+QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUploadRequest> requests,
+                                                             std::optional<QString> account)
 {
     const auto keep = keepWhileRunning();
     if (requests.empty())
+        co_return std::nullopt;
+    // Requests of an account that is no longer signed in wait for its next
+    // run: joined to the signed-in account's they would go in its session.
+    const std::optional<QString> signedIn = CurrentUser::signedInId();
+    if (!signedIn || (account && account != signedIn))
         co_return std::nullopt;
     if (uploading) {
         Waiter waiter;
@@ -115,18 +121,18 @@ QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUp
         currentRound = std::make_shared<RoundCompleter>();
     auto round = currentRound;
     uploading = true;
-    fireAndForget(_uploadRun(std::move(requests)));
+    fireAndForget(_uploadRun(std::move(requests), *signedIn));
     co_return co_await RoundCompleter::wait(round);
 }
 
-QCoro::Task<> SynchronizationService::_uploadRun(std::vector<BookUploadRequest> requests)
+QCoro::Task<> SynchronizationService::_uploadRun(std::vector<BookUploadRequest> requests, QString account)
 {
     const auto keep = keepWhileRunning();
     const quint64 generation = _generation;
     uploading = true;
     UploadResult result;
     try {
-        result = co_await _uploadBooks(std::move(requests), 0);
+        result = co_await _uploadBooks(std::move(requests), 0, account);
     } catch (const std::exception &e) {
         // The run's end steps below still happen: nobody waits for ever.
         uploadLog.line(QStringLiteral("run failed: ") + QString::fromUtf8(e.what()));
@@ -163,18 +169,22 @@ QCoro::Task<> SynchronizationService::_uploadRun(std::vector<BookUploadRequest> 
         for (auto &p : pendingUploads)
             next.push_back(std::move(p.second));
         pendingUploads.clear();
-        fireAndForget(_uploadRun(std::move(next)));
+        // Put in while this account was signed in: a change of account
+        // empties them.
+        fireAndForget(_uploadRun(std::move(next), account));
     }
     // Completed last: a caller resumed by this may start an upload at once.
     for (const auto &round : answered)
         round->complete(result);
 }
 
-QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookUploadRequest> requests, int depth)
+QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookUploadRequest> requests, int depth,
+                                                              QString account)
 {
     const quint64 generation = _generation;
-    const QString userId = CurrentUser::id();
-    ResponseBean reply = co_await ApiService::_getInstance().uploadBooks(requests);
+    const QString userId = account;
+    const std::optional<QString> sentFor = account;
+    ResponseBean reply = co_await ApiService::_getInstance().uploadBooks(requests, sentFor);
     // A reply that arrives after the signed-in user changed belongs to the
     // previous user's books: applying it would write the index under the new
     // user. The previous user's next run sends the books again.
@@ -196,7 +206,7 @@ QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookU
         std::vector<BookUploadRequest> again = co_await _handleConflictResponse(conflicts, userId);
         if (!again.empty()) {
             if (depth + 1 < maxConflictPasses)
-                co_await _uploadBooks(std::move(again), depth + 1);
+                co_await _uploadBooks(std::move(again), depth + 1, account);
             else
                 uploadLog.line(QStringLiteral("%1 book(s) still in conflict; left for the next synchronisation")
                                    .arg(again.size()));
@@ -332,7 +342,7 @@ void SynchronizationService::_handleRevertBook(const BookPtr &book, DbBatch &bat
         int sectionPosition = 0;
         for (const auto &section : *book->sections) {
             section->manualOrder = sectionPosition++;
-            writeSectionTree(bookId, book->download, *section, batch);
+            writeSectionTree(*book, *section, batch);
         }
     }
     fireAndForget(_handleServerBookFiles(book));

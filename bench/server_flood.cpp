@@ -1,0 +1,183 @@
+// Another client's requests to the local server while others flood it: four
+// connections signing in with wrong passwords for new names one after
+// another, 500 connections that send nothing, and four connections sending
+// requests for a stored megabyte without ever reading the answers; the
+// floods come from other loopback addresses (127.0.0.2-4), the client from
+// 127.0.0.1. The server runs on a thread of its own with its state in a
+// folder and passwords at their real cost. The figure is the median time of
+// the client's 20 requests (a signed-in getUser on a fresh connection each);
+// the slowest is printed beside it.
+//   bench_server_flood
+
+#include "report.h"
+#include "server/folvanex_server.h"
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<QTcpSocket> connectFrom(const QString &address, quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(address));
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    return socket;
+}
+
+QByteArray post(const QByteArray &path, const QByteArray &cookie, const QByteArray &body)
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nCookie: " + cookie
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// One connection signing in with a wrong password for a new name each time,
+// the next as soon as the last is answered.
+class WrongSignIns {
+public:
+    WrongSignIns(quint16 port, int index) : _port(port), _index(index) { next(); }
+    int answered() const { return _answered; }
+
+private:
+    void next()
+    {
+        _socket = connectFrom(QStringLiteral("127.0.0.2"), _port);
+        QObject::connect(_socket.get(), &QTcpSocket::readyRead, _socket.get(), [this] {
+            _reply += _socket->readAll();
+            if (!_reply.endsWith('}'))
+                return;
+            ++_answered;
+            _reply.clear();
+            _socket->write(request());
+        });
+        QObject::connect(_socket.get(), &QTcpSocket::disconnected, _socket.get(), [this] {
+            QTimer::singleShot(0, [this] { next(); });
+        });
+        _socket->write(request());
+    }
+
+    QByteArray request()
+    {
+        const QByteArray name = "guess-" + QByteArray::number(_index) + "-" + QByteArray::number(++_sent) + "@example.com";
+        return post("/api/login", "", R"({"userName":")" + name + R"(","password":"wrong-one"})");
+    }
+
+    quint16 _port;
+    int _index;
+    int _sent = 0;
+    int _answered = 0;
+    QByteArray _reply;
+    std::unique_ptr<QTcpSocket> _socket;
+};
+
+// One request on a fresh connection: its time until the whole answer, or a
+// negative time when it was not answered.
+double timedRequest(quint16 port, const QByteArray &request)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(request);
+    QByteArray answer;
+    static const QRegularExpression length(QStringLiteral("Content-Length: (\\d+)"));
+    const bool done = waitUntil([&] {
+        answer += socket.readAll();
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        const auto match = length.match(QString::fromLatin1(answer.left(end)));
+        return match.hasMatch() && answer.size() - end - 4 >= match.captured(1).toLongLong();
+    }, 60000);
+    return done && answer.startsWith("HTTP/1.1 200") ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir state;
+    ServerThread thread;
+    bool opened = false;
+    if (!thread.start([&](FolvanexServer &server) {
+            opened = server.openStore(state.path());
+            server.setRecordRequests(false);
+        })
+        || !opened) {
+        std::fputs("the server did not start\n", stderr);
+        return 1;
+    }
+    quint16 port = 0;
+    QByteArray cookie;
+    QByteArray pipelined;
+    thread.run([&](FolvanexServer &server) {
+        const QString ann = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("password1"));
+        cookie = server.issueCookie(ann);
+        const QString key = QStringLiteral("0B5C3D2E-1F4A-4B6C-8D7E-9F0A1B2C3D4E_book/large.bin");
+        server.repository().putBook(ann, Json{{"id", "0B5C3D2E-1F4A-4B6C-8D7E-9F0A1B2C3D4E"}});
+        server.putBlob(key, QByteArray(1024 * 1024, 'l'));
+        const QUrl url(server.presign(key, "GET", ann));
+        pipelined = "GET " + url.path(QUrl::FullyEncoded).toLatin1() + '?' + url.query(QUrl::FullyEncoded).toLatin1()
+            + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        port = server.port();
+    });
+    const QByteArray getUser = "GET /api/getUser HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie + "\r\n\r\n";
+    const double quiet = timedRequest(port, getUser);
+
+    std::vector<std::unique_ptr<WrongSignIns>> signIns;
+    for (int i = 0; i < 4; ++i)
+        signIns.push_back(std::make_unique<WrongSignIns>(port, i));
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 500; ++i)
+        idle.push_back(connectFrom(QStringLiteral("127.0.0.3"), port));
+    std::vector<std::unique_ptr<QTcpSocket>> unread;
+    for (int i = 0; i < 4; ++i) {
+        unread.push_back(connectFrom(QStringLiteral("127.0.0.4"), port));
+        unread.back()->setReadBufferSize(64 * 1024);
+        unread.back()->write(pipelined.repeated(int(4 * 1024 * 1024 / pipelined.size())));
+    }
+    // The floods under way.
+    waitUntil([] { return false; }, 2000);
+
+    std::vector<double> times;
+    int failed = 0;
+    for (int i = 0; i < 20; ++i) {
+        const double ms = timedRequest(port, getUser);
+        if (ms < 0)
+            ++failed;
+        else
+            times.push_back(ms);
+        waitUntil([] { return false; }, 100);
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times.empty() ? 60000 : times[times.size() / 2];
+    int signInsAnswered = 0;
+    for (const auto &s : signIns)
+        signInsAnswered += s->answered();
+    int idleOpen = 0;
+    for (const auto &socket : idle)
+        idleOpen += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    std::printf("getUser alone: %.1f ms; during the floods: median %.1f ms, slowest %.1f ms, %d of 20 unanswered\n",
+                quiet, median, times.empty() ? 0.0 : times.back(), failed);
+    std::printf("wrong sign-ins answered meanwhile: %d; idle connections still open: %d of 500\n", signInsAnswered,
+                idleOpen);
+    benchreport::report(QStringLiteral("another client's getUser during sign-in, idle and pipelined floods (median of 20)"),
+                        median, QStringLiteral("ms"), benchreport::atMost(100), std::nullopt, failed == 0);
+    signIns.clear();
+    idle.clear();
+    unread.clear();
+    return 0;
+}
