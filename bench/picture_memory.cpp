@@ -5,6 +5,7 @@
 // memory (goal: at most 256 MB) beside what it was before the viewer
 // opened.
 #include "report.h"
+#include "bench_core.h"
 #include "bench_books.h"
 #include "peak_memory.h"
 
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BenchHome home;
+    // The program's core: the viewer and its pages meet on its event bus.
+    BenchCore core;
     std::vector<FileOrWebSection> items{drawing(0), drawing(1), drawing(2)};
     const double beforeMb = double(peakResidentKiB()) / 1024.0;
     int failed = 0;

@@ -2734,10 +2734,6 @@ Please select the operation for each question.</source>
         <translation>共有は利用できません。</translation>
     </message>
     <message>
-        <source>The picture is on the clipboard, and its folder is open.</source>
-        <translation>画像をクリップボードにコピーし、保存先のフォルダーを開きました。</translation>
-    </message>
-    <message>
         <source>Close</source>
         <translation>閉じる</translation>
     </message>
@@ -4409,13 +4405,6 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     </message>
 </context>
 <context>
-    <name>ThumbnailTextPreview</name>
-    <message>
-        <source>Error loading file: </source>
-        <translation>ファイルを読み込めません: </translation>
-    </message>
-</context>
-<context>
     <name>TransferWiring</name>
     <message>
         <source>Exporting…</source>
@@ -4662,8 +4651,12 @@ The part where the number is enclosed in Half-width double brackets is the fill-
         <translation>共有するファイルが見つかりません。</translation>
     </message>
     <message>
-        <source>Copied to the clipboard; saved at %1. Its folder could not be shown.</source>
-        <translation>クリップボードにコピーし、%1 に保存しました。フォルダーは表示できませんでした。</translation>
+        <source>Copied to the clipboard; its folder is open.</source>
+        <translation>クリップボードにコピーし、保存先のフォルダーを開きました。</translation>
+    </message>
+    <message>
+        <source>Copied to the clipboard; saved at %1.</source>
+        <translation>クリップボードにコピーし、%1 に保存しました。</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -99,6 +102,57 @@ TEST_F(SettingsDialogTest, DoneWritesEverythingCloseNothing)
     EXPECT_TRUE(config().autoDownload);
     EXPECT_TRUE(config().showCreator);
     EXPECT_EQ(config().defaultTitle, QStringLiteral("gps"));
+}
+
+// The list is longer than the dialog's fixed frame: every row keeps the
+// height it needs (the direction and mode rows their two lines, the quality
+// buttons their 28) and the list scrolls, by the mouse wheel, down to the
+// last rows, which still work.
+TEST_F(SettingsDialogTest, RowsKeepTheirHeightAndTheListScrolls)
+{
+    QPointer<SettingsDialog> dialog = SettingsDialog::open(nav);
+    ASSERT_TRUE(waitUntil([&] { return dialog->model().loaded; }));
+    auto *area = dialog->findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+    ASSERT_TRUE(area);
+    QWidget *rows = area->widget();
+    ASSERT_TRUE(rows);
+    QApplication::processEvents();
+    for (QLabel *label : rows->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(rows) || label->text().isEmpty())
+            continue;
+        const int need = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_GE(label->height(), need) << label->text().toStdString();
+    }
+    for (const char *name : {"verticalButton", "horizontalButton", "singleButton", "multipleButton"})
+        EXPECT_EQ(dialog->findChild<QPushButton *>(QString::fromLatin1(name))->height(), 35) << name;
+    auto *high = dialog->findChild<QPushButton *>(QStringLiteral("quality-high"));
+    EXPECT_EQ(high->size(), QSize(60, 28));
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+
+    const auto shown = [&](QWidget *w) {
+        const QRect inViewport(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+        return area->viewport()->rect().contains(inViewport);
+    };
+    // The last rows lie below the frame until the list is scrolled.
+    auto *last = dialog->findChild<QLabel *>(QStringLiteral("previewServiceNote"));
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(shown(last));
+    for (int i = 0; i < 40 && !shown(last); ++i) {
+        const QPointF at = area->viewport()->rect().center();
+        QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &wheel);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(shown(last));
+    auto *service = dialog->findChild<QLineEdit *>(QStringLiteral("previewServiceEdit"));
+    ASSERT_TRUE(shown(service));
+    QTest::mouseClick(service, Qt::LeftButton);
+    QTest::keyClicks(service, QStringLiteral("https://docs.example.com/"));
+    EXPECT_EQ(dialog->model().previewService, QStringLiteral("https://docs.example.com/"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("quality-low")), Qt::LeftButton);
+    EXPECT_EQ(dialog->model().quality, QStringLiteral("low"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
 }
 
 // The preview service's address: seen and changed on the page, with its

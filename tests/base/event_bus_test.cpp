@@ -1,5 +1,6 @@
 #include "support/run_task.h"
 #include "base/event_bus.h"
+#include "support/test_core.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,10 @@ void settle()
     ASSERT_TRUE(waitUntil([&] { return done; }));
 }
 
+// Each test owns its bus: the live one while the test runs.
 class EventBusTest : public testing::Test {
 protected:
-    void SetUp() override { EventBus::resetForTesting(); }
-    void TearDown() override { EventBus::resetForTesting(); }
+    EventBus ownBus;
 };
 
 } // namespace
@@ -127,16 +128,28 @@ TEST_F(EventBusTest, CancelledListenersHearNothingMoreEvenWhatWasAlreadyFired)
     EXPECT_EQ(bus.listenerCount(), 1);
 }
 
-TEST_F(EventBusTest, AResetBusStartsWithoutListenersOrPendingEvents)
+// The bus is one of the core's objects: the program's core (here the test
+// program's) owns one, a core made later takes over while it lives, and
+// a bus that goes takes its listeners and undelivered events with it.
+TEST(EventBusOwner, TheCoreOwnsTheBusAndABusThatGoesTakesItsListenersAlong)
 {
-    int old = 0;
-    EventSubscription sub = EventBus::instance().on<PageEvent>().listen([&](const PageEvent &) { ++old; });
-    EventBus::instance().fire<PageEvent>(1);
-    EventBus::resetForTesting();
+    EventBus *programs = EventBus::live();
+    ASSERT_NE(programs, nullptr);
+    int heard = 0;
+    EventSubscription sub;
+    {
+        TestCore core;
+        EventBus &bus = EventBus::instance();
+        EXPECT_NE(&bus, programs);
+        sub = bus.on<PageEvent>().listen([&](const PageEvent &) { ++heard; });
+        bus.fire<PageEvent>(1);
+        EXPECT_EQ(heard, 0);
+    }
+    EXPECT_EQ(EventBus::live(), programs);
     EventBus::instance().fire<PageEvent>(2);
     settle();
-    EXPECT_EQ(old, 0);
+    EXPECT_EQ(heard, 0);
     EXPECT_FALSE(sub.isActive());
     sub.cancel(); // harmless on a bus that is gone
-    EXPECT_EQ(EventBus::instance().listenerCount(), 0);
+    EXPECT_EQ(programs->listenerCount(), 0);
 }

@@ -11,6 +11,8 @@
 #include "app/account/switch_account_remove_dialog.h"
 #include "account/sign_in_fixture.h"
 
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -107,6 +109,13 @@ TEST_F(GalleryAccounts, AccountDialogs)
     });
     shoot(QStringLiteral("profile_dialog"), [](Navigator *nav) { ProfileDialog::open(nav); });
     shoot(QStringLiteral("settings_dialog"), [](Navigator *nav) { SettingsDialog::open(nav); });
+    // The list scrolled to its end: the last rows whole, nothing squeezed.
+    shoot(QStringLiteral("settings_dialog-scrolled"), [](Navigator *nav) {
+        SettingsDialog *dialog = SettingsDialog::open(nav);
+        QTest::qWait(50);
+        if (auto *area = dialog->findChild<QScrollArea *>(QStringLiteral("settingsScroll")))
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    });
     config().workgroupTabs = {ManagedUserGroup(QStringLiteral("Sales"), QStringLiteral("wg-1")),
                               ManagedUserGroup(QStringLiteral("Support"), QStringLiteral("wg-2"))};
     shoot(QStringLiteral("settings_dialog-tabs"), [](Navigator *nav) {

@@ -1,4 +1,5 @@
-#include "app/kit/thumbnails/thumbnail_previews.h"
+#include "app/kit/thumbnails/file_collage.h"
+#include "app/kit/thumbnails/tile_thumbnails.h"
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "books/book_folder_tree.h"
 #include "l10n/app_localizations.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QUuid>
 
 #include <memory>
@@ -53,14 +55,10 @@ protected:
         QList<ThumbnailWidget *> controls = widget.findChildren<ThumbnailWidget *>();
         if (auto *self = qobject_cast<ThumbnailWidget *>(&widget))
             controls << self;
-        const QList<ThumbnailTextPreview *> texts = widget.findChildren<ThumbnailTextPreview *>();
         EXPECT_TRUE(waitUntil(
             [&] {
                 for (ThumbnailWidget *c : controls)
                     if (!c->showsPicture())
-                        return false;
-                for (ThumbnailTextPreview *t : texts)
-                    if (!t->loaded())
                         return false;
                 return true;
             },
@@ -95,25 +93,73 @@ TEST_F(ThumbnailGallery, ThumbnailWidget)
     });
 }
 
+// The collage as the lists paint it, for one to six files, on a tile and at
+// the bookmark list's size.
+class CollageView : public QWidget {
+public:
+    CollageView(std::vector<FilePtr> files, double sizeWidth)
+        : _files(std::move(files)), _sizeWidth(sizeWidth), _tiles([this] { update(); }, this)
+    {
+    }
+    // Every file whose picture can come shows it.
+    bool settled()
+    {
+        std::vector<bool> present;
+        for (const FilePtr &file : _files)
+            present.push_back(TileThumbnails::hasPreview(*file));
+        for (const FileCollage::Cell &cell : FileCollage::cells(QRectF(rect()), present, _sizeWidth)) {
+            const FilePtr &file = _files[size_t(cell.index)];
+            const QString type = file->attachmentType.value_or(QString());
+            if (type == QLatin1String("Audio") || type == QLatin1String("Video"))
+                continue;
+            const QSize size(int(cell.rect.width()), int(cell.rect.height()));
+            const QImage shown = _tiles.picture(file, size).toImage().convertToFormat(QImage::Format_ARGB32);
+            if (shown == ThumbnailWidget::placeholder(type).convertToFormat(QImage::Format_ARGB32))
+                return false;
+        }
+        return true;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0xF5, 0xF5, 0xF5));
+        FileCollage::getFiles(painter, QRectF(rect()), _files, _tiles, _sizeWidth);
+    }
+
+private:
+    std::vector<FilePtr> _files;
+    double _sizeWidth;
+    TileThumbnails _tiles;
+};
+
 TEST_F(ThumbnailGallery, FileCollage)
 {
     Gallery::inEachLanguage([&] {
         const QString title = sampleText(QStringLiteral("Safety manual"), QStringLiteral("安全マニュアル"));
         const QString note = sampleText(QStringLiteral("Meeting notes\n- budget approved\n- next review in May"),
                                         QStringLiteral("議事録\n・予算承認\n・次回レビューは5月"));
-        const QList<FilePtr> files = {
+        const std::vector<FilePtr> files = {
             record("manual.pdf", "PDF", [&](const QString &f) { writePdf(f, QSizeF(842, 595), Qt::darkGreen, title); }),
             record("site.jpg", "Image", [&](const QString &f) { writeJpeg(f, QSize(1600, 1200), QColor(0x6a, 0x4c, 0xc2)); }),
             record("intro.mp4", "Video", {}),
             record("notes.txt", "Text", [&](const QString &f) { writeBytes(f, note.toUtf8()); }),
             record("talk.mp3", "Audio", [&](const QString &f) { writeBytes(f, "ID3"); }),
+            record("plan.jpg", "Image", [&](const QString &f) { writeJpeg(f, QSize(1200, 1600), QColor(0xc2, 0x4c, 0x6a)); }),
         };
-        for (int width : {300, 600}) {
-            std::unique_ptr<QWidget> collage(ThumbnailPreviews::getFiles(files, 2));
-            collage->setAutoFillBackground(true);
-            settle(*collage, width, width * 2 / 3);
-            Gallery::shoot(*collage, QStringLiteral("file-collage"), width, width * 2 / 3);
-        }
+        const auto shoot = [&](int count, double sizeWidth, int width, int height, const QString &name) {
+            CollageView view(std::vector<FilePtr>(files.begin(), files.begin() + count), sizeWidth);
+            view.resize(width, height);
+            view.show();
+            EXPECT_TRUE(waitUntil([&] { return view.settled(); }, 30000)) << name.toStdString();
+            Gallery::shoot(view, name, width, height);
+        };
+        for (int count = 1; count <= 6; ++count)
+            shoot(count, 2, 300, 200, QStringLiteral("file-collage-%1").arg(count));
+        shoot(5, 2, 600, 400, QStringLiteral("file-collage-5"));
+        // The bookmark list's preview: 57 by 43, one pixel apart.
+        shoot(4, 1, 57, 43, QStringLiteral("file-collage-bookmark"));
     });
 }
 

@@ -67,6 +67,18 @@ TEST_F(WorkgroupGallery, Page)
 {
     shootNavigator(QStringLiteral("workgroup-owned"), [this](Navigator *nav) { makePage(nav, WorkgroupState::owned); },
                    settled());
+    // At the window's usual width too: the owner's header is tightest there
+    // above the threshold.
+    Gallery::inEachLanguage([&] {
+        const auto navigator = std::make_unique<Navigator>();
+        const LoadingManager loading;
+        navigator->resize(850, galleryHeight);
+        BusyOverlay::install(navigator.get());
+        makePage(navigator.get(), WorkgroupState::owned);
+        navigator->show();
+        settled()();
+        Gallery::shoot(*navigator, QStringLiteral("workgroup-owned"), 850, galleryHeight);
+    });
     shootNavigator(QStringLiteral("workgroup-joined"), [this](Navigator *nav) { makePage(nav, WorkgroupState::joined); },
                    settled());
     // Bob administers Ann's workgroup: its card among his own, with the

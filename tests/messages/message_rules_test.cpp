@@ -101,6 +101,20 @@ TEST(MessageRules, GroupPickerShowsTickedRowsWhateverTheSearchAndAnswersHiddenTi
     GroupPickerState state(entries, {Receiver("W", {.groupName = "wendy"}), Receiver("u", {.userName = "u"})}, false);
     EXPECT_EQ(state.items()[1].label, QStringLiteral("Anna Berg (aberg)"));
     EXPECT_EQ(GroupPickerState(entries, {}, true).items()[1].label, QStringLiteral("Berg Anna (aberg)"));
+    // A missing name leaves no blank behind, in either order.
+    struct Label {
+        const char *first, *last;
+        bool japanese;
+        const char *label;
+    };
+    for (const Label &l : {Label{"", "", false, "(dora@example.com)"}, Label{"", "", true, "(dora@example.com)"},
+                           Label{"Dora", "", false, "Dora (dora@example.com)"},
+                           Label{"", "Sato", true, "Sato (dora@example.com)"},
+                           Label{"Dora", "Sato", true, "Sato Dora (dora@example.com)"}})
+        EXPECT_EQ(MessageRules::entryLabel({ReceiverType::user, "dora@example.com", "dora@example.com", l.last, l.first},
+                                           l.japanese),
+                  QString::fromUtf8(l.label))
+            << l.label;
 
     struct Case {
         QString search;
@@ -186,7 +200,7 @@ TEST(MessageRules, SearchFindsReceiversContentAndTitleCaseSensitively)
                           Case{"bob", false, false, {}},
                           // Never across the end of one text into the next.
                           Case{"bc", false, false, {}}, Case{"abcd", false, false, {}}, Case{"l)te", false, false, {}},
-                          Case{"yab", false, false, {}}, Case{"b", false, true, {0, 1, 4, 5}}, Case{"  (u)", false, false, {3}},
+                          Case{"yab", false, false, {}}, Case{"b", false, true, {0, 1, 4, 5}}, Case{"(u)", false, false, {3}},
                           Case{QStringLiteral("a") + nul + QStringLiteral("b"), false, false, {4}},
                           Case{nul, false, false, {4}}, Case{"Li Jo (jl)", true, false, {1}}}) {
         const std::string label = c.search.toStdString() + (c.japanese ? " ja" : " en");

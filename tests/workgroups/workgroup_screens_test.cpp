@@ -198,7 +198,8 @@ TEST(WorkgroupRows, NamesCarryNoStrayBlanks)
 }
 
 // At the narrowest window the owner's header keeps every control inside the
-// card and the title stops short of "Use Participation".
+// card and the title stops short of "Use Participation", with a gap; so it
+// does at the window's usual width.
 TEST_F(WorkgroupScreens, TheOwnersHeaderFitsTheNarrowestWindow)
 {
     const QString longName = QStringLiteral("a.very.long.owner.name.for.the.header@example.com");
@@ -227,7 +228,8 @@ TEST_F(WorkgroupScreens, TheOwnersHeaderFitsTheNarrowestWindow)
             EXPECT_TRUE(cardBox.contains(QRect(control->mapTo(card, QPoint(0, 0)), control->size())))
                 << control->objectName().toStdString();
         const int titleRight = title->mapTo(card, QPoint(title->fontMetrics().horizontalAdvance(title->text()), 0)).x();
-        EXPECT_LE(titleRight, use->mapTo(card, QPoint(0, 0)).x());
+        // A clear gap, not the ellipsis against the label.
+        EXPECT_GE(use->mapTo(card, QPoint(0, 0)).x() - titleRight, 12);
         EXPECT_LE(card->width(), page->width());
         EXPECT_EQ(title->toolTip(), card->title());
     }

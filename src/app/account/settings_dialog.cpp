@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,6 +44,29 @@ QWidget *row(QWidget *left, QWidget *right, const QString &name = QString())
     if (right)
         layout->addWidget(right);
     return box;
+}
+
+// A list of rows that never squeezes them: it is at least as high as its
+// rows want, and its scroll area scrolls instead.
+class RowList : public QWidget {
+public:
+    QSize minimumSizeHint() const override
+    {
+        return QSize(QWidget::minimumSizeHint().width(), sizeHint().height());
+    }
+};
+
+QScrollArea *scrolling(QWidget *list)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("settingsScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    area->setWidget(list);
+    return area;
 }
 
 // A button that Enter also presses, framed while it has the focus.
@@ -148,7 +172,8 @@ QWidget *SettingsDialog::titleBar(const QString &title, bool main)
 
 QWidget *SettingsDialog::buildMain()
 {
-    auto *pane = new QWidget;
+    auto *pane = new RowList;
+    pane->setObjectName(QStringLiteral("settingsRows"));
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(0);
@@ -293,7 +318,7 @@ QWidget *SettingsDialog::buildMain()
     _previewError->hide();
     column->addWidget(_previewError);
     column->addStretch();
-    return pane;
+    return scrolling(pane);
 }
 
 QWidget *SettingsDialog::buildCache()

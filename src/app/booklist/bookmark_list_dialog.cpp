@@ -2,6 +2,7 @@
 
 #include "app/kit/dialogs/alert_util.h"
 #include "app/booklist/bookmark_list_state.h"
+#include "app/kit/thumbnails/file_collage.h"
 #include "app/kit/thumbnails/tile_thumbnails.h"
 #include "app/kit/controls/colour_circle.h"
 #include "app/kit/controls/control_icon.h"
@@ -159,19 +160,7 @@ private:
         clip.addRoundedRect(QRectF(box), 4, 4);
         p->setClipPath(clip);
         p->fillRect(box, QColor(0xF2, 0xF2, 0xF7));
-        const int n = int(std::min<size_t>(files.size(), 4));
-        const int columns = n > 1 ? 2 : 1;
-        const int rows = n > 2 ? 2 : 1;
-        const int w = (box.width() - (columns - 1)) / columns;
-        const int h = (box.height() - (rows - 1)) / rows;
-        for (int i = 0; i < n; ++i) {
-            const QRect cell(box.left() + (i % columns) * (w + 1), box.top() + (i / columns) * (h + 1), w, h);
-            const QPixmap picture = thumbnails_->picture(files[size_t(i)], cell.size());
-            if (!picture.isNull()) {
-                const QPixmap filled = picture.scaled(cell.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-                p->drawPixmap(cell, filled, QRect((filled.width() - w) / 2, (filled.height() - h) / 2, w, h));
-            }
-        }
+        FileCollage::getFiles(*p, QRectF(box), files, *thumbnails_, 1);
         p->restore();
         p->setPen(QPen(QColor(0xCC, 0xCC, 0xCC), 0.5));
         p->setBrush(Qt::NoBrush);

@@ -1,6 +1,7 @@
 #include "app/mapview/section_preview_painter.h"
 
 #include "app/kit/controls/colour_circle.h"
+#include "app/kit/thumbnails/file_collage.h"
 #include "app/kit/thumbnails/tile_thumbnails.h"
 #include "books/attachments.h"
 #include "books/file.h"
@@ -15,34 +16,6 @@
 #include <vector>
 
 namespace {
-void paintCollage(QPainter &p, const QRectF &box, const std::vector<FilePtr> &files, TileThumbnails *thumbnails)
-{
-    const int count = int(std::min<size_t>(files.size(), 6));
-    const double gap = 2;
-    const int firstRow = count >= 5 ? 3 : (count > 3 ? 2 : count);
-    const int rows = count > firstRow ? 2 : 1;
-    const double rowHeight = (box.height() - gap * (rows - 1)) / rows;
-    int index = 0;
-    for (int row = 0; row < rows; ++row) {
-        const int inRow = row == 0 ? firstRow : count - firstRow;
-        const double cellWidth = (box.width() - gap * (inRow - 1)) / inRow;
-        for (int i = 0; i < inRow; ++i, ++index) {
-            const QRectF cell(box.left() + i * (cellWidth + gap), box.top() + row * (rowHeight + gap), cellWidth, rowHeight);
-            const QSize size(std::max(1, int(cell.width())), std::max(1, int(cell.height())));
-            const QPixmap picture = thumbnails ? thumbnails->picture(files[size_t(index)], size) : QPixmap();
-            if (picture.isNull()) {
-                p.fillRect(cell, QColor(0xDD, 0xDD, 0xDD));
-                continue;
-            }
-            const QPixmap scaled = picture.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            p.save();
-            p.setClipRect(cell);
-            p.drawPixmap(QPointF(cell.center().x() - scaled.width() / 2.0, cell.center().y() - scaled.height() / 2.0), scaled);
-            p.restore();
-        }
-    }
-}
-
 // Draws `text` in lines of `lineHeight` inside `width`, at most `maxHeight`
 // high, the last line cut with an ellipsis; returns the height used.
 double paintLines(QPainter &p, const QString &text, const QFont &font, const QPointF &at, double width, double lineHeight,
@@ -140,8 +113,10 @@ void paintSectionPreview(QPainter &p, const QRectF &box, const Sections &section
         else if (item->headline)
             headlines.push_back(item->headline);
     }
-    if (!files.empty())
-        paintCollage(p, box, files, thumbnails);
+    if (!files.empty()) {
+        if (thumbnails)
+            FileCollage::getFiles(p, box, files, *thumbnails);
+    }
     else
         paintHeadlines(p, box, headlines, normaliseLineBreaks);
     p.restore();

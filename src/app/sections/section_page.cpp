@@ -142,7 +142,7 @@ SectionPage::SectionPage(SectionModel *model, QWidget *parent)
     list_->setModel(listModel_);
     list_->setItemDelegate(delegate_);
     auto *thumbnails = new TileThumbnails([this] { list_->viewport()->update(); }, this);
-    delegate_->setThumbnailSource([thumbnails](const FilePtr &file, const QSize &size) { return thumbnails->picture(file, size); });
+    delegate_->setThumbnails(thumbnails);
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
     connect(list_, &QListView::clicked, this, &SectionPage::activate);

@@ -4,6 +4,7 @@
 #include "app/sections/section_list_model.h"
 #include "app/kit/controls/colour_circle.h"
 #include "app/kit/controls/control_icon.h"
+#include "app/kit/thumbnails/file_collage.h"
 #include "books/file.h"
 #include "books/headline.h"
 #include "books/sections.h"
@@ -298,38 +299,8 @@ void SectionTileDelegate::paintPreview(QPainter *p, const QRect &r, int row, boo
         return;
     }
     if (!st.files.empty()) {
-        // Up to six previews in up to two rows, the first row taking three
-        // when there are five or more.
-        const int n = std::min<int>(6, int(st.files.size()));
-        const int firstRow = n >= 5 ? 3 : (n >= 3 ? (n + 1) / 2 : n);
-        const int rows = n > firstRow ? 2 : 1;
-        const int gap = 2;
-        int index = 0;
-        for (int rIdx = 0; rIdx < rows; ++rIdx) {
-            const int cols = rIdx == 0 ? firstRow : n - firstRow;
-            const int h = (r.height() - gap * (rows - 1)) / rows;
-            for (int c = 0; c < cols; ++c, ++index) {
-                const int w = (r.width() - gap * (cols - 1)) / cols;
-                const QRect cell(r.left() + c * (w + gap), r.top() + rIdx * (h + gap), w, h);
-                const File &file = *st.files[size_t(index)];
-                QPixmap picture = thumbnails_ ? thumbnails_(st.files[size_t(index)], cell.size()) : QPixmap();
-                if (!picture.isNull()) {
-                    // Whole, centred in its cell.
-                    const QRect inner = cell.adjusted(4, 4, -4, -4);
-                    const QPixmap scaled = picture.scaled(inner.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                    p->drawPixmap(inner.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
-                    continue;
-                }
-                // Until a picture exists: the file's kind on a plain card.
-                p->fillRect(cell, QColor(0xE8, 0xEC, 0xF2));
-                p->setPen(QColor(0x44, 0x55, 0x66));
-                p->setFont(font(small ? 8 : 12, QFont::DemiBold));
-                const QString kind = file.attachmentType.value_or(QString()).isEmpty()
-                    ? QStringLiteral("FILE")
-                    : file.attachmentType->toUpper();
-                p->drawText(cell, Qt::AlignCenter, kind);
-            }
-        }
+        if (thumbnails_)
+            FileCollage::getFiles(*p, QRectF(r), st.files, *thumbnails_);
         return;
     }
     if (!st.headlines.empty() && !small)

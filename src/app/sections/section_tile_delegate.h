@@ -9,20 +9,21 @@
 
 class SectionListModel;
 class File;
+class TileThumbnails;
 
 // Paints one section tile, in the grid form (a square tile: bookmark band,
 // title row, preview, progress ring or check mark) or the list form (a row:
 // check mark, thumbnail, title, bookmark). Nothing is loaded while painting:
-// previews come from the thumbnail source, which answers at once (a picture
-// it has, or none while it makes one) and asks for a redraw when it has one.
+// previews come from the tile pictures, which answer at once (a picture they
+// have, or the type's icon while they make one) and ask for a redraw when
+// they have one.
 class SectionTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit SectionTileDelegate(SectionListModel *model, QObject *parent = nullptr);
 
-    // The preview picture of a file at a size, none when there is none (yet).
-    using ThumbnailSource = std::function<QPixmap(const FilePtr &, const QSize &)>;
-    void setThumbnailSource(ThumbnailSource source) { thumbnails_ = std::move(source); }
+    // Where the previews of the files come from; none: no previews.
+    void setThumbnails(TileThumbnails *thumbnails) { thumbnails_ = thumbnails; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -41,5 +42,5 @@ private:
     void paintCheck(QPainter *p, const QPoint &centre, bool selected) const;
 
     SectionListModel *model_;
-    ThumbnailSource thumbnails_;
+    TileThumbnails *thumbnails_ = nullptr;
 };

@@ -432,6 +432,8 @@ WorkgroupItem::WorkgroupItem(WorkgroupModel *model, const ManagedUserGroup &grou
         _qr = cardHeaderButton(QStringLiteral("▦"), tr("Workgroup") + tr(" QR Code"), "qr"); // not translated: a symbol
         _invite = cardHeaderButton(QStringLiteral("+"), tr("Invite User To Join Workgroup"), "invite"); // not translated: a symbol
         _delete = cardHeaderButton(QStringLiteral("🗑"), tr("Delete"), "delete", QColor(0xFF, 0x3B, 0x30), 18); // not translated: a symbol
+        // The title, cut where it must, keeps a gap to the label.
+        row->addSpacing(gap);
         row->addWidget(label);
         row->addSpacing(8);
         row->addWidget(_participation);

@@ -36,21 +36,7 @@ void EventSubscription::cancel()
 
 bool EventSubscription::isActive() const { return _bus && _id && _bus->_has(_id); }
 
-EventBus *EventBus::_instance = nullptr;
-
-EventBus &EventBus::instance()
-{
-    // Lives for the whole process (a test may start it afresh).
-    if (!_instance)
-        _instance = new EventBus;
-    return *_instance;
-}
-
-void EventBus::resetForTesting()
-{
-    delete _instance;
-    _instance = nullptr;
-}
+EventBus &EventBus::instance() { return *requireLive("EventBus"); }
 
 EventSubscription EventBus::subscribe(RawListener listener)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/live_instance.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -56,17 +58,16 @@ private:
 // viewer). An event reaches the listeners present when it was fired, in a
 // later turn of the event loop, in the order the events were fired; a
 // listener never runs inside the code that fired, and nothing is kept for
-// listeners that come later. The bus never closes. User-interface thread
-// only.
-class EventBus : public QObject {
+// listeners that come later. The bus does not close while it lives; the
+// program's CoreServices owns it (a test's core, or a test, its own). When it
+// goes, its listeners and the events not yet delivered go with it, and the
+// subscriptions still held let go of nothing. User-interface thread only.
+class EventBus : public QObject, public LiveInstance<EventBus> {
     Q_OBJECT
 public:
-    // The one bus, made on first use.
+    EventBus() = default;
+    // The bus that lives now; with none the program stops, naming its owner.
     static EventBus &instance();
-    // Tests only: the bus goes with its listeners and the events not yet
-    // delivered, and the next instance() is a fresh one. The subscriptions
-    // still held let go of nothing (cancelling them does nothing).
-    static void resetForTesting();
 
     void fire(std::shared_ptr<const AppEvent> event);
     template <typename T, typename... Args>
@@ -90,12 +91,10 @@ public:
     int listenerCount() const { return int(_listeners.size()); }
 
 private:
-    EventBus() = default;
     friend class EventSubscription;
     void _cancel(quint64 id);
     bool _has(quint64 id) const { return _listeners.count(id) != 0; }
 
-    static EventBus *_instance;
     std::map<quint64, RawListener> _listeners;
     quint64 _nextId = 1;
 };

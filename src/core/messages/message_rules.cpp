@@ -46,7 +46,11 @@ std::vector<ReceiverModel> buildReceivers(const std::vector<ManagedUserGroup> &j
 
 QString personName(const QString &firstName, const QString &lastName, const QString &userName, bool japanese)
 {
-    return PersonName::full(firstName, lastName, !japanese) + QStringLiteral(" (") + userName + QLatin1Char(')');
+    // A member without names is the user name alone in its brackets: no
+    // stray blank before it, nor between the names when one is missing.
+    const QString names = PersonName::joined(firstName, lastName, !japanese);
+    const QString user = QLatin1Char('(') + userName + QLatin1Char(')');
+    return names.isEmpty() ? user : names + QLatin1Char(' ') + user;
 }
 
 QString receiverName(const Receiver &receiver, bool japanese)

@@ -42,7 +42,7 @@ std::vector<ReceiverModel> buildReceivers(const std::vector<ManagedUserGroup> &j
                                           const std::optional<QString> &orgName);
 
 // "First Last (user)"; with `japanese` the first and last names change
-// places. Absent names are empty; the blanks stay.
+// places. A missing name leaves no blank behind: "First (user)", "(user)".
 QString personName(const QString &firstName, const QString &lastName, const QString &userName, bool japanese);
 // A workgroup by its group name, anyone else as a person.
 QString receiverName(const Receiver &receiver, bool japanese);

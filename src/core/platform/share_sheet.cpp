@@ -18,7 +18,7 @@ DesktopShareSheet::DesktopShareSheet(OpenFolder openFolder) : _openFolder(std::m
         _openFolder = [](const QUrl &folder) { return QDesktopServices::openUrl(folder); };
 }
 
-QCoro::Task<> DesktopShareSheet::shareFiles(QStringList paths)
+QCoro::Task<QString> DesktopShareSheet::shareFiles(QStringList paths)
 {
     QList<QUrl> urls;
     QImage picture;
@@ -32,7 +32,7 @@ QCoro::Task<> DesktopShareSheet::shareFiles(QStringList paths)
             picture.load(info.absoluteFilePath());
     }
     if (urls.isEmpty())
-        co_return;
+        co_return QString();
     auto *data = new QMimeData;
     data->setUrls(urls);
     if (!picture.isNull())
@@ -40,15 +40,10 @@ QCoro::Task<> DesktopShareSheet::shareFiles(QStringList paths)
     QGuiApplication::clipboard()->setMimeData(data);
     // The folder of the first file: the shared files sit side by side.
     const QString folder = QFileInfo(paths.first()).absolutePath();
-    if (!_openFolder(QUrl::fromLocalFile(folder))) {
-        // The files are on the clipboard and on disk all the same: say so
-        // first, then that only the folder could not be shown.
-        const QString where =
-            QDir::toNativeSeparators(paths.size() == 1 ? QFileInfo(paths.first()).absoluteFilePath() : folder);
-        throw std::runtime_error(
-            QCoreApplication::translate("ShareSheet",
-                                        "Copied to the clipboard; saved at %1. Its folder could not be shown.")
-                .arg(where)
-                .toStdString());
-    }
+    if (_openFolder(QUrl::fromLocalFile(folder)))
+        co_return QCoreApplication::translate("ShareSheet", "Copied to the clipboard; its folder is open.");
+    // Shared all the same: the files are on the clipboard and on disk.
+    const QString where =
+        QDir::toNativeSeparators(paths.size() == 1 ? QFileInfo(paths.first()).absoluteFilePath() : folder);
+    co_return QCoreApplication::translate("ShareSheet", "Copied to the clipboard; saved at %1.").arg(where);
 }

@@ -1,5 +1,6 @@
 #include "services/core_services.h"
 
+#include "base/event_bus.h"
 #include "base/loading_manager.h"
 #include "base/sp_util.h"
 #include "base/workers/md5_queue_manager.h"
@@ -46,6 +47,7 @@ CorePorts withCoreAnswers(CorePorts ports)
 CoreServices::CoreServices(CorePorts ports)
     : m_host(withCoreAnswers(std::move(ports)))
     , m_loading(std::make_unique<LoadingManager>())
+    , m_eventBus(std::make_unique<EventBus>())
     , m_httpRules(std::make_unique<HttpCertificateOverrides>())
     , m_preferences(std::make_unique<SPUtil>())
     , m_questionDirs(std::make_unique<QuestionDirs>())

@@ -6,6 +6,7 @@
 
 class ConfigDataManager;
 class DownloadLayer;
+class EventBus;
 class HttpCertificateOverrides;
 class HttpService;
 class LoadingManager;
@@ -23,8 +24,9 @@ class ThumbnailUtil;
 // program's start-up makes one and keeps it while it runs; a test makes its
 // own (a test that simulates a restart lets it go and makes a new one). While
 // it lives the core's accessors (QuestionDirs::publishedDir,
-// ApiService::serverModel, LoadingManager::instance, SPUtil::getInstance,
-// ThumbnailUtil::instance, SearchUtil::instance, HttpService's login cookie
+// ApiService::serverModel, LoadingManager::instance, EventBus::instance,
+// SPUtil::getInstance, ThumbnailUtil::instance, SearchUtil::instance,
+// HttpService's login cookie
 // and limits, SQLIteService::getInstance, SynchronizationService::getInstance,
 // TransferQueue::_getInstance, ...) read its objects; nothing is made behind
 // their back and nothing is put back between runs. When it goes, its objects
@@ -47,6 +49,7 @@ private:
     // Made first and gone last: the others may read the ports while they go.
     CoreHost m_host;
     std::unique_ptr<LoadingManager> m_loading;
+    std::unique_ptr<EventBus> m_eventBus;
     std::unique_ptr<HttpCertificateOverrides> m_httpRules;
     std::unique_ptr<SPUtil> m_preferences;
     std::unique_ptr<QuestionDirs> m_questionDirs;

@@ -1,6 +1,8 @@
 #include "app/kit/dialogs/qr_dialog.h"
 #include "kit/ui_fixture.h"
 #include "platform/share_sheet.h"
+#include "app/kit/dialogs/toast.h"
+#include "app/kit/dialogs/busy_overlay.h"
 #include "base/loading_manager.h"
 
 #include <QClipboard>
@@ -72,10 +74,10 @@ void expectWholeLines(QWidget *root)
 class RecordingShareSheet : public ShareSheet {
 public:
     QList<QStringList> shared;
-    QCoro::Task<> shareFiles(QStringList paths) override
+    QCoro::Task<QString> shareFiles(QStringList paths) override
     {
         shared << paths;
-        co_return;
+        co_return QString();
     }
 };
 
@@ -181,6 +183,7 @@ TEST_F(QrDialogs, TheDesktopShareSheetPutsThePictureOnTheClipboard)
     auto shared = running(sheet.shareFiles({path}));
     ASSERT_TRUE(waitUntil([&] { return shared->done; }));
     EXPECT_FALSE(shared->error);
+    EXPECT_EQ(shared->value.value_or(QString()), QStringLiteral("Copied to the clipboard; its folder is open."));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.front().toLocalFile(), QFileInfo(folder).absoluteFilePath());
     const QMimeData *data = QApplication::clipboard()->mimeData();
@@ -192,10 +195,13 @@ TEST_F(QrDialogs, TheDesktopShareSheetPutsThePictureOnTheClipboard)
 }
 
 // A desktop that cannot show the folder still got the picture: the share
-// button says it was copied and where it was saved before the folder.
-TEST_F(QrDialogs, ShareSaysWhatWasDoneWhenTheFolderCannotBeShown)
+// succeeded, and the toast says so with a check mark, naming where the
+// picture was saved; nothing is shown as an error.
+TEST_F(QrDialogs, AShareWhoseFolderCannotBeShownIsStillASuccess)
 {
     DesktopShareSheet sheet([](const QUrl &) { return false; });
+    ToastOverlay *toasts = BusyOverlay::installedToasts();
+    ASSERT_TRUE(toasts);
     QSignalSpy errors(LoadingManager::instance(), &LoadingManager::errorToast);
     auto *dialog = new QRDialog(accessCodeCard(QStringLiteral("AB12CD")));
     auto done = running(nav->showDialog(dialog, dialog->routeOptions()));
@@ -203,15 +209,15 @@ TEST_F(QrDialogs, ShareSaysWhatWasDoneWhenTheFolderCannotBeShown)
     QToolButton *button = dialog->shareButton();
     QTest::mousePress(button, Qt::LeftButton);
     QTest::mouseRelease(button, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return errors.size() == 1 && dialog->shareReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return toasts->isShowing() && dialog->shareReady(); }));
     const QMimeData *data = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(data);
     ASSERT_EQ(data->urls().size(), 1);
     const QString saved = data->urls().front().toLocalFile();
     EXPECT_TRUE(QFileInfo(saved).isFile());
-    const QString said = errors.at(0).at(0).toString();
-    EXPECT_EQ(said, QStringLiteral("Copied to the clipboard; saved at %1. Its folder could not be shown.")
-                        .arg(QDir::toNativeSeparators(saved)));
+    EXPECT_EQ(toasts->kind(), ToastOverlay::Kind::Success);
+    EXPECT_EQ(toasts->text(), QStringLiteral("Copied to the clipboard; saved at %1.").arg(QDir::toNativeSeparators(saved)));
+    EXPECT_EQ(errors.size(), 0);
     dialog->closeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return done->done; }));
 }

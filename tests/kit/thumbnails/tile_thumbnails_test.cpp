@@ -3,6 +3,7 @@
 // or the network, an Office file without rendition through the preview
 // service (or the PDF icon without one), and a missing digest written back.
 
+#include "app/kit/debounce_clock.h"
 #include "app/kit/thumbnails/document_preview_service.h"
 #include "app/kit/thumbnails/file_preview_render.h"
 #include "app/kit/thumbnails/tile_thumbnails.h"
@@ -236,6 +237,73 @@ TEST_F(OfficeTile, WithoutServiceThePdfIconWithTheLocalServerItsPage)
     TileThumbnails again([] {});
     ASSERT_TRUE(waitUntil([&] { return !same(again.picture(file, QSize(160, 160)).toImage(), pdfIcon); }, 20000));
     EXPECT_EQ(env.server.requestCount(QStringLiteral("/gview")), 1);
+}
+
+
+// A newly added Office file is not on the server yet: its first page cannot
+// be had. The tile asks again (and no more often) when the file's upload
+// completes, when its rendition arrives, or after a while.
+TEST_F(OfficeTile, AFailedPageIsAskedForAgainWhenTheFileChangesOrAfterAWhile)
+{
+    const BookPtr book = env.makeBook(QStringLiteral("B"), 1);
+    const SectionsPtr section = env.addSection(book, QStringLiteral("S"), 1);
+    env.repo.putBook(env.userId, Json{{"id", book->id->toStdString()}, {"title", "B"}});
+    // Each of its own content: a page is drawn once per content.
+    const auto officeFile = [&](const QString &name) {
+        const QByteArray docx = wordDocument({QStringLiteral("MEMO MEMO MEMO MEMO MEMO MEMO MEMO ") + name});
+        const FilePtr file = env.addFile(book, section, name, docx, 1)->file;
+        file->attachmentType = QStringLiteral("Word");
+        file->md5 = md5Of(docx);
+        file->isUploaded = false;
+        return std::pair{file, docx};
+    };
+    const auto upload = [&](const FilePtr &file, const QByteArray &bytes) {
+        env.server.putBlob(FolvanexServer::storageKey(*file->attachmentPath, *file->originalFileName), bytes);
+    };
+    const QImage pdfIcon = ThumbnailWidget::placeholder(QStringLiteral("PDF"));
+    DocumentPreviewService::setAddress(env.server.baseUrl());
+    auto clock = std::make_shared<ManualDebounceClock>();
+    int readies = 0;
+    TileThumbnails tiles([&] { ++readies; }, nullptr, clock);
+    const auto shows = [&](const FilePtr &file) { return tiles.picture(file, QSize(160, 160)).toImage(); };
+    const auto failsFirst = [&](const FilePtr &file) {
+        const int before = readies;
+        EXPECT_TRUE(same(shows(file), pdfIcon));
+        EXPECT_TRUE(waitUntil([&] { return readies > before; }, 20000));
+        EXPECT_TRUE(same(shows(file), pdfIcon));
+    };
+    const auto pages = [&] { return env.server.requestCount(QStringLiteral("/gview")); };
+
+    // Its upload completes: asked again at the next paint.
+    auto [uploaded, uploadedBytes] = officeFile(QStringLiteral("uploaded.docx"));
+    failsFirst(uploaded);
+    const int asked = pages();
+    QTest::qWait(100);
+    EXPECT_TRUE(same(shows(uploaded), pdfIcon));
+    EXPECT_EQ(pages(), asked); // a failure is not asked for at every paint
+    upload(uploaded, uploadedBytes);
+    uploaded->isUploaded = true;
+    ASSERT_TRUE(waitUntil([&] { return !same(shows(uploaded), pdfIcon); }, 20000));
+    EXPECT_GT(darkPixels(shows(uploaded)), 30);
+
+    // Nothing seen to change: asked again once the while has passed.
+    auto [later, laterBytes] = officeFile(QStringLiteral("later.docx"));
+    failsFirst(later);
+    upload(later, laterBytes);
+    QTest::qWait(100);
+    EXPECT_TRUE(same(shows(later), pdfIcon));
+    const int before = readies;
+    clock->advance(TileThumbnails::kRetryMs);
+    EXPECT_GT(readies, before); // the list is told to paint again
+    ASSERT_TRUE(waitUntil([&] { return !same(shows(later), pdfIcon); }, 20000));
+
+    // Its rendition arrives: its first page, at the next paint.
+    auto [rendered, renderedBytes] = officeFile(QStringLiteral("rendered.docx"));
+    failsFirst(rendered);
+    writePdf(*BookFolderTree::pdfRenditionPath(*rendered->attachmentPath, *rendered->originalFileName), QSizeF(400, 300),
+             QColor(0x20, 0x60, 0xc0), QStringLiteral("Rendition"));
+    ASSERT_TRUE(waitUntil([&] { return !same(shows(rendered), pdfIcon); }, 20000));
+    EXPECT_GT(pixelsNear(shows(rendered), QColor(0x20, 0x60, 0xc0)), 30);
 }
 
 } // namespace tile_thumbnails_test

@@ -12,6 +12,7 @@
 #include "server/folvanex_server.h"
 #include "support/signed_in_client.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,8 +59,12 @@ TEST_F(QuestionResultExportTest, TheRangeIsWholeLocalDaysAndTheNameIsNeverHidden
         EXPECT_EQ(QuestionResultExportLogic(QStringLiteral("x"), QString::fromUtf8(n.name)).fileName(QStringLiteral(".csv")),
                   QString::fromUtf8(n.file));
 
+    // The path as this platform writes it: a Linux path keeps its slashes.
     EXPECT_EQ(QuestionResultExportLogic::savedText(QStringLiteral("/home/ann/x.csv")),
-              QStringLiteral("Saved to \\home\\ann\\x.csv"));
+              QStringLiteral("Saved to ") + QDir::toNativeSeparators(QStringLiteral("/home/ann/x.csv")));
+#ifndef Q_OS_WIN
+    EXPECT_EQ(QuestionResultExportLogic::savedText(QStringLiteral("/home/ann/x.csv")), QStringLiteral("Saved to /home/ann/x.csv"));
+#endif
     const QDateTime now(QDate(2026, 1, 1), QTime(10, 0));
     EXPECT_EQ(QuestionResultExportLogic::lastDate(now), QDate(2026, 12, 27));
     EXPECT_EQ(QuestionResultExportLogic::firstDate(), QDate(2016, 1, 1));
@@ -100,8 +105,8 @@ TEST_F(QuestionResultExportTest, EachOutcomeIsToldAndOnlyASavedFileIsCalledSaved
     answer = {true, folder + QStringLiteral("/Fire drill.csv")};
     EXPECT_EQ(runTask(logic.downloadResult(true, QStringLiteral(".csv"))), Outcome::Saved);
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved.back().first, QStringLiteral("Saved to ") + QString(folder).replace(QLatin1Char('/'), QLatin1Char('\\'))
-                                      + QStringLiteral("\\Fire drill.csv"));
+    EXPECT_EQ(saved.back().first,
+              QStringLiteral("Saved to ") + QDir::toNativeSeparators(folder + QStringLiteral("/Fire drill.csv")));
     EXPECT_EQ(saved.back().second, 5000);
     EXPECT_EQ(errors.size(), 2);
     EXPECT_EQ(LoadingManager::count(), 0);

@@ -1,6 +1,8 @@
 #include "app/kit/dialogs/qr_dialog.h"
 
 #include "app/kit/controls/control_icon.h"
+#include "app/kit/dialogs/busy_overlay.h"
+#include "app/kit/dialogs/toast.h"
 #include "base/async.h"
 #include "base/file_util.h"
 #include "base/format_util.h"
@@ -36,6 +38,8 @@
 
 namespace {
 constexpr int quietZone = 4;
+// Long enough to read the path a share names.
+constexpr int kShareToastMs = 5000;
 
 // A QR code as libqrencode gives it; none for what it cannot encode.
 struct Modules {
@@ -481,14 +485,16 @@ QCoro::Task<> QRDialog::share()
                 dialog->_shareReady = true;
         }
     } rearm{self};
+    // What the share sheet says it did (the dialog's own share function
+    // says nothing).
+    auto said = std::make_shared<QString>();
     ShareFile shareFile = _shareFile;
-    const bool viaSheet = !shareFile && ShareSheet::live();
-    if (viaSheet)
-        shareFile = [](QString path) -> QCoro::Task<> {
+    if (!shareFile && ShareSheet::live())
+        shareFile = [said](QString path) -> QCoro::Task<> {
             // Looked up again: the sheet may have gone while the card was
             // being written.
             if (ShareSheet *sheet = ShareSheet::live())
-                co_await sheet->shareFiles({path});
+                *said = co_await sheet->shareFiles({path});
             else
                 throw std::runtime_error(tr("Sharing is not available.").toStdString());
         };
@@ -520,9 +526,14 @@ QCoro::Task<> QRDialog::share()
         LoadingManager::showErrorSync(QString::fromUtf8(error.what()));
         co_return;
     }
-    // The desktop has no share sheet: say where the picture went.
-    if (viaSheet && self)
-        LoadingManager::showToast(tr("The picture is on the clipboard, and its folder is open."));
+    // The desktop has no share sheet: say where the picture went, as the
+    // success it is.
+    if (!self || said->isEmpty())
+        co_return;
+    if (ToastOverlay *toasts = BusyOverlay::installedToasts())
+        toasts->showSuccess(*said, kShareToastMs);
+    else
+        LoadingManager::showToast(*said);
 }
 
 QCoro::Task<> QRDialog::open(QrContent content, ShareFile share, Navigator *navigator)

@@ -1,5 +1,6 @@
 #include "app/kit/thumbnails/tile_thumbnails.h"
 
+#include "app/kit/debounce_clock.h"
 #include "app/kit/thumbnails/document_preview_service.h"
 #include "app/kit/thumbnails/file_preview_render.h"
 #include "app/kit/thumbnails/thumbnail_widget.h"
@@ -147,9 +148,18 @@ QCoro::Task<> storeDigest(FilePtr file, QString location, std::function<void(boo
 
 } // namespace
 
-TileThumbnails::TileThumbnails(std::function<void()> ready, QObject *parent)
-    : QObject(parent), ready_(std::move(ready)), cache_(48 * 1024)
+TileThumbnails::TileThumbnails(std::function<void()> ready, QObject *parent, std::shared_ptr<DebounceClock> clock)
+    : QObject(parent), ready_(std::move(ready)), clock_(clock ? std::move(clock) : DebounceClock::system()),
+      cache_(48 * 1024)
 {
+}
+
+TileThumbnails::~TileThumbnails() = default;
+
+bool TileThumbnails::hasPreview(const File &file)
+{
+    const QString type = file.attachmentType.value_or(QString());
+    return !ThumbnailWidget::placeholder(type.isEmpty() ? QStringLiteral("PDF") : type).isNull();
 }
 
 QPixmap TileThumbnails::picture(const FilePtr &file, const QSize &size)
@@ -191,8 +201,15 @@ QPixmap TileThumbnails::pictureOf(const QString &path, const QString &type, cons
         if (online)
             placeholderType = QStringLiteral("PDF");
         if (!online || (record && DocumentPreviewService::isSet())) {
-            const QString key = path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
+            // What the picture is made from is part of its key: an Office
+            // file whose rendition arrives, or whose upload completes (so
+            // the preview service can fetch it), is asked for anew.
+            QString key = path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
                 + QString::number(size.height());
+            if (isOffice(type))
+                key += online ? (record && record->isUploaded.value_or(false) ? QStringLiteral("#online-uploaded")
+                                                                               : QStringLiteral("#online"))
+                              : QStringLiteral("#rendition");
             if (QImage *image = cache_.object(key); image && !image->isNull())
                 return QPixmap::fromImage(*image);
             if (!cache_.contains(key))
@@ -217,10 +234,30 @@ void TileThumbnails::request(const QString &path, const QString &type, const QSi
         if (!self)
             return;
         self->pending_.remove(key);
-        // A failed decode is kept as a null picture: not asked again.
+        // A failure is kept as a null picture until it is asked again.
+        const bool ok = !image.isNull();
         const int cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
         self->cache_.insert(key, new QImage(std::move(image)), int(cost));
+        if (ok)
+            self->failures_.remove(key);
+        else
+            self->failed(key);
         if (self->ready_)
             self->ready_();
     }));
+}
+
+void TileThumbnails::failed(const QString &key)
+{
+    const int count = ++failures_[key];
+    const int wait = int(std::min<qint64>(qint64(kRetryMs) << std::min(count - 1, 16), kLongestRetryMs));
+    clock_->schedule(wait, [self = QPointer<TileThumbnails>(this), key] {
+        if (!self)
+            return;
+        // Dropped, so the next paint asks again.
+        if (const QImage *image = self->cache_.object(key); image && image->isNull())
+            self->cache_.remove(key);
+        if (self->ready_)
+            self->ready_();
+    });
 }

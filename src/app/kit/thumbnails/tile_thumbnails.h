@@ -3,6 +3,7 @@
 #include "base/records/record_ptr.h"
 
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
@@ -10,8 +11,10 @@
 #include <QSize>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class DebounceClock;
 class File;
 
 // Preview pictures for the painting delegates of the lists that show files
@@ -27,10 +30,26 @@ class File;
 // page (FilePreviewRender); an Office file without its rendition shows the
 // page the online document preview service gives for it when one is set,
 // else the PDF icon.
+//
+// A picture that could not be made is not asked for again at every paint:
+// it is asked again when what it is made from changes (an Office file's
+// rendition arrives, its upload completes) and, after a while, on its own
+// (`ready` is called then), the wait doubling with each failure.
 class TileThumbnails : public QObject {
     Q_OBJECT
 public:
-    explicit TileThumbnails(std::function<void()> ready, QObject *parent = nullptr);
+    // The first wait before a failed picture is asked again, and the longest.
+    static constexpr int kRetryMs = 15'000;
+    static constexpr int kLongestRetryMs = 8 * 60'000;
+
+    // clock: the event loop's when empty (tests pass a manual one).
+    explicit TileThumbnails(std::function<void()> ready, QObject *parent = nullptr,
+                            std::shared_ptr<DebounceClock> clock = {});
+    ~TileThumbnails() override;
+
+    // Whether a record has a preview at all (a picture or its type's icon):
+    // a type without icon has none, and takes no room in a collage.
+    static bool hasPreview(const File &file);
 
     // The same as for the record, and a record of a file on the machine
     // that has no digest yet gets one: computed in the background, stored
@@ -44,10 +63,14 @@ public:
 private:
     QPixmap pictureOf(const QString &path, const QString &type, const QSize &size, const File *record);
     void request(const QString &path, const QString &type, const QSize &size, const QString &key, const File *record);
+    void failed(const QString &key);
 
     std::function<void()> ready_;
+    std::shared_ptr<DebounceClock> clock_;
     QCache<QString, QImage> cache_;
     QSet<QString> pending_;
+    // Pictures that could not be made: how often in a row, by key.
+    QHash<QString, int> failures_;
     // Records whose digest is being computed, or could not be (by location).
     QSet<QString> digesting_;
 };

@@ -10,6 +10,7 @@
 #include "base/loading_manager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTime>
 
 QuestionResultExportLogic::QuestionResultExportLogic(QString bookId_, QString bookName_)
@@ -52,7 +53,9 @@ QString QuestionResultExportLogic::fileName(const QString &extension) const
 
 QString QuestionResultExportLogic::savedText(QString path)
 {
-    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    // In this platform's own form: a Windows path reads with backslashes, a
+    // Linux one keeps its slashes.
+    path = QDir::toNativeSeparators(path);
     return QCoreApplication::translate("QuestionResultExportLogic", "Saved to %s").replace(QStringLiteral("%s"), path);
 }
 

@@ -58,7 +58,7 @@ public:
     QCoro::Task<Outcome> downloadResult(bool csv, QString extension);
     // The text shown after the last download.
     QString lastMessage() const { return _message; }
-    // "Saved to %s" with every "/" of the path as "\".
+    // "Saved to %s" with the path in this platform's own form.
     static QString savedText(QString path);
 
 private:
