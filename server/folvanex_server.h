@@ -451,6 +451,10 @@ private:
     // A new password on an account: its digest when one was made, else the
     // password itself (kept in memory only).
     static void setPassword(User &user, const QString &password, const Derived &derived);
+    // A new account of a sign-up (`body` gives its names), made ready by
+    // `prepare` before it is kept; the account as kept.
+    User &addAccount(const QString &userName, const QString &password, const Derived &derived, const Json &body,
+                     const std::function<void(User &)> &prepare = {});
     // "/api/modifyUser"; a password change comes back here with `derived`
     // once the current password was checked off the serving thread.
     Reply modifyUser(const Request &request, const QString &userId, const std::optional<Derived> &derived);

@@ -196,16 +196,10 @@ void FolvanexServer::registerAccountRoutes()
             // The name may have been taken while the password was derived.
             if (auto refusal = accountRuleRefusal(userName, password))
                 return *refusal;
-            User user;
-            user.userId = newUserId();
-            user.userName = userName;
-            setPassword(user, password, derived);
-            user.firstName = jsonText(body, "firstName");
-            user.lastName = jsonText(body, "lastName");
-            user.verified = false;
-            mailVerifyCode(user);
-            persistUser(user);
-            _users.insert(user.userId, user);
+            User &user = addAccount(userName, password, derived, body, [this](User &fresh) {
+                fresh.verified = false;
+                mailVerifyCode(fresh);
+            });
             return Reply::ok(Json::array({userJson(user)}));
         });
     });
@@ -279,15 +273,7 @@ void FolvanexServer::registerAccountRoutes()
             _invitationCodes.removeOne(code);
             if (_store)
                 _store->setInvitationCodes(_invitationCodes);
-            User user;
-            user.userId = newUserId();
-            user.userName = userName;
-            setPassword(user, password, derived);
-            user.firstName = jsonText(body, "firstName");
-            user.lastName = jsonText(body, "lastName");
-            persistUser(user);
-            _users.insert(user.userId, user);
-            return loginReply(user);
+            return loginReply(addAccount(userName, password, derived, body));
         });
     });
 

@@ -193,6 +193,22 @@ void FolvanexServer::setPassword(User &user, const QString &password, const Deri
     user.passwordHash = derived.digest;
 }
 
+FolvanexServer::User &FolvanexServer::addAccount(const QString &userName, const QString &password,
+                                                 const Derived &derived, const Json &body,
+                                                 const std::function<void(User &)> &prepare)
+{
+    User user;
+    user.userId = newUserId();
+    user.userName = userName;
+    setPassword(user, password, derived);
+    user.firstName = jsonText(body, "firstName");
+    user.lastName = jsonText(body, "lastName");
+    if (prepare)
+        prepare(user);
+    persistUser(user);
+    return *_users.insert(user.userId, user);
+}
+
 void FolvanexServer::persistUser(User &user)
 {
     if (!_store)

@@ -66,6 +66,28 @@ protected:
 
     void pass(std::chrono::seconds time) { now = now.addSecs(time.count()); }
 
+    // A limit of what one account keeps: `allowed` additions pass, the next
+    // is refused with `refusal`.
+    struct LimitCase {
+        const char *name;
+        int allowed;
+        std::function<Json(int)> add; // the i-th addition
+        QString refusal;
+    };
+    template <size_t N>
+    static void expectRefusedPastLimits(const LimitCase (&cases)[N])
+    {
+        for (const LimitCase &c : cases) {
+            for (int i = 0; i < c.allowed; ++i) {
+                const Json added = c.add(i);
+                EXPECT_EQ(codeOf(added), 200) << c.name << " " << i << ": " << added.dump();
+            }
+            const Json over = c.add(c.allowed);
+            EXPECT_NE(codeOf(over), 200) << c.name << ": " << over.dump();
+            EXPECT_EQ(messageOf(over), c.refusal) << c.name;
+        }
+    }
+
     TempHome home;
     TestCore core;
     QTemporaryDir state;
@@ -424,13 +446,7 @@ TEST_F(ServerFlood, WhatAnAccountKeepsIsBounded)
     server.addUser(kBob, kPassword);
     const QByteArray annCookie = login(kAnn);
     const QByteArray bobCookie = login(kBob);
-    struct Case {
-        const char *name;
-        int allowed;
-        std::function<Json(int)> add; // the i-th addition
-        QString refusal;
-    };
-    const Case cases[] = {
+    const LimitCase cases[] = {
         {"issued codes", 3,
          [&](int) {
              return rawRequest(server.port(),
@@ -463,15 +479,7 @@ TEST_F(ServerFlood, WhatAnAccountKeepsIsBounded)
          },
          QStringLiteral("Too many items")},
     };
-    for (const Case &c : cases) {
-        for (int i = 0; i < c.allowed; ++i) {
-            const Json added = c.add(i);
-            EXPECT_EQ(codeOf(added), 200) << c.name << " " << i << ": " << added.dump();
-        }
-        const Json over = c.add(c.allowed);
-        EXPECT_NE(codeOf(over), 200) << c.name << ": " << over.dump();
-        EXPECT_EQ(messageOf(over), c.refusal) << c.name;
-    }
+    expectRefusedPastLimits(cases);
     EXPECT_EQ(server.user(ann)->issuedCodes.size(), 3);
     EXPECT_EQ(server.workgroups().size(), 2);
     EXPECT_EQ(server.items().size(), 2);
@@ -520,13 +528,7 @@ TEST_F(ServerFlood, WhatAnAccountKeepsIsBoundedInBytes)
     };
     // The wallpaper is not among the properties counted.
     EXPECT_EQ(codeOf(call(QStringLiteral("/api/uploadWallpaper"), cookies[3], {{"image", std::string(1000, 'w')}})), 200);
-    struct Case {
-        const char *name;
-        int allowed;
-        std::function<Json(int)> add; // the i-th addition
-        QString refusal;
-    };
-    const Case cases[] = {
+    const LimitCase cases[] = {
         {"one message", 1, [&](int i) { return message(0, 100 + i); }, QStringLiteral("Message too large")},
         {"all messages sent", 2, [&](int) { return message(1, 100); }, QStringLiteral("Too many messages")},
         {"one property", 1, [&](int i) { return property(2, "playlists", 100 + i); }, QStringLiteral("Property too large")},
@@ -535,15 +537,7 @@ TEST_F(ServerFlood, WhatAnAccountKeepsIsBoundedInBytes)
         {"stored bytes", 2, [&](int i) { return store(4, QStringLiteral("ROW4_book/%1.bin").arg(i), 400); },
          QStringLiteral("Storage quota exceeded")},
     };
-    for (const Case &c : cases) {
-        for (int i = 0; i < c.allowed; ++i) {
-            const Json added = c.add(i);
-            EXPECT_EQ(codeOf(added), 200) << c.name << " " << i << ": " << added.dump();
-        }
-        const Json over = c.add(c.allowed);
-        EXPECT_NE(codeOf(over), 200) << c.name << ": " << over.dump();
-        EXPECT_EQ(messageOf(over), c.refusal) << c.name;
-    }
+    expectRefusedPastLimits(cases);
     EXPECT_EQ(server.messages().size(), 3);
     EXPECT_EQ(server.user(ids[2])->property["playlists"].get<std::string>().size(), 89u);
     EXPECT_FALSE(server.user(ids[3])->property.contains("p2"));
