@@ -119,6 +119,12 @@ TEST(AccountSwitchTransfers, NothingOfTheRunGoesOutInTheNextAccountsSessionAndIt
         ASSERT_GE(*at, 0) << "the switch never came";
         EXPECT_EQ(sentForAnn(env, *bobCookie, *at), QStringList());
         env.server.clearFaults();
+        // Ann's session of the first run: requests it sent before the switch
+        // may still reach the server after it.
+        QByteArray annBefore;
+        for (const FolvanexServer::Request &r : env.server.requests())
+            if (r.path.startsWith(QLatin1String("/api/")) && annBefore.isEmpty())
+                annBefore = r.header("Cookie");
 
         // Ann's next run sends and fetches what was left, in her session.
         const QByteArray annCookie = env.switchTo(ann);
@@ -133,8 +139,11 @@ TEST(AccountSwitchTransfers, NothingOfTheRunGoesOutInTheNextAccountsSessionAndIt
                 EXPECT_TRUE(QFileInfo::exists(env.local(*book->id)->cover())) << book->title().toStdString();
         }
         for (const FolvanexServer::Request &r : env.server.requests())
-            if (r.path.startsWith(QLatin1String("/api/")))
-                EXPECT_EQ(r.header("Cookie"), annCookie) << r.path.toStdString();
+            if (r.path.startsWith(QLatin1String("/api/"))) {
+                EXPECT_NE(r.header("Cookie"), *bobCookie) << r.path.toStdString();
+                EXPECT_TRUE(r.header("Cookie") == annCookie || r.header("Cookie") == annBefore)
+                    << r.path.toStdString() << " " << r.header("Cookie").toStdString();
+            }
         env.expectBothSidesAgree();
     }
 }
