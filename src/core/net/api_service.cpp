@@ -111,6 +111,14 @@ HttpPostOptions console(bool loading = true)
     return options;
 }
 
+// The same options, sent in the session of `account` only (none: whoever is
+// signed in).
+HttpPostOptions forAccount(HttpPostOptions options, std::optional<QString> account)
+{
+    options.account = std::move(account);
+    return options;
+}
+
 // The first record converted, on code 200; nothing otherwise or when the
 // record is missing or malformed.
 template <typename T>
@@ -174,9 +182,7 @@ std::optional<QString> firstUrl(const ResponseBean &bean)
 QCoro::Task<ApiService::ContentUrl> contentUrl(const char *endpoint, QString body,
                                                std::optional<QString> account = std::nullopt)
 {
-    HttpPostOptions options;
-    options.loading = false;
-    options.account = account;
+    const HttpPostOptions options = forAccount(quiet(), account);
     const QString base = co_await ApiService::getServerUrl();
     const QString url = base + QLatin1String(endpoint);
     const Json json = co_await HttpService::httpPost(url, body, options);
@@ -1327,9 +1333,7 @@ QCoro::Task<ResponseBean> ApiService::uploadBooks(std::vector<BookUploadRequest>
                                                   std::optional<QString> account)
 {
     const QString body = co_await itemsBodyOffThread(std::move(requests));
-    HttpPostOptions options = console(false);
-    options.account = account;
-    co_return co_await post("/api/uploadRepositoryItem", body, options);
+    co_return co_await post("/api/uploadRepositoryItem", body, forAccount(console(false), account));
 }
 
 QCoro::Task<ResponseBean> ApiService::uploadBookReturnResponseBean(BookUploadRequest request)
@@ -1366,9 +1370,7 @@ QCoro::Task<QString> ApiService::getFileUrl(FileDownloadRequest request, std::op
 QCoro::Task<bool> ApiService::deleteFile(FileUploadRequest request, std::optional<QString> account)
 {
     const QString body = dump(request.toJson());
-    HttpPostOptions options = console(false);
-    options.account = account;
-    const ResponseBean reply = co_await post("/api/deleteRepositoryContent", body, options);
+    const ResponseBean reply = co_await post("/api/deleteRepositoryContent", body, forAccount(console(false), account));
     co_return reply.ok();
 }
 
@@ -1411,9 +1413,7 @@ QCoro::Task<> ApiService::updateBookCoverCache(QString bookId, QString path, QSt
     json["path"] = toStd(path);
     json["name"] = toStd(name);
     const QString body = dump(json);
-    HttpPostOptions options = quiet();
-    options.account = account;
-    co_await post("/api/updateBookCoverImageCache", body, options);
+    co_await post("/api/updateBookCoverImageCache", body, forAccount(quiet(), account));
 }
 
 QCoro::Task<ResponseBean> ApiService::deleteBookCoverCache(QString bookId)

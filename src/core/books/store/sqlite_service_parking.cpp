@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QHash>
+#include <QSet>
 
 #include <atomic>
 
@@ -117,7 +118,8 @@ TakeBackPlan readPlan(SqliteDatabase &db, const QString &userId)
         {userId});
     for (const DbRow &row : rows) {
         const QString id = row.value(QStringLiteral("id")).toString();
-        if (plan.parked.contains(id))
+        // The rows come in id order: a book parked twice comes twice in a row.
+        if (!plan.parked.isEmpty() && plan.parked.constLast() == id)
             continue;
         plan.parked << id;
         if (row.value(QStringLiteral("ownLive")).toBool() && !row.value(QStringLiteral("unsent")).toBool())
@@ -275,13 +277,14 @@ QCoro::Task<> SQLIteService::_takeBackParkedBooks(QString userId)
         // A few books at a time on several workers: each book's files are
         // its own, and the moves mostly wait for the file system.
         const auto shared = std::make_shared<const TakeBackPlan>(std::move(*plan));
+        const auto restoring = std::make_shared<const QSet<QString>>(shared->restore.cbegin(), shared->restore.cend());
         const auto next = std::make_shared<std::atomic<qsizetype>>(0);
-        auto moveFiles = [shared, next, userId] {
+        auto moveFiles = [shared, restoring, next, userId] {
             const TakeBackPlan &plan = *shared;
             bool ok = true;
             for (qsizetype i = (*next)++; i < plan.parked.size(); i = (*next)++) {
                 const QString &id = plan.parked.at(i);
-                if (plan.restore.contains(id)) {
+                if (restoring->contains(id)) {
                     const auto holder = plan.liveHolder.constFind(id);
                     ok = BookCopyFiles::takeBack(id, userId,
                                                  holder == plan.liveHolder.cend() ? std::nullopt
