@@ -73,6 +73,15 @@ public:
         return titles;
     }
 
+    // The id of the book of this title the program holds; empty when none.
+    static QString bookIdOf(const QString &title)
+    {
+        for (const BookPtr &book : GlobalConfig::getInitilazedInstance().books)
+            if (book->title() == title)
+                return book->id.value_or(QString());
+        return {};
+    }
+
     // Signs in through the sign-in dialog as a user would: the screen with
     // the e-mail and password fields, the fields typed, Login pressed.
     void signIn(const Account &account)

@@ -638,10 +638,7 @@ TEST_F(Road, TwoAccountsOnOneComputerKeepTheirOwnBooksAndUnsentEdits)
 
     // He renames his shared notes; the change is not sent (as when he is
     // offline): it waits in the store for his next synchronisation.
-    QString notesId;
-    for (const BookPtr &book : GlobalConfig::getInitilazedInstance().books)
-        if (book->title() == notes)
-            notesId = book->id.value_or(QString());
+    const QString notesId = ProgramRun::bookIdOf(notes);
     ASSERT_FALSE(notesId.isEmpty());
     auto &store = SQLIteService::getInstance();
     const qint64 revision = runTask(store.getBaseRevisionById(notesId));
@@ -712,10 +709,7 @@ TEST_F(Road, AnUnsentMapViewAndCoverStayWithTheirAccount)
     run.signIn(bob);
     ASSERT_TRUE(waitUntil([&] { return listed(notes) && settled(); }, 60000))
         << ProgramRun::shownTitles().join(QLatin1Char('|')).toStdString();
-    QString notesId;
-    for (const BookPtr &book : GlobalConfig::getInitilazedInstance().books)
-        if (book->title() == notes)
-            notesId = book->id.value_or(QString());
+    const QString notesId = ProgramRun::bookIdOf(notes);
     ASSERT_FALSE(notesId.isEmpty());
     const qint64 bobsRevision = runTask(store.getBaseRevisionById(notesId));
     {
