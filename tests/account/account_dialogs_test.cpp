@@ -162,9 +162,20 @@ TEST_F(AccountDialogs, RemoveAccountConfirmsAndWaitsForTheServer)
     ASSERT_TRUE(waitUntil([&] { return (confirm = qobject_cast<RemoveAccountDialog *>(nav->topDialog())); }));
     QTest::keyClicks(confirm->field(), QStringLiteral("Ann@example.com"));
     EXPECT_FALSE(confirm->removeButton()->isEnabled());
+    // A disabled "Remove" looks disabled: its text is drawn paler.
+    auto darkest = [](QWidget *button) {
+        const QImage shot = button->grab().toImage();
+        int least = 255;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                least = std::min(least, shot.pixelColor(x, y).lightness());
+        return least;
+    };
+    const int disabledInk = darkest(confirm->removeButton());
     confirm->field()->clear();
     QTest::keyClicks(confirm->field(), kAnnEmail());
     EXPECT_TRUE(confirm->removeButton()->isEnabled());
+    EXPECT_GT(disabledInk, darkest(confirm->removeButton()) + 40);
     QTest::mouseClick(confirm->clearButton(), Qt::LeftButton);
     EXPECT_FALSE(confirm->removeButton()->isEnabled());
     QTest::keyClicks(confirm->field(), kAnnEmail());

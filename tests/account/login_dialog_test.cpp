@@ -175,6 +175,27 @@ TEST_F(LoginDialogTest, SignUpCodeSignedIn)
     EXPECT_FALSE(loginOpen());
 }
 
+// The links between sign-up and login answer Enter as they answer Space and
+// a click.
+TEST_F(LoginDialogTest, EnterFollowsTheFocusedLinks)
+{
+    QPointer<LoginDialog> dialog = open();
+    ASSERT_TRUE(waitUntil([&] { return dialog->model().state == LoginState::sign_up; }));
+    struct Step {
+        const char *link;
+        Qt::Key key;
+        LoginState to;
+    };
+    for (const Step &step : {Step{"loginLink", Qt::Key_Return, LoginState::login},
+                             Step{"signUpLink", Qt::Key_Enter, LoginState::sign_up}}) {
+        QPushButton *link = part<QPushButton>(dialog, step.link);
+        ASSERT_TRUE(link) << step.link;
+        link->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(link, step.key);
+        ASSERT_TRUE(waitUntil([&] { return dialog && dialog->model().state == step.to; })) << step.link;
+    }
+}
+
 // The dialog of a first start opens in the same turn as the configuration,
 // before the package information has loaded: its version line still ends
 // up with the real version, not "Unknown".

@@ -248,4 +248,36 @@ TEST_F(SettingsDialogTest, CacheSizeAndClearing)
     EXPECT_FALSE(LoadingManager::isShown());
 }
 
+// Enter on a focused icon button or on the cache row acts as a click: the
+// buttons take the focus from the keyboard and Space was the only key that
+// worked on them.
+TEST_F(SettingsDialogTest, EnterPressesTheFocusedButtonsAndTheCacheRow)
+{
+    QPointer<SettingsDialog> dialog = SettingsDialog::open(nav);
+    ASSERT_TRUE(waitUntil([&] { return dialog->model().loaded; }));
+    struct Case {
+        const char *button;
+        QString direction, mode;
+    };
+    const std::vector<Case> cases = {
+        {"verticalButton", QStringLiteral("Vertical"), QStringLiteral("Multiple")},
+        {"singleButton", QStringLiteral("Horizontal"), QStringLiteral("Single")},
+        {"multipleButton", QStringLiteral("Horizontal"), QStringLiteral("Multiple")},
+    };
+    for (const Case &c : cases) {
+        auto *button = dialog->findChild<QPushButton *>(QString::fromLatin1(c.button));
+        ASSERT_TRUE(button) << c.button;
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(dialog->model().userDirection, c.direction) << c.button;
+        EXPECT_EQ(dialog->model().userMode, c.mode) << c.button;
+    }
+    auto *cacheRow = dialog->findChild<QPushButton *>(QStringLiteral("cacheRow"));
+    cacheRow->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cacheRow, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::qWait(400); // the pane slides in
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->currentPane(), QStringLiteral("cache"));
+}
+
 } // namespace

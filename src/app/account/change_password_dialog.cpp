@@ -1,4 +1,5 @@
 #include "app/account/change_password_dialog.h"
+#include "app/kit/dialogs/enter_key.h"
 
 #include "app/kit/dialogs/alert_util.h"
 #include "app/kit/navigator.h"
@@ -155,4 +156,10 @@ void ChangePasswordDialog::paintEvent(QPaintEvent *)
     QPainterPath box;
     box.addRoundedRect(rect(), 4, 4);
     painter.fillPath(box, Qt::white);
+}
+
+void ChangePasswordDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (!enterPressesFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }

@@ -29,6 +29,8 @@ public:
     QPushButton *clearButton(int field) const { return _clears[field]; }
 
 protected:
+    // Enter on a focused button presses it, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

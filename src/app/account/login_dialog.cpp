@@ -1,4 +1,5 @@
 #include "app/account/login_dialog.h"
+#include "app/kit/dialogs/enter_key.h"
 
 #include "app/kit/dialogs/alert_util.h"
 #include "app/account/account_logic.h"
@@ -192,7 +193,10 @@ void LoginDialog::closeRequested()
 void LoginDialog::keyPressEvent(QKeyEvent *event)
 {
     // Escape is the navigator's (refused while nobody is signed in); Enter
-    // belongs to the fields and buttons, never to a default button.
+    // belongs to the fields and buttons, never to a default button: on a
+    // focused button or link it presses that one.
+    if (enterPressesFocusedButton(this, event))
+        return;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return;

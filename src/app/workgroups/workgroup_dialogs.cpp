@@ -1,4 +1,5 @@
 #include "app/workgroups/workgroup_dialogs.h"
+#include "app/kit/dialogs/enter_key.h"
 
 #include "workgroups/workgroup_logic.h"
 
@@ -462,4 +463,10 @@ QCoro::Task<WorkgroupPopupMenu::Result> WorkgroupPopupMenu::open(WorkgroupState 
     options.dimBackdrop = false;
     co_await nav->showDialog(popup, options);
     co_return *result;
+}
+
+void WorkgroupPopupMenu::keyPressEvent(QKeyEvent *event)
+{
+    if (!enterPressesFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "app/kit/dialogs/common_alert_dialog.h"
+#include "app/kit/dialogs/enter_key.h"
 
 #include "l10n/app_localizations.h"
 
@@ -17,7 +18,9 @@ const char *textButtonStyle =
     "font-weight:500;border-radius:4px;}"
     "QPushButton:hover{background:rgba(63,91,102,0.08);}"
     "QPushButton:focus{background:rgba(63,91,102,0.14);}"
-    "QPushButton:pressed{background:rgba(63,91,102,0.20);}";
+    "QPushButton:pressed{background:rgba(63,91,102,0.20);}"
+    // A disabled action reads as such: greyed text, no hover or focus wash.
+    "QPushButton:disabled{color:rgba(0,0,0,0.38);background:transparent;}";
 } // namespace
 
 AlertDialogFrame::AlertDialogFrame(const QString &title, QWidget *parent)
@@ -96,4 +99,10 @@ std::optional<bool> CommonAlertDialog::resultOf(int code)
     if (code == QDialog::Rejected)
         return false;
     return std::nullopt;
+}
+
+void AlertDialogFrame::keyPressEvent(QKeyEvent *event)
+{
+    if (!enterPressesFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }

@@ -22,6 +22,8 @@ public:
     QPushButton *addAction(const QString &text);
 
 protected:
+    // Enter on a focused button presses it, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
     QBoxLayout *body() const { return _body; }
     void paintEvent(QPaintEvent *event) override;
 

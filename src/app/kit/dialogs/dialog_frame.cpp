@@ -1,4 +1,5 @@
 #include "app/kit/dialogs/dialog_frame.h"
+#include "app/kit/dialogs/enter_key.h"
 
 #include <QEasingCurve>
 #include <QFrame>
@@ -490,4 +491,10 @@ SwitchBaseDialog::SwitchBaseDialog(QWidget *beforeTitle, QWidget *afterTitle,
 void SwitchBaseDialog::refresh(bool before)
 {
     _multi.setState(before, before ? QStringLiteral("before") : QStringLiteral("after"));
+}
+
+void BaseDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (!enterPressesFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }

@@ -52,6 +52,8 @@ public:
     QWidget *child() const { return _child; }
 
 protected:
+    // Enter on a focused button presses it, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
     // For frames that build their content after the base: setContent() later.
     BaseDialog(double width, double height, QColor color, bool canPop, QWidget *parent);
     void setContent(QWidget *child);

@@ -1,4 +1,5 @@
 #include "app/kit/dialogs/popup_group_route.h"
+#include "app/kit/dialogs/enter_key.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -74,4 +75,10 @@ QCoro::Task<QVariant> PopupGroupRoute::open(QWidget *content, Placement placemen
     options.dimBackdrop = false;
     co_await nav->showDialog(route, options);
     co_return *value;
+}
+
+void PopupGroupRoute::keyPressEvent(QKeyEvent *event)
+{
+    if (!enterPressesFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }

@@ -35,6 +35,8 @@ public:
     static QCoro::Task<QVariant> open(QWidget *content, Placement placement, Navigator *navigator = nullptr);
 
 protected:
+    // Enter on a focused button presses it, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
