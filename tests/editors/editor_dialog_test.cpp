@@ -31,6 +31,7 @@ namespace {
 class EditorDialogTest : public EditorsFixture {
 protected:
     QStringList alerts;
+    std::vector<std::optional<QString>> alertTitles;
     bool failStore = false;
 
     void SetUp() override
@@ -41,8 +42,9 @@ protected:
     QuestionEditorDialog::Options options()
     {
         QuestionEditorDialog::Options o;
-        o.hooks.alert = [this](QString message) -> QCoro::Task<> {
+        o.hooks.alert = [this](QString message, std::optional<QString> title) -> QCoro::Task<> {
             alerts << message;
+            alertTitles << title;
             co_return;
         };
         // No test here picks a file unless it says which.
@@ -120,9 +122,14 @@ TEST_F(EditorDialogTest, AStoredScaleQuestionOpensStraightIntoItsEditor)
     EXPECT_EQ(page->detailField()->toPlainText(), QStringLiteral("Rate the course"));
     ASSERT_TRUE(page->requiredBox());
     EXPECT_TRUE(page->requiredBox()->isChecked());
-    // Toggled twice: saved as it was.
-    page->requiredBox()->click();
-    page->requiredBox()->click();
+    // A click anywhere on the row toggles it, its empty right end included;
+    // toggled twice, it is saved as it was.
+    QCheckBox *required = page->requiredBox();
+    ASSERT_GT(required->width(), 300);
+    QTest::mouseClick(required, Qt::LeftButton, {}, QPoint(required->width() - 4, required->height() / 2));
+    EXPECT_FALSE(required->isChecked());
+    QTest::mouseClick(required, Qt::LeftButton, {}, QPoint(required->width() / 2, required->height() - 2));
+    EXPECT_TRUE(required->isChecked());
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return *done; }));
     EXPECT_EQ(storedById(*before.questionId)->additionalValues.value("answerRequired", false), true);
@@ -495,4 +502,44 @@ TEST_F(EditorDialogTest, TapsOnThePointPicturePlacePinsAndSaveKeepsATitleStillBe
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].answers->at(0).title, QStringLiteral("Station"));
     EXPECT_EQ(all[0].originalFileName, QStringLiteral("map.png"));
+}
+
+// The Point editor starts on the placeholder, which picks a picture;
+// "Change picture" is offered once there is one. A picked file that is not a
+// picture gets the titled alert naming the file as the user picked it, never
+// the editor's own temporary copy.
+TEST_F(EditorDialogTest, PointEditorPicksFromThePlaceholderAndNamesAFileThatIsNoPicture)
+{
+    const QString notes = home.path() + QStringLiteral("/picked/notes.png");
+    write(notes, QByteArray("not a picture at all"));
+    const QString map = picture(home.path() + QStringLiteral("/picked/map.png"), QSize(200, 100));
+    int picks = 0;
+    QuestionEditorDialog::Options o = options();
+    o.hooks.pickFile = [&picks, notes, map](QString) -> QCoro::Task<std::optional<PickedFile>> {
+        ++picks;
+        if (picks == 1)
+            co_return PickedFile{QStringLiteral("notes.png"), notes};
+        co_return PickedFile{QStringLiteral("map.png"), map};
+    };
+    auto done = started(QuestionEditorDialog::openNew(*scope, o, nav));
+    runTask(dialog()->chooseType(QuestionType::Point));
+    QuestionEditorPage *page = dialog()->editorPage();
+    auto *view = page->findChild<PointPictureView *>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(page->changePictureButton());
+    EXPECT_FALSE(page->changePictureButton()->isVisibleTo(page));
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return alerts.size() == 1; }));
+    EXPECT_TRUE(alerts[0].contains(QStringLiteral("\"notes.png\""))) << alerts[0].toStdString();
+    EXPECT_EQ(alertTitles[0], std::nullopt) << "the standard \"Alert\" title";
+    EXPECT_TRUE(view->pictureRect().isEmpty());
+    EXPECT_FALSE(page->changePictureButton()->isVisibleTo(page));
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return !view->pictureRect().isEmpty(); }));
+    EXPECT_TRUE(page->changePictureButton()->isVisibleTo(page));
+    EXPECT_EQ(alerts.size(), 1);
+    dialog()->done(0);
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
 }

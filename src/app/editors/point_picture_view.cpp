@@ -3,6 +3,7 @@
 #include "app/editors/question_editor_logic.h"
 #include "base/async.h"
 
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,10 +52,17 @@ void PointPictureView::paintEvent(QPaintEvent *)
     const PointPicture &picture = _logic.draft().picture;
     const QRectF target = pictureRect();
     if (target.isEmpty()) {
+        // The empty frame with the placeholder picture; a tap picks one.
         painter.setPen(QPen(QColor(0xC8C8C8), 2, Qt::DashLine));
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        const QSize placeholder(120, 96);
+        const int textHeight = painter.fontMetrics().height();
+        QRect icon(QPoint(0, 0), placeholder);
+        icon.moveCenter(rect().center() - QPoint(0, textHeight / 2 + 4));
+        QIcon(QStringLiteral(":/images/questions/picture_placeholder.svg")).paint(&painter, icon);
         painter.setPen(QColor(0x525452));
-        painter.drawText(rect(), Qt::AlignCenter, tr("Tap to choose a picture."));
+        painter.drawText(QRect(0, icon.bottom() + 8, width(), textHeight), Qt::AlignCenter,
+                         tr("Tap to choose a picture."));
         return;
     }
     painter.drawImage(target, picture.preview);

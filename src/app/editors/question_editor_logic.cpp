@@ -36,10 +36,10 @@ void QuestionEditorLogic::touch(bool rows)
     emit changed();
 }
 
-QCoro::Task<> QuestionEditorLogic::alert(QString message)
+QCoro::Task<> QuestionEditorLogic::alert(QString message, std::optional<QString> title)
 {
     auto show = _hooks.alert;
-    co_await show(std::move(message));
+    co_await show(std::move(message), std::move(title));
 }
 
 void QuestionEditorLogic::setDescription(const QString &text)
@@ -76,7 +76,8 @@ QCoro::Task<> QuestionEditorLogic::pickAndTake(QString purpose, TakePicked take,
         co_return;
     --self->_picking;
     if (failure) {
-        co_await self->alert(ErrorCapture::describe(failure));
+        // A picked file that cannot be used: the standard alert, titled.
+        co_await self->alert(ErrorCapture::describe(failure), std::nullopt);
         co_return;
     }
     self->touch(rows);

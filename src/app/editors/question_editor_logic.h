@@ -105,7 +105,8 @@ private:
     // and changes nothing; `rows` as for touch().
     QCoro::Task<> pickAndTake(QString purpose, TakePicked take, bool rows);
     void touch(bool rows = false);
-    QCoro::Task<> alert(QString message);
+    // title: none gives the standard "Alert", empty gives no title.
+    QCoro::Task<> alert(QString message, std::optional<QString> title = QString());
 
     StateScope &_scope;
     QuestionEditorDraft _draft;

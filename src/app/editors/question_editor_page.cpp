@@ -223,6 +223,15 @@ private:
     std::function<void(int)> _step;
 };
 
+// A check box that spans its row and toggles on a click anywhere on it, not
+// only on its box and label.
+class RowCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
 } // namespace
 
 QuestionEditorPage::QuestionEditorPage(QuestionEditorLogic *logic, MediaWidgetPorts media, QWidget *parent)
@@ -287,7 +296,10 @@ QuestionEditorPage::QuestionEditorPage(QuestionEditorLogic *logic, MediaWidgetPo
     connect(_detail, &QPlainTextEdit::textChanged, this, [this] { _logic->setDescription(_detail->toPlainText()); });
 
     if (_logic->draft().hasRequiredSetting()) {
-        _required = new QCheckBox(tr("Require the answer"));
+        _required = new RowCheckBox(tr("Require the answer"));
+        _required->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        _required->setMinimumHeight(36);
+        _required->setCursor(Qt::PointingHandCursor);
         _required->setObjectName(QStringLiteral("requiredCheckBox"));
         _required->setChecked(_logic->draft().answerRequired);
         connect(_required, &QCheckBox::toggled, this, [this](bool on) { _logic->setAnswerRequired(on); });
@@ -320,12 +332,15 @@ QuestionEditorPage::QuestionEditorPage(QuestionEditorLogic *logic, MediaWidgetPo
         auto *pictureRow = new QHBoxLayout;
         auto *picture = new PointPictureView(*_logic);
         pictureRow->addWidget(picture, 1);
-        auto *change = new QPushButton(tr("Change picture"));
-        change->setObjectName(QStringLiteral("changePictureButton"));
-        change->setFlat(true);
-        change->setStyleSheet(QStringLiteral("color: #007AFF;"));
-        connect(change, &QPushButton::clicked, this, [this] { fireAndForget(_logic->pickPointPicture()); });
-        pictureRow->addWidget(change, 0, Qt::AlignTop);
+        // Offered once there is a picture to change; before that the
+        // placeholder itself picks one.
+        _changePicture = new QPushButton(tr("Change picture"));
+        _changePicture->setObjectName(QStringLiteral("changePictureButton"));
+        _changePicture->setFlat(true);
+        _changePicture->setStyleSheet(QStringLiteral("color: #007AFF;"));
+        _changePicture->setVisible(!_logic->draft().picture.size.isEmpty());
+        connect(_changePicture, &QPushButton::clicked, this, [this] { fireAndForget(_logic->pickPointPicture()); });
+        pictureRow->addWidget(_changePicture, 0, Qt::AlignTop);
         bodyColumn->addLayout(pictureRow);
         bodyColumn->addWidget(pageHint(tr("Please tap on the picture to add a pin. The correct answer is shown with a "
                                       "green pin.")));
@@ -426,6 +441,8 @@ void QuestionEditorPage::refresh()
 {
     const QuestionEditorDraft &draft = _logic->draft();
     _save->setEnabled(!_logic->saving());
+    if (_changePicture)
+        _changePicture->setVisible(!draft.picture.size.isEmpty());
     if (_detail->toPlainText() != draft.description) {
         // A marker appended by the add-blank button: the cursor goes to the end.
         const QSignalBlocker block(_detail);

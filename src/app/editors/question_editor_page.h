@@ -39,6 +39,8 @@ public:
     EditorMediaControl *mediaControl() const { return _media; }
     QWidget *rowsArea() const { return _rows; }
     QPushButton *addButton() const { return _add; }
+    // The Point editor's "Change picture" (null for other types).
+    QPushButton *changePictureButton() const { return _changePicture; }
 
     void close();
     QCoro::Task<> save();
@@ -69,5 +71,6 @@ private:
     QWidget *_rows = nullptr;
     QVBoxLayout *_rowsColumn = nullptr;
     QPushButton *_add = nullptr;
+    QPushButton *_changePicture = nullptr;
     bool _leaving = false;
 };

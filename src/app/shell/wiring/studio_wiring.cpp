@@ -36,10 +36,9 @@ QuestionEditorDialog::Options editorOptions()
     return options;
 }
 
-QCoro::Task<> showEditorAlert(QString message)
+QCoro::Task<> showEditorAlert(QString message, std::optional<QString> title)
 {
-    const QString title;
-    co_await AlertUtil::show(std::move(message), title);
+    co_await AlertUtil::show(std::move(message), std::move(title));
 }
 
 QCoro::Task<std::optional<PickedFile>> pickEditorFile(QString purpose)

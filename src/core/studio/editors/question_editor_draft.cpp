@@ -99,21 +99,22 @@ QCoro::Task<QuestionEditorDraft> QuestionEditorDraft::prepareAsync(QuestionType 
     co_return draft;
 }
 
-PointPicture QuestionEditorDraft::readPicture(const QString &path)
+PointPicture QuestionEditorDraft::readPicture(const QString &path, const QString &shownName)
 {
+    const QString name = shownName.isEmpty() ? QFileInfo(path).fileName() : shownName;
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!QFileInfo(path).isFile() || !size.isValid() || size.isEmpty())
-        throw AppError(QStringLiteral("The picture \"%1\" cannot be read.").arg(QFileInfo(path).fileName()));
+        throw AppError(QCoreApplication::translate("QuestionEditor", "The picture \"%1\" cannot be read.").arg(name));
     // Decoded at the size it is shown at, so that a picture of many
     // megapixels costs a fraction of a full decode and proves it decodes.
     const QSize shown = size.scaled(QSize(PointPicture::previewBound, PointPicture::previewBound),
                                     Qt::KeepAspectRatio);
     QImage preview = readScaled(reader, shown.width() < size.width() ? shown.expandedTo(QSize(1, 1)) : QSize());
     if (preview.isNull())
-        throw AppError(QStringLiteral("The picture \"%1\" cannot be read: %2")
-                           .arg(QFileInfo(path).fileName(), reader.errorString()));
+        throw AppError(QCoreApplication::translate("QuestionEditor", "The picture \"%1\" cannot be read: %2")
+                           .arg(name, reader.errorString()));
     PointPicture picture;
     picture.imagePath = path;
     picture.size = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? size.transposed() : size;
@@ -162,9 +163,9 @@ QCoro::Task<PointPicture> QuestionEditorDraft::readPickedPicture(QString sourceP
 {
     const QString name = co_await draftCopyToTemp(sourcePath, pickedName, UuidUtil::newV4UuidString());
     const QString copy = QuestionFiles::pathInside(QuestionDirs::questionTempDir().path(), name, "picked file");
-    auto work = [copy] {
+    auto work = [copy, pickedName] {
         try {
-            return readPicture(copy);
+            return readPicture(copy, pickedName);
         } catch (...) {
             QFile::remove(copy);
             throw;

@@ -113,8 +113,10 @@ public:
     Question build(const QString &userId) const;
 
     // Reads a picture's size and a preview no larger than previewBound; on
-    // the calling thread. Throws AppError when it does not decode.
-    static PointPicture readPicture(const QString &path);
+    // the calling thread. Throws AppError when it does not decode, naming
+    // the file as `shownName` (the name the user picked; the path's own file
+    // name when empty).
+    static PointPicture readPicture(const QString &path, const QString &shownName = QString());
     // Decodes the reader's picture at `size` (the reader's own size when
     // empty). A 1-bit picture is decoded whole and scaled afterwards: Qt's
     // scaled decode of one drops its colour table and shows its colours as
