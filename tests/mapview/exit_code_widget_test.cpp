@@ -74,9 +74,16 @@ TEST(ExitCodeWidget, LettersChangeNothingAndANewDigitReplacesTheOld)
     EXPECT_TRUE(entry.reported.isEmpty());
     EXPECT_EQ(entry.focusedBox(), 0);
     entry.type(Qt::Key_5);
-    // Back into the first box: typing 7 there replaces the 5 and moves on.
+    // Back into the first box: a letter beside its digit changes nothing and
+    // leaves the focus where it is; typing 7 there replaces the 5 and moves on.
     entry.widget->box(0)->setFocus();
     QApplication::processEvents();
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_Space}) {
+        entry.type(key);
+        EXPECT_EQ(entry.focusedBox(), 0);
+        EXPECT_EQ(entry.widget->box(0)->text(), "5");
+    }
+    EXPECT_EQ(entry.reported, QStringList({"5"}));
     entry.type(Qt::Key_7);
     EXPECT_EQ(entry.reported, QStringList({"5", "7"}));
     EXPECT_EQ(entry.widget->box(0)->text(), "7");

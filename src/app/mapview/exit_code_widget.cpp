@@ -69,6 +69,11 @@ void ExitCodeWidget::edited(int index, const QString &raw)
     for (const QChar c : raw)
         if (isDigit(c))
             digits += c;
+    QString kept;
+    for (const QChar c : _previous[size_t(index)])
+        if (isDigit(c))
+            kept += c;
+    const bool digitAdded = digits != kept;
     digits = digits.left(2);
     if (raw.isEmpty()) {
         // The digit or the placeholder was deleted: back to the box before.
@@ -80,8 +85,9 @@ void ExitCodeWidget::edited(int index, const QString &raw)
                 before->setText(placeholder);
             focusBox(index - 1);
         }
-    } else if (digits.isEmpty()) {
-        // A letter or a blank typed: nothing changes.
+    } else if (digits.isEmpty() || !digitAdded) {
+        // A letter or a blank typed, beside the box's digit or not: nothing
+        // changes and the focus stays.
         box->setText(_previous[size_t(index)]);
         box->setCursorPosition(box->text().size());
         return;
