@@ -59,7 +59,23 @@ TEST(RunScreens, APublishedBookRunsWithAPauseAndIsSent)
     auto *scale = env.shown<ExecScaleQuestionsPage>();
     ASSERT_TRUE(scale);
     EXPECT_EQ(scale->slider()->value(), 1);
-    scale->slider()->setValue(7);
+    {
+        // A press on the track at a value takes that value, a drag follows
+        // the pointer. The handle is 16 wide: its centre runs from 8 to
+        // width - 8.
+        QSlider *slider = scale->slider();
+        ASSERT_GT(slider->width(), 200);
+        auto at = [slider](int value) {
+            return QPoint(8 + (value - 1) * (slider->width() - 16) / 9, slider->height() / 2);
+        };
+        QTest::mousePress(slider, Qt::LeftButton, {}, at(9));
+        EXPECT_EQ(slider->value(), 9);
+        QTest::mouseMove(slider, at(3));
+        EXPECT_EQ(slider->value(), 3);
+        QTest::mouseMove(slider, at(7));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, at(7));
+        EXPECT_EQ(slider->value(), 7);
+    }
     scale->pauseButton()->click();
     env.choose(ExecDialogs::chosePause);
     ASSERT_TRUE(waitUntil([&] { return env.nav->currentPage() == start && start->resumeBox(); }));

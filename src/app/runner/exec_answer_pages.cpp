@@ -12,12 +12,70 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+
+namespace {
+
+// The scale's slider: a press anywhere on the track takes the value under
+// the pointer (and a drag follows it), where a plain slider moves one page
+// towards the pointer and records a value the respondent never pointed at.
+class ScaleSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            QSlider::mousePressEvent(event);
+            return;
+        }
+        event->accept();
+        setSliderDown(true);
+        setValue(valueAt(event->position().toPoint()));
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!isSliderDown()) {
+            QSlider::mouseMoveEvent(event);
+            return;
+        }
+        event->accept();
+        setValue(valueAt(event->position().toPoint()));
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton || !isSliderDown()) {
+            QSlider::mouseReleaseEvent(event);
+            return;
+        }
+        event->accept();
+        setValue(valueAt(event->position().toPoint()));
+        setSliderDown(false);
+    }
+
+private:
+    int valueAt(QPoint pos) const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        const int span = std::max(1, groove.width() - handle.width());
+        const int x = pos.x() - groove.x() - handle.width() / 2;
+        return QStyle::sliderValueFromPosition(minimum(), maximum(), std::clamp(x, 0, span), span, option.upsideDown);
+    }
+};
+
+} // namespace
 
 namespace answer_pages {
 
@@ -85,7 +143,7 @@ ExecScaleQuestionsPage::ExecScaleQuestionsPage(RunLogic &logic, const ExecQuesti
     auto *hint = new QLabel(tr("1 is the lowest and 10 is the highest."));
     hint->setStyleSheet(QStringLiteral("color:rgba(0,0,0,102);font-size:14px;font-weight:500;"));
     layout->addWidget(hint);
-    _slider = new QSlider(Qt::Horizontal);
+    _slider = new ScaleSlider(Qt::Horizontal);
     _slider->setObjectName(QStringLiteral("scaleSlider"));
     _slider->setRange(1, 10);
     _slider->setPageStep(1);
