@@ -1,6 +1,7 @@
 #include "sign_in_fixture.h"
 
 #include "app/account/about_info_dialog.h"
+#include "app/account/licence_page.h"
 #include "app/account/change_password_dialog.h"
 #include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/account/feedback_dialog.h"
@@ -29,6 +30,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -422,6 +424,65 @@ TEST_F(AccountDialogs, ProfileRowsNeverOverlap)
             QApplication::processEvents();
         }
     }
+}
+
+// Without a picture the round avatar carries the white camera that says
+// where to choose one; the wallpaper preview carries its sign at the top
+// centre, empty or not.
+TEST_F(AccountDialogs, ProfileShowsTheCameraAndTheWallpaperSign)
+{
+    server.addUser(kAnnEmail(), QStringLiteral("password1"), QStringLiteral("Ann"), QStringLiteral("Lee"));
+    ASSERT_EQ(signIn(kAnnEmail(), QStringLiteral("password1")), 0);
+    ProfileDialog *dialog = ProfileDialog::open(nav);
+    QApplication::processEvents();
+    auto *avatar = dialog->findChild<QWidget *>(QStringLiteral("profileAvatar"));
+    ASSERT_TRUE(avatar);
+    const QImage face = avatar->grab().toImage();
+    // The camera's white body lies in the middle, left of its lens.
+    const QColor body = face.pixelColor(face.width() / 2 - 11, face.height() / 2);
+    EXPECT_GT(body.lightness(), 240) << body.name().toStdString();
+
+    auto *preview = dialog->findChild<QLabel *>(QStringLiteral("wallpaperPreview"));
+    ASSERT_TRUE(preview);
+    auto *sign = preview->findChild<QLabel *>(QStringLiteral("wallpaperIcon"));
+    ASSERT_TRUE(sign);
+    EXPECT_TRUE(sign->isVisible());
+    EXPECT_LE(std::abs(sign->geometry().center().x() - preview->width() / 2), 1);
+    EXPECT_LT(sign->geometry().bottom(), preview->height() / 2);
+    EXPECT_FALSE(sign->pixmap().isNull());
+    nav->pop();
+}
+
+// "Show Third party licenses" opens the licence page over About: the
+// program's name and version over the libraries, a library opening its
+// licence text; taps on its logo count towards About's run of ten.
+TEST_F(AccountDialogs, TheLicencePageListsTheLibrariesAndCountsLogoTaps)
+{
+    AboutInfoDialog *about = AboutInfoDialog::open(nav);
+    QApplication::processEvents();
+    auto *show = about->findChild<QPushButton *>(QStringLiteral("licensesButton"));
+    ASSERT_TRUE(show);
+    QTest::mouseClick(show, Qt::LeftButton);
+    LicencePage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = qobject_cast<LicencePage *>(nav->topDialog())); }));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("licenceAppName"))->text(), QStringLiteral("Folvane X"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("licenceVersion"))->text(),
+              about->findChild<QLabel *>(QStringLiteral("version"))->text());
+    ASSERT_EQ(page->list()->count(), int(LicencePage::libraries().size()));
+    EXPECT_TRUE(page->list()->item(0)->text().startsWith(QStringLiteral("Qt 6")));
+
+    const QRect first = page->list()->visualItemRect(page->list()->item(0));
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_TRUE(page->showsText());
+    EXPECT_FALSE(page->text()->toPlainText().isEmpty());
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    EXPECT_FALSE(page->showsText());
+
+    for (int i = 0; i < 10; ++i)
+        QTest::mouseClick(page->logo(), Qt::LeftButton);
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return nav->topDialog() == about; }));
+    EXPECT_TRUE(about->logPanel()->isVisible());
 }
 
 TEST(AboutRules, TenQuickTapsShowTheLogPanel)

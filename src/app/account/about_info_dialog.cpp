@@ -1,6 +1,6 @@
 #include "app/account/about_info_dialog.h"
+#include "app/account/licence_page.h"
 
-#include "app/kit/dialogs/alert_util.h"
 #include "app/kit/dialogs/toast.h"
 #include "app/session/global_config.h"
 #include "app/session/server_addresses.h"
@@ -24,14 +24,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
-QString thirdParty()
-{
-    return QStringLiteral("Qt 6 (LGPLv3), QCoro (MIT), nlohmann/json (MIT), SQLite (public domain), QuaZip (LGPLv2.1), "
-                          "zlib (zlib), Brotli (MIT), libVLC (LGPLv2.1), libqrencode (LGPLv2.1), ZXing-cpp (Apache 2.0), "
-                          "gumbo (Apache 2.0), QtKeychain (BSD), Noto CJK fonts (OFL)");
-}
-} // namespace
 
 AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
     : BaseDialog(540, 620, QColor(Qt::white), true, parent), _navigator(navigator ? navigator : Navigator::instance())
@@ -70,11 +62,7 @@ AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
     _logo->setAutoRaise(true);
     _logo->setFocusPolicy(Qt::NoFocus);
     _logo->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
-    connect(_logo, &QToolButton::clicked, this, [this] {
-        const bool wasShown = _logic.logPanelShown;
-        if (_logic.tapLogo(QDateTime::currentMSecsSinceEpoch()) && !wasShown)
-            redrawPanel();
-    });
+    connect(_logo, &QToolButton::clicked, this, [this] { tapLogo(); });
     column->addWidget(_logo, 0, Qt::AlignHCenter);
 
     _logPanel = new QWidget;
@@ -130,8 +118,16 @@ AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
     auto *show = new QPushButton(tr("Show Third party licenses"));
     show->setObjectName(QStringLiteral("licensesButton"));
     show->setFlat(true);
-    connect(show, &QPushButton::clicked, this, [this] {
-        fireAndForget(AlertUtil::show(thirdParty(), QStringLiteral("Folvane X"), _navigator));
+    connect(show, &QPushButton::clicked, this, [this, versionText = versionLabel->text()] {
+        if (!_navigator)
+            return;
+        // The licence page's logo counts towards the same run of taps.
+        QPointer<AboutInfoDialog> self(this);
+        auto *page = new LicencePage(versionText, [self] {
+            if (self)
+                self->tapLogo();
+        });
+        _navigator->openDialog(page, page->routeOptions());
     });
     licenceColumn->addWidget(heading);
     licenceColumn->addSpacing(5);
@@ -181,6 +177,13 @@ AboutInfoDialog *AboutInfoDialog::open(Navigator *navigator)
     auto *dialog = new AboutInfoDialog(nav);
     nav->openDialog(dialog, dialog->routeOptions());
     return dialog;
+}
+
+void AboutInfoDialog::tapLogo()
+{
+    const bool wasShown = _logic.logPanelShown;
+    if (_logic.tapLogo(QDateTime::currentMSecsSinceEpoch()) && !wasShown)
+        redrawPanel();
 }
 
 void AboutInfoDialog::redrawPanel()

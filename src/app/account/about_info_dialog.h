@@ -29,6 +29,9 @@ public:
     // "Download" of the log panel.
     QCoro::Task<> downloadLogs();
 
+    // A tap on the logo here or on the licence page.
+    void tapLogo();
+
 private:
     void redrawPanel();
 

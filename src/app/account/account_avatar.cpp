@@ -2,6 +2,7 @@
 
 #include "media/common_util.h"
 
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,6 +20,13 @@ void AccountAvatar::set(const QString &userName, const QString &initials, const 
     update();
 }
 
+void AccountAvatar::setEmptyIcon(const QString &resource, QSize size)
+{
+    _emptyIcon = resource;
+    _emptyIconSize = size;
+    update();
+}
+
 void AccountAvatar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -32,6 +40,12 @@ void AccountAvatar::paintEvent(QPaintEvent *)
         return;
     }
     painter.fillRect(rect(), _colour);
+    if (!_emptyIcon.isEmpty()) {
+        QRect where(QPoint(0, 0), _emptyIconSize);
+        where.moveCenter(rect().center());
+        QIcon(_emptyIcon).paint(&painter, where);
+        return;
+    }
     QFont font = painter.font();
     font.setPixelSize(height() * 2 / 5);
     font.setWeight(QFont::DemiBold);

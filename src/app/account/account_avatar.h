@@ -13,6 +13,9 @@ public:
     // profileImage: Base64 of a picture, or empty.
     void set(const QString &userName, const QString &initials, const QString &profileImage);
     bool hasPicture() const { return !_picture.isNull(); }
+    // Drawn in the middle, in place of the initials, while there is no
+    // picture (the profile's camera: "choose a picture here").
+    void setEmptyIcon(const QString &resource, QSize size);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -20,5 +23,7 @@ protected:
 private:
     QImage _picture;
     QString _initials;
+    QString _emptyIcon;
+    QSize _emptyIconSize;
     QColor _colour;
 };

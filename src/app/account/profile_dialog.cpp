@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -79,6 +80,8 @@ ProfileDialog::ProfileDialog(Navigator *navigator, QWidget *parent)
 
     // The picture with its menu, the name, the e-mail and the name fields.
     _avatar = new AccountAvatar(88);
+    _avatar->setObjectName(QStringLiteral("profileAvatar"));
+    _avatar->setEmptyIcon(QStringLiteral(":/icons/camera.svg"), QSize(32, 26));
     _pictureMenu = new QToolButton;
     _pictureMenu->setObjectName(QStringLiteral("pictureButton"));
     _pictureMenu->setAutoRaise(true);
@@ -166,6 +169,14 @@ ProfileDialog::ProfileDialog(Navigator *navigator, QWidget *parent)
     _preview->setAlignment(Qt::AlignCenter);
     _preview->setStyleSheet(QStringLiteral("border: 1px solid #C7C7CC; background: white;"));
     column->addWidget(_preview, 0, Qt::AlignHCenter);
+    // The wallpaper sign at the top centre of the preview, over a picture
+    // as over the empty preview.
+    auto *wallpaperIcon = new QLabel(_preview);
+    wallpaperIcon->setObjectName(QStringLiteral("wallpaperIcon"));
+    wallpaperIcon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    wallpaperIcon->setPixmap(QIcon(QStringLiteral(":/icons/wallpaper.svg")).pixmap(QSize(40, 32), devicePixelRatioF()));
+    wallpaperIcon->setFixedSize(40, 32);
+    wallpaperIcon->move((_preview->width() - wallpaperIcon->width()) / 2, 12);
     _noWallpaper = pill(tr("No Wallpaper"), QStringLiteral("noWallpaperButton"));
     connect(_noWallpaper, &QPushButton::clicked, this, [this] { _model->setWallpaper(std::nullopt); });
     column->addWidget(_noWallpaper, 0, Qt::AlignHCenter);
@@ -200,7 +211,7 @@ void ProfileDialog::redraw()
         _preview->setPixmap(picture.scaled(_preview->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     } else {
         _preview->setPixmap(QPixmap());
-        _preview->setText(tr("No Wallpaper"));
+        _preview->clear();
     }
 }
 
