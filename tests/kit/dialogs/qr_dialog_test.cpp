@@ -258,6 +258,24 @@ TEST_F(QrDialogs, ASavedCardScansBackToTheLinkWithItsCodePercentEncoded)
     QDir(folder).removeRecursively();
 }
 
+// The access-code block draws its code 108 square in a 140 box whatever the
+// link's length, and the code on screen scans back to the link.
+TEST_F(QrDialogs, TheBlockCodeIs108SquareInA140BoxAndScans)
+{
+    for (const QString &code : {QStringLiteral("AB12CD"), QStringLiteral("a&b=c#d e+f"), QString(60, QLatin1Char('x'))}) {
+        SCOPED_TRACE(code.toStdString());
+        QRBlock block(accessCodeCard(code));
+        block.resize(540, 400);
+        block.show();
+        QApplication::processEvents();
+        EXPECT_EQ(block.code().size(), QSize(108, 108));
+        auto *box = block.findChild<QLabel *>(QStringLiteral("qrCode"));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->size(), QSize(140, 140));
+        EXPECT_EQ(scan(box->grab().toImage()), accessCodeCard(code).text);
+    }
+}
+
 TEST_F(QrDialogs, ATextBeyondWhatACodeHoldsShowsAnErrorAndSavesNothing)
 {
     QrContent content = accessCodeCard(QStringLiteral("X"));

@@ -32,6 +32,8 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -78,6 +80,28 @@ QImage draw(const Modules &m, int scale)
                     uchar *line = image.scanLine((y + quietZone) * scale + dy);
                     std::fill(line + (x + quietZone) * scale, line + (x + quietZone + 1) * scale, uchar(0));
                 }
+    return image;
+}
+
+// The code drawn exactly `side` pixels square, quiet zone included: module
+// edges fall on the nearest pixel, so modules differ by one pixel at most
+// and the code keeps its size whatever the text's version.
+QImage drawToSide(const Modules &m, int side)
+{
+    const int n = m.width + 2 * quietZone;
+    QImage image(side, side, QImage::Format_Grayscale8);
+    image.fill(255);
+    auto edge = [n, side](int module) { return int(std::lround(double(module) * side / n)); };
+    for (int y = 0; y < m.width; ++y)
+        for (int x = 0; x < m.width; ++x) {
+            if (!m.dark[y * m.width + x])
+                continue;
+            const int left = edge(x + quietZone), right = edge(x + quietZone + 1);
+            for (int row = edge(y + quietZone); row < edge(y + quietZone + 1); ++row) {
+                uchar *line = image.scanLine(row);
+                std::fill(line + left, line + right, uchar(0));
+            }
+        }
     return image;
 }
 
@@ -200,6 +224,15 @@ QImage QrCode::encode(const QString &text, int scale)
         return {};
     const std::optional<Modules> m = modulesOf(text);
     return m ? draw(*m, scale) : QImage();
+}
+
+QImage QrCode::encodeToSide(const QString &text, int side)
+{
+    const std::optional<Modules> m = modulesOf(text);
+    // Below one pixel a module no code reader sees it.
+    if (!m || side < m->width + 2 * quietZone)
+        return {};
+    return drawToSide(*m, side);
 }
 
 int QrCode::scaleToFit(const QString &text, int side)
@@ -550,9 +583,8 @@ QRBlock::QRBlock(QrContent card, QWidget *parent) : QWidget(parent), _card(std::
     setObjectName(QStringLiteral("qrBlock"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#qrBlock{background: white;}"));
-    const int scale = QrCode::scaleToFit(_card.text, 140 - 32);
-    if (scale > 0)
-        _code = QrCode::encode(_card.text, scale);
+    // 108 square in a box of 140: large enough to scan off a screen.
+    _code = QrCode::encodeToSide(_card.text, codeSide);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 0);
@@ -573,6 +605,7 @@ QRBlock::QRBlock(QrContent card, QWidget *parent) : QWidget(parent), _card(std::
     picture->setObjectName(QStringLiteral("qrCode"));
     picture->setAlignment(Qt::AlignCenter);
     picture->setContentsMargins(16, 16, 16, 16);
+    picture->setFixedSize(codeSide + 32, codeSide + 32);
     picture->setAccessibleName(_card.text);
     if (_code.isNull())
         picture->setText(tr("This text is too long to be shown as a QR code."));

@@ -24,6 +24,10 @@ namespace QrCode {
 // below 1, or the text is beyond what a QR code holds.
 QImage encode(const QString &text, int scale);
 
+// The code of the text drawn `side` pixels square, quiet zone included; a
+// null image when it cannot be encoded or a module would be below a pixel.
+QImage encodeToSide(const QString &text, int side);
+
 // The largest whole scale at which the code of `text` fits `side` pixels
 // (at least 1); 0 when the text cannot be encoded.
 int scaleToFit(const QString &text, int side);
@@ -127,6 +131,8 @@ class QRBlock : public QWidget {
 public:
     // card: what the saved card shows (its text is the link).
     explicit QRBlock(QrContent card, QWidget *parent = nullptr);
+    // The code's side on screen, quiet zone included; its box adds 16 all round.
+    static constexpr int codeSide = 108;
 
     QImage code() const { return _code; }
     QPushButton *downloadButton() const { return _download; }
