@@ -2,6 +2,9 @@
 #include "messages/message_rules.h"
 #include "messages/message_search_index.h"
 
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <iterator>
@@ -232,4 +235,31 @@ TEST(MessageRules, SearchFindsReceiversContentAndTitleCaseSensitively)
     EXPECT_TRUE(MessageRules::searchCandidates(entries, "Anna", {}).empty());
     EXPECT_EQ(ids(MessageRules::searchCandidates(entries, "e", {})), (QStringList{"aberg", "W"}));
     EXPECT_EQ(ids(MessageRules::searchCandidates(entries, "e", {receivers[1]})), QStringList{"aberg"});
+}
+
+// A ticked row of the group picker is highlighted (light blue in a blue
+// frame), an unticked one white; a click anywhere on a row ticks it.
+TEST(GroupPickerDialog, TickedRowsAreHighlightedAndARowClickTicksIt)
+{
+    const std::vector<ReceiverModel> entries = {
+        {ReceiverType::ownedGroups, "W", "wendy", {}, {}},
+        {ReceiverType::user, "aberg", "aberg", "Berg", "Anna"},
+    };
+    SelectGroupDialog dialog(entries, {Receiver("W", {.groupName = "wendy"})});
+    dialog.show();
+    QApplication::processEvents();
+    QListWidget *list = dialog.list();
+    ASSERT_EQ(list->count(), 2);
+    // The background at the row's right end, clear of its pictures and label.
+    auto fill = [list](int row) {
+        const QRect r = list->visualItemRect(list->item(row));
+        return list->viewport()->grab().toImage().pixelColor(r.right() - 12, r.center().y());
+    };
+    EXPECT_EQ(fill(0), QColor(0xE8F1FD));
+    EXPECT_EQ(fill(1), QColor(Qt::white));
+    const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(second.right() - 20, second.center().y()));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(fill(1), QColor(0xE8F1FD));
+    EXPECT_EQ(dialog.state().answer().size(), 2u);
 }

@@ -5,6 +5,7 @@
 #include "app/kit/load_failure_bar.h"
 #include "app/kit/navigator.h"
 #include "app/messages/messages_page.h"
+#include "app/messages/receiver_chip.h"
 #include "base/async.h"
 #include "support/app/gallery.h"
 #include "app/session/global_config.h"
@@ -20,7 +21,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QApplication>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -436,35 +438,102 @@ TEST_F(MessagesPageTest, ASentDraftIsDeletedInTheSendersAccount)
     EXPECT_EQ(kept->title, QStringLiteral("Bob's own draft"));
 }
 
-TEST_F(MessagesPageTest, ReceiverSuggestionsNameAWorkgroupAndMarkItAsOne)
+// The receiver search offers chips: a workgroup by its name alone with the
+// group picture, the typed part in bold; a click on a chip chooses it, and
+// the compose view shows it as a chip with its picture and a remove mark.
+TEST_F(MessagesPageTest, ReceiverSuggestionsAreChipsAndChosenOnesTooWithTheGroupPicture)
 {
     env->server.putWorkgroup(Json{{"workgroupId", "WALK"},
                                   {"name", "Walk Team"},
                                   {"owner", {{"userName", "ann@example.com"}}},
                                   {"members", Json::array({{{"userName", "bob@example.com"}, {"state", "accepted"}}})}});
     auto page = openPage();
+    page->show();
     page->startCompose();
     page->receiverSearchField()->setText(QStringLiteral("Walk"));
     ASSERT_EQ(page->candidates().size(), 1u);
     EXPECT_TRUE(page->candidates()[0].isGroup());
-    EXPECT_EQ(page->candidateList()->item(0)->text(), QStringLiteral("Workgroup: Walk Team"));
-    // The group without a name goes by its owner's address, and is marked
-    // apart from the people.
+    QList<ReceiverChip *> chips = page->candidateChips();
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_EQ(chips[0]->name(), QStringLiteral("Walk Team"));
+    EXPECT_TRUE(chips[0]->isGroup());
+    EXPECT_TRUE(chips[0]->findChild<QLabel *>(QStringLiteral("groupPicture")));
+    EXPECT_EQ(chips[0]->label()->text(), QStringLiteral("<span style=\"font-weight:bold; font-size:18px\">Walk</span> Team"));
+    // The group without a name goes by its owner's address, with the
+    // picture and no word of its own; the people have no picture.
     page->receiverSearchField()->setText(QStringLiteral("example.com"));
+    chips = page->candidateChips();
+    ASSERT_EQ(chips.size(), int(page->candidates().size()));
+    ASSERT_GT(chips.size(), 1);
     QStringList groups;
-    for (int i = 0; i < int(page->candidates().size()); ++i) {
-        const QString label = page->candidateList()->item(i)->text();
-        EXPECT_EQ(page->candidates()[size_t(i)].isGroup(), label.startsWith(QStringLiteral("Workgroup: "))) << label.toStdString();
-        if (page->candidates()[size_t(i)].isGroup())
-            groups << label;
+    for (ReceiverChip *chip : chips) {
+        EXPECT_FALSE(chip->name().startsWith(QStringLiteral("Workgroup")));
+        EXPECT_EQ(chip->isGroup(), chip->findChild<QLabel *>(QStringLiteral("groupPicture")) != nullptr);
+        if (chip->isGroup())
+            groups << chip->name();
     }
-    EXPECT_EQ(groups, QStringList{QStringLiteral("Workgroup: ann@example.com")});
-    EXPECT_TRUE(page->candidates().size() > 1u);
-    // Chosen, it is addressed by its name.
+    EXPECT_EQ(groups, QStringList{QStringLiteral("ann@example.com")});
+    // Chosen by a click, it is addressed by its name and shown as a chip.
     page->receiverSearchField()->setText(QStringLiteral("Walk"));
-    page->chooseCandidate(0);
+    QApplication::processEvents();
+    chips = page->candidateChips();
+    ASSERT_EQ(chips.size(), 1);
+    QTest::mouseClick(chips[0], Qt::LeftButton, {}, QPoint(chips[0]->width() - 6, chips[0]->height() / 2));
     ASSERT_TRUE(page->model().editDraftMessage && page->model().editDraftMessage->receivers);
     EXPECT_EQ(page->model().editDraftMessage->receivers->back().groupName, QStringLiteral("Walk Team"));
+    QApplication::processEvents();
+    const QList<ReceiverChip *> chosen = page->composeChips();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_TRUE(chosen[0]->findChild<QLabel *>(QStringLiteral("groupPicture")));
+    ASSERT_TRUE(chosen[0]->removeMark());
+    QTest::mouseClick(chosen[0]->removeMark(), Qt::LeftButton);
+    EXPECT_TRUE(page->model().editDraftMessage->receivers->empty());
+    EXPECT_TRUE(page->composeChips().isEmpty());
+}
+
+// The reading pane: From, a divider, To with the receivers as chips (a
+// group's with its picture) in rows that wrap, a divider, the content.
+TEST_F(MessagesPageTest, TheReadingPaneShowsTheReceiversAsChipsBetweenDividers)
+{
+    env->server.putMessage(Json{{"messageId", "m1"},
+                                {"title", "Walk"},
+                                {"content", "Saturday"},
+                                {"senderId", toStd(env->otherId)},
+                                {"senderUsername", "bob@example.com"},
+                                {"senderFirstName", "Bob"},
+                                {"senderLastName", "Berg"},
+                                {"createdAt", toStd(FolvanexServer::now())},
+                                {"receivers", Json::array({{{"id", "WALK"}, {"groupName", "Walk Team"}},
+                                                           {{"id", "ann@example.com"}, {"userName", "ann@example.com"},
+                                                            {"receiverFirstName", "Ann"}, {"receiverLastName", "Lee"}}})},
+                                {"recipientIds", Json::array({toStd(env->userId)})},
+                                {"senderDeleted", false}});
+    auto page = openPage();
+    page->show();
+    ASSERT_EQ(page->receivedList().rowCount(), 1);
+    page->selectRow(MessageState::received, 0);
+    QApplication::processEvents();
+    const QList<ReceiverChip *> chips = page->readingChips();
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[0]->name(), QStringLiteral("Walk Team"));
+    EXPECT_TRUE(chips[0]->findChild<QLabel *>(QStringLiteral("groupPicture")));
+    EXPECT_EQ(chips[1]->name(), QStringLiteral("Ann Lee (ann@example.com)"));
+    EXPECT_FALSE(chips[1]->findChild<QLabel *>(QStringLiteral("groupPicture")));
+    EXPECT_EQ(page->senderLabel()->text(), QStringLiteral("Bob Berg (bob@example.com)"));
+    // The dividers lie between the sender, the receivers and the content.
+    QList<int> lines;
+    for (QWidget *line : page->readingPane()->parentWidget()->findChildren<QWidget *>(QStringLiteral("paneDivider")))
+        if (line->isVisible())
+            lines << line->mapTo(page.get(), QPoint(0, 0)).y();
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 2);
+    const int senderY = page->senderLabel()->mapTo(page.get(), QPoint(0, 0)).y();
+    const int chipsY = chips[0]->mapTo(page.get(), QPoint(0, 0)).y();
+    const int contentY = page->readingPane()->mapTo(page.get(), QPoint(0, 0)).y();
+    EXPECT_LT(senderY, lines[0]);
+    EXPECT_LT(lines[0], chipsY);
+    EXPECT_LT(chipsY, lines[1]);
+    EXPECT_LT(lines[1], contentY);
 }
 
 TEST_F(MessagesPageTest, GalleryOfTheMessageScreens)

@@ -3,7 +3,9 @@
 #include "app/kit/dialogs/alert_util.h"
 #include "app/kit/dialogs/common_alert_dialog.h"
 #include "app/kit/load_failure_bar.h"
+#include "app/kit/controls/flow_layout.h"
 #include "app/kit/navigator.h"
+#include "app/messages/receiver_chip.h"
 #include "app/messages/select_group_dialog.h"
 #include "app/session/global_config.h"
 #include "base/async.h"
@@ -20,12 +22,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -55,12 +57,29 @@ QString senderName(const ReceivedMessage &message)
                                     L10n::isJapanese());
 }
 
-QString receiversText(const std::vector<Receiver> &receivers)
+// The thin line between the parts of the reading pane and the compose view.
+QFrame *paneDivider(QWidget *parent)
 {
-    QStringList names;
-    for (const Receiver &receiver : receivers)
-        names << MessageRules::receiverName(receiver, L10n::isJapanese());
-    return names.join(QStringLiteral(",  "));
+    auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("paneDivider"));
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #D1D1D6; border: none;"));
+    return line;
+}
+
+// The chips of a message's receivers, replacing those `area` holds.
+void fillReceiverChips(QWidget *area, const std::vector<Receiver> &receivers)
+{
+    auto *flow = static_cast<FlowLayout *>(area->layout());
+    while (QLayoutItem *item = flow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const Receiver &receiver : receivers) {
+        const bool group = !receiver.groupName.value_or(QString()).isEmpty();
+        flow->addWidget(new ReceiverChip(ReceiverChip::Kind::chosen, MessageRules::receiverName(receiver, L10n::isJapanese()),
+                                         group, area));
+    }
 }
 
 // A 72-point row: the unread dot or the deletion mark, the title and the
@@ -436,17 +455,36 @@ QWidget *MessagesPage::buildViewBody()
     auto *pane = new QWidget(split);
     auto *paneLayout = new QVBoxLayout(pane);
     paneLayout->setContentsMargins(16, 8, 16, 8);
-    _fromLabel = new QLabel(pane);
+    paneLayout->setSpacing(8);
+    // From: the sender on one line; a divider; To: the receivers as chips
+    // in wrapping rows; a divider; the content.
+    _fromRow = new QWidget(pane);
+    auto *fromLayout = new QHBoxLayout(_fromRow);
+    fromLayout->setContentsMargins(0, 0, 0, 0);
+    fromLayout->addWidget(new QLabel(tr("From:"), _fromRow));
+    _fromLabel = new QLabel(_fromRow);
+    _fromLabel->setObjectName(QStringLiteral("senderName"));
     _fromLabel->setTextFormat(Qt::PlainText);
-    _toLabel = new QLabel(pane);
-    _toLabel->setTextFormat(Qt::PlainText);
-    _toLabel->setWordWrap(true);
+    _fromLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    fromLayout->addWidget(_fromLabel, 1);
+    _fromDivider = paneDivider(pane);
+    auto *toRow = new QHBoxLayout;
+    toRow->setContentsMargins(0, 0, 0, 0);
+    auto *toTitle = new QLabel(tr("To:"), pane);
+    toTitle->setFixedHeight(32);
+    toRow->addWidget(toTitle, 0, Qt::AlignTop);
+    _readingChips = new QWidget(pane);
+    _readingChips->setObjectName(QStringLiteral("readingReceivers"));
+    new FlowLayout(_readingChips, 10);
+    toRow->addWidget(_readingChips, 1);
     _reading = new QPlainTextEdit(pane);
     _reading->setObjectName(QStringLiteral("readingPane"));
     _reading->setReadOnly(true);
     _reading->setFrameShape(QFrame::NoFrame);
-    paneLayout->addWidget(_fromLabel);
-    paneLayout->addWidget(_toLabel);
+    paneLayout->addWidget(_fromRow);
+    paneLayout->addWidget(_fromDivider);
+    paneLayout->addLayout(toRow);
+    paneLayout->addWidget(paneDivider(pane));
     paneLayout->addSpacing(15);
     paneLayout->addWidget(_reading, 1);
     split->addWidget(_lists);
@@ -463,25 +501,29 @@ QWidget *MessagesPage::buildComposeBody()
     auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 8);
+    // The To line: the chosen receivers as chips and the receiver search
+    // after them, in rows that wrap; the picker at the right end.
     auto *toRow = new QHBoxLayout;
-    toRow->addWidget(new QLabel(tr("To:"), body));
+    auto *toTitle = new QLabel(tr("To:"), body);
+    toTitle->setFixedHeight(32);
+    toRow->addWidget(toTitle, 0, Qt::AlignTop);
     _chips = new QWidget(body);
-    _chipsLayout = new QHBoxLayout(_chips);
-    _chipsLayout->setContentsMargins(0, 0, 0, 0);
-    _chipsLayout->setSpacing(10);
-    toRow->addWidget(_chips);
-    _receiverSearch = new QLineEdit(body);
+    _chips->setObjectName(QStringLiteral("composeReceivers"));
+    _chipsLayout = new FlowLayout(_chips, 10);
+    toRow->addWidget(_chips, 1);
+    _receiverSearch = new QLineEdit(_chips);
     _receiverSearch->setObjectName(QStringLiteral("receiverSearch"));
     _receiverSearch->setPlaceholderText(tr("Search group"));
     _receiverSearch->setClearButtonEnabled(true);
-    _receiverSearch->setMaximumWidth(200);
-    toRow->addWidget(_receiverSearch);
-    toRow->addStretch(1);
+    _receiverSearch->setFixedSize(200, 32);
+    _receiverSearch->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #555555; border-radius: 4px; padding: 0 6px; }"));
+    _chipsLayout->addWidget(_receiverSearch);
     QToolButton *picker = barButton(QStringLiteral(":/icons/add.svg"), tr("Group"), body);
     picker->setObjectName(QStringLiteral("pickerButton"));
     connect(picker, &QToolButton::clicked, this, &MessagesPage::pickReceivers);
-    toRow->addWidget(picker);
+    toRow->addWidget(picker, 0, Qt::AlignTop);
     column->addLayout(toRow);
+    column->addWidget(paneDivider(body));
     connect(_receiverSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (_drawing)
             return;
@@ -489,11 +531,18 @@ QWidget *MessagesPage::buildComposeBody()
         refresh();
     });
 
-    _candidates = new QListWidget(body);
+    // The candidates of the receiver search: white chips on a light grey
+    // panel.
+    _candidates = new QScrollArea(body);
     _candidates->setObjectName(QStringLiteral("receiverCandidates"));
-    _candidates->setStyleSheet(QStringLiteral("QListWidget { background: #f3f3f3; }"));
-    connect(_candidates, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { chooseCandidate(_candidates->row(item)); });
+    _candidates->setWidgetResizable(true);
+    _candidates->setFrameShape(QFrame::NoFrame);
+    _candidates->setStyleSheet(QStringLiteral("#receiverCandidates, #candidateChips { background: #F3F3F3; }"));
+    _candidateChips = new QWidget;
+    _candidateChips->setObjectName(QStringLiteral("candidateChips"));
+    auto *candidateFlow = new FlowLayout(_candidateChips, 10);
+    candidateFlow->setContentsMargins(12, 12, 12, 12);
+    _candidates->setWidget(_candidateChips);
     column->addWidget(_candidates, 1);
 
     _composeFields = new QWidget(body);
@@ -507,6 +556,7 @@ QWidget *MessagesPage::buildComposeBody()
     _titleField->setFrame(false);
     titleRow->addWidget(_titleField, 1);
     fields->addLayout(titleRow);
+    fields->addWidget(paneDivider(_composeFields));
     _contentField = new QPlainTextEdit(_composeFields);
     _contentField->setObjectName(QStringLiteral("contentField"));
     _contentField->setPlaceholderText(tr("Content"));
@@ -652,7 +702,7 @@ void MessagesPage::showMessage(MessageState tab)
     MessageListModel *list = tab == MessageState::received ? _receivedList : _sentList;
     const QString &selected = tab == MessageState::received ? _model->selectedReceivedMessageId : _model->selectedSentMessageId;
     QString from;
-    QString to;
+    const std::vector<Receiver> *to = nullptr;
     QString content;
     for (int row = 0; !selected.isEmpty() && row < list->rowCount(); ++row) {
         const size_t at = size_t(list->messageIndex(row));
@@ -660,25 +710,36 @@ void MessagesPage::showMessage(MessageState tab)
             const ReceivedMessage &m = _model->receivedMessages()[at];
             if (m.messageId != selected)
                 continue;
-            from = tr("From:") + QLatin1Char(' ') + senderName(m);
-            to = tr("To:") + QLatin1Char(' ') + receiversText(m.receivers);
+            from = senderName(m);
+            to = &m.receivers;
             content = m.content.value_or(QString());
         } else {
             const SentMessage &m = _model->sentMessages()[at];
             if (m.messageId != selected)
                 continue;
-            to = tr("To:") + QLatin1Char(' ') + receiversText(m.receivers);
+            to = &m.receivers;
             content = m.content.value_or(QString());
         }
         break;
     }
     // Only what changed is set again: the page is drawn at every keystroke
     // of a search, and a label set anew lays the whole page out again.
-    _fromLabel->setVisible(tab == MessageState::received);
-    if (_fromLabel->text() != from)
-        _fromLabel->setText(from);
-    if (_toLabel->text() != to)
-        _toLabel->setText(to);
+    _fromRow->setVisible(tab == MessageState::received);
+    _fromDivider->setVisible(tab == MessageState::received);
+    const QString fromShown = _fromLabel->fontMetrics().elidedText(from, Qt::ElideRight, std::max(40, _fromLabel->width()));
+    if (_fromLabel->text() != fromShown) {
+        _fromLabel->setText(fromShown);
+        _fromLabel->setToolTip(from);
+    }
+    QStringList names;
+    for (const Receiver &receiver : to ? *to : std::vector<Receiver>{})
+        names << MessageRules::receiverName(receiver, L10n::isJapanese()) + QLatin1Char('\n')
+                     + receiver.groupName.value_or(QString());
+    const QString shownKey = names.join(QLatin1Char('\t'));
+    if (_readingReceiversKey != shownKey || _readingChips->layout()->count() != int(names.size())) {
+        _readingReceiversKey = shownKey;
+        fillReceiverChips(_readingChips, to ? *to : std::vector<Receiver>{});
+    }
     if (_readingText != content) {
         _readingText = content;
         _reading->setPlainText(content);
@@ -810,16 +871,22 @@ void MessagesPage::drawCompose()
         const std::vector<Receiver> chosen =
             _model->editDraftMessage ? _model->editDraftMessage->receivers.value_or(std::vector<Receiver>{}) : std::vector<Receiver>{};
         _shownCandidates = MessageRules::searchCandidates(_model->searchReceivers, _receiverSearch->text(), chosen);
-        _candidates->clear();
-        // A workgroup is marked as one, by word and by the group picker's
-        // icon: a group without a name of its own is titled by its owner's
-        // address, which is also the owner's own entry.
-        static const QIcon groupIcon(QStringLiteral(":/icons/user.svg"));
-        for (const MessageRules::ReceiverModel &entry : _shownCandidates) {
-            const QString label = MessageRules::entryLabel(entry, L10n::isJapanese());
-            auto *row = new QListWidgetItem(entry.isGroup() ? tr("Workgroup: %1").arg(label) : label, _candidates);
-            if (entry.isGroup())
-                row->setIcon(groupIcon);
+        QLayout *flow = _candidateChips->layout();
+        while (QLayoutItem *item = flow->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        // A workgroup carries the group picture: a group without a name of
+        // its own is titled by its owner's address, which is also the
+        // owner's own entry.
+        for (int i = 0; i < int(_shownCandidates.size()); ++i) {
+            const MessageRules::ReceiverModel &entry = _shownCandidates[size_t(i)];
+            auto *chip = new ReceiverChip(ReceiverChip::Kind::candidate,
+                                          MessageRules::entryLabel(entry, L10n::isJapanese()), entry.isGroup(),
+                                          _candidateChips);
+            chip->markPart(_receiverSearch->text());
+            connect(chip, &ReceiverChip::clicked, this, [this, i] { chooseCandidate(i); });
+            flow->addWidget(chip);
         }
     }
     updateSend();
@@ -827,7 +894,11 @@ void MessagesPage::drawCompose()
 
 void MessagesPage::drawChips()
 {
-    while (QLayoutItem *item = _chipsLayout->takeAt(0)) {
+    // Every item but the search field, which stays last.
+    for (int i = _chipsLayout->count() - 1; i >= 0; --i) {
+        if (_chipsLayout->itemAt(i)->widget() == _receiverSearch)
+            continue;
+        QLayoutItem *item = _chipsLayout->takeAt(i);
         delete item->widget();
         delete item;
     }
@@ -835,14 +906,12 @@ void MessagesPage::drawChips()
         return;
     const auto &receivers = *_model->editDraftMessage->receivers;
     for (int i = 0; i < int(receivers.size()); ++i) {
-        auto *chip = new QToolButton(_chips);
-        chip->setObjectName(QStringLiteral("receiverChip"));
-        chip->setText(MessageRules::receiverName(receivers[size_t(i)], L10n::isJapanese()) + QStringLiteral("  \u00d7"));
-        chip->setToolTip(tr("Remove"));
-        chip->setStyleSheet(QStringLiteral("QToolButton { background: #e8f1fd; border: 1px solid #2f7de1; border-radius: 12px; padding: 3px 8px; }"));
-        chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QToolButton::clicked, this, [this, i] { removeReceiver(i); });
-        _chipsLayout->addWidget(chip);
+        const Receiver &receiver = receivers[size_t(i)];
+        auto *chip = new ReceiverChip(ReceiverChip::Kind::chosen, MessageRules::receiverName(receiver, L10n::isJapanese()),
+                                      !receiver.groupName.value_or(QString()).isEmpty(), _chips);
+        chip->addRemoveMark();
+        connect(chip, &ReceiverChip::removeRequested, this, [this, i] { removeReceiver(i); });
+        _chipsLayout->insertWidget(i, chip);
     }
 }
 
@@ -919,3 +988,23 @@ QCoro::Task<> MessagesPage::send()
     }
     self->_model->logic().composed();
 }
+
+namespace {
+// The chips a layout holds, in its order.
+QList<ReceiverChip *> chipsIn(const QWidget *area)
+{
+    QList<ReceiverChip *> chips;
+    if (!area || !area->layout())
+        return chips;
+    for (int i = 0; i < area->layout()->count(); ++i)
+        if (auto *chip = qobject_cast<ReceiverChip *>(area->layout()->itemAt(i)->widget()))
+            chips << chip;
+    return chips;
+}
+} // namespace
+
+QList<ReceiverChip *> MessagesPage::candidateChips() const { return chipsIn(_candidateChips); }
+
+QList<ReceiverChip *> MessagesPage::composeChips() const { return chipsIn(_chips); }
+
+QList<ReceiverChip *> MessagesPage::readingChips() const { return chipsIn(_readingChips); }

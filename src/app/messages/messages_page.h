@@ -15,7 +15,9 @@ class LoadFailureBar;
 class QLabel;
 class QLineEdit;
 class QListView;
-class QListWidget;
+class FlowLayout;
+class QScrollArea;
+class ReceiverChip;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -93,7 +95,12 @@ public:
     QLabel *emptyLabel() const { return _empty; }
     // Why the last load failed, with a button to load again.
     LoadFailureBar *failureBar() const { return _failure; }
-    QListWidget *candidateList() const { return _candidates; }
+    // The chips of the receiver search's candidates, in order.
+    QList<ReceiverChip *> candidateChips() const;
+    // The chosen receivers' chips of the compose view and of the reading pane.
+    QList<ReceiverChip *> composeChips() const;
+    QList<ReceiverChip *> readingChips() const;
+    QLabel *senderLabel() const { return _fromLabel; }
     // The candidates shown by the receiver search.
     const std::vector<MessageRules::ReceiverModel> &candidates() const { return _shownCandidates; }
 
@@ -147,17 +154,21 @@ private:
     QListView *_receivedView = nullptr;
     QListView *_sentView = nullptr;
     QStackedWidget *_lists = nullptr;
+    QWidget *_fromRow = nullptr;
     QLabel *_fromLabel = nullptr;
-    QLabel *_toLabel = nullptr;
+    QWidget *_fromDivider = nullptr;
+    QWidget *_readingChips = nullptr;
+    QString _readingReceiversKey;
     QPlainTextEdit *_reading = nullptr;
     // The text the reading pane was last given.
     QString _readingText;
     QPushButton *_sendButton = nullptr;
     QWidget *_chips = nullptr;
-    QHBoxLayout *_chipsLayout = nullptr;
+    FlowLayout *_chipsLayout = nullptr;
     QLineEdit *_receiverSearch = nullptr;
     QWidget *_composeFields = nullptr;
-    QListWidget *_candidates = nullptr;
+    QScrollArea *_candidates = nullptr;
+    QWidget *_candidateChips = nullptr;
     QLineEdit *_titleField = nullptr;
     QPlainTextEdit *_contentField = nullptr;
     std::vector<MessageRules::ReceiverModel> _shownCandidates;

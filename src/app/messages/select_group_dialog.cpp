@@ -1,4 +1,5 @@
 #include "app/messages/select_group_dialog.h"
+#include "app/kit/dialogs/enter_key.h"
 
 #include "l10n/app_localizations.h"
 
@@ -7,8 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 GroupPickerState::GroupPickerState(const std::vector<MessageRules::ReceiverModel> &entries,
@@ -51,6 +55,48 @@ std::vector<MessageRules::ReceiverModel> GroupPickerState::answer() const
     return out;
 }
 
+namespace {
+// A row of the picker: its tick, a group's sign, the label on one line; a
+// ticked row framed in blue on light blue, an unticked one in grey on white.
+class GroupRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 46);
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        const bool group = index.data(SelectGroupDialog::groupRole).toBool();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(option.rect).adjusted(3.5, 3.5, -3.5, -3.5);
+        painter->setPen(QPen(ticked ? QColor(0x2F7DE1) : QColor(0xD0D0D0), 1));
+        painter->setBrush(ticked ? QColor(0xE8F1FD) : QColor(Qt::white));
+        painter->drawRoundedRect(frame, 4, 4);
+        int x = option.rect.left() + 12;
+        const int y = option.rect.center().y() - 12;
+        QIcon(ticked ? QStringLiteral(":/images/questions/icon_check_on.svg")
+                     : QStringLiteral(":/images/questions/icon_check_off.svg"))
+            .paint(painter, QRect(x, y, 24, 24));
+        x += 32;
+        if (group) {
+            QIcon(ticked ? QStringLiteral(":/images/messages/group_chosen.svg") : QStringLiteral(":/images/messages/group.svg"))
+                .paint(painter, QRect(x, y, 24, 24));
+            x += 32;
+        }
+        const QRect text(x, option.rect.top(), option.rect.right() - 12 - x, option.rect.height());
+        painter->setPen(QColor(Qt::black));
+        painter->setFont(option.font);
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                          option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+};
+} // namespace
+
 SelectGroupDialog::SelectGroupDialog(const std::vector<MessageRules::ReceiverModel> &entries,
                                      const std::vector<Receiver> &chosen, QWidget *parent)
     : QDialog(parent), _state(entries, chosen, L10n::isJapanese())
@@ -80,8 +126,8 @@ SelectGroupDialog::SelectGroupDialog(const std::vector<MessageRules::ReceiverMod
     _list = new QListWidget(this);
     _list->setObjectName(QStringLiteral("groupList"));
     _list->setUniformItemSizes(true);
-    _list->setStyleSheet(QStringLiteral("QListWidget::item { border: 1px solid #d0d0d0; border-radius: 4px; margin: 3px; padding: 6px; }"
-                                        "QListWidget::item:checked { border-color: #2f7de1; background: #e8f1fd; }"));
+    _list->setItemDelegate(new GroupRowDelegate(_list));
+    _list->setFrameShape(QFrame::NoFrame);
     layout->addWidget(_list, 1);
     connect(cancelButton, &QPushButton::clicked, this, &SelectGroupDialog::cancel);
     connect(okButton, &QPushButton::clicked, this, &SelectGroupDialog::ok);
@@ -99,15 +145,14 @@ SelectGroupDialog::SelectGroupDialog(const std::vector<MessageRules::ReceiverMod
 void SelectGroupDialog::fill()
 {
     _list->clear();
-    static const QIcon group(QStringLiteral(":/icons/user.svg"));
     for (const int index : _state.shown()) {
         const GroupPickerState::Item &item = _state.items()[size_t(index)];
         auto *row = new QListWidgetItem(item.label, _list);
         row->setData(Qt::UserRole, index);
-        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        row->setCheckState(item.checked ? Qt::Checked : Qt::Unchecked);
-        if (item.entry.isGroup())
-            row->setIcon(group);
+        row->setData(groupRole, item.entry.isGroup());
+        // The whole row is the tap target: the view toggles nothing itself.
+        row->setFlags(Qt::ItemIsEnabled);
+        row->setData(Qt::CheckStateRole, item.checked ? Qt::Checked : Qt::Unchecked);
     }
 }
 
@@ -121,4 +166,10 @@ void SelectGroupDialog::cancel()
 {
     _answer.reset();
     reject();
+}
+
+void SelectGroupDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (!enterPressesFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }

@@ -48,6 +48,9 @@ public:
     SelectGroupDialog(const std::vector<MessageRules::ReceiverModel> &entries, const std::vector<Receiver> &chosen,
                       QWidget *parent = nullptr);
 
+    // Set on the rows of workgroups (the others are members).
+    static constexpr int groupRole = Qt::UserRole + 1;
+
     std::optional<std::vector<MessageRules::ReceiverModel>> answer() const { return _answer; }
     GroupPickerState &state() { return _state; }
     QLineEdit *searchField() const { return _search; }
@@ -55,6 +58,10 @@ public:
     // Presses OK or Cancel (the buttons and tests).
     void ok();
     void cancel();
+
+protected:
+    // Enter on a focused button presses it, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fill();
