@@ -732,20 +732,31 @@ TEST(UpdateFileImageTest, EqualOnlyWithTheSamePathAndTime)
 
 TEST_F(BookPageTest, GridShowsAllItsColumnsCentred)
 {
-    global().bookSize = 1;
-    load({"A", "B", "C", "D", "E"});
-    for (int width : {601, 1000}) {
-        setWidth(width);
+    struct Case {
+        int step;
+        int width;
+    };
+    // Step 0 at widths that leave the counted columns (7 of 171 + 24) only a
+    // few pixels beside them, and the wider steps at ordinary widths.
+    const Case cases[] = {{1, 601}, {1, 1000}, {0, 1373}, {0, 1380}, {0, 1390}, {0, 1000}, {2, 1200}};
+    load({"A", "B", "C", "D", "E", "F", "G", "H", "I"});
+    for (const Case &c : cases) {
+        global().bookSize = c.step;
+        setWidth(c.width);
         BookListView *view = page->listView();
+        const int width = c.width;
         SCOPED_TRACE(width);
+        SCOPED_TRACE(c.step);
         ASSERT_GE(model->columns, 2);
         const int last = model->columns - 1;
         // The whole first row is side by side, the next tile below it.
         EXPECT_EQ(view->visualRect(view->rows().index(last)).top(), view->visualRect(view->rows().index(0)).top());
         EXPECT_GT(view->visualRect(view->rows().index(last + 1)).top(), view->visualRect(view->rows().index(0)).top());
         const int left = view->viewport()->geometry().left();
-        const int right = view->width() - view->viewport()->geometry().left() - int(model->columns * (model->bookWidth + model->spacing));
+        const int right = view->width() - view->viewport()->geometry().left() - model->columns * view->gridSize().width();
         EXPECT_NEAR(left, right, 2);
+        // The tiles keep their width, and some room between them.
+        EXPECT_GE(view->gridSize().width(), int(model->bookWidth) + 16);
     }
 }
 

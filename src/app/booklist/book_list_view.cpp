@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 
 BookListView::BookListView(BookModel &model, QWidget *parent, BookPagePorts::OpenEntry openEntry)
     : QListView(parent), _model(model), _rows(new BookListModel(model, this)), _covers(new BookCoverCache(64ll * 1024 * 1024, this)),
@@ -86,13 +87,31 @@ int BookListView::edgeScrollSpeed(qint64 elapsedMs)
     return elapsedMs < fastScrollAfterMs ? slowScrollSpeed : fastScrollSpeed;
 }
 
+int BookListView::cellWidth() const
+{
+    const int wanted = int(_model.bookWidth + _model.spacing);
+    if (!_pageHosted || !(_model.gridView || _model.columns > 1))
+        return wanted;
+    // The columns are counted for the page's width, less 8; the view lays
+    // its rows out in what the frame and the scroll bar leave. Where the
+    // full spacing does not fit there, the cells give up some of the room
+    // between the tiles rather than a whole column wrapping to the next row.
+    const int columns = std::max(1, _model.columns);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    // Centred, the columns leave the same room at both sides, and each side
+    // must hold what the layout keeps off it (the frames and the bar).
+    const int room = width() - 2 * (2 * frameWidth() + scrollBar + 1);
+    if (wanted * columns <= room)
+        return wanted;
+    return std::max(int(_model.bookWidth), room / columns);
+}
+
 void BookListView::centreColumns()
 {
     if (!_pageHosted)
         return;
-    const int used = _model.gridView || _model.columns > 1
-                         ? int(_model.bookWidth + _model.spacing) * std::max(1, _model.columns)
-                         : int(_model.bookWidth);
+    const int used = _model.gridView || _model.columns > 1 ? cellWidth() * std::max(1, _model.columns)
+                                                           : int(_model.bookWidth);
     // The tiles are centred; the viewport keeps the room the view reserves
     // for its scroll bar, and a few pixels more, since a row exactly as wide
     // as the columns would wrap the last one.
@@ -120,22 +139,28 @@ void BookListView::applyLayout()
         setWrapping(wrap);
     if (spacing() != 0)
         setSpacing(0);
-    QSize cell;
-    if (grid)
-        cell = _delegate->sizeHint({}, {});
-    else if (_model.columns > 1)
-        cell = QSize(int(_model.bookWidth + _model.spacing), 68);
-    if (gridSize() != cell)
-        setGridSize(cell);
+    applyCell();
     centreColumns();
     scheduleDelayedItemsLayout();
     viewport()->update();
+}
+
+void BookListView::applyCell()
+{
+    QSize cell;
+    if (_model.gridView)
+        cell = QSize(cellWidth(), _delegate->sizeHint({}, {}).height());
+    else if (_model.columns > 1)
+        cell = QSize(cellWidth(), 68);
+    if (gridSize() != cell)
+        setGridSize(cell);
 }
 
 void BookListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     if (_pageHosted) {
+        applyCell();
         centreColumns();
         return;
     }

@@ -63,6 +63,10 @@ protected:
 
 private:
     void activateRow(int row);
+    // The width of a column's cell: the tile and its spacing, narrowed
+    // when the counted columns would not fit the view's own room.
+    int cellWidth() const;
+    void applyCell();
     void centreColumns();
     void dragTo(const QPoint &pos);
     void edgeScroll();
