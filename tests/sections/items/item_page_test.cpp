@@ -14,6 +14,7 @@
 
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -230,4 +231,38 @@ TEST(HeadlineDialog, DoneWritesTheRecordCancelLeavesIt)
     EXPECT_EQ(headline->headlineTitle, " "); // a single space is a title
     EXPECT_EQ(headline->headlineColor, "black");
     EXPECT_EQ(headline->headlineDescription, "one\ntwo\nthree");
+}
+
+// On narrow pages two tiles stand side by side where the page has room for
+// them (180 wide from 400 up, half the page less 40 below), centred.
+TEST(ItemPage, TwoTilesARowOnNarrowPages)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Narrow", 10);
+    SectionsPtr s = env.addSection(book, "S", 10);
+    for (const char *name : {"A.pdf", "B.pdf", "C.pdf"})
+        env.addFile(book, s, name, "%PDF-1", 10);
+    env.storeLocal(book);
+    env.host().ownBooks = {book};
+    env.host().ownBookId = book->id;
+    env.openSection(s);
+    auto *model = new ItemModel(env.sections);
+    ItemPage page(model);
+    model->setParent(&page);
+    page.show();
+    for (int width : {500, 380, 420}) {
+        SCOPED_TRACE(width);
+        page.resize(width, 700);
+        QApplication::processEvents();
+        QListView *view = page.listView();
+        const QRect first = view->visualRect(page.listModel()->index(0));
+        const QRect second = view->visualRect(page.listModel()->index(1));
+        const QRect third = view->visualRect(page.listModel()->index(2));
+        EXPECT_EQ(second.top(), first.top()) << "the second tile beside the first";
+        EXPECT_GT(third.top(), first.top());
+        // The pair is centred on the page.
+        const int left = first.left() + view->viewport()->mapTo(&page, QPoint(0, 0)).x();
+        const int right = width - (second.right() + 1 + view->viewport()->mapTo(&page, QPoint(0, 0)).x());
+        EXPECT_NEAR(left, right, view->verticalScrollBar()->sizeHint().width() + 4);
+    }
 }

@@ -32,7 +32,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -169,7 +171,18 @@ void ItemPage::rebuild()
             return a->manualOrder.value_or(0) < b->manualOrder.value_or(0);
         });
     }
-    const int side = std::max(0, int(sideMargin(w, model_->itemWidth)) - 8);
+    int side = std::max(0, int(sideMargin(w, model_->itemWidth)) - 8);
+    if (w < 644) {
+        // The margins centre the tiles that fit a row; the view lays them out
+        // in what its spacing, frame and scroll bar leave, so the margins
+        // never take the room of a tile that the row was counted with.
+        const int tile = int(model_->itemWidth);
+        const int perRow = std::max(1, int((w + 16) / (model_->itemWidth + 16)));
+        const int spacing = list_->spacing();
+        const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_->verticalScrollBar());
+        const int need = spacing + perRow * (tile + spacing) + scrollBar + 2 * list_->frameWidth() + 1;
+        side = std::min(side, std::max(0, (w - need) / 2));
+    }
     static_cast<ItemGridView *>(list_)->setViewportMargins(side, 0, side, 0);
     listModel_->reload();
     list_->doItemsLayout();
