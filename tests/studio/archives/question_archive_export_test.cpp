@@ -17,6 +17,7 @@
 #include "archives/questions_import_util.h"
 #include "base/async.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -198,6 +199,51 @@ TEST_F(QuestionArchiveExportTest, TheDialogTicksByClickAndKeyAndClosesAfterSave)
     EXPECT_TRUE(saved);
     EXPECT_EQ(archivesIn(), QStringList{QStringLiteral("FolvaneXQuestions.qbz")});
     navigator.reset();
+}
+
+// A long Japanese description takes its two lines in the row, as an
+// English one does: the lines are counted as laid out, not by the height of
+// the first font, which is shorter than the Japanese one.
+TEST_F(QuestionArchiveExportTest, AJapaneseDescriptionShowsTwoLines)
+{
+    L10n::load(QLocale(QStringLiteral("ja")));
+    store(question(QStringLiteral("Select"),
+                   QStringLiteral("避難訓練のときに最も近い非常口はどこにありますか。建物の案内図を見て、避難経路と集合場所を確認してから答えてください。")));
+    auto navigator = std::make_unique<Navigator>();
+    Navigator *nav = navigator.get();
+    nav->resize(900, 800);
+    nav->show();
+    auto run = [](Navigator *nav, std::vector<Question> library, ExportQuestionsPorts h) -> QCoro::Task<> {
+        co_await ExportQuestionsDialog::open(std::move(library), nav, std::move(h));
+    };
+    fireAndForget(run(nav, stored(annId), hooks(folder)));
+    ExportQuestionsDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = nav->findChild<ExportQuestionsDialog *>()) != nullptr; }));
+    QListView *list = dialog->listView();
+    QApplication::processEvents();
+    int row = -1;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        if (list->model()->index(i, 0).data().toString().startsWith(QStringLiteral("避難")))
+            row = i;
+    ASSERT_GE(row, 0);
+    const QRect cell = list->visualRect(list->model()->index(row, 0));
+    const QImage shot = list->viewport()->grab(cell).toImage();
+    // Bands of rows holding dark text, right of the tick and the type icon.
+    const int textLeft = 16 + 24 + 12 + 32 + 12;
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < shot.height() - 2; ++y) {
+        bool ink = false;
+        for (int x = textLeft; x < shot.width() - 16 && !ink; ++x)
+            ink = shot.pixelColor(x, y).lightness() < 120;
+        if (ink && !inBand)
+            ++bands;
+        inBand = ink;
+    }
+    EXPECT_EQ(bands, 2);
+    dialog->done(0);
+    navigator.reset();
+    L10n::load(QLocale(QStringLiteral("en")));
 }
 
 TEST_F(QuestionArchiveExportTest, TheBooksTabReportsAFailedExport)

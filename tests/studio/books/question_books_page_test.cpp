@@ -132,6 +132,38 @@ TEST_F(QuestionBooksPageTest, TheGridLaysWholeTilesOutCentredAndATapOpensTheBook
     EXPECT_GT(tileInPage(1).top(), tileInPage(0).bottom());
 }
 
+// Pulling the grid down from its top shows the refresh indicator under the
+// finger, and once let go far enough it refreshes: the indicator turns until
+// the reload is over, and long enough to be seen when the reload is instant.
+TEST_F(QuestionBooksPageTest, PullingTheGridDownShowsTheRefresh)
+{
+    open(2);
+    QWidget *viewport = grid().viewport();
+    QWidget *indicator = grid().refreshIndicator();
+    int refreshes = 0;
+    QObject::connect(&grid(), &QuestionBookGridView::refreshRequested, [&] { ++refreshes; });
+    const QPoint start(viewport->width() / 2, 20);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    EXPECT_FALSE(indicator->isVisible());
+    QTest::mouseMove(viewport, start + QPoint(0, 40));
+    EXPECT_TRUE(indicator->isVisible()) << "the pull shows the indicator coming";
+    QTest::mouseMove(viewport, start + QPoint(0, QuestionBookGridView::pullDistance + 20));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, QuestionBookGridView::pullDistance + 20));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(pagesOpened, 0) << "a pull is no tap on a tile";
+    QApplication::processEvents();
+    EXPECT_TRUE(indicator->isVisible()) << "a refresh is seen";
+    ASSERT_TRUE(waitUntil([&] { return !indicator->isVisible(); }, 3000));
+
+    // A short pull only shows the indicator coming and takes it back.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QTest::mouseMove(viewport, start + QPoint(0, 30));
+    EXPECT_TRUE(indicator->isVisible());
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 30));
+    EXPECT_FALSE(indicator->isVisible());
+    EXPECT_EQ(refreshes, 1);
+}
+
 TEST_F(QuestionBooksPageTest, TheEditViewMarksBooksAndColoursItsButtons)
 {
     open(2);

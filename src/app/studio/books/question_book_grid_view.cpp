@@ -10,8 +10,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 QuestionBookGridView::QuestionBookGridView(QWidget *parent)
@@ -94,23 +96,44 @@ void QuestionBookGridView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     centreColumns();
-    _spinner->move((width() - _spinner->width()) / 2, 8);
+    placeSpinner(restingTop);
 }
 
 QRect QuestionBookGridView::cellRect(int row) const { return visualRect(model()->index(row, 0)); }
 
 void QuestionBookGridView::setRefreshing(bool refreshing)
 {
-    _spinner->setVisible(refreshing);
-    if (refreshing)
+    if (refreshing) {
+        _refreshing = true;
+        _shownSince.start();
+        placeSpinner(restingTop);
+        _spinner->show();
         _spinner->raise();
+        return;
+    }
+    _refreshing = false;
+    // A reload of local books ends at once: the indicator stays long enough
+    // to be seen, so that a pull visibly refreshes.
+    const qint64 shown = _shownSince.isValid() ? _shownSince.elapsed() : minimumShownMs;
+    if (shown >= minimumShownMs) {
+        _spinner->hide();
+        return;
+    }
+    QTimer::singleShot(int(minimumShownMs - shown), _spinner, [this] {
+        if (!_refreshing && _pressY < 0)
+            _spinner->hide();
+    });
 }
 
-bool QuestionBookGridView::refreshing() const { return _spinner->isVisible(); }
+bool QuestionBookGridView::refreshing() const { return _refreshing; }
+
+QWidget *QuestionBookGridView::refreshIndicator() const { return _spinner; }
+
+void QuestionBookGridView::placeSpinner(int top) { _spinner->move((width() - _spinner->width()) / 2, top); }
 
 void QuestionBookGridView::pulled()
 {
-    if (refreshing())
+    if (_refreshing)
         return;
     setRefreshing(true);
     emit refreshRequested();
@@ -140,16 +163,30 @@ void QuestionBookGridView::mousePressEvent(QMouseEvent *event)
 
 void QuestionBookGridView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (_pressY >= 0 && event->position().y() - _pressY > pullDistance)
-        _pulledFar = true;
+    if (_pressY >= 0 && !_refreshing) {
+        // The indicator follows the pull down from the top, and rests at
+        // its place once the pull is far enough to refresh.
+        const int pulled = int(event->position().y()) - _pressY;
+        _pulledFar = pulled > pullDistance;
+        if (pulled > 8) {
+            placeSpinner(std::min(restingTop, restingTop - _spinner->height() + pulled * (restingTop + _spinner->height()) / pullDistance));
+            _spinner->show();
+            _spinner->raise();
+        } else {
+            _spinner->hide();
+        }
+    }
     QListView::mouseMoveEvent(event);
 }
 
 void QuestionBookGridView::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool pull = _pulledFar;
+    const bool pulling = _pressY >= 0;
     _pressY = -1;
     _pulledFar = false;
+    if (pulling && !pull && !_refreshing)
+        _spinner->hide();
     if (pull) {
         // A pull is no tap on the tile it started on.
         setState(QAbstractItemView::NoState);

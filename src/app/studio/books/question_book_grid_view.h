@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListView>
 
 class BookCoverCache;
@@ -16,6 +17,9 @@ class QuestionBookGridView : public QListView {
 public:
     // How far the grid is pulled before it refreshes.
     static constexpr int pullDistance = 72;
+    // Where the refresh indicator rests, and the least time it shows.
+    static constexpr int restingTop = 8;
+    static constexpr qint64 minimumShownMs = 600;
 
     explicit QuestionBookGridView(QWidget *parent = nullptr);
     ~QuestionBookGridView() override;
@@ -26,6 +30,8 @@ public:
     void setTile(double width, double titleFontSize, bool edit);
     void setRefreshing(bool refreshing);
     bool refreshing() const;
+    // The refresh indicator (shown while pulled and while refreshing).
+    QWidget *refreshIndicator() const;
     QRect cellRect(int row) const;
 
 signals:
@@ -42,12 +48,15 @@ protected:
 
 private:
     void centreColumns();
+    void placeSpinner(int top);
     void pulled();
 
     BookCoverCache *_covers;
     QuestionBookTileDelegate *_delegate;
     SpinnerRing *_spinner;
     int _pressY = -1;
+    bool _refreshing = false;
+    QElapsedTimer _shownSince;
     bool _pulledFar = false;
     int _wheelPull = 0;
 };

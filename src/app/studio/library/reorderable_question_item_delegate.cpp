@@ -8,12 +8,43 @@
 #include "questions/question_template.h"
 
 #include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace {
 constexpr int side = 16;
 constexpr int gap = 12;
 constexpr int textSize = 15;
 } // namespace
+
+QStringList ReorderableQuestionItemDelegate::descriptionLines(const QString &text, int width)
+{
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QFont font = StudioStyle::font(textSize);
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList out;
+    layout.beginLayout();
+    while (out.size() < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        if (out.size() == 1) {
+            // The second line takes the rest of the text, cut.
+            out << QFontMetrics(font).elidedText(flat.mid(start).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        out << flat.mid(start, line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
 
 QSize ReorderableQuestionItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
@@ -42,35 +73,29 @@ void ReorderableQuestionItemDelegate::paint(QPainter *painter, const QStyleOptio
                                         type, dpr);
     x += iconSize + gap;
 
-    // Two lines at the most, the second cut with an ellipsis.
+    // Two lines at the most, the second cut with an ellipsis. They are
+    // counted as laid out, not by the height of the primary font: Japanese
+    // comes from a fallback font with taller lines, and two of those once
+    // counted as too many.
     const QFont font = StudioStyle::font(textSize);
-    const QFontMetrics metrics(font);
     const int width = qMax(40, cell.right() - side - x);
-    QString text = index.data(Qt::DisplayRole).toString();
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QRect box(x, cell.top() + 6, width, cell.height() - 12);
-    QString shown = text;
-    if (metrics.boundingRect(box, Qt::TextWordWrap, text).height() > 2 * metrics.lineSpacing()) {
-        // Shorten until two wrapped lines hold it with the ellipsis.
-        int low = 0;
-        int high = int(text.size());
-        while (low < high) {
-            const int mid = (low + high + 1) / 2;
-            const QString candidate = text.left(mid) + QChar(0x2026);
-            if (metrics.boundingRect(box, Qt::TextWordWrap | Qt::TextWrapAnywhere, candidate).height()
-                <= 2 * metrics.lineSpacing())
-                low = mid;
-            else
-                high = mid - 1;
-        }
-        shown = text.left(low) + QChar(0x2026);
+    const QStringList shown = descriptionLines(index.data(Qt::DisplayRole).toString(), width);
+    int lineHeight = QFontMetrics(font).lineSpacing();
+    for (const QString &line : shown) {
+        QTextLayout probe(line, font);
+        probe.beginLayout();
+        const QTextLine measured = probe.createLine();
+        if (measured.isValid())
+            lineHeight = qMax(lineHeight, int(std::ceil(measured.height())));
+        probe.endLayout();
     }
     painter->setFont(font);
     painter->setPen(Qt::black);
-    // A text that fits breaks between words; only a cut one, measured with
-    // breaks anywhere, is drawn the same way.
-    const int wrap = shown == text ? int(Qt::TextWordWrap) : int(Qt::TextWordWrap | Qt::TextWrapAnywhere);
-    painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | wrap, shown);
+    int y = cell.center().y() - int(shown.size()) * lineHeight / 2;
+    for (const QString &line : shown) {
+        painter->drawText(QRect(x, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += lineHeight;
+    }
     painter->fillRect(QRect(cell.left() + side, cell.bottom(), cell.width() - 2 * side, 1), QColor(0xDD, 0xDD, 0xDD));
     painter->restore();
 }

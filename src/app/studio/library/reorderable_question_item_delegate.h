@@ -14,6 +14,11 @@ public:
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The description as the row draws it: the lines of its text wrapped
+    // to `width` (between words, or anywhere in a text without blanks), at
+    // most two, the second cut with an ellipsis.
+    static QStringList descriptionLines(const QString &text, int width);
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
