@@ -2103,6 +2103,21 @@ Please select the operation for each question.</source>
     </message>
 </context>
 <context>
+    <name>LicencePage</name>
+    <message>
+        <source>Back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Licenses</source>
+        <translation>ライセンス</translation>
+    </message>
+    <message>
+        <source>Powered by Qt</source>
+        <translation>Qt で構築</translation>
+    </message>
+</context>
+<context>
     <name>LoginDialog</name>
     <message>
         <source>Back</source>
@@ -3114,6 +3129,14 @@ QRコードをスキャンしてください</translation>
 <context>
     <name>QuestionEditor</name>
     <message>
+        <source>The picture &quot;%1&quot; cannot be read.</source>
+        <translation>画像「%1」を読み込めません。</translation>
+    </message>
+    <message>
+        <source>The picture &quot;%1&quot; cannot be read: %2</source>
+        <translation>画像「%1」を読み込めません: %2</translation>
+    </message>
+    <message>
         <source>Detail is required.</source>
         <translation>設問は必須です。</translation>
     </message>
@@ -3489,6 +3512,13 @@ The part where the number is enclosed in Half-width double brackets is the fill-
     <message>
         <source>Permissions</source>
         <translation>権限</translation>
+    </message>
+</context>
+<context>
+    <name>ReceiverChip</name>
+    <message>
+        <source>Remove</source>
+        <translation>削除</translation>
     </message>
 </context>
 <context>
