@@ -3,6 +3,7 @@
 #include "app/account/login_dialog.h"
 #include "app/account/sign_in_model.h"
 #include "app/account/about_info_dialog.h"
+#include "app/account/licence_page.h"
 #include "app/account/change_password_dialog.h"
 #include "app/account/feedback_dialog.h"
 #include "app/account/profile_dialog.h"
@@ -12,6 +13,8 @@
 #include "account/sign_in_fixture.h"
 
 #include <QScrollBar>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -125,6 +128,20 @@ TEST_F(GalleryAccounts, AccountDialogs)
         QTest::qWait(400);
     });
     shoot(QStringLiteral("about_dialog"), [](Navigator *nav) { AboutInfoDialog::open(nav); });
+    // The licence page over About, and one library's licence text.
+    shoot(QStringLiteral("about_licences"), [](Navigator *nav) {
+        AboutInfoDialog *about = AboutInfoDialog::open(nav);
+        QTest::qWait(20);
+        if (auto *show = about->findChild<QPushButton *>(QStringLiteral("licensesButton")))
+            show->click();
+    });
+    shoot(QStringLiteral("about_licence_text"), [](Navigator *nav) {
+        auto *page = new LicencePage(QStringLiteral("Version 1.0.0 (1)"), [] {});
+        nav->openDialog(page, page->routeOptions());
+        QTest::qWait(20);
+        if (page->list()->count() > 0)
+            emit page->list()->itemClicked(page->list()->item(0));
+    });
     shoot(QStringLiteral("feedback_dialog"), [](Navigator *nav) {
         FeedbackDialog *dialog = FeedbackDialog::open(nav);
         dialog->commentField()->setPlainText(sampleText("The search could also look inside Word files.",

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 constexpr int chipHeight = 32;
 constexpr int radius = 16;

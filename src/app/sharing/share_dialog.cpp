@@ -42,7 +42,8 @@ QPushButton *barButton(const QString &text, const QString &name)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: #007AFF; font-size: 17px; padding: 6px 8px; border: none; }"
-                                         "QPushButton:focus { border: 2px solid #4FC3F7; border-radius: 6px; }"));
+                                         "QPushButton:focus { border: 2px solid #4FC3F7; border-radius: 6px; }"
+                                         "QPushButton:disabled { color: #B0B6BA; }"));
     return button;
 }
 

@@ -216,7 +216,8 @@ QPushButton *popupBarButton(const QString &text, const char *name)
     button->setObjectName(QLatin1String(name));
     button->setFlat(true);
     button->setFixedWidth(60);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #0A7AFF; font-size: 17px; border: none; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #0A7AFF; font-size: 17px; border: none; }"
+                                         "QPushButton:disabled { color: #B0B6BA; }"));
     return button;
 }
 

@@ -198,7 +198,8 @@ QPushButton *linkButton(const QString &text)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(44);
-    button->setStyleSheet(QStringLiteral("QPushButton{color: #0A7AFF; font-size: 17px; border: none;}"));
+    button->setStyleSheet(QStringLiteral("QPushButton{color: #0A7AFF; font-size: 17px; border: none;}"
+                                         "QPushButton:disabled{color: #B0B6BA;}"));
     return button;
 }
 

@@ -37,7 +37,8 @@ QPushButton *barButton(const QString &text, const QString &name)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: #007AFF; font-size: 17px; padding: 6px 8px; border: none; }"
-                                         "QPushButton:focus { text-decoration: underline; }"));
+                                         "QPushButton:focus { text-decoration: underline; }"
+                                         "QPushButton:disabled { color: #B0B6BA; }"));
     return button;
 }
 
