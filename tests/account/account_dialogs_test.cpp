@@ -166,7 +166,10 @@ TEST_F(AccountDialogs, RemoveAccountConfirmsAndWaitsForTheServer)
     EXPECT_FALSE(confirm->removeButton()->isEnabled());
     // A disabled "Remove" looks disabled: its text is drawn paler.
     auto darkest = [](QWidget *button) {
-        const QImage shot = button->grab().toImage();
+        // Drawn on white: the alert's own background is see-through.
+        QImage shot(button->size(), QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        button->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
         int least = 255;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)

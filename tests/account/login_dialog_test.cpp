@@ -188,8 +188,10 @@ TEST_F(LoginDialogTest, EnterFollowsTheFocusedLinks)
     };
     for (const Step &step : {Step{"loginLink", Qt::Key_Return, LoginState::login},
                              Step{"signUpLink", Qt::Key_Enter, LoginState::sign_up}}) {
-        QPushButton *link = part<QPushButton>(dialog, step.link);
-        ASSERT_TRUE(link) << step.link;
+        QPushButton *link = nullptr;
+        // A new screen shows on the next turn of the event loop.
+        ASSERT_TRUE(waitUntil([&] { return (link = part<QPushButton>(dialog, step.link)) && link->isVisible(); }))
+            << step.link;
         link->setFocus(Qt::TabFocusReason);
         QTest::keyClick(link, step.key);
         ASSERT_TRUE(waitUntil([&] { return dialog && dialog->model().state == step.to; })) << step.link;

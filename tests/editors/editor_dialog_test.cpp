@@ -44,7 +44,7 @@ protected:
         QuestionEditorDialog::Options o;
         o.hooks.alert = [this](QString message, std::optional<QString> title) -> QCoro::Task<> {
             alerts << message;
-            alertTitles << title;
+            alertTitles.push_back(title);
             co_return;
         };
         // No test here picks a file unless it says which.

@@ -90,7 +90,7 @@ protected:
         return page;
     }
 
-    void inboxMessage(const QString &id, const QString &title, const QString &content)
+    void inboxMessage(const QString &id, const QString &title, const QString &content, Json receivers = Json::array())
     {
         env->server.putMessage(Json{{"messageId", toStd(id)},
                                     {"title", toStd(title)},
@@ -100,7 +100,7 @@ protected:
                                     {"senderFirstName", "Bob"},
                                     {"senderLastName", "Berg"},
                                     {"createdAt", toStd(FolvanexServer::now())},
-                                    {"receivers", Json::array()},
+                                    {"receivers", std::move(receivers)},
                                     {"recipientIds", Json::array({toStd(env->userId)})},
                                     {"senderDeleted", false}});
     }
@@ -540,7 +540,10 @@ TEST_F(MessagesPageTest, TheReadingPaneShowsTheReceiversAsChipsBetweenDividers)
 
 TEST_F(MessagesPageTest, GalleryOfTheMessageScreens)
 {
-    inboxMessage("m1", "Meeting on Friday", "Shall we go through the training book on Friday at 10:00?");
+    inboxMessage("m1", "Meeting on Friday", "Shall we go through the training book on Friday at 10:00?",
+                 Json::array({{{"id", "WG"}, {"groupName", "Safety Team"}},
+                              {{"id", "ann@example.com"}, {"userName", "ann@example.com"},
+                               {"receiverFirstName", "Ann"}, {"receiverLastName", "Lee"}}}));
     inboxMessage("m2", "Welcome to the team", "Hi Ann,\nthe handbook is in our workgroup.");
     runTask(ApiService::_getInstance().sendMessage(QStringLiteral("Re: Welcome"), QStringLiteral("Thanks Bob!"),
                                                    {QStringLiteral("WG"), QStringLiteral("bob@example.com")}));

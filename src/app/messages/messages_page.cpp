@@ -57,6 +57,23 @@ QString senderName(const ReceivedMessage &message)
                                     L10n::isJapanese());
 }
 
+// A one-line text cut with an ellipsis at whatever width it is given;
+// text() keeps the whole text.
+class ElidingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect room = contentsRect();
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
 // The thin line between the parts of the reading pane and the compose view.
 QFrame *paneDivider(QWidget *parent)
 {
@@ -462,7 +479,7 @@ QWidget *MessagesPage::buildViewBody()
     auto *fromLayout = new QHBoxLayout(_fromRow);
     fromLayout->setContentsMargins(0, 0, 0, 0);
     fromLayout->addWidget(new QLabel(tr("From:"), _fromRow));
-    _fromLabel = new QLabel(_fromRow);
+    _fromLabel = new ElidingLabel(_fromRow);
     _fromLabel->setObjectName(QStringLiteral("senderName"));
     _fromLabel->setTextFormat(Qt::PlainText);
     _fromLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -726,9 +743,8 @@ void MessagesPage::showMessage(MessageState tab)
     // of a search, and a label set anew lays the whole page out again.
     _fromRow->setVisible(tab == MessageState::received);
     _fromDivider->setVisible(tab == MessageState::received);
-    const QString fromShown = _fromLabel->fontMetrics().elidedText(from, Qt::ElideRight, std::max(40, _fromLabel->width()));
-    if (_fromLabel->text() != fromShown) {
-        _fromLabel->setText(fromShown);
+    if (_fromLabel->text() != from) {
+        _fromLabel->setText(from);
         _fromLabel->setToolTip(from);
     }
     QStringList names;

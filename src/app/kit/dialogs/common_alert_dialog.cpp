@@ -20,7 +20,7 @@ const char *textButtonStyle =
     "QPushButton:focus{background:rgba(63,91,102,0.14);}"
     "QPushButton:pressed{background:rgba(63,91,102,0.20);}"
     // A disabled action reads as such: greyed text, no hover or focus wash.
-    "QPushButton:disabled{color:rgba(0,0,0,0.38);background:transparent;}";
+    "QPushButton:disabled{color:#AAB2B5;background:transparent;}";
 } // namespace
 
 AlertDialogFrame::AlertDialogFrame(const QString &title, QWidget *parent)

@@ -11,7 +11,11 @@ bool enterPressesFocusedButton(QWidget *dialog, QKeyEvent *event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (!enter || modifiers != Qt::NoModifier || !dialog)
         return false;
-    auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    // The dialog's focus child is the widget the key went to (the
+    // application's focus widget may be elsewhere while the window is not
+    // the active one).
+    QWidget *focused = dialog->focusWidget() ? dialog->focusWidget() : QApplication::focusWidget();
+    auto *button = qobject_cast<QAbstractButton *>(focused);
     if (!button || !button->isEnabled() || !button->isVisible() || !dialog->isAncestorOf(button))
         return false;
     event->accept();
